@@ -1,0 +1,159 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace omx {
+
+// Raised by streams: a short read, a failed write, a bad seek, a file that
+// cannot be opened. what() names the operation, the byte offset and, for
+// files, the path and the system's error text.
+class StreamError : public std::runtime_error {
+public:
+    StreamError(const std::string& message, std::int64_t offset)
+        : std::runtime_error(message), m_offset(offset)
+    {
+    }
+    // Stream position at which the operation failed.
+    std::int64_t offset() const { return m_offset; }
+
+private:
+    std::int64_t m_offset;
+};
+
+enum class SeekOrigin { Begin, Current, End };
+
+// A byte stream with a position, as the class library's TStream.
+class Stream {
+public:
+    virtual ~Stream() = default;
+    // Reads up to `count` bytes at the position; returns how many were read
+    // (fewer only at the end of the stream).
+    virtual std::size_t read(void* buffer, std::size_t count) = 0;
+    // Writes all `count` bytes at the position, extending the stream; throws
+    // StreamError when that is not possible (read-only stream, disk full).
+    virtual void write(const void* data, std::size_t count) = 0;
+    // Moves the position; returns the new position. A position before 0
+    // throws; one past the end is allowed (a later write fills with zeros).
+    virtual std::int64_t seek(std::int64_t offset, SeekOrigin origin) = 0;
+    virtual std::int64_t size() = 0;
+
+    std::int64_t position() { return seek(0, SeekOrigin::Current); }
+    void setPosition(std::int64_t pos) { seek(pos, SeekOrigin::Begin); }
+    // Reads exactly `count` bytes or throws StreamError ("read past end").
+    void readExact(void* buffer, std::size_t count);
+    std::vector<std::uint8_t> readBytes(std::size_t count);
+    // Everything from the position to the end.
+    std::vector<std::uint8_t> readToEnd();
+};
+
+// A growable stream in memory that owns its bytes.
+class MemoryStream : public Stream {
+public:
+    MemoryStream() = default;
+    explicit MemoryStream(std::vector<std::uint8_t> bytes) : m_data(std::move(bytes)) { }
+
+    std::size_t read(void* buffer, std::size_t count) override;
+    void write(const void* data, std::size_t count) override;
+    std::int64_t seek(std::int64_t offset, SeekOrigin origin) override;
+    std::int64_t size() override { return static_cast<std::int64_t>(m_data.size()); }
+
+    const std::vector<std::uint8_t>& data() const { return m_data; }
+    // Hands the bytes over; the stream is empty afterwards.
+    std::vector<std::uint8_t> take();
+    void clear();
+
+private:
+    std::vector<std::uint8_t> m_data;
+    std::size_t m_pos = 0;
+};
+
+// A read-only stream over bytes owned by the caller, which must outlive it.
+class ByteViewStream : public Stream {
+public:
+    explicit ByteViewStream(std::span<const std::uint8_t> bytes) : m_data(bytes) { }
+
+    std::size_t read(void* buffer, std::size_t count) override;
+    void write(const void* data, std::size_t count) override; // throws
+    std::int64_t seek(std::int64_t offset, SeekOrigin origin) override;
+    std::int64_t size() override { return static_cast<std::int64_t>(m_data.size()); }
+
+private:
+    std::span<const std::uint8_t> m_data;
+    std::size_t m_pos = 0;
+};
+
+// A stream over a file; closes it when destroyed.
+class FileStream : public Stream {
+public:
+    enum class Mode {
+        Read,      // existing file, read only
+        Create,    // created or truncated, read and write
+        ReadWrite, // existing file, read and write
+    };
+    // Throws StreamError when the file cannot be opened.
+    FileStream(const std::filesystem::path& path, Mode mode);
+    ~FileStream() override;
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
+
+    std::size_t read(void* buffer, std::size_t count) override;
+    void write(const void* data, std::size_t count) override;
+    std::int64_t seek(std::int64_t offset, SeekOrigin origin) override;
+    std::int64_t size() override;
+    // Flushes buffered writes; throws StreamError on failure.
+    void flush();
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    [[noreturn]] void fail(const char* what);
+    std::filesystem::path m_path;
+    std::FILE* m_file = nullptr;
+};
+
+// Copies `count` bytes (all to the end when negative) from `from` to `to`;
+// returns the number copied. Throws when a positive count is not available.
+std::int64_t copyStream(Stream& from, Stream& to, std::int64_t count = -1);
+
+// Little-endian readers; each throws StreamError at the end of the stream.
+std::uint8_t readU8(Stream& s);
+std::uint16_t readU16(Stream& s);
+std::uint32_t readU32(Stream& s);
+std::uint64_t readU64(Stream& s);
+std::int8_t readI8(Stream& s);
+std::int16_t readI16(Stream& s);
+std::int32_t readI32(Stream& s);
+std::int64_t readI64(Stream& s);
+float readF32(Stream& s);
+double readF64(Stream& s);
+// `count` bytes as a string (no terminator expected).
+std::string readString(Stream& s, std::size_t count);
+
+// Little-endian writers.
+void writeU8(Stream& s, std::uint8_t v);
+void writeU16(Stream& s, std::uint16_t v);
+void writeU32(Stream& s, std::uint32_t v);
+void writeU64(Stream& s, std::uint64_t v);
+void writeI8(Stream& s, std::int8_t v);
+void writeI16(Stream& s, std::int16_t v);
+void writeI32(Stream& s, std::int32_t v);
+void writeI64(Stream& s, std::int64_t v);
+void writeF32(Stream& s, float v);
+void writeF64(Stream& s, double v);
+void writeString(Stream& s, std::string_view text); // the bytes only
+
+// Whole files. readFile throws StreamError; writeFileAtomic writes a
+// temporary file beside `path`, flushes it to disk and renames it over
+// `path`, so readers see the old or the new content, never a part.
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
+void writeFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+void writeFileAtomic(const std::filesystem::path& path, std::string_view text);
+
+} // namespace omx

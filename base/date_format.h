@@ -1,0 +1,67 @@
+#pragma once
+
+#include "base/date_time.h"
+#include "base/format_settings.h"
+
+#include <string>
+#include <string_view>
+
+namespace omx {
+
+// Date and time texts in the class library's notation. Format letters (any
+// case unless said otherwise):
+//   d dd         day without / with leading zero
+//   ddd dddd     short / long day name
+//   ddddd dddddd short / long date format of the settings
+//   m mm         month without / with leading zero; minute when it directly
+//                follows an h or hh (other characters in between allowed)
+//   mmm mmmm     short / long month name
+//   yy yyyy      two-digit / four-digit year (y gives two digits, yyy four)
+//   h hh         hour without / with leading zero (12-hour when the format
+//                holds an am/pm marker anywhere)
+//   n nn         minute;  s ss  second;  z zzz  milliseconds (zzz 3 digits)
+//   t tt         short / long time format;  c  short date, then a blank and
+//                the long time format unless the time is exactly midnight
+//   am/pm a/p    "am"/"pm" or "a"/"p", in the case written in the format
+//   ampm         TimeAMString / TimePMString of the settings
+//   /  :         DateSeparator / TimeSeparator of the settings
+//   "..." '...'  literal text; any other character is copied as it is.
+// An empty format means "c".
+std::string FormatDateTime(std::string_view format, DateTime value,
+    const FormatSettings& fs = DefaultFormatSettings());
+
+// The class library's non-raising conversions. A date is one to three
+// numbers separated by DateSeparator in the order of ShortDateFormat
+// (DateOrderOf); two numbers give a date of the current year; a year of at
+// most two digits goes through TwoDigitYearCenturyWindow. A time is
+// hour[:minute[:second[.msec]]] with an optional AM/PM word (the settings'
+// words or "AM"/"PM"). Blanks around the parts are allowed. On failure `out`
+// is left unchanged.
+bool TryStrToDate(std::string_view text, DateTime& out,
+    const FormatSettings& fs = DefaultFormatSettings());
+bool TryStrToTime(std::string_view text, DateTime& out,
+    const FormatSettings& fs = DefaultFormatSettings());
+// A date, or a time, or a date followed by blanks and a time.
+bool TryStrToDateTime(std::string_view text, DateTime& out,
+    const FormatSettings& fs = DefaultFormatSettings());
+
+// Date order of a date format text: the first of the letters D, E, Y, M
+// (any case) from the left decides: D gives 1 (day, month, year), E or Y
+// gives 2 (year, month, day), M gives 0 (month, day, year); none gives 0.
+int DateOrderOf(std::string_view format);
+
+// The date formatted with `format`; "Default" (any case) means the
+// settings' short date format.
+std::string FormatDateText(std::string_view format, DateTime value,
+    const FormatSettings& fs = DefaultFormatSettings());
+
+// Reads a date typed in a script. In the text, each of "-", "\" and "/" that
+// differs from the settings' date separator is replaced by it; unless
+// `formatWord` is "Default" (any case) the date order comes from
+// DateOrderOf(formatWord) instead of the short date format; a two-digit year
+// falls in the current century. The settings themselves are not changed.
+// False (and `out` unchanged) when the text is no date.
+bool TryTextToDate(std::string_view text, std::string_view formatWord, DateTime& out,
+    const FormatSettings& fs = DefaultFormatSettings());
+
+} // namespace omx

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace omx {
+
+// Small UTF-8 text helpers shared by every layer. Texts are UTF-8 byte
+// strings; positions are byte offsets. "Blank" means the class library's
+// notion used by trimming: every character up to and including U+0020
+// (controls and space).
+
+// The text without leading and trailing blanks.
+std::string trim(std::string_view text);
+std::string trimLeft(std::string_view text);
+std::string trimRight(std::string_view text);
+
+// ASCII-only case mapping (the class library's UpperCase/LowerCase/SameText):
+// bytes outside A-Z / a-z are left alone.
+std::string upperCase(std::string_view text);
+std::string lowerCase(std::string_view text);
+bool sameText(std::string_view a, std::string_view b);
+
+// Case mapping of the whole Unicode range through the C library's wide
+// character tables of a private UTF-8 locale (the process locale is never
+// touched): "é" and "É" compare equal. Invalid UTF-8 bytes are kept as they
+// are and compared byte for byte.
+std::string ansiUpperCase(std::string_view text);
+std::string ansiLowerCase(std::string_view text);
+bool ansiSameText(std::string_view a, std::string_view b);
+
+// True when `text` begins with `prefix`, ASCII letters compared without case.
+bool startsWithText(std::string_view text, std::string_view prefix);
+
+// Every occurrence of `from` (non-empty) replaced by `to`, left to right,
+// without rescanning replaced text.
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+// The text cut at every `delimiter`; "" gives one empty item, a trailing
+// delimiter a trailing empty item. No quoting.
+std::vector<std::string> splitText(std::string_view text, char delimiter);
+
+} // namespace omx
