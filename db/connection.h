@@ -1,0 +1,131 @@
+#pragma once
+
+#include "db/connection_string.h"
+#include "db/result.h"
+#include "db/schema.h"
+#include "db/value.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace omx::db
+{
+
+class ConnectionBackend;
+class Dataset;
+
+// One procedure parameter for Connection::executeProcedure. Output,
+// InputOutput and ReturnValue parameters receive their values back.
+struct ProcedureParameter {
+    std::string name;
+    FieldType type = FieldType::String;
+    ParameterDirection direction = ParameterDirection::Input;
+    int size = 0; // for text and bytes: buffer size of output values (0: 8000)
+    Value value; // in: the value for Input/InputOutput; out: the returned value
+};
+
+// One open database: an SQLite file through the sqlite3 library or any
+// source through unixODBC (see translateConnection). Not copyable or movable:
+// datasets and results refer to it. Closing the connection closes its open
+// datasets first. Single-threaded, like everything in this layer.
+class Connection
+{
+public:
+    Connection();
+    // Opens at once (see open()).
+    explicit Connection(std::string_view fileOrConnectionString);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Translates and opens; raises DatabaseError on failure (the connection
+    // stays closed). An SQLite file must exist: open() never creates one.
+    void open(std::string_view fileOrConnectionString);
+    // Closes open datasets and the connection; nothing when already closed.
+    void close();
+    bool isOpen() const;
+
+    // As given to open().
+    const std::string& connectionText() const { return m_text; }
+    const ConnectionTarget& target() const { return m_target; }
+    DatabaseKind kind() const { return m_target.kind; }
+    Backend backend() const { return m_target.backend; }
+    bool readOnly() const { return m_target.readOnly; }
+    // ODBC: the driver's DBMS name ("PostgreSQL", "SQLite"); "SQLite" natively.
+    std::string dbmsName() const;
+
+    // Puts an identifier in the quotes of this database: "[" + name + "]"
+    // with "]" doubled for Access and SQLite (SQLite names holding "]" get
+    // double quotes instead, which SQLite can escape); the driver's identifier
+    // quote character, doubled inside, for other ODBC sources. Names with a
+    // "." are quoted as one identifier.
+    std::string quoteIdentifier(std::string_view name) const;
+
+    // Runs one statement with "?" placeholders bound to `params` in order.
+    // The Result streams rows of a query or reports rows affected of a command.
+    std::unique_ptr<Result> execute(std::string_view sql, const std::vector<Value>& params = {});
+    // Runs a command and answers the rows affected (-1 when unknown).
+    std::int64_t executeCommand(std::string_view sql, const std::vector<Value>& params = {});
+    // Runs several statements separated by ";" (SQLite: sqlite3_exec rules;
+    // ODBC: the text is sent whole). No parameters, no rows.
+    void executeScript(std::string_view sql);
+    // First column of the first row; null when there is no row.
+    Value scalar(std::string_view sql, const std::vector<Value>& params = {});
+
+    void beginTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    // Key of the last row this connection inserted: SQLite rowid; ODBC per
+    // database (SQLite driver: last_insert_rowid(); PostgreSQL: lastval();
+    // MariaDB: LAST_INSERT_ID()); null when unknown.
+    Value lastInsertId();
+
+    // Schema. Names are matched as the database does (SQLite: without case).
+    std::vector<TableInfo> tables(); // tables and views
+    std::vector<std::string> tableNames(); // tables and views, by name
+    std::vector<ColumnInfo> columns(std::string_view table); // empty when no such table
+    std::vector<IndexInfo> indexes(std::string_view table);
+    std::vector<std::string> primaryKey(std::string_view table); // key columns in order
+    std::vector<ProcedureInfo> procedures(); // SQLite: none
+    std::vector<ProcedureParameterInfo> procedureParameters(std::string_view procedure);
+    bool tableExists(std::string_view name); // table or view, compared without case
+
+    // Runs a stored procedure as "{? = call name(?,...)}" (the "? =" part only
+    // with a ReturnValue parameter), binding `params` in order; Output,
+    // InputOutput and ReturnValue parameters get their values back (null when
+    // the procedure left them unset). Rows the procedure returns are given as
+    // a MemoryResult (no columns when it returned none). SQLite: DatabaseError
+    // "SQLite: stored procedures are not supported".
+    std::unique_ptr<Result> executeProcedure(
+        std::string_view procedure, std::vector<ProcedureParameter>& params);
+
+    // For this layer's own use.
+    ConnectionBackend& backendImpl() const;
+    void attach(Dataset* dataset);
+    void detach(Dataset* dataset);
+
+private:
+    std::string m_text;
+    ConnectionTarget m_target;
+    std::unique_ptr<ConnectionBackend> m_impl;
+    std::vector<Dataset*> m_datasets;
+};
+
+// Creates a new, empty SQLite database file. Raises DatabaseError when the
+// file exists, when the folder is not writable, and for Access names
+// (".mdb", ".accdb": creating Access databases is not supported here).
+void createDatabaseFile(const std::string& path);
+
+// Rewrites an SQLite database file without free space: VACUUM INTO a new
+// file in the same folder, then an atomic rename over the original, only
+// after the copy succeeded. Any failure raises DatabaseError and leaves the
+// original untouched; the temporary file is removed. Access files raise
+// DatabaseError (not supported here).
+void compactDatabaseFile(const std::string& path);
+
+} // namespace omx::db

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace omx::db
+{
+
+// The byte that selects quoting and SQL dialect choices: 0 other, 1 Access,
+// 2 ODBC, 3 Excel workbook, 4 SQLite.
+enum class DatabaseKind : std::uint8_t { Other = 0, Access = 1, Odbc = 2, Excel = 3, Sqlite = 4 };
+
+enum class Backend : std::uint8_t { Sqlite, Odbc };
+
+// Where a file name or connection string leads on this platform.
+struct ConnectionTarget {
+    Backend backend = Backend::Sqlite;
+    DatabaseKind kind = DatabaseKind::Sqlite;
+    std::string sqlitePath; // Backend::Sqlite: the database file
+    std::string odbcConnection; // Backend::Odbc: the string handed to the driver manager
+    bool readOnly = false; // the back end can only read (Access files through mdbtools)
+};
+
+// Translates what a script gives to open a database:
+// - a file path: SQLite files (".db", ".sqlite", ".sqlite3", ".db3", or any
+//   file that starts with the SQLite header) open natively; ".mdb"/".accdb"
+//   go to the mdbtools ODBC driver (read-only); ".dsn" and ".udl" files are
+//   read and their contents translated;
+// - a connection string: "DSN=", "DRIVER=", "FILEDSN=", "FILE NAME=" and
+//   "Provider=MSDASQL" strings go to ODBC; Jet/ACE strings whose data source
+//   is an Access file go to mdbtools; any string whose "Data Source" (or
+//   "Database" for an SQLite driver) is an SQLite file opens natively only when
+//   no ODBC driver is named.
+// Excel, dBase, Paradox and text sources, unknown OLE DB providers, "DRIVER="
+// values that are paths, drivers not registered with unixODBC and options
+// that make a driver load code ("LoadExt", "PLUGIN_DIR") raise DatabaseError
+// with source "Connection" and a text naming what is not supported.
+// Does not touch the network; reads only the named file (header, .dsn, .udl).
+ConnectionTarget translateConnection(std::string_view fileOrConnectionString);
+
+// The DatabaseKind a translated connection will have (see translateConnection).
+DatabaseKind databaseKindOf(const ConnectionTarget& target);
+
+// One "key=value" pair of a connection string, key as written (trimmed).
+using ConnectionPair = std::pair<std::string, std::string>;
+
+// Splits "a=1;b={x;y};c=\"p;q\"" into pairs: values in braces or double
+// quotes may hold ";" (the quotes are removed, doubled quotes read as one,
+// "}}" inside braces reads as "}"). Pieces without "=" are dropped.
+std::vector<ConnectionPair> parseConnectionString(std::string_view text);
+// The value of the first key equal to `key` without case; empty when absent.
+std::string connectionValue(const std::vector<ConnectionPair>& pairs, std::string_view key);
+
+// A value as it must be written into an ODBC connection string: unchanged
+// when it holds none of ";", "{", "}", "=", quotes or surrounding blanks,
+// otherwise in braces with "}" doubled.
+std::string quoteConnectionValue(std::string_view value);
+// "k1=v1;k2=v2" with each value quoted as above.
+std::string buildConnectionString(const std::vector<ConnectionPair>& pairs);
+
+// True when the file starts with the 16-byte SQLite 3 header.
+bool hasSqliteHeader(const std::string& path);
+
+} // namespace omx::db

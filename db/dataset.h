@@ -1,0 +1,239 @@
+#pragma once
+
+#include "db/field.h"
+#include "db/result.h"
+#include "db/value.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace omx::db
+{
+
+class Connection;
+class DatabaseError;
+class Dataset;
+class DatasetCursor;
+
+// The class library's first four dataset states, in its order.
+enum class DatasetState : std::uint8_t { Inactive, Browse, Edit, Insert };
+
+// What a post-error handler wants done with a failed post.
+enum class PostErrorAction : std::uint8_t { Fail, Retry };
+
+// A remembered record. Valid for the dataset that gave it until the dataset
+// closes or re-queries; a deleted record's bookmark is no longer valid.
+struct Bookmark {
+    std::uint64_t generation = 0; // 0: no bookmark
+    std::uint32_t slot = 0;
+    bool isSet() const { return generation != 0; }
+    friend bool operator==(const Bookmark&, const Bookmark&) = default;
+};
+
+struct SortItem {
+    std::string field;
+    bool descending = false;
+};
+
+// Options of locate(), combined with |.
+enum LocateOption : unsigned { LocateCaseInsensitive = 1, LocatePartialKey = 2 };
+
+// Event handlers, called in the class library's order (see Dataset). Before-
+// handlers may throw to abort the operation; the exception reaches the caller
+// and the dataset stays as it was. onDataChange (field: the one field that
+// changed; nullptr: the record or the whole set) and onStateChange notify
+// controls: while controls are disabled they are held, and the final
+// enableControls() sends one onStateChange (when the state differs from the
+// state at the first disable) and one onDataChange(nullptr) (when the dataset
+// was and is active). Every other event is sent regardless of the counter.
+struct DatasetEvents {
+    using Handler = std::function<void(Dataset&)>;
+    Handler beforeOpen, afterOpen, beforeClose, afterClose;
+    Handler beforeScroll, afterScroll;
+    Handler beforeEdit, afterEdit, beforeInsert, afterInsert;
+    Handler beforePost, afterPost, beforeCancel, afterCancel, beforeDelete, afterDelete;
+    Handler onNewRecord;
+    std::function<void(Dataset&, Field*)> onDataChange;
+    Handler onStateChange;
+    // A failed post (the database refused the INSERT or UPDATE). Retry posts
+    // again (after the handler changed fields); Fail, or no handler, lets the
+    // error reach the caller with the dataset still in Edit or Insert state.
+    std::function<PostErrorAction(Dataset&, const DatabaseError&)> onPostError;
+};
+
+// A keyset cursor over a table or the rows of a query, bound to one
+// Connection (which must outlive it).
+//
+// Tables keep only the keys (SQLite rowid or primary key; the primary key
+// through ODBC) and fetch rows in pages into a small cache, so opening a
+// table of a million rows and reaching its first or last record costs the
+// key read only. Query results are keyed the same way when every column
+// comes from one table whose key can be found, and otherwise held in memory.
+// Changes are written back by key (or, when a table has no key, by the
+// record's original values, refusing to touch more than one row); a result
+// without a base table is read-only.
+//
+// Record numbers are 1-based; 0 means no record. Events follow the class
+// library's order:
+//  open:   beforeOpen, onStateChange (Browse), onDataChange, afterOpen, afterScroll (when not
+//  empty) close:  beforeClose, onStateChange (Inactive), afterClose move:   (pending edit posted or
+//  cancelled), beforeScroll, onDataChange (when moved), afterScroll edit:   beforeEdit,
+//  onStateChange, onDataChange, afterEdit insert/append: (pending edit posted), beforeInsert,
+//  beforeScroll, onStateChange, onNewRecord,
+//          onDataChange, afterInsert, afterScroll
+//  post:   beforePost, (write), onStateChange (Browse), onDataChange, afterPost
+//  cancel: beforeCancel, onStateChange (Browse), onDataChange, afterCancel
+//  delete: beforeDelete, beforeScroll, (delete), onStateChange, onDataChange, afterDelete,
+//  afterScroll field change: onDataChange(field)
+class Dataset
+{
+public:
+    explicit Dataset(Connection& connection);
+    ~Dataset();
+    Dataset(const Dataset&) = delete;
+    Dataset& operator=(const Dataset&) = delete;
+
+    Connection& connection() const { return m_connection; }
+    DatasetEvents& events() { return m_events; }
+
+    // --- opening -----------------------------------------------------------
+    // Opens all records of a table or view (closing first when open).
+    void openTable(std::string_view tableName);
+    // Runs SQL with bound parameters. A statement that returns rows opens the
+    // dataset on them (closing first when open) and answers true; a statement
+    // without rows has run, leaves the dataset as it was and answers false.
+    bool openQuery(std::string_view sql, const std::vector<Value>& params = {});
+    // Takes over the rows of an executed statement (for example a procedure's
+    // rows) and opens on them; a Result without columns raises DatabaseError.
+    void adopt(std::unique_ptr<Result> result);
+    // Discards a pending edit and closes; nothing when inactive.
+    void close();
+    // Reads the records again (the table or the same SQL with the same
+    // parameters); a pending edit is posted first. Positions on the first record.
+    void requery();
+
+    bool active() const { return m_state != DatasetState::Inactive; }
+    DatasetState state() const { return m_state; }
+    // The table opened with openTable(), else empty.
+    const std::string& tableName() const { return m_tableName; }
+    // The SQL of openQuery(), else empty.
+    const std::string& commandText() const { return m_commandText; }
+    // The table changes are written to; empty for a read-only result.
+    std::string updateTable() const;
+    // Whether records can be edited, inserted and deleted.
+    bool canModify() const;
+    // Makes the dataset read-only (true) or as writable as its source allows.
+    void setReadOnly(bool readOnly);
+
+    // --- fields ------------------------------------------------------------
+    int fieldCount() const { return static_cast<int>(m_fields.size()); }
+    Field& field(int index) const { return *m_fields.at(static_cast<std::size_t>(index)); }
+    // By name without case; nullptr when none.
+    Field* findField(std::string_view name) const;
+    // By name without case; DatabaseError "Dataset: Field 'x' not found" when none.
+    Field& fieldByName(std::string_view name) const;
+
+    // --- navigation ----------------------------------------------------------
+    void first();
+    void last();
+    void next();
+    void prior();
+    // Moves by `distance` records, stopping at either end; answers the
+    // distance moved. Sets eof() or bof() when it ran into the end.
+    int moveBy(int distance);
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    bool isEmpty() const;
+    // 1-based number of the current record; 0 when there is none. In Insert
+    // state the number the new record will have.
+    int recNo() const;
+    // Moves to record `recNo` (clamped to 1..recordCount()), with scroll events.
+    void setRecNo(int recNo);
+    int recordCount() const;
+
+    Bookmark bookmark() const; // unset when there is no current record
+    bool bookmarkValid(const Bookmark& bookmark) const;
+    // Moves to the bookmarked record with scroll events; DatabaseError
+    // "Dataset: Record not found" when the bookmark is no longer valid.
+    void gotoBookmark(const Bookmark& bookmark);
+
+    // The values of record `recNo` (1-based) without moving and without
+    // events, in field order; what grids use to draw rows. Throws
+    // std::out_of_range outside 1..recordCount().
+    std::vector<Value> recordValues(int recNo) const;
+
+    // --- editing -------------------------------------------------------------
+    // Edit state on the current record (an empty dataset appends instead).
+    void edit();
+    // A new record before the current one (insert) or after the last (append).
+    void insert();
+    void append();
+    // Writes the pending record to the database, then reads it back (database
+    // defaults and auto-increment values become visible).
+    void post();
+    void cancel();
+    // Deletes the current record in the database; the next record becomes
+    // current (the previous one at the end). In Insert state: cancel().
+    void deleteRecord();
+    // A field was set since edit/insert began (values set by onNewRecord do not count).
+    bool modified() const { return m_modified; }
+
+    // --- sorting and searching ------------------------------------------------
+    // Orders the records by the fields (nulls first ascending); an empty list
+    // restores the source order. The current record stays current. Unknown
+    // fields raise DatabaseError "Dataset: Field 'x' not found"; Blob/Memo
+    // fields "Dataset: Cannot sort on field 'x'". Text compares by code point.
+    void sort(const std::vector<SortItem>& items);
+    const std::vector<SortItem>& sortOrder() const { return m_sort; }
+    // "Name ASC, Total DESC" (the form ADO's Sort property takes): parses and sorts.
+    void sort(std::string_view sortText);
+
+    // Searches from the first record for the first whose fields equal the
+    // values (text compared by the options; partial: the field begins with the
+    // value); moves there with scroll events and answers true, or answers
+    // false without moving.
+    bool locate(const std::vector<std::string>& fields, const std::vector<Value>& values,
+        unsigned options = 0);
+    // Scans records from `startRecNo` (inclusive) forward or backward for the
+    // first whose values satisfy `match`, without moving or events; answers
+    // its record number or 0. Reads through the row cache.
+    int findRecord(const std::function<bool(const std::vector<Value>&)>& match, int startRecNo,
+        bool forward = true) const;
+
+    // --- controls ------------------------------------------------------------
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disableCount > 0; }
+
+    // For Field.
+    Value fieldValue(int index) const;
+    void setFieldValue(int index, const Value& value);
+
+private:
+    friend class DatasetCursor;
+    Connection& m_connection;
+    DatasetEvents m_events;
+    std::unique_ptr<DatasetCursor> m_cursor;
+    std::vector<std::unique_ptr<Field>> m_fields;
+    std::vector<SortItem> m_sort;
+    std::string m_tableName;
+    std::string m_commandText;
+    std::vector<Value> m_commandParams;
+    std::vector<Value> m_editBuffer;
+    std::vector<bool> m_assigned;
+    DatasetState m_state = DatasetState::Inactive;
+    DatasetState m_disableState = DatasetState::Inactive;
+    int m_disableCount = 0;
+    int m_current = -1; // 0-based position in the cursor's order; -1 none
+    int m_insertAt = -1; // position of a record being inserted
+    bool m_bof = true;
+    bool m_eof = true;
+    bool m_modified = false;
+    bool m_readOnly = false;
+};
+
+} // namespace omx::db
