@@ -1,0 +1,53 @@
+#include "plugin/dispatcher.h"
+
+#include "base/string_table.h"
+#include "plugin/action_routes.h"
+#include "plugin/database_list.h"
+#include "plugin/host_helpers.h"
+#include "plugin/ui.h"
+
+namespace omx {
+namespace {
+
+constexpr int kInvalidDatabaseId = 130;
+
+void route(const ActionCall& call)
+{
+    if (auto handler = findPreLookupHandler(call.id); handler && handler(call))
+        return;
+    TADOForm* database = FindDatabase(call.param(0));
+    if (!database) {
+        ReportErrorFmt(LoadStr(kInvalidDatabaseId), call.param(0));
+        return;
+    }
+    if (auto handler = findDatabaseHandler(call.id))
+        handler(*database, call);
+}
+
+} // namespace
+
+ActionCall MakeActionCall(int id, const char* const* params, int count)
+{
+    ActionCall call;
+    call.id = id;
+    if (params && count > 0) {
+        call.params.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            call.params.emplace_back(params[i] ? params[i] : "");
+    }
+    return call;
+}
+
+bool ExecAction(const ActionCall& call) noexcept
+{
+    try {
+        ReportError(std::string());
+        route(call);
+        return true;
+    } catch (...) {
+        TCustomExceptionHandler::HandleException();
+        return false;
+    }
+}
+
+} // namespace omx

@@ -1,0 +1,150 @@
+// The exported entry points of the plug-in libraries. This file is compiled
+// once into each library: with OMBREXA_DESIGN_TIME=1 into the design-time
+// library Ombrexa.tqp (action hints, tqEditAction, tqAbout), with 0 into the
+// run-time library Ombrexa.tqr. Every entry point catches everything: no
+// exception reaches the host.
+
+#include "plugin/tq_abi.h"
+
+#include "base/string_table.h"
+#include "plugin/action_table.h"
+#include "plugin/database_list.h"
+#include "plugin/dispatcher.h"
+#include "plugin/host_helpers.h"
+#include "plugin/ui.h"
+
+#include <cstdlib>
+#include <string>
+
+#ifndef OMBREXA_DESIGN_TIME
+#error "OMBREXA_DESIGN_TIME must be defined to 0 or 1"
+#endif
+#ifndef OMBREXA_WEB_ADDRESS
+#define OMBREXA_WEB_ADDRESS "www.varnel.example"
+#endif
+
+#define TQ_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace omx {
+namespace {
+
+constexpr int kPluginHintString = 131;
+
+// Library start-up and detach: the design-time library loads the action
+// hints; detach closes whatever databases are still open.
+struct LibraryLifetime {
+    LibraryLifetime()
+    {
+        guarded([] {
+            if (OMBREXA_DESIGN_TIME)
+                LoadActionHints();
+        });
+    }
+    ~LibraryLifetime()
+    {
+        guarded([] { CloseAllDatabases(); });
+        ClearActionHints();
+    }
+};
+
+LibraryLifetime g_lifetime;
+
+} // namespace
+} // namespace omx
+
+using namespace omx;
+
+TQ_EXPORT void tqInitPlugIn(uintptr_t hostWindow, char** titleSlot, char** publisherSlot,
+                            char** hintSlot)
+{
+    guarded([&] {
+        hostCallbacks().hostMainWindow = hostWindow;
+        AssignHostString(titleSlot, "Ombrexa");
+        AssignHostString(publisherSlot, std::string("Varnel Corp. - ") + OMBREXA_WEB_ADDRESS);
+        AssignHostString(hintSlot, "v1.6a - " + LoadStr(kPluginHintString));
+    });
+}
+
+TQ_EXPORT void tqRegisterPlugIn(TqRegisterActionFn registerAction, TqReservedFn reserved,
+                                TqGetVariableFn getVariable, TqSetVariableFn setVariable)
+{
+    guarded([&] {
+        auto& cb = hostCallbacks();
+        cb.HostRegisterAction = registerAction;
+        cb.HostReservedCallback = reserved;
+        cb.HostGetVariable = getVariable;
+        cb.HostSetVariable = setVariable;
+        RegisterActions(registerAction);
+    });
+}
+
+TQ_EXPORT void tqRegisterScriptProcessor(TqRunScriptFn runScript)
+{
+    hostCallbacks().HostRunScript = runScript;
+}
+
+TQ_EXPORT void tqRegisterInterfaceAccess(TqQueryFn query) { hostCallbacks().HostQuery = query; }
+
+TQ_EXPORT void tqRegisterStreamAccess(TqStreamAccessFn streamAccess)
+{
+    hostCallbacks().HostStreamAccess = streamAccess;
+}
+
+TQ_EXPORT bool tqExecAction(int id, const char* const* params, int paramCount)
+{
+    try {
+        return ExecAction(MakeActionCall(id, params, paramCount));
+    } catch (...) {
+        TCustomExceptionHandler::HandleException();
+        return false;
+    }
+}
+
+TQ_EXPORT void tqMessage(int code)
+{
+    guarded([code] {
+        switch (code) {
+        case TQ_MESSAGE_SHOW_ERRORS:
+            ShowErrorsCounter() = 0;
+            break;
+        case TQ_MESSAGE_CLOSE:
+            CloseAllDatabases();
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+TQ_EXPORT char* tqAllocText(const char* text)
+{
+    try {
+        return NewHostString(text ? text : "");
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+TQ_EXPORT void tqFreeText(char* block) { std::free(block); }
+
+#if OMBREXA_DESIGN_TIME
+
+// The action editor is not part of this build yet: nothing is edited and
+// the slots keep their texts.
+TQ_EXPORT bool tqEditAction(int id, char** paramSlots, int paramCount)
+{
+    (void)id;
+    (void)paramSlots;
+    (void)paramCount;
+    return false;
+}
+
+TQ_EXPORT void tqAbout(void)
+{
+    guarded([] {
+        ShowMessageBox("Ombrexa v1.6a - " + LoadStr(kPluginHintString), "Ombrexa",
+                       MessageIcon::Information);
+    });
+}
+
+#endif
