@@ -3,10 +3,19 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace omx {
 
+namespace db {
+class Dataset;
+class Field;
+class Result;
+} // namespace db
+
 class TADOForm;
+class TableGridView;
+struct TFieldPropsRec;
 
 // Search options of omxFind.
 struct FindOptions {
@@ -17,9 +26,28 @@ struct FindOptions {
 // Aggregate kinds of omxSum, omxMin, omxMax and omxAvg.
 enum class AggregateKind { Sum = 1, Min = 2, Max = 3, Avg = 4 };
 
+// The "$State" word of a dataset state index (0 "Inactive" ... 12
+// "Opening"); empty out of range.
+const std::string& DatasetStateWord(int state);
+
+// One column as the table shows it: the grid's column when a grid is
+// attached, else one per dataset field in field order.
+struct TableColumn {
+    db::Field* field = nullptr; // null for a column without a field
+    std::string title;          // the title caption (the field name by default)
+    bool visible = true;
+};
+
 // One open table or query result of a database (a "table window"): its
-// keyset dataset, the host variables that mirror the current record, and
-// (when shown) its grid inside a host object. Owned by its TADOForm.
+// keyset dataset, the host variables that mirror the current record
+// ("<Database ID>.<Table ID>.<field>", "$RecNum", "$RecCount", "$State"),
+// the read-back of edits made in those variables (auto-edit), queries,
+// sorting, searching, master-detail links and the data operations.
+//
+// The object holds all state and commands and needs no display. A grid
+// (TableGridView) may be attached to show it; the object then asks the grid
+// for its columns and editor state and forwards the dataset's notifications.
+// Owned by its TADOForm; single-threaded (the host's user-interface thread).
 class TADOTableForm {
 public:
     TADOTableForm(TADOForm& owner, std::uint8_t databaseKind);
@@ -28,33 +56,65 @@ public:
     TADOTableForm& operator=(const TADOTableForm&) = delete;
 
     TADOForm& owner() const { return m_owner; }
+    std::uint8_t databaseKind() const { return m_databaseKind; }
     const std::string& tableId() const { return m_tableId; }
     void setTableId(const std::string& id) { m_tableId = id; }
+    const std::string& databaseId() const { return m_databaseId; }
+    void setDatabaseId(const std::string& id) { m_databaseId = id; }
+    // The component name ("Table" + the database's table counter).
+    const std::string& name() const { return m_name; }
+    void setName(const std::string& name) { m_name = name; }
+
+    // Subroutine names run as GoSub "<name>". A name holding a double quote,
+    // CR or LF would change that script line: the setters raise
+    // std::invalid_argument with SubroutineNameError's text for it.
     const std::string& recordChangeSubroutine() const { return m_subroutine; }
-    void setRecordChangeSubroutine(const std::string& s) { m_subroutine = s; }
+    void setRecordChangeSubroutine(const std::string& s);
+    const std::string& doubleClickSubroutine() const { return m_doubleClickSub; }
+    void setDoubleClickSubroutine(const std::string& s);
+    const std::string& rightClickSubroutine() const { return m_rightClickSub; }
+    void setRightClickSubroutine(const std::string& s);
+    // True when `name` can be put into a GoSub line unchanged.
+    static bool IsValidSubroutineName(const std::string& name);
+    static std::string SubroutineNameError(const std::string& name);
+
     // Name of the host object the grid is shown in; empty when hidden.
     const std::string& hostObjectName() const { return m_hostObject; }
+    void setHostObjectName(const std::string& name) { m_hostObject = name; }
 
-    // Navigation and editing of the current record.
+    bool autoEdit() const;
+    bool getDefaultValues() const;
+    void setGetDefaultValues(bool on);
+    // Set while a report runs (DetachGrid .. ReattachGrid): events publish
+    // nothing and SaveEdits does nothing.
+    bool suspended() const;
+
+    // ---- navigation and editing of the current record --------------------------
     void Next();
     void Prior();
     void First();
     void Last();
+    // Record number := the integer of the text (0 when unreadable), limited
+    // to 1 .. record count; nothing moves on an empty table.
     void GotoRecord(const std::string& recordNumber);
     void Append();
     void SetAutoEdit(bool on);
     void SaveEdits(bool force);
     void CancelEdits();
+    // Before the owner frees the window: read-back, hide, empty the record
+    // variables, delete blob files, end the links this table is master of.
     void PrepareClose();
 
-    // Queries, sorting and searching.
+    // ---- queries, sorting and searching ------------------------------------------
     void Sort(const std::string& sortText);
     void Find(const std::string& fields, const std::string& text, const FindOptions& options);
     void FindNext();
 
-    // Data operations.
+    // ---- data operations -----------------------------------------------------------
     void GetFieldNamesToVariable(const std::string& delimiter, const std::string& variable,
                                  bool withDefinitions);
+    std::string GetFieldListText(bool withTypes, bool quoteEach, bool skipHidden, bool useTitles,
+                                 bool skipNonData, const std::string& delimiter);
     std::string Aggregate(const std::string& field, AggregateKind kind);
     void ReplaceInField(const std::string& field, const std::string& find,
                         const std::string& replacement);
@@ -67,7 +127,7 @@ public:
     void ExportHTML(const std::string& fileName, const std::string& options);
     void ExportXML(const std::string& fileName, const std::string& options);
 
-    // Grid (shown inside a host object).
+    // ---- grid (shown inside a host object) ----------------------------------------
     void ShowGrid(const std::string& objectName);
     void HideGrid();
     void SetGridProperties(const std::string& options);
@@ -84,19 +144,127 @@ public:
     void PopupValueList(const std::string& keyField, const std::string& displayField,
                         const std::string& options, const std::string& variable);
 
-    // List printing.
+    // ---- list printing ---------------------------------------------------------------
     void ListPrint(const std::string& options);
     void ListAddHeaderFooter(bool header, int lineNumber, const std::string& text,
                              const std::string& options);
     void ListClearHeadersAndFooters();
 
+    // ---- called by the database object (TADOForm) ----------------------------
+    // The window's keyset dataset, bound to the owner's connection.
+    db::Dataset& dataset();
+    // Makes the dataset read the table named `tableName` (the Table ID); with
+    // `open` the dataset is opened (its events publish the record). Raises
+    // the database's error when the table cannot be opened.
+    void BindTable(const std::string& tableName, bool open);
+    // A query-result window whose Table ID is no table of the database.
+    bool notATable() const;
+    void setNotATable(bool value);
+    void SetupCellEditors();
+    void ClearCellEditors();
+    // Reopens the dataset on `sql` (";" appended when missing); a statement
+    // that returns no rows runs and leaves the window's rows as they were.
+    // Errors are reported, not raised.
+    void OpenQuery(const std::string& sql);
+    // Field variables emptied, then all records of the table again.
+    void Requery();
+    // The dataset takes over the rows a stored procedure returned.
+    void AdoptResult(std::unique_ptr<db::Result> rows);
+    // Ends, without a report, the master-detail link between this window
+    // and `other` (either side), if there is one.
+    void EndRelationshipWith(TADOTableForm& other);
+    // The navigator's ten comma-separated button hints.
+    void SetNavigatorHints(const std::string& commaText);
+    const std::string& navigatorHints() const { return m_navigatorHints; }
+    // The grid row of the current record counted with the title row (1 when
+    // no grid is shown).
+    int CurrentGridRow() const;
+    // Around a report run: save the position (with the flag), suspend
+    // publishing and unbind grid and navigator; then bind again, return to
+    // the saved position (with the flag), publish record and position,
+    // refresh the details and resume.
+    void DetachGrid(bool keepPosition);
+    void ReattachGrid(bool returnToPosition);
+
+    // ---- master-detail links (this table is the master) --------------------------
+    // Adds the pair (master field, detail field) to the link with `detail`
+    // (created when missing) and queries the detail at once. `fieldMask` is
+    // the detail query's select list, empty for all fields.
+    void DefineRelationship(TADOTableForm& detail, const std::string& masterField,
+                            const std::string& fieldMask, const std::string& detailField);
+    // Removes the link to `detail`; with `report`, string 124 when there is none.
+    // Answers whether there was one.
+    bool EndRelationship(TADOTableForm& detail, bool report);
+    void EndAllRelationships();
+    void RefreshDetails();
+    // The SQL template of the link to `detail` ("SELECT ... WHERE f=%0%");
+    // empty when there is none. The detail query itself binds the values.
+    std::string DetailTemplate(const TADOTableForm& detail) const;
+    // The detail tables of this master, in the order the links were made.
+    std::vector<TADOTableForm*> DetailTables() const;
+
+    // ---- record deletion (serving TADOForm's delete actions) -----------------------
+    void DeleteCurrentRecord();
+    void DeleteAllRecords();
+
+    // ---- record variables and the after-move work ------------------------------------
+    // "<Database ID>.<Table ID>."
+    std::string VariablePrefix() const;
+    void PublishPosition();
+    void PublishRecord();
+    void PublishField(db::Field& field);
+    void PublishAutoFields();
+    void ClearFieldVariables();
+    void ClearPublishedRecord();
+    // Copies changed host variables into the record and posts it.
+    void ReadBackRecord(bool republishBlobs);
+    void RunRecordChangeSub();
+    // What follows every move: position, record-change subroutine (not while
+    // the grid's scroll bar is dragged), detail refresh. Nothing while the
+    // dataset's controls are disabled.
+    void AfterScrollWork();
+    // Returns to the bookmark kept by SaveBookmark (or DetachGrid), with the
+    // read-back before and the after-move work after; forgets it.
+    void SaveBookmark();
+    void GotoSavedBookmark();
+
+    // ---- field properties (kept across re-queries) -------------------------------------
+    // The record of `fieldName` (without case), created when `create`.
+    TFieldPropsRec* FieldProps(const std::string& fieldName, bool create);
+    void ApplyFieldProperties();
+
+    // ---- grid attachment ----------------------------------------------------------------
+    // The view is not owned; detach (nullptr) before it is destroyed.
+    void AttachView(TableGridView* view);
+    TableGridView* view() const;
+    // The grid's columns, or one per dataset field when no grid is attached.
+    std::vector<TableColumn> Columns() const;
+    // The table's current sort (field name, ascending), empty when unsorted.
+    struct SortField {
+        std::string name;
+        bool ascending = true;
+    };
+    const std::vector<SortField>& SortList() const;
+
+    // Runs `line` through the host; the library-wide record-change flag and
+    // the per-table click flags use it.
+    void RunDoubleClickSub();
+    void RunRightClickSub();
+
 private:
+    struct Private;
+    friend struct TableFormAccess;
+
     TADOForm& m_owner;
     std::uint8_t m_databaseKind;
     std::string m_tableId;
+    std::string m_databaseId;
+    std::string m_name;
     std::string m_subroutine;
+    std::string m_doubleClickSub;
+    std::string m_rightClickSub;
     std::string m_hostObject;
-    struct Private;
+    std::string m_navigatorHints;
     std::unique_ptr<Private> d;
 };
 
