@@ -10,15 +10,18 @@
 #include <string_view>
 #include <vector>
 
-namespace omx {
+namespace omx
+{
 
 // Raised by streams: a short read, a failed write, a bad seek, a file that
 // cannot be opened. what() names the operation, the byte offset and, for
 // files, the path and the system's error text.
-class StreamError : public std::runtime_error {
+class StreamError : public std::runtime_error
+{
 public:
     StreamError(const std::string& message, std::int64_t offset)
-        : std::runtime_error(message), m_offset(offset)
+        : std::runtime_error(message)
+        , m_offset(offset)
     {
     }
     // Stream position at which the operation failed.
@@ -31,7 +34,8 @@ private:
 enum class SeekOrigin { Begin, Current, End };
 
 // A byte stream with a position, as the class library's TStream.
-class Stream {
+class Stream
+{
 public:
     virtual ~Stream() = default;
     // Reads up to `count` bytes at the position; returns how many were read
@@ -55,10 +59,14 @@ public:
 };
 
 // A growable stream in memory that owns its bytes.
-class MemoryStream : public Stream {
+class MemoryStream : public Stream
+{
 public:
     MemoryStream() = default;
-    explicit MemoryStream(std::vector<std::uint8_t> bytes) : m_data(std::move(bytes)) { }
+    explicit MemoryStream(std::vector<std::uint8_t> bytes)
+        : m_data(std::move(bytes))
+    {
+    }
 
     std::size_t read(void* buffer, std::size_t count) override;
     void write(const void* data, std::size_t count) override;
@@ -76,9 +84,13 @@ private:
 };
 
 // A read-only stream over bytes owned by the caller, which must outlive it.
-class ByteViewStream : public Stream {
+class ByteViewStream : public Stream
+{
 public:
-    explicit ByteViewStream(std::span<const std::uint8_t> bytes) : m_data(bytes) { }
+    explicit ByteViewStream(std::span<const std::uint8_t> bytes)
+        : m_data(bytes)
+    {
+    }
 
     std::size_t read(void* buffer, std::size_t count) override;
     void write(const void* data, std::size_t count) override; // throws
@@ -91,11 +103,12 @@ private:
 };
 
 // A stream over a file; closes it when destroyed.
-class FileStream : public Stream {
+class FileStream : public Stream
+{
 public:
     enum class Mode {
-        Read,      // existing file, read only
-        Create,    // created or truncated, read and write
+        Read, // existing file, read only
+        Create, // created or truncated, read and write
         ReadWrite, // existing file, read and write
     };
     // Throws StreamError when the file cannot be opened.
@@ -151,7 +164,8 @@ void writeString(Stream& s, std::string_view text); // the bytes only
 
 // Whole files. readFile throws StreamError; writeFileAtomic writes a
 // temporary file beside `path`, flushes it to disk and renames it over
-// `path`, so readers see the old or the new content, never a part.
+// `path`, so readers see the old or the new content, never a part. A
+// replaced file keeps its permissions; a new one gets 0666 less the umask.
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 void writeFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 void writeFileAtomic(const std::filesystem::path& path, std::string_view text);

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-namespace omx {
+namespace omx
+{
 
 // Date and time texts in the class library's notation. Format letters (any
 // case unless said otherwise):
@@ -27,8 +28,8 @@ namespace omx {
 //   /  :         DateSeparator / TimeSeparator of the settings
 //   "..." '...'  literal text; any other character is copied as it is.
 // An empty format means "c".
-std::string FormatDateTime(std::string_view format, DateTime value,
-    const FormatSettings& fs = DefaultFormatSettings());
+std::string FormatDateTime(
+    std::string_view format, DateTime value, const FormatSettings& fs = DefaultFormatSettings());
 
 // The class library's non-raising conversions. A date is one to three
 // numbers separated by DateSeparator in the order of ShortDateFormat
@@ -37,13 +38,13 @@ std::string FormatDateTime(std::string_view format, DateTime value,
 // hour[:minute[:second[.msec]]] with an optional AM/PM word (the settings'
 // words or "AM"/"PM"). Blanks around the parts are allowed. On failure `out`
 // is left unchanged.
-bool TryStrToDate(std::string_view text, DateTime& out,
-    const FormatSettings& fs = DefaultFormatSettings());
-bool TryStrToTime(std::string_view text, DateTime& out,
-    const FormatSettings& fs = DefaultFormatSettings());
+bool TryStrToDate(
+    std::string_view text, DateTime& out, const FormatSettings& fs = DefaultFormatSettings());
+bool TryStrToTime(
+    std::string_view text, DateTime& out, const FormatSettings& fs = DefaultFormatSettings());
 // A date, or a time, or a date followed by blanks and a time.
-bool TryStrToDateTime(std::string_view text, DateTime& out,
-    const FormatSettings& fs = DefaultFormatSettings());
+bool TryStrToDateTime(
+    std::string_view text, DateTime& out, const FormatSettings& fs = DefaultFormatSettings());
 
 // Date order of a date format text: the first of the letters D, E, Y, M
 // (any case) from the left decides: D gives 1 (day, month, year), E or Y
@@ -52,8 +53,8 @@ int DateOrderOf(std::string_view format);
 
 // The date formatted with `format`; "Default" (any case) means the
 // settings' short date format.
-std::string FormatDateText(std::string_view format, DateTime value,
-    const FormatSettings& fs = DefaultFormatSettings());
+std::string FormatDateText(
+    std::string_view format, DateTime value, const FormatSettings& fs = DefaultFormatSettings());
 
 // Reads a date typed in a script. In the text, each of "-", "\" and "/" that
 // differs from the settings' date separator is replaced by it; unless

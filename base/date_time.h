@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-namespace omx {
+namespace omx
+{
 
 // The class library's date-time: days since 1899-12-30 00:00 as a double, the
 // fraction being the time of day. For dates before 1899-12-30 the integer
@@ -12,15 +13,15 @@ using DateTime = double;
 
 struct DateParts {
     int year = 1899; // 1..9999
-    int month = 12;  // 1..12
-    int day = 30;    // 1..31
+    int month = 12; // 1..12
+    int day = 30; // 1..31
 };
 
 struct TimeParts {
-    int hour = 0;   // 0..23
+    int hour = 0; // 0..23
     int minute = 0; // 0..59
     int second = 0; // 0..59
-    int msec = 0;   // 0..999
+    int msec = 0; // 0..999
 };
 
 bool IsLeapYear(int year);

@@ -3,7 +3,8 @@
 #include <array>
 #include <string>
 
-namespace omx {
+namespace omx
+{
 
 // The locale texts that number and date formatting and parsing use: the
 // class library's format settings. Every formatting and parsing function
@@ -24,14 +25,14 @@ struct FormatSettings {
     std::string TimeAMString = "AM";
     std::string TimePMString = "PM";
     std::string CurrencyString = "$";
-    std::array<std::string, 12> ShortMonthNames{
-        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::array<std::string, 12> LongMonthNames{"January", "February", "March", "April", "May",
-        "June", "July", "August", "September", "October", "November", "December"};
+    std::array<std::string, 12> ShortMonthNames { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul",
+        "Aug", "Sep", "Oct", "Nov", "Dec" };
+    std::array<std::string, 12> LongMonthNames { "January", "February", "March", "April", "May",
+        "June", "July", "August", "September", "October", "November", "December" };
     // Index 0 is Sunday.
-    std::array<std::string, 7> ShortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    std::array<std::string, 7> LongDayNames{
-        "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    std::array<std::string, 7> ShortDayNames { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
+    std::array<std::string, 7> LongDayNames { "Sunday", "Monday", "Tuesday", "Wednesday",
+        "Thursday", "Friday", "Saturday" };
     // Two-digit years: 0 puts them in the current century; N > 0 puts them
     // within the N years before now or the years after.
     int TwoDigitYearCenturyWindow = 50;

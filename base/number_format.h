@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-namespace omx {
+namespace omx
+{
 
 // Number texts in the class library's notation.
 
@@ -24,8 +25,8 @@ namespace omx {
 // when it wants one); an empty or missing negative section uses the first
 // section with a leading "-". An empty format gives FloatToStr. A value of
 // 1e18 or more (absolute), infinities and NaN are written in general format.
-std::string FormatFloat(std::string_view format, double value,
-    const FormatSettings& fs = DefaultFormatSettings());
+std::string FormatFloat(
+    std::string_view format, double value, const FormatSettings& fs = DefaultFormatSettings());
 
 // General format with 15 significant digits, as the class library writes a
 // double: no trailing zeros, scientific notation ("1E20", "1.5E-7") when the
@@ -35,10 +36,10 @@ std::string FloatToStr(double value, const FormatSettings& fs = DefaultFormatSet
 
 // The class library's FloatToStrF formats used by the system.
 enum class FloatFormat {
-    General,  // `precision` significant digits, scientific when needed
+    General, // `precision` significant digits, scientific when needed
     Exponent, // d.ddddE+dddd with `precision` digits and `digits` exponent digits
-    Fixed,    // `digits` decimals, no thousands separators
-    Number,   // `digits` decimals with thousands separators
+    Fixed, // `digits` decimals, no thousands separators
+    Number, // `digits` decimals with thousands separators
     Currency, // Number with CurrencyString before the number ("-$1.00")
 };
 std::string FloatToStrF(double value, FloatFormat format, int precision, int digits,
@@ -48,8 +49,8 @@ std::string FloatToStrF(double value, FloatFormat format, int precision, int dig
 // DecimalSeparator, optional exponent "E"/"e" with sign, optional blanks.
 // No thousands separators. False (value unchanged) when anything else is in
 // the text or it is empty.
-bool TryStrToFloat(std::string_view text, double& value,
-    const FormatSettings& fs = DefaultFormatSettings());
+bool TryStrToFloat(
+    std::string_view text, double& value, const FormatSettings& fs = DefaultFormatSettings());
 // As TryStrToFloat; throws std::invalid_argument with the message
 // "'<text>' is not a valid floating point value" when unreadable.
 double StrToFloat(std::string_view text, const FormatSettings& fs = DefaultFormatSettings());

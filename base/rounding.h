@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-namespace omx {
+namespace omx
+{
 
 // "Round": to the nearest integer, halves to the even neighbour
 // (0.5 -> 0, 1.5 -> 2, -2.5 -> -2). Independent of the process's floating

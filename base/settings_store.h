@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-namespace omx {
+namespace omx
+{
 
 // The user's settings, standing in for the current user's registry. Keys keep
 // their registry paths ("Software\Varnel\Tessary\Ombrexa"); a "section" in
@@ -19,14 +20,16 @@ namespace omx {
 // integers in decimal, booleans as "1" and "0".
 
 // Raised when the settings file cannot be read or written.
-class SettingsError : public std::runtime_error {
+class SettingsError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
 // The settings held in memory: keys, each with its values in the order they
 // were first written. Pure data, no file access.
-class SettingsData {
+class SettingsData
+{
 public:
     // Parses the INI text of a settings file. Unreadable lines are skipped.
     static SettingsData parse(std::string_view iniText);
@@ -73,7 +76,8 @@ std::string joinKey(std::string_view key, std::string_view subkey);
 // file against other writers, reloads it, applies the change and replaces
 // the file atomically (temporary file, fsync, rename), so no reader ever sees
 // half a file and no concurrent writer's change is lost.
-class SettingsStore {
+class SettingsStore
+{
 public:
     // The folder of the settings file: $OMBREXA_CONFIG_DIR when set and not
     // empty; else $XDG_CONFIG_HOME/Ombrexa; else $HOME/.config/Ombrexa.
@@ -93,7 +97,8 @@ public:
     // The value read as a decimal integer; nullopt (or the fallback) when the
     // value is missing or no integer.
     std::optional<std::int64_t> readInteger(std::string_view key, std::string_view name) const;
-    std::int64_t readInteger(std::string_view key, std::string_view name, std::int64_t fallback) const;
+    std::int64_t readInteger(
+        std::string_view key, std::string_view name, std::int64_t fallback) const;
     // The value read as an integer, any non-zero being true.
     std::optional<bool> readBool(std::string_view key, std::string_view name) const;
     bool readBool(std::string_view key, std::string_view name, bool fallback) const;
@@ -117,11 +122,19 @@ public:
     SettingsData snapshot() const;
 
 private:
+    // Identity of the file's content on disk: a replaced file has a new inode.
+    struct Stamp {
+        bool exists = false;
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t mtimeNs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp stampOf(const std::filesystem::path& file);
     void refresh() const;
+
     std::filesystem::path m_file;
     mutable SettingsData m_data;
-    mutable std::filesystem::file_time_type m_stamp{};
-    mutable std::uintmax_t m_size = static_cast<std::uintmax_t>(-1);
+    mutable Stamp m_stamp;
     mutable bool m_loaded = false;
 };
 

@@ -5,8 +5,10 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace omx {
-namespace {
+namespace omx
+{
+namespace
+{
 
 struct StringEntry {
     int id;
@@ -14,7 +16,7 @@ struct StringEntry {
 };
 
 constexpr StringEntry kEntries[] = {
-    {0, ""},
+    { 0, "" },
 #include "generated/strings_all.inc"
 };
 

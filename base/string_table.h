@@ -2,7 +2,8 @@
 
 #include <string>
 
-namespace omx {
+namespace omx
+{
 
 // The deliverables' string table: numbered, user-visible texts, compiled in
 // from resources/strings/*.inc. Each .inc file holds lines of the form

@@ -3,7 +3,8 @@
 #include <filesystem>
 #include <string_view>
 
-namespace omx {
+namespace omx
+{
 
 // Private temporary files and folders under $TMPDIR (or /tmp when unset or
 // empty). Names are unpredictable and created exclusively; files get mode
@@ -13,7 +14,8 @@ namespace omx {
 // The folder temporary items are made in.
 std::filesystem::path tempRoot();
 
-class TempFile {
+class TempFile
+{
 public:
     // Creates an empty file named <prefix><random><extension>; `extension`
     // includes its dot (".png") or is empty. Throws std::filesystem::
@@ -31,11 +33,15 @@ public:
     std::filesystem::path release();
 
 private:
-    explicit TempFile(std::filesystem::path path) : m_path(std::move(path)) { }
+    explicit TempFile(std::filesystem::path path)
+        : m_path(std::move(path))
+    {
+    }
     std::filesystem::path m_path;
 };
 
-class TempDir {
+class TempDir
+{
 public:
     // Creates an empty folder named <prefix><random>; throws like TempFile.
     static TempDir create(std::string_view prefix = "omx");
@@ -50,7 +56,10 @@ public:
     std::filesystem::path release();
 
 private:
-    explicit TempDir(std::filesystem::path path) : m_path(std::move(path)) { }
+    explicit TempDir(std::filesystem::path path)
+        : m_path(std::move(path))
+    {
+    }
     std::filesystem::path m_path;
 };
 

@@ -4,7 +4,8 @@
 #include <string_view>
 #include <vector>
 
-namespace omx {
+namespace omx
+{
 
 // Small UTF-8 text helpers shared by every layer. Texts are UTF-8 byte
 // strings; positions are byte offsets. "Blank" means the class library's

@@ -16,7 +16,8 @@
 // texts into pieces. Conversions never throw for bad text: they answer false
 // or fall back to their defaults. Positions are 0-based byte offsets.
 
-namespace omx {
+namespace omx
+{
 
 // ---------------------------------------------------------------- tokenisers
 
@@ -26,8 +27,8 @@ namespace omx {
 // quote toggles protection unless `noQuotes`; the token keeps its quotes.
 // "" yields one empty token; a text ending in a delimiter yields a final
 // empty token.
-bool NextToken(std::string_view text, std::size_t& pos, char delimiter, bool noQuotes,
-    std::string& token);
+bool NextToken(
+    std::string_view text, std::size_t& pos, char delimiter, bool noQuotes, std::string& token);
 
 // As NextToken, but a double or a single quote opens protection when none is
 // open, and only the same character closes it.
@@ -74,7 +75,8 @@ bool GetOption(std::string_view name, std::string& value);
 void ClearOptions();
 
 // Calls ClearOptions when it goes out of scope.
-class OptionListGuard {
+class OptionListGuard
+{
 public:
     OptionListGuard() = default;
     ~OptionListGuard() { ClearOptions(); }
@@ -138,7 +140,7 @@ enum DatabaseKind : std::uint8_t {
     dkOther = 0,
     dkAccess = 1, // Jet or ACE provider
     dkODBC = 2,
-    dkExcel = 3,  // Jet or ACE with Excel extended properties
+    dkExcel = 3, // Jet or ACE with Excel extended properties
     dkSQLite = 4, // SQLite through ODBC
 };
 
@@ -182,8 +184,8 @@ Color TextToColorDef(std::string_view text, Color fallback);
 
 // Two colours joined by "+" (a gradient). When only one of them reads, both
 // are that one; when neither does, the defaults.
-void TextToColorPair(std::string_view text, Color& color1, Color& color2, Color default1,
-    Color default2);
+void TextToColorPair(
+    std::string_view text, Color& color1, Color& color2, Color default1, Color default2);
 std::string ColorPairToText(Color color1, Color color2);
 
 // ------------------------------------------------------------------- fonts
@@ -203,8 +205,8 @@ std::string FontToText(const FontSpec& font);
 void TextToFont(std::string_view text, FontSpec& font);
 // The same tokens with defaults "Arial", 10, no style and charset 0 for
 // missing ones (and 0 for an unknown identifier).
-void TextToFontParts(std::string_view text, std::string& name, int& size, FontStyles& style,
-    int& charset);
+void TextToFontParts(
+    std::string_view text, std::string& name, int& size, FontStyles& style, int& charset);
 
 // ---------------------------------------------------------------- measures
 

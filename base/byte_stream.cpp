@@ -1,0 +1,396 @@
+#include "base/byte_stream.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace omx
+{
+namespace
+{
+
+static_assert(
+    std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+
+template <typename T> T readLE(Stream& s)
+{
+    std::uint8_t b[sizeof(T)];
+    s.readExact(b, sizeof b);
+    std::make_unsigned_t<T> v = 0;
+    for (std::size_t i = sizeof(T); i-- > 0;)
+        v = static_cast<std::make_unsigned_t<T>>((v << 8) | b[i]);
+    return static_cast<T>(v);
+}
+
+template <typename T> void writeLE(Stream& s, T value)
+{
+    auto v = static_cast<std::make_unsigned_t<T>>(value);
+    std::uint8_t b[sizeof(T)];
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+        b[i] = static_cast<std::uint8_t>(v & 0xFF);
+        v = static_cast<std::make_unsigned_t<T>>(v >> 8);
+    }
+    s.write(b, sizeof b);
+}
+
+std::int64_t newPosition(
+    std::int64_t current, std::int64_t size, std::int64_t offset, SeekOrigin origin)
+{
+    const std::int64_t base = origin == SeekOrigin::Begin ? 0
+        : origin == SeekOrigin::Current                   ? current
+                                                          : size;
+    const std::int64_t pos = base + offset;
+    if (pos < 0)
+        throw StreamError("seek before the start of the stream", current);
+    return pos;
+}
+
+// The process's file creation mask, read without changing it.
+mode_t currentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    return 022;
+}
+
+// The mode a replaced file keeps, or a new file's default.
+mode_t modeFor(const std::filesystem::path& path)
+{
+    struct stat st {
+    };
+    if (::stat(path.c_str(), &st) == 0)
+        return st.st_mode & 07777;
+    return 0666 & ~currentUmask();
+}
+
+std::string systemError(const std::string& what, const std::filesystem::path& path)
+{
+    return what + " '" + path.string() + "': " + std::strerror(errno);
+}
+
+} // namespace
+
+void Stream::readExact(void* buffer, std::size_t count)
+{
+    const std::int64_t start = position();
+    if (read(buffer, count) != count)
+        throw StreamError("read past end of stream at offset " + std::to_string(start), start);
+}
+
+std::vector<std::uint8_t> Stream::readBytes(std::size_t count)
+{
+    const std::int64_t start = position();
+    const std::int64_t available = size() - start;
+    if (available < 0 || static_cast<std::uint64_t>(available) < count)
+        throw StreamError("read past end of stream at offset " + std::to_string(start), start);
+    std::vector<std::uint8_t> bytes(count);
+    readExact(bytes.data(), count);
+    return bytes;
+}
+
+std::vector<std::uint8_t> Stream::readToEnd()
+{
+    const std::int64_t rest = size() - position();
+    return readBytes(rest > 0 ? static_cast<std::size_t>(rest) : 0);
+}
+
+// -------------------------------------------------------------- MemoryStream
+
+std::size_t MemoryStream::read(void* buffer, std::size_t count)
+{
+    if (m_pos >= m_data.size())
+        return 0;
+    const std::size_t n = std::min(count, m_data.size() - m_pos);
+    std::memcpy(buffer, m_data.data() + m_pos, n);
+    m_pos += n;
+    return n;
+}
+
+void MemoryStream::write(const void* data, std::size_t count)
+{
+    if (count == 0)
+        return;
+    if (m_pos + count > m_data.size())
+        m_data.resize(m_pos + count);
+    std::memcpy(m_data.data() + m_pos, data, count);
+    m_pos += count;
+}
+
+std::int64_t MemoryStream::seek(std::int64_t offset, SeekOrigin origin)
+{
+    m_pos = static_cast<std::size_t>(
+        newPosition(static_cast<std::int64_t>(m_pos), size(), offset, origin));
+    return static_cast<std::int64_t>(m_pos);
+}
+
+std::vector<std::uint8_t> MemoryStream::take()
+{
+    m_pos = 0;
+    return std::exchange(m_data, {});
+}
+
+void MemoryStream::clear()
+{
+    m_data.clear();
+    m_pos = 0;
+}
+
+// ------------------------------------------------------------ ByteViewStream
+
+std::size_t ByteViewStream::read(void* buffer, std::size_t count)
+{
+    if (m_pos >= m_data.size())
+        return 0;
+    const std::size_t n = std::min(count, m_data.size() - m_pos);
+    std::memcpy(buffer, m_data.data() + m_pos, n);
+    m_pos += n;
+    return n;
+}
+
+void ByteViewStream::write(const void*, std::size_t)
+{
+    throw StreamError("stream is read-only", static_cast<std::int64_t>(m_pos));
+}
+
+std::int64_t ByteViewStream::seek(std::int64_t offset, SeekOrigin origin)
+{
+    m_pos = static_cast<std::size_t>(
+        newPosition(static_cast<std::int64_t>(m_pos), size(), offset, origin));
+    return static_cast<std::int64_t>(m_pos);
+}
+
+// ---------------------------------------------------------------- FileStream
+
+FileStream::FileStream(const std::filesystem::path& path, Mode mode)
+    : m_path(path)
+{
+    const char* how = mode == Mode::Read ? "rb" : mode == Mode::Create ? "w+b" : "r+b";
+    m_file = std::fopen(path.c_str(), how);
+    if (!m_file)
+        throw StreamError(systemError("cannot open file", path), 0);
+}
+
+FileStream::~FileStream()
+{
+    if (m_file)
+        std::fclose(m_file);
+}
+
+void FileStream::fail(const char* what)
+{
+    const long pos = std::ftell(m_file);
+    throw StreamError(systemError(what, m_path), pos < 0 ? 0 : pos);
+}
+
+std::size_t FileStream::read(void* buffer, std::size_t count)
+{
+    const std::size_t n = std::fread(buffer, 1, count, m_file);
+    if (n < count && std::ferror(m_file))
+        fail("cannot read file");
+    return n;
+}
+
+void FileStream::write(const void* data, std::size_t count)
+{
+    if (count > 0 && std::fwrite(data, 1, count, m_file) != count)
+        fail("cannot write file");
+}
+
+std::int64_t FileStream::seek(std::int64_t offset, SeekOrigin origin)
+{
+    const std::int64_t current = ftello(m_file);
+    const std::int64_t target
+        = newPosition(current, origin == SeekOrigin::End ? size() : 0, offset, origin);
+    if (fseeko(m_file, target, SEEK_SET) != 0)
+        fail("cannot seek in file");
+    return target;
+}
+
+std::int64_t FileStream::size()
+{
+    std::fflush(m_file);
+    const std::int64_t current = ftello(m_file);
+    if (fseeko(m_file, 0, SEEK_END) != 0)
+        fail("cannot seek in file");
+    const std::int64_t end = ftello(m_file);
+    fseeko(m_file, current, SEEK_SET);
+    return end;
+}
+
+void FileStream::flush()
+{
+    if (std::fflush(m_file) != 0)
+        fail("cannot write file");
+}
+
+// ------------------------------------------------------------------- helpers
+
+std::int64_t copyStream(Stream& from, Stream& to, std::int64_t count)
+{
+    std::uint8_t buf[65536];
+    std::int64_t copied = 0;
+    while (count < 0 || copied < count) {
+        const std::size_t want = count < 0
+            ? sizeof buf
+            : static_cast<std::size_t>(std::min<std::int64_t>(sizeof buf, count - copied));
+        const std::size_t got = from.read(buf, want);
+        if (got == 0) {
+            if (count >= 0)
+                throw StreamError("read past end of stream while copying", from.position());
+            break;
+        }
+        to.write(buf, got);
+        copied += static_cast<std::int64_t>(got);
+    }
+    return copied;
+}
+
+std::uint8_t readU8(Stream& s)
+{
+    return readLE<std::uint8_t>(s);
+}
+std::uint16_t readU16(Stream& s)
+{
+    return readLE<std::uint16_t>(s);
+}
+std::uint32_t readU32(Stream& s)
+{
+    return readLE<std::uint32_t>(s);
+}
+std::uint64_t readU64(Stream& s)
+{
+    return readLE<std::uint64_t>(s);
+}
+std::int8_t readI8(Stream& s)
+{
+    return readLE<std::int8_t>(s);
+}
+std::int16_t readI16(Stream& s)
+{
+    return readLE<std::int16_t>(s);
+}
+std::int32_t readI32(Stream& s)
+{
+    return readLE<std::int32_t>(s);
+}
+std::int64_t readI64(Stream& s)
+{
+    return readLE<std::int64_t>(s);
+}
+float readF32(Stream& s)
+{
+    return std::bit_cast<float>(readLE<std::uint32_t>(s));
+}
+double readF64(Stream& s)
+{
+    return std::bit_cast<double>(readLE<std::uint64_t>(s));
+}
+
+std::string readString(Stream& s, std::size_t count)
+{
+    const auto bytes = s.readBytes(count);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void writeU8(Stream& s, std::uint8_t v)
+{
+    writeLE(s, v);
+}
+void writeU16(Stream& s, std::uint16_t v)
+{
+    writeLE(s, v);
+}
+void writeU32(Stream& s, std::uint32_t v)
+{
+    writeLE(s, v);
+}
+void writeU64(Stream& s, std::uint64_t v)
+{
+    writeLE(s, v);
+}
+void writeI8(Stream& s, std::int8_t v)
+{
+    writeLE(s, v);
+}
+void writeI16(Stream& s, std::int16_t v)
+{
+    writeLE(s, v);
+}
+void writeI32(Stream& s, std::int32_t v)
+{
+    writeLE(s, v);
+}
+void writeI64(Stream& s, std::int64_t v)
+{
+    writeLE(s, v);
+}
+void writeF32(Stream& s, float v)
+{
+    writeLE(s, std::bit_cast<std::uint32_t>(v));
+}
+void writeF64(Stream& s, double v)
+{
+    writeLE(s, std::bit_cast<std::uint64_t>(v));
+}
+void writeString(Stream& s, std::string_view text)
+{
+    s.write(text.data(), text.size());
+}
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path)
+{
+    FileStream f(path, FileStream::Mode::Read);
+    return f.readToEnd();
+}
+
+void writeFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
+{
+    const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(tmpl.data());
+    if (fd < 0)
+        throw StreamError(systemError("cannot create file", tmpl), 0);
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    ok = ok && ::fchmod(fd, modeFor(path)) == 0 && ::fsync(fd) == 0;
+    const int savedErrno = errno;
+    ::close(fd);
+    if (!ok || std::rename(tmpl.c_str(), path.c_str()) != 0) {
+        const int err = ok ? errno : savedErrno;
+        ::unlink(tmpl.c_str());
+        errno = err;
+        throw StreamError(systemError("cannot write file", path), static_cast<std::int64_t>(done));
+    }
+    // Make the rename itself durable.
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+void writeFileAtomic(const std::filesystem::path& path, std::string_view text)
+{
+    writeFileAtomic(path,
+        std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+} // namespace omx

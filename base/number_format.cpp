@@ -1,0 +1,599 @@
+#include "base/number_format.h"
+
+#include "base/text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+namespace omx
+{
+namespace
+{
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A non-negative finite value as decimal digits: value = 0.<digits> * 10^point.
+// `digits` has no leading zeros ("" for zero).
+struct Decimal {
+    std::string digits;
+    int point = 0;
+
+    // 18 significant digits, as the class library converts a double.
+    static Decimal of(double absValue)
+    {
+        Decimal d;
+        if (absValue == 0)
+            return d;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.17e", absValue);
+        const char* e = std::strchr(buf, 'e');
+        for (const char* p = buf; p < e; ++p) {
+            if (isDigit(*p))
+                d.digits += *p;
+        }
+        d.point = std::atoi(e + 1) + 1;
+        d.trim();
+        return d;
+    }
+
+    void trim()
+    {
+        while (!digits.empty() && digits.back() == '0')
+            digits.pop_back();
+        if (digits.empty())
+            point = 0;
+    }
+
+    // Keeps the first `count` digits (count may be <= 0), halves rounded
+    // away from zero.
+    void roundToDigits(int count)
+    {
+        if (count < 0 || digits.empty()) {
+            if (count < 0)
+                *this = Decimal {};
+            return;
+        }
+        if (static_cast<std::size_t>(count) >= digits.size())
+            return;
+        const bool up = digits[static_cast<std::size_t>(count)] >= '5';
+        digits.resize(static_cast<std::size_t>(count));
+        if (up) {
+            int i = count - 1;
+            while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9')
+                digits[static_cast<std::size_t>(i--)] = '0';
+            if (i < 0) {
+                digits.insert(digits.begin(), '1');
+                ++point;
+            } else {
+                ++digits[static_cast<std::size_t>(i)];
+            }
+        }
+        trim();
+    }
+
+    // Rounds to `decimals` places after the point.
+    void roundToDecimals(int decimals) { roundToDigits(point + decimals); }
+
+    // Digits of the integer part ("" for zero) and `decimals` fraction digits.
+    std::string integerPart() const
+    {
+        if (point <= 0)
+            return "";
+        std::string s = digits.substr(0, std::min<std::size_t>(digits.size(), point));
+        s.append(static_cast<std::size_t>(point) - s.size(), '0');
+        return s;
+    }
+    std::string fractionPart(int decimals) const
+    {
+        std::string s;
+        for (int i = 0; i < decimals; ++i) {
+            const int idx = point + i;
+            s += (idx >= 0 && idx < static_cast<int>(digits.size()))
+                ? digits[static_cast<std::size_t>(idx)]
+                : '0';
+        }
+        return s;
+    }
+};
+
+std::string withThousands(const std::string& intDigits, char separator)
+{
+    std::string out;
+    for (std::size_t i = 0; i < intDigits.size(); ++i) {
+        if (i > 0 && (intDigits.size() - i) % 3 == 0 && separator)
+            out += separator;
+        out += intDigits[i];
+    }
+    return out;
+}
+
+std::string specialText(double value)
+{
+    if (std::isnan(value))
+        return "NAN";
+    return value < 0 ? "-INF" : "INF";
+}
+
+// Scientific text of a decimal: mantissa with `mantissaDigits` significant
+// digits (trailing zeros dropped when `trimZeros`), "E", exponent.
+std::string scientific(const Decimal& d, int mantissaDigits, bool trimZeros, bool plusSign,
+    int expDigits, const FormatSettings& fs)
+{
+    Decimal r = d;
+    r.roundToDigits(mantissaDigits);
+    std::string mant = r.digits.empty() ? "0" : r.digits;
+    if (!trimZeros)
+        mant.append(
+            static_cast<std::size_t>(std::max(0, mantissaDigits - static_cast<int>(mant.size()))),
+            '0');
+    std::string out(1, mant[0]);
+    if (mant.size() > 1) {
+        out += fs.DecimalSeparator;
+        out.append(mant.substr(1));
+    }
+    const int exponent = r.digits.empty() ? 0 : r.point - 1;
+    out += 'E';
+    if (exponent < 0)
+        out += '-';
+    else if (plusSign)
+        out += '+';
+    std::string e = std::to_string(std::abs(exponent));
+    if (static_cast<int>(e.size()) < expDigits)
+        e.insert(0, static_cast<std::size_t>(expDigits) - e.size(), '0');
+    return out + e;
+}
+
+std::string general(double value, int precision, const FormatSettings& fs)
+{
+    if (!std::isfinite(value))
+        return specialText(value);
+    precision = std::clamp(precision, 1, 18);
+    Decimal d = Decimal::of(std::fabs(value));
+    d.roundToDigits(precision);
+    const std::string sign = (value < 0 && !d.digits.empty()) ? "-" : "";
+    if (d.digits.empty())
+        return "0";
+    const int exponent = d.point - 1;
+    if (exponent >= precision || exponent < -5)
+        return sign + scientific(d, precision, true, false, 0, fs);
+    std::string intPart = d.integerPart();
+    if (intPart.empty())
+        intPart = "0";
+    const int decimals = std::max(0, static_cast<int>(d.digits.size()) - d.point);
+    std::string out = sign + intPart;
+    if (decimals > 0)
+        out += fs.DecimalSeparator + d.fractionPart(decimals);
+    return out;
+}
+
+// ---------------------------------------------------------------- FormatFloat
+
+// One section of a FormatFloat format, parsed.
+struct Section {
+    struct Item {
+        enum Kind { IntDigit, Point, FracDigit, Exponent, Literal } kind;
+        std::string text; // literal text; exponent: "E+" / "e-" ...
+        int expDigits = 0;
+    };
+    std::vector<Item> items;
+    int intPlaceholders = 0;
+    int minIntDigits = 0;
+    int fracPlaceholders = 0;
+    int minFracDigits = 0;
+    bool thousands = false;
+    bool scientific = false;
+};
+
+Section parseSection(std::string_view f)
+{
+    Section s;
+    bool afterPoint = false;
+    int firstZero = -1;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        const char c = f[i];
+        if (c == '"' || c == '\'') {
+            auto close = f.find(c, i + 1);
+            if (close == std::string_view::npos)
+                close = f.size();
+            s.items.push_back(
+                { Section::Item::Literal, std::string(f.substr(i + 1, close - i - 1)) });
+            i = close;
+        } else if ((c == '0' || c == '#') && !s.scientific) {
+            if (afterPoint) {
+                ++s.fracPlaceholders;
+                if (c == '0')
+                    s.minFracDigits = s.fracPlaceholders;
+                s.items.push_back({ Section::Item::FracDigit, {} });
+            } else {
+                if (c == '0' && firstZero < 0)
+                    firstZero = s.intPlaceholders;
+                ++s.intPlaceholders;
+                s.items.push_back({ Section::Item::IntDigit, {} });
+            }
+        } else if (c == '.' && !afterPoint && !s.scientific) {
+            afterPoint = true;
+            s.items.push_back({ Section::Item::Point, {} });
+        } else if (c == '.') {
+            // later points are ignored
+        } else if (c == ',' && !s.scientific) {
+            if (!afterPoint)
+                s.thousands = true;
+        } else if ((c == 'E' || c == 'e') && i + 1 < f.size()
+            && (f[i + 1] == '+' || f[i + 1] == '-') && !s.scientific) {
+            Section::Item item { Section::Item::Exponent, std::string(f.substr(i, 2)) };
+            i += 2;
+            while (i < f.size() && f[i] == '0') {
+                ++item.expDigits;
+                ++i;
+            }
+            --i;
+            item.expDigits = std::min(item.expDigits, 4);
+            s.scientific = true;
+            s.items.push_back(item);
+        } else {
+            s.items.push_back({ Section::Item::Literal, std::string(1, c) });
+        }
+    }
+    s.minIntDigits = firstZero < 0 ? 0 : s.intPlaceholders - firstZero;
+    return s;
+}
+
+std::vector<std::string_view> splitSections(std::string_view format)
+{
+    std::vector<std::string_view> sections;
+    std::size_t start = 0;
+    char quote = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        const char c = format[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == ';') {
+            sections.push_back(format.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    sections.push_back(format.substr(start));
+    return sections;
+}
+
+// Writes a value (already non-negative) through a parsed section.
+class SectionWriter
+{
+public:
+    SectionWriter(const Section& s, const FormatSettings& fs)
+        : m_s(s)
+        , m_fs(fs)
+    {
+    }
+
+    std::string write(const Decimal& value, std::string prefix)
+    {
+        prepare(value);
+        m_out = std::move(prefix);
+        int intIndex = 0, fracIndex = 0;
+        bool pointSeen = false;
+        for (const auto& item : m_s.items) {
+            switch (item.kind) {
+            case Section::Item::IntDigit:
+                emitIntDigit(intIndex++);
+                break;
+            case Section::Item::Point:
+                pointSeen = true;
+                flushIntegerWithoutPlaceholders();
+                if (!m_frac.empty())
+                    m_out += m_fs.DecimalSeparator;
+                break;
+            case Section::Item::FracDigit:
+                if (fracIndex < static_cast<int>(m_frac.size()))
+                    m_out += m_frac[static_cast<std::size_t>(fracIndex)];
+                ++fracIndex;
+                break;
+            case Section::Item::Exponent:
+                emitExponent(item);
+                break;
+            case Section::Item::Literal:
+                m_out += item.text;
+                break;
+            }
+        }
+        if (!pointSeen)
+            flushIntegerWithoutPlaceholders();
+        return m_out;
+    }
+
+private:
+    void prepare(const Decimal& value)
+    {
+        Decimal d = value;
+        if (m_s.scientific) {
+            const int total = std::max(1, m_s.intPlaceholders + m_s.fracPlaceholders);
+            d.roundToDigits(total);
+            m_exponent = d.digits.empty() ? 0 : d.point - m_s.intPlaceholders;
+            d.point = d.digits.empty() ? 0 : m_s.intPlaceholders;
+        } else {
+            d.roundToDecimals(m_s.fracPlaceholders);
+        }
+        m_int = d.integerPart();
+        if (static_cast<int>(m_int.size()) < m_s.minIntDigits)
+            m_int.insert(0, static_cast<std::size_t>(m_s.minIntDigits) - m_int.size(), '0');
+        m_frac = d.fractionPart(m_s.fracPlaceholders);
+        while (static_cast<int>(m_frac.size()) > m_s.minFracDigits && m_frac.back() == '0')
+            m_frac.pop_back();
+        m_intEmitted = 0;
+    }
+
+    void emitDigit(char c)
+    {
+        m_out += c;
+        ++m_intEmitted;
+        const std::size_t remaining = m_int.size() - m_intEmitted;
+        if (m_s.thousands && remaining > 0 && remaining % 3 == 0)
+            m_out += m_fs.ThousandSeparator;
+    }
+
+    // Placeholder `k` of the integer part: the first one takes every digit
+    // the placeholders cannot hold.
+    void emitIntDigit(int k)
+    {
+        const int p = m_s.intPlaceholders;
+        const int l = static_cast<int>(m_int.size());
+        if (k == 0 && l > p) {
+            for (int i = 0; i <= l - p; ++i)
+                emitDigit(m_int[static_cast<std::size_t>(i)]);
+            return;
+        }
+        const int index = k - (p - l);
+        if (index >= 0 && index < l && (k > 0 || l <= p))
+            emitDigit(m_int[static_cast<std::size_t>(index)]);
+    }
+
+    // A format without integer placeholders still shows the integer part.
+    void flushIntegerWithoutPlaceholders()
+    {
+        if (m_s.intPlaceholders == 0) {
+            while (m_intEmitted < m_int.size())
+                emitDigit(m_int[m_intEmitted]);
+        }
+    }
+
+    void emitExponent(const Section::Item& item)
+    {
+        m_out += item.text[0];
+        if (m_exponent < 0)
+            m_out += '-';
+        else if (item.text[1] == '+')
+            m_out += '+';
+        std::string e = std::to_string(std::abs(m_exponent));
+        if (static_cast<int>(e.size()) < item.expDigits)
+            e.insert(0, static_cast<std::size_t>(item.expDigits) - e.size(), '0');
+        m_out += e;
+    }
+
+    const Section& m_s;
+    const FormatSettings& m_fs;
+    std::string m_out, m_int, m_frac;
+    std::size_t m_intEmitted = 0;
+    int m_exponent = 0;
+};
+
+// Whether the value shows as zero through the section.
+bool roundsToZero(const Section& s, const Decimal& d)
+{
+    if (s.scientific)
+        return d.digits.empty();
+    Decimal r = d;
+    r.roundToDecimals(s.fracPlaceholders);
+    return r.digits.empty();
+}
+
+bool parseDecimalInt(std::string_view s, std::int64_t& value)
+{
+    if (s.empty())
+        return false;
+    std::size_t i = 0;
+    bool negative = false;
+    if (s[0] == '+' || s[0] == '-') {
+        negative = s[0] == '-';
+        ++i;
+    }
+    if (i == s.size())
+        return false;
+    std::uint64_t acc = 0;
+    const std::uint64_t limit = negative ? 9223372036854775808ull : 9223372036854775807ull;
+    for (; i < s.size(); ++i) {
+        if (!isDigit(s[i]))
+            return false;
+        const unsigned digit = static_cast<unsigned>(s[i] - '0');
+        if (acc > (limit - digit) / 10)
+            return false;
+        acc = acc * 10 + digit;
+    }
+    value = negative ? static_cast<std::int64_t>(0 - acc) : static_cast<std::int64_t>(acc);
+    return true;
+}
+
+bool parseHexInt(std::string_view s, std::int64_t& value)
+{
+    bool negative = false;
+    if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
+        negative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty())
+        return false;
+    std::uint64_t acc = 0;
+    const auto res = std::from_chars(s.data(), s.data() + s.size(), acc, 16);
+    if (res.ec != std::errc() || res.ptr != s.data() + s.size())
+        return false;
+    value = static_cast<std::int64_t>(negative ? 0 - acc : acc);
+    return true;
+}
+
+} // namespace
+
+std::string FormatFloat(std::string_view format, double value, const FormatSettings& fs)
+{
+    if (format.empty() || !std::isfinite(value) || std::fabs(value) >= 1e18)
+        return FloatToStr(value, fs);
+    const auto sections = splitSections(format);
+    const Decimal d = Decimal::of(std::fabs(value));
+    const Section first = parseSection(sections[0]);
+    if (sections.size() > 2 && !sections[2].empty() && roundsToZero(first, d))
+        return SectionWriter(parseSection(sections[2]), fs).write(Decimal {}, "");
+    if (value < 0) {
+        if (sections.size() > 1 && !sections[1].empty())
+            return SectionWriter(parseSection(sections[1]), fs).write(d, "");
+        if (!roundsToZero(first, d))
+            return SectionWriter(first, fs).write(d, "-");
+    }
+    return SectionWriter(first, fs).write(d, "");
+}
+
+std::string FloatToStr(double value, const FormatSettings& fs)
+{
+    return general(value, 15, fs);
+}
+
+std::string FloatToStrF(
+    double value, FloatFormat format, int precision, int digits, const FormatSettings& fs)
+{
+    if (!std::isfinite(value))
+        return specialText(value);
+    precision = std::clamp(precision, 1, 18);
+    if (format == FloatFormat::General)
+        return general(value, precision, fs);
+    Decimal d = Decimal::of(std::fabs(value));
+    if (format == FloatFormat::Exponent) {
+        d.roundToDigits(precision);
+        const std::string sign = value < 0 && !d.digits.empty() ? "-" : "";
+        return sign + scientific(d, precision, false, true, std::clamp(digits, 0, 4), fs);
+    }
+    digits = std::clamp(digits, 0, 18);
+    d.roundToDigits(precision);
+    if (d.point > precision) // too large for fixed notation
+        return general(value, precision, fs);
+    d.roundToDecimals(digits);
+    std::string intPart = d.integerPart();
+    if (intPart.empty())
+        intPart = "0";
+    if (format != FloatFormat::Fixed)
+        intPart = withThousands(intPart, fs.ThousandSeparator);
+    std::string number = intPart;
+    if (digits > 0)
+        number += fs.DecimalSeparator + d.fractionPart(digits);
+    const std::string sign = value < 0 && !d.digits.empty() ? "-" : "";
+    if (format == FloatFormat::Currency)
+        return sign + fs.CurrencyString + number;
+    return sign + number;
+}
+
+bool TryStrToFloat(std::string_view text, double& value, const FormatSettings& fs)
+{
+    const std::string t = trim(text);
+    std::string plain;
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+        plain += t[i++];
+    bool mantissaDigit = false, point = false;
+    for (; i < t.size(); ++i) {
+        if (isDigit(t[i])) {
+            plain += t[i];
+            mantissaDigit = true;
+        } else if (t[i] == fs.DecimalSeparator && !point) {
+            plain += '.';
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!mantissaDigit)
+        return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        plain += 'e';
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+            plain += t[i++];
+        const std::size_t expStart = i;
+        while (i < t.size() && isDigit(t[i]))
+            plain += t[i++];
+        if (i == expStart)
+            return false;
+    }
+    if (i != t.size())
+        return false;
+    double result = 0;
+    const char* begin = plain.data() + (plain[0] == '+' ? 1 : 0);
+    const auto res = std::from_chars(begin, plain.data() + plain.size(), result);
+    if (res.ec != std::errc() || res.ptr != plain.data() + plain.size())
+        return false;
+    value = result;
+    return true;
+}
+
+double StrToFloat(std::string_view text, const FormatSettings& fs)
+{
+    double value = 0;
+    if (!TryStrToFloat(text, value, fs))
+        throw std::invalid_argument(
+            "'" + std::string(text) + "' is not a valid floating point value");
+    return value;
+}
+
+bool TryStrToInt(std::string_view text, std::int64_t& value)
+{
+    std::string t = trim(text);
+    std::string_view s = t;
+    std::string_view sign;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        sign = s.substr(0, 1);
+        s.remove_prefix(1);
+    }
+    if (!s.empty() && (s[0] == '$' || s[0] == 'x' || s[0] == 'X'))
+        return parseHexInt(std::string(sign) + std::string(s.substr(1)), value);
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
+        return parseHexInt(std::string(sign) + std::string(s.substr(2)), value);
+    return parseDecimalInt(t, value);
+}
+
+bool TryStrToInt(std::string_view text, int& value)
+{
+    std::int64_t wide = 0;
+    if (!TryStrToInt(text, wide) || wide < std::numeric_limits<int>::min()
+        || wide > std::numeric_limits<int>::max())
+        return false;
+    value = static_cast<int>(wide);
+    return true;
+}
+
+std::int64_t StrToIntDef(std::string_view text, std::int64_t fallback)
+{
+    std::int64_t value = fallback;
+    return TryStrToInt(text, value) ? value : fallback;
+}
+
+std::int64_t StrToIntIgnoringBlanks(std::string_view text)
+{
+    std::string compact;
+    for (char c : text) {
+        if (c != ' ')
+            compact += c;
+    }
+    std::int64_t value = 0;
+    return parseDecimalInt(compact, value) ? value : 0;
+}
+
+} // namespace omx

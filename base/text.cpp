@@ -1,0 +1,199 @@
+#include "base/text.h"
+
+#include <cwctype>
+#include <locale.h>
+
+namespace omx
+{
+namespace
+{
+
+bool isBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+char asciiUpper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+// A private UTF-8 locale for wide-character case mapping; the process locale
+// stays as it is. Null when the C library has none, then only ASCII maps.
+locale_t utf8Locale()
+{
+    static const locale_t loc = [] {
+        for (const char* name : { "C.UTF-8", "C.utf8", "en_US.UTF-8" }) {
+            if (locale_t l = newlocale(LC_CTYPE_MASK, name, locale_t(nullptr)))
+                return l;
+        }
+        return locale_t(nullptr);
+    }();
+    return loc;
+}
+
+// Decodes one UTF-8 sequence at `i`; returns its length, 0 when invalid.
+std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t& cp)
+{
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    std::size_t len = b0 < 0x80 ? 1
+        : (b0 >> 5) == 0x6      ? 2
+        : (b0 >> 4) == 0xE      ? 3
+        : (b0 >> 3) == 0x1E     ? 4
+                                : 0;
+    if (len == 0 || i + len > s.size())
+        return 0;
+    cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    return len;
+}
+
+void encodeUtf8(char32_t cp, std::string& out)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+template <typename Map> std::string mapUnicode(std::string_view text, Map map, char (*ascii)(char))
+{
+    std::string out;
+    out.reserve(text.size());
+    const locale_t loc = utf8Locale();
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const std::size_t len = decodeUtf8(text, i, cp);
+        if (len <= 1 || !loc) {
+            out += ascii(text[i]);
+            ++i;
+            continue;
+        }
+        encodeUtf8(static_cast<char32_t>(map(static_cast<wint_t>(cp), loc)), out);
+        i += len;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string trimLeft(std::string_view text)
+{
+    std::size_t b = 0;
+    while (b < text.size() && isBlank(text[b]))
+        ++b;
+    return std::string(text.substr(b));
+}
+
+std::string trimRight(std::string_view text)
+{
+    std::size_t e = text.size();
+    while (e > 0 && isBlank(text[e - 1]))
+        --e;
+    return std::string(text.substr(0, e));
+}
+
+std::string trim(std::string_view text)
+{
+    std::size_t b = 0, e = text.size();
+    while (b < e && isBlank(text[b]))
+        ++b;
+    while (e > b && isBlank(text[e - 1]))
+        --e;
+    return std::string(text.substr(b, e - b));
+}
+
+std::string upperCase(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = asciiUpper(c);
+    return out;
+}
+
+std::string lowerCase(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = asciiLower(c);
+    return out;
+}
+
+bool sameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiUpper(a[i]) != asciiUpper(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string ansiUpperCase(std::string_view text)
+{
+    return mapUnicode(text, towupper_l, asciiUpper);
+}
+
+std::string ansiLowerCase(std::string_view text)
+{
+    return mapUnicode(text, towlower_l, asciiLower);
+}
+
+bool ansiSameText(std::string_view a, std::string_view b)
+{
+    return sameText(a, b) || ansiUpperCase(a) == ansiUpperCase(b);
+}
+
+bool startsWithText(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && sameText(text.substr(0, prefix.size()), prefix);
+}
+
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to)
+{
+    if (from.empty())
+        return std::string(text);
+    std::string out;
+    std::size_t pos = 0;
+    for (std::size_t hit; (hit = text.find(from, pos)) != std::string_view::npos;
+         pos = hit + from.size()) {
+        out.append(text.substr(pos, hit - pos));
+        out.append(to);
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+std::vector<std::string> splitText(std::string_view text, char delimiter)
+{
+    std::vector<std::string> items;
+    std::size_t pos = 0;
+    for (std::size_t hit; (hit = text.find(delimiter, pos)) != std::string_view::npos;
+         pos = hit + 1)
+        items.emplace_back(text.substr(pos, hit - pos));
+    items.emplace_back(text.substr(pos));
+    return items;
+}
+
+} // namespace omx
