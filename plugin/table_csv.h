@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Delimited text files as the table object writes and reads them: UTF-8
+// text without a byte-order mark, records ending in CR LF, values separated
+// by a delimiter of any length and enclosed in double quotes (inner double
+// quotes doubled) when they hold the delimiter, a double quote, CR or LF.
+// A quoted value may span several lines. No database knowledge here.
+
+namespace omx
+{
+
+// True when `value` must be quoted: it holds the delimiter (when not
+// empty), a double quote, CR or LF.
+bool CsvNeedsQuotes(std::string_view value, std::string_view delimiter);
+
+// Appends `value` to `out`, in double quotes with inner quotes doubled when
+// `forceQuotes` or CsvNeedsQuotes.
+void AppendCsvValue(
+    std::string& out, std::string_view value, std::string_view delimiter, bool forceQuotes);
+
+// The value in double quotes, inner double quotes doubled.
+std::string QuoteCsvValue(std::string_view value);
+
+// Reads the records of a delimited text, one at a time.
+//
+// A record ends at a line break outside double quotes: CR LF or a lone LF
+// (a lone CR is part of the line). Inside double quotes line breaks belong
+// to the value, so a quoted value may span lines; a quote left open runs to
+// the end of the file. Records that are empty after trimming are skipped.
+// A record is cut at every occurrence of the delimiter outside double
+// quotes (every double quote toggles); each value is trimmed (characters up
+// to U+0020) and, when it then begins with a double quote, unquoted: what
+// lies between that quote and the next quote that is not doubled, doubled
+// quotes read as one; anything after the closing quote is dropped. An empty
+// delimiter leaves the whole record as one value. NUL bytes are data.
+class CsvReader
+{
+public:
+    explicit CsvReader(std::string delimiter);
+    ~CsvReader();
+    CsvReader(const CsvReader&) = delete;
+    CsvReader& operator=(const CsvReader&) = delete;
+
+    // Reads from the file at `path`; raises std::runtime_error with the file
+    // layer's message ("Cannot open file "<path>". <reason>") when it cannot
+    // be opened for reading.
+    void openFile(const std::string& path);
+    // Reads from `text` (kept by the reader).
+    void openText(std::string text);
+
+    // The next non-blank record's values into `values` (its previous content
+    // replaced); false at the end. Raises std::runtime_error for a read error.
+    bool next(std::vector<std::string>& values);
+
+    // 1-based line on which the record last returned began.
+    std::size_t recordLine() const { return m_recordLine; }
+
+private:
+    bool fill();
+    bool nextRecord(std::string_view& record);
+    void splitRecord(std::string_view record, std::vector<std::string>& values) const;
+
+    std::string m_delimiter;
+    std::FILE* m_file = nullptr;
+    std::string m_buffer;
+    std::size_t m_pos = 0;
+    bool m_eof = false;
+    std::size_t m_line = 1;
+    std::size_t m_recordLine = 0;
+};
+
+// Writes records to a file through a large buffer.
+class CsvWriter
+{
+public:
+    CsvWriter() = default;
+    ~CsvWriter();
+    CsvWriter(const CsvWriter&) = delete;
+    CsvWriter& operator=(const CsvWriter&) = delete;
+
+    // Creates the file (an existing one is replaced), or with `append` opens
+    // an existing file for appending and, when it does not end with a line
+    // break (CR or LF), writes CR LF first; a missing file is created.
+    // Raises std::runtime_error with the file layer's message on failure.
+    void open(const std::string& path, bool append);
+    // Appends text to the output.
+    void write(std::string_view text);
+    // `line` followed by CR LF.
+    void writeLine(std::string_view line);
+    // Flushes and closes; raises std::runtime_error when writing failed.
+    void close();
+
+private:
+    void flush();
+    std::FILE* m_file = nullptr;
+    std::string m_path;
+    std::string m_buffer;
+};
+
+} // namespace omx
