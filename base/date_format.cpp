@@ -258,6 +258,26 @@ private:
     std::size_t m_pos = 0;
 };
 
+// Order of the numbers of a date: the first of the letters D, E, Y, M (any
+// case) decides; 1 day-month-year, 2 year-month-day, 0 month-day-year.
+int dateOrderOf(std::string_view format)
+{
+    for (char c : format) {
+        switch (upperOf(c)) {
+        case 'D':
+            return 1;
+        case 'E':
+        case 'Y':
+            return 2;
+        case 'M':
+            return 0;
+        default:
+            break;
+        }
+    }
+    return 0;
+}
+
 int expandYear(int year, int digits, int window)
 {
     if (year > 99 || digits > 2)
@@ -361,7 +381,7 @@ std::string FormatDateTime(std::string_view format, DateTime value, const Format
 
 bool TryStrToDate(std::string_view text, DateTime& out, const FormatSettings& fs)
 {
-    return textToDate(text, DateOrderOf(fs.ShortDateFormat), fs.TwoDigitYearCenturyWindow, out, fs);
+    return textToDate(text, dateOrderOf(fs.ShortDateFormat), fs.TwoDigitYearCenturyWindow, out, fs);
 }
 
 bool TryStrToTime(std::string_view text, DateTime& out, const FormatSettings& fs)
@@ -379,7 +399,7 @@ bool TryStrToDateTime(std::string_view text, DateTime& out, const FormatSettings
     Scanner sc(text);
     DateTime date = 0;
     double time = 0;
-    if (scanDate(sc, fs.DateSeparator, DateOrderOf(fs.ShortDateFormat),
+    if (scanDate(sc, fs.DateSeparator, dateOrderOf(fs.ShortDateFormat),
             fs.TwoDigitYearCenturyWindow, date)) {
         if (sc.atEnd()) {
             out = date;
@@ -391,24 +411,6 @@ bool TryStrToDateTime(std::string_view text, DateTime& out, const FormatSettings
         return true;
     }
     return TryStrToTime(text, out, fs);
-}
-
-int DateOrderOf(std::string_view format)
-{
-    for (char c : format) {
-        switch (upperOf(c)) {
-        case 'D':
-            return 1;
-        case 'E':
-        case 'Y':
-            return 2;
-        case 'M':
-            return 0;
-        default:
-            break;
-        }
-    }
-    return 0;
 }
 
 std::string FormatDateText(std::string_view format, DateTime value, const FormatSettings& fs)
@@ -425,8 +427,8 @@ bool TryTextToDate(
         if ((c == '-' || c == '\\' || c == '/') && c != fs.DateSeparator)
             c = fs.DateSeparator;
     }
-    const int order = sameText(formatWord, "Default") ? DateOrderOf(fs.ShortDateFormat)
-                                                      : DateOrderOf(formatWord);
+    const int order = sameText(formatWord, "Default") ? dateOrderOf(fs.ShortDateFormat)
+                                                      : dateOrderOf(formatWord);
     return textToDate(normalised, order, 0, out, fs);
 }
 

@@ -33,8 +33,9 @@ std::string FormatDateTime(
 
 // The class library's non-raising conversions. A date is one to three
 // numbers separated by DateSeparator in the order of ShortDateFormat
-// (DateOrderOf); two numbers give a date of the current year; a year of at
-// most two digits goes through TwoDigitYearCenturyWindow. A time is
+// (the first of the letters D, E, Y, M decides: D day-month-year, E or Y
+// year-month-day, M or none month-day-year); two numbers give a date of the current year; a year of
+// at most two digits goes through TwoDigitYearCenturyWindow. A time is
 // hour[:minute[:second[.msec]]] with an optional AM/PM word (the settings'
 // words or "AM"/"PM"). Blanks around the parts are allowed. On failure `out`
 // is left unchanged.
@@ -46,11 +47,6 @@ bool TryStrToTime(
 bool TryStrToDateTime(
     std::string_view text, DateTime& out, const FormatSettings& fs = DefaultFormatSettings());
 
-// Date order of a date format text: the first of the letters D, E, Y, M
-// (any case) from the left decides: D gives 1 (day, month, year), E or Y
-// gives 2 (year, month, day), M gives 0 (month, day, year); none gives 0.
-int DateOrderOf(std::string_view format);
-
 // The date formatted with `format`; "Default" (any case) means the
 // settings' short date format.
 std::string FormatDateText(
@@ -58,8 +54,8 @@ std::string FormatDateText(
 
 // Reads a date typed in a script. In the text, each of "-", "\" and "/" that
 // differs from the settings' date separator is replaced by it; unless
-// `formatWord` is "Default" (any case) the date order comes from
-// DateOrderOf(formatWord) instead of the short date format; a two-digit year
+// `formatWord` is "Default" (any case) the date order comes from the letters
+// of `formatWord` instead of the short date format; a two-digit year
 // falls in the current century. The settings themselves are not changed.
 // False (and `out` unchanged) when the text is no date.
 bool TryTextToDate(std::string_view text, std::string_view formatWord, DateTime& out,
