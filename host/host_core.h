@@ -1,0 +1,171 @@
+#pragma once
+
+#include "host/plugin_library.h"
+#include "host/script.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The host side of the plug-in boundary: loads a plug-in library, hands it
+// the callbacks, keeps the variables, answers the numbered queries and runs
+// publication scripts. tqhost is a thin command line around it; the tests
+// use it as an in-process host that records every callback.
+
+namespace omx::host {
+
+// Exit statuses of a script run.
+enum ExitStatus : int {
+    exitOk = 0,          // the script ran to its end
+    exitScriptError = 1, // the script failed while running (unknown subroutine, ...)
+    exitSyntaxError = 2, // the script could not be parsed or names an unknown action
+    exitLoadError = 3,   // the plug-in could not be loaded
+};
+
+struct HostOptions {
+    std::string pluginPath;
+    // The answer to the host-version query.
+    std::string hostVersion = "552";
+    // Whether the host hands over its run-script and numbered-query
+    // callbacks (a host may have neither).
+    bool provideRunScript = true;
+    bool provideQuery = true;
+    // Load a private copy when the library is already loaded in this process.
+    bool freshInstance = true;
+    // Nothing may wait for a person: the plug-in's message boxes and dialogs
+    // write to standard error and take their default answer (the plug-in
+    // reads OMBREXA_HEADLESS, which load() sets).
+    bool headless = true;
+    // Where Echo and the host's own messages go; std::cout and std::cerr
+    // when null.
+    std::ostream* out = nullptr;
+    std::ostream* err = nullptr;
+};
+
+// One callback of the plug-in (or one call of the host into it), in order.
+enum class CallKind {
+    RegisterAction, // code = id, name, hint, kinds, count
+    GetVariable,    // name, value = the answer, answered = the variable exists
+    SetVariable,    // name, value
+    RunScript,      // value = the script line
+    Query,          // code, value = input, answer, answered
+    ExecAction,     // host -> plug-in: code = id, name, params, answered = result
+    Message,        // host -> plug-in: code
+};
+
+struct CallRecord {
+    explicit CallRecord(CallKind k) : kind(k) { }
+    CallKind kind;
+    int code = 0;
+    std::string name;
+    std::string value;
+    std::string answer;
+    std::string hint;
+    std::vector<std::uint8_t> kinds;
+    std::vector<std::string> params;
+    int count = 0;
+    bool answered = false;
+};
+
+// One registration the plug-in made (category headers have id 0).
+struct Registration {
+    int id = 0;
+    std::string name;
+    std::string hint;
+    std::vector<std::uint8_t> kinds;
+    int count = 0;
+};
+
+class Host {
+public:
+    explicit Host(HostOptions options);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // ---- the plug-in ----
+    // Loads the plug-in and makes the start-up calls in the expected order:
+    // tqInitPlugIn, tqRegisterPlugIn, tqRegisterScriptProcessor,
+    // tqRegisterInterfaceAccess, tqRegisterStreamAccess. Throws LoadError.
+    void load();
+    // tqMessage 2 (when `closeMessage`), then unloads the library.
+    void unload(bool closeMessage = true);
+    bool loaded() const { return m_library && m_library->loaded(); }
+    const HostOptions& options() const { return m_options; }
+    PluginLibrary* library() { return m_library.get(); }
+
+    const std::string& title() const { return m_title; }
+    const std::string& publisher() const { return m_publisher; }
+    const std::string& pluginHint() const { return m_pluginHint; }
+    const std::vector<Registration>& registrations() const { return m_registrations; }
+    // The registered action named `name` (without regard to case), or null.
+    const Registration* findAction(const std::string& name) const;
+
+    // Calls tqExecAction with these texts (exactly params.size() of them).
+    bool execAction(int id, const std::vector<std::string>& params);
+    void sendMessage(int code);
+
+    // ---- variables: names without their brackets, without regard to case ----
+    void setVariable(const std::string& name, const std::string& value);
+    std::optional<std::string> variable(const std::string& name) const;
+    // name (as first written) -> value, sorted by name without regard to case.
+    std::vector<std::pair<std::string, std::string>> variables() const;
+    // "[name]" references (and "[#n]" character codes) replaced; references
+    // to unknown variables are kept as written.
+    std::string expand(const std::string& text) const;
+
+    // ---- scripts ----
+    // Sets the script that runs, the subroutines the host reports and the
+    // page objects; "[PubDir]" becomes the script's folder.
+    void setScript(Script script);
+    const Script& script() const { return m_script; }
+    // Checks that every action the script calls is registered and gets no
+    // more parameters than it declares. Throws ScriptError.
+    void checkActions() const;
+    // Runs the main part. Returns exitOk or exitScriptError.
+    int run();
+    // Runs one line as the plug-in's run-script callback does.
+    void runLine(const std::string& line);
+
+    // ---- the record ----
+    const std::vector<CallRecord>& calls() const { return m_calls; }
+    void clearCalls() { m_calls.clear(); }
+
+    // The host whose callbacks the plug-in reaches now.
+    static Host* current();
+
+private:
+    friend struct Callbacks;
+    class Interpreter;
+    struct ActiveScope;
+
+    std::ostream& out() const;
+    std::ostream& err() const;
+    bool answerQuery(int code, const std::string& input, std::string& answer);
+    void record(CallRecord r) { m_calls.push_back(std::move(r)); }
+
+    HostOptions m_options;
+    std::unique_ptr<PluginLibrary> m_library;
+    std::string m_title;
+    std::string m_publisher;
+    std::string m_pluginHint;
+    std::vector<Registration> m_registrations;
+    // upper-cased name -> (name as first written, value)
+    std::map<std::string, std::pair<std::string, std::string>> m_variables;
+    Script m_script;
+    std::vector<CallRecord> m_calls;
+    std::unique_ptr<Interpreter> m_interpreter;
+    Host* m_previous = nullptr;
+};
+
+// A whole run as tqhost makes it: parse, load, check, run. Syntax errors and
+// load errors go to `err` and give their exit status.
+// `variables` are set after "[PubDir]" and before the script runs.
+int runScriptFile(Host& host, const std::string& scriptText, const std::string& path,
+                  const std::vector<std::pair<std::string, std::string>>& variables = {});
+
+} // namespace omx::host

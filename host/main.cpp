@@ -1,0 +1,137 @@
+// tqhost: the stand-in for the Tessary host. Loads a plug-in library, makes
+// the host's start-up calls and runs one publication script headless.
+// Usage and the script language: docs/tqhost.md.
+
+#include "host/host_core.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace omx::host;
+
+constexpr const char* kUsage =
+    "usage: tqhost [--plugin PATH] [--design] [--host-version N] [--var NAME=VALUE]...\n"
+    "              [--dump-vars] SCRIPT\n"
+    "\n"
+    "Runs the publication script SCRIPT with an Ombrexa plug-in library\n"
+    "(by default Ombrexa.tqr beside tqhost; with --design Ombrexa.tqp).\n"
+    "  --plugin PATH       the plug-in library to load\n"
+    "  --design            load the design-time library\n"
+    "  --host-version N    the host version reported to the plug-in (default 552)\n"
+    "  --var NAME=VALUE    sets a variable before the script runs\n"
+    "  --dump-vars         prints every variable as [name]=value at the end\n"
+    "Exit status: 0 the script ran to its end, 1 it failed while running,\n"
+    "2 syntax error, 3 the plug-in cannot be loaded.\n";
+
+struct Arguments {
+    std::string plugin;
+    bool design = false;
+    std::string hostVersion = "552";
+    std::vector<std::pair<std::string, std::string>> variables;
+    bool dumpVars = false;
+    std::string script;
+};
+
+fs::path programFolder(const char* argv0)
+{
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        self = fs::absolute(argv0, ec);
+    return self.parent_path();
+}
+
+// Returns false (after printing why) when the arguments are unusable.
+bool parseArguments(int argc, char** argv, Arguments& args)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                std::cerr << "tqhost: " << a << " needs a value\n";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        if (a == "--plugin") {
+            if (!value(args.plugin))
+                return false;
+        } else if (a == "--design") {
+            args.design = true;
+        } else if (a == "--host-version") {
+            if (!value(args.hostVersion))
+                return false;
+        } else if (a == "--var") {
+            std::string pair;
+            if (!value(pair))
+                return false;
+            const auto eq = pair.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                std::cerr << "tqhost: --var wants NAME=VALUE, not " << pair << "\n";
+                return false;
+            }
+            args.variables.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
+        } else if (a == "--dump-vars") {
+            args.dumpVars = true;
+        } else if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            std::cerr << "tqhost: unknown option " << a << "\n" << kUsage;
+            return false;
+        } else if (args.script.empty()) {
+            args.script = a;
+        } else {
+            std::cerr << "tqhost: one script only\n" << kUsage;
+            return false;
+        }
+    }
+    if (args.script.empty()) {
+        std::cerr << kUsage;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments args;
+    if (!parseArguments(argc, argv, args))
+        return exitSyntaxError;
+
+    std::ifstream file(args.script, std::ios::binary);
+    if (!file) {
+        std::cerr << "tqhost: cannot read " << args.script << "\n";
+        return exitSyntaxError;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+
+    HostOptions options;
+    options.pluginPath = !args.plugin.empty()
+                             ? args.plugin
+                             : (programFolder(argv[0]) / (args.design ? "Ombrexa.tqp" : "Ombrexa.tqr"))
+                                   .string();
+    options.hostVersion = args.hostVersion;
+    options.freshInstance = false;
+    Host host(options);
+    const int status = runScriptFile(host, text.str(), args.script, args.variables);
+    if (args.dumpVars && status != exitSyntaxError && status != exitLoadError)
+        for (const auto& [name, value] : host.variables())
+            std::cout << "[" << name << "]=" << value << "\n";
+    std::cout.flush();
+    host.unload();
+    return status;
+}
