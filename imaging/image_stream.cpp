@@ -1,0 +1,106 @@
+#include "imaging/image_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace omx
+{
+
+int64_t ImageStream::remaining() const
+{
+    return std::max<int64_t>(0, size() - position());
+}
+
+MemoryImageStream::MemoryImageStream(const void* data, size_t size)
+    : m_data(static_cast<const uint8_t*>(data))
+    , m_size(size)
+    , m_readOnly(true)
+{
+}
+
+MemoryImageStream::MemoryImageStream(std::vector<uint8_t> bytes)
+    : m_owned(std::move(bytes))
+{
+    m_data = m_owned.data();
+    m_size = m_owned.size();
+}
+
+size_t MemoryImageStream::read(void* buffer, size_t count)
+{
+    if (m_pos >= static_cast<int64_t>(m_size))
+        return 0;
+    const size_t n = std::min(count, m_size - static_cast<size_t>(m_pos));
+    std::memcpy(buffer, m_data + m_pos, n);
+    m_pos += static_cast<int64_t>(n);
+    return n;
+}
+
+size_t MemoryImageStream::write(const void* buffer, size_t count)
+{
+    if (m_readOnly)
+        return 0;
+    const size_t end = static_cast<size_t>(m_pos) + count;
+    if (end > m_owned.size())
+        m_owned.resize(end);
+    if (count)
+        std::memcpy(m_owned.data() + m_pos, buffer, count);
+    m_data = m_owned.data();
+    m_size = m_owned.size();
+    m_pos = static_cast<int64_t>(end);
+    return count;
+}
+
+bool MemoryImageStream::seek(int64_t pos)
+{
+    if (pos < 0)
+        return false;
+    m_pos = pos;
+    return true;
+}
+
+FileImageStream::FileImageStream(const std::string& path, Mode mode)
+{
+    m_file = std::fopen(path.c_str(), mode == Mode::Read ? "rb" : "w+b");
+    if (m_file && mode == Mode::Read) {
+        std::fseek(m_file, 0, SEEK_END);
+        m_size = std::max<int64_t>(0, std::ftell(m_file));
+        std::fseek(m_file, 0, SEEK_SET);
+    }
+}
+
+FileImageStream::~FileImageStream()
+{
+    if (m_file)
+        std::fclose(m_file);
+}
+
+size_t FileImageStream::read(void* buffer, size_t count)
+{
+    return std::fread(buffer, 1, count, m_file);
+}
+
+size_t FileImageStream::write(const void* buffer, size_t count)
+{
+    const size_t n = std::fwrite(buffer, 1, count, m_file);
+    m_size = std::max<int64_t>(m_size, position());
+    return n;
+}
+
+int64_t FileImageStream::position() const
+{
+    return std::ftell(m_file);
+}
+
+bool FileImageStream::seek(int64_t pos)
+{
+    if (pos < 0)
+        return false;
+    return std::fseek(m_file, static_cast<long>(pos), SEEK_SET) == 0;
+}
+
+int64_t FileImageStream::size() const
+{
+    return m_size;
+}
+
+} // namespace omx

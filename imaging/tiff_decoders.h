@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace omx
+{
+
+// ---- TIFF LZW ----------------------------------------------------------------
+
+// Decodes one LZW-coded strip row by row (TIFF's variant: most significant
+// bit first, the code width growing one code early). The output buffer is
+// bounded: it holds at most 50 rows plus one string of the table.
+class TiffLzwDecoder
+{
+public:
+    TiffLzwDecoder(const uint8_t* data, size_t size, size_t rowBytes);
+    // The next row (rowBytes bytes, valid until the next call), zeros once
+    // the data has ended; nullptr on a damaged code stream.
+    const uint8_t* nextRow();
+
+private:
+    bool decodeSome();
+    int readCode();
+    void emitString(int code);
+    void compact();
+
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_rowBytes;
+    size_t m_bytePos = 0;
+    uint64_t m_bits = 0;
+    int m_bitCount = 0;
+    int m_width = 9;
+    int m_next = 258;
+    int m_prev = -1;
+    bool m_ended = false;
+    bool m_error = false;
+    std::vector<uint16_t> m_prefix, m_length;
+    std::vector<uint8_t> m_suffix, m_first;
+    std::vector<uint8_t> m_out;
+    size_t m_outStart = 0;
+    size_t m_outEnd = 0;
+};
+
+// ---- CCITT (ITU-T T.4 / T.6) ----------------------------------------------------
+
+// Decodes CCITT-coded rows into 1-bit rows in which white is a set bit and
+// black a clear bit, most significant bit first.
+class CcittDecoder
+{
+public:
+    enum class Mode { ModifiedHuffman, T4, T6 };
+
+    // `fillOrder` 2 reads each byte's bits least significant first.
+    // `twoDimensional` selects T.4 two-dimensional coding (T4Options bit 0).
+    CcittDecoder(
+        const uint8_t* data, size_t size, int width, Mode mode, bool twoDimensional, int fillOrder);
+    // Decodes the next row into `row` ((width + 7) / 8 bytes). False when
+    // the data ended or a code matched nothing; the row then holds what was
+    // decoded, the rest in the current colour.
+    bool decodeRow(uint8_t* row);
+
+private:
+    uint32_t peek(int n);
+    void consume(int n) { m_bitPos += static_cast<uint64_t>(n); }
+    bool atEnd() const { return m_bitPos >= m_bitLimit; }
+    bool skipEol();
+    int readRun(int colour, bool& eol);
+    bool decode1D();
+    bool decode2D();
+    bool uncompressed(int& a0, int& colour);
+    void addChange(int pos);
+    void render(uint8_t* row) const;
+
+    const uint8_t* m_data;
+    size_t m_size;
+    uint64_t m_bitPos = 0;
+    uint64_t m_bitLimit;
+    int m_width;
+    Mode m_mode;
+    bool m_2d;
+    bool m_reverse;
+    bool m_failed = false;
+    std::vector<int> m_ref; // changing elements of the reference row
+    std::vector<int> m_cur; // changing elements of the row being decoded
+};
+
+} // namespace omx

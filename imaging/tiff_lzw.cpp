@@ -1,0 +1,154 @@
+#include "imaging/tiff_decoders.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace omx
+{
+
+namespace
+{
+constexpr int kClear = 256;
+constexpr int kEnd = 257;
+constexpr int kTableSize = 4096;
+constexpr size_t kBufferRows = 50;
+} // namespace
+
+TiffLzwDecoder::TiffLzwDecoder(const uint8_t* data, size_t size, size_t rowBytes)
+    : m_data(data)
+    , m_size(size)
+    , m_rowBytes(rowBytes)
+    , m_prefix(kTableSize, 0)
+    , m_length(kTableSize, 0)
+    , m_suffix(kTableSize, 0)
+    , m_first(kTableSize, 0)
+{
+    for (int i = 0; i < 256; ++i) {
+        m_suffix[i] = m_first[i] = static_cast<uint8_t>(i);
+        m_length[i] = 1;
+    }
+    // Eight spare bytes let row readers look one byte past a row's end.
+    m_out.resize(std::max(kBufferRows * rowBytes, rowBytes + kTableSize + 1) + 8);
+}
+
+int TiffLzwDecoder::readCode()
+{
+    while (m_bitCount < m_width) {
+        if (m_bytePos >= m_size) {
+            if (m_bitCount == 0)
+                return -1;
+            // Codes that run past the end read zero bits.
+            m_bits <<= 8;
+            m_bitCount += 8;
+            m_bytePos = m_size + 1;
+            continue;
+        }
+        m_bits = (m_bits << 8) | m_data[m_bytePos++];
+        m_bitCount += 8;
+    }
+    m_bitCount -= m_width;
+    return static_cast<int>((m_bits >> m_bitCount) & ((1u << m_width) - 1));
+}
+
+void TiffLzwDecoder::emitString(int code)
+{
+    const size_t len = m_length[code];
+    uint8_t* p = m_out.data() + m_outEnd + len;
+    for (size_t i = 0; i < len; ++i) {
+        *--p = m_suffix[code];
+        code = m_prefix[code];
+    }
+    m_outEnd += len;
+}
+
+void TiffLzwDecoder::compact()
+{
+    const size_t left = m_outEnd - m_outStart;
+    if (m_outStart > 0 && left > 0)
+        std::memmove(m_out.data(), m_out.data() + m_outStart, left);
+    m_outStart = 0;
+    m_outEnd = left;
+}
+
+// Decodes codes until a whole row is buffered. False on a damaged stream.
+bool TiffLzwDecoder::decodeSome()
+{
+    while (m_outEnd - m_outStart < m_rowBytes && !m_ended) {
+        if (m_outEnd + kTableSize > m_out.size())
+            compact();
+        int code = readCode();
+        if (code < 0 || code == kEnd) {
+            m_ended = true;
+            break;
+        }
+        if (code == kClear) {
+            m_width = 9;
+            m_next = 258;
+            do
+                code = readCode();
+            while (code == kClear);
+            if (code < 0 || code == kEnd) {
+                m_ended = true;
+                break;
+            }
+            if (code > 255)
+                return false;
+            emitString(code);
+            m_prev = code;
+            continue;
+        }
+        if (m_next >= kTableSize)
+            return false;
+        if (code < m_next && (code < 256 || code > kEnd)) {
+            emitString(code);
+            if (m_prev >= 0) {
+                m_prefix[m_next] = static_cast<uint16_t>(m_prev);
+                m_suffix[m_next] = m_first[code];
+                m_first[m_next] = m_first[m_prev];
+                m_length[m_next] = static_cast<uint16_t>(m_length[m_prev] + 1);
+                ++m_next;
+            }
+        } else if (code == m_next && m_prev >= 0) {
+            m_prefix[m_next] = static_cast<uint16_t>(m_prev);
+            m_suffix[m_next] = m_first[m_prev];
+            m_first[m_next] = m_first[m_prev];
+            m_length[m_next] = static_cast<uint16_t>(m_length[m_prev] + 1);
+            ++m_next;
+            emitString(code);
+        } else {
+            return false;
+        }
+        m_prev = code;
+        if (m_next == 511)
+            m_width = 10;
+        else if (m_next == 1023)
+            m_width = 11;
+        else if (m_next == 2047)
+            m_width = 12;
+    }
+    return true;
+}
+
+const uint8_t* TiffLzwDecoder::nextRow()
+{
+    if (m_error)
+        return nullptr;
+    if (!decodeSome()) {
+        m_error = true;
+        return nullptr;
+    }
+    if (m_outEnd - m_outStart < m_rowBytes) {
+        // The data ended: the rest of the row is blank.
+        if (m_outStart + m_rowBytes > m_out.size())
+            compact();
+        std::memset(m_out.data() + m_outEnd, 0, m_outStart + m_rowBytes - m_outEnd);
+        m_outEnd = m_outStart + m_rowBytes;
+    }
+    const uint8_t* row = m_out.data() + m_outStart;
+    m_outStart += m_rowBytes;
+    if (m_outStart == m_outEnd)
+        m_outStart = m_outEnd = 0;
+    return row;
+}
+
+} // namespace omx
