@@ -1,0 +1,133 @@
+// The script interpreter of the host, run against the real run-time library.
+
+#include "tests/host/host_test_support.h"
+
+#include <gtest/gtest.h>
+
+using omx::host::CallKind;
+using omx::test::runScript;
+using omx::test::ScriptRunOptions;
+
+TEST(Interpreter, VariablesExpandAndKeepUnknownReferences)
+{
+    const auto r = runScript(R"(
+SetVar "[Name]" "Ada"
+SetVar "greeting" "Hello [name]"
+Echo "[GREETING]!"
+Echo "[missing] and [Order Details] stay; [#34]quoted[#34] [#9]tab [#233]"
+Echo "[[name]] [name"
+)");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Hello Ada!\n"
+                     "[missing] and [Order Details] stay; \"quoted\" \ttab \xC3\xA9\n"
+                     "[Ada] [name\n");
+    EXPECT_EQ(r.var("[greeting]"), "Hello Ada");
+    EXPECT_EQ(r.var("NAME"), "Ada");
+}
+
+TEST(Interpreter, SubroutinesAndConditionals)
+{
+    const auto r = runScript(R"(
+SetVar "[n]" "0"
+GoSub "Count"
+GoSub "count"
+If "[n]" "=" "2"
+  Echo "two"
+Else
+  Echo "not two: [n]"
+EndIf
+If "[n]" ">" "10"
+  Echo "big"
+EndIf
+Echo "end"
+:Count
+If "[n]" "=" "0"
+  SetVar "[n]" "1"
+  Return
+EndIf
+SetVar "[n]" "2"
+Return
+:Never
+Echo "the main part ends at the first label"
+Return
+)");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "two\nend\n");
+}
+
+TEST(Interpreter, PubDirIsTheScriptFolderAndVarsOverride)
+{
+    ScriptRunOptions o;
+    o.scriptPath = "/some/where/pub.tqs";
+    o.variables = {{"[User]", "me"}};
+    const auto r = runScript("Echo \"[PubDir]|[User]\"\n", o);
+    EXPECT_EQ(r.out, "/some/where/|me\n");
+}
+
+TEST(Interpreter, VariableParametersAreNotExpanded)
+{
+    // omxTableExists: Database ID, table name, result variable (kind 6).
+    const auto r = runScript(R"(
+SetVar "[db]" "Main"
+SetVar "[result]" "old"
+omxTableExists "[db]" "[db]" "[result]"
+)");
+    const auto exec = r.callsOf(CallKind::ExecAction);
+    ASSERT_EQ(exec.size(), 1u);
+    EXPECT_EQ(exec[0].code, 274);
+    EXPECT_EQ(exec[0].params, (std::vector<std::string>{"Main", "Main", "[result]"}));
+}
+
+TEST(Interpreter, ShortParameterListsPassTheirOwnCount)
+{
+    const auto r = runScript("omxCloseTable \"nope\"\n");
+    const auto exec = r.callsOf(CallKind::ExecAction);
+    ASSERT_EQ(exec.size(), 1u);
+    EXPECT_EQ(exec[0].params.size(), 1u);
+    EXPECT_EQ(r.var("omxError"), "Invalid database ID: nope");
+}
+
+TEST(Interpreter, ActionsAreCheckedAgainstTheRegistration)
+{
+    auto r = runScript("Echo \"before\"\nomxNoSuchAction \"a\"\n");
+    EXPECT_EQ(r.status, omx::host::exitSyntaxError);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "test.tqs:2: unknown action omxNoSuchAction\n");
+
+    r = runScript("omxCloseDatabase \"a\" \"b\"\n");
+    EXPECT_EQ(r.status, omx::host::exitSyntaxError);
+    EXPECT_EQ(r.err, "test.tqs:1: omxCloseDatabase takes 1 parameter, not 2\n");
+
+    // Action names are matched without regard to case.
+    r = runScript("OMXCLOSEDATABASE \"a\"\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Interpreter, RuntimeErrorsStopTheScript)
+{
+    auto r = runScript("SetVar \"[to]\" \"Nowhere\"\nGoSub \"[to]\"\nEcho \"not reached\"\n");
+    EXPECT_EQ(r.status, omx::host::exitScriptError);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "test.tqs:2: no subroutine named Nowhere\n");
+
+    r = runScript(":Loop\nGoSub \"Loop\"\nReturn\n");
+    EXPECT_EQ(r.status, 0); // the main part is empty
+
+    r = runScript("GoSub \"Loop\"\n:Loop\nGoSub \"Loop\"\nReturn\n");
+    EXPECT_EQ(r.status, omx::host::exitScriptError);
+    EXPECT_NE(r.err.find("subroutines nested more than 256 deep"), std::string::npos);
+}
+
+TEST(Interpreter, LoadFailureGivesExitStatus3)
+{
+    omx::host::HostOptions o;
+    o.pluginPath = "/nonexistent/Ombrexa.tqr";
+    omx::host::Host h(o);
+    omx::test::OutputCapture capture;
+    const int status = omx::host::runScriptFile(h, "Echo \"x\"\n", "t.tqs");
+    capture.stop();
+    EXPECT_EQ(status, omx::host::exitLoadError);
+    EXPECT_NE(capture.err().find("cannot load the plug-in /nonexistent/Ombrexa.tqr"),
+              std::string::npos);
+    EXPECT_EQ(capture.out(), "");
+}
