@@ -1,0 +1,115 @@
+#include "base/byte_stream.h"
+#include "base/temp_files.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace omx
+{
+namespace
+{
+
+TEST(ByteStream, LittleEndianLayout)
+{
+    MemoryStream s;
+    writeU8(s, 0x01);
+    writeU16(s, 0x0302);
+    writeU32(s, 0x07060504);
+    writeI32(s, -2);
+    writeU64(s, 0x0F0E0D0C0B0A0908ull);
+    writeF32(s, 1.5f);
+    writeF64(s, -0.25);
+    writeString(s, "OMX");
+    const std::vector<std::uint8_t> head(s.data().begin(), s.data().begin() + 11);
+    EXPECT_EQ(head, (std::vector<std::uint8_t> { 1, 2, 3, 4, 5, 6, 7, 0xFE, 0xFF, 0xFF, 0xFF }));
+
+    s.setPosition(0);
+    EXPECT_EQ(readU8(s), 1);
+    EXPECT_EQ(readU16(s), 0x0302);
+    EXPECT_EQ(readU32(s), 0x07060504u);
+    EXPECT_EQ(readI32(s), -2);
+    EXPECT_EQ(readU64(s), 0x0F0E0D0C0B0A0908ull);
+    EXPECT_EQ(readF32(s), 1.5f);
+    EXPECT_EQ(readF64(s), -0.25);
+    EXPECT_EQ(readString(s, 3), "OMX");
+    EXPECT_EQ(s.position(), s.size());
+}
+
+TEST(ByteStream, ShortReadsReportTheOffset)
+{
+    const std::uint8_t bytes[] = { 1, 2, 3 };
+    ByteViewStream s(bytes);
+    EXPECT_EQ(readU16(s), 0x0201);
+    try {
+        readU32(s);
+        FAIL() << "no error";
+    } catch (const StreamError& e) {
+        EXPECT_EQ(e.offset(), 2);
+    }
+    EXPECT_THROW(writeU8(s, 0), StreamError);
+    EXPECT_THROW(s.seek(-1, SeekOrigin::Begin), StreamError);
+    s.setPosition(0);
+    EXPECT_THROW(s.readBytes(4), StreamError);
+}
+
+TEST(ByteStream, SeekPastEndThenWriteFillsWithZeros)
+{
+    MemoryStream s;
+    s.seek(3, SeekOrigin::End);
+    writeU8(s, 9);
+    EXPECT_EQ(s.data(), (std::vector<std::uint8_t> { 0, 0, 0, 9 }));
+    EXPECT_EQ(s.seek(-2, SeekOrigin::Current), 2);
+    EXPECT_EQ(s.take().size(), 4u);
+    EXPECT_EQ(s.size(), 0);
+}
+
+TEST(ByteStream, FilesAndCopy)
+{
+    auto dir = TempDir::create("omx-stream");
+    const auto path = dir.path() / "data.bin";
+    {
+        FileStream f(path, FileStream::Mode::Create);
+        writeU32(f, 0xCAFEBABE);
+        writeString(f, "tail");
+        f.flush();
+        EXPECT_EQ(f.size(), 8);
+    }
+    FileStream f(path, FileStream::Mode::Read);
+    MemoryStream m;
+    EXPECT_EQ(copyStream(f, m), 8);
+    EXPECT_EQ(m.data(), readFile(path));
+    f.setPosition(4);
+    EXPECT_THROW(copyStream(f, m, 5), StreamError);
+    EXPECT_THROW(FileStream(dir.path() / "missing", FileStream::Mode::Read), StreamError);
+}
+
+TEST(ByteStream, AtomicWriteReplacesWholeFileAndKeepsItsMode)
+{
+    auto dir = TempDir::create("omx-stream");
+    const auto path = dir.path() / "out.txt";
+    writeFileAtomic(path, std::string_view("first version"));
+    ::chmod(path.c_str(), 0640);
+    // A reader that opened the old file keeps reading the old content.
+    std::ifstream old(path);
+    writeFileAtomic(path, std::string_view("second"));
+    std::string oldText;
+    std::getline(old, oldText);
+    EXPECT_EQ(oldText, "first version");
+    const auto now = readFile(path);
+    EXPECT_EQ(std::string(now.begin(), now.end()), "second");
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // No temporary file is left behind.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+    EXPECT_THROW(
+        writeFileAtomic(dir.path() / "no" / "such" / "x", std::string_view("x")), StreamError);
+}
+
+} // namespace
+} // namespace omx
