@@ -234,6 +234,20 @@ private:
     bool m_eof = true;
     bool m_modified = false;
     bool m_readOnly = false;
+    bool m_inNewRecord = false;
+    std::uint64_t m_generation = 0;
+
+    void openCursor(std::unique_ptr<DatasetCursor> cursor);
+    void moveTo(int position, bool bof, bool eof);
+    void checkActive() const;
+    void checkBrowseMode();
+    void checkCanModify() const;
+    void beginInsert(bool append);
+    void setState(DatasetState state);
+    void notifyDataChange(Field* field);
+    void fire(const DatasetEvents::Handler& handler);
+    std::vector<std::pair<int, bool>> sortKeys(const std::vector<SortItem>& items) const;
+    std::vector<Value> normalizedRow(int position) const;
 };
 
 } // namespace omx::db

@@ -1,0 +1,552 @@
+#include "db/connection_string.h"
+
+#include "db/database_error.h"
+#include "db/odbc_registry_p.h"
+#include "db/text_util_p.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+namespace omx::db
+{
+
+namespace
+{
+
+// --- the translation tables ------------------------------------------------
+
+enum class FileRoute { Sqlite, Access, DsnFile, UdlFile, Unsupported };
+
+struct FileRule {
+    std::string_view extension;
+    FileRoute route;
+    std::string_view what; // for Unsupported: what the file is
+};
+
+// By extension. A file with the SQLite header opens natively whatever its
+// extension; a ".db" without it is taken for a Paradox table.
+constexpr FileRule kFileRules[] = {
+    { ".db", FileRoute::Sqlite, {} },
+    { ".sqlite", FileRoute::Sqlite, {} },
+    { ".sqlite3", FileRoute::Sqlite, {} },
+    { ".db3", FileRoute::Sqlite, {} },
+    { ".mdb", FileRoute::Access, {} },
+    { ".accdb", FileRoute::Access, {} },
+    { ".dsn", FileRoute::DsnFile, {} },
+    { ".udl", FileRoute::UdlFile, {} },
+    { ".xls", FileRoute::Unsupported, "Excel workbooks" },
+    { ".xlsx", FileRoute::Unsupported, "Excel workbooks" },
+    { ".xlsm", FileRoute::Unsupported, "Excel workbooks" },
+    { ".xlsb", FileRoute::Unsupported, "Excel workbooks" },
+    { ".xlr", FileRoute::Unsupported, "Excel workbooks" },
+    { ".dbf", FileRoute::Unsupported, "dBase tables" },
+    { ".csv", FileRoute::Unsupported, "Text file databases" },
+    { ".txt", FileRoute::Unsupported, "Text file databases" },
+    { ".tab", FileRoute::Unsupported, "Text file databases" },
+    { ".asc", FileRoute::Unsupported, "Text file databases" },
+};
+
+// Words in a Jet/ACE "Extended Properties" value that name an ISAM we lack.
+struct IsamRule {
+    std::string_view word;
+    std::string_view what;
+};
+constexpr IsamRule kIsamRules[] = {
+    { "EXCEL", "Excel workbooks" },
+    { "DBASE", "dBase tables" },
+    { "PARADOX", "Paradox tables" },
+    { "TEXT", "Text file databases" },
+    { "HTML", "HTML table databases" },
+};
+
+// OLE DB providers and where they lead.
+enum class ProviderRoute { Odbc, Jet, Unsupported };
+struct ProviderRule {
+    std::string_view prefix; // compared without case
+    ProviderRoute route;
+};
+constexpr ProviderRule kProviderRules[] = {
+    { "MSDASQL", ProviderRoute::Odbc },
+    { "Microsoft.Jet.OLEDB", ProviderRoute::Jet },
+    { "Microsoft.ACE.OLEDB", ProviderRoute::Jet },
+};
+
+// Driver names of other platforms and the unixODBC driver that serves them
+// (by name prefix, compared without case). Used only when the name given
+// is not registered itself.
+struct DriverAlias {
+    std::string_view prefix;
+    std::string_view driver;
+};
+constexpr DriverAlias kDriverAliases[] = {
+    { "SQLite3 ODBC Driver", "SQLite3" },
+    { "SQLite ODBC Driver", "SQLite" },
+    { "Microsoft Access Driver", "MDBTools" },
+    { "Driver do Microsoft Access", "MDBTools" },
+    { "PostgreSQL Unicode", "PostgreSQL Unicode" },
+    { "PostgreSQL ANSI", "PostgreSQL ANSI" },
+    { "PostgreSQL ODBC Driver", "PostgreSQL Unicode" },
+    { "MySQL ODBC", "MariaDB Unicode" },
+    { "MariaDB ODBC", "MariaDB Unicode" },
+};
+
+// Connection keys that would let a connection text make a driver load code
+// or write files, which a script must not be able to do.
+constexpr std::string_view kForbiddenKeys[] = { "LoadExt", "PLUGIN_DIR", "SAVEFILE" };
+
+// Keys of OLE DB strings that mean nothing to an ODBC driver.
+constexpr std::string_view kOleDbOnlyKeys[] = { "Provider", "Persist Security Info",
+    "Extended Properties", "Mode", "Jet OLEDB:Database Password", "Jet OLEDB:Engine Type" };
+
+// --- helpers -----------------------------------------------------------------
+
+[[noreturn]] void fail(const std::string& text)
+{
+    throw DatabaseError("Connection", text);
+}
+
+[[noreturn]] void unsupported(std::string_view what)
+{
+    fail(std::string(what) + " are not supported on this platform");
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat st {
+    };
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool fileIsEmpty(const std::string& path)
+{
+    struct stat st {
+    };
+    return ::stat(path.c_str(), &st) == 0 && st.st_size == 0;
+}
+
+const FileRule* findFileRule(const std::string& path)
+{
+    const std::string ext = fileExtension(path);
+    for (const FileRule& r : kFileRules)
+        if (r.extension == ext)
+            return &r;
+    return nullptr;
+}
+
+std::string baseName(std::string_view path)
+{
+    const auto slash = path.find_last_of('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool looksLikeLibraryPath(std::string_view driver)
+{
+    return driver.find('/') != std::string_view::npos || driver.find('\\') != std::string_view::npos
+        || endsWithNoCase(driver, ".so") || containsNoCase(driver, ".so.")
+        || endsWithNoCase(driver, ".dll");
+}
+
+std::string stripBraces(std::string_view v)
+{
+    v = trimView(v);
+    if (v.size() >= 2 && v.front() == '{' && v.back() == '}')
+        v = v.substr(1, v.size() - 2);
+    return std::string(v);
+}
+
+// A registered driver name for what the connection text names.
+std::string resolveDriver(const std::string& given)
+{
+    const std::string name = stripBraces(given);
+    if (looksLikeLibraryPath(name))
+        fail("ODBC drivers are used by their registered name; \"" + name + "\" is a library path");
+    const std::vector<std::string> drivers = odbcRegisteredDrivers();
+    for (const std::string& d : drivers)
+        if (equalsNoCase(d, name))
+            return d;
+    for (const DriverAlias& a : kDriverAliases)
+        if (startsWithNoCase(name, a.prefix))
+            for (const std::string& d : drivers)
+                if (equalsNoCase(d, a.driver))
+                    return d;
+    fail("The ODBC driver \"" + name + "\" is not installed");
+}
+
+void checkForbiddenKeys(const std::vector<ConnectionPair>& pairs)
+{
+    for (const auto& [key, value] : pairs)
+        for (std::string_view bad : kForbiddenKeys)
+            if (equalsNoCase(key, bad))
+                fail("The connection option " + key + " is not allowed");
+}
+
+bool isOleDbOnlyKey(std::string_view key)
+{
+    return std::any_of(std::begin(kOleDbOnlyKeys), std::end(kOleDbOnlyKeys),
+        [&](std::string_view k) { return equalsNoCase(k, key); });
+}
+
+void removeKey(std::vector<ConnectionPair>& pairs, std::string_view key)
+{
+    std::erase_if(pairs, [&](const ConnectionPair& p) { return equalsNoCase(p.first, key); });
+}
+
+ConnectionTarget sqliteTarget(const std::string& path)
+{
+    ConnectionTarget t;
+    t.backend = Backend::Sqlite;
+    t.kind = DatabaseKind::Sqlite;
+    t.sqlitePath = path;
+    return t;
+}
+
+ConnectionTarget accessTarget(const std::string& path)
+{
+    const std::string driver = resolveDriver("MDBTools");
+    ConnectionTarget t;
+    t.backend = Backend::Odbc;
+    t.kind = DatabaseKind::Access;
+    t.readOnly = true;
+    t.odbcConnection = buildConnectionString({ { "DRIVER", driver }, { "DBQ", path } });
+    return t;
+}
+
+// An ODBC connection string whose keys have been checked.
+ConnectionTarget odbcTarget(std::vector<ConnectionPair> pairs)
+{
+    checkForbiddenKeys(pairs);
+    std::erase_if(pairs, [](const ConnectionPair& p) { return isOleDbOnlyKey(p.first); });
+    std::string driver;
+    for (auto& [key, value] : pairs)
+        if (equalsNoCase(key, "DRIVER"))
+            driver = value = resolveDriver(value);
+    std::string dsnDriver;
+    const std::string dsn = connectionValue(pairs, "DSN");
+    if (driver.empty() && !dsn.empty())
+        dsnDriver = odbcDataSourceDriver(dsn).value_or("");
+    if (driver.empty() && dsn.empty())
+        fail("The connection string names no ODBC driver or data source");
+    ConnectionTarget t;
+    t.backend = Backend::Odbc;
+    t.odbcConnection = buildConnectionString(pairs);
+    const std::string named = driver.empty() ? dsnDriver : driver;
+    if (equalsNoCase(named, "MDBTools")) {
+        t.kind = DatabaseKind::Access;
+        t.readOnly = true;
+    } else if (containsNoCase(named, "SQLITE") || containsNoCase(t.odbcConnection, "SQLITE")) {
+        t.kind = DatabaseKind::Sqlite;
+    } else {
+        t.kind = DatabaseKind::Odbc;
+    }
+    return t;
+}
+
+std::string readWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        fail("Cannot read " + baseName(path));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// UTF-16LE (with byte order mark) to UTF-8; ASCII files pass through.
+std::string decodeUdlText(const std::string& bytes)
+{
+    if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF
+        || static_cast<unsigned char>(bytes[1]) != 0xFE)
+        return bytes;
+    std::string out;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        unsigned c = static_cast<unsigned char>(bytes[i])
+            | (static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8);
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+ConnectionTarget translateText(std::string_view text, int depth);
+
+// A data-link file: "[oledb]", a comment line, then one OLE DB string.
+ConnectionTarget translateUdlFile(const std::string& path, int depth)
+{
+    const std::string text = decodeUdlText(readWholeFile(path));
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line = trimView(std::string_view(text).substr(pos, end - pos));
+        pos = end + 1;
+        if (line.empty() || line.front() == '[' || line.front() == ';')
+            continue;
+        return translateText(line, depth + 1);
+    }
+    fail("The data link file " + baseName(path) + " holds no connection string");
+}
+
+// A file data source: the [ODBC] section's keys are the connection string.
+ConnectionTarget translateDsnFile(const std::string& path)
+{
+    const std::string text = readWholeFile(path);
+    std::vector<ConnectionPair> pairs;
+    bool inOdbc = false;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line = trimView(std::string_view(text).substr(pos, end - pos));
+        pos = end + 1;
+        if (line.empty() || line.front() == ';' || line.front() == '#')
+            continue;
+        if (line.front() == '[') {
+            inOdbc = equalsNoCase(line, "[ODBC]");
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (inOdbc && eq != std::string_view::npos)
+            pairs.emplace_back(std::string(trimView(line.substr(0, eq))),
+                std::string(trimView(line.substr(eq + 1))));
+    }
+    if (connectionValue(pairs, "DRIVER").empty())
+        fail("The file data source " + baseName(path) + " names no driver");
+    removeKey(pairs, "DSN");
+    return odbcTarget(std::move(pairs));
+}
+
+ConnectionTarget translateFile(const std::string& path, int depth)
+{
+    if (!fileExists(path))
+        fail("Database file " + baseName(path) + " does not exist");
+    const FileRule* rule = findFileRule(path);
+    if (hasSqliteHeader(path) || (rule && rule->route == FileRoute::Sqlite && fileIsEmpty(path)))
+        return sqliteTarget(path);
+    if (!rule)
+        fail("Unknown database file type: " + baseName(path));
+    switch (rule->route) {
+    case FileRoute::Sqlite:
+        if (fileExtension(path) == ".db")
+            unsupported("Paradox tables");
+        fail(baseName(path) + " is not an SQLite database");
+    case FileRoute::Access:
+        return accessTarget(path);
+    case FileRoute::DsnFile:
+        return translateDsnFile(path);
+    case FileRoute::UdlFile:
+        if (depth > 0)
+            fail("A data link file may not name another file");
+        return translateUdlFile(path, depth);
+    case FileRoute::Unsupported:
+        unsupported(rule->what);
+    }
+    fail("Unknown database file type: " + baseName(path));
+}
+
+ConnectionTarget translateJet(const std::vector<ConnectionPair>& pairs)
+{
+    const std::string ext = toUpperAscii(connectionValue(pairs, "Extended Properties"));
+    for (const IsamRule& r : kIsamRules)
+        if (ext.find(r.word) != std::string::npos)
+            unsupported(r.what);
+    const std::string source = connectionValue(pairs, "Data Source");
+    if (source.empty())
+        fail("The connection string names no database file");
+    if (fileExists(source) && hasSqliteHeader(source))
+        return sqliteTarget(source);
+    const FileRule* rule = findFileRule(source);
+    if (!rule || rule->route != FileRoute::Access)
+        fail("Unknown database file type: " + baseName(source));
+    if (!fileExists(source))
+        fail("Database file " + baseName(source) + " does not exist");
+    return accessTarget(source);
+}
+
+const ProviderRule* findProvider(const std::string& provider)
+{
+    for (const ProviderRule& r : kProviderRules)
+        if (startsWithNoCase(provider, r.prefix))
+            return &r;
+    return nullptr;
+}
+
+ConnectionTarget translateConnectionPairs(std::vector<ConnectionPair> pairs, int depth)
+{
+    const std::string fileName = connectionValue(pairs, "FILE NAME");
+    if (!fileName.empty()) {
+        if (depth > 0)
+            fail("A data link file may not name another file");
+        return translateFile(fileName, depth);
+    }
+    const std::string fileDsn = connectionValue(pairs, "FILEDSN");
+    if (!fileDsn.empty()) {
+        ConnectionTarget t = translateDsnFile(fileDsn);
+        // Keys given beside FILEDSN (a password, say) are added to the file's.
+        removeKey(pairs, "FILEDSN");
+        if (!pairs.empty()) {
+            auto filePairs = parseConnectionString(t.odbcConnection);
+            for (auto& p : pairs)
+                if (!isOleDbOnlyKey(p.first)) {
+                    removeKey(filePairs, p.first);
+                    filePairs.push_back(p);
+                }
+            t = odbcTarget(std::move(filePairs));
+        }
+        return t;
+    }
+    const std::string provider = connectionValue(pairs, "Provider");
+    if (!provider.empty()) {
+        const ProviderRule* rule = findProvider(provider);
+        if (!rule)
+            fail("The OLE DB provider " + provider
+                + " is not available on this platform; use an ODBC connection string "
+                  "(DRIVER=... or DSN=...)");
+        if (rule->route == ProviderRoute::Jet)
+            return translateJet(pairs);
+        // MSDASQL may carry the ODBC string in its extended properties.
+        const std::string inner = connectionValue(pairs, "Extended Properties");
+        if (!inner.empty() && containsNoCase(inner, "=")) {
+            auto innerPairs = parseConnectionString(inner);
+            for (auto& p : pairs)
+                if (!isOleDbOnlyKey(p.first) && connectionValue(innerPairs, p.first).empty())
+                    innerPairs.push_back(p);
+            pairs = std::move(innerPairs);
+        }
+        return odbcTarget(std::move(pairs));
+    }
+    if (!connectionValue(pairs, "DRIVER").empty() || !connectionValue(pairs, "DSN").empty())
+        return odbcTarget(std::move(pairs));
+    const std::string source = connectionValue(pairs, "Data Source");
+    if (!source.empty())
+        return translateFile(source, depth);
+    fail("The connection string names no database, driver or data source");
+}
+
+ConnectionTarget translateText(std::string_view text, int depth)
+{
+    const std::string_view t = trimView(text);
+    if (t.empty())
+        fail("No database file or connection string was given");
+    if (t.find('=') == std::string_view::npos)
+        return translateFile(std::string(t), depth);
+    return translateConnectionPairs(parseConnectionString(t), depth);
+}
+
+} // namespace
+
+ConnectionTarget translateConnection(std::string_view fileOrConnectionString)
+{
+    return translateText(fileOrConnectionString, 0);
+}
+
+DatabaseKind databaseKindOf(const ConnectionTarget& target)
+{
+    return target.kind;
+}
+
+std::vector<ConnectionPair> parseConnectionString(std::string_view text)
+{
+    std::vector<ConnectionPair> pairs;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t eq = text.find('=', pos);
+        const std::size_t semi = text.find(';', pos);
+        if (eq == std::string_view::npos || (semi != std::string_view::npos && semi < eq)) {
+            if (semi == std::string_view::npos)
+                break;
+            pos = semi + 1; // a piece without "=" is dropped
+            continue;
+        }
+        std::string key(trimView(text.substr(pos, eq - pos)));
+        std::size_t i = eq + 1;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        std::string value;
+        if (i < text.size() && (text[i] == '{' || text[i] == '"' || text[i] == '\'')) {
+            const char close = text[i] == '{' ? '}' : text[i];
+            ++i;
+            while (i < text.size()) {
+                if (text[i] == close) {
+                    if (i + 1 < text.size() && text[i + 1] == close) {
+                        value += close;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += text[i++];
+            }
+            const std::size_t next = text.find(';', i);
+            i = next == std::string_view::npos ? text.size() : next;
+        } else {
+            const std::size_t next = text.find(';', i);
+            const std::size_t end = next == std::string_view::npos ? text.size() : next;
+            value = std::string(trimView(text.substr(i, end - i)));
+            i = end;
+        }
+        if (!key.empty())
+            pairs.emplace_back(std::move(key), std::move(value));
+        pos = i + 1;
+    }
+    return pairs;
+}
+
+std::string connectionValue(const std::vector<ConnectionPair>& pairs, std::string_view key)
+{
+    for (const auto& [k, v] : pairs)
+        if (equalsNoCase(k, key))
+            return equalsNoCase(key, "DRIVER") ? stripBraces(v) : v;
+    return {};
+}
+
+std::string quoteConnectionValue(std::string_view value)
+{
+    const bool plain = value.find_first_of(";{}=\"'") == std::string_view::npos
+        && trimView(value).size() == value.size();
+    if (plain)
+        return std::string(value);
+    std::string out = "{";
+    for (char c : value) {
+        out += c;
+        if (c == '}')
+            out += '}';
+    }
+    out += '}';
+    return out;
+}
+
+std::string buildConnectionString(const std::vector<ConnectionPair>& pairs)
+{
+    std::string out;
+    for (const auto& [key, value] : pairs) {
+        if (!out.empty())
+            out += ';';
+        out += key;
+        out += '=';
+        out += quoteConnectionValue(equalsNoCase(key, "DRIVER") ? stripBraces(value) : value);
+    }
+    return out;
+}
+
+bool hasSqliteHeader(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char header[16] = {};
+    if (!in.read(header, sizeof header))
+        return false;
+    return std::memcmp(header, "SQLite format 3", 16) == 0;
+}
+
+} // namespace omx::db

@@ -1,0 +1,687 @@
+#include "db/dataset.h"
+
+#include "db/connection.h"
+#include "db/database_error.h"
+#include "db/dataset_cursor_p.h"
+#include "db/field_convert_p.h"
+#include "db/text_util_p.h"
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+
+namespace omx::db
+{
+
+namespace
+{
+
+std::atomic<std::uint64_t> g_generation { 0 };
+
+[[noreturn]] void fail(const std::string& text)
+{
+    throw DatabaseError("Dataset", text);
+}
+
+bool isEditing(DatasetState s)
+{
+    return s == DatasetState::Edit || s == DatasetState::Insert;
+}
+
+bool isLongType(FieldType t)
+{
+    return isBlobType(t);
+}
+
+// One item of "Name ASC, [Unit Price] DESC".
+SortItem parseSortItem(std::string_view text)
+{
+    std::string_view t = trimView(text);
+    SortItem item;
+    const auto blank = t.find_last_of(" \t");
+    if (blank != std::string_view::npos) {
+        const std::string_view word = t.substr(blank + 1);
+        if (equalsNoCase(word, "DESC") || equalsNoCase(word, "ASC")) {
+            item.descending = equalsNoCase(word, "DESC");
+            t = trimView(t.substr(0, blank));
+        }
+    }
+    if (t.size() >= 2
+        && ((t.front() == '[' && t.back() == ']') || (t.front() == '"' && t.back() == '"')))
+        t = t.substr(1, t.size() - 2);
+    item.field = std::string(t);
+    return item;
+}
+
+} // namespace
+
+Dataset::Dataset(Connection& connection)
+    : m_connection(connection)
+{
+    m_connection.attach(this);
+}
+
+Dataset::~Dataset()
+{
+    // Torn down without events: handlers may refer to objects already gone.
+    m_cursor.reset();
+    m_fields.clear();
+    m_connection.detach(this);
+}
+
+// --- events -------------------------------------------------------------------------
+
+void Dataset::fire(const DatasetEvents::Handler& handler)
+{
+    if (handler)
+        handler(*this);
+}
+
+void Dataset::setState(DatasetState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    if (m_disableCount == 0 && m_events.onStateChange)
+        m_events.onStateChange(*this);
+}
+
+void Dataset::notifyDataChange(Field* field)
+{
+    if (m_disableCount == 0 && m_events.onDataChange)
+        m_events.onDataChange(*this, field);
+}
+
+void Dataset::disableControls()
+{
+    if (m_disableCount == 0)
+        m_disableState = m_state;
+    ++m_disableCount;
+}
+
+void Dataset::enableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount != 0)
+        return;
+    if (m_disableState != m_state && m_events.onStateChange)
+        m_events.onStateChange(*this);
+    if (m_disableState != DatasetState::Inactive && m_state != DatasetState::Inactive)
+        notifyDataChange(nullptr);
+}
+
+// --- opening and closing ---------------------------------------------------------------
+
+void Dataset::openCursor(std::unique_ptr<DatasetCursor> cursor)
+{
+    m_cursor = std::move(cursor);
+    m_fields.clear();
+    const auto& descriptions = m_cursor->fields();
+    for (std::size_t i = 0; i < descriptions.size(); ++i)
+        m_fields.push_back(std::make_unique<Field>(*this, static_cast<int>(i), descriptions[i]));
+    m_generation = ++g_generation;
+    m_editBuffer.clear();
+    m_assigned.clear();
+    m_modified = false;
+    m_current = m_cursor->count() > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = m_cursor->count() == 0;
+    setState(DatasetState::Browse);
+    notifyDataChange(nullptr);
+    fire(m_events.afterOpen);
+    if (!isEmpty())
+        fire(m_events.afterScroll);
+}
+
+void Dataset::openTable(std::string_view tableName)
+{
+    close();
+    fire(m_events.beforeOpen);
+    auto cursor = DatasetCursor::forTable(m_connection, std::string(tableName));
+    m_tableName = std::string(tableName);
+    m_commandText.clear();
+    m_commandParams.clear();
+    m_sort.clear();
+    openCursor(std::move(cursor));
+}
+
+bool Dataset::openQuery(std::string_view sql, const std::vector<Value>& params)
+{
+    auto cursor = DatasetCursor::forQuery(m_connection, std::string(sql), params);
+    if (!cursor)
+        return false;
+    close();
+    fire(m_events.beforeOpen);
+    m_tableName.clear();
+    m_commandText = std::string(sql);
+    m_commandParams = params;
+    m_sort.clear();
+    openCursor(std::move(cursor));
+    return true;
+}
+
+void Dataset::adopt(std::unique_ptr<Result> result)
+{
+    if (!result || !result->hasRows())
+        fail("The statement returned no rows");
+    auto cursor = DatasetCursor::forResult(m_connection, *result);
+    close();
+    fire(m_events.beforeOpen);
+    m_tableName.clear();
+    m_commandText.clear();
+    m_commandParams.clear();
+    m_sort.clear();
+    openCursor(std::move(cursor));
+}
+
+void Dataset::close()
+{
+    if (!active())
+        return;
+    fire(m_events.beforeClose);
+    m_editBuffer.clear();
+    m_assigned.clear();
+    m_modified = false;
+    setState(DatasetState::Inactive);
+    m_fields.clear();
+    m_cursor.reset();
+    m_current = -1;
+    m_bof = m_eof = true;
+    m_sort.clear();
+    fire(m_events.afterClose);
+}
+
+void Dataset::requery()
+{
+    checkBrowseMode();
+    std::unique_ptr<DatasetCursor> cursor;
+    if (!m_tableName.empty())
+        cursor = DatasetCursor::forTable(m_connection, m_tableName);
+    else if (!m_commandText.empty())
+        cursor = DatasetCursor::forQuery(m_connection, m_commandText, m_commandParams);
+    fire(m_events.beforeScroll);
+    if (cursor) {
+        const std::vector<std::pair<int, bool>> keys = sortKeys(m_sort);
+        if (!keys.empty())
+            cursor->sort(keys);
+        // The fields stay; the records are new.
+        m_cursor = std::move(cursor);
+        m_generation = ++g_generation;
+    }
+    m_current = m_cursor->count() > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = m_cursor->count() == 0;
+    notifyDataChange(nullptr);
+    fire(m_events.afterScroll);
+}
+
+std::string Dataset::updateTable() const
+{
+    return m_cursor ? m_cursor->updateTable() : std::string();
+}
+
+bool Dataset::canModify() const
+{
+    return m_cursor && !m_readOnly && !m_connection.readOnly() && m_cursor->canModify();
+}
+
+void Dataset::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+}
+
+void Dataset::checkActive() const
+{
+    if (!active())
+        fail("Cannot perform this operation on a closed dataset");
+}
+
+void Dataset::checkCanModify() const
+{
+    if (!canModify())
+        fail("Cannot modify a read-only dataset");
+}
+
+// A pending edit is posted when something was changed, else dropped.
+void Dataset::checkBrowseMode()
+{
+    checkActive();
+    if (!isEditing(m_state))
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+// --- fields ---------------------------------------------------------------------------
+
+Field* Dataset::findField(std::string_view name) const
+{
+    for (const auto& f : m_fields)
+        if (equalsNoCase(f->name(), name))
+            return f.get();
+    return nullptr;
+}
+
+Field& Dataset::fieldByName(std::string_view name) const
+{
+    if (Field* f = findField(name))
+        return *f;
+    fail("Field '" + std::string(name) + "' not found");
+}
+
+Value Dataset::fieldValue(int index) const
+{
+    const auto i = static_cast<std::size_t>(index);
+    if (isEditing(m_state))
+        return m_editBuffer.at(i);
+    if (!m_cursor || m_current < 0)
+        return Value();
+    return normalizeFromDatabase(m_fields.at(i)->type(), m_cursor->row(m_current).at(i));
+}
+
+void Dataset::setFieldValue(int index, const Value& value)
+{
+    if (!isEditing(m_state))
+        fail("Dataset not in edit or insert mode");
+    const auto i = static_cast<std::size_t>(index);
+    m_editBuffer.at(i) = value;
+    m_assigned.at(i) = true;
+    if (!m_inNewRecord)
+        m_modified = true;
+    notifyDataChange(m_fields.at(i).get());
+}
+
+std::vector<Value> Dataset::normalizedRow(int position) const
+{
+    const std::vector<Value>& raw = m_cursor->row(position);
+    std::vector<Value> out;
+    out.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        out.push_back(normalizeFromDatabase(m_fields[i]->type(), raw[i]));
+    return out;
+}
+
+std::vector<Value> Dataset::recordValues(int recNo) const
+{
+    if (!m_cursor || recNo < 1 || recNo > m_cursor->count())
+        throw std::out_of_range("record number out of range");
+    return normalizedRow(recNo - 1);
+}
+
+// --- navigation -------------------------------------------------------------------------
+
+bool Dataset::isEmpty() const
+{
+    return !m_cursor || m_cursor->count() == 0;
+}
+
+int Dataset::recordCount() const
+{
+    return m_cursor ? m_cursor->count() : 0;
+}
+
+int Dataset::recNo() const
+{
+    if (m_state == DatasetState::Insert)
+        return m_insertAt + 1;
+    return m_current + 1;
+}
+
+void Dataset::moveTo(int position, bool bof, bool eof)
+{
+    fire(m_events.beforeScroll);
+    const bool moved = position != m_current;
+    m_current = position;
+    m_bof = bof;
+    m_eof = eof;
+    if (moved)
+        notifyDataChange(nullptr);
+    fire(m_events.afterScroll);
+}
+
+void Dataset::first()
+{
+    checkBrowseMode();
+    fire(m_events.beforeScroll);
+    m_current = isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = isEmpty();
+    notifyDataChange(nullptr);
+    fire(m_events.afterScroll);
+}
+
+void Dataset::last()
+{
+    checkBrowseMode();
+    fire(m_events.beforeScroll);
+    m_current = recordCount() - 1;
+    m_eof = true;
+    m_bof = isEmpty();
+    notifyDataChange(nullptr);
+    fire(m_events.afterScroll);
+}
+
+void Dataset::next()
+{
+    moveBy(1);
+}
+void Dataset::prior()
+{
+    moveBy(-1);
+}
+
+int Dataset::moveBy(int distance)
+{
+    checkBrowseMode();
+    fire(m_events.beforeScroll);
+    int moved = 0;
+    if ((distance > 0 && !m_eof) || (distance < 0 && !m_bof)) {
+        m_bof = m_eof = false;
+        if (isEmpty()) {
+            m_bof = m_eof = true;
+        } else {
+            long long target = static_cast<long long>(m_current) + distance;
+            if (target >= recordCount()) {
+                target = recordCount() - 1;
+                m_eof = true;
+            }
+            if (target < 0) {
+                target = 0;
+                m_bof = true;
+            }
+            moved = static_cast<int>(target) - m_current;
+            m_current = static_cast<int>(target);
+            if (moved != 0)
+                notifyDataChange(nullptr);
+        }
+    }
+    fire(m_events.afterScroll);
+    return moved;
+}
+
+void Dataset::setRecNo(int recNo)
+{
+    checkBrowseMode();
+    if (isEmpty())
+        return;
+    const int position = std::clamp(recNo, 1, recordCount()) - 1;
+    if (position != m_current)
+        moveTo(position, false, false);
+}
+
+Bookmark Dataset::bookmark() const
+{
+    if (!m_cursor || m_current < 0)
+        return {};
+    return { m_generation, m_cursor->slotAt(m_current) };
+}
+
+bool Dataset::bookmarkValid(const Bookmark& bookmark) const
+{
+    return m_cursor && bookmark.isSet() && bookmark.generation == m_generation
+        && m_cursor->positionOf(bookmark.slot) >= 0;
+}
+
+void Dataset::gotoBookmark(const Bookmark& bookmark)
+{
+    checkBrowseMode();
+    if (!bookmarkValid(bookmark))
+        fail("Record not found");
+    moveTo(m_cursor->positionOf(bookmark.slot), false, false);
+}
+
+// --- editing ----------------------------------------------------------------------------
+
+void Dataset::edit()
+{
+    checkActive();
+    if (isEditing(m_state))
+        return;
+    if (isEmpty()) {
+        append();
+        return;
+    }
+    checkCanModify();
+    fire(m_events.beforeEdit);
+    m_editBuffer = normalizedRow(m_current);
+    m_assigned.assign(m_fields.size(), false);
+    m_modified = false;
+    setState(DatasetState::Edit);
+    notifyDataChange(nullptr);
+    fire(m_events.afterEdit);
+}
+
+void Dataset::insert()
+{
+    beginInsert(false);
+}
+void Dataset::append()
+{
+    beginInsert(true);
+}
+
+void Dataset::beginInsert(bool append)
+{
+    checkBrowseMode();
+    checkCanModify();
+    fire(m_events.beforeInsert);
+    fire(m_events.beforeScroll);
+    m_insertAt = append ? recordCount() : std::max(m_current, 0);
+    m_editBuffer.assign(m_fields.size(), Value());
+    m_assigned.assign(m_fields.size(), false);
+    setState(DatasetState::Insert);
+    m_inNewRecord = true;
+    try {
+        fire(m_events.onNewRecord);
+    } catch (...) {
+        m_inNewRecord = false;
+        m_editBuffer.clear();
+        setState(DatasetState::Browse);
+        throw;
+    }
+    m_inNewRecord = false;
+    m_modified = false;
+    m_bof = m_eof = false;
+    notifyDataChange(nullptr);
+    fire(m_events.afterInsert);
+    fire(m_events.afterScroll);
+}
+
+void Dataset::post()
+{
+    checkActive();
+    if (!isEditing(m_state))
+        return;
+    fire(m_events.beforePost);
+    for (int attempt = 0;; ++attempt) {
+        try {
+            if (m_state == DatasetState::Insert) {
+                const std::uint32_t slot = m_cursor->insert(m_insertAt, m_editBuffer, m_assigned);
+                m_current = m_cursor->positionOf(slot);
+            } else {
+                m_cursor->update(m_current, m_editBuffer, m_assigned);
+            }
+            break;
+        } catch (const DatabaseError& e) {
+            // A handler that keeps asking for retries without changing
+            // anything would loop for ever; a hundred attempts end it.
+            if (attempt < 100 && m_events.onPostError
+                && m_events.onPostError(*this, e) == PostErrorAction::Retry)
+                continue;
+            throw;
+        }
+    }
+    m_editBuffer.clear();
+    m_assigned.clear();
+    m_modified = false;
+    m_bof = m_eof = false;
+    setState(DatasetState::Browse);
+    notifyDataChange(nullptr);
+    fire(m_events.afterPost);
+}
+
+void Dataset::cancel()
+{
+    if (!isEditing(m_state))
+        return;
+    fire(m_events.beforeCancel);
+    m_editBuffer.clear();
+    m_assigned.clear();
+    m_modified = false;
+    setState(DatasetState::Browse);
+    if (isEmpty()) {
+        m_current = -1;
+        m_bof = m_eof = true;
+    }
+    notifyDataChange(nullptr);
+    fire(m_events.afterCancel);
+}
+
+void Dataset::deleteRecord()
+{
+    checkActive();
+    if (m_state == DatasetState::Insert) {
+        cancel();
+        return;
+    }
+    if (isEmpty())
+        fail("Cannot perform this operation on an empty dataset");
+    checkCanModify();
+    fire(m_events.beforeDelete);
+    fire(m_events.beforeScroll);
+    m_cursor->remove(m_current);
+    m_editBuffer.clear();
+    m_assigned.clear();
+    m_modified = false;
+    setState(DatasetState::Browse);
+    if (isEmpty()) {
+        m_current = -1;
+        m_bof = m_eof = true;
+    } else {
+        m_current = std::min(m_current, recordCount() - 1);
+        m_bof = m_eof = false;
+    }
+    notifyDataChange(nullptr);
+    fire(m_events.afterDelete);
+    fire(m_events.afterScroll);
+}
+
+// --- sorting and searching --------------------------------------------------------------
+
+std::vector<std::pair<int, bool>> Dataset::sortKeys(const std::vector<SortItem>& items) const
+{
+    std::vector<std::pair<int, bool>> keys;
+    for (const SortItem& item : items) {
+        const Field& f = fieldByName(item.field);
+        if (isLongType(f.type()))
+            fail("Cannot sort on field '" + f.name() + "'");
+        keys.emplace_back(f.index(), item.descending);
+    }
+    return keys;
+}
+
+void Dataset::sort(const std::vector<SortItem>& items)
+{
+    checkBrowseMode();
+    const std::vector<std::pair<int, bool>> keys = sortKeys(items);
+    const bool hadRecord = m_current >= 0;
+    const std::uint32_t slot = hadRecord ? m_cursor->slotAt(m_current) : 0;
+    m_cursor->sort(keys);
+    m_sort = items;
+    if (hadRecord)
+        m_current = std::max(0, m_cursor->positionOf(slot));
+    m_bof = m_eof = isEmpty();
+    notifyDataChange(nullptr);
+}
+
+void Dataset::sort(std::string_view sortText)
+{
+    std::vector<SortItem> items;
+    std::size_t pos = 0;
+    while (pos <= sortText.size()) {
+        const std::size_t comma = std::min(sortText.find(',', pos), sortText.size());
+        const std::string_view piece = trimView(sortText.substr(pos, comma - pos));
+        if (!piece.empty())
+            items.push_back(parseSortItem(piece));
+        pos = comma + 1;
+    }
+    sort(items);
+}
+
+bool Dataset::locate(
+    const std::vector<std::string>& fields, const std::vector<Value>& values, unsigned options)
+{
+    checkBrowseMode();
+    if (fields.size() != values.size())
+        throw std::invalid_argument("locate: as many values as fields are needed");
+    const bool noCase = options & LocateCaseInsensitive;
+    const bool partial = options & LocatePartialKey;
+    struct Criterion {
+        int index;
+        bool textual;
+        Value wanted;
+        bool convertible;
+    };
+    std::vector<Criterion> criteria;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        const Field& f = fieldByName(fields[k]);
+        const bool textual = isTextType(f.type()) || f.type() == FieldType::Memo
+            || f.type() == FieldType::FmtMemo || f.type() == FieldType::Unknown;
+        Criterion c { f.index(), textual, values[k], true };
+        if (textual) {
+            c.wanted = values[k].isNull()
+                ? Value()
+                : Value::text(noCase ? foldCase(values[k].asText()) : values[k].asText());
+        } else {
+            try {
+                c.wanted = convertForField(f.type(), values[k]);
+            } catch (const DatabaseError&) {
+                c.convertible = false;
+            }
+        }
+        criteria.push_back(std::move(c));
+    }
+    const auto match = [&](const std::vector<Value>& row) {
+        for (const Criterion& c : criteria) {
+            const Value& v = row[std::size_t(c.index)];
+            if (!c.convertible)
+                return false;
+            if (c.wanted.isNull() || v.isNull()) {
+                if (c.wanted.isNull() != v.isNull())
+                    return false;
+                continue;
+            }
+            if (c.textual) {
+                const std::string have = noCase ? foldCase(v.asText()) : v.asText();
+                const std::string& want = c.wanted.textRef();
+                if (partial ? have.compare(0, want.size(), want) != 0 : have != want)
+                    return false;
+            } else if (Value::compare(v, c.wanted) != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const int found = findRecord(match, 1, true);
+    if (found == 0)
+        return false;
+    moveTo(found - 1, false, false);
+    return true;
+}
+
+int Dataset::findRecord(
+    const std::function<bool(const std::vector<Value>&)>& match, int startRecNo, bool forward) const
+{
+    if (!m_cursor)
+        return 0;
+    const int n = m_cursor->count();
+    for (int recNo = startRecNo; recNo >= 1 && recNo <= n; recNo += forward ? 1 : -1)
+        if (match(normalizedRow(recNo - 1)))
+            return recNo;
+    return 0;
+}
+
+} // namespace omx::db

@@ -1,0 +1,760 @@
+#include "db/dataset_cursor_p.h"
+
+#include "db/connection_backend_p.h"
+#include "db/database_error.h"
+#include "db/field_convert_p.h"
+#include "db/sql_scan_p.h"
+#include "db/text_util_p.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace omx::db
+{
+
+namespace
+{
+
+constexpr int kBatch = 64; // keys per IN list when a page is read by keys
+
+const char* const kNotLocatedUpdate
+    = "Row cannot be located for updating. Some values may have been changed since it was "
+      "last read.";
+const char* const kNotLocatedDelete
+    = "Row cannot be located for deleting. Some values may have been changed since it was "
+      "last read.";
+
+[[noreturn]] void fail(const std::string& text)
+{
+    throw DatabaseError("Dataset", text);
+}
+
+std::string placeholders(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += i ? ",?" : "?";
+    return s;
+}
+
+std::optional<TableInfo> findTable(ConnectionBackend& backend, std::string_view name)
+{
+    for (TableInfo& t : backend.tables())
+        if (equalsNoCase(t.name, name))
+            return t;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool ValueRowLess::operator()(const std::vector<Value>& a, const std::vector<Value>& b) const
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (const int c = Value::compare(a[i], b[i]); c != 0)
+            return c < 0;
+    return a.size() < b.size();
+}
+
+DatasetCursor::DatasetCursor(Connection& connection)
+    : m_connection(connection)
+    , m_backend(connection.backendImpl())
+{
+}
+
+// --- construction ----------------------------------------------------------------
+
+std::unique_ptr<DatasetCursor> DatasetCursor::forTable(
+    Connection& connection, const std::string& table)
+{
+    std::unique_ptr<DatasetCursor> c(new DatasetCursor(connection));
+    ConnectionBackend& b = c->m_backend;
+    const std::string quoted = b.quoteIdentifier(table);
+    {
+        auto probe = b.execute("SELECT * FROM " + quoted + " WHERE 1=0", {});
+        c->m_fields = probe->columns();
+    }
+    const std::optional<TableInfo> info = findTable(b, table);
+    const bool view = info && info->isView;
+    c->m_table = view ? std::string() : (info ? info->name : table);
+    for (FieldDescription& f : c->m_fields) {
+        c->m_baseColumns.push_back(view ? std::string() : f.name);
+        if (!view) {
+            f.baseTable = c->m_table;
+            f.baseColumn = f.name;
+        }
+    }
+    if (view) {
+        auto all = b.execute("SELECT * FROM " + quoted, {});
+        c->loadRows(*all);
+        c->setIdentityOrder();
+        return c;
+    }
+    c->m_rowId = b.rowIdName(table);
+    std::string keyList;
+    if (!c->m_rowId.empty()) {
+        c->m_intKeyed = true;
+        keyList = c->m_rowId;
+    } else {
+        for (const std::string& k : b.primaryKey(table)) {
+            const auto it = std::find_if(c->m_fields.begin(), c->m_fields.end(),
+                [&](const FieldDescription& f) { return equalsNoCase(f.name, k); });
+            if (it == c->m_fields.end()) {
+                c->m_keyFields.clear();
+                break;
+            }
+            c->m_keyFields.push_back(static_cast<int>(it - c->m_fields.begin()));
+            keyList += (keyList.empty() ? "" : ", ") + b.quoteIdentifier(it->name);
+        }
+        c->m_intKeyed = c->m_keyFields.size() == 1
+            && isIntegerType(c->m_fields[std::size_t(c->m_keyFields[0])].type);
+    }
+    if (keyList.empty()) {
+        // No key: every row is held and changes are located by their values.
+        auto all = b.execute("SELECT * FROM " + quoted, {});
+        c->loadRows(*all);
+    } else {
+        c->m_keyset = true;
+        c->loadKeys("SELECT " + keyList + " FROM " + quoted + " ORDER BY " + keyList, {});
+    }
+    c->setIdentityOrder();
+    return c;
+}
+
+std::unique_ptr<DatasetCursor> DatasetCursor::forQuery(
+    Connection& connection, const std::string& sql, const std::vector<Value>& params)
+{
+    ConnectionBackend& b = connection.backendImpl();
+    auto result = b.execute(sql, params);
+    if (!result->hasRows())
+        return nullptr;
+    const std::size_t from
+        = connection.backend() == Backend::Sqlite ? plainSelectFromOffset(sql) : std::string::npos;
+    if (from != std::string::npos) {
+        // Plain columns of one rowid table: keep keys only, like a table.
+        const auto& cols = result->columns();
+        const std::string table = cols.front().baseTable;
+        const bool plain = !table.empty()
+            && std::all_of(cols.begin(), cols.end(), [&](const FieldDescription& f) {
+                   return equalsNoCase(f.baseTable, table) && !f.baseColumn.empty();
+               });
+        const std::string rowId = plain ? b.rowIdName(table) : std::string();
+        if (!rowId.empty()) {
+            std::unique_ptr<DatasetCursor> c(new DatasetCursor(connection));
+            c->m_fields = cols;
+            result.reset();
+            c->m_table = table;
+            c->m_rowId = rowId;
+            c->m_intKeyed = true;
+            c->m_keyset = true;
+            for (const FieldDescription& f : c->m_fields)
+                c->m_baseColumns.push_back(f.baseColumn);
+            try {
+                c->loadKeys("SELECT " + rowId + " " + sql.substr(from), params);
+                c->setIdentityOrder();
+                return c;
+            } catch (const DatabaseError&) {
+                // The key query does not fit this statement: hold the rows instead.
+            }
+            result = b.execute(sql, params);
+        }
+    }
+    return forResult(connection, *result);
+}
+
+std::unique_ptr<DatasetCursor> DatasetCursor::forResult(Connection& connection, Result& result)
+{
+    std::unique_ptr<DatasetCursor> c(new DatasetCursor(connection));
+    c->m_fields = result.columns();
+    c->loadRows(result);
+    c->resolveUpdateTarget();
+    c->setIdentityOrder();
+    return c;
+}
+
+void DatasetCursor::loadKeys(const std::string& sql, const std::vector<Value>& params)
+{
+    auto r = m_backend.execute(sql, params);
+    if (m_intKeyed) {
+        while (r->next())
+            m_intKeys.push_back(r->value(0).asInteger());
+        m_slotCount = static_cast<std::uint32_t>(m_intKeys.size());
+    } else {
+        const int n = static_cast<int>(m_keyFields.size());
+        while (r->next()) {
+            std::vector<Value> key;
+            key.reserve(std::size_t(n));
+            for (int i = 0; i < n; ++i)
+                key.push_back(r->value(i));
+            m_tupleKeys.push_back(std::move(key));
+        }
+        m_slotCount = static_cast<std::uint32_t>(m_tupleKeys.size());
+    }
+}
+
+void DatasetCursor::loadRows(Result& result)
+{
+    if (auto* memory = dynamic_cast<MemoryResult*>(&result))
+        m_rows = memory->takeRemainingRows();
+    else
+        while (result.next())
+            m_rows.push_back(result.row());
+    m_slotCount = static_cast<std::uint32_t>(m_rows.size());
+}
+
+// A result's rows can be written back when all columns that come from a
+// table come from the same one; its primary key locates rows when present.
+void DatasetCursor::resolveUpdateTarget()
+{
+    std::string table;
+    for (const FieldDescription& f : m_fields) {
+        if (f.baseTable.empty())
+            continue;
+        if (!table.empty() && !equalsNoCase(table, f.baseTable))
+            return; // a join: read-only
+        table = f.baseTable;
+    }
+    if (table.empty())
+        return;
+    const std::optional<TableInfo> info = findTable(m_backend, table);
+    if (!info || info->isView)
+        return;
+    m_table = info->name;
+    for (const FieldDescription& f : m_fields)
+        m_baseColumns.push_back(f.baseTable.empty() ? std::string() : f.baseColumn);
+    for (const std::string& k : m_backend.primaryKey(m_table)) {
+        const auto it = std::find_if(m_baseColumns.begin(), m_baseColumns.end(),
+            [&](const std::string& c) { return equalsNoCase(c, k); });
+        if (it == m_baseColumns.end()) {
+            m_keyFields.clear();
+            return;
+        }
+        m_keyFields.push_back(static_cast<int>(it - m_baseColumns.begin()));
+    }
+}
+
+void DatasetCursor::setIdentityOrder()
+{
+    m_order.resize(m_slotCount);
+    std::iota(m_order.begin(), m_order.end(), 0u);
+    invalidatePositions();
+    invalidatePages();
+}
+
+// --- reading --------------------------------------------------------------------------
+
+int DatasetCursor::positionOf(std::uint32_t slot)
+{
+    if (!m_positionsValid) {
+        m_positions.assign(m_slotCount, -1);
+        for (std::size_t i = 0; i < m_order.size(); ++i)
+            m_positions[m_order[i]] = static_cast<std::int32_t>(i);
+        m_positionsValid = true;
+    }
+    return slot < m_positions.size() ? m_positions[slot] : -1;
+}
+
+const std::vector<Value>& DatasetCursor::row(int pos)
+{
+    const std::uint32_t slot = m_order.at(static_cast<std::size_t>(pos));
+    return rowOfSlot(slot, pos);
+}
+
+const std::vector<Value>& DatasetCursor::rowOfSlot(std::uint32_t slot, int pos)
+{
+    if (!m_keyset)
+        return m_rows[slot];
+    if (!m_pinned.empty())
+        if (auto it = m_pinned.find(slot); it != m_pinned.end())
+            return it->second;
+    return keysetRow(pos);
+}
+
+const std::vector<Value>& DatasetCursor::keysetRow(int pos)
+{
+    const int index = pos / kPageSize;
+    Page* page = nullptr;
+    for (Page& p : m_pages)
+        if (p.index == index)
+            page = &p;
+    if (!page) {
+        page = &m_pages[m_nextPage];
+        m_nextPage = (m_nextPage + 1) % m_pages.size();
+        page->index = -1;
+        fetchPage(index, *page);
+        page->index = index;
+    }
+    const auto& r = page->rows[static_cast<std::size_t>(pos - index * kPageSize)];
+    if (r.empty()) {
+        // The record was deleted by someone else: shown as nulls.
+        m_missingRow.assign(m_fields.size(), Value());
+        return m_missingRow;
+    }
+    return r;
+}
+
+void DatasetCursor::fetchPage(int pageIndex, Page& page)
+{
+    const int first = pageIndex * kPageSize;
+    const int last = std::min(count(), first + kPageSize) - 1;
+    page.rows.assign(static_cast<std::size_t>(last - first + 1), {});
+    bool ascending = m_intKeyed;
+    std::int64_t previous = 0;
+    bool seen = false;
+    for (int pos = first; ascending && pos <= last; ++pos) {
+        const std::uint32_t slot = m_order[std::size_t(pos)];
+        if (m_pinned.count(slot))
+            continue;
+        const std::int64_t k = m_intKeys[slot];
+        ascending = !seen || k > previous;
+        previous = k;
+        seen = true;
+    }
+    if (ascending)
+        fetchIntRange(first, last, page);
+    else
+        fetchByKeys(first, last, page);
+}
+
+std::string DatasetCursor::selectList() const
+{
+    std::string list;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (i)
+            list += ", ";
+        list += m_baseColumns[i].empty() ? "NULL" : m_backend.quoteIdentifier(m_baseColumns[i]);
+    }
+    return list;
+}
+
+// Reads a run of records whose integer keys ascend with one range query.
+void DatasetCursor::fetchIntRange(int first, int last, Page& page)
+{
+    int lo = first, hi = last;
+    while (lo <= last && m_pinned.count(m_order[std::size_t(lo)]))
+        ++lo;
+    while (hi >= lo && m_pinned.count(m_order[std::size_t(hi)]))
+        --hi;
+    if (lo > hi)
+        return;
+    const std::string key = m_rowId.empty()
+        ? m_backend.quoteIdentifier(m_baseColumns[std::size_t(m_keyFields[0])])
+        : m_rowId;
+    const std::string sql = "SELECT " + key + ", " + selectList() + " FROM "
+        + m_backend.quoteIdentifier(m_table) + " WHERE " + key + " BETWEEN ? AND ? ORDER BY " + key;
+    auto r = m_backend.execute(sql,
+        { Value::integer(m_intKeys[m_order[std::size_t(lo)]]),
+            Value::integer(m_intKeys[m_order[std::size_t(hi)]]) });
+    const int n = static_cast<int>(m_fields.size());
+    int pos = lo;
+    while (r->next()) {
+        const std::int64_t k = r->value(0).asInteger();
+        while (pos <= hi
+            && (m_pinned.count(m_order[std::size_t(pos)])
+                || m_intKeys[m_order[std::size_t(pos)]] < k))
+            ++pos;
+        if (pos > hi)
+            break;
+        if (m_intKeys[m_order[std::size_t(pos)]] != k)
+            continue; // a row this keyset does not hold
+        auto& row = page.rows[std::size_t(pos - first)];
+        row.reserve(std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            row.push_back(r->value(i + 1));
+    }
+}
+
+// Reads records by their keys in batches of IN lists (or OR'ed key tuples).
+void DatasetCursor::fetchByKeys(int first, int last, Page& page)
+{
+    const int n = static_cast<int>(m_fields.size());
+    const int keyWidth = m_intKeyed ? 1 : static_cast<int>(m_keyFields.size());
+    std::vector<std::string> keyColumns;
+    if (!m_rowId.empty())
+        keyColumns.push_back(m_rowId);
+    else
+        for (int f : m_keyFields)
+            keyColumns.push_back(m_backend.quoteIdentifier(m_baseColumns[std::size_t(f)]));
+    std::string keyList;
+    for (const std::string& k : keyColumns)
+        keyList += (keyList.empty() ? "" : ", ") + k;
+    const std::string head = "SELECT " + keyList + ", " + selectList() + " FROM "
+        + m_backend.quoteIdentifier(m_table) + " WHERE ";
+
+    std::vector<int> positions;
+    for (int pos = first; pos <= last; ++pos)
+        if (!m_pinned.count(m_order[std::size_t(pos)]))
+            positions.push_back(pos);
+    for (std::size_t start = 0; start < positions.size(); start += kBatch) {
+        const std::size_t end = std::min(positions.size(), start + kBatch);
+        std::map<std::vector<Value>, int, ValueRowLess> wanted;
+        std::vector<Value> params;
+        for (std::size_t i = start; i < end; ++i) {
+            std::vector<Value> key = keyOfSlot(m_order[std::size_t(positions[i])]);
+            params.insert(params.end(), key.begin(), key.end());
+            wanted.emplace(std::move(key), positions[i]);
+        }
+        std::string where;
+        if (keyWidth == 1) {
+            // Padding to a fixed count lets the prepared statement be reused.
+            while (params.size() < std::size_t(kBatch))
+                params.push_back(params.back());
+            where = keyColumns[0] + " IN (" + placeholders(kBatch) + ")";
+        } else {
+            for (std::size_t i = start; i < end; ++i) {
+                where += i == start ? "(" : " OR (";
+                for (int k = 0; k < keyWidth; ++k)
+                    where += (k ? " AND " : "") + keyColumns[std::size_t(k)] + " = ?";
+                where += ")";
+            }
+        }
+        auto r = m_backend.execute(head + where, params);
+        while (r->next()) {
+            std::vector<Value> key;
+            for (int k = 0; k < keyWidth; ++k)
+                key.push_back(r->value(k));
+            const auto it = wanted.find(key);
+            if (it == wanted.end())
+                continue;
+            auto& row = page.rows[std::size_t(it->second - first)];
+            row.clear();
+            for (int i = 0; i < n; ++i)
+                row.push_back(r->value(i + keyWidth));
+        }
+    }
+}
+
+void DatasetCursor::invalidatePages()
+{
+    for (Page& p : m_pages) {
+        p.index = -1;
+        p.rows.clear();
+    }
+}
+
+// --- keys -----------------------------------------------------------------------------
+
+std::vector<Value> DatasetCursor::keyOfSlot(std::uint32_t slot) const
+{
+    if (m_keyset)
+        return m_intKeyed ? std::vector<Value> { Value::integer(m_intKeys[slot]) }
+                          : m_tupleKeys[slot];
+    return keyOfRow(m_rows[slot]);
+}
+
+std::vector<Value> DatasetCursor::keyOfRow(const std::vector<Value>& row) const
+{
+    std::vector<Value> key;
+    for (int f : m_keyFields)
+        key.push_back(row[std::size_t(f)]);
+    return key;
+}
+
+void DatasetCursor::setKeyOfSlot(std::uint32_t slot, const std::vector<Value>& key)
+{
+    if (!m_keyset)
+        return;
+    if (m_intKeyed)
+        m_intKeys[slot] = key.at(0).asInteger();
+    else
+        m_tupleKeys[slot] = key;
+}
+
+std::string DatasetCursor::keyCondition(
+    const std::vector<Value>& key, std::vector<Value>& params) const
+{
+    if (!m_rowId.empty()) {
+        params.push_back(key.at(0));
+        return m_rowId + " = ?";
+    }
+    std::string where;
+    for (std::size_t k = 0; k < m_keyFields.size(); ++k) {
+        const std::string col
+            = m_backend.quoteIdentifier(m_baseColumns[std::size_t(m_keyFields[k])]);
+        where += (k ? " AND " : "") + col;
+        if (key[k].isNull()) {
+            where += " IS NULL";
+        } else {
+            where += " = ?";
+            params.push_back(key[k]);
+        }
+    }
+    return where;
+}
+
+// Without a key a row is found by all its values (long columns left out).
+std::string DatasetCursor::originalCondition(
+    const std::vector<Value>& row, std::vector<Value>& params) const
+{
+    std::string where;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_baseColumns[i].empty() || isBlobType(m_fields[i].type))
+            continue;
+        where += (where.empty() ? "" : " AND ") + m_backend.quoteIdentifier(m_baseColumns[i]);
+        if (row[i].isNull()) {
+            where += " IS NULL";
+        } else {
+            where += " = ?";
+            params.push_back(row[i]);
+        }
+    }
+    if (where.empty())
+        fail("The record cannot be located: the result has no comparable columns");
+    return where;
+}
+
+std::string DatasetCursor::identityCondition(
+    std::uint32_t slot, const std::vector<Value>& original, std::vector<Value>& params)
+{
+    if (m_keyset && m_pinned.count(slot))
+        return originalCondition(original, params);
+    if (hasKey())
+        return keyCondition(m_keyset ? keyOfSlot(slot) : keyOfRow(original), params);
+    return originalCondition(original, params);
+}
+
+std::optional<std::vector<Value>> DatasetCursor::refetch(const std::vector<Value>& key)
+{
+    if (std::any_of(m_baseColumns.begin(), m_baseColumns.end(),
+            [](const std::string& c) { return c.empty(); }))
+        return std::nullopt;
+    std::vector<Value> params;
+    const std::string where = keyCondition(key, params);
+    auto r = m_backend.execute("SELECT " + selectList() + " FROM "
+            + m_backend.quoteIdentifier(m_table) + " WHERE " + where,
+        params);
+    if (!r->next())
+        return std::nullopt;
+    return r->row();
+}
+
+Value DatasetCursor::storage(int field, const Value& v) const
+{
+    return m_backend.toStorage(m_fields[std::size_t(field)].type, v);
+}
+
+// --- writing --------------------------------------------------------------------------
+
+void DatasetCursor::update(
+    int pos, const std::vector<Value>& values, const std::vector<bool>& assigned)
+{
+    if (!canModify())
+        fail("Cannot modify a read-only dataset");
+    const std::uint32_t slot = m_order.at(std::size_t(pos));
+    const std::vector<Value> original = row(pos);
+    std::string set;
+    std::vector<Value> params;
+    std::vector<Value> merged = original;
+    bool keyChanged = false;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (!assigned[i] || m_baseColumns[i].empty())
+            continue;
+        if (values[i] == normalizeFromDatabase(m_fields[i].type, original[i]))
+            continue;
+        set += (set.empty() ? "" : ", ") + m_backend.quoteIdentifier(m_baseColumns[i]) + " = ?";
+        merged[i] = storage(int(i), values[i]);
+        params.push_back(merged[i]);
+        keyChanged = keyChanged
+            || std::find(m_keyFields.begin(), m_keyFields.end(), int(i)) != m_keyFields.end();
+    }
+    if (set.empty())
+        return;
+    std::vector<Value> whereParams;
+    const std::string where = identityCondition(slot, original, whereParams);
+    const std::string table = m_backend.quoteIdentifier(m_table);
+    if (!hasKey() || (m_keyset && m_pinned.count(slot))) {
+        const Value matches
+            = m_connection.scalar("SELECT COUNT(*) FROM " + table + " WHERE " + where, whereParams);
+        if (matches.asInteger() != 1)
+            fail(kNotLocatedUpdate);
+    }
+    params.insert(params.end(), whereParams.begin(), whereParams.end());
+    const std::int64_t affected = m_connection.executeCommand(
+        "UPDATE " + table + " SET " + set + " WHERE " + where, params);
+    if (affected == 0)
+        fail(kNotLocatedUpdate);
+    if (m_keyset) {
+        if (auto it = m_pinned.find(slot); it != m_pinned.end())
+            it->second = merged;
+        else if (keyChanged && m_rowId.empty())
+            setKeyOfSlot(slot, keyOfRow(merged));
+        invalidatePages();
+        return;
+    }
+    if (hasKey())
+        if (auto fresh = refetch(keyOfRow(merged))) {
+            m_rows[slot] = std::move(*fresh);
+            return;
+        }
+    m_rows[slot] = std::move(merged);
+}
+
+std::uint32_t DatasetCursor::insert(
+    int pos, const std::vector<Value>& values, const std::vector<bool>& assigned)
+{
+    if (!canModify())
+        fail("Cannot modify a read-only dataset");
+    std::string columns, marks;
+    std::vector<Value> params;
+    std::vector<Value> written(m_fields.size());
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (!assigned[i] || m_baseColumns[i].empty() || values[i].isNull())
+            continue;
+        written[i] = storage(int(i), values[i]);
+        columns += (columns.empty() ? "" : ", ") + m_backend.quoteIdentifier(m_baseColumns[i]);
+        marks += marks.empty() ? "?" : ", ?";
+        params.push_back(written[i]);
+    }
+    const std::string table = m_backend.quoteIdentifier(m_table);
+    const std::string sql = columns.empty()
+        ? "INSERT INTO " + table + " DEFAULT VALUES"
+        : "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")";
+    m_connection.executeCommand(sql, params);
+
+    // The new record's key: the rowid, the key values given, or the value
+    // the database assigned to a single auto-increment key.
+    std::optional<std::vector<Value>> key;
+    if (!m_rowId.empty()) {
+        key = std::vector<Value> { m_connection.lastInsertId() };
+    } else if (!m_keyFields.empty()) {
+        std::vector<Value> k = keyOfRow(written);
+        if (std::none_of(k.begin(), k.end(), [](const Value& v) { return v.isNull(); }))
+            key = std::move(k);
+        else if (m_keyFields.size() == 1 && m_fields[std::size_t(m_keyFields[0])].autoIncrement)
+            if (Value id = m_connection.lastInsertId(); !id.isNull())
+                key = std::vector<Value> { id };
+    }
+    if (key && key->front().isNull())
+        key.reset();
+
+    const std::uint32_t slot = m_slotCount++;
+    if (m_keyset) {
+        if (m_intKeyed)
+            m_intKeys.push_back(key ? key->front().asInteger() : 0);
+        else
+            m_tupleKeys.push_back(key ? *key : std::vector<Value>());
+        if (!key)
+            m_pinned.emplace(slot, written);
+    } else {
+        std::optional<std::vector<Value>> fresh;
+        if (key && !m_keyFields.empty())
+            fresh = refetch(*key);
+        m_rows.push_back(fresh ? std::move(*fresh) : written);
+    }
+    m_order.insert(m_order.begin() + pos, slot);
+    invalidatePositions();
+    invalidatePages();
+    return slot;
+}
+
+void DatasetCursor::remove(int pos)
+{
+    if (!canModify())
+        fail("Cannot modify a read-only dataset");
+    const std::uint32_t slot = m_order.at(std::size_t(pos));
+    const std::vector<Value> original = row(pos);
+    std::vector<Value> params;
+    const std::string where = identityCondition(slot, original, params);
+    const std::string table = m_backend.quoteIdentifier(m_table);
+    if (!hasKey() || (m_keyset && m_pinned.count(slot))) {
+        const Value matches
+            = m_connection.scalar("SELECT COUNT(*) FROM " + table + " WHERE " + where, params);
+        if (matches.asInteger() != 1)
+            fail(kNotLocatedDelete);
+    }
+    if (m_connection.executeCommand("DELETE FROM " + table + " WHERE " + where, params) == 0)
+        fail(kNotLocatedDelete);
+    m_order.erase(m_order.begin() + pos);
+    m_pinned.erase(slot);
+    invalidatePositions();
+    invalidatePages();
+}
+
+// --- sorting --------------------------------------------------------------------------
+
+void DatasetCursor::sort(const std::vector<std::pair<int, bool>>& keys)
+{
+    invalidatePages();
+    invalidatePositions();
+    if (keys.empty()) {
+        std::sort(m_order.begin(), m_order.end());
+        return;
+    }
+    if (!m_keyset) {
+        std::vector<std::vector<Value>> sortValues(m_slotCount);
+        for (std::uint32_t slot : m_order)
+            for (const auto& [field, desc] : keys)
+                sortValues[slot].push_back(normalizeFromDatabase(
+                    m_fields[std::size_t(field)].type, m_rows[slot][std::size_t(field)]));
+        std::stable_sort(m_order.begin(), m_order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            for (std::size_t k = 0; k < keys.size(); ++k) {
+                const int c = Value::compare(sortValues[a][k], sortValues[b][k]);
+                if (c != 0)
+                    return keys[k].second ? c > 0 : c < 0;
+            }
+            return false;
+        });
+        return;
+    }
+    // A keyset is ordered by the database (nulls first when ascending) and the
+    // keys read back are matched to the records.
+    std::string orderBy;
+    for (const auto& [field, desc] : keys) {
+        const std::string col = m_backend.quoteIdentifier(m_baseColumns[std::size_t(field)]);
+        orderBy += (orderBy.empty() ? "" : ", ") + std::string("CASE WHEN ") + col
+            + " IS NULL THEN 0 ELSE 1 END" + (desc ? " DESC, " : ", ") + col
+            + (desc ? " DESC" : "");
+    }
+    std::vector<std::string> keyColumns;
+    if (!m_rowId.empty())
+        keyColumns.push_back(m_rowId);
+    else
+        for (int f : m_keyFields)
+            keyColumns.push_back(m_backend.quoteIdentifier(m_baseColumns[std::size_t(f)]));
+    std::string keyList;
+    for (const std::string& k : keyColumns)
+        keyList += (keyList.empty() ? "" : ", ") + k;
+    auto r = m_backend.execute("SELECT " + keyList + " FROM " + m_backend.quoteIdentifier(m_table)
+            + " ORDER BY " + orderBy + ", " + keyList,
+        {});
+    std::vector<std::uint32_t> order;
+    order.reserve(m_order.size());
+    std::vector<bool> placed(m_slotCount, false);
+    if (m_intKeyed) {
+        std::vector<std::pair<std::int64_t, std::uint32_t>> index;
+        index.reserve(m_order.size());
+        for (std::uint32_t slot : m_order)
+            if (!m_pinned.count(slot))
+                index.emplace_back(m_intKeys[slot], slot);
+        std::sort(index.begin(), index.end());
+        while (r->next()) {
+            const std::int64_t k = r->value(0).asInteger();
+            auto it
+                = std::lower_bound(index.begin(), index.end(), std::make_pair(k, std::uint32_t(0)));
+            if (it != index.end() && it->first == k && !placed[it->second]) {
+                placed[it->second] = true;
+                order.push_back(it->second);
+            }
+        }
+    } else {
+        std::map<std::vector<Value>, std::uint32_t, ValueRowLess> index;
+        for (std::uint32_t slot : m_order)
+            if (!m_pinned.count(slot))
+                index.emplace(m_tupleKeys[slot], slot);
+        while (r->next()) {
+            std::vector<Value> key = r->row();
+            const auto it = index.find(key);
+            if (it != index.end() && !placed[it->second]) {
+                placed[it->second] = true;
+                order.push_back(it->second);
+            }
+        }
+    }
+    // Records the database no longer lists, and those whose key is unknown, go last.
+    for (std::uint32_t slot : m_order)
+        if (!placed[slot])
+            order.push_back(slot);
+    m_order = std::move(order);
+}
+
+} // namespace omx::db

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "db/connection.h"
+#include "db/field.h"
+#include "db/value.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace omx::db
+{
+
+class ConnectionBackend;
+
+// Compares key tuples for maps.
+struct ValueRowLess {
+    bool operator()(const std::vector<Value>& a, const std::vector<Value>& b) const;
+};
+
+// The rows of an open dataset in their current order, and the means to
+// write changes back. Two ways of holding rows:
+//  - keyset: only each record's key is kept (an integer rowid or key, or a
+//    key tuple); rows are read by key in pages of kPageSize into a small
+//    cache of a few pages;
+//  - memory: every row of a result is held (results without a usable key,
+//    and every result through ODBC).
+// Records are "slots" (stable ids, never reused while the cursor lives);
+// the order is a permutation of the live slots. Values are kept as the
+// database gave them; Dataset converts them for its fields.
+class DatasetCursor
+{
+public:
+    static constexpr int kPageSize = 256;
+
+    // All records of a table or view.
+    static std::unique_ptr<DatasetCursor> forTable(
+        Connection& connection, const std::string& table);
+    // The rows of a query; keyset when the query reads plain columns of one
+    // SQLite table, else in memory.
+    static std::unique_ptr<DatasetCursor> forQuery(
+        Connection& connection, const std::string& sql, const std::vector<Value>& params);
+    // The rows of an executed statement, in memory.
+    static std::unique_ptr<DatasetCursor> forResult(Connection& connection, Result& result);
+
+    const std::vector<FieldDescription>& fields() const { return m_fields; }
+    int count() const { return static_cast<int>(m_order.size()); }
+    // The values of the record at `pos` (0-based). The reference stays valid
+    // until the next call of any member.
+    const std::vector<Value>& row(int pos);
+
+    std::uint32_t slotAt(int pos) const { return m_order.at(static_cast<std::size_t>(pos)); }
+    // Position of a slot; -1 when the record is gone.
+    int positionOf(std::uint32_t slot);
+
+    const std::string& updateTable() const { return m_table; }
+    bool canModify() const { return !m_table.empty() && m_writable; }
+
+    // Writes changed fields of the record at `pos`. `values` holds the new
+    // values (in the fields' own form), `assigned` which fields were set.
+    void update(int pos, const std::vector<Value>& values, const std::vector<bool>& assigned);
+    // Inserts a record; it takes position `pos` (0..count()). Answers its slot.
+    std::uint32_t insert(
+        int pos, const std::vector<Value>& values, const std::vector<bool>& assigned);
+    void remove(int pos);
+
+    // Orders by (field index, descending) pairs; empty: the source order.
+    void sort(const std::vector<std::pair<int, bool>>& keys);
+
+private:
+    struct Page {
+        int index = -1;
+        std::vector<std::vector<Value>> rows;
+    };
+
+    explicit DatasetCursor(Connection& connection);
+    void loadKeys(const std::string& sql, const std::vector<Value>& params);
+    void loadRows(Result& result);
+    void resolveUpdateTarget();
+    void setIdentityOrder();
+    bool hasKey() const { return m_intKeyed || !m_keyFields.empty() || !m_rowId.empty(); }
+
+    const std::vector<Value>& keysetRow(int pos);
+    void fetchPage(int pageIndex, Page& page);
+    void fetchIntRange(int first, int last, Page& page);
+    void fetchByKeys(int first, int last, Page& page);
+    std::vector<Value> keyOfSlot(std::uint32_t slot) const;
+    std::vector<Value> keyOfRow(const std::vector<Value>& row) const;
+    void setKeyOfSlot(std::uint32_t slot, const std::vector<Value>& key);
+    std::string keyCondition(const std::vector<Value>& key, std::vector<Value>& params) const;
+    std::string originalCondition(const std::vector<Value>& row, std::vector<Value>& params) const;
+    std::string identityCondition(
+        std::uint32_t slot, const std::vector<Value>& original, std::vector<Value>& params);
+    std::optional<std::vector<Value>> refetch(const std::vector<Value>& key);
+    std::string selectList() const;
+    void invalidatePages();
+    void invalidatePositions() { m_positionsValid = false; }
+    Value storage(int field, const Value& v) const;
+    const std::vector<Value>& rowOfSlot(std::uint32_t slot, int pos);
+
+    Connection& m_connection;
+    ConnectionBackend& m_backend;
+    std::vector<FieldDescription> m_fields;
+
+    // Where changes go.
+    std::string m_table; // empty: read-only
+    bool m_writable = true;
+    std::vector<std::string> m_baseColumns; // per field; empty for expressions
+    std::string m_rowId; // hidden integer key ("rowid"); empty when none
+    std::vector<int> m_keyFields; // fields forming the key when no rowid
+    bool m_intKeyed = false; // keys are single integers in m_intKeys
+
+    // Keyset storage.
+    bool m_keyset = false;
+    std::vector<std::int64_t> m_intKeys; // per slot
+    std::vector<std::vector<Value>> m_tupleKeys; // per slot
+    std::unordered_map<std::uint32_t, std::vector<Value>> m_pinned; // rows whose key is unknown
+    std::array<Page, 4> m_pages;
+    std::size_t m_nextPage = 0;
+    std::vector<Value> m_missingRow;
+
+    // Memory storage.
+    std::vector<std::vector<Value>> m_rows; // per slot
+
+    std::vector<std::uint32_t> m_order;
+    std::vector<std::int32_t> m_positions; // per slot; -1 gone
+    bool m_positionsValid = false;
+    std::uint32_t m_slotCount = 0;
+};
+
+} // namespace omx::db

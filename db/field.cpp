@@ -1,0 +1,291 @@
+#include "db/field.h"
+
+#include "db/database_error.h"
+#include "db/dataset.h"
+#include "db/field_convert_p.h"
+#include "db/text_util_p.h"
+
+#include <array>
+#include <cmath>
+
+namespace omx::db
+{
+
+namespace
+{
+
+constexpr std::array<std::string_view, kFieldTypeCount> kTypeNames = {
+    "Unknown",
+    "Char",
+    "SmallInt",
+    "Integer",
+    "Word",
+    "Boolean",
+    "Float",
+    "Currency",
+    "BCD",
+    "Date",
+    "Time",
+    "DateTime",
+    "Bytes",
+    "VarBytes",
+    "AutoInc",
+    "Blob",
+    "Memo",
+    "Picture",
+    "FmtMemo",
+    "ParadoxOle",
+    "dBaseOle",
+    "TypedBinary",
+    "Cursor",
+    "FixedChar",
+    "String",
+    "BigInt",
+    "ADT",
+    "Array",
+    "Reference",
+    "DataSet",
+    "OraBlob",
+    "OraClob",
+    "Variant",
+    "Interface",
+    "Dispatch",
+    "Guid",
+    "TimeStamp",
+    "FMTBcd",
+};
+
+template <std::size_t N> bool isOneOf(FieldType t, const FieldType (&list)[N])
+{
+    for (FieldType x : list)
+        if (x == t)
+            return true;
+    return false;
+}
+
+DatabaseError conversionError(const Value& v, const char* what)
+{
+    return DatabaseError("Dataset", "'" + v.asText() + "' is not a valid " + what);
+}
+
+Value toIntegerValue(const Value& v)
+{
+    if (auto i = v.toInteger(); i && v.kind() != Value::Kind::DateTime)
+        return Value::integer(*i);
+    throw conversionError(v, "integer value");
+}
+
+Value toBooleanValue(const Value& v)
+{
+    if (v.kind() == Value::Kind::Integer || v.kind() == Value::Kind::Float)
+        return Value::boolean(v.asFloat() != 0.0);
+    if (v.kind() == Value::Kind::Text)
+        if (auto b = parseBooleanText(v.textRef()))
+            return Value::boolean(*b);
+    throw conversionError(v, "boolean value");
+}
+
+Value toFloatValue(const Value& v)
+{
+    if (auto d = v.toFloat(); d && v.kind() != Value::Kind::DateTime)
+        return Value::real(*d);
+    throw conversionError(v, "floating point value");
+}
+
+Value toDateTimeValue(const Value& v)
+{
+    if (auto d = v.toDateTime())
+        return Value::dateTime(*d);
+    throw conversionError(v, "date and time");
+}
+
+Value toTextValue(const Value& v)
+{
+    return Value::text(v.asText());
+}
+
+} // namespace
+
+std::string_view fieldTypeName(FieldType type)
+{
+    const auto i = static_cast<std::size_t>(type);
+    return i < kTypeNames.size() ? kTypeNames[i] : kTypeNames[0];
+}
+
+FieldType fieldTypeFromName(std::string_view name)
+{
+    for (std::size_t i = 0; i < kTypeNames.size(); ++i)
+        if (equalsNoCase(kTypeNames[i], name))
+            return static_cast<FieldType>(i);
+    return FieldType::Unknown;
+}
+
+bool isTextType(FieldType t)
+{
+    static constexpr FieldType list[]
+        = { FieldType::Char, FieldType::FixedChar, FieldType::String, FieldType::Guid };
+    return isOneOf(t, list);
+}
+
+bool isIntegerType(FieldType t)
+{
+    static constexpr FieldType list[] = { FieldType::SmallInt, FieldType::Integer, FieldType::Word,
+        FieldType::BigInt, FieldType::AutoInc };
+    return isOneOf(t, list);
+}
+
+bool isFloatType(FieldType t)
+{
+    static constexpr FieldType list[]
+        = { FieldType::Float, FieldType::Currency, FieldType::BCD, FieldType::FMTBcd };
+    return isOneOf(t, list);
+}
+
+bool isDateTimeType(FieldType t)
+{
+    static constexpr FieldType list[]
+        = { FieldType::Date, FieldType::Time, FieldType::DateTime, FieldType::TimeStamp };
+    return isOneOf(t, list);
+}
+
+bool isBlobType(FieldType t)
+{
+    static constexpr FieldType list[] = {
+        FieldType::Bytes,
+        FieldType::VarBytes,
+        FieldType::Blob,
+        FieldType::Memo,
+        FieldType::Picture,
+        FieldType::FmtMemo,
+        FieldType::ParadoxOle,
+        FieldType::dBaseOle,
+        FieldType::TypedBinary,
+        FieldType::OraBlob,
+        FieldType::OraClob,
+    };
+    return isOneOf(t, list);
+}
+
+std::optional<bool> parseBooleanText(std::string_view text)
+{
+    static constexpr std::string_view yes[] = { "true", "t", "yes", "y", "1", "-1", "on" };
+    static constexpr std::string_view no[] = { "false", "f", "no", "n", "0", "off" };
+    const std::string_view t = trimView(text);
+    for (auto w : yes)
+        if (equalsNoCase(t, w))
+            return true;
+    for (auto w : no)
+        if (equalsNoCase(t, w))
+            return false;
+    return std::nullopt;
+}
+
+Value convertForField(FieldType type, const Value& value)
+{
+    if (value.isNull())
+        return value;
+    if (isIntegerType(type))
+        return toIntegerValue(value);
+    if (type == FieldType::Boolean)
+        return toBooleanValue(value);
+    if (isFloatType(type))
+        return toFloatValue(value);
+    if (isDateTimeType(type))
+        return toDateTimeValue(value);
+    if (isTextType(type) || type == FieldType::Memo || type == FieldType::FmtMemo
+        || type == FieldType::OraClob)
+        return value.kind() == Value::Kind::Text ? value : toTextValue(value);
+    if (isBlobType(type))
+        return value.kind() == Value::Kind::Blob ? value : Value::blob(value.asBlob());
+    return value;
+}
+
+Value normalizeFromDatabase(FieldType type, Value value)
+{
+    if (value.kind() == Value::Kind::Text) {
+        if (isDateTimeType(type)) {
+            if (auto d = parseIsoDateTime(value.textRef()))
+                return Value::dateTime(*d);
+        } else if (type == FieldType::Boolean) {
+            if (auto b = parseBooleanText(value.textRef()))
+                return Value::boolean(*b);
+        }
+    }
+    return value;
+}
+
+Field::Field(Dataset& dataset, int index, FieldDescription description)
+    : m_dataset(dataset)
+    , m_index(index)
+    , m_desc(std::move(description))
+    , m_readOnly(m_desc.readOnly)
+{
+}
+
+Value Field::value() const
+{
+    return m_dataset.fieldValue(m_index);
+}
+
+std::string Field::asString() const
+{
+    const Value v = value();
+    if (v.isNull())
+        return {};
+    switch (m_desc.type) {
+    case FieldType::Boolean:
+        return asBoolean() ? "True" : "False";
+    case FieldType::Date:
+        if (auto d = v.toDateTime())
+            return formatIsoDateTime(*d, DateTimePart::Date);
+        break;
+    case FieldType::Time:
+        if (auto d = v.toDateTime())
+            return formatIsoDateTime(*d, DateTimePart::Time);
+        break;
+    case FieldType::DateTime:
+    case FieldType::TimeStamp:
+        if (auto d = v.toDateTime())
+            return v.kind() == Value::Kind::DateTime ? v.asText() : formatIsoDateTime(*d);
+        break;
+    default:
+        break;
+    }
+    return v.asText();
+}
+
+bool Field::asBoolean() const
+{
+    const Value v = value();
+    if (v.kind() == Value::Kind::Text)
+        return parseBooleanText(v.textRef()).value_or(false);
+    return v.asFloat() != 0.0;
+}
+
+void Field::setValue(const Value& value)
+{
+    if (m_readOnly)
+        throw DatabaseError("Dataset", "Field '" + name() + "' cannot be modified");
+    m_dataset.setFieldValue(m_index, convertForField(m_desc.type, value));
+}
+
+void Field::setAsString(std::string_view text, char decimalSeparator)
+{
+    const bool textual = isTextType(m_desc.type) || m_desc.type == FieldType::Memo
+        || m_desc.type == FieldType::FmtMemo || m_desc.type == FieldType::Unknown;
+    if (text.empty() && !textual) {
+        setValue(Value());
+        return;
+    }
+    std::string t(text);
+    if (isFloatType(m_desc.type) && decimalSeparator != '.') {
+        for (char& c : t)
+            if (c == decimalSeparator)
+                c = '.';
+            else if (c == '.')
+                c = ','; // a "." is not a decimal point here; make it unreadable
+    }
+    setValue(Value::text(std::move(t)));
+}
+
+} // namespace omx::db

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace omx::db
+{
+
+// A light reading of an SQL text, enough to tell whether a query reads plain
+// rows of one table: its words outside quotes and comments (upper-cased,
+// with their parenthesis depth and offsets) and top-level commas.
+struct SqlWord {
+    std::string word; // upper-cased; "," for a comma
+    std::size_t offset = 0; // into the text
+    int depth = 0; // parenthesis depth
+};
+std::vector<SqlWord> scanSqlWords(std::string_view sql);
+
+// For "SELECT <list> FROM <rest>" where the statement is a single plain
+// SELECT (no DISTINCT, grouping, compound operators, joins or several
+// tables): the offset of the top-level FROM. npos otherwise.
+std::size_t plainSelectFromOffset(std::string_view sql);
+
+} // namespace omx::db

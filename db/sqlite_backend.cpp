@@ -1,0 +1,550 @@
+#include "db/connection_backend_p.h"
+#include "db/database_error.h"
+#include "db/text_util_p.h"
+
+#include <sqlite3.h>
+
+#include <list>
+#include <map>
+#include <set>
+
+namespace omx::db
+{
+
+namespace
+{
+
+struct SqlStateRule {
+    int code; // primary result code
+    std::string_view state;
+};
+constexpr SqlStateRule kSqlStates[] = {
+    { SQLITE_CONSTRAINT, "23000" },
+    { SQLITE_READONLY, "25006" },
+    { SQLITE_BUSY, "HYT00" },
+    { SQLITE_LOCKED, "HYT00" },
+    { SQLITE_NOTADB, "08001" },
+    { SQLITE_CANTOPEN, "08001" },
+    { SQLITE_TOOBIG, "22001" },
+    { SQLITE_MISMATCH, "22018" },
+    { SQLITE_PERM, "42000" },
+    { SQLITE_AUTH, "28000" },
+    { SQLITE_INTERRUPT, "HY008" },
+};
+
+std::string sqlStateOf(int code)
+{
+    for (const SqlStateRule& r : kSqlStates)
+        if (r.code == (code & 0xFF))
+            return std::string(r.state);
+    return "HY000";
+}
+
+[[noreturn]] void raise(sqlite3* db, int code)
+{
+    const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    const int ext = db ? sqlite3_extended_errcode(db) : code;
+    throw DatabaseError("SQLite", text ? text : "unknown error", sqlStateOf(ext), ext);
+}
+
+void check(sqlite3* db, int rc)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+        raise(db, rc);
+}
+
+Value readColumn(sqlite3_stmt* stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return Value::integer(sqlite3_column_int64(stmt, i));
+    case SQLITE_FLOAT:
+        return Value::real(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        return Value::text(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
+    }
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, i));
+        const int n = sqlite3_column_bytes(stmt, i);
+        return Value::blob(p ? Blob(p, p + n) : Blob());
+    }
+    default:
+        return Value();
+    }
+}
+
+void bindValue(sqlite3* db, sqlite3_stmt* stmt, int index, const Value& v)
+{
+    int rc = SQLITE_OK;
+    switch (v.kind()) {
+    case Value::Kind::Null:
+        rc = sqlite3_bind_null(stmt, index);
+        break;
+    case Value::Kind::Integer:
+        rc = sqlite3_bind_int64(stmt, index, v.asInteger());
+        break;
+    case Value::Kind::Float:
+        rc = sqlite3_bind_double(stmt, index, v.asFloat());
+        break;
+    case Value::Kind::Text:
+        rc = sqlite3_bind_text64(
+            stmt, index, v.textRef().data(), v.textRef().size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    case Value::Kind::Blob:
+        if (v.blobRef().empty())
+            rc = sqlite3_bind_zeroblob(stmt, index, 0);
+        else
+            rc = sqlite3_bind_blob64(
+                stmt, index, v.blobRef().data(), v.blobRef().size(), SQLITE_TRANSIENT);
+        break;
+    case Value::Kind::DateTime:
+        const std::string iso = formatIsoDateTime(*v.toDateTime());
+        rc = sqlite3_bind_text64(
+            stmt, index, iso.data(), iso.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
+    check(db, rc);
+}
+
+FieldType typeOfStorage(int storageClass)
+{
+    switch (storageClass) {
+    case SQLITE_INTEGER:
+        return FieldType::BigInt;
+    case SQLITE_FLOAT:
+        return FieldType::Float;
+    case SQLITE_BLOB:
+        return FieldType::Blob;
+    default:
+        return FieldType::String;
+    }
+}
+
+class SqliteBackend;
+
+// Prepared statements by SQL text, reused by repeated queries (the
+// dataset's page reads). A statement in use by a live result is not shared.
+class StatementCache
+{
+public:
+    explicit StatementCache(sqlite3* db)
+        : m_db(db)
+    {
+    }
+    ~StatementCache() { clear(); }
+
+    sqlite3_stmt* acquire(std::string_view sql)
+    {
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+            if (!it->inUse && it->sql == sql) {
+                it->inUse = true;
+                m_entries.splice(m_entries.begin(), m_entries, it);
+                return it->stmt;
+            }
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, sql.data(), int(sql.size()), &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            raise(m_db, rc);
+        }
+        m_entries.push_front({ std::string(sql), stmt, true });
+        trim();
+        return stmt;
+    }
+
+    void release(sqlite3_stmt* stmt)
+    {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        for (auto& e : m_entries)
+            if (e.stmt == stmt)
+                e.inUse = false;
+        trim();
+    }
+
+    void clear()
+    {
+        for (auto& e : m_entries)
+            sqlite3_finalize(e.stmt);
+        m_entries.clear();
+    }
+
+private:
+    struct Entry {
+        std::string sql;
+        sqlite3_stmt* stmt;
+        bool inUse;
+    };
+    void trim()
+    {
+        std::size_t count = m_entries.size();
+        for (auto it = m_entries.end(); count > kLimit && it != m_entries.begin();) {
+            --it;
+            if (!it->inUse) {
+                sqlite3_finalize(it->stmt);
+                it = m_entries.erase(it);
+                --count;
+            }
+        }
+    }
+    static constexpr std::size_t kLimit = 24;
+    sqlite3* m_db;
+    std::list<Entry> m_entries;
+};
+
+class SqliteResult : public Result
+{
+public:
+    SqliteResult(sqlite3* db, StatementCache& cache, sqlite3_stmt* stmt)
+        : m_db(db)
+        , m_cache(cache)
+        , m_stmt(stmt)
+    {
+        try {
+            step();
+            describe();
+            if (m_columns.empty())
+                m_rowsAffected = sqlite3_changes64(db);
+        } catch (...) {
+            m_cache.release(m_stmt);
+            throw;
+        }
+    }
+    ~SqliteResult() override { m_cache.release(m_stmt); }
+
+    const std::vector<FieldDescription>& columns() const override { return m_columns; }
+
+    bool next() override
+    {
+        if (m_prefetched) {
+            m_prefetched = false;
+            return m_hasRow;
+        }
+        if (!m_hasRow)
+            return false;
+        step();
+        return m_hasRow;
+    }
+
+    const Value& value(int index) const override
+    {
+        return m_row.at(static_cast<std::size_t>(index));
+    }
+    std::int64_t rowsAffected() const override { return m_rowsAffected; }
+
+private:
+    void step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            raise(m_db, rc);
+        m_hasRow = rc == SQLITE_ROW;
+        m_row.clear();
+        if (m_hasRow) {
+            const int n = sqlite3_column_count(m_stmt);
+            m_row.reserve(std::size_t(n));
+            for (int i = 0; i < n; ++i)
+                m_row.push_back(readColumn(m_stmt, i));
+        }
+    }
+
+    void describe()
+    {
+        const int n = sqlite3_column_count(m_stmt);
+        for (int i = 0; i < n; ++i)
+            m_columns.push_back(describeColumn(i));
+    }
+
+    FieldDescription describeColumn(int i) const
+    {
+        FieldDescription d;
+        d.name = sqlite3_column_name(m_stmt, i);
+        const char* decl = sqlite3_column_decltype(m_stmt, i);
+        const char* table = sqlite3_column_table_name(m_stmt, i);
+        const char* origin = sqlite3_column_origin_name(m_stmt, i);
+        const char* dbName = sqlite3_column_database_name(m_stmt, i);
+        if (table && origin) {
+            d.baseTable = table;
+            d.baseColumn = origin;
+        }
+        if (decl) {
+            const DeclaredType t = fieldTypeFromDeclaration(decl);
+            d.type = t.type;
+            d.size = t.size;
+            d.precision = t.precision;
+            d.scale = t.scale;
+        }
+        if (d.type == FieldType::Unknown)
+            d.type = typeOfStorage(m_hasRow ? sqlite3_column_type(m_stmt, i) : SQLITE_TEXT);
+        if (table && origin) {
+            int notNull = 0, primary = 0, autoinc = 0;
+            const char* declared = nullptr;
+            if (sqlite3_table_column_metadata(
+                    m_db, dbName, table, origin, &declared, nullptr, &notNull, &primary, &autoinc)
+                == SQLITE_OK) {
+                d.required = notNull != 0;
+                d.autoIncrement = autoinc != 0 || isRowIdAlias(table, origin, declared, primary);
+            }
+        } else {
+            d.readOnly = true;
+        }
+        if (d.autoIncrement && isIntegerType(d.type))
+            d.type = FieldType::AutoInc;
+        return d;
+    }
+
+    // An INTEGER PRIMARY KEY column is the rowid: the database assigns it.
+    bool isRowIdAlias(
+        const char* table, const char* column, const char* declared, int primary) const
+    {
+        if (!primary || !declared || !equalsNoCase(declared, "INTEGER"))
+            return false;
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(
+                m_db, "SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0", -1, &s, nullptr)
+            != SQLITE_OK) {
+            sqlite3_finalize(s);
+            return false;
+        }
+        sqlite3_bind_text(s, 1, table, -1, SQLITE_TRANSIENT);
+        const bool single = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == 1;
+        sqlite3_finalize(s);
+        (void)column;
+        return single;
+    }
+
+    sqlite3* m_db;
+    StatementCache& m_cache;
+    sqlite3_stmt* m_stmt;
+    std::vector<FieldDescription> m_columns;
+    std::vector<Value> m_row;
+    bool m_hasRow = false;
+    bool m_prefetched = true;
+    std::int64_t m_rowsAffected = -1;
+};
+
+class SqliteBackend : public ConnectionBackend
+{
+public:
+    explicit SqliteBackend(const std::string& path)
+    {
+        // A relative name that starts with "file:" would be read as a URI.
+        std::string name = path;
+        if (startsWithNoCase(name, "file:"))
+            name = "./" + name;
+        const int rc = sqlite3_open_v2(
+            name.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string text = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            throw DatabaseError("SQLite", text + ": " + path, sqlStateOf(rc), rc);
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_timeout(m_db, 5000);
+        m_cache = std::make_unique<StatementCache>(m_db);
+        try {
+            // Reading the schema here reports a file that is not a database at once.
+            executeScript("PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;");
+        } catch (...) {
+            m_cache.reset();
+            sqlite3_close(m_db);
+            throw;
+        }
+    }
+
+    ~SqliteBackend() override
+    {
+        m_cache.reset();
+        sqlite3_close_v2(m_db);
+    }
+
+    std::unique_ptr<Result> execute(std::string_view sql, const std::vector<Value>& params) override
+    {
+        sqlite3_stmt* stmt = m_cache->acquire(sql);
+        try {
+            const int expected = sqlite3_bind_parameter_count(stmt);
+            if (expected != static_cast<int>(params.size()))
+                throw DatabaseError("SQLite",
+                    "the statement takes " + std::to_string(expected) + " parameters, "
+                        + std::to_string(params.size()) + " were given",
+                    "07001", SQLITE_RANGE);
+            for (std::size_t i = 0; i < params.size(); ++i)
+                bindValue(m_db, stmt, int(i) + 1, params[i]);
+        } catch (...) {
+            m_cache->release(stmt);
+            throw;
+        }
+        return std::make_unique<SqliteResult>(m_db, *m_cache, stmt);
+    }
+
+    void executeScript(std::string_view sql) override
+    {
+        const std::string text(sql);
+        char* error = nullptr;
+        const int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &error);
+        if (rc != SQLITE_OK) {
+            const std::string message = error ? error : sqlite3_errstr(rc);
+            sqlite3_free(error);
+            throw DatabaseError("SQLite", message, sqlStateOf(rc), sqlite3_extended_errcode(m_db));
+        }
+    }
+
+    void beginTransaction() override { executeScript("BEGIN"); }
+    void commit() override { executeScript("COMMIT"); }
+    void rollback() override { executeScript("ROLLBACK"); }
+    bool inTransaction() const override { return sqlite3_get_autocommit(m_db) == 0; }
+    Value lastInsertId() override { return Value::integer(sqlite3_last_insert_rowid(m_db)); }
+
+    std::vector<TableInfo> tables() override
+    {
+        std::vector<TableInfo> out;
+        auto r = execute("SELECT name, type FROM sqlite_schema WHERE type IN ('table','view') "
+                         "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name COLLATE NOCASE",
+            {});
+        while (r->next())
+            out.push_back({ r->value(0).asText(), {}, r->value(1).asText() == "view" });
+        return out;
+    }
+
+    std::vector<ColumnInfo> columns(std::string_view table) override
+    {
+        std::vector<ColumnInfo> out;
+        auto r = execute("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM "
+                         "pragma_table_info(?) ORDER BY cid",
+            { Value::text(std::string(table)) });
+        int pkCount = 0;
+        while (r->next()) {
+            ColumnInfo c;
+            c.ordinal = int(r->value(0).asInteger()) + 1;
+            c.name = r->value(1).asText();
+            c.typeName = r->value(2).asText();
+            const DeclaredType t = fieldTypeFromDeclaration(c.typeName);
+            c.type = t.type == FieldType::Unknown ? FieldType::String : t.type;
+            c.size = t.size;
+            c.precision = t.precision;
+            c.scale = t.scale;
+            c.nullable = r->value(3).asInteger() == 0;
+            c.hasDefault = !r->value(4).isNull();
+            c.defaultValue = r->value(4).asText();
+            c.primaryKey = r->value(5).asInteger() > 0;
+            pkCount += c.primaryKey ? 1 : 0;
+            out.push_back(std::move(c));
+        }
+        for (ColumnInfo& c : out)
+            if (c.primaryKey && pkCount == 1 && equalsNoCase(c.typeName, "INTEGER")
+                && !isView(table)) {
+                c.autoIncrement = true;
+                c.type = FieldType::AutoInc;
+            }
+        return out;
+    }
+
+    std::vector<IndexInfo> indexes(std::string_view table) override
+    {
+        std::vector<IndexInfo> out;
+        auto list
+            = execute("SELECT name, \"unique\", origin FROM pragma_index_list(?) ORDER BY seq DESC",
+                { Value::text(std::string(table)) });
+        while (list->next())
+            out.push_back({ list->value(0).asText(), {}, list->value(1).asInteger() != 0,
+                list->value(2).asText() == "pk" });
+        for (IndexInfo& index : out) {
+            auto cols = execute("SELECT name FROM pragma_index_info(?) ORDER BY seqno",
+                { Value::text(index.name) });
+            while (cols->next())
+                index.columns.push_back(cols->value(0).asText());
+        }
+        return out;
+    }
+
+    std::vector<std::string> primaryKey(std::string_view table) override
+    {
+        std::vector<std::string> out;
+        auto r = execute("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk",
+            { Value::text(std::string(table)) });
+        while (r->next())
+            out.push_back(r->value(0).asText());
+        return out;
+    }
+
+    std::vector<ProcedureInfo> procedures() override { return {}; }
+    std::vector<ProcedureParameterInfo> procedureParameters(std::string_view) override
+    {
+        return {};
+    }
+
+    std::unique_ptr<Result> executeProcedure(
+        std::string_view, std::vector<ProcedureParameter>&) override
+    {
+        throw DatabaseError("SQLite", "stored procedures are not supported", "IM001");
+    }
+
+    std::string quoteIdentifier(std::string_view name) const override
+    {
+        if (name.find(']') == std::string_view::npos)
+            return "[" + std::string(name) + "]";
+        std::string out = "\"";
+        for (char c : name) {
+            out += c;
+            if (c == '"')
+                out += '"';
+        }
+        return out + "\"";
+    }
+
+    std::string dbmsName() const override { return "SQLite"; }
+
+    std::string rowIdName(std::string_view table) override
+    {
+        auto r = execute(
+            "SELECT type, wr FROM pragma_table_list(?)", { Value::text(std::string(table)) });
+        if (!r->next() || r->value(0).asText() != "table" || r->value(1).asInteger() != 0)
+            return {};
+        r.reset();
+        std::set<std::string> names;
+        for (const ColumnInfo& c : columns(table))
+            names.insert(toLowerAscii(c.name));
+        for (const char* candidate : { "rowid", "_rowid_", "oid" })
+            if (!names.count(candidate))
+                return candidate;
+        return {};
+    }
+
+    Value toStorage(FieldType type, const Value& value) const override
+    {
+        if (value.kind() != Value::Kind::DateTime)
+            return value;
+        const double days = *value.toDateTime();
+        switch (type) {
+        case FieldType::Date:
+            return Value::text(formatIsoDateTime(days, DateTimePart::Date));
+        case FieldType::Time:
+            return Value::text(formatIsoDateTime(days, DateTimePart::Time));
+        default:
+            return Value::text(formatIsoDateTime(days));
+        }
+    }
+
+private:
+    bool isView(std::string_view table)
+    {
+        auto r = execute("SELECT type FROM sqlite_schema WHERE name = ? COLLATE NOCASE",
+            { Value::text(std::string(table)) });
+        return r->next() && r->value(0).asText() == "view";
+    }
+
+    sqlite3* m_db = nullptr;
+    std::unique_ptr<StatementCache> m_cache;
+};
+
+} // namespace
+
+std::unique_ptr<ConnectionBackend> openSqliteBackend(const ConnectionTarget& target)
+{
+    return std::make_unique<SqliteBackend>(target.sqlitePath);
+}
+
+} // namespace omx::db
