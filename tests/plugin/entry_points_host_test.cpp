@@ -1,0 +1,186 @@
+// The entry points of both libraries, called through the C boundary.
+
+#include "tests/host/host_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+using namespace omx::host;
+using omx::test::OutputCapture;
+using omx::test::pluginPath;
+
+namespace {
+
+// The names `nm -D --defined-only` lists for a library.
+std::set<std::string> exportedNames(const std::string& path)
+{
+    std::set<std::string> names;
+    FILE* pipe = popen(("nm -D --defined-only '" + path + "'").c_str(), "r");
+    if (!pipe)
+        return names;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string text = line;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        const auto space = text.rfind(' ');
+        names.insert(space == std::string::npos ? text : text.substr(space + 1));
+    }
+    pclose(pipe);
+    return names;
+}
+
+} // namespace
+
+TEST(EntryPoints, ExportedNamesOfEachLibrary)
+{
+    const std::set<std::string> common = {"tqInitPlugIn", "tqRegisterPlugIn",
+        "tqRegisterScriptProcessor", "tqRegisterInterfaceAccess", "tqRegisterStreamAccess",
+        "tqExecAction", "tqMessage", "tqAllocText", "tqFreeText"};
+    std::set<std::string> design = common;
+    design.insert({"tqEditAction", "tqAbout"});
+    EXPECT_EQ(exportedNames(pluginPath(true)), design);
+    EXPECT_EQ(exportedNames(pluginPath(false)), common);
+}
+
+TEST(EntryPoints, InitFillsTheSlotsAndFreesOldBlocks)
+{
+    for (bool design : {true, false}) {
+        PluginLibrary lib(pluginPath(design));
+        char* title = static_cast<char*>(std::malloc(8));
+        std::strcpy(title, "old");
+        char* publisher = nullptr;
+        char* hint = static_cast<char*>(std::malloc(8));
+        std::strcpy(hint, "old");
+        lib.tqInitPlugIn(0, &title, &publisher, &hint);
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(publisher, nullptr);
+        ASSERT_NE(hint, nullptr);
+        EXPECT_STREQ(title, "Ombrexa");
+        EXPECT_EQ(std::string(publisher).rfind("Varnel Corp. - ", 0), 0u) << publisher;
+        EXPECT_STREQ(hint, "v1.6a - Advanced Database plug-in for Tessary. Supports Access, "
+                           "MySQL, Oracle, SQLite, SQL Server, and more.");
+        std::free(title);
+        lib.tqFreeText(publisher);
+        lib.tqFreeText(hint);
+        // Null slots are left alone.
+        lib.tqInitPlugIn(0, nullptr, nullptr, nullptr);
+    }
+}
+
+TEST(EntryPoints, TextBlocksForOtherLanguages)
+{
+    PluginLibrary lib(pluginPath());
+    char* block = lib.tqAllocText("h\xC3\xA9llo");
+    ASSERT_NE(block, nullptr);
+    EXPECT_STREQ(block, "h\xC3\xA9llo");
+    lib.tqFreeText(block);
+    block = lib.tqAllocText(nullptr);
+    ASSERT_NE(block, nullptr);
+    EXPECT_STREQ(block, "");
+    lib.tqFreeText(block);
+    lib.tqFreeText(nullptr);
+}
+
+TEST(EntryPoints, ExecActionWithoutAnyCallbacks)
+{
+    // A host that handed nothing over: nothing is called, nothing escapes.
+    PluginLibrary lib(pluginPath());
+    const char* params[] = {"nope"};
+    EXPECT_TRUE(lib.tqExecAction(201, params, 1));
+    EXPECT_TRUE(lib.tqExecAction(211, nullptr, 0));
+    lib.tqMessage(1);
+    lib.tqMessage(2);
+    lib.tqMessage(12345);
+}
+
+TEST(EntryPoints, MissingParametersReadAsEmptyTexts)
+{
+    Host host(omx::test::hostOptions());
+    host.load();
+    // A null array with a count, and a null text inside an array.
+    {
+        OutputCapture capture;
+        EXPECT_TRUE(host.library()->tqExecAction(201, nullptr, 3));
+    }
+    EXPECT_EQ(host.variable("omxError"), "Invalid database ID: ");
+    const char* params[] = {nullptr, "x"};
+    {
+        OutputCapture capture;
+        EXPECT_TRUE(host.library()->tqExecAction(203, params, 2));
+    }
+    EXPECT_EQ(host.variable("omxError"), "Invalid database ID: ");
+}
+
+TEST(EntryPoints, UnknownIdsNeedAnOpenDatabase)
+{
+    Host host(omx::test::hostOptions());
+    host.load();
+    OutputCapture capture;
+    for (int id : {230, 199, 287, 0, -1}) {
+        EXPECT_TRUE(host.execAction(id, {"NoDb"})) << id;
+        EXPECT_EQ(host.variable("omxError"), "Invalid database ID: NoDb") << id;
+    }
+}
+
+TEST(EntryPoints, MessageOneShowsErrorsAgain)
+{
+    Host host(omx::test::hostOptions());
+    host.load();
+    OutputCapture capture;
+    host.execAction(211, {"No"});
+    host.execAction(211, {"No"});
+    host.execAction(201, {"Hidden"});
+    host.sendMessage(12345); // ignored
+    host.execAction(201, {"StillHidden"});
+    host.sendMessage(1);
+    host.execAction(201, {"Shown"});
+    capture.stop();
+    EXPECT_EQ(capture.err(), "error: Invalid database ID: Shown\n");
+}
+
+TEST(EntryPoints, EditActionAndAboutOnlyAtDesignTime)
+{
+    PluginLibrary runtime(pluginPath(false));
+    EXPECT_EQ(runtime.tqEditAction, nullptr);
+    EXPECT_EQ(runtime.tqAbout, nullptr);
+
+    PluginLibrary design(pluginPath(true));
+    ASSERT_NE(design.tqEditAction, nullptr);
+    ASSERT_NE(design.tqAbout, nullptr);
+    char* slots[2] = {design.tqAllocText("db"), nullptr};
+    char* const before0 = slots[0];
+    EXPECT_FALSE(design.tqEditAction(200, slots, 2));
+    EXPECT_EQ(slots[0], before0);
+    EXPECT_STREQ(slots[0], "db");
+    EXPECT_EQ(slots[1], nullptr);
+    design.tqFreeText(slots[0]);
+
+    OutputCapture capture;
+    design.tqAbout();
+    capture.stop();
+    EXPECT_EQ(capture.err().rfind("Ombrexa: Ombrexa v1.6a - ", 0), 0u) << capture.err();
+}
+
+TEST(EntryPoints, StoredCallsRunUnchangedAtRunTime)
+{
+    // The same script against both libraries gives the same results.
+    const char* script = R"(
+omxShowErrors "No"
+omxCloseTable "db" "t"
+Echo "[omxError]"
+omxSum "db" "t" "f" "[total]"
+Echo "[omxError]"
+)";
+    omx::test::ScriptRunOptions o;
+    const auto runtime = omx::test::runScript(script, o);
+    o.design = true;
+    const auto design = omx::test::runScript(script, o);
+    EXPECT_EQ(runtime.status, 0);
+    EXPECT_EQ(runtime.out, design.out);
+    EXPECT_EQ(runtime.out, "Invalid database ID: db\nInvalid database ID: db\n");
+}
