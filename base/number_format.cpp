@@ -452,15 +452,18 @@ std::string FormatFloat(std::string_view format, double value, const FormatSetti
     const auto sections = splitSections(format);
     const Decimal d = Decimal::of(std::fabs(value));
     const Section first = parseSection(sections[0]);
-    if (sections.size() > 2 && !sections[2].empty() && roundsToZero(first, d))
-        return SectionWriter(parseSection(sections[2]), fs).write(Decimal {}, "");
-    if (value < 0) {
-        if (sections.size() > 1 && !sections[1].empty())
-            return SectionWriter(parseSection(sections[1]), fs).write(d, "");
-        if (!roundsToZero(first, d))
-            return SectionWriter(first, fs).write(d, "-");
+    if (value < 0 && sections.size() > 1 && !sections[1].empty()) {
+        const Section negative = parseSection(sections[1]);
+        if (!roundsToZero(negative, d))
+            return SectionWriter(negative, fs).write(d, "");
+    } else if (!roundsToZero(first, d)) {
+        return SectionWriter(first, fs).write(d, value < 0 ? "-" : "");
     }
-    return SectionWriter(first, fs).write(d, "");
+    // The value shows as zero: the zero section when there is one, else the
+    // first section without a sign.
+    if (sections.size() > 2 && !sections[2].empty())
+        return SectionWriter(parseSection(sections[2]), fs).write(Decimal {}, "");
+    return SectionWriter(first, fs).write(Decimal {}, "");
 }
 
 std::string FloatToStr(double value, const FormatSettings& fs)

@@ -23,8 +23,10 @@ namespace omx
 // The value is rounded half away from zero to the digits the format shows.
 // The negative section prints the absolute value (it carries its own "-"
 // when it wants one); an empty or missing negative section uses the first
-// section with a leading "-". An empty format gives FloatToStr. A value of
-// 1e18 or more (absolute), infinities and NaN are written in general format.
+// section with a leading "-". A value that shows as zero through its section
+// uses the zero section, else the first section without a sign (never
+// "-0"). An empty format gives FloatToStr. A value of 1e18 or more
+// (absolute), infinities and NaN are written in general format.
 std::string FormatFloat(
     std::string_view format, double value, const FormatSettings& fs = DefaultFormatSettings());
 
