@@ -1,0 +1,649 @@
+#include "backend_suite.h"
+
+#include "db/database_error.h"
+
+#include <algorithm>
+
+namespace omx::db::test
+{
+
+void BackendTest::SetUp()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string skip = GetParam().create(m_db, m_dir, info->name());
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    m_conn = std::make_unique<Connection>(m_db.connectionText);
+}
+
+std::string backendName(const ::testing::TestParamInfo<BackendSetup>& info)
+{
+    return info.param.name;
+}
+
+namespace
+{
+
+std::vector<std::string> names(const std::vector<TableInfo>& tables, bool views)
+{
+    std::vector<std::string> out;
+    for (const TableInfo& t : tables)
+        if (t.isView == views)
+            out.push_back(t.name);
+    return out;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// Values of one column of a query, as text.
+std::vector<std::string> column(Connection& c, const std::string& sql)
+{
+    std::vector<std::string> out;
+    auto r = c.execute(sql);
+    while (r->next())
+        out.push_back(r->value(0).asText());
+    return out;
+}
+
+std::vector<std::string> fieldTexts(Dataset& ds, const std::string& field)
+{
+    std::vector<std::string> out;
+    ds.first();
+    while (!ds.eof()) {
+        out.push_back(ds.fieldByName(field).asString());
+        ds.next();
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_P(BackendTest, SchemaListsTablesViewsColumnsIndexesAndKeys)
+{
+    exec("CREATE TABLE customer (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(40) NOT NULL, "
+         "city VARCHAR(30) DEFAULT 'Oslo', score INTEGER)");
+    exec("CREATE INDEX ix_name_city ON customer (name, city)");
+    exec("CREATE UNIQUE INDEX ix_score ON customer (score)");
+    exec("CREATE VIEW oslo AS SELECT * FROM customer WHERE city = 'Oslo'");
+
+    const auto tables = conn().tables();
+    EXPECT_TRUE(contains(names(tables, false), "customer"));
+    EXPECT_TRUE(contains(names(tables, true), "oslo"));
+    EXPECT_FALSE(contains(names(tables, false), "oslo"));
+    EXPECT_TRUE(conn().tableExists("CUSTOMER"));
+    EXPECT_TRUE(conn().tableExists("Oslo"));
+    EXPECT_FALSE(conn().tableExists("nope"));
+
+    const auto cols = conn().columns("customer");
+    ASSERT_EQ(cols.size(), 4u);
+    const char* expected[] = { "id", "name", "city", "score" };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(cols[std::size_t(i)].name, expected[i]);
+        EXPECT_EQ(cols[std::size_t(i)].ordinal, i + 1);
+    }
+    EXPECT_FALSE(cols[1].nullable);
+    EXPECT_EQ(cols[1].size, 40);
+    EXPECT_TRUE(isTextType(cols[1].type)) << fieldTypeName(cols[1].type);
+    EXPECT_TRUE(cols[2].hasDefault);
+    EXPECT_NE(cols[2].defaultValue.find("Oslo"), std::string::npos) << cols[2].defaultValue;
+    EXPECT_FALSE(cols[3].hasDefault);
+    EXPECT_TRUE(cols[3].nullable);
+    EXPECT_TRUE(isIntegerType(cols[3].type));
+    EXPECT_TRUE(cols[0].primaryKey);
+    EXPECT_TRUE(conn().columns("nope").empty());
+
+    const auto indexes = conn().indexes("customer");
+    const auto find = [&](const std::string& n) {
+        return std::find_if(
+            indexes.begin(), indexes.end(), [&](const IndexInfo& i) { return i.name == n; });
+    };
+    ASSERT_NE(find("ix_name_city"), indexes.end());
+    EXPECT_EQ(find("ix_name_city")->columns, (std::vector<std::string> { "name", "city" }));
+    EXPECT_FALSE(find("ix_name_city")->unique);
+    ASSERT_NE(find("ix_score"), indexes.end());
+    EXPECT_TRUE(find("ix_score")->unique);
+    EXPECT_EQ(std::count_if(indexes.begin(), indexes.end(),
+                  [](const IndexInfo& i) { return i.name == "ix_name_city"; }),
+        1);
+    EXPECT_EQ(conn().primaryKey("customer"), std::vector<std::string> { "id" });
+}
+
+TEST_P(BackendTest, ExecuteBindsValuesAndReportsRowsAffected)
+{
+    exec("CREATE TABLE item (id " + backend().autoIncKey
+        + ", label VARCHAR(50), qty INTEGER, price FLOAT, made " + backend().dateTimeType
+        + ", data " + backend().blobType + ")");
+    const double made = *encodeDateTime(2024, 5, 1, 13, 45, 10);
+    const Blob bytes { 0, 1, 2, 255, 0, 7 };
+    const std::string tricky = "O'Brien; \"x\" Zürich ✓');DROP TABLE item;--";
+    EXPECT_EQ(conn().executeCommand(
+                  "INSERT INTO item (label, qty, price, made, data) VALUES (?, ?, ?, ?, ?)",
+                  { Value::text(tricky), Value::integer(3), Value::real(2.5), Value::dateTime(made),
+                      Value::blob(bytes) }),
+        1);
+    const Value id = conn().lastInsertId();
+    ASSERT_FALSE(id.isNull());
+    EXPECT_EQ(conn().scalar("SELECT max(id) FROM item").asInteger(), id.asInteger());
+    EXPECT_EQ(
+        conn().executeCommand("INSERT INTO item (label, qty) VALUES (?, ?)", { Value(), Value() }),
+        1);
+    EXPECT_EQ(conn().executeCommand(
+                  "UPDATE item SET qty = 4 WHERE qty = ? OR qty IS NULL", { Value::integer(3) }),
+        2);
+
+    auto r = conn().execute("SELECT label, qty, price, made, data FROM item WHERE id = ?", { id });
+    ASSERT_EQ(r->columns().size(), 5u);
+    ASSERT_TRUE(r->next());
+    EXPECT_EQ(r->value(0).asText(), tricky);
+    EXPECT_EQ(r->value(1).asInteger(), 4);
+    EXPECT_DOUBLE_EQ(r->value(2).asFloat(), 2.5);
+    ASSERT_TRUE(r->value(3).toDateTime());
+    EXPECT_NEAR(*r->value(3).toDateTime(), made, 1e-6);
+    EXPECT_EQ(r->value(4).asBlob(), bytes);
+    EXPECT_FALSE(r->next());
+    r.reset();
+    EXPECT_TRUE(conn().tableExists("item"));
+    EXPECT_EQ(conn().scalar("SELECT count(*) FROM item WHERE label IS NULL").asInteger(), 1);
+}
+
+TEST_P(BackendTest, TransactionsCommitAndRollBack)
+{
+    exec("CREATE TABLE t (n INTEGER)");
+    conn().beginTransaction();
+    EXPECT_TRUE(conn().inTransaction());
+    exec("INSERT INTO t VALUES (1)");
+    conn().rollback();
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(conn().scalar("SELECT count(*) FROM t").asInteger(), 0);
+    conn().beginTransaction();
+    exec("INSERT INTO t VALUES (2)");
+    conn().commit();
+    EXPECT_EQ(conn().scalar("SELECT count(*) FROM t").asInteger(), 1);
+}
+
+TEST_P(BackendTest, ErrorsNameTheirSourceAndCarryTheState)
+{
+    try {
+        conn().execute("SELECT * FROM no_such_table");
+        FAIL() << "no error";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.source(), backend().errorSource);
+        EXPECT_EQ(std::string(e.what()), e.source() + ": " + e.text());
+        EXPECT_NE(e.text().find("no_such_table"), std::string::npos) << e.what();
+        EXPECT_EQ(e.sqlState().size(), 5u) << e.what();
+    }
+}
+
+TEST_P(BackendTest, NavigatesATable)
+{
+    exec("CREATE TABLE t (id " + backend().autoIncKey + ", n INTEGER)");
+    conn().beginTransaction();
+    for (int i = 1; i <= 10; ++i)
+        conn().executeCommand("INSERT INTO t (n) VALUES (?)", { Value::integer(i) });
+    conn().commit();
+
+    Dataset ds(conn());
+    ds.openTable("t");
+    Field& n = ds.fieldByName("N");
+    EXPECT_EQ(ds.recordCount(), 10);
+    EXPECT_TRUE(ds.bof());
+    EXPECT_FALSE(ds.eof());
+    EXPECT_EQ(n.asInteger(), 1);
+    ds.next();
+    EXPECT_EQ(n.asInteger(), 2);
+    EXPECT_FALSE(ds.bof());
+    ds.last();
+    EXPECT_EQ(n.asInteger(), 10);
+    EXPECT_TRUE(ds.eof());
+    EXPECT_EQ(ds.moveBy(1), 0);
+    EXPECT_EQ(ds.recNo(), 10);
+    ds.prior();
+    EXPECT_EQ(n.asInteger(), 9);
+    EXPECT_FALSE(ds.eof());
+    EXPECT_EQ(ds.moveBy(-100), -8);
+    EXPECT_TRUE(ds.bof());
+    EXPECT_EQ(n.asInteger(), 1);
+    ds.setRecNo(5);
+    EXPECT_EQ(n.asInteger(), 5);
+    EXPECT_EQ(ds.recNo(), 5);
+    ds.setRecNo(99);
+    EXPECT_EQ(ds.recNo(), 10);
+    EXPECT_EQ(ds.recordValues(3).at(1).asInteger(), 3);
+    EXPECT_EQ(ds.recNo(), 10);
+
+    exec("DELETE FROM t");
+    ds.requery();
+    EXPECT_TRUE(ds.isEmpty());
+    EXPECT_TRUE(ds.bof());
+    EXPECT_TRUE(ds.eof());
+    EXPECT_EQ(ds.recNo(), 0);
+    EXPECT_TRUE(n.isNull());
+    ds.next();
+    EXPECT_TRUE(ds.eof());
+}
+
+TEST_P(BackendTest, EditsAreWrittenBackByKey)
+{
+    exec("CREATE TABLE person (id " + backend().autoIncKey
+        + ", name VARCHAR(40), age INTEGER DEFAULT 7)");
+    for (const char* row : { "('Ann', 30)", "('Bob', 40)", "('Cid', 50)" })
+        exec(std::string("INSERT INTO person (name, age) VALUES ") + row);
+
+    Dataset ds(conn());
+    ds.openTable("person");
+    ASSERT_TRUE(ds.canModify());
+    ASSERT_TRUE(ds.locate({ "name" }, { Value::text("Bob") }));
+    ds.edit();
+    EXPECT_EQ(ds.state(), DatasetState::Edit);
+    ds.fieldByName("age").setValue(Value::integer(41));
+    ds.post();
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
+    EXPECT_EQ(conn().scalar("SELECT age FROM person WHERE name = 'Bob'").asInteger(), 41);
+
+    ds.edit();
+    ds.fieldByName("age").setAsString("99");
+    EXPECT_EQ(ds.fieldByName("age").asInteger(), 99);
+    ds.cancel();
+    EXPECT_EQ(ds.fieldByName("age").asInteger(), 41);
+    EXPECT_EQ(conn().scalar("SELECT age FROM person WHERE name = 'Bob'").asInteger(), 41);
+
+    // Insert before Bob: database defaults and the new key come back after the post.
+    ds.insert();
+    EXPECT_EQ(ds.recNo(), 2);
+    ds.fieldByName("name").setValue(Value::text("Dan"));
+    ds.post();
+    EXPECT_EQ(ds.recordCount(), 4);
+    EXPECT_EQ(ds.recNo(), 2);
+    EXPECT_EQ(ds.fieldByName("name").asString(), "Dan");
+    EXPECT_EQ(ds.fieldByName("age").asInteger(), 7);
+    EXPECT_FALSE(ds.fieldByName("id").isNull());
+
+    ds.append();
+    ds.fieldByName("name").setValue(Value::text("Eve"));
+    ds.post();
+    EXPECT_EQ(ds.recNo(), 5);
+    EXPECT_EQ(
+        fieldTexts(ds, "name"), (std::vector<std::string> { "Ann", "Dan", "Bob", "Cid", "Eve" }));
+
+    ds.last();
+    ds.deleteRecord();
+    EXPECT_EQ(ds.recordCount(), 4);
+    EXPECT_EQ(ds.fieldByName("name").asString(), "Cid");
+    EXPECT_EQ(conn().scalar("SELECT count(*) FROM person").asInteger(), 4);
+
+    // Moving with a changed record posts it; with an unchanged one drops the edit.
+    ds.first();
+    ds.edit();
+    ds.fieldByName("age").setValue(Value::integer(31));
+    ds.next();
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
+    EXPECT_EQ(conn().scalar("SELECT age FROM person WHERE name = 'Ann'").asInteger(), 31);
+
+    Dataset other(conn());
+    other.openTable("person");
+    EXPECT_EQ(other.recordCount(), 4);
+}
+
+TEST_P(BackendTest, ValuesOfEveryKindSurviveAnEditRoundTrip)
+{
+    exec("CREATE TABLE v (id " + backend().autoIncKey + ", t VARCHAR(20), i INTEGER, f FLOAT, d "
+        + backend().dateTimeType + ", b " + backend().blobType + ")");
+    Dataset ds(conn());
+    ds.openTable("v");
+    ds.append();
+    const double when = *encodeDateTime(2023, 12, 31, 23, 59, 58);
+    const Blob bytes { 'D', 'A', 0, 'Z', 0xFF };
+    ds.fieldByName("t").setValue(Value::text("über"));
+    ds.fieldByName("i").setAsString("-12");
+    ds.fieldByName("f").setAsString("3,25", ',');
+    ds.fieldByName("d").setValue(Value::dateTime(when));
+    ds.fieldByName("b").setValue(Value::blob(bytes));
+    ds.post();
+
+    Dataset again(conn());
+    again.openTable("v");
+    ASSERT_EQ(again.recordCount(), 1);
+    EXPECT_EQ(again.fieldByName("t").asString(), "über");
+    EXPECT_EQ(again.fieldByName("i").asInteger(), -12);
+    EXPECT_DOUBLE_EQ(again.fieldByName("f").asFloat(), 3.25);
+    EXPECT_NEAR(again.fieldByName("d").asDateTime(), when, 1e-6);
+    EXPECT_EQ(again.fieldByName("d").asString(), "2023-12-31 23:59:58");
+    EXPECT_EQ(again.fieldByName("b").asBlob(), bytes);
+
+    again.edit();
+    EXPECT_THROW(again.fieldByName("i").setAsString("abc"), DatabaseError);
+    again.fieldByName("t").setValue(Value());
+    again.post();
+    EXPECT_TRUE(conn().scalar("SELECT t FROM v").isNull());
+}
+
+TEST_P(BackendTest, JoinsAndAggregatesAreReadOnly)
+{
+    exec("CREATE TABLE a (id INTEGER NOT NULL PRIMARY KEY, x VARCHAR(5))");
+    exec("CREATE TABLE b (id INTEGER NOT NULL PRIMARY KEY, a_id INTEGER, y VARCHAR(5))");
+    exec("INSERT INTO a VALUES (1, 'one')");
+    exec("INSERT INTO b VALUES (1, 1, 'uno')");
+    Dataset ds(conn());
+    ASSERT_TRUE(ds.openQuery("SELECT a.x, b.y FROM a JOIN b ON b.a_id = a.id"));
+    EXPECT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(ds.field(1).asString(), "uno");
+    EXPECT_FALSE(ds.canModify());
+    EXPECT_TRUE(ds.updateTable().empty());
+    try {
+        ds.edit();
+        FAIL() << "edit allowed";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.source(), "Dataset");
+    }
+    ASSERT_TRUE(ds.openQuery("SELECT count(*) AS c FROM a"));
+    EXPECT_FALSE(ds.canModify());
+    EXPECT_EQ(ds.field(0).asInteger(), 1);
+}
+
+TEST_P(BackendTest, QueryResultsWithTheirKeyCanBeEdited)
+{
+    exec("CREATE TABLE person (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(40), age INTEGER)");
+    exec("INSERT INTO person VALUES (1, 'Ann', 30)");
+    exec("INSERT INTO person VALUES (2, 'Bob', 40)");
+    exec("INSERT INTO person VALUES (3, 'Cid', 50)");
+    Dataset ds(conn());
+    ASSERT_TRUE(ds.openQuery(
+        "SELECT * FROM person WHERE age > ? ORDER BY age DESC", { Value::integer(35) }));
+    EXPECT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(ds.fieldByName("name").asString(), "Cid");
+    ASSERT_TRUE(ds.canModify());
+    ds.edit();
+    ds.fieldByName("age").setValue(Value::integer(51));
+    ds.post();
+    EXPECT_EQ(conn().scalar("SELECT age FROM person WHERE id = 3").asInteger(), 51);
+    EXPECT_EQ(ds.fieldByName("age").asInteger(), 51);
+    ds.next();
+    ds.deleteRecord();
+    EXPECT_EQ(conn().scalar("SELECT count(*) FROM person").asInteger(), 2);
+}
+
+TEST_P(BackendTest, TablesWithoutKeyAreWrittenByTheirValues)
+{
+    exec("CREATE TABLE plain (name VARCHAR(10), n INTEGER)");
+    exec("INSERT INTO plain VALUES ('one', 1)");
+    exec("INSERT INTO plain VALUES ('dup', 2)");
+    exec("INSERT INTO plain VALUES ('dup', 2)");
+    Dataset ds(conn());
+    ds.openTable("plain");
+    ASSERT_TRUE(ds.canModify());
+    ds.edit();
+    ds.fieldByName("n").setValue(Value::integer(10));
+    ds.post();
+    EXPECT_EQ(conn().scalar("SELECT n FROM plain WHERE name = 'one'").asInteger(), 10);
+
+    ds.next();
+    ds.edit();
+    ds.fieldByName("n").setValue(Value::integer(3));
+    if (backend().rowIds) {
+        ds.post(); // the hidden row key tells the twins apart
+        EXPECT_EQ(conn().scalar("SELECT count(*) FROM plain WHERE n = 3").asInteger(), 1);
+    } else {
+        // Two rows hold the same values: neither is changed.
+        try {
+            ds.post();
+            FAIL() << "an ambiguous row was written";
+        } catch (const DatabaseError& e) {
+            EXPECT_NE(e.text().find("Row cannot be located"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(conn().scalar("SELECT count(*) FROM plain WHERE n = 2").asInteger(), 2);
+        ds.cancel();
+    }
+}
+
+TEST_P(BackendTest, SortsByFieldsAndKeepsTheCurrentRecord)
+{
+    exec("CREATE TABLE s (id " + backend().autoIncKey + ", grp VARCHAR(5), v INTEGER)");
+    for (const char* row : { "('b', 2)", "('a', 3)", "('b', 1)", "(NULL, 5)", "('a', 1)" })
+        exec(std::string("INSERT INTO s (grp, v) VALUES ") + row);
+    const auto pairs = [](Dataset& ds) {
+        std::vector<std::string> out;
+        for (int r = 1; r <= ds.recordCount(); ++r) {
+            const auto row = ds.recordValues(r);
+            out.push_back(row[std::size_t(ds.fieldByName("grp").index())].asText()
+                + row[std::size_t(ds.fieldByName("v").index())].asText());
+        }
+        return out;
+    };
+    const std::vector<std::string> sorted { "5", "a3", "a1", "b2", "b1" };
+
+    Dataset table(conn());
+    table.openTable("s");
+    ASSERT_TRUE(table.locate({ "grp", "v" }, { Value::text("b"), Value::integer(1) }));
+    table.sort("grp ASC, [v] DESC");
+    EXPECT_EQ(pairs(table), sorted);
+    EXPECT_EQ(table.recNo(), 5);
+    EXPECT_EQ(table.fieldByName("v").asInteger(), 1);
+    EXPECT_EQ(table.sortOrder().size(), 2u);
+    table.sort(std::vector<SortItem> {});
+    EXPECT_EQ(pairs(table), (std::vector<std::string> { "b2", "a3", "b1", "5", "a1" }));
+    EXPECT_THROW(table.sort("nope"), DatabaseError);
+
+    Dataset query(conn());
+    ASSERT_TRUE(query.openQuery("SELECT grp, v FROM s WHERE v > 0"));
+    query.sort({ { "grp", false }, { "v", true } });
+    EXPECT_EQ(pairs(query), sorted);
+}
+
+TEST_P(BackendTest, LocateHonoursCaseAndPartialOptions)
+{
+    exec("CREATE TABLE p (id " + backend().autoIncKey + ", name VARCHAR(20), n INTEGER)");
+    for (const char* row : { "('Anna', 1)", "('anders', 2)", "('Bert', 3)" })
+        exec(std::string("INSERT INTO p (name, n) VALUES ") + row);
+    Dataset ds(conn());
+    ds.openTable("p");
+    ds.last();
+    EXPECT_TRUE(ds.locate({ "name" }, { Value::text("anders") }));
+    EXPECT_EQ(ds.recNo(), 2);
+    EXPECT_FALSE(ds.locate({ "name" }, { Value::text("ANNA") }));
+    EXPECT_EQ(ds.recNo(), 2);
+    EXPECT_TRUE(ds.locate({ "name" }, { Value::text("ANNA") }, LocateCaseInsensitive));
+    EXPECT_EQ(ds.recNo(), 1);
+    EXPECT_TRUE(
+        ds.locate({ "name" }, { Value::text("AND") }, LocateCaseInsensitive | LocatePartialKey));
+    EXPECT_EQ(ds.recNo(), 2);
+    EXPECT_FALSE(ds.locate({ "name" }, { Value::text("Ber") }));
+    EXPECT_TRUE(ds.locate({ "name" }, { Value::text("Ber") }, LocatePartialKey));
+    EXPECT_EQ(ds.recNo(), 3);
+    EXPECT_TRUE(ds.locate({ "n" }, { Value::text("1") }));
+    EXPECT_EQ(ds.recNo(), 1);
+    EXPECT_FALSE(ds.locate({ "n" }, { Value::text("x") }));
+}
+
+TEST_P(BackendTest, BookmarksReturnToTheirRecordUntilItIsDeleted)
+{
+    exec("CREATE TABLE t (id " + backend().autoIncKey + ", n INTEGER)");
+    for (int i = 1; i <= 5; ++i)
+        conn().executeCommand("INSERT INTO t (n) VALUES (?)", { Value::integer(i) });
+    Dataset ds(conn());
+    ds.openTable("t");
+    ds.setRecNo(3);
+    const Bookmark mark = ds.bookmark();
+    ASSERT_TRUE(mark.isSet());
+    ds.sort("n DESC");
+    ds.first();
+    EXPECT_TRUE(ds.bookmarkValid(mark));
+    ds.gotoBookmark(mark);
+    EXPECT_EQ(ds.fieldByName("n").asInteger(), 3);
+    ds.deleteRecord();
+    EXPECT_FALSE(ds.bookmarkValid(mark));
+    EXPECT_THROW(ds.gotoBookmark(mark), DatabaseError);
+    const Bookmark other = ds.bookmark();
+    ds.requery();
+    EXPECT_FALSE(ds.bookmarkValid(other));
+}
+
+TEST_P(BackendTest, EventsComeInTheClassLibraryOrder)
+{
+    exec("CREATE TABLE t (id " + backend().autoIncKey + ", n INTEGER)");
+    for (int i = 1; i <= 3; ++i)
+        conn().executeCommand("INSERT INTO t (n) VALUES (?)", { Value::integer(i) });
+    Dataset ds(conn());
+    std::vector<std::string> log;
+    const auto record
+        = [&](const char* name) { return [&log, name](Dataset&) { log.push_back(name); }; };
+    DatasetEvents& e = ds.events();
+    e.beforeOpen = record("beforeOpen");
+    e.afterOpen = record("afterOpen");
+    e.beforeClose = record("beforeClose");
+    e.afterClose = record("afterClose");
+    e.beforeScroll = record("beforeScroll");
+    e.afterScroll = record("afterScroll");
+    e.beforeEdit = record("beforeEdit");
+    e.afterEdit = record("afterEdit");
+    e.beforeInsert = record("beforeInsert");
+    e.afterInsert = record("afterInsert");
+    e.beforePost = record("beforePost");
+    e.afterPost = record("afterPost");
+    e.beforeCancel = record("beforeCancel");
+    e.afterCancel = record("afterCancel");
+    e.beforeDelete = record("beforeDelete");
+    e.afterDelete = record("afterDelete");
+    e.onNewRecord = record("newRecord");
+    e.onStateChange = [&](Dataset& d) { log.push_back("state" + std::to_string(int(d.state()))); };
+    e.onDataChange
+        = [&](Dataset&, Field* f) { log.push_back(f ? "change:" + f->name() : "change"); };
+    using Log = std::vector<std::string>;
+    const auto take = [&] {
+        Log out;
+        out.swap(log);
+        return out;
+    };
+
+    ds.openTable("t");
+    EXPECT_EQ(take(), (Log { "beforeOpen", "state1", "change", "afterOpen", "afterScroll" }));
+    ds.next();
+    EXPECT_EQ(take(), (Log { "beforeScroll", "change", "afterScroll" }));
+    ds.edit();
+    ds.fieldByName("n").setValue(Value::integer(20));
+    ds.post();
+    EXPECT_EQ(take(),
+        (Log { "beforeEdit", "state2", "change", "afterEdit", "change:n", "beforePost", "state1",
+            "change", "afterPost" }));
+    ds.append();
+    ds.cancel();
+    EXPECT_EQ(take(),
+        (Log { "beforeInsert", "beforeScroll", "state3", "newRecord", "change", "afterInsert",
+            "afterScroll", "beforeCancel", "state1", "change", "afterCancel" }));
+    ds.deleteRecord();
+    EXPECT_EQ(
+        take(), (Log { "beforeDelete", "beforeScroll", "change", "afterDelete", "afterScroll" }));
+
+    // Disabled controls hold the notifications; the last enable sends them once.
+    ds.disableControls();
+    ds.disableControls();
+    ds.first();
+    ds.edit();
+    ds.enableControls();
+    EXPECT_EQ(take(), (Log { "beforeScroll", "afterScroll", "beforeEdit", "afterEdit" }));
+    ds.enableControls();
+    EXPECT_EQ(take(), (Log { "state2", "change" }));
+    ds.cancel();
+    take();
+
+    // A before-handler that throws stops the operation.
+    e.beforeEdit = [](Dataset&) { throw std::runtime_error("no"); };
+    EXPECT_THROW(ds.edit(), std::runtime_error);
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
+    e.beforeEdit = nullptr;
+
+    // Values set by the new-record handler do not make the record modified.
+    e.onNewRecord = [](Dataset& d) { d.fieldByName("n").setValue(Value::integer(77)); };
+    ds.append();
+    EXPECT_FALSE(ds.modified());
+    EXPECT_EQ(ds.fieldByName("n").asInteger(), 77);
+    ds.first(); // unmodified: dropped
+    EXPECT_EQ(ds.recordCount(), 2);
+    ds.append();
+    ds.fieldByName("n").setValue(Value::integer(78));
+    ds.post();
+    EXPECT_EQ(ds.recordCount(), 3);
+    take();
+
+    ds.close();
+    EXPECT_EQ(take(), (Log { "beforeClose", "state0", "afterClose" }));
+}
+
+TEST_P(BackendTest, PostErrorHandlerCanRetry)
+{
+    exec("CREATE TABLE r (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(10) NOT NULL)");
+    Dataset ds(conn());
+    ds.openTable("r");
+    int calls = 0;
+    ds.events().onPostError = [&](Dataset& d, const DatabaseError&) {
+        ++calls;
+        d.fieldByName("name").setValue(Value::text("fixed"));
+        return PostErrorAction::Retry;
+    };
+    ds.append();
+    ds.fieldByName("id").setValue(Value::integer(1));
+    ds.post(); // NOT NULL refused, the handler fills the name, the retry succeeds
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(conn().scalar("SELECT name FROM r").asText(), "fixed");
+
+    ds.events().onPostError = nullptr;
+    ds.append();
+    ds.fieldByName("id").setValue(Value::integer(2));
+    EXPECT_THROW(ds.post(), DatabaseError);
+    EXPECT_EQ(ds.state(), DatasetState::Insert);
+    ds.cancel();
+    EXPECT_EQ(ds.recordCount(), 1);
+}
+
+TEST_P(BackendTest, RequerySeesChangesAndCommandsLeaveTheDatasetAlone)
+{
+    exec("CREATE TABLE t (id " + backend().autoIncKey + ", n INTEGER)");
+    exec("INSERT INTO t (n) VALUES (1)");
+    Dataset ds(conn());
+    ds.openTable("t");
+    exec("INSERT INTO t (n) VALUES (2)");
+    EXPECT_EQ(ds.recordCount(), 1);
+    ds.requery();
+    EXPECT_EQ(ds.recordCount(), 2);
+    EXPECT_FALSE(ds.openQuery("UPDATE t SET n = n + 10"));
+    EXPECT_TRUE(ds.active());
+    EXPECT_EQ(ds.tableName(), "t");
+    EXPECT_EQ(conn().scalar("SELECT sum(n) FROM t").asInteger(), 23);
+}
+
+TEST_P(BackendTest, QuotedNamesWithBlanksAndQuoteCharacters)
+{
+    const std::string table = "my ]odd\" table";
+    const std::string q = conn().quoteIdentifier(table);
+    exec("CREATE TABLE " + q + " (" + conn().quoteIdentifier("first name")
+        + " VARCHAR(20), k INTEGER NOT NULL PRIMARY KEY)");
+    EXPECT_TRUE(conn().tableExists(table));
+    Dataset ds(conn());
+    ds.openTable(table);
+    ds.append();
+    ds.fieldByName("first name").setValue(Value::text("Zoë"));
+    ds.fieldByName("k").setValue(Value::integer(1));
+    ds.post();
+    ds.requery();
+    EXPECT_EQ(ds.fieldByName("first name").asString(), "Zoë");
+    ds.edit();
+    ds.fieldByName("first name").setValue(Value::text("Zoe"));
+    ds.post();
+    EXPECT_EQ(column(conn(), "SELECT " + conn().quoteIdentifier("first name") + " FROM " + q),
+        std::vector<std::string> { "Zoe" });
+}
+
+TEST_P(BackendTest, ClosingTheConnectionClosesItsDatasets)
+{
+    exec("CREATE TABLE t (n INTEGER)");
+    Dataset ds(conn());
+    ds.openTable("t");
+    conn().close();
+    EXPECT_FALSE(ds.active());
+    EXPECT_FALSE(conn().isOpen());
+    EXPECT_THROW(conn().execute("SELECT 1"), DatabaseError);
+}
+
+} // namespace omx::db::test
