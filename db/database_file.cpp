@@ -114,7 +114,9 @@ void createDatabaseFile(const std::string& path)
         // Writing the header now makes the file recognisable as SQLite at once.
         try {
             exec(db, "PRAGMA user_version = 0");
-            exec(db, "CREATE TABLE omx_init(x); DROP TABLE omx_init;");
+            // exec() runs one statement at a time.
+            exec(db, "CREATE TABLE omx_init(x)");
+            exec(db, "DROP TABLE omx_init");
         } catch (...) {
             sqlite3_close(db);
             throw;
