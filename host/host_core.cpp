@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <iostream>
 
-namespace omx::host {
+namespace omx::host
+{
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 constexpr int kMaxSubroutineDepth = 256;
 
@@ -65,8 +67,8 @@ bool characterCode(const std::string& name, unsigned long& code)
     if (name.size() < 2 || name[0] != '#')
         return false;
     auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), code);
-    return ec == std::errc() && end == name.data() + name.size() && code > 0 &&
-           code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+    return ec == std::errc() && end == name.data() + name.size() && code > 0 && code <= 0x10FFFF
+        && !(code >= 0xD800 && code <= 0xDFFF);
 }
 
 } // namespace
@@ -75,14 +77,18 @@ bool characterCode(const std::string& name, unsigned long& code)
 
 struct Host::ActiveScope {
     Host* previous;
-    explicit ActiveScope(Host* host) : previous(g_current) { g_current = host; }
+    explicit ActiveScope(Host* host)
+        : previous(g_current)
+    {
+        g_current = host;
+    }
     ~ActiveScope() { g_current = previous; }
 };
 
 // Every callback runs on the plug-in's call stack: nothing may escape.
 struct Callbacks {
     static void registerAction(int id, const char* name, const char* hint,
-                               const unsigned char* kinds, int kindCount, int count)
+        const unsigned char* kinds, int kindCount, int count)
     {
         Host* h = Host::current();
         if (!h)
@@ -187,14 +193,19 @@ struct Callbacks {
 
 // ---- the interpreter -----------------------------------------------------------------
 
-class ScriptRuntimeError : public ScriptError {
+class ScriptRuntimeError : public ScriptError
+{
 public:
     using ScriptError::ScriptError;
 };
 
-class Host::Interpreter {
+class Host::Interpreter
+{
 public:
-    explicit Interpreter(Host& host) : m_host(host) { }
+    explicit Interpreter(Host& host)
+        : m_host(host)
+    {
+    }
 
     void runMain() { runFrom(0, m_host.m_script.mainEnd); }
 
@@ -206,13 +217,12 @@ public:
             throw ScriptRuntimeError(script.path, line, "no subroutine named " + name);
         if (m_depth >= kMaxSubroutineDepth)
             throw ScriptRuntimeError(script.path, line,
-                                     "subroutines nested more than " +
-                                         std::to_string(kMaxSubroutineDepth) + " deep");
+                "subroutines nested more than " + std::to_string(kMaxSubroutineDepth) + " deep");
         ++m_depth;
         struct Leave {
             int& depth;
             ~Leave() { --depth; }
-        } leave{m_depth};
+        } leave { m_depth };
         runFrom(sub->start, script.statements.size());
     }
 
@@ -281,7 +291,8 @@ private:
     {
         const std::string op = m_host.expand(s.args[1]);
         if (!isComparisonOperator(op))
-            throw ScriptRuntimeError(m_host.m_script.path, s.line, "unknown comparison \"" + op + "\"");
+            throw ScriptRuntimeError(
+                m_host.m_script.path, s.line, "unknown comparison \"" + op + "\"");
         return compareValues(m_host.expand(s.args[0]), op, m_host.expand(s.args[2]));
     }
 
@@ -301,7 +312,8 @@ private:
 
 public:
     // Thrown to unwind the script after a runtime error inside a callback.
-    struct Aborted { };
+    struct Aborted {
+    };
 
 private:
     Host& m_host;
@@ -312,7 +324,8 @@ private:
 // ---- Host -------------------------------------------------------------------------------
 
 Host::Host(HostOptions options)
-    : m_options(std::move(options)), m_interpreter(std::make_unique<Interpreter>(*this))
+    : m_options(std::move(options))
+    , m_interpreter(std::make_unique<Interpreter>(*this))
 {
 }
 
@@ -326,10 +339,19 @@ Host::~Host()
         g_current = m_previous;
 }
 
-Host* Host::current() { return g_current; }
+Host* Host::current()
+{
+    return g_current;
+}
 
-std::ostream& Host::out() const { return m_options.out ? *m_options.out : std::cout; }
-std::ostream& Host::err() const { return m_options.err ? *m_options.err : std::cerr; }
+std::ostream& Host::out() const
+{
+    return m_options.out ? *m_options.out : std::cout;
+}
+std::ostream& Host::err() const
+{
+    return m_options.err ? *m_options.err : std::cerr;
+}
 
 void Host::load()
 {
@@ -354,8 +376,8 @@ void Host::load()
     std::free(publisher);
     std::free(hint);
     m_registrations.clear();
-    lib.tqRegisterPlugIn(&Callbacks::registerAction, &Callbacks::reserved,
-                         &Callbacks::getVariable, &Callbacks::setVariable);
+    lib.tqRegisterPlugIn(&Callbacks::registerAction, &Callbacks::reserved, &Callbacks::getVariable,
+        &Callbacks::setVariable);
     if (m_options.provideRunScript)
         lib.tqRegisterScriptProcessor(&Callbacks::runScript);
     if (m_options.provideQuery)
@@ -494,9 +516,8 @@ void Host::checkActions() const
             throw ScriptError(m_script.path, s.line, "unknown action " + s.name);
         if (static_cast<int>(s.args.size()) > r->count)
             throw ScriptError(m_script.path, s.line,
-                              r->name + " takes " + std::to_string(r->count) + " parameter" +
-                                  (r->count == 1 ? "" : "s") + ", not " +
-                                  std::to_string(s.args.size()));
+                r->name + " takes " + std::to_string(r->count) + " parameter"
+                    + (r->count == 1 ? "" : "s") + ", not " + std::to_string(s.args.size()));
     }
 }
 
@@ -517,7 +538,8 @@ int Host::run()
 void Host::runLine(const std::string& line)
 {
     try {
-        m_interpreter->execute(parseLine(line, m_script.path.empty() ? "(host)" : m_script.path, 0));
+        m_interpreter->execute(
+            parseLine(line, m_script.path.empty() ? "(host)" : m_script.path, 0));
     } catch (const Interpreter::Aborted&) {
     } catch (const ScriptError& e) {
         err() << e.what() << std::endl;
@@ -549,7 +571,7 @@ bool Host::answerQuery(int code, const std::string& input, std::string& answer)
 }
 
 int runScriptFile(Host& host, const std::string& scriptText, const std::string& path,
-                  const std::vector<std::pair<std::string, std::string>>& variables)
+    const std::vector<std::pair<std::string, std::string>>& variables)
 {
     std::ostream& err = host.options().err ? *host.options().err : std::cerr;
     try {

@@ -16,14 +16,15 @@
 // publication scripts. tqhost is a thin command line around it; the tests
 // use it as an in-process host that records every callback.
 
-namespace omx::host {
+namespace omx::host
+{
 
 // Exit statuses of a script run.
 enum ExitStatus : int {
-    exitOk = 0,          // the script ran to its end
+    exitOk = 0, // the script ran to its end
     exitScriptError = 1, // the script failed while running (unknown subroutine, ...)
     exitSyntaxError = 2, // the script could not be parsed or names an unknown action
-    exitLoadError = 3,   // the plug-in could not be loaded
+    exitLoadError = 3, // the plug-in could not be loaded
 };
 
 struct HostOptions {
@@ -49,16 +50,19 @@ struct HostOptions {
 // One callback of the plug-in (or one call of the host into it), in order.
 enum class CallKind {
     RegisterAction, // code = id, name, hint, kinds, count
-    GetVariable,    // name, value = the answer, answered = the variable exists
-    SetVariable,    // name, value
-    RunScript,      // value = the script line
-    Query,          // code, value = input, answer, answered
-    ExecAction,     // host -> plug-in: code = id, name, params, answered = result
-    Message,        // host -> plug-in: code
+    GetVariable, // name, value = the answer, answered = the variable exists
+    SetVariable, // name, value
+    RunScript, // value = the script line
+    Query, // code, value = input, answer, answered
+    ExecAction, // host -> plug-in: code = id, name, params, answered = result
+    Message, // host -> plug-in: code
 };
 
 struct CallRecord {
-    explicit CallRecord(CallKind k) : kind(k) { }
+    explicit CallRecord(CallKind k)
+        : kind(k)
+    {
+    }
     CallKind kind;
     int code = 0;
     std::string name;
@@ -80,7 +84,8 @@ struct Registration {
     int count = 0;
 };
 
-class Host {
+class Host
+{
 public:
     explicit Host(HostOptions options);
     ~Host();
@@ -166,6 +171,6 @@ private:
 // load errors go to `err` and give their exit status.
 // `variables` are set after "[PubDir]" and before the script runs.
 int runScriptFile(Host& host, const std::string& scriptText, const std::string& path,
-                  const std::vector<std::pair<std::string, std::string>>& variables = {});
+    const std::vector<std::pair<std::string, std::string>>& variables = {});
 
 } // namespace omx::host

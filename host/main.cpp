@@ -13,24 +13,25 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 using namespace omx::host;
 
-constexpr const char* kUsage =
-    "usage: tqhost [--plugin PATH] [--design] [--host-version N] [--var NAME=VALUE]...\n"
-    "              [--dump-vars] SCRIPT\n"
-    "\n"
-    "Runs the publication script SCRIPT with an Ombrexa plug-in library\n"
-    "(by default Ombrexa.tqr beside tqhost; with --design Ombrexa.tqp).\n"
-    "  --plugin PATH       the plug-in library to load\n"
-    "  --design            load the design-time library\n"
-    "  --host-version N    the host version reported to the plug-in (default 552)\n"
-    "  --var NAME=VALUE    sets a variable before the script runs\n"
-    "  --dump-vars         prints every variable as [name]=value at the end\n"
-    "Exit status: 0 the script ran to its end, 1 it failed while running,\n"
-    "2 syntax error, 3 the plug-in cannot be loaded.\n";
+constexpr const char* kUsage
+    = "usage: tqhost [--plugin PATH] [--design] [--host-version N] [--var NAME=VALUE]...\n"
+      "              [--dump-vars] SCRIPT\n"
+      "\n"
+      "Runs the publication script SCRIPT with an Ombrexa plug-in library\n"
+      "(by default Ombrexa.tqr beside tqhost; with --design Ombrexa.tqp).\n"
+      "  --plugin PATH       the plug-in library to load\n"
+      "  --design            load the design-time library\n"
+      "  --host-version N    the host version reported to the plug-in (default 552)\n"
+      "  --var NAME=VALUE    sets a variable before the script runs\n"
+      "  --dump-vars         prints every variable as [name]=value at the end\n"
+      "Exit status: 0 the script ran to its end, 1 it failed while running,\n"
+      "2 syntax error, 3 the plug-in cannot be loaded.\n";
 
 struct Arguments {
     std::string plugin;
@@ -121,9 +122,8 @@ int main(int argc, char** argv)
 
     HostOptions options;
     options.pluginPath = !args.plugin.empty()
-                             ? args.plugin
-                             : (programFolder(argv[0]) / (args.design ? "Ombrexa.tqp" : "Ombrexa.tqr"))
-                                   .string();
+        ? args.plugin
+        : (programFolder(argv[0]) / (args.design ? "Ombrexa.tqp" : "Ombrexa.tqr")).string();
     options.hostVersion = args.hostVersion;
     options.freshInstance = false;
     Host host(options);

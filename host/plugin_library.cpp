@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <system_error>
 
-namespace omx::host {
+namespace omx::host
+{
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 bool alreadyLoaded(const std::string& path)
 {
@@ -37,7 +39,8 @@ std::string copyLibrary(const std::string& path, std::string& folder)
 
 } // namespace
 
-PluginLibrary::PluginLibrary(const std::string& path, bool fresh) : m_path(path)
+PluginLibrary::PluginLibrary(const std::string& path, bool fresh)
+    : m_path(path)
 {
     std::string loadPath = path;
     if (fresh && alreadyLoaded(path))
@@ -56,8 +59,8 @@ PluginLibrary::PluginLibrary(const std::string& path, bool fresh) : m_path(path)
             symbol("tqRegisterScriptProcessor", true));
         tqRegisterInterfaceAccess = reinterpret_cast<TqRegisterInterfaceAccessFn>(
             symbol("tqRegisterInterfaceAccess", true));
-        tqRegisterStreamAccess =
-            reinterpret_cast<TqRegisterStreamAccessFn>(symbol("tqRegisterStreamAccess", true));
+        tqRegisterStreamAccess
+            = reinterpret_cast<TqRegisterStreamAccessFn>(symbol("tqRegisterStreamAccess", true));
         tqExecAction = reinterpret_cast<TqExecActionFn>(symbol("tqExecAction", true));
         tqMessage = reinterpret_cast<TqMessageFn>(symbol("tqMessage", true));
         tqEditAction = reinterpret_cast<TqEditActionFn>(symbol("tqEditAction", false));
@@ -70,7 +73,10 @@ PluginLibrary::PluginLibrary(const std::string& path, bool fresh) : m_path(path)
     }
 }
 
-PluginLibrary::~PluginLibrary() { unload(); }
+PluginLibrary::~PluginLibrary()
+{
+    unload();
+}
 
 void* PluginLibrary::symbol(const char* name, bool required)
 {

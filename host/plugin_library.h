@@ -5,17 +5,20 @@
 #include <stdexcept>
 #include <string>
 
-namespace omx::host {
+namespace omx::host
+{
 
 // The plug-in library cannot be loaded or lacks an entry point.
-class LoadError : public std::runtime_error {
+class LoadError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
 // One loaded plug-in library and its entry points. tqEditAction and tqAbout
 // are null in a run-time library.
-class PluginLibrary {
+class PluginLibrary
+{
 public:
     // Loads the library at `path`. With `fresh`, a library already loaded in
     // this process is loaded again from a private copy, so that its state

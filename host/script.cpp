@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <optional>
 
-namespace omx::host {
-namespace {
+namespace omx::host
+{
+namespace
+{
 
 std::string upper(std::string text)
 {
@@ -16,7 +18,10 @@ std::string upper(std::string text)
     return text;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 std::string trim(const std::string& text)
 {
@@ -36,9 +41,14 @@ struct Token {
     bool quoted = false;
 };
 
-class LineParser {
+class LineParser
+{
 public:
-    LineParser(const std::string& path, int line) : m_path(path), m_line(line) { }
+    LineParser(const std::string& path, int line)
+        : m_path(path)
+        , m_line(line)
+    {
+    }
 
     [[noreturn]] void fail(const std::string& message) const
     {
@@ -86,13 +96,16 @@ public:
             std::size_t args;
         };
         static constexpr Keyword kKeywords[] = {
-            {"SETVAR", StatementKind::SetVar, 2}, {"GOSUB", StatementKind::GoSub, 1},
-            {"RETURN", StatementKind::Return, 0}, {"IF", StatementKind::If, 3},
-            {"ELSE", StatementKind::Else, 0},     {"ENDIF", StatementKind::EndIf, 0},
-            {"ECHO", StatementKind::Echo, 1},
+            { "SETVAR", StatementKind::SetVar, 2 },
+            { "GOSUB", StatementKind::GoSub, 1 },
+            { "RETURN", StatementKind::Return, 0 },
+            { "IF", StatementKind::If, 3 },
+            { "ELSE", StatementKind::Else, 0 },
+            { "ENDIF", StatementKind::EndIf, 0 },
+            { "ECHO", StatementKind::Echo, 1 },
         };
         const auto kw = std::find_if(std::begin(kKeywords), std::end(kKeywords),
-                                     [&](const Keyword& k) { return word == k.word; });
+            [&](const Keyword& k) { return word == k.word; });
         for (const auto& t : tokens) {
             if (!t.quoted)
                 fail("parameters are written in double quotes: " + t.text);
@@ -105,9 +118,10 @@ public:
         }
         s.kind = kw->kind;
         if (s.args.size() != kw->args)
-            fail(std::string(keywordName(kw->kind)) + " takes " + std::to_string(kw->args) + " parameter" + (kw->args == 1 ? "" : "s"));
-        if (s.kind == StatementKind::If && !isComparisonOperator(s.args[1]) &&
-            s.args[1].find('[') == std::string::npos)
+            fail(std::string(keywordName(kw->kind)) + " takes " + std::to_string(kw->args)
+                + " parameter" + (kw->args == 1 ? "" : "s"));
+        if (s.kind == StatementKind::If && !isComparisonOperator(s.args[1])
+            && s.args[1].find('[') == std::string::npos)
             fail("unknown comparison \"" + s.args[1] + "\"");
         return s;
     }
@@ -123,7 +137,7 @@ public:
         o.line = m_line;
         if (o.name.empty())
             fail("a Rectangle needs a name");
-        int* fields[] = {&o.left, &o.top, &o.width, &o.height};
+        int* fields[] = { &o.left, &o.top, &o.width, &o.height };
         for (std::size_t i = 0; i < 4; ++i) {
             const std::string& t = tokens[i + 1].text;
             auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), *fields[i]);
@@ -209,7 +223,7 @@ void linkConditionals(Script& script, std::size_t begin, std::size_t end)
         Statement& s = script.statements[i];
         switch (s.kind) {
         case StatementKind::If:
-            open.push_back({i, std::nullopt});
+            open.push_back({ i, std::nullopt });
             break;
         case StatementKind::Else:
             if (open.empty() || open.back().elseIndex)
@@ -231,8 +245,8 @@ void linkConditionals(Script& script, std::size_t begin, std::size_t end)
         }
     }
     if (!open.empty())
-        throw ScriptError(script.path, script.statements[open.back().ifIndex].line,
-                          "If without EndIf");
+        throw ScriptError(
+            script.path, script.statements[open.back().ifIndex].line, "If without EndIf");
 }
 
 void checkSections(Script& script, int lastLine)
@@ -240,17 +254,18 @@ void checkSections(Script& script, int lastLine)
     linkConditionals(script, 0, script.mainEnd);
     for (std::size_t i = 0; i < script.mainEnd; ++i)
         if (script.statements[i].kind == StatementKind::Return)
-            throw ScriptError(script.path, script.statements[i].line,
-                              "Return outside a subroutine");
+            throw ScriptError(
+                script.path, script.statements[i].line, "Return outside a subroutine");
     for (std::size_t k = 0; k < script.subroutines.size(); ++k) {
         const auto& sub = script.subroutines[k];
         const std::size_t end = k + 1 < script.subroutines.size() ? script.subroutines[k + 1].start
                                                                   : script.statements.size();
         linkConditionals(script, sub.start, end);
         if (end == sub.start || script.statements[end - 1].kind != StatementKind::Return) {
-            const int line = k + 1 < script.subroutines.size() ? script.subroutines[k + 1].line - 1
-                                                               : lastLine;
-            throw ScriptError(script.path, line, "subroutine " + sub.name + " does not end with Return");
+            const int line
+                = k + 1 < script.subroutines.size() ? script.subroutines[k + 1].line - 1 : lastLine;
+            throw ScriptError(
+                script.path, line, "subroutine " + sub.name + " does not end with Return");
         }
     }
 }
@@ -258,16 +273,18 @@ void checkSections(Script& script, int lastLine)
 void checkGoSubTargets(const Script& script)
 {
     for (const auto& s : script.statements)
-        if (s.kind == StatementKind::GoSub && s.args[0].find('[') == std::string::npos &&
-            !script.findSubroutine(s.args[0]))
+        if (s.kind == StatementKind::GoSub && s.args[0].find('[') == std::string::npos
+            && !script.findSubroutine(s.args[0]))
             throw ScriptError(script.path, s.line, "no subroutine named " + s.args[0]);
 }
 
 } // namespace
 
 ScriptError::ScriptError(std::string file, int line, std::string message)
-    : std::runtime_error(file + ":" + std::to_string(line) + ": " + message),
-      m_file(std::move(file)), m_line(line), m_message(std::move(message))
+    : std::runtime_error(file + ":" + std::to_string(line) + ": " + message)
+    , m_file(std::move(file))
+    , m_line(line)
+    , m_message(std::move(message))
 {
 }
 
@@ -307,14 +324,15 @@ Script parseScript(const std::string& text, const std::string& path)
             if (inMain)
                 script.mainEnd = script.statements.size();
             inMain = false;
-            script.subroutines.push_back({name, script.statements.size(), lineNumber});
+            script.subroutines.push_back({ name, script.statements.size(), lineNumber });
             continue;
         }
         if (upper(firstWord(line)) == "RECTANGLE") {
             PageObject object = LineParser(path, lineNumber).rectangle(line);
             for (const auto& o : script.objects)
                 if (upper(o.name) == upper(object.name))
-                    throw ScriptError(path, lineNumber, "object " + object.name + " is declared twice");
+                    throw ScriptError(
+                        path, lineNumber, "object " + object.name + " is declared twice");
             script.objects.push_back(std::move(object));
             continue;
         }
@@ -346,7 +364,7 @@ Statement parseLine(const std::string& line, const std::string& path, int lineNu
 
 bool isComparisonOperator(const std::string& op)
 {
-    static const char* const kOps[] = {"=", "<>", "<", ">", "<=", ">="};
+    static const char* const kOps[] = { "=", "<>", "<", ">", "<=", ">=" };
     return std::any_of(std::begin(kOps), std::end(kOps), [&](const char* o) { return op == o; });
 }
 

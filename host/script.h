@@ -21,10 +21,12 @@
 // The main part is everything before the first label; each label starts a
 // subroutine that ends with its Return. docs/tqhost.md describes it in full.
 
-namespace omx::host {
+namespace omx::host
+{
 
 // A syntax error: where and what.
-class ScriptError : public std::runtime_error {
+class ScriptError : public std::runtime_error
+{
 public:
     ScriptError(std::string file, int line, std::string message);
     const std::string& file() const { return m_file; }
@@ -41,8 +43,8 @@ enum class StatementKind { Action, SetVar, GoSub, Return, If, Else, EndIf, Echo 
 
 struct Statement {
     StatementKind kind = StatementKind::Action;
-    int line = 0;               // 1-based line in the file
-    std::string name;           // the action's name as written (Action)
+    int line = 0; // 1-based line in the file
+    std::string name; // the action's name as written (Action)
     std::vector<std::string> args; // the quoted parameters, unquoted
     // If: index of the matching Else (or EndIf when none); Else: index of the
     // matching EndIf. Unused otherwise.
@@ -59,7 +61,7 @@ struct PageObject {
 };
 
 struct Subroutine {
-    std::string name;  // as written after ":"
+    std::string name; // as written after ":"
     std::size_t start; // index of its first statement
     int line;
 };
@@ -70,7 +72,7 @@ struct Script {
     // The main part is statements [0, mainEnd).
     std::size_t mainEnd = 0;
     std::vector<Subroutine> subroutines; // in file order
-    std::vector<PageObject> objects;     // in file order
+    std::vector<PageObject> objects; // in file order
 
     // The subroutine named `name` (without regard to case), or null.
     const Subroutine* findSubroutine(const std::string& name) const;

@@ -12,12 +12,13 @@
 // plug-in registers them with the host. Ids are what stored publications
 // keep, so they never change.
 
-namespace omx {
+namespace omx
+{
 
 constexpr int kFirstActionId = 200;
 constexpr int kLastActionId = 286;
 constexpr int kActionCount = kLastActionId - kFirstActionId + 1; // 87 names
-constexpr int kRegisteredActionCount = 86;                       // all but 230
+constexpr int kRegisteredActionCount = 86; // all but 230
 constexpr int kCategoryCount = 15;
 
 // The kind byte of each declared parameter.

@@ -6,8 +6,10 @@
 #include "plugin/host_helpers.h"
 #include "plugin/ui.h"
 
-namespace omx {
-namespace {
+namespace omx
+{
+namespace
+{
 
 constexpr int kInvalidDatabaseId = 130;
 

@@ -2,7 +2,8 @@
 
 #include "plugin/action_call.h"
 
-namespace omx {
+namespace omx
+{
 
 // Runs one script action: empties the error variable, serves the actions
 // that need no database, looks up the database named by parameter 0 for the

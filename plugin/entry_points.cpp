@@ -25,19 +25,32 @@
 
 #define TQ_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace omx {
-namespace {
+namespace omx
+{
+namespace
+{
 
 constexpr int kPluginHintString = 131;
 
 // Library start-up and detach: the design-time library loads the action
-// hints; detach closes whatever databases are still open.
+// hints, both load the navigator hints and create the list of open
+// databases; detach closes whatever databases are still open.
+//
+// Everything detach uses is created here, while this object is being
+// constructed, so that it is destroyed only after this object's destructor
+// has run (statics die in the reverse order of their construction).
 struct LibraryLifetime {
     LibraryLifetime()
     {
         guarded([] {
+            hostCallbacks();
+            ShowErrorsCounter();
             if (OMBREXA_DESIGN_TIME)
                 LoadActionHints();
+            else
+                ClearActionHints();
+            NavigatorHintText();
+            FindDatabase(std::string());
         });
     }
     ~LibraryLifetime()
@@ -54,8 +67,8 @@ LibraryLifetime g_lifetime;
 
 using namespace omx;
 
-TQ_EXPORT void tqInitPlugIn(uintptr_t hostWindow, char** titleSlot, char** publisherSlot,
-                            char** hintSlot)
+TQ_EXPORT void tqInitPlugIn(
+    uintptr_t hostWindow, char** titleSlot, char** publisherSlot, char** hintSlot)
 {
     guarded([&] {
         hostCallbacks().hostMainWindow = hostWindow;
@@ -66,7 +79,7 @@ TQ_EXPORT void tqInitPlugIn(uintptr_t hostWindow, char** titleSlot, char** publi
 }
 
 TQ_EXPORT void tqRegisterPlugIn(TqRegisterActionFn registerAction, TqReservedFn reserved,
-                                TqGetVariableFn getVariable, TqSetVariableFn setVariable)
+    TqGetVariableFn getVariable, TqSetVariableFn setVariable)
 {
     guarded([&] {
         auto& cb = hostCallbacks();
@@ -83,7 +96,10 @@ TQ_EXPORT void tqRegisterScriptProcessor(TqRunScriptFn runScript)
     hostCallbacks().HostRunScript = runScript;
 }
 
-TQ_EXPORT void tqRegisterInterfaceAccess(TqQueryFn query) { hostCallbacks().HostQuery = query; }
+TQ_EXPORT void tqRegisterInterfaceAccess(TqQueryFn query)
+{
+    hostCallbacks().HostQuery = query;
+}
 
 TQ_EXPORT void tqRegisterStreamAccess(TqStreamAccessFn streamAccess)
 {
@@ -125,7 +141,10 @@ TQ_EXPORT char* tqAllocText(const char* text)
     }
 }
 
-TQ_EXPORT void tqFreeText(char* block) { std::free(block); }
+TQ_EXPORT void tqFreeText(char* block)
+{
+    std::free(block);
+}
 
 #if OMBREXA_DESIGN_TIME
 
@@ -142,8 +161,8 @@ TQ_EXPORT bool tqEditAction(int id, char** paramSlots, int paramCount)
 TQ_EXPORT void tqAbout(void)
 {
     guarded([] {
-        ShowMessageBox("Ombrexa v1.6a - " + LoadStr(kPluginHintString), "Ombrexa",
-                       MessageIcon::Information);
+        ShowMessageBox(
+            "Ombrexa v1.6a - " + LoadStr(kPluginHintString), "Ombrexa", MessageIcon::Information);
     });
 }
 

@@ -15,8 +15,10 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace omx {
-namespace {
+namespace omx
+{
+namespace
+{
 
 constexpr const char* kErrorVariable = "[omxError]";
 constexpr const char* kErrorSubroutine = "Ombix_OnError";
@@ -106,7 +108,7 @@ SubroutineState findErrorSubroutine()
     const std::string lines = "\r\n" + asciiUpper(names) + "\r\n";
     const std::string wanted = "\r\n" + asciiUpper(kErrorSubroutine) + "\r\n";
     return lines.find(wanted) != std::string::npos ? SubroutineState::Present
-                                                    : SubroutineState::Absent;
+                                                   : SubroutineState::Absent;
 }
 
 void showError(const std::string& text)
@@ -124,7 +126,11 @@ void runErrorSubroutine()
     auto& s = state();
     struct Inside {
         bool& flag;
-        explicit Inside(bool& f) : flag(f) { flag = true; }
+        explicit Inside(bool& f)
+            : flag(f)
+        {
+            flag = true;
+        }
         ~Inside() { flag = false; }
     } inside(s.insideErrorSubroutine);
     RunHostScript(std::string("GoSub \"") + kErrorSubroutine + "\"");
@@ -145,13 +151,15 @@ std::string formatDirective(std::string spec, char kind, const FormatArg& arg)
 {
     auto requireNumber = [&] {
         if (arg.isText())
-            throw std::runtime_error("Format '%" + spec + kind + "' invalid or incompatible with argument");
+            throw std::runtime_error(
+                "Format '%" + spec + kind + "' invalid or incompatible with argument");
     };
     char buffer[512];
     switch (kind) {
     case 's': {
         if (!arg.isText())
-            throw std::runtime_error("Format '%" + spec + kind + "' invalid or incompatible with argument");
+            throw std::runtime_error(
+                "Format '%" + spec + kind + "' invalid or incompatible with argument");
         // Width and precision count bytes here; the string table's texts use
         // plain %s.
         std::string text = arg.text();
@@ -173,9 +181,10 @@ std::string formatDirective(std::string spec, char kind, const FormatArg& arg)
     case 'x':
         requireNumber();
         if (arg.isReal())
-            throw std::runtime_error("Format '%" + spec + kind + "' invalid or incompatible with argument");
-        std::snprintf(buffer, sizeof buffer, ("%" + spec + "ll" + (kind == 'u' ? 'u' : kind)).c_str(),
-                      arg.integer());
+            throw std::runtime_error(
+                "Format '%" + spec + kind + "' invalid or incompatible with argument");
+        std::snprintf(buffer, sizeof buffer,
+            ("%" + spec + "ll" + (kind == 'u' ? 'u' : kind)).c_str(), arg.integer());
         return buffer;
     default: {
         requireNumber();
@@ -280,7 +289,10 @@ double HostVersion()
     return s.hostVersion;
 }
 
-bool HostVersionAtLeast409() { return HostVersion() >= 409; }
+bool HostVersionAtLeast409()
+{
+    return HostVersion() >= 409;
+}
 
 // ---- the error channel ------------------------------------------------------------
 
@@ -323,7 +335,8 @@ std::string FormatText(std::string_view format, std::initializer_list<FormatArg>
         if (!std::strchr("sduxfgenm", kind))
             throw std::runtime_error("Format '" + std::string(format) + "' invalid");
         if (next == args.end())
-            throw std::runtime_error("Format '" + std::string(format) + "' invalid or incompatible with argument");
+            throw std::runtime_error(
+                "Format '" + std::string(format) + "' invalid or incompatible with argument");
         out += formatDirective(std::string(format.substr(i + 1, j - i - 1)), kind, *next++);
         i = j;
     }
@@ -348,20 +361,32 @@ void ReportException(const std::exception& e)
     ReportError(text);
 }
 
-void ReportUnknownException() { ReportError(LoadStr(107)); }
+void ReportUnknownException()
+{
+    ReportError(LoadStr(107));
+}
 
-int& ShowErrorsCounter() { return state().showErrorsCounter; }
+int& ShowErrorsCounter()
+{
+    return state().showErrorsCounter;
+}
 
 // ---- texts and paths -------------------------------------------------------------
 
-std::string BarsToLineBreaks(const std::string& text) { return replaceAllOf(text, "|", "\r\n"); }
+std::string BarsToLineBreaks(const std::string& text)
+{
+    return replaceAllOf(text, "|", "\r\n");
+}
 
 std::string SqlTextFromParameter(const std::string& text)
 {
     return replaceAllOf(replaceAllOf(text, "|", "\r"), "\r\n", "\r");
 }
 
-bool ContainsVariableRef(const std::string& text) { return text.find('[') != std::string::npos; }
+bool ContainsVariableRef(const std::string& text)
+{
+    return text.find('[') != std::string::npos;
+}
 
 std::string JoinPath(const std::string& folder, const std::string& fileName)
 {

@@ -13,7 +13,8 @@
 // over, wrapped into the small operations every action uses, and the one
 // error channel towards the publication.
 
-namespace omx {
+namespace omx
+{
 
 // Numbered host queries.
 enum HostQueryCode : int {
@@ -86,17 +87,34 @@ bool HostVersionAtLeast409();
 void ReportError(const std::string& text);
 
 // One argument of FormatText: a text or a number.
-class FormatArg {
+class FormatArg
+{
 public:
-    FormatArg(const std::string& text) : m_text(text), m_isText(true) { }
-    FormatArg(std::string_view text) : m_text(text), m_isText(true) { }
-    FormatArg(const char* text) : m_text(text ? text : ""), m_isText(true) { }
-    template <class T>
-        requires std::is_integral_v<T>
-    FormatArg(T value) : m_integer(static_cast<long long>(value))
+    FormatArg(const std::string& text)
+        : m_text(text)
+        , m_isText(true)
     {
     }
-    FormatArg(double value) : m_real(value), m_isReal(true) { }
+    FormatArg(std::string_view text)
+        : m_text(text)
+        , m_isText(true)
+    {
+    }
+    FormatArg(const char* text)
+        : m_text(text ? text : "")
+        , m_isText(true)
+    {
+    }
+    template <class T>
+    requires std::is_integral_v<T> FormatArg(T value)
+        : m_integer(static_cast<long long>(value))
+    {
+    }
+    FormatArg(double value)
+        : m_real(value)
+        , m_isReal(true)
+    {
+    }
 
     const std::string& text() const { return m_text; }
     long long integer() const { return m_integer; }
@@ -118,10 +136,9 @@ private:
 // argument, or of the wrong kind, raises std::runtime_error.
 std::string FormatText(std::string_view format, std::initializer_list<FormatArg> args);
 
-template <class... Args>
-void ReportErrorFmt(const std::string& format, const Args&... args)
+template <class... Args> void ReportErrorFmt(const std::string& format, const Args&... args)
 {
-    ReportError(FormatText(format, {FormatArg(args)...}));
+    ReportError(FormatText(format, { FormatArg(args)... }));
 }
 
 // String 106 with `version` ("4.0.9" for the database actions).

@@ -35,7 +35,7 @@ extern "C" {
  * a category header passes one 0 byte); `paramCount` is the number of the
  * action's parameters (0 for a header). */
 typedef void (*TqRegisterActionFn)(int id, const char* name, const char* hint,
-                                   const unsigned char* kinds, int kindCount, int paramCount);
+    const unsigned char* kinds, int kindCount, int paramCount);
 
 /* Handed over by tqRegisterPlugIn and never called. */
 typedef void (*TqReservedFn)(void);
@@ -64,13 +64,12 @@ typedef void (*TqStreamAccessFn)(void);
 /* Keeps the host's main window (its native window id, 0 for none) and fills
  * the three slots with the plug-in's title, publisher line and hint; blocks
  * already in the slots are freed first. */
-void tqInitPlugIn(uintptr_t hostWindow, char** titleSlot, char** publisherSlot,
-                  char** hintSlot);
+void tqInitPlugIn(uintptr_t hostWindow, char** titleSlot, char** publisherSlot, char** hintSlot);
 
 /* Keeps the four callbacks, then registers the categories and actions
  * (101 calls of `registerAction`). */
 void tqRegisterPlugIn(TqRegisterActionFn registerAction, TqReservedFn reserved,
-                      TqGetVariableFn getVariable, TqSetVariableFn setVariable);
+    TqGetVariableFn getVariable, TqSetVariableFn setVariable);
 
 void tqRegisterScriptProcessor(TqRunScriptFn runScript);
 void tqRegisterInterfaceAccess(TqQueryFn query);
@@ -120,8 +119,8 @@ enum TqMessageCode { TQ_MESSAGE_SHOW_ERRORS = 1, TQ_MESSAGE_CLOSE = 2 };
 /* Function pointer types of the entry points, for hosts that load the
  * library at run time. */
 typedef void (*TqInitPlugInFn)(uintptr_t, char**, char**, char**);
-typedef void (*TqRegisterPlugInFn)(TqRegisterActionFn, TqReservedFn, TqGetVariableFn,
-                                   TqSetVariableFn);
+typedef void (*TqRegisterPlugInFn)(
+    TqRegisterActionFn, TqReservedFn, TqGetVariableFn, TqSetVariableFn);
 typedef void (*TqRegisterScriptProcessorFn)(TqRunScriptFn);
 typedef void (*TqRegisterInterfaceAccessFn)(TqQueryFn);
 typedef void (*TqRegisterStreamAccessFn)(TqStreamAccessFn);

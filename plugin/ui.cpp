@@ -10,8 +10,10 @@
 #include <cstring>
 #include <optional>
 
-namespace omx {
-namespace {
+namespace omx
+{
+namespace
+{
 
 std::optional<bool>& headlessOverride()
 {
@@ -101,11 +103,13 @@ bool isHeadless()
     return o ? *o : headlessFromEnvironment();
 }
 
-void setHeadless(bool headless) { headlessOverride() = headless; }
+void setHeadless(bool headless)
+{
+    headlessOverride() = headless;
+}
 
-MessageResult ShowMessageBox(const std::string& text, const std::string& caption,
-                             MessageIcon icon, MessageButtons buttons,
-                             MessageResult defaultResult)
+MessageResult ShowMessageBox(const std::string& text, const std::string& caption, MessageIcon icon,
+    MessageButtons buttons, MessageResult defaultResult)
 {
     if (isHeadless() || !widgetsAvailable()) {
         std::string line = caption + ": " + text + "\n";
@@ -114,7 +118,7 @@ MessageResult ShowMessageBox(const std::string& text, const std::string& caption
         return defaultResult;
     }
     QMessageBox box(toQt(icon), QString::fromStdString(caption), QString::fromStdString(text),
-                    toQt(buttons), QApplication::activeWindow());
+        toQt(buttons), QApplication::activeWindow());
     box.setDefaultButton(toQt(defaultResult));
     return fromQt(box.exec(), defaultResult);
 }

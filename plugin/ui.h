@@ -7,7 +7,8 @@
 // (message boxes, modal dialogs) asks isHeadless() first: a headless run
 // writes the text to standard error and takes the default answer.
 
-namespace omx {
+namespace omx
+{
 
 enum class MessageIcon { None, Information, Warning, Error, Question };
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -22,14 +23,14 @@ void setHeadless(bool headless);
 // QApplication, "caption: text" goes to standard error and `defaultResult`
 // is returned.
 MessageResult ShowMessageBox(const std::string& text, const std::string& caption,
-                             MessageIcon icon = MessageIcon::None,
-                             MessageButtons buttons = MessageButtons::Ok,
-                             MessageResult defaultResult = MessageResult::Ok);
+    MessageIcon icon = MessageIcon::None, MessageButtons buttons = MessageButtons::Ok,
+    MessageResult defaultResult = MessageResult::Ok);
 
 // The library-wide handler of exceptions that escape a dialog, a grid event
 // or any other code that Qt's event loop calls: the exception reaches the
 // error variable and the host's error display like an action error.
-class TCustomExceptionHandler {
+class TCustomExceptionHandler
+{
 public:
     // Reports the exception being handled (call inside a catch block).
     // Never throws.
@@ -39,8 +40,7 @@ public:
 // Runs `body`; an exception it raises goes to
 // TCustomExceptionHandler::HandleException. Wrap every slot and event
 // override with it, so that no exception crosses Qt's event loop.
-template <class Body>
-void guarded(Body&& body) noexcept
+template <class Body> void guarded(Body&& body) noexcept
 {
     try {
         body();

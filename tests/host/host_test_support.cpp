@@ -7,8 +7,10 @@
 #include <iostream>
 #include <stdexcept>
 
-namespace omx::test {
-namespace {
+namespace omx::test
+{
+namespace
+{
 
 std::string upper(std::string text)
 {
@@ -94,7 +96,10 @@ OutputCapture::OutputCapture()
     dup2(m_errFile, 2);
 }
 
-OutputCapture::~OutputCapture() { stop(); }
+OutputCapture::~OutputCapture()
+{
+    stop();
+}
 
 void OutputCapture::stop()
 {

@@ -19,7 +19,8 @@
 // Each run loads a fresh instance of the library, so no state is carried
 // over from an earlier run.
 
-namespace omx::test {
+namespace omx::test
+{
 
 // The built plug-in library: Ombrexa.tqp (design) or Ombrexa.tqr.
 std::string pluginPath(bool design = false);
@@ -39,11 +40,11 @@ struct ScriptRunOptions {
 };
 
 struct ScriptResult {
-    int status = 0;  // omx::host::ExitStatus
+    int status = 0; // omx::host::ExitStatus
     std::string out; // standard output of the run (Echo, ...)
     std::string err; // standard error (host error display, message boxes, ...)
     std::vector<std::pair<std::string, std::string>> variables; // at the end of the script
-    std::vector<host::CallRecord> calls;                          // every callback, in order
+    std::vector<host::CallRecord> calls; // every callback, in order
 
     // The variable's value (name with or without brackets, any case).
     std::optional<std::string> var(const std::string& name) const;
@@ -57,7 +58,8 @@ ScriptResult runScript(const std::string& scriptText, const ScriptRunOptions& op
 
 // Redirects the process's standard output and error (file descriptors 1 and
 // 2, so output of the plug-in's own code is caught too) while it lives.
-class OutputCapture {
+class OutputCapture
+{
 public:
     OutputCapture();
     ~OutputCapture();

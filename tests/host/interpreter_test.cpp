@@ -18,9 +18,10 @@ Echo "[missing] and [Order Details] stay; [#34]quoted[#34] [#9]tab [#233]"
 Echo "[[name]] [name"
 )");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "Hello Ada!\n"
-                     "[missing] and [Order Details] stay; \"quoted\" \ttab \xC3\xA9\n"
-                     "[Ada] [name\n");
+    EXPECT_EQ(r.out,
+        "Hello Ada!\n"
+        "[missing] and [Order Details] stay; \"quoted\" \ttab \xC3\xA9\n"
+        "[Ada] [name\n");
     EXPECT_EQ(r.var("[greeting]"), "Hello Ada");
     EXPECT_EQ(r.var("NAME"), "Ada");
 }
@@ -59,7 +60,7 @@ TEST(Interpreter, PubDirIsTheScriptFolderAndVarsOverride)
 {
     ScriptRunOptions o;
     o.scriptPath = "/some/where/pub.tqs";
-    o.variables = {{"[User]", "me"}};
+    o.variables = { { "[User]", "me" } };
     const auto r = runScript("Echo \"[PubDir]|[User]\"\n", o);
     EXPECT_EQ(r.out, "/some/where/|me\n");
 }
@@ -75,7 +76,7 @@ omxTableExists "[db]" "[db]" "[result]"
     const auto exec = r.callsOf(CallKind::ExecAction);
     ASSERT_EQ(exec.size(), 1u);
     EXPECT_EQ(exec[0].code, 274);
-    EXPECT_EQ(exec[0].params, (std::vector<std::string>{"Main", "Main", "[result]"}));
+    EXPECT_EQ(exec[0].params, (std::vector<std::string> { "Main", "Main", "[result]" }));
 }
 
 TEST(Interpreter, ShortParameterListsPassTheirOwnCount)
@@ -127,7 +128,7 @@ TEST(Interpreter, LoadFailureGivesExitStatus3)
     const int status = omx::host::runScriptFile(h, "Echo \"x\"\n", "t.tqs");
     capture.stop();
     EXPECT_EQ(status, omx::host::exitLoadError);
-    EXPECT_NE(capture.err().find("cannot load the plug-in /nonexistent/Ombrexa.tqr"),
-              std::string::npos);
+    EXPECT_NE(
+        capture.err().find("cannot load the plug-in /nonexistent/Ombrexa.tqr"), std::string::npos);
     EXPECT_EQ(capture.out(), "");
 }

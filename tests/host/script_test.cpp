@@ -16,14 +16,14 @@ TEST(ScriptParser, StatementsSubroutinesAndObjects)
                                  "Return\n"
                                  ": Ombix_OnError \n"
                                  "Return\n",
-                                 "t.tqs");
+        "t.tqs");
     ASSERT_EQ(s.statements.size(), 5u);
     EXPECT_EQ(s.mainEnd, 2u);
     const Statement& call = s.statements[0];
     EXPECT_EQ(call.kind, StatementKind::Action);
     EXPECT_EQ(call.name, "omxOpenTable");
     EXPECT_EQ(call.line, 3);
-    EXPECT_EQ(call.args, (std::vector<std::string>{"db", "say \"hi\"", ""}));
+    EXPECT_EQ(call.args, (std::vector<std::string> { "db", "say \"hi\"", "" }));
     EXPECT_EQ(s.statements[1].kind, StatementKind::SetVar);
     ASSERT_EQ(s.subroutines.size(), 2u);
     EXPECT_EQ(s.subroutines[0].name, "Sub1");
@@ -39,13 +39,13 @@ TEST(ScriptParser, StatementsSubroutinesAndObjects)
 
 TEST(ScriptParser, ConditionalsJumpToElseAndEndIf)
 {
-    const Script s = parseScript("If \"1\" \"=\" \"1\"\n"     // 0
-                                 "  If \"a\" \"<>\" \"b\"\n"  // 1
-                                 "  EndIf\n"                  // 2
-                                 "Else\n"                     // 3
-                                 "  Echo \"no\"\n"            // 4
-                                 "EndIf\n",                   // 5
-                                 "t.tqs");
+    const Script s = parseScript("If \"1\" \"=\" \"1\"\n" // 0
+                                 "  If \"a\" \"<>\" \"b\"\n" // 1
+                                 "  EndIf\n" // 2
+                                 "Else\n" // 3
+                                 "  Echo \"no\"\n" // 4
+                                 "EndIf\n", // 5
+        "t.tqs");
     EXPECT_EQ(s.statements[0].jump, 3u);
     EXPECT_EQ(s.statements[1].jump, 2u);
     EXPECT_EQ(s.statements[3].jump, 5u);
@@ -59,27 +59,27 @@ TEST(ScriptParser, SyntaxErrorsNameFileAndLine)
         const char* message;
     };
     const Case cases[] = {
-        {"Echo \"a\"\nEcho \"unterminated\n", 2, "missing closing double quote"},
-        {"Echo bare\n", 1, "parameters are written in double quotes: bare"},
-        {"Echo \"a\"\"b\n", 1, "missing closing double quote"},
-        {"Echo \"a\"\"\"b\"\n", 1, "a quoted parameter must be followed by a blank"},
-        {"Echo \"a\" \"b\"\n", 1, "Echo takes 1 parameter"},
-        {"SetVar \"[x]\"\n", 1, "SetVar takes 2 parameters"},
-        {"If \"a\" \"==\" \"b\"\nEndIf\n", 1, "unknown comparison \"==\""},
-        {"If \"a\" \"=\" \"b\"\n", 1, "If without EndIf"},
-        {"Else\n", 1, "Else without If"},
-        {"If \"a\" \"=\" \"b\"\nElse\nElse\nEndIf\n", 3, "Else without If"},
-        {"EndIf\n", 1, "EndIf without If"},
-        {"Return\n", 1, "Return outside a subroutine"},
-        {":A\nEcho \"x\"\n:B\nReturn\n", 2, "subroutine A does not end with Return"},
-        {":A\nReturn\n:a\nReturn\n", 3, "subroutine a is defined twice"},
-        {":\n", 1, "a label needs a name"},
-        {"GoSub \"Missing\"\n", 1, "no subroutine named Missing"},
-        {"Rectangle \"R\" 1 2 3\n", 1,
-         "Rectangle takes a quoted name and four numbers: left top width height"},
-        {"Rectangle \"R\" 1 2 x 4\n", 1, "Rectangle: \"x\" is not a whole number"},
-        {"Rectangle \"R\" 1 2 3 4\nRectangle \"r\" 1 2 3 4\n", 2, "object r is declared twice"},
-        {"\"omxNext\" \"a\"\n", 1, "a statement begins with a name, not a quoted text"},
+        { "Echo \"a\"\nEcho \"unterminated\n", 2, "missing closing double quote" },
+        { "Echo bare\n", 1, "parameters are written in double quotes: bare" },
+        { "Echo \"a\"\"b\n", 1, "missing closing double quote" },
+        { "Echo \"a\"\"\"b\"\n", 1, "a quoted parameter must be followed by a blank" },
+        { "Echo \"a\" \"b\"\n", 1, "Echo takes 1 parameter" },
+        { "SetVar \"[x]\"\n", 1, "SetVar takes 2 parameters" },
+        { "If \"a\" \"==\" \"b\"\nEndIf\n", 1, "unknown comparison \"==\"" },
+        { "If \"a\" \"=\" \"b\"\n", 1, "If without EndIf" },
+        { "Else\n", 1, "Else without If" },
+        { "If \"a\" \"=\" \"b\"\nElse\nElse\nEndIf\n", 3, "Else without If" },
+        { "EndIf\n", 1, "EndIf without If" },
+        { "Return\n", 1, "Return outside a subroutine" },
+        { ":A\nEcho \"x\"\n:B\nReturn\n", 2, "subroutine A does not end with Return" },
+        { ":A\nReturn\n:a\nReturn\n", 3, "subroutine a is defined twice" },
+        { ":\n", 1, "a label needs a name" },
+        { "GoSub \"Missing\"\n", 1, "no subroutine named Missing" },
+        { "Rectangle \"R\" 1 2 3\n", 1,
+            "Rectangle takes a quoted name and four numbers: left top width height" },
+        { "Rectangle \"R\" 1 2 x 4\n", 1, "Rectangle: \"x\" is not a whole number" },
+        { "Rectangle \"R\" 1 2 3 4\nRectangle \"r\" 1 2 3 4\n", 2, "object r is declared twice" },
+        { "\"omxNext\" \"a\"\n", 1, "a statement begins with a name, not a quoted text" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -90,8 +90,8 @@ TEST(ScriptParser, SyntaxErrorsNameFileAndLine)
             EXPECT_EQ(e.file(), "dir/x.tqs");
             EXPECT_EQ(e.line(), c.line);
             EXPECT_EQ(e.message(), c.message);
-            EXPECT_EQ(std::string(e.what()),
-                      "dir/x.tqs:" + std::to_string(c.line) + ": " + c.message);
+            EXPECT_EQ(
+                std::string(e.what()), "dir/x.tqs:" + std::to_string(c.line) + ": " + c.message);
         }
     }
 }
@@ -120,18 +120,18 @@ TEST(ScriptCompare, NumbersWhenBothSidesAreNumbers)
         bool result;
     };
     const Case cases[] = {
-        {"10", ">", "9", true},     // numeric, not text order
-        {"10", "<", "9", false},
-        {"1.0", "=", "1", true},
-        {" 2 ", "=", "2", true},
-        {"-3", "<", "-2.5", true},
-        {"abc", "<", "abd", true},  // text
-        {"10", "<", "9x", true},    // one side is no number: text order
-        {"a", "<>", "A", true},     // text compares exactly
-        {"", "=", "", true},
-        {"", "<", "0", true},       // empty is no number
-        {"5", "<=", "5", true},
-        {"5", ">=", "6", false},
+        { "10", ">", "9", true }, // numeric, not text order
+        { "10", "<", "9", false },
+        { "1.0", "=", "1", true },
+        { " 2 ", "=", "2", true },
+        { "-3", "<", "-2.5", true },
+        { "abc", "<", "abd", true }, // text
+        { "10", "<", "9x", true }, // one side is no number: text order
+        { "a", "<>", "A", true }, // text compares exactly
+        { "", "=", "", true },
+        { "", "<", "0", true }, // empty is no number
+        { "5", "<=", "5", true },
+        { "5", ">=", "6", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " " + c.op + " " + c.b);

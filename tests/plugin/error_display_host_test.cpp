@@ -10,7 +10,8 @@ using namespace omx::host;
 using omx::test::runScript;
 using omx::test::ScriptRunOptions;
 
-namespace {
+namespace
+{
 
 int countQueries(const omx::test::ScriptResult& r, int code)
 {
@@ -27,26 +28,26 @@ TEST(ErrorDisplay, Matrix)
     enum class Host { Current, Old, NoQuery };
     struct Case {
         Host host;
-        bool shown;       // errors shown (counter >= 0)
-        bool subroutine;  // the script has Ombix_OnError
-        const char* err;  // what the author sees
+        bool shown; // errors shown (counter >= 0)
+        bool subroutine; // the script has Ombix_OnError
+        const char* err; // what the author sees
         bool handlerRuns;
     };
     const char* hostDisplay = "error: Invalid database ID: X\n";
     const char* messageBox = "Error: Invalid database ID: X\n";
     const Case cases[] = {
-        {Host::Current, true, true, hostDisplay, true},
-        {Host::Current, true, false, hostDisplay, false},
-        {Host::Current, false, true, "", true},
-        {Host::Current, false, false, "", false},
-        {Host::Old, true, true, messageBox, true},
-        {Host::Old, true, false, messageBox, false},
-        {Host::Old, false, true, "", true},
-        {Host::Old, false, false, "", false},
+        { Host::Current, true, true, hostDisplay, true },
+        { Host::Current, true, false, hostDisplay, false },
+        { Host::Current, false, true, "", true },
+        { Host::Current, false, false, "", false },
+        { Host::Old, true, true, messageBox, true },
+        { Host::Old, true, false, messageBox, false },
+        { Host::Old, false, true, "", true },
+        { Host::Old, false, false, "", false },
         // Without the numbered query there is no host display, and no way to
         // learn the subroutine names: the subroutine never runs.
-        {Host::NoQuery, true, true, messageBox, false},
-        {Host::NoQuery, false, true, "", false},
+        { Host::NoQuery, true, true, messageBox, false },
+        { Host::NoQuery, false, true, "", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "host " << static_cast<int>(c.host) << " shown "
@@ -61,8 +62,9 @@ TEST(ErrorDisplay, Matrix)
         const auto r = runScript(script, o);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.out, std::string(c.handlerRuns ? "handler=Invalid database ID: X\n" : "") +
-                             "var=Invalid database ID: X\n");
+        EXPECT_EQ(r.out,
+            std::string(c.handlerRuns ? "handler=Invalid database ID: X\n" : "")
+                + "var=Invalid database ID: X\n");
     }
 }
 
@@ -72,8 +74,9 @@ TEST(ErrorDisplay, EveryActionEmptiesTheErrorVariableFirst)
     std::vector<std::string> sets;
     for (const auto& c : r.callsOf(CallKind::SetVariable))
         sets.push_back(c.name + "=" + c.value);
-    EXPECT_EQ(sets, (std::vector<std::string>{"[omxError]=", "[omxError]=Invalid database ID: X",
-                                              "[omxError]="}));
+    EXPECT_EQ(sets,
+        (std::vector<std::string> {
+            "[omxError]=", "[omxError]=Invalid database ID: X", "[omxError]=" }));
     // An empty report shows nothing and asks nothing.
     EXPECT_EQ(countQueries(r, 5), 1);
     EXPECT_EQ(countQueries(r, 9), 1);
@@ -102,7 +105,8 @@ Return
 
 TEST(ErrorDisplay, NoErrorNoQuestions)
 {
-    const auto r = runScript("omxShowErrors \"No\"\nomxShowErrors \"Yes\"\n:Ombix_OnError\nReturn\n");
+    const auto r
+        = runScript("omxShowErrors \"No\"\nomxShowErrors \"Yes\"\n:Ombix_OnError\nReturn\n");
     EXPECT_EQ(countQueries(r, 5), 0);
     EXPECT_EQ(countQueries(r, 6), 0);
     EXPECT_TRUE(r.callsOf(CallKind::RunScript).empty());
@@ -124,12 +128,12 @@ TEST(ErrorDisplay, HostVersions)
         const char* err;
     };
     const Case cases[] = {
-        {"409", "error: Invalid database ID: X\n"},
-        {"554", "error: Invalid database ID: X\n"},
-        {"408.9", "Error: Invalid database ID: X\n"},
-        {" 552 ", "error: Invalid database ID: X\n"},
+        { "409", "error: Invalid database ID: X\n" },
+        { "554", "error: Invalid database ID: X\n" },
+        { "408.9", "Error: Invalid database ID: X\n" },
+        { " 552 ", "error: Invalid database ID: X\n" },
         // No answer at all counts as 408.
-        {"", "Error: Invalid database ID: X\n"},
+        { "", "Error: Invalid database ID: X\n" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);

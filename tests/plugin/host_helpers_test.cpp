@@ -13,7 +13,8 @@
 
 using namespace omx;
 
-namespace {
+namespace
+{
 
 std::map<std::string, std::string> g_variables;
 
@@ -25,9 +26,13 @@ void getVariable(const char* name, char** slot)
         *slot = strdup(it->second.c_str());
 }
 
-void setVariable(const char* name, const char* value) { g_variables[name] = value; }
+void setVariable(const char* name, const char* value)
+{
+    g_variables[name] = value;
+}
 
-class HostHelpers : public ::testing::Test {
+class HostHelpers : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -79,8 +84,15 @@ TEST_F(HostHelpers, LineBreaksAndReferences)
 TEST_F(HostHelpers, DateOrderOf)
 {
     const std::pair<const char*, int> cases[] = {
-        {"m/d/y", 0}, {"d/m/y", 1}, {"dd.mm.yyyy", 1}, {"yyyy-mm-dd", 2}, {"e/m/d", 2},
-        {"", 0},      {"%/%", 0},   {"xyz", 2},        {"MDY", 0},
+        { "m/d/y", 0 },
+        { "d/m/y", 1 },
+        { "dd.mm.yyyy", 1 },
+        { "yyyy-mm-dd", 2 },
+        { "e/m/d", 2 },
+        { "", 0 },
+        { "%/%", 0 },
+        { "xyz", 2 },
+        { "MDY", 0 },
     };
     for (const auto& [format, order] : cases)
         EXPECT_EQ(DateOrderOf(format), order) << format;
@@ -88,14 +100,14 @@ TEST_F(HostHelpers, DateOrderOf)
 
 TEST_F(HostHelpers, FormatText)
 {
-    EXPECT_EQ(FormatText("Invalid database ID: %s", {"Main"}), "Invalid database ID: Main");
-    EXPECT_EQ(FormatText("%d of %d, 100%%", {3, 7}), "3 of 7, 100%");
-    EXPECT_EQ(FormatText("[%5s|%-5s]", {"ab", "cd"}), "[   ab|cd   ]");
-    EXPECT_EQ(FormatText("%.2f %x", {2.5, 255}), "2.50 ff");
-    EXPECT_THROW(FormatText("%s and %s", {"one"}), std::runtime_error);
-    EXPECT_THROW(FormatText("%d", {"text"}), std::runtime_error);
-    EXPECT_THROW(FormatText("%s", {3}), std::runtime_error);
-    EXPECT_THROW(FormatText("%q", {3}), std::runtime_error);
+    EXPECT_EQ(FormatText("Invalid database ID: %s", { "Main" }), "Invalid database ID: Main");
+    EXPECT_EQ(FormatText("%d of %d, 100%%", { 3, 7 }), "3 of 7, 100%");
+    EXPECT_EQ(FormatText("[%5s|%-5s]", { "ab", "cd" }), "[   ab|cd   ]");
+    EXPECT_EQ(FormatText("%.2f %x", { 2.5, 255 }), "2.50 ff");
+    EXPECT_THROW(FormatText("%s and %s", { "one" }), std::runtime_error);
+    EXPECT_THROW(FormatText("%d", { "text" }), std::runtime_error);
+    EXPECT_THROW(FormatText("%s", { 3 }), std::runtime_error);
+    EXPECT_THROW(FormatText("%q", { 3 }), std::runtime_error);
 }
 
 TEST_F(HostHelpers, ReportErrorFmtAndVersionRequired)

@@ -8,7 +8,8 @@
 
 using namespace omx::host;
 
-namespace {
+namespace
+{
 
 std::vector<Registration> registrationsOf(bool design)
 {
@@ -31,11 +32,11 @@ TEST(Registration, FifteenCategoriesAndTheirActionsInOrder)
 {
     const auto list = registrationsOf(true);
     ASSERT_EQ(list.size(), 101u);
-    const std::vector<std::string> names = {"Database", "Tables", "Grids", "Navigation",
-        "Add/Modify", "Advanced Add/Modify", "Search/Query", "Advanced SQL", "Sort/Index",
-        "Simple Reporting", "Advanced Reporting", "Import/Export", "Stored Procedures", "Math",
-        "Misc."};
-    const std::vector<int> sizes = {5, 14, 15, 5, 6, 3, 4, 1, 5, 4, 3, 8, 6, 4, 3};
+    const std::vector<std::string> names
+        = { "Database", "Tables", "Grids", "Navigation", "Add/Modify", "Advanced Add/Modify",
+              "Search/Query", "Advanced SQL", "Sort/Index", "Simple Reporting",
+              "Advanced Reporting", "Import/Export", "Stored Procedures", "Math", "Misc." };
+    const std::vector<int> sizes = { 5, 14, 15, 5, 6, 3, 4, 1, 5, 4, 3, 8, 6, 4, 3 };
     std::vector<std::string> headers;
     std::vector<int> counted;
     for (const auto& r : list) {
@@ -44,7 +45,7 @@ TEST(Registration, FifteenCategoriesAndTheirActionsInOrder)
             counted.push_back(0);
             EXPECT_EQ(r.hint, "");
             EXPECT_EQ(r.count, 0);
-            EXPECT_EQ(r.kinds, (std::vector<std::uint8_t>{0}));
+            EXPECT_EQ(r.kinds, (std::vector<std::uint8_t> { 0 }));
         } else {
             ASSERT_FALSE(counted.empty()) << "action before the first header";
             ++counted.back();
@@ -75,16 +76,16 @@ TEST(Registration, ParameterKinds)
     const auto list = registrationsOf(false);
     using K = std::vector<std::uint8_t>;
     const std::map<int, K> expected = {
-        {200, {1, 1}},          // omxOpenDatabase
-        {282, {1, 5, 1}},       // omxPreviewReport: report file
-        {283, {1, 5, 1}},       // omxPrintReport
-        {280, {1, 1, 5}},       // omxSetGridBackground: picture file
-        {216, {1, 1, 8}},       // omxShowGrid: host object
-        {225, {1, 1, 3}},       // omxGotoRecord: number
-        {281, {1, 1, 6, 6}},    // omxGetGridClientInfo: two variables
-        {247, {1, 1, 1, 6, 1}}, // omxFieldToVar: variable, then options
-        {213, {1, 1, 1, 1, 1, 1}},
-        {286, {1, 6}},
+        { 200, { 1, 1 } }, // omxOpenDatabase
+        { 282, { 1, 5, 1 } }, // omxPreviewReport: report file
+        { 283, { 1, 5, 1 } }, // omxPrintReport
+        { 280, { 1, 1, 5 } }, // omxSetGridBackground: picture file
+        { 216, { 1, 1, 8 } }, // omxShowGrid: host object
+        { 225, { 1, 1, 3 } }, // omxGotoRecord: number
+        { 281, { 1, 1, 6, 6 } }, // omxGetGridClientInfo: two variables
+        { 247, { 1, 1, 1, 6, 1 } }, // omxFieldToVar: variable, then options
+        { 213, { 1, 1, 1, 1, 1, 1 } },
+        { 286, { 1, 6 } },
     };
     for (const auto& [id, kinds] : expected) {
         const Registration* r = find(list, id);
@@ -95,9 +96,9 @@ TEST(Registration, ParameterKinds)
     // Every result variable is declared as a variable: the actions whose
     // names start with omxGet, plus the existence tests and aggregates.
     for (const auto& r : list) {
-        const bool getter = r.name.rfind("omxGet", 0) == 0 || r.name == "omxTableExists" ||
-                            r.name == "omxFieldExists" || r.name == "omxSum" ||
-                            r.name == "omxMin" || r.name == "omxMax" || r.name == "omxAvg";
+        const bool getter = r.name.rfind("omxGet", 0) == 0 || r.name == "omxTableExists"
+            || r.name == "omxFieldExists" || r.name == "omxSum" || r.name == "omxMin"
+            || r.name == "omxMax" || r.name == "omxAvg";
         if (getter) {
             EXPECT_EQ(r.kinds.back(), 6) << r.name;
         }
@@ -119,9 +120,9 @@ TEST(Registration, DesignTimeHintsAndEmptyRunTimeHints)
         }
     }
     EXPECT_EQ(find(design, 211)->hint,
-              "Turn the display of database error messages on or off. The most recent error is "
-              "also stored in the global [omxError] variable.");
+        "Turn the display of database error messages on or off. The most recent error is "
+        "also stored in the global [omxError] variable.");
     EXPECT_EQ(find(design, 285)->hint,
-              "Compress a Microsoft Access (MDB,ACCDB) database and remove space occupied by "
-              "deleted records. ");
+        "Compress a Microsoft Access (MDB,ACCDB) database and remove space occupied by "
+        "deleted records. ");
 }
