@@ -88,14 +88,9 @@ void readInfoHeader(ImageStream& s, BmpHeader& h, uint32_t size, TIOParamsVals& 
     const int dy = dpiFromPixelsPerMetre(s32(b + 28));
     params.DpiX = dx ? dx : screenFacts().dpiX;
     params.DpiY = dy ? dy : screenFacts().dpiY;
-    int64_t colours = le32(b + 32);
-    if (colours == 0 && h.bits <= 8)
-        colours = int64_t(1) << h.bits;
-    if (colours != 0)
-        params.Palette = readPalette(s, colours, 4);
     if (h.compression == 3) {
-        // Version 2 and later headers carry the masks themselves; the
-        // 40-byte header has them right after the palette.
+    // Version 2 and later headers carry the masks themselves; the
+    // 40-byte header is followed by them, before any palette.
         uint8_t m[12] = {};
         if (size >= 52)
             std::memcpy(m, b + 40, 12);
@@ -105,6 +100,11 @@ void readInfoHeader(ImageStream& s, BmpHeader& h, uint32_t size, TIOParamsVals& 
             h.masks[i] = le32(m + 4 * i);
         h.haveMasks = true;
     }
+    int64_t colours = le32(b + 32);
+    if (colours == 0 && h.bits <= 8)
+        colours = int64_t(1) << h.bits;
+    if (colours != 0)
+        params.Palette = readPalette(s, colours, 4);
 }
 
 // 256 palette colours, black past the file's palette.
