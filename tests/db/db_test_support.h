@@ -3,6 +3,7 @@
 #include "db/connection.h"
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ struct BackendSetup {
     bool rowIds = false; // every table row has a hidden key (SQLite)
     std::string errorSource; // "SQLite" or "ODBC"
 };
+
+// Names the back end in test output.
+inline void PrintTo(const BackendSetup& b, std::ostream* os) { *os << b.name; }
 
 BackendSetup sqliteNativeBackend();
 BackendSetup sqliteOdbcBackend();
