@@ -143,6 +143,11 @@ Value Connection::lastInsertId()
     return backendImpl().lastInsertId();
 }
 
+Value Connection::storageValue(FieldType type, const Value& value) const
+{
+    return backendImpl().toStorage(type, value);
+}
+
 std::vector<TableInfo> Connection::tables()
 {
     return backendImpl().tables();

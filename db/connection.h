@@ -84,6 +84,9 @@ public:
     // database (SQLite driver: last_insert_rowid(); PostgreSQL: lastval();
     // MariaDB: LAST_INSERT_ID()); null when unknown.
     Value lastInsertId();
+    // `value` as this database stores it in a column of `type` (what a
+    // Dataset writes; SQLite keeps dates and times as ISO text).
+    Value storageValue(FieldType type, const Value& value) const;
 
     // Schema. Names are matched as the database does (SQLite: without case).
     std::vector<TableInfo> tables(); // tables and views
