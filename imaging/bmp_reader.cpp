@@ -89,8 +89,8 @@ void readInfoHeader(ImageStream& s, BmpHeader& h, uint32_t size, TIOParamsVals& 
     params.DpiX = dx ? dx : screenFacts().dpiX;
     params.DpiY = dy ? dy : screenFacts().dpiY;
     if (h.compression == 3) {
-    // Version 2 and later headers carry the masks themselves; the
-    // 40-byte header is followed by them, before any palette.
+        // Version 2 and later headers carry the masks themselves; the
+        // 40-byte header is followed by them, before any palette.
         uint8_t m[12] = {};
         if (size >= 52)
             std::memcpy(m, b + 40, 12);

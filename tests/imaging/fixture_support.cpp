@@ -8,7 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace omx::test {
+namespace omx::test
+{
 
 std::string imagesDir()
 {
@@ -101,8 +102,8 @@ std::vector<Fixture> loadManifest()
     return out;
 }
 
-std::string compareColour(const TTQBitmap& bitmap, const RefImage& ref, int tolerance,
-    const RefImage* alphaMask)
+std::string compareColour(
+    const TTQBitmap& bitmap, const RefImage& ref, int tolerance, const RefImage* alphaMask)
 {
     std::ostringstream why;
     if (bitmap.width() != ref.width || bitmap.height() != ref.height) {

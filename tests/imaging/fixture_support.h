@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace omx::test {
+namespace omx::test
+{
 
 // A reference picture from a (gzip-compressed) PPM or PGM file.
 struct RefImage {
@@ -36,12 +37,16 @@ struct Fixture {
 std::vector<Fixture> loadManifest();
 
 // The first differing pixel as text, empty when the bitmap matches.
-std::string compareColour(const TTQBitmap& bitmap, const RefImage& ref, int tolerance,
-    const RefImage* alphaMask);
+std::string compareColour(
+    const TTQBitmap& bitmap, const RefImage& ref, int tolerance, const RefImage* alphaMask);
 std::string compareAlpha(const TTQBitmap& alpha, const RefImage& ref, int tolerance);
 
 } // namespace omx::test
 
-namespace omx::test {
-inline void PrintTo(const Fixture& f, std::ostream* os) { *os << f.file; }
+namespace omx::test
+{
+inline void PrintTo(const Fixture& f, std::ostream* os)
+{
+    *os << f.file;
+}
 } // namespace omx::test

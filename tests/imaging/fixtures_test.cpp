@@ -12,107 +12,117 @@
 
 #include <cstring>
 
-namespace omx::test {
-namespace {
+namespace omx::test
+{
+namespace
+{
 
-    // Loads a picture number other than the first straight through its reader
-    // (a view's loads always start from picture 0).
-    void loadIndexed(const Fixture& f, TTQImageView& view, int type)
-    {
-        const std::vector<uint8_t> bytes = readFile(imagesDir() + f.file);
-        MemoryImageStream s(bytes.data(), bytes.size());
-        TIOParamsVals& p = view.Params();
-        bool abort = false;
-        int count = 0;
-        if (type == ptGIF) {
-            p.GifImageIndex = f.index;
-            ReadGifStream(s, view.Bitmap(), count, p, abort);
-        } else {
-            p.TiffImageIndex = f.index;
-            ReadTiffStream(view.Bitmap(), s, count, p, abort);
-        }
-        ASSERT_FALSE(abort);
-        ASSERT_GT(count, f.index);
+// Loads a picture number other than the first straight through its reader
+// (a view's loads always start from picture 0).
+void loadIndexed(const Fixture& f, TTQImageView& view, int type)
+{
+    const std::vector<uint8_t> bytes = readFile(imagesDir() + f.file);
+    MemoryImageStream s(bytes.data(), bytes.size());
+    TIOParamsVals& p = view.Params();
+    bool abort = false;
+    int count = 0;
+    if (type == ptGIF) {
+        p.GifImageIndex = f.index;
+        ReadGifStream(s, view.Bitmap(), count, p, abort);
+    } else {
+        p.TiffImageIndex = f.index;
+        ReadTiffStream(view.Bitmap(), s, count, p, abort);
     }
+    ASSERT_FALSE(abort);
+    ASSERT_GT(count, f.index);
+}
 
-    class FixtureTest : public ::testing::TestWithParam<Fixture> { };
+class FixtureTest : public ::testing::TestWithParam<Fixture>
+{
+};
 
-    TEST_P(FixtureTest, MatchesIndependentDecoder)
-    {
-        const Fixture& f = GetParam();
-        const std::string path = imagesDir() + f.file;
-        TTQImageView view;
-        if (f.index > 0)
-            loadIndexed(f, view, TTQImageView::FileImageType(path));
-        else
-            view.LoadFromFile(path);
-        if (f.any) {
-            // A malformed file: whatever happens, the view holds a usable picture.
-            EXPECT_GT(view.Bitmap().width(), 0);
-            EXPECT_GT(view.Bitmap().height(), 0);
-            const std::vector<uint8_t> bytes = readFile(path);
-            MemoryImageStream s(bytes.data(), bytes.size());
-            view.LoadFromStream(s);
-            EXPECT_GT(view.Bitmap().width(), 0);
-            return;
-        }
-        if (f.bad) {
-            EXPECT_TRUE(view.BadImage());
-            return;
-        }
-        ASSERT_FALSE(view.BadImage()) << f.file;
-        EXPECT_EQ(view.Bitmap().pixelFormat(), f.oneBit ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
-        if (f.reference.empty())
-            return;
-        const RefImage ref = readRef(imagesDir() + f.reference);
-        RefImage alpha;
-        if (!f.alpha.empty())
-            alpha = readRef(imagesDir() + f.alpha);
-        EXPECT_EQ(compareColour(view.Bitmap(), ref, f.tolerance, f.opaqueOnly && !f.alpha.empty() ? &alpha : nullptr), "")
-            << f.file;
-        if (!f.alpha.empty() && !f.opaqueOnly) {
-            ASSERT_TRUE(view.HasAlphaChannel()) << f.file;
-            EXPECT_EQ(compareAlpha(*view.AlphaChannel(), alpha, f.tolerance), "") << f.file;
-        }
-        if (f.opaqueOnly && !f.alpha.empty() && view.HasAlphaChannel()) {
-            // Icons: transparent where the reference is transparent.
-            for (int y = 0; y < alpha.height; ++y)
-                for (int x = 0; x < alpha.width; ++x)
-                    if (alpha.pixels[size_t(y) * alpha.width + x] == 0)
-                        ASSERT_EQ(view.AlphaChannel()->scanLine(y)[x], 0) << f.file << " at " << x << "," << y;
-        }
-    }
-
-    // The same pixels when the type comes from the content.
-    TEST_P(FixtureTest, StreamLoadAgreesWithFileLoad)
-    {
-        const Fixture& f = GetParam();
-        if (f.any || f.bad || f.index > 0 || f.reference.empty())
-            GTEST_SKIP();
-        const std::string path = imagesDir() + f.file;
-        TTQImageView byFile, byStream;
-        byFile.LoadFromFile(path);
+TEST_P(FixtureTest, MatchesIndependentDecoder)
+{
+    const Fixture& f = GetParam();
+    const std::string path = imagesDir() + f.file;
+    TTQImageView view;
+    if (f.index > 0)
+        loadIndexed(f, view, TTQImageView::FileImageType(path));
+    else
+        view.LoadFromFile(path);
+    if (f.any) {
+        // A malformed file: whatever happens, the view holds a usable picture.
+        EXPECT_GT(view.Bitmap().width(), 0);
+        EXPECT_GT(view.Bitmap().height(), 0);
         const std::vector<uint8_t> bytes = readFile(path);
         MemoryImageStream s(bytes.data(), bytes.size());
-        byStream.LoadFromStream(s);
-        ASSERT_FALSE(byStream.BadImage()) << f.file;
-        EXPECT_EQ(byStream.Params().FileType, byFile.Params().FileType == ptWMF ? ptWMF : byFile.Params().FileType);
-        ASSERT_EQ(byStream.Bitmap().width(), byFile.Bitmap().width());
-        ASSERT_EQ(byStream.Bitmap().height(), byFile.Bitmap().height());
-        EXPECT_EQ(0, std::memcmp(byStream.Bitmap().bits(), byFile.Bitmap().bits(),
-                         byFile.Bitmap().stride() * byFile.Bitmap().height()));
+        view.LoadFromStream(s);
+        EXPECT_GT(view.Bitmap().width(), 0);
+        return;
     }
-
-    std::string fixtureName(const ::testing::TestParamInfo<Fixture>& info)
-    {
-        std::string name = info.param.file + (info.param.index ? "_" + std::to_string(info.param.index) : "");
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
+    if (f.bad) {
+        EXPECT_TRUE(view.BadImage());
+        return;
     }
+    ASSERT_FALSE(view.BadImage()) << f.file;
+    EXPECT_EQ(view.Bitmap().pixelFormat(), f.oneBit ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
+    if (f.reference.empty())
+        return;
+    const RefImage ref = readRef(imagesDir() + f.reference);
+    RefImage alpha;
+    if (!f.alpha.empty())
+        alpha = readRef(imagesDir() + f.alpha);
+    EXPECT_EQ(compareColour(view.Bitmap(), ref, f.tolerance,
+                  f.opaqueOnly && !f.alpha.empty() ? &alpha : nullptr),
+        "")
+        << f.file;
+    if (!f.alpha.empty() && !f.opaqueOnly) {
+        ASSERT_TRUE(view.HasAlphaChannel()) << f.file;
+        EXPECT_EQ(compareAlpha(*view.AlphaChannel(), alpha, f.tolerance), "") << f.file;
+    }
+    if (f.opaqueOnly && !f.alpha.empty() && view.HasAlphaChannel()) {
+        // Icons: transparent where the reference is transparent.
+        for (int y = 0; y < alpha.height; ++y)
+            for (int x = 0; x < alpha.width; ++x)
+                if (alpha.pixels[size_t(y) * alpha.width + x] == 0)
+                    ASSERT_EQ(view.AlphaChannel()->scanLine(y)[x], 0)
+                        << f.file << " at " << x << "," << y;
+    }
+}
 
-    INSTANTIATE_TEST_SUITE_P(Images, FixtureTest, ::testing::ValuesIn(loadManifest()), fixtureName);
+// The same pixels when the type comes from the content.
+TEST_P(FixtureTest, StreamLoadAgreesWithFileLoad)
+{
+    const Fixture& f = GetParam();
+    if (f.any || f.bad || f.index > 0 || f.reference.empty())
+        GTEST_SKIP();
+    const std::string path = imagesDir() + f.file;
+    TTQImageView byFile, byStream;
+    byFile.LoadFromFile(path);
+    const std::vector<uint8_t> bytes = readFile(path);
+    MemoryImageStream s(bytes.data(), bytes.size());
+    byStream.LoadFromStream(s);
+    ASSERT_FALSE(byStream.BadImage()) << f.file;
+    EXPECT_EQ(byStream.Params().FileType,
+        byFile.Params().FileType == ptWMF ? ptWMF : byFile.Params().FileType);
+    ASSERT_EQ(byStream.Bitmap().width(), byFile.Bitmap().width());
+    ASSERT_EQ(byStream.Bitmap().height(), byFile.Bitmap().height());
+    EXPECT_EQ(0,
+        std::memcmp(byStream.Bitmap().bits(), byFile.Bitmap().bits(),
+            byFile.Bitmap().stride() * byFile.Bitmap().height()));
+}
+
+std::string fixtureName(const ::testing::TestParamInfo<Fixture>& info)
+{
+    std::string name
+        = info.param.file + (info.param.index ? "_" + std::to_string(info.param.index) : "");
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, FixtureTest, ::testing::ValuesIn(loadManifest()), fixtureName);
 
 } // namespace
 } // namespace omx::test

@@ -1,0 +1,225 @@
+#include "imaging/image_draw.h"
+
+#include "imaging/blend.h"
+#include "imaging/image_view.h"
+
+#include <QPainter>
+
+namespace omx
+{
+
+QImage imageOf(const TTQBitmap& bitmap)
+{
+    const uchar* bits = bitmap.bits();
+    const int w = bitmap.width(), h = bitmap.height();
+    const auto stride = static_cast<qsizetype>(bitmap.stride());
+    switch (bitmap.pixelFormat()) {
+    case TPixelFormat::pf1bit: {
+        QImage img(bits, w, h, stride, QImage::Format_Mono);
+        img.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
+        return img;
+    }
+    case TPixelFormat::pf8bit: {
+        QImage img(bits, w, h, stride, QImage::Format_Indexed8);
+        QList<QRgb> table;
+        for (const BgrColor& c : bitmap.palette())
+            table.append(qRgb(c.r, c.g, c.b));
+        img.setColorTable(table);
+        return img;
+    }
+    case TPixelFormat::pf32bit:
+        return QImage(bits, w, h, stride, QImage::Format_RGB32);
+    default:
+        return QImage(bits, w, h, stride, QImage::Format_BGR888);
+    }
+}
+
+TTQBitmap stretchBitmap(const TTQBitmap& bitmap, int width, int height)
+{
+    TTQBitmap out;
+    const bool mono = bitmap.pixelFormat() == TPixelFormat::pf1bit;
+    const bool grey = bitmap.pixelFormat() == TPixelFormat::pf8bit;
+    out.Allocate(std::max(width, 0), std::max(height, 0),
+        mono       ? TPixelFormat::pf1bit
+            : grey ? TPixelFormat::pf8bit
+                   : TPixelFormat::pf24bit);
+    const int sw = bitmap.width(), sh = bitmap.height();
+    if (sw == 0 || sh == 0)
+        return out;
+    for (int y = 0; y < height; ++y) {
+        const int sy = static_cast<int>(int64_t(y) * sh / height);
+        for (int x = 0; x < width; ++x) {
+            const int sx = static_cast<int>(int64_t(x) * sw / width);
+            if (grey)
+                out.scanLine(y)[x] = bitmap.scanLine(sy)[sx];
+            else
+                out.setPixel(x, y, bitmap.pixel(sx, sy));
+        }
+    }
+    return out;
+}
+
+namespace
+{
+
+// The painter's device as an image we can read, with the rectangle in
+// its pixel coordinates; null when the device cannot be read back.
+QImage* readableDevice(QPainter& painter, QRect& rect)
+{
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate)
+        return nullptr;
+    rect.translate(qRound(t.dx()), qRound(t.dy()));
+    return static_cast<QImage*>(device);
+}
+
+TTQBitmap grabArea(const QImage& device, const QRect& area)
+{
+    TTQBitmap out;
+    out.Allocate(area.width(), area.height(), TPixelFormat::pf24bit);
+    const QRect inside = area.intersected(device.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        uint8_t* dst = out.scanLine(y - area.top());
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb p = device.pixel(x, y);
+            uint8_t* t = dst + 3 * (x - area.left());
+            t[0] = static_cast<uint8_t>(qBlue(p));
+            t[1] = static_cast<uint8_t>(qGreen(p));
+            t[2] = static_cast<uint8_t>(qRed(p));
+        }
+    }
+    return out;
+}
+
+// Devices that cannot be read back (widgets, printers): the weights go
+// into an alpha channel and the painter composes.
+void composeWithAlpha(const TTQImageView& view, QPainter& painter, int opacity, const QRect& rect)
+{
+    const TTQBitmap& bmp = view.Bitmap();
+    QImage img = imageOf(bmp).convertToFormat(QImage::Format_ARGB32);
+    const TTQBitmap* alpha = view.AlphaChannel();
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            int w = opacity <= 254 ? opacity : 255;
+            if (alpha && alpha->width() == bmp.width() && alpha->height() == bmp.height())
+                w = opacity <= 254 ? std::min<int>(w, alpha->scanLine(y)[x])
+                                   : alpha->scanLine(y)[x];
+            line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), w);
+        }
+    }
+    painter.drawImage(rect, img);
+}
+
+} // namespace
+
+void DrawOpaque(const TTQImageView& view, QPainter& painter, const QRect& rect)
+{
+    const TTQBitmap& bmp = view.Bitmap();
+    if (bmp.empty())
+        return;
+    const QImage img = imageOf(bmp);
+    const bool natural
+        = view.BadImage() || (rect.width() == bmp.width() && rect.height() == bmp.height());
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (natural)
+        painter.drawImage(rect.topLeft(), img);
+    else
+        painter.drawImage(rect, img);
+    painter.restore();
+}
+
+void DrawBlended(const TTQImageView& view, QPainter& painter, int opacity, const QRect& rect)
+{
+    if (rect.width() <= 0 || rect.height() <= 0 || view.Bitmap().empty())
+        return;
+    QRect area = rect;
+    QImage* device = readableDevice(painter, area);
+    if (!device) {
+        composeWithAlpha(view, painter, opacity, rect);
+        return;
+    }
+    TTQBitmap temp = grabArea(*device, area);
+    const TTQBitmap& bmp = view.Bitmap();
+    if (temp.width() == bmp.width() && temp.height() == bmp.height()) {
+        BlendOnto(view, temp, 0, 0, temp.width(), temp.height(), opacity);
+    } else {
+        TTQImageView stretched;
+        stretched.Bitmap() = stretchBitmap(bmp, temp.width(), temp.height());
+        if (view.AlphaChannel())
+            stretched.AssignAlphaChannel(*view.AlphaChannel());
+        BlendOnto(stretched, temp, 0, 0, temp.width(), temp.height(), opacity);
+    }
+    painter.drawImage(rect.topLeft(), imageOf(temp));
+}
+
+void Draw(const TTQImageView& view, QPainter& painter, int x, int y, int opacity)
+{
+    try {
+        if (view.IsMeta() && view.Meta()) {
+            PlayMetafile(*view.Meta(), painter,
+                QRect(x, y, view.Meta()->width() - 1, view.Meta()->height() - 1));
+            return;
+        }
+        const QRect rect(x, y, view.Bitmap().width(), view.Bitmap().height());
+        if (opacity < 255 || (view.HasAlphaChannel() && opacity != 256))
+            DrawBlended(view, painter, opacity, rect);
+        else
+            DrawOpaque(view, painter, rect);
+    } catch (...) {
+        // A failed draw leaves the device as far as it got.
+    }
+}
+
+namespace
+{
+
+void drawSmooth(const TTQImageView& view, QPainter& painter, const QRect& rect, int opacity)
+{
+    QImage img = imageOf(view.Bitmap());
+    if (view.HasAlphaChannel() && opacity != 256) {
+        const TTQBitmap& a = *view.AlphaChannel();
+        img = img.convertToFormat(QImage::Format_ARGB32);
+        if (a.width() == img.width() && a.height() == img.height())
+            for (int y = 0; y < img.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+                for (int x = 0; x < img.width(); ++x)
+                    line[x]
+                        = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), a.scanLine(y)[x]);
+            }
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    if (opacity <= 254)
+        painter.setOpacity(std::max(opacity, 0) / 255.0);
+    painter.drawImage(rect, img);
+    painter.restore();
+}
+
+} // namespace
+
+void StretchDraw(
+    const TTQImageView& view, QPainter& painter, const QRect& rect, int opacity, bool useSmooth)
+{
+    try {
+        if (view.IsMeta() && view.Meta()) {
+            PlayMetafile(*view.Meta(), painter, rect);
+            return;
+        }
+        if (useSmooth && !view.BadImage()) {
+            drawSmooth(view, painter, rect, opacity);
+            return;
+        }
+        if (opacity < 255 || (view.HasAlphaChannel() && opacity != 256))
+            DrawBlended(view, painter, opacity, rect);
+        else
+            DrawOpaque(view, painter, rect);
+    } catch (...) {
+    }
+}
+
+} // namespace omx
