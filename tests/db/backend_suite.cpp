@@ -647,3 +647,72 @@ TEST_P(BackendTest, ClosingTheConnectionClosesItsDatasets)
 }
 
 } // namespace omx::db::test
+
+namespace omx::db::test
+{
+
+TEST_P(BackendTest, StoredProceduresGiveBackOutputValuesAndRows)
+{
+    std::vector<ProcedureParameter> none;
+    if (!backend().supportsProcedures) {
+        EXPECT_TRUE(conn().procedures().empty());
+        try {
+            conn().executeProcedure("nothing", none);
+            FAIL() << "a procedure ran";
+        } catch (const DatabaseError& e) {
+            if (conn().backend() == Backend::Sqlite)
+                EXPECT_STREQ(e.what(), "SQLite: stored procedures are not supported");
+        }
+        return;
+    }
+    exec("CREATE FUNCTION add_two(a integer, b integer, OUT total integer, OUT label text) AS "
+         "$$ SELECT a + b, 'sum:' || (a + b) $$ LANGUAGE sql");
+    exec("CREATE FUNCTION twice(x integer) RETURNS integer AS $$ SELECT x * 2 $$ LANGUAGE sql");
+    exec("CREATE FUNCTION nothing_back(x integer) RETURNS integer AS $$ SELECT NULL::integer $$ "
+         "LANGUAGE sql");
+    exec("CREATE FUNCTION numbers(n integer) RETURNS TABLE(i integer, sq integer) AS "
+         "$$ SELECT g, g * g FROM generate_series(1, n) g $$ LANGUAGE sql");
+
+    std::vector<std::string> procs;
+    for (const ProcedureInfo& p : conn().procedures())
+        procs.push_back(p.name);
+    EXPECT_TRUE(contains(procs, "add_two"));
+    EXPECT_TRUE(contains(procs, "numbers"));
+
+    const auto declared = conn().procedureParameters("add_two");
+    ASSERT_EQ(declared.size(), 4u);
+    EXPECT_EQ(declared[0].name, "a");
+    EXPECT_EQ(declared[0].direction, ParameterDirection::Input);
+    EXPECT_EQ(declared[2].name, "total");
+    EXPECT_EQ(declared[2].direction, ParameterDirection::Output);
+    EXPECT_TRUE(isIntegerType(declared[2].type));
+
+    std::vector<ProcedureParameter> params;
+    for (const ProcedureParameterInfo& d : declared)
+        params.push_back({ d.name, d.type, d.direction, d.size, Value() });
+    params[0].value = Value::integer(2);
+    params[1].value = Value::integer(300);
+    conn().executeProcedure("add_two", params);
+    EXPECT_EQ(params[2].value.asInteger(), 302);
+    EXPECT_EQ(params[3].value.asText(), "sum:302");
+
+    std::vector<ProcedureParameter> withReturn { { "ret", FieldType::Integer,
+                                                     ParameterDirection::ReturnValue, 0, Value() },
+        { "x", FieldType::Integer, ParameterDirection::Input, 0, Value::integer(21) } };
+    conn().executeProcedure("twice", withReturn);
+    EXPECT_EQ(withReturn[0].value.asInteger(), 42);
+    withReturn[0].value = Value::integer(5);
+    conn().executeProcedure("nothing_back", withReturn);
+    EXPECT_TRUE(withReturn[0].value.isNull());
+
+    std::vector<ProcedureParameter> count { { "n", FieldType::Integer, ParameterDirection::Input, 0,
+        Value::integer(4) } };
+    Dataset ds(conn());
+    ds.adopt(conn().executeProcedure("numbers", count));
+    EXPECT_EQ(ds.recordCount(), 4);
+    ds.last();
+    EXPECT_EQ(ds.fieldByName("sq").asInteger(), 16);
+    EXPECT_FALSE(ds.canModify());
+}
+
+} // namespace omx::db::test
