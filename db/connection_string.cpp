@@ -93,6 +93,18 @@ constexpr DriverAlias kDriverAliases[] = {
     { "MariaDB ODBC", "MariaDB Unicode" },
 };
 
+// OLE DB names of the ODBC provider's properties and their ODBC keys.
+struct KeyAlias {
+    std::string_view oleDb;
+    std::string_view odbc;
+};
+constexpr KeyAlias kMsdasqlKeys[] = {
+    { "Data Source", "DSN" },
+    { "User ID", "UID" },
+    { "Password", "PWD" },
+    { "Initial Catalog", "DATABASE" },
+};
+
 // Connection keys that would let a connection text make a driver load code
 // or write files, which a script must not be able to do.
 constexpr std::string_view kForbiddenKeys[] = { "LoadExt", "PLUGIN_DIR", "SAVEFILE" };
@@ -414,6 +426,10 @@ ConnectionTarget translateConnectionPairs(std::vector<ConnectionPair> pairs, int
                   "(DRIVER=... or DSN=...)");
         if (rule->route == ProviderRoute::Jet)
             return translateJet(pairs);
+        for (auto& [key, value] : pairs)
+            for (const KeyAlias& a : kMsdasqlKeys)
+                if (equalsNoCase(key, a.oleDb) && connectionValue(pairs, a.odbc).empty())
+                    key = std::string(a.odbc);
         // MSDASQL may carry the ODBC string in its extended properties.
         const std::string inner = connectionValue(pairs, "Extended Properties");
         if (!inner.empty() && containsNoCase(inner, "=")) {

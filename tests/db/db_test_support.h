@@ -62,7 +62,10 @@ struct BackendSetup {
 };
 
 // Names the back end in test output.
-inline void PrintTo(const BackendSetup& b, std::ostream* os) { *os << b.name; }
+inline void PrintTo(const BackendSetup& b, std::ostream* os)
+{
+    *os << b.name;
+}
 
 BackendSetup sqliteNativeBackend();
 BackendSetup sqliteOdbcBackend();

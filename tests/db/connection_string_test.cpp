@@ -1,0 +1,187 @@
+#include "db_test_support.h"
+
+#include "db/connection_string.h"
+#include "db/database_error.h"
+
+#include <gtest/gtest.h>
+
+namespace omx::db::test
+{
+namespace
+{
+
+// Translates and answers the error text ("" when it worked).
+std::string errorOf(const std::string& text)
+{
+    try {
+        translateConnection(text);
+        return {};
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.source(), "Connection");
+        return e.text();
+    }
+}
+
+TEST(ConnectionString, ParsesQuotedValuesAndQuotesWhatNeedsIt)
+{
+    const auto pairs = parseConnectionString(
+        " DRIVER={My; Driver} ;PWD=\"a;\"\"b\";UID= bob ;junk;Data Source=x=y");
+    ASSERT_EQ(pairs.size(), 4u);
+    EXPECT_EQ(pairs[0], (ConnectionPair { "DRIVER", "My; Driver" }));
+    EXPECT_EQ(pairs[1], (ConnectionPair { "PWD", "a;\"b" }));
+    EXPECT_EQ(pairs[2], (ConnectionPair { "UID", "bob" }));
+    EXPECT_EQ(pairs[3], (ConnectionPair { "Data Source", "x=y" }));
+    EXPECT_EQ(connectionValue(pairs, "data source"), "x=y");
+
+    EXPECT_EQ(quoteConnectionValue("plain"), "plain");
+    EXPECT_EQ(quoteConnectionValue("a;b"), "{a;b}");
+    EXPECT_EQ(quoteConnectionValue("it's"), "{it's}");
+    EXPECT_EQ(quoteConnectionValue("x}y"), "{x}}y}");
+    EXPECT_EQ(quoteConnectionValue(" pad"), "{ pad}");
+    const std::string built = buildConnectionString({ { "PWD", "p;w}d" }, { "UID", "u" } });
+    EXPECT_EQ(built, "PWD={p;w}}d};UID=u");
+    EXPECT_EQ(parseConnectionString(built)[0].second, "p;w}d");
+}
+
+TEST(ConnectionString, OdbcStringsGoToTheDriverManager)
+{
+    struct Case {
+        const char* text;
+        DatabaseKind kind;
+        const char* odbc;
+    };
+    const Case cases[] = {
+        { "DSN=Sales;UID=me;PWD=x", DatabaseKind::Odbc, "DSN=Sales;UID=me;PWD=x" },
+        { "DRIVER={SQLite3};Database=/tmp/a.db", DatabaseKind::Sqlite,
+            "DRIVER=SQLite3;Database=/tmp/a.db" },
+        { "Provider=MSDASQL;DRIVER={SQLite3 ODBC Driver};Database=/tmp/a b.db",
+            DatabaseKind::Sqlite, "DRIVER=SQLite3;Database=/tmp/a b.db" },
+        { "Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"DSN=pg;UID=u\"",
+            DatabaseKind::Odbc, "DSN=pg;UID=u" },
+        { "DRIVER={PostgreSQL Unicode(x64)};SERVER=h;PWD={a;b}", DatabaseKind::Odbc,
+            "DRIVER=PostgreSQL Unicode;SERVER=h;PWD={a;b}" },
+        { "Driver={MySQL ODBC 8.0 Unicode Driver};Server=h", DatabaseKind::Odbc,
+            "Driver=MariaDB Unicode;Server=h" },
+    };
+    for (const Case& c : cases) {
+        const ConnectionTarget t = translateConnection(c.text);
+        EXPECT_EQ(t.backend, Backend::Odbc) << c.text;
+        EXPECT_EQ(t.kind, c.kind) << c.text;
+        EXPECT_EQ(t.odbcConnection, c.odbc) << c.text;
+        EXPECT_FALSE(t.readOnly);
+    }
+}
+
+TEST(ConnectionString, RefusesWhatCannotWorkOrWouldLoadCode)
+{
+    struct Case {
+        const char* text;
+        const char* error; // part of the message
+    };
+    const Case cases[] = {
+        { "DRIVER=/tmp/evil.so;Database=x", "library path" },
+        { "DRIVER={../lib/x.so.2}", "library path" },
+        { "DRIVER={No Such Driver}", "\"No Such Driver\" is not installed" },
+        { "DRIVER={SQLite3};Database=x;LoadExt=/tmp/e.so", "LoadExt is not allowed" },
+        { "DRIVER={MariaDB Unicode};PLUGIN_DIR=/tmp", "PLUGIN_DIR is not allowed" },
+        { "DSN=x;SAVEFILE=/tmp/out.dsn", "SAVEFILE is not allowed" },
+        { "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\a.xls;Extended Properties=\"Excel "
+          "8.0;HDR=Yes;\";",
+            "Excel workbooks are not supported on this platform" },
+        { "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\d\\;Extended Properties=dBase IV;",
+            "dBase tables are not supported on this platform" },
+        { "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\d\\;Extended Properties=Paradox 5.x;",
+            "Paradox tables are not supported on this platform" },
+        { "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\d\\;Extended "
+          "Properties=\"text;HDR=Yes;FMT=Delimited;\";",
+            "Text file databases are not supported on this platform" },
+        { "Provider=SQLOLEDB;Data Source=server;Initial Catalog=x",
+            "OLE DB provider SQLOLEDB is not available" },
+        { "UID=me;PWD=x", "names no database" },
+        { "", "No database file" },
+        { "/no/such/file.sqlite", "does not exist" },
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(errorOf(c.text).find(c.error), std::string::npos)
+            << c.text << " -> " << errorOf(c.text);
+}
+
+TEST(ConnectionString, FilesAreTypedByHeaderAndExtension)
+{
+    TempDir dir;
+    createDatabaseFile(dir.file("a.sqlite"));
+    copyFile(dir.file("a.sqlite"), dir.file("b.db"));
+    copyFile(dir.file("a.sqlite"), dir.file("c.bin"));
+    writeFile(dir.file("empty.db3"), "");
+    writeFile(dir.file("d.db"), "not a database at all");
+    writeFile(dir.file("e.xlsx"), "PK");
+    writeFile(dir.file("f.csv"), "a,b\n");
+    writeFile(dir.file("g;h.mdb"), std::string(64, '\0'));
+    writeFile(dir.file("i.txt2"), "?");
+
+    for (const char* name : { "a.sqlite", "b.db", "c.bin", "empty.db3" }) {
+        const ConnectionTarget t = translateConnection(dir.file(name));
+        EXPECT_EQ(t.backend, Backend::Sqlite) << name;
+        EXPECT_EQ(t.kind, DatabaseKind::Sqlite) << name;
+        EXPECT_EQ(t.sqlitePath, dir.file(name));
+    }
+    const ConnectionTarget viaSource = translateConnection("Data Source=" + dir.file("a.sqlite"));
+    EXPECT_EQ(viaSource.backend, Backend::Sqlite);
+    const ConnectionTarget viaJet = translateConnection(
+        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dir.file("b.db") + ";");
+    EXPECT_EQ(viaJet.backend, Backend::Sqlite);
+
+    EXPECT_NE(errorOf(dir.file("d.db")).find("Paradox"), std::string::npos);
+    EXPECT_NE(errorOf(dir.file("e.xlsx")).find("Excel"), std::string::npos);
+    EXPECT_NE(errorOf(dir.file("f.csv")).find("Text file"), std::string::npos);
+    EXPECT_EQ(errorOf(dir.file("i.txt2")), "Unknown database file type: i.txt2");
+
+    // Access files are read through mdbtools; a ";" in the path stays inside the value.
+    const ConnectionTarget access = translateConnection(dir.file("g;h.mdb"));
+    EXPECT_EQ(access.backend, Backend::Odbc);
+    EXPECT_EQ(access.kind, DatabaseKind::Access);
+    EXPECT_TRUE(access.readOnly);
+    EXPECT_EQ(access.odbcConnection, "DRIVER=MDBTools;DBQ={" + dir.file("g;h.mdb") + "}");
+    const ConnectionTarget jet = translateConnection(
+        "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=\"" + dir.file("g;h.mdb") + "\";");
+    EXPECT_EQ(jet.odbcConnection, access.odbcConnection);
+}
+
+TEST(ConnectionString, ReadsFileDataSourcesAndDataLinks)
+{
+    TempDir dir;
+    writeFile(dir.file("ok.dsn"),
+        "[ODBC]\nDRIVER=SQLite3\nDatabase=/tmp/x.db\n; comment\n[Other]\nDRIVER=/x.so\n");
+    writeFile(dir.file("bad.dsn"), "[ODBC]\nDRIVER=/usr/lib/x86_64-linux-gnu/odbc/evil.so\n");
+    writeFile(dir.file("none.dsn"), "[ODBC]\nDSN=x\n");
+    const ConnectionTarget dsn = translateConnection(dir.file("ok.dsn"));
+    EXPECT_EQ(dsn.backend, Backend::Odbc);
+    EXPECT_EQ(dsn.kind, DatabaseKind::Sqlite);
+    EXPECT_EQ(dsn.odbcConnection, "DRIVER=SQLite3;Database=/tmp/x.db");
+    EXPECT_EQ(translateConnection("FILEDSN=" + dir.file("ok.dsn") + ";PWD=s").odbcConnection,
+        "DRIVER=SQLite3;Database=/tmp/x.db;PWD=s");
+    EXPECT_NE(errorOf(dir.file("bad.dsn")).find("library path"), std::string::npos);
+    EXPECT_NE(errorOf(dir.file("none.dsn")).find("names no driver"), std::string::npos);
+
+    // Data-link files are UTF-16 with a byte order mark.
+    const auto utf16 = [](const std::string& ascii) {
+        std::string out = "\xFF\xFE";
+        for (char c : ascii) {
+            out += c;
+            out += '\0';
+        }
+        return out;
+    };
+    writeFile(dir.file("link.udl"),
+        utf16("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"
+              "Provider=MSDASQL.1;Persist Security Info=False;User ID=u;Data Source=Sales\r\n"));
+    writeFile(dir.file("loop.udl"), utf16("[oledb]\r\nFILE NAME=" + dir.file("link.udl") + "\r\n"));
+    const ConnectionTarget link = translateConnection("File Name=" + dir.file("link.udl"));
+    EXPECT_EQ(link.backend, Backend::Odbc);
+    EXPECT_EQ(link.odbcConnection, "UID=u;DSN=Sales");
+    EXPECT_EQ(translateConnection(dir.file("link.udl")).odbcConnection, link.odbcConnection);
+    EXPECT_NE(errorOf(dir.file("loop.udl")).find("may not name another file"), std::string::npos);
+}
+
+} // namespace
+} // namespace omx::db::test

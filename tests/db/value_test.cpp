@@ -1,0 +1,122 @@
+#include "db/database_error.h"
+#include "db/field.h"
+#include "db/value.h"
+
+#include <gtest/gtest.h>
+
+namespace omx::db
+{
+namespace
+{
+
+TEST(DateTimeValue, EncodesTheClassLibraryDayNumbers)
+{
+    struct Case {
+        int y, mo, d, h, mi, s, ms;
+        double days;
+    };
+    const Case cases[] = {
+        { 1899, 12, 30, 0, 0, 0, 0, 0.0 },
+        { 1900, 1, 1, 0, 0, 0, 0, 2.0 },
+        { 1899, 12, 30, 6, 0, 0, 0, 0.25 },
+        { 1899, 12, 29, 6, 0, 0, 0, -1.25 }, // before the epoch the time counts forward
+        { 2024, 2, 29, 18, 0, 0, 0, 45351.75 },
+        { 1600, 3, 1, 0, 0, 0, 0, -109511.0 },
+    };
+    for (const Case& c : cases) {
+        const auto days = encodeDateTime(c.y, c.mo, c.d, c.h, c.mi, c.s, c.ms);
+        ASSERT_TRUE(days) << c.y << "-" << c.mo << "-" << c.d;
+        EXPECT_DOUBLE_EQ(*days, c.days);
+        const DateTimeParts p = decodeDateTime(c.days);
+        EXPECT_EQ(p.year, c.y);
+        EXPECT_EQ(p.month, c.mo);
+        EXPECT_EQ(p.day, c.d);
+        EXPECT_EQ(p.hour, c.h);
+    }
+    EXPECT_FALSE(encodeDateTime(2023, 2, 29));
+    EXPECT_FALSE(encodeDateTime(2024, 13, 1));
+    EXPECT_FALSE(encodeDateTime(2024, 1, 1, 24));
+}
+
+TEST(DateTimeValue, ReadsAndWritesIsoText)
+{
+    struct Case {
+        const char* text;
+        const char* formatted; // nullptr: not readable
+    };
+    const Case cases[] = {
+        { "2024-05-01", "2024-05-01 00:00:00" },
+        { "2024-05-01 13:45:10", "2024-05-01 13:45:10" },
+        { "2024-05-01T13:45", "2024-05-01 13:45:00" },
+        { " 2024-05-01 13:45:10.250 ", "2024-05-01 13:45:10.250" },
+        { "2024-05-01 13:45:10+02:00", "2024-05-01 13:45:10" },
+        { "2024-05-01T13:45:10Z", "2024-05-01 13:45:10" },
+        { "13:45:10", "1899-12-30 13:45:10" },
+        { "2023-02-29", nullptr },
+        { "2024-05-01 25:00", nullptr },
+        { "2024-5-1", nullptr },
+        { "yesterday", nullptr },
+        { "", nullptr },
+    };
+    for (const Case& c : cases) {
+        const auto days = parseIsoDateTime(c.text);
+        if (!c.formatted) {
+            EXPECT_FALSE(days) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(days) << c.text;
+        EXPECT_EQ(formatIsoDateTime(*days), c.formatted) << c.text;
+    }
+    EXPECT_EQ(formatIsoDateTime(45351.75, DateTimePart::Date), "2024-02-29");
+    EXPECT_EQ(formatIsoDateTime(45351.75, DateTimePart::Time), "18:00:00");
+}
+
+TEST(Value, ConvertsBetweenKinds)
+{
+    EXPECT_EQ(Value::text(" 42 ").toInteger(), 42);
+    EXPECT_FALSE(Value::text("4x").toInteger());
+    EXPECT_FALSE(Value().toInteger());
+    EXPECT_EQ(Value::real(2.5).toInteger(), 2); // halves to even
+    EXPECT_EQ(Value::real(3.5).toInteger(), 4);
+    EXPECT_DOUBLE_EQ(*Value::text("1e3").toFloat(), 1000.0);
+    EXPECT_EQ(Value::real(0.1).asText(), "0.1");
+    EXPECT_EQ(Value::integer(-7).asText(), "-7");
+    EXPECT_EQ(Value::dateTime(45351.0).asText(), "2024-02-29");
+    EXPECT_EQ(Value::dateTime(45351.5).asText(), "2024-02-29 12:00:00");
+    EXPECT_EQ(Value::text("2024-02-29").toDateTime(), 45351.0);
+    EXPECT_EQ(Value::blob({ 'a', 'b' }).asText(), "ab");
+    EXPECT_EQ(Value().asText(), "");
+    EXPECT_NE(Value::integer(1), Value::real(1.0));
+    EXPECT_EQ(Value::compare(Value::integer(1), Value::real(1.0)), 0);
+}
+
+TEST(Value, OrdersNullsNumbersTextAndBytes)
+{
+    const Value ordered[]
+        = { Value(), Value::integer(-3), Value::real(2.5), Value::dateTime(3), Value::integer(4),
+              Value::text("A"), Value::text("a"), Value::text("é"), Value::blob({ 0 }) };
+    for (std::size_t i = 0; i + 1 < std::size(ordered); ++i)
+        EXPECT_LT(Value::compare(ordered[i], ordered[i + 1]), 0) << i;
+    EXPECT_EQ(Value::compare(Value::text("ÉCOLE"), Value::text("école"), true), 0);
+    EXPECT_EQ(Value::compare(Value::text("ŁÓDŹ"), Value::text("łódź"), true), 0);
+    EXPECT_EQ(Value::compare(Value::text("ΑΒΓ"), Value::text("αβγ"), true), 0);
+    EXPECT_NE(Value::compare(Value::text("ÉCOLE"), Value::text("école")), 0);
+}
+
+TEST(FieldType, NamesFollowTheClassLibraryOrder)
+{
+    EXPECT_EQ(fieldTypeName(FieldType::Unknown), "Unknown");
+    EXPECT_EQ(fieldTypeName(FieldType::Char), "Char");
+    EXPECT_EQ(fieldTypeName(FieldType::String), "String");
+    EXPECT_EQ(fieldTypeName(FieldType::FMTBcd), "FMTBcd");
+    EXPECT_EQ(static_cast<int>(FieldType::String), 24);
+    EXPECT_EQ(static_cast<int>(FieldType::FMTBcd), 37);
+    for (int i = 0; i < kFieldTypeCount; ++i)
+        EXPECT_EQ(
+            fieldTypeFromName(fieldTypeName(static_cast<FieldType>(i))), static_cast<FieldType>(i));
+    EXPECT_EQ(fieldTypeFromName("dbaseole"), FieldType::dBaseOle);
+    EXPECT_EQ(fieldTypeFromName("WideString"), FieldType::Unknown);
+}
+
+} // namespace
+} // namespace omx::db
