@@ -202,6 +202,10 @@ public:
 class Host::Interpreter
 {
 public:
+    // Thrown to unwind the script after a run-time error inside a callback.
+    struct Aborted {
+    };
+
     explicit Interpreter(Host& host)
         : m_host(host)
     {
@@ -309,11 +313,6 @@ private:
         }
         m_host.execAction(r->id, params);
     }
-
-public:
-    // Thrown to unwind the script after a runtime error inside a callback.
-    struct Aborted {
-    };
 
 private:
     Host& m_host;
