@@ -253,7 +253,8 @@ void find(TADOForm& db, const ActionCall& c)
 void fieldToVar(TADOForm& db, const ActionCall& c)
 {
     if (auto* t = table(db, c))
-        SetHostVariable(c.param(3), t->FieldValuesText(c.param(2), c.param(4)));
+        if (auto values = t->FieldValuesText(c.param(2), c.param(4)))
+            SetHostVariable(c.param(3), *values);
 }
 
 struct DelimitedOptions {

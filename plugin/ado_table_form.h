@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-namespace omx {
+namespace omx
+{
 
-namespace db {
+namespace db
+{
 class Dataset;
 class Field;
 class Result;
@@ -34,7 +37,7 @@ const std::string& DatasetStateWord(int state);
 // attached, else one per dataset field in field order.
 struct TableColumn {
     db::Field* field = nullptr; // null for a column without a field
-    std::string title;          // the title caption (the field name by default)
+    std::string title; // the title caption (the field name by default)
     bool visible = true;
 };
 
@@ -48,7 +51,8 @@ struct TableColumn {
 // (TableGridView) may be attached to show it; the object then asks the grid
 // for its columns and editor state and forwards the dataset's notifications.
 // Owned by its TADOForm; single-threaded (the host's user-interface thread).
-class TADOTableForm {
+class TADOTableForm
+{
 public:
     TADOTableForm(TADOForm& owner, std::uint8_t databaseKind);
     ~TADOTableForm();
@@ -111,15 +115,17 @@ public:
     void FindNext();
 
     // ---- data operations -----------------------------------------------------------
-    void GetFieldNamesToVariable(const std::string& delimiter, const std::string& variable,
-                                 bool withDefinitions);
+    void GetFieldNamesToVariable(
+        const std::string& delimiter, const std::string& variable, bool withDefinitions);
     std::string GetFieldListText(bool withTypes, bool quoteEach, bool skipHidden, bool useTitles,
-                                 bool skipNonData, const std::string& delimiter);
+        bool skipNonData, const std::string& delimiter);
     std::string Aggregate(const std::string& field, AggregateKind kind);
-    void ReplaceInField(const std::string& field, const std::string& find,
-                        const std::string& replacement);
+    void ReplaceInField(
+        const std::string& field, const std::string& find, const std::string& replacement);
     void ExportBlob(const std::string& field, const std::string& fileName);
-    std::string FieldValuesText(const std::string& field, const std::string& options);
+    // Nothing when the values could not be listed (the error was reported).
+    std::optional<std::string> FieldValuesText(
+        const std::string& field, const std::string& options);
     std::string RecordToText(const std::string& delimiter, bool includeHidden, bool forceQuotes);
     void TextToRecord(const std::string& text, const std::string& delimiter, bool includeHidden);
     void ExportCSV(const std::string& fileName, const std::string& options);
@@ -142,12 +148,12 @@ public:
     std::string GetRowHeight();
     void GetGridClientInfo(const std::string& widthVariable, const std::string& heightVariable);
     void PopupValueList(const std::string& keyField, const std::string& displayField,
-                        const std::string& options, const std::string& variable);
+        const std::string& options, const std::string& variable);
 
     // ---- list printing ---------------------------------------------------------------
     void ListPrint(const std::string& options);
-    void ListAddHeaderFooter(bool header, int lineNumber, const std::string& text,
-                             const std::string& options);
+    void ListAddHeaderFooter(
+        bool header, int lineNumber, const std::string& text, const std::string& options);
     void ListClearHeadersAndFooters();
 
     // ---- called by the database object (TADOForm) ----------------------------
@@ -191,7 +197,7 @@ public:
     // (created when missing) and queries the detail at once. `fieldMask` is
     // the detail query's select list, empty for all fields.
     void DefineRelationship(TADOTableForm& detail, const std::string& masterField,
-                            const std::string& fieldMask, const std::string& detailField);
+        const std::string& fieldMask, const std::string& detailField);
     // Removes the link to `detail`; with `report`, string 124 when there is none.
     // Answers whether there was one.
     bool EndRelationship(TADOTableForm& detail, bool report);
@@ -251,8 +257,10 @@ public:
     void RunDoubleClickSub();
     void RunRightClickSub();
 
-private:
+    // The object's state, defined in ado_table_form_p.h for its own files.
     struct Private;
+
+private:
     friend struct TableFormAccess;
 
     TADOForm& m_owner;

@@ -191,7 +191,8 @@ bool CsvReader::nextRecord(std::string_view& record)
     }
 }
 
-void CsvReader::splitRecord(std::string_view record, std::vector<std::string>& values) const
+void SplitCsvRecord(
+    std::string_view record, std::string_view delimiter, std::vector<std::string>& values)
 {
     std::size_t count = 0;
     auto emit = [&](std::string_view raw) {
@@ -199,20 +200,20 @@ void CsvReader::splitRecord(std::string_view record, std::vector<std::string>& v
             values.emplace_back();
         assignValue(raw, values[count++]);
     };
-    const std::size_t dlen = m_delimiter.size();
+    const std::size_t dlen = delimiter.size();
     if (dlen == 0) {
         emit(record);
         values.resize(count);
         return;
     }
-    const char d0 = m_delimiter[0];
+    const char d0 = delimiter[0];
     bool quoted = false;
     std::size_t start = 0;
     for (std::size_t i = 0; i < record.size(); ++i) {
         const char c = record[i];
         if (c == '"') {
             quoted = !quoted;
-        } else if (!quoted && c == d0 && (dlen == 1 || record.compare(i, dlen, m_delimiter) == 0)) {
+        } else if (!quoted && c == d0 && (dlen == 1 || record.compare(i, dlen, delimiter) == 0)) {
             emit(record.substr(start, i - start));
             i += dlen - 1;
             start = i + 1;
@@ -228,7 +229,7 @@ bool CsvReader::next(std::vector<std::string>& values)
     while (nextRecord(record)) {
         if (trimmed(record).empty())
             continue;
-        splitRecord(record, values);
+        SplitCsvRecord(record, m_delimiter, values);
         return true;
     }
     values.clear();

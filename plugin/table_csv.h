@@ -28,6 +28,12 @@ void AppendCsvValue(
 // The value in double quotes, inner double quotes doubled.
 std::string QuoteCsvValue(std::string_view value);
 
+// Cuts one record at every `delimiter` outside double quotes and reads each
+// value as CsvReader does (trimmed, then unquoted when it begins with a
+// double quote). An empty delimiter gives the whole record as one value.
+void SplitCsvRecord(
+    std::string_view record, std::string_view delimiter, std::vector<std::string>& values);
+
 // Reads the records of a delimited text, one at a time.
 //
 // A record ends at a line break outside double quotes: CR LF or a lone LF
@@ -65,7 +71,6 @@ public:
 private:
     bool fill();
     bool nextRecord(std::string_view& record);
-    void splitRecord(std::string_view record, std::vector<std::string>& values) const;
 
     std::string m_delimiter;
     std::FILE* m_file = nullptr;

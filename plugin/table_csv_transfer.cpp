@@ -1,0 +1,435 @@
+// omxExportToCSV and omxImportFromCSV: an open table written to, and
+// appended from, a delimited text file.
+#include "plugin/ado_table_form.h"
+
+#include "plugin/ado_table_form_p.h"
+#include "plugin/host_helpers.h"
+#include "plugin/prop_utils.h"
+#include "plugin/table_csv.h"
+#include "plugin/table_field_text.h"
+
+#include "base/string_table.h"
+#include "base/text.h"
+#include "db/connection.h"
+#include "db/database_error.h"
+
+#include <map>
+
+namespace omx
+{
+
+namespace
+{
+
+// Records posted between two commits of an import.
+constexpr int kImportBatch = 100000;
+// $RecCount is written after every this many imported records.
+constexpr int kProgressStep = 500;
+
+bool yesOption(const char* name)
+{
+    std::string value;
+    return GetOption(name, value) && IsTrueText(value);
+}
+
+struct ExportOptions {
+    bool currentOnly = false;
+    std::string delimiter = ",";
+    bool includeHidden = false;
+    bool includeFieldNames = false;
+    bool useColumnTitles = false;
+    bool append = false;
+    bool forceQuotes = false;
+};
+
+ExportOptions exportOptions(const std::string& text)
+{
+    ExportOptions o;
+    OptionListGuard guard;
+    if (!ParseOptions(text))
+        return o;
+    std::string v;
+    o.currentOnly = GetOption("Range", v) && sameText(v, "Current");
+    if (GetOptionRaw("Delimiter", v))
+        o.delimiter = v;
+    o.includeHidden = yesOption("IncludeHidden");
+    o.includeFieldNames = yesOption("IncludeFieldNames");
+    o.useColumnTitles = yesOption("UseColumnTitles");
+    o.append = yesOption("Append");
+    o.forceQuotes = yesOption("ForceQuotes");
+    return o;
+}
+
+struct ImportOptions {
+    std::string delimiter = ",";
+    bool containsFieldNames = false;
+    bool matchFieldNames = false;
+};
+
+ImportOptions importOptions(const std::string& text)
+{
+    ImportOptions o;
+    OptionListGuard guard;
+    if (!ParseOptions(text))
+        return o;
+    std::string v;
+    if (GetOptionRaw("Delimiter", v))
+        o.delimiter = v;
+    o.containsFieldNames = yesOption("ContainsFieldNames");
+    o.matchFieldNames = yesOption("MatchFieldNames");
+    return o;
+}
+
+// One exported column.
+struct ExportColumn {
+    const db::Field* field;
+    std::size_t index;
+    const TFieldPropsRec* props;
+};
+
+// One value of a row as the record text writes it. Rows start with their
+// first written value, as the header line does.
+void appendRow(std::string& line, const std::vector<ExportColumn>& cols,
+    const std::vector<db::Value>& row, const ExportOptions& o)
+{
+    line.clear();
+    bool first = true;
+    for (const auto& c : cols) {
+        if (!first)
+            line += o.delimiter;
+        first = false;
+        AppendCsvValue(line, FieldValueText(*c.field, row[c.index], false, c.props), o.delimiter,
+            o.forceQuotes);
+    }
+}
+
+// One entry of the import's field map.
+struct ImportColumn {
+    db::Field* field = nullptr;
+    bool numeric = false;
+    bool writable = false;
+};
+
+std::vector<ImportColumn> importMap(db::Dataset& ds, const std::vector<std::string>* names)
+{
+    std::vector<ImportColumn> map;
+    auto entry = [](db::Field* f) {
+        ImportColumn e;
+        e.field = f;
+        if (f) {
+            e.numeric = IsNumericField(f->type());
+            e.writable = IsDataField(f->type()) && !f->isAutoIncrement();
+        }
+        return e;
+    };
+    if (names)
+        for (const auto& n : *names)
+            map.push_back(entry(ds.findField(n)));
+    else
+        for (int i = 0; i < ds.fieldCount(); ++i)
+            map.push_back(entry(&ds.field(i)));
+    return map;
+}
+
+// A number as the locale writes it, made readable: thousands separators and
+// the currency text removed, "(...)" read as negative.
+std::string plainNumber(std::string value, const FormatSettings& fs)
+{
+    const bool currency
+        = !fs.CurrencyString.empty() && value.find(fs.CurrencyString) != std::string::npos;
+    if (!currency
+        && value.find_first_of(std::string { fs.ThousandSeparator, '(' }) == std::string::npos)
+        return value;
+    value = replaceAll(value, std::string(1, fs.ThousandSeparator), "");
+    if (!fs.CurrencyString.empty())
+        value = replaceAll(value, fs.CurrencyString, "");
+    if (value.find('(') != std::string::npos) {
+        value = replaceAll(value, "(", "");
+        value = replaceAll(value, ")", "");
+        value = "-" + value;
+    }
+    return value;
+}
+
+// Commits the import's open transaction, if it began one.
+class ImportTransaction
+{
+public:
+    explicit ImportTransaction(db::Connection& c)
+        : m_c(c)
+        , m_own(!c.inTransaction())
+    {
+        if (m_own)
+            m_c.beginTransaction();
+    }
+    ~ImportTransaction()
+    {
+        try {
+            commit();
+        } catch (...) {
+            // Reported by the post that failed, if any.
+        }
+    }
+    ImportTransaction(const ImportTransaction&) = delete;
+    ImportTransaction& operator=(const ImportTransaction&) = delete;
+
+    void commit()
+    {
+        if (m_own && m_c.inTransaction())
+            m_c.commit();
+    }
+    void nextBatch()
+    {
+        if (!m_own)
+            return;
+        commit();
+        m_c.beginTransaction();
+    }
+
+private:
+    db::Connection& m_c;
+    bool m_own;
+};
+
+} // namespace
+
+void TADOTableForm::ExportCSV(const std::string& fileName, const std::string& options)
+{
+    SaveEdits(false);
+    const ExportOptions o = exportOptions(options);
+    try {
+        auto& ds = dataset();
+        CsvWriter writer;
+        writer.open(fileName, o.append);
+        if (o.includeFieldNames)
+            writer.writeLine(GetFieldListText(
+                false, o.forceQuotes, !o.includeHidden, o.useColumnTitles, true, o.delimiter));
+        std::vector<ExportColumn> cols;
+        for (const auto& c : Columns())
+            if (c.field && IsDataField(c.field->type()) && (o.includeHidden || c.visible))
+                cols.push_back(ExportColumn { c.field, static_cast<std::size_t>(c.field->index()),
+                    FieldProps(c.field->name(), false) });
+        std::string line;
+        if (o.currentOnly) {
+            if (ds.active() && (!ds.isEmpty() || IsEditing(ds))) {
+                std::vector<db::Value> row;
+                for (int i = 0; i < ds.fieldCount(); ++i)
+                    row.push_back(ds.field(i).value());
+                appendRow(line, cols, row, o);
+                writer.writeLine(line);
+            }
+        } else if (ds.active()) {
+            RecordWalk walk(*this);
+            ScanRecords(ds, 1, [&](int, const std::vector<db::Value>& row) {
+                appendRow(line, cols, row, o);
+                writer.writeLine(line);
+                return false;
+            });
+        }
+        writer.close();
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+namespace
+{
+
+// Writes the imported records straight into the table the dataset writes
+// to, one prepared INSERT per set of columns, as the dataset's own append
+// and post would: a value that is null is left out (the database's default
+// applies), default expressions of the table's field properties fill the
+// fields the file gives no value. The dataset reads the new records when
+// the import re-queries it.
+class ImportWriter
+{
+public:
+    ImportWriter(TADOTableForm& t, db::Dataset& ds)
+        : m_t(t)
+        , m_ds(ds)
+        , m_conn(ds.connection())
+    {
+        if (!ds.active())
+            throw db::DatabaseError("Dataset", "Cannot perform this operation on a closed dataset");
+        if (!ds.canModify())
+            throw db::DatabaseError("Dataset", "Cannot modify a read-only dataset");
+        m_table = m_conn.quoteIdentifier(ds.updateTable());
+        for (int i = 0; i < ds.fieldCount(); ++i) {
+            const db::Field& f = ds.field(i);
+            const auto& desc = f.description();
+            const bool fromTable
+                = desc.baseTable.empty() || sameText(desc.baseTable, ds.updateTable());
+            const std::string& column = desc.baseColumn.empty() ? f.name() : desc.baseColumn;
+            m_columns.push_back(
+                fromTable && !desc.readOnly ? m_conn.quoteIdentifier(column) : std::string());
+        }
+        m_values.resize(m_columns.size());
+        m_set.resize(m_columns.size());
+    }
+
+    // The record: `fill` assigns values with set(); then one INSERT.
+    void beginRecord()
+    {
+        std::fill(m_set.begin(), m_set.end(), false);
+        applyDefaultExpressions();
+    }
+
+    void set(const db::Field& f, db::Value value)
+    {
+        const auto i = static_cast<std::size_t>(f.index());
+        m_values[i] = std::move(value);
+        m_set[i] = true;
+    }
+
+    void insert()
+    {
+        std::string key;
+        m_params.clear();
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            const bool used = m_set[i] && !m_values[i].isNull() && !m_columns[i].empty();
+            key.push_back(used ? '1' : '0');
+            if (!used)
+                continue;
+            if (m_values[i].kind() == db::Value::Kind::DateTime)
+                m_params.push_back(
+                    m_conn.storageValue(m_ds.field(static_cast<int>(i)).type(), m_values[i]));
+            else
+                m_params.push_back(std::move(m_values[i]));
+        }
+        auto it = m_sql.find(key);
+        if (it == m_sql.end())
+            it = m_sql.emplace(key, insertSql(key)).first;
+        m_conn.executeCommand(it->second, m_params);
+    }
+
+private:
+    std::string insertSql(const std::string& key) const
+    {
+        std::string columns, marks;
+        for (std::size_t i = 0; i < key.size(); ++i)
+            if (key[i] == '1') {
+                columns += (columns.empty() ? "" : ", ") + m_columns[i];
+                marks += marks.empty() ? "?" : ", ?";
+            }
+        return columns.empty()
+            ? "INSERT INTO " + m_table + " DEFAULT VALUES"
+            : "INSERT INTO " + m_table + " (" + columns + ") VALUES (" + marks + ")";
+    }
+
+    // What a new record gets from the table's default expressions (the
+    // schema's defaults are not read for imported records).
+    void applyDefaultExpressions()
+    {
+        for (int i = 0; i < m_ds.fieldCount(); ++i) {
+            const db::Field& f = m_ds.field(i);
+            const TFieldPropsRec* props = m_t.FieldProps(f.name(), false);
+            if (!props || props->defaultExpression.empty() || props->defaultExpression == "\"\""
+                || !IsDataField(f.type()) || f.isAutoIncrement())
+                continue;
+            try {
+                set(f, FieldValueFromText(f, ExpandDefaultExpression(props->defaultExpression)));
+            } catch (const std::exception& e) {
+                ReportException(e);
+            }
+        }
+    }
+
+    TADOTableForm& m_t;
+    db::Dataset& m_ds;
+    db::Connection& m_conn;
+    std::string m_table;
+    std::vector<std::string> m_columns; // quoted; empty for a field that is not written
+    std::vector<db::Value> m_values;
+    std::vector<bool> m_set;
+    std::vector<db::Value> m_params;
+    std::map<std::string, std::string> m_sql;
+};
+
+// Appends the file's records; answers normally at the end of the file, after
+// an error that was reported, or raises a file error.
+void importRecords(
+    TADOTableForm& t, db::Dataset& ds, const std::string& fileName, const ImportOptions& o)
+{
+    const auto& fs = DefaultFormatSettings();
+    CsvReader reader(o.delimiter);
+    reader.openFile(fileName);
+    ImportWriter writer(t, ds);
+    std::vector<std::string> values;
+    std::vector<std::string> names;
+    bool haveNames = false;
+    bool header = o.containsFieldNames;
+    std::vector<ImportColumn> map;
+    bool mapBuilt = false;
+    int posted = 0;
+    const int initialCount = ds.recordCount();
+    const std::string recCountVariable = t.VariablePrefix() + "$RecCount";
+    ImportTransaction transaction(ds.connection());
+    while (reader.next(values)) {
+        if (header) {
+            header = false;
+            if (o.matchFieldNames) {
+                names = values;
+                haveNames = true;
+            }
+            continue;
+        }
+        if (!mapBuilt) {
+            map = importMap(ds, haveNames ? &names : nullptr);
+            mapBuilt = true;
+            if (std::none_of(
+                    map.begin(), map.end(), [](const ImportColumn& e) { return e.field; })) {
+                ReportError(LoadStr(118));
+                return;
+            }
+        }
+        try {
+            writer.beginRecord();
+            const std::size_t n = std::min(values.size(), map.size());
+            for (std::size_t i = 0; i < n; ++i) {
+                const ImportColumn& e = map[i];
+                if (!e.field || !e.writable)
+                    continue;
+                if (e.numeric)
+                    writer.set(
+                        *e.field, FieldValueFromText(*e.field, plainNumber(values[i], fs), fs));
+                else
+                    writer.set(*e.field, FieldValueFromText(*e.field, values[i], fs));
+            }
+            writer.insert();
+        } catch (const std::exception& e) {
+            transaction.commit();
+            ReportException(e);
+            return;
+        }
+        ++posted;
+        if (posted % kProgressStep == 0)
+            SetHostVariable(recCountVariable, std::to_string(initialCount + posted));
+        if (posted % kImportBatch == 0)
+            transaction.nextBatch();
+    }
+    transaction.commit();
+}
+
+} // namespace
+
+void TADOTableForm::ImportCSV(const std::string& fileName, const std::string& options)
+{
+    SaveEdits(false);
+    const ImportOptions o = importOptions(options);
+    auto& ds = dataset();
+    const bool getDefaults = d->getDefaultValues;
+    d->getDefaultValues = false;
+    ds.disableControls();
+    try {
+        importRecords(*this, ds, fileName, o);
+        if (ds.active())
+            ds.requery();
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+    ds.enableControls();
+    d->getDefaultValues = getDefaults;
+    AfterScrollWork();
+}
+
+} // namespace omx

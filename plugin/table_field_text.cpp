@@ -1,0 +1,255 @@
+#include "plugin/table_field_text.h"
+
+#include "base/date_format.h"
+#include "base/number_format.h"
+#include "db/database_error.h"
+#include "plugin/prop_utils.h"
+#include "plugin/table_field_props.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace omx
+{
+
+using db::FieldType;
+
+namespace
+{
+
+template <std::size_t N> bool isOneOf(FieldType t, const FieldType (&list)[N])
+{
+    for (FieldType x : list)
+        if (x == t)
+            return true;
+    return false;
+}
+
+constexpr int kCurrencyDecimals = 2;
+
+// The format a number field's text uses: the display format for display
+// texts and when there is no edit format, else the edit format.
+const std::string* numberFormat(const TFieldPropsRec* props, bool display)
+{
+    if (!props)
+        return nullptr;
+    const std::string& f
+        = (display || props->editFormat.empty()) ? props->displayFormat : props->editFormat;
+    return f.empty() ? nullptr : &f;
+}
+
+std::string wholeNumberText(
+    const db::Value& v, bool display, const TFieldPropsRec* props, const FormatSettings& fs)
+{
+    const auto i = v.kind() == db::Value::Kind::Text ? std::nullopt : v.toInteger();
+    if (!i)
+        return v.asText();
+    if (const std::string* f = numberFormat(props, display))
+        return FormatFloat(*f, static_cast<double>(*i), fs);
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, *i);
+    return std::string(buf, r.ptr);
+}
+
+// The general format with 15 digits, as FloatToStrF writes it; the common
+// values without an exponent are written here directly.
+std::string generalText(double d, const FormatSettings& fs)
+{
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
+    if (r.ec != std::errc() || std::find(buf, r.ptr, 'e') != r.ptr
+        || std::find(buf, r.ptr, 'n') != r.ptr || std::find(buf, r.ptr, 'i') != r.ptr)
+        return FloatToStrF(d, FloatFormat::General, 15, 0, fs);
+    std::string out(buf, r.ptr);
+    if (fs.DecimalSeparator != '.')
+        std::replace(out.begin(), out.end(), '.', fs.DecimalSeparator);
+    return out;
+}
+
+std::string fractionalText(FieldType type, const db::Value& v, bool display,
+    const TFieldPropsRec* props, const FormatSettings& fs)
+{
+    const auto d = v.kind() == db::Value::Kind::Text ? std::nullopt : v.toFloat();
+    if (!d)
+        return v.asText();
+    if (const std::string* f = numberFormat(props, display))
+        return FormatFloat(*f, *d, fs);
+    if (type == FieldType::Currency)
+        return FloatToStrF(
+            *d, display ? FloatFormat::Currency : FloatFormat::Fixed, 15, kCurrencyDecimals, fs);
+    return generalText(*d, fs);
+}
+
+std::string dateTimeText(FieldType type, const db::Value& v, bool display,
+    const TFieldPropsRec* props, const FormatSettings& fs)
+{
+    const auto d = v.toDateTime();
+    if (!d)
+        return v.asText();
+    if (display && props && !props->displayFormat.empty())
+        return FormatDateTime(props->displayFormat, *d, fs);
+    if (type == FieldType::Date)
+        return FormatDateTime(fs.ShortDateFormat, *d, fs);
+    if (type == FieldType::Time)
+        return FormatDateTime(fs.LongTimeFormat, *d, fs);
+    return FormatDateTime("c", *d, fs);
+}
+
+std::string booleanText(const db::Value& v)
+{
+    if (v.kind() == db::Value::Kind::Text) {
+        const std::string& t = v.textRef();
+        if (t == "True" || t == "False")
+            return t;
+    }
+    return v.asFloat() != 0.0 ? "True" : "False";
+}
+
+[[noreturn]] void conversionError(std::string_view text, const char* what)
+{
+    throw db::DatabaseError("Dataset", "'" + std::string(text) + "' is not a valid " + what);
+}
+
+} // namespace
+
+bool IsTextField(FieldType t)
+{
+    static constexpr FieldType list[]
+        = { FieldType::Char, FieldType::FixedChar, FieldType::String };
+    return isOneOf(t, list);
+}
+
+bool IsWholeNumberField(FieldType t)
+{
+    static constexpr FieldType list[]
+        = { FieldType::SmallInt, FieldType::Integer, FieldType::Word, FieldType::BigInt };
+    return isOneOf(t, list);
+}
+
+bool IsFractionalField(FieldType t)
+{
+    static constexpr FieldType list[] = { FieldType::Float, FieldType::Currency, FieldType::BCD };
+    return isOneOf(t, list);
+}
+
+bool IsDateTimeField(FieldType t)
+{
+    static constexpr FieldType list[]
+        = { FieldType::Date, FieldType::Time, FieldType::DateTime, FieldType::TimeStamp };
+    return isOneOf(t, list);
+}
+
+bool IsBlobColumn(FieldType t)
+{
+    static constexpr FieldType list[] = { FieldType::Blob, FieldType::Picture,
+        FieldType::ParadoxOle, FieldType::dBaseOle, FieldType::TypedBinary };
+    return isOneOf(t, list);
+}
+
+bool IsDataField(FieldType t)
+{
+    if (t == FieldType::Unknown || t == FieldType::Cursor || IsBlobColumn(t))
+        return false;
+    const auto i = static_cast<int>(t);
+    return i < static_cast<int>(FieldType::ADT) || i > static_cast<int>(FieldType::Guid);
+}
+
+bool IsNumericField(FieldType t)
+{
+    static constexpr FieldType list[] = { FieldType::SmallInt, FieldType::Integer, FieldType::Word,
+        FieldType::Float, FieldType::Currency, FieldType::BigInt };
+    return isOneOf(t, list);
+}
+
+std::string FieldValueText(const db::Field& field, const db::Value& value, bool display,
+    const TFieldPropsRec* props, const FormatSettings& fs)
+{
+    if (value.isNull())
+        return {};
+    const FieldType t = field.type();
+    if (IsWholeNumberField(t) || t == FieldType::AutoInc)
+        return wholeNumberText(value, display, props, fs);
+    if (IsFractionalField(t) || t == FieldType::FMTBcd)
+        return fractionalText(t, value, display, props, fs);
+    if (IsDateTimeField(t))
+        return dateTimeText(t, value, display, props, fs);
+    if (t == FieldType::Boolean)
+        return booleanText(value);
+    if (value.kind() == db::Value::Kind::Text)
+        return value.textRef();
+    return value.asText();
+}
+
+std::string FieldText(
+    const db::Field& field, bool display, const TFieldPropsRec* props, const FormatSettings& fs)
+{
+    return FieldValueText(field, field.value(), display, props, fs);
+}
+
+std::string FieldAsString(const db::Field& field, const FormatSettings& fs)
+{
+    return FieldValueText(field, field.value(), false, nullptr, fs);
+}
+
+db::Value FieldValueFromText(
+    const db::Field& field, std::string_view text, const FormatSettings& fs)
+{
+    const FieldType t = field.type();
+    const bool textual = IsTextField(t) || t == FieldType::Memo || t == FieldType::FmtMemo
+        || t == FieldType::Guid || t == FieldType::Unknown;
+    if (textual)
+        return db::Value::text(std::string(text));
+    if (text.empty())
+        return db::Value();
+    if (IsWholeNumberField(t) || t == FieldType::AutoInc) {
+        std::int64_t i = 0;
+        if (!TryStrToInt(text, i))
+            conversionError(text, "integer value");
+        return db::Value::integer(i);
+    }
+    if (IsFractionalField(t) || t == FieldType::FMTBcd) {
+        double d = 0;
+        if (!TryStrToFloat(text, d, fs))
+            conversionError(text, "floating point value");
+        return db::Value::real(d);
+    }
+    if (IsDateTimeField(t)) {
+        DateTime d = 0;
+        const bool ok = t == FieldType::Date ? TryStrToDate(text, d, fs)
+            : t == FieldType::Time           ? TryStrToTime(text, d, fs)
+                                             : TryStrToDateTime(text, d, fs);
+        if (ok)
+            return db::Value::dateTime(d);
+        if (auto iso = db::parseIsoDateTime(text))
+            return db::Value::dateTime(*iso);
+        conversionError(text,
+            t == FieldType::Date       ? "date"
+                : t == FieldType::Time ? "time"
+                                       : "date and time");
+    }
+    if (t == FieldType::Boolean) {
+        bool b = false;
+        if (!TextToBoolean(text, b))
+            conversionError(text, "boolean value");
+        return db::Value::boolean(b);
+    }
+    if (db::isBlobType(t))
+        return db::Value::blob(db::Blob(text.begin(), text.end()));
+    return db::Value::text(std::string(text));
+}
+
+void SetFieldText(db::Field& field, std::string_view text, const FormatSettings& fs)
+{
+    field.setValue(FieldValueFromText(field, text, fs));
+}
+
+std::string NumberCharsOnly(std::string_view text, const FormatSettings& fs)
+{
+    std::string out;
+    for (char c : text)
+        if (c == '-' || (c >= '0' && c <= '9') || c == fs.DecimalSeparator)
+            out.push_back(c);
+    return out;
+}
+
+} // namespace omx

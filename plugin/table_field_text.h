@@ -1,0 +1,66 @@
+#pragma once
+
+#include "base/format_settings.h"
+#include "db/field.h"
+
+#include <string>
+#include <string_view>
+
+// How an open table turns field values into texts and texts into field
+// values, by the field groups the table object works with. Texts follow the
+// locale's separators and formats (FormatSettings).
+
+namespace omx
+{
+
+struct TFieldPropsRec;
+
+// Field groups of the table object.
+bool IsTextField(db::FieldType t); // Char, FixedChar, String (wide)
+bool IsWholeNumberField(db::FieldType t); // SmallInt, Integer, Word, BigInt
+bool IsFractionalField(db::FieldType t); // Float, Currency, BCD
+bool IsDateTimeField(db::FieldType t); // Date, Time, DateTime, TimeStamp
+// Blob, Picture, ParadoxOle, dBaseOle, TypedBinary.
+bool IsBlobColumn(db::FieldType t);
+// Every type except Unknown, the blob columns, Cursor and ADT to Guid.
+bool IsDataField(db::FieldType t);
+// SmallInt, Integer, Word, Float, Currency and BigInt (BCD is not included).
+bool IsNumericField(db::FieldType t);
+
+// The text of `value` as a field of `field`'s type shows it: with `display`
+// its display text (the display format applies), else its text (the edit
+// format applies, or the display format when there is no edit format).
+// Null gives "". Whole numbers in decimal; fractional numbers in general
+// format with 15 digits (currency in fixed format with 2 decimals, and with
+// the currency text when displayed); dates with the short date format, times
+// with the long time format, date-times as both (the time left out at
+// midnight); Booleans "True" or "False"; text and everything else as it is.
+// A value the type cannot read (text in a number column) is shown as it is.
+std::string FieldValueText(const db::Field& field, const db::Value& value, bool display,
+    const TFieldPropsRec* props, const FormatSettings& fs = DefaultFormatSettings());
+
+// The same for the field's current value.
+std::string FieldText(const db::Field& field, bool display, const TFieldPropsRec* props,
+    const FormatSettings& fs = DefaultFormatSettings());
+
+// AsString of the current value: FieldText without formats.
+std::string FieldAsString(
+    const db::Field& field, const FormatSettings& fs = DefaultFormatSettings());
+
+// The value a text gives a field, as the class library's AsString reads
+// it: empty text is null for every field that is not textual; numbers read
+// with the locale's decimal separator; dates and times in the locale's
+// formats (ISO texts are accepted too); Booleans from the yes and no words.
+// Raises db::DatabaseError for a text the field cannot take.
+db::Value FieldValueFromText(const db::Field& field, std::string_view text,
+    const FormatSettings& fs = DefaultFormatSettings());
+
+// Assigns FieldValueFromText to the field.
+void SetFieldText(
+    db::Field& field, std::string_view text, const FormatSettings& fs = DefaultFormatSettings());
+
+// The text reduced to "-", the digits and the locale's decimal separator.
+std::string NumberCharsOnly(
+    std::string_view text, const FormatSettings& fs = DefaultFormatSettings());
+
+} // namespace omx

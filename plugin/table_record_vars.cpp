@@ -1,0 +1,376 @@
+// The host variables that mirror an open table's current record, the
+// read-back of edits made in them (auto-edit), and the temporary files of
+// blob columns.
+#include "plugin/ado_table_form.h"
+
+#include "plugin/ado_table_form_p.h"
+#include "plugin/host_helpers.h"
+#include "plugin/prop_utils.h"
+#include "plugin/table_field_text.h"
+#include "plugin/table_grid_view.h"
+
+#include "base/string_table.h"
+#include "base/text.h"
+#include "db/database_error.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace omx
+{
+
+namespace
+{
+
+constexpr std::size_t kTrailerSize = 13;
+constexpr const char* kEmptyRowMessage
+    = "Empty row cannot be inserted. Row must have at least one column value set";
+
+TBlobRec* findBlobRec(std::vector<TBlobRec>& list, const std::string& fieldName)
+{
+    for (auto& r : list)
+        if (sameText(r.fieldName, fieldName))
+            return &r;
+    return nullptr;
+}
+
+void removeFile(const std::string& path)
+{
+    if (path.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+// Whether the host variable `var` differs from the field by the read-back's
+// rules. `empty`: the dataset has no records (any non-empty text differs).
+bool variableDiffers(
+    TADOTableForm& t, std::vector<TBlobRec>& blobs, db::Field& f, const std::string& var)
+{
+    const auto& fs = DefaultFormatSettings();
+    const auto type = f.type();
+    if (f.isAutoIncrement())
+        return false;
+    if (IsTextField(type))
+        return var != trimRight(FieldText(f, false, nullptr, fs));
+    if (IsWholeNumberField(type) || IsFractionalField(type) || IsDateTimeField(type))
+        return var != FieldText(f, true, t.FieldProps(f.name(), false), fs);
+    if (type == db::FieldType::Boolean)
+        return f.isNull() || IsTrueText(var) != f.asBoolean();
+    if (IsBlobColumn(type)) {
+        if (const TBlobRec* rec = findBlobRec(blobs, f.name()))
+            return !ansiSameText(var, rec->fileName);
+    }
+    return var != FieldAsString(f, fs);
+}
+
+// Writes one differing variable into its field by the read-back's rules.
+void writeVariable(TADOTableForm& t, std::vector<TBlobRec>& blobs, db::Field& f,
+    const std::string& var, bool republishBlobs)
+{
+    const auto& fs = DefaultFormatSettings();
+    const auto type = f.type();
+    if (IsWholeNumberField(type) || IsFractionalField(type)) {
+        SetFieldText(f, NumberCharsOnly(var, fs), fs);
+    } else if (type == db::FieldType::Boolean) {
+        f.setValue(db::Value::boolean(IsTrueText(var)));
+    } else if (TBlobRec* rec = IsBlobColumn(type) ? findBlobRec(blobs, f.name()) : nullptr) {
+        if (ansiSameText(var, rec->fileName))
+            return;
+        removeFile(rec->fileName);
+        rec->fileName.clear();
+        if (!var.empty() && std::filesystem::is_regular_file(var))
+            f.setValue(db::Value::blob(BlobFromFile(var)));
+        else
+            f.clear();
+        if (republishBlobs)
+            t.PublishField(f);
+    } else {
+        SetFieldText(f, var, fs);
+    }
+}
+
+bool reportWhileShown()
+{
+    return ShowErrorsCounter() >= 0;
+}
+
+void reportPostFailure(const std::exception& e)
+{
+    const auto* dbe = dynamic_cast<const db::DatabaseError*>(&e);
+    if (dbe && dbe->text() == kEmptyRowMessage)
+        return;
+    if (reportWhileShown())
+        ReportException(e);
+}
+
+// Step 4 of the read-back: the record goes into Edit state (an empty
+// dataset appends), every variable that exists and differs is written, and
+// the record is posted. A record being inserted that got no value at all is
+// dropped, as the database would refuse an empty row.
+void writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republishBlobs)
+{
+    auto& ds = *d.dataset;
+    if (!ds.canModify()) {
+        ReportError(LoadStr(115));
+        return;
+    }
+    if (!IsEditing(ds))
+        ds.edit();
+    const std::string prefix = t.VariablePrefix();
+    bool wroteAny = false;
+    std::string var;
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+        db::Field& f = ds.field(i);
+        const bool readOnly = f.readOnly();
+        try {
+            if (!TryGetHostVariable(prefix + f.name(), var) || f.isAutoIncrement()
+                || !variableDiffers(t, d.blobs, f, var))
+                continue;
+            f.setReadOnly(false);
+            writeVariable(t, d.blobs, f, var, republishBlobs);
+            wroteAny = true;
+        } catch (...) {
+            // A field that cannot take its variable is left as it was.
+        }
+        f.setReadOnly(readOnly);
+    }
+    if (ds.state() == db::DatasetState::Insert && !wroteAny && !ds.modified()
+        && !d.newRecordHasValues) {
+        ds.cancel();
+        return;
+    }
+    try {
+        ds.post();
+    } catch (const std::exception& e) {
+        // The record keeps its stored values; leaving it in Edit state would
+        // make every later move fail on the same post.
+        if (IsEditing(ds))
+            ds.cancel();
+        reportPostFailure(e);
+    }
+}
+
+} // namespace
+
+// ---- blob files -------------------------------------------------------------------
+
+std::size_t BlobDataSize(const db::Blob& data, std::string* extension)
+{
+    const std::size_t size = data.size();
+    if (extension)
+        extension->clear();
+    if (size < kTrailerSize)
+        return size;
+    const std::uint8_t* t = data.data() + size - kTrailerSize;
+    const bool isTrailer = t[0] == 2 && t[1] == 'D' && t[2] == 'R' && t[4] == 4
+        && std::memcmp(t + 5, "DAZE", 4) == 0 && t[9] == 3;
+    if (!isTrailer)
+        return size;
+    const std::size_t n = t[3];
+    std::size_t dataSize = size - kTrailerSize;
+    if (n > 3) {
+        if (dataSize < n)
+            return size;
+        dataSize -= n;
+    }
+    if (extension)
+        for (int i = 10; i < 13; ++i)
+            if (t[i] != 0)
+                extension->push_back(static_cast<char>(t[i]));
+    return dataSize;
+}
+
+std::string WriteBlobTempFile(
+    const std::filesystem::path& folder, unsigned& counter, const db::Blob& data)
+{
+    std::string ext;
+    const std::size_t size = BlobDataSize(data, &ext);
+    const bool plain = !ext.empty() && std::all_of(ext.begin(), ext.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+    if (!plain)
+        ext = "$$$";
+    for (;;) {
+        const std::string path
+            = (folder / ("blob" + std::to_string(++counter) + "." + ext)).string();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            throw std::runtime_error(
+                "Cannot create file \"" + path + "\". " + std::strerror(errno));
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(fd, data.data() + done, size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                const int err = errno;
+                ::close(fd);
+                removeFile(path);
+                throw std::runtime_error(
+                    "Cannot write file \"" + path + "\". " + std::strerror(err));
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        return path;
+    }
+}
+
+db::Blob BlobFromFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    db::Blob data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string ext = std::filesystem::path(path).extension().string();
+    if (!ext.empty())
+        ext.erase(0, 1);
+    if (ext.size() < 3)
+        ext.resize(3, '\0');
+    if (ext.size() > 255)
+        ext.resize(255);
+    const std::string first3 = sameText(ext, "jpeg") ? std::string("jpg") : ext.substr(0, 3);
+    if (ext.size() > 3)
+        data.insert(data.end(), ext.begin(), ext.end());
+    const std::uint8_t trailer[kTrailerSize] = { 2, 'D', 'R', static_cast<std::uint8_t>(ext.size()),
+        4, 'D', 'A', 'Z', 'E', 3, static_cast<std::uint8_t>(first3[0]),
+        static_cast<std::uint8_t>(first3[1]), static_cast<std::uint8_t>(first3[2]) };
+    data.insert(data.end(), trailer, trailer + kTrailerSize);
+    return data;
+}
+
+// ---- record variables ------------------------------------------------------------
+
+std::string TADOTableForm::VariablePrefix() const
+{
+    return m_databaseId + "." + m_tableId + ".";
+}
+
+void TADOTableForm::PublishPosition()
+{
+    const std::string prefix = VariablePrefix();
+    const db::Dataset* ds = d->dataset.get();
+    if (!ds || !ds->active() || ds->isEmpty()) {
+        SetHostVariable(prefix + "$RecNum", "0");
+        SetHostVariable(prefix + "$RecCount", "0");
+        return;
+    }
+    SetHostVariable(prefix + "$RecNum", std::to_string(std::abs(ds->recNo())));
+    SetHostVariable(prefix + "$RecCount", std::to_string(ds->recordCount()));
+}
+
+void TADOTableForm::ClearFieldVariables()
+{
+    if (!d->dataset)
+        return;
+    const std::string prefix = VariablePrefix();
+    for (int i = 0; i < d->dataset->fieldCount(); ++i)
+        SetHostVariable(prefix + d->dataset->field(i).name(), "");
+}
+
+void TADOTableForm::ClearPublishedRecord()
+{
+    const std::string prefix = VariablePrefix();
+    SetHostVariable(prefix + "$RecNum", "");
+    SetHostVariable(prefix + "$RecCount", "");
+    SetHostVariable(prefix + "$State", "");
+    ClearFieldVariables();
+}
+
+void TADOTableForm::PublishField(db::Field& f)
+{
+    const auto& fs = DefaultFormatSettings();
+    const std::string name = VariablePrefix() + f.name();
+    try {
+        const auto type = f.type();
+        if (IsTextField(type)) {
+            SetHostVariable(name, trimRight(FieldText(f, false, nullptr, fs)));
+        } else if (IsWholeNumberField(type) || IsFractionalField(type) || IsDateTimeField(type)) {
+            SetHostVariable(name, FieldText(f, true, FieldProps(f.name(), false), fs));
+        } else if (TBlobRec* rec = IsBlobColumn(type) ? findBlobRec(d->blobs, f.name()) : nullptr) {
+            rec->recNo = d->dataset->recNo();
+            const std::string previous = rec->fileName;
+            rec->fileName.clear();
+            if (!f.isNull()) {
+                if (!d->blobDir)
+                    d->blobDir.emplace(TempDir::create("omx-blobs-"));
+                rec->fileName = WriteBlobTempFile(d->blobDir->path(), d->blobCounter, f.asBlob());
+            }
+            SetHostVariable(name, rec->fileName);
+            removeFile(previous);
+        } else {
+            SetHostVariable(name, FieldAsString(f, fs));
+        }
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+void TADOTableForm::PublishRecord()
+{
+    if (!d->dataset)
+        return;
+    auto& ds = *d->dataset;
+    if (!ds.active() || (ds.isEmpty() && !IsEditing(ds))) {
+        ClearFieldVariables();
+        return;
+    }
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        PublishField(ds.field(i));
+}
+
+void TADOTableForm::PublishAutoFields()
+{
+    if (!d->dataset || !d->dataset->active() || d->dataset->isEmpty())
+        return;
+    for (int i = 0; i < d->dataset->fieldCount(); ++i) {
+        db::Field& f = d->dataset->field(i);
+        if (f.isAutoIncrement())
+            PublishField(f);
+    }
+}
+
+void TADOTableForm::ReadBackRecord(bool republishBlobs)
+{
+    if (!d->dataset || !d->dataset->active())
+        return;
+    auto& ds = *d->dataset;
+    const std::string prefix = VariablePrefix();
+    ds.disableControls();
+    try {
+        bool changed = ds.state() == db::DatasetState::Insert;
+        const bool empty = !changed && ds.isEmpty();
+        std::string var;
+        for (int i = 0; !changed && i < ds.fieldCount(); ++i) {
+            db::Field& f = ds.field(i);
+            if (!TryGetHostVariable(prefix + f.name(), var))
+                continue;
+            try {
+                changed = empty ? !var.empty() : variableDiffers(*this, d->blobs, f, var);
+            } catch (const std::exception& e) {
+                if (reportWhileShown())
+                    ReportException(e);
+            }
+        }
+        if (changed)
+            writeBackRecord(*this, *d, republishBlobs);
+    } catch (...) {
+        FlagGuard detached(d->dataChangeDetached);
+        ds.enableControls();
+        throw;
+    }
+    FlagGuard detached(d->dataChangeDetached);
+    ds.enableControls();
+}
+
+} // namespace omx
