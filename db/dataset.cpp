@@ -279,7 +279,7 @@ Value Dataset::fieldValue(int index) const
         return m_editBuffer.at(i);
     if (!m_cursor || m_current < 0)
         return Value();
-    return normalizeFromDatabase(m_fields.at(i)->type(), m_cursor->row(m_current).at(i));
+    return m_cursor->row(m_current).at(i);
 }
 
 void Dataset::setFieldValue(int index, const Value& value)
@@ -296,12 +296,7 @@ void Dataset::setFieldValue(int index, const Value& value)
 
 std::vector<Value> Dataset::normalizedRow(int position) const
 {
-    const std::vector<Value>& raw = m_cursor->row(position);
-    std::vector<Value> out;
-    out.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i)
-        out.push_back(normalizeFromDatabase(m_fields[i]->type(), raw[i]));
-    return out;
+    return m_cursor->row(position).toVector();
 }
 
 std::vector<Value> Dataset::recordValues(int recNo) const

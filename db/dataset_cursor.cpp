@@ -254,23 +254,55 @@ int DatasetCursor::positionOf(std::uint32_t slot)
     return slot < m_positions.size() ? m_positions[slot] : -1;
 }
 
-const std::vector<Value>& DatasetCursor::row(int pos)
+RowRef DatasetCursor::row(int pos)
 {
     const std::uint32_t slot = m_order.at(static_cast<std::size_t>(pos));
     return rowOfSlot(slot, pos);
 }
 
-const std::vector<Value>& DatasetCursor::rowOfSlot(std::uint32_t slot, int pos)
+RowRef DatasetCursor::rowOfSlot(std::uint32_t slot, int pos)
 {
     if (!m_keyset)
-        return m_rows[slot];
+        return normalized(slot, m_rows[slot]);
     if (!m_pinned.empty())
         if (auto it = m_pinned.find(slot); it != m_pinned.end())
-            return it->second;
+            return normalized(slot, it->second);
     return keysetRow(pos);
 }
 
-const std::vector<Value>& DatasetCursor::keysetRow(int pos)
+RowRef DatasetCursor::normalized(std::uint32_t slot, const std::vector<Value>& raw)
+{
+    if (m_scratchSlot != slot) {
+        m_scratch.clear();
+        for (std::size_t i = 0; i < raw.size(); ++i)
+            m_scratch.push_back(normalizeFromDatabase(m_fields[i].type, raw[i]));
+        m_scratchSlot = slot;
+    }
+    return { m_scratch.data(), m_scratch.size() };
+}
+
+std::vector<Value> DatasetCursor::identityValues(
+    std::uint32_t slot, const std::vector<Value>& current) const
+{
+    if (!m_keyset)
+        return m_rows[slot];
+    if (auto it = m_pinned.find(slot); it != m_pinned.end())
+        return it->second;
+    return current;
+}
+
+void DatasetCursor::storeRow(Page& page, int offset, Result& result, int skip)
+{
+    std::vector<Value> values = result.takeRow();
+    const std::size_t n = m_fields.size();
+    const std::size_t base = std::size_t(offset) * n;
+    for (std::size_t i = 0; i < n; ++i)
+        page.cells[base + i]
+            = normalizeFromDatabase(m_fields[i].type, std::move(values[i + std::size_t(skip)]));
+    page.present[std::size_t(offset)] = 1;
+}
+
+RowRef DatasetCursor::keysetRow(int pos)
 {
     const int index = pos / kPageSize;
     Page* page = nullptr;
@@ -284,20 +316,22 @@ const std::vector<Value>& DatasetCursor::keysetRow(int pos)
         fetchPage(index, *page);
         page->index = index;
     }
-    const auto& r = page->rows[static_cast<std::size_t>(pos - index * kPageSize)];
-    if (r.empty()) {
+    const auto offset = static_cast<std::size_t>(pos - index * kPageSize);
+    if (!page->present[offset]) {
         // The record was deleted by someone else: shown as nulls.
         m_missingRow.assign(m_fields.size(), Value());
-        return m_missingRow;
+        return { m_missingRow.data(), m_missingRow.size() };
     }
-    return r;
+    return { page->cells.data() + offset * m_fields.size(), m_fields.size() };
 }
 
 void DatasetCursor::fetchPage(int pageIndex, Page& page)
 {
     const int first = pageIndex * kPageSize;
     const int last = std::min(count(), first + kPageSize) - 1;
-    page.rows.assign(static_cast<std::size_t>(last - first + 1), {});
+    const auto rows = static_cast<std::size_t>(last - first + 1);
+    page.cells.assign(rows * m_fields.size(), Value());
+    page.present.assign(rows, 0);
     bool ascending = m_intKeyed;
     std::int64_t previous = 0;
     bool seen = false;
@@ -345,7 +379,6 @@ void DatasetCursor::fetchIntRange(int first, int last, Page& page)
     auto r = m_backend.execute(sql,
         { Value::integer(m_intKeys[m_order[std::size_t(lo)]]),
             Value::integer(m_intKeys[m_order[std::size_t(hi)]]) });
-    const int n = static_cast<int>(m_fields.size());
     int pos = lo;
     while (r->next()) {
         const std::int64_t k = r->value(0).asInteger();
@@ -357,17 +390,13 @@ void DatasetCursor::fetchIntRange(int first, int last, Page& page)
             break;
         if (m_intKeys[m_order[std::size_t(pos)]] != k)
             continue; // a row this keyset does not hold
-        auto& row = page.rows[std::size_t(pos - first)];
-        row.reserve(std::size_t(n));
-        for (int i = 0; i < n; ++i)
-            row.push_back(r->value(i + 1));
+        storeRow(page, pos - first, *r, 1);
     }
 }
 
 // Reads records by their keys in batches of IN lists (or OR'ed key tuples).
 void DatasetCursor::fetchByKeys(int first, int last, Page& page)
 {
-    const int n = static_cast<int>(m_fields.size());
     const int keyWidth = m_intKeyed ? 1 : static_cast<int>(m_keyFields.size());
     std::vector<std::string> keyColumns;
     if (!m_rowId.empty())
@@ -416,19 +445,18 @@ void DatasetCursor::fetchByKeys(int first, int last, Page& page)
             const auto it = wanted.find(key);
             if (it == wanted.end())
                 continue;
-            auto& row = page.rows[std::size_t(it->second - first)];
-            row.clear();
-            for (int i = 0; i < n; ++i)
-                row.push_back(r->value(i + keyWidth));
+            storeRow(page, it->second - first, *r, keyWidth);
         }
     }
 }
 
 void DatasetCursor::invalidatePages()
 {
+    m_scratchSlot = UINT32_MAX;
     for (Page& p : m_pages) {
         p.index = -1;
-        p.rows.clear();
+        p.present.clear();
+        p.cells.clear();
     }
 }
 
@@ -541,7 +569,8 @@ void DatasetCursor::update(
     if (!canModify())
         fail("Cannot modify a read-only dataset");
     const std::uint32_t slot = m_order.at(std::size_t(pos));
-    const std::vector<Value> original = row(pos);
+    const std::vector<Value> current = row(pos).toVector();
+    const std::vector<Value> original = identityValues(slot, current);
     std::string set;
     std::vector<Value> params;
     std::vector<Value> merged = original;
@@ -549,7 +578,7 @@ void DatasetCursor::update(
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         if (!assigned[i] || m_baseColumns[i].empty())
             continue;
-        if (values[i] == normalizeFromDatabase(m_fields[i].type, original[i]))
+        if (values[i] == current[i])
             continue;
         set += (set.empty() ? "" : ", ") + m_backend.quoteIdentifier(m_baseColumns[i]) + " = ?";
         merged[i] = storage(int(i), values[i]);
@@ -581,6 +610,7 @@ void DatasetCursor::update(
         invalidatePages();
         return;
     }
+    m_scratchSlot = UINT32_MAX;
     if (hasKey())
         if (auto fresh = refetch(keyOfRow(merged))) {
             m_rows[slot] = std::move(*fresh);
@@ -652,7 +682,7 @@ void DatasetCursor::remove(int pos)
     if (!canModify())
         fail("Cannot modify a read-only dataset");
     const std::uint32_t slot = m_order.at(std::size_t(pos));
-    const std::vector<Value> original = row(pos);
+    const std::vector<Value> original = identityValues(slot, row(pos).toVector());
     std::vector<Value> params;
     const std::string where = identityCondition(slot, original, params);
     const std::string table = m_backend.quoteIdentifier(m_table);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,20 @@ namespace omx::db
 {
 
 class ConnectionBackend;
+
+// A read-only view of one record's values.
+struct RowRef {
+    const Value* data = nullptr;
+    std::size_t size = 0;
+    const Value& operator[](std::size_t i) const { return data[i]; }
+    const Value& at(std::size_t i) const
+    {
+        if (i >= size)
+            throw std::out_of_range("field index");
+        return data[i];
+    }
+    std::vector<Value> toVector() const { return std::vector<Value>(data, data + size); }
+};
 
 // Compares key tuples for maps.
 struct ValueRowLess {
@@ -50,9 +65,10 @@ public:
 
     const std::vector<FieldDescription>& fields() const { return m_fields; }
     int count() const { return static_cast<int>(m_order.size()); }
-    // The values of the record at `pos` (0-based). The reference stays valid
+    // The values of the record at `pos` (0-based), in the fields' own form
+    // (dates as date-times, see normalizeFromDatabase). The view stays valid
     // until the next call of any member.
-    const std::vector<Value>& row(int pos);
+    RowRef row(int pos);
 
     std::uint32_t slotAt(int pos) const { return m_order.at(static_cast<std::size_t>(pos)); }
     // Position of a slot; -1 when the record is gone.
@@ -73,9 +89,12 @@ public:
     void sort(const std::vector<std::pair<int, bool>>& keys);
 
 private:
+    // Rows of one page, fieldCount values each; `present` is 0 for a record
+    // the database no longer holds.
     struct Page {
         int index = -1;
-        std::vector<std::vector<Value>> rows;
+        std::vector<Value> cells;
+        std::vector<std::uint8_t> present;
     };
 
     explicit DatasetCursor(Connection& connection);
@@ -85,7 +104,11 @@ private:
     void setIdentityOrder();
     bool hasKey() const { return m_intKeyed || !m_keyFields.empty() || !m_rowId.empty(); }
 
-    const std::vector<Value>& keysetRow(int pos);
+    RowRef keysetRow(int pos);
+    RowRef normalized(std::uint32_t slot, const std::vector<Value>& raw);
+    // The values that locate the record: as read (memory), as written (pinned).
+    std::vector<Value> identityValues(std::uint32_t slot, const std::vector<Value>& current) const;
+    void storeRow(Page& page, int offset, Result& result, int skip);
     void fetchPage(int pageIndex, Page& page);
     void fetchIntRange(int first, int last, Page& page);
     void fetchByKeys(int first, int last, Page& page);
@@ -101,7 +124,7 @@ private:
     void invalidatePages();
     void invalidatePositions() { m_positionsValid = false; }
     Value storage(int field, const Value& v) const;
-    const std::vector<Value>& rowOfSlot(std::uint32_t slot, int pos);
+    RowRef rowOfSlot(std::uint32_t slot, int pos);
 
     Connection& m_connection;
     ConnectionBackend& m_backend;
@@ -123,6 +146,8 @@ private:
     std::array<Page, 4> m_pages;
     std::size_t m_nextPage = 0;
     std::vector<Value> m_missingRow;
+    std::vector<Value> m_scratch; // normalized copy of a memory or pinned row
+    std::uint32_t m_scratchSlot = UINT32_MAX;
 
     // Memory storage.
     std::vector<std::vector<Value>> m_rows; // per slot

@@ -30,6 +30,9 @@ public:
     virtual const Value& value(int index) const = 0;
     // The whole current row.
     std::vector<Value> row() const;
+    // The whole current row, moved out where the result can (the current
+    // row's values are unspecified afterwards). For readers that keep rows.
+    virtual std::vector<Value> takeRow() { return row(); }
 
     // Rows inserted, updated or deleted by a command; -1 when unknown or for
     // a query.

@@ -232,6 +232,7 @@ public:
     {
         return m_row.at(static_cast<std::size_t>(index));
     }
+    std::vector<Value> takeRow() override { return std::move(m_row); }
     std::int64_t rowsAffected() const override { return m_rowsAffected; }
 
 private:
@@ -334,8 +335,8 @@ public:
         std::string name = path;
         if (startsWithNoCase(name, "file:"))
             name = "./" + name;
-        const int rc = sqlite3_open_v2(
-            name.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+        const int rc = sqlite3_open_v2(name.c_str(), &m_db,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             const std::string text = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
             sqlite3_close(m_db);

@@ -2,9 +2,9 @@
 
 #include "db/text_util_p.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace omx::db
@@ -235,25 +235,53 @@ std::optional<double> parseIsoDateTime(std::string_view text)
     return encodeDateTime(y, mo, d, h, mi, sec, ms);
 }
 
+namespace
+{
+
+// Writes `value` as `width` digits (zero padded).
+char* putDigits(char* out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
+
+} // namespace
+
 std::string formatIsoDateTime(double days, DateTimePart part)
 {
     const DateTimeParts p = decodeDateTime(days);
-    char date[32], time[32];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02d", p.year, p.month, p.day);
-    if (p.millisecond != 0)
-        std::snprintf(
-            time, sizeof time, "%02d:%02d:%02d.%03d", p.hour, p.minute, p.second, p.millisecond);
-    else
-        std::snprintf(time, sizeof time, "%02d:%02d:%02d", p.hour, p.minute, p.second);
-    switch (part) {
-    case DateTimePart::Date:
-        return date;
-    case DateTimePart::Time:
-        return time;
-    case DateTimePart::DateTime:
-        break;
+    char buffer[32];
+    char* out = buffer;
+    if (part != DateTimePart::Time) {
+        if (p.year < 0 || p.year > 9999) {
+            // Outside four digits: the year as it is (rare; the class library stops at 9999).
+            const std::string year = std::to_string(p.year);
+            out = std::copy(year.begin(), year.end(), out);
+        } else {
+            out = putDigits(out, p.year, 4);
+        }
+        *out++ = '-';
+        out = putDigits(out, p.month, 2);
+        *out++ = '-';
+        out = putDigits(out, p.day, 2);
+        if (part == DateTimePart::DateTime)
+            *out++ = ' ';
     }
-    return std::string(date) + " " + time;
+    if (part != DateTimePart::Date) {
+        out = putDigits(out, p.hour, 2);
+        *out++ = ':';
+        out = putDigits(out, p.minute, 2);
+        *out++ = ':';
+        out = putDigits(out, p.second, 2);
+        if (p.millisecond != 0) {
+            *out++ = '.';
+            out = putDigits(out, p.millisecond, 3);
+        }
+    }
+    return std::string(buffer, out);
 }
 
 std::optional<std::int64_t> Value::toInteger() const

@@ -660,8 +660,9 @@ TEST_P(BackendTest, StoredProceduresGiveBackOutputValuesAndRows)
             conn().executeProcedure("nothing", none);
             FAIL() << "a procedure ran";
         } catch (const DatabaseError& e) {
-            if (conn().backend() == Backend::Sqlite)
+            if (conn().backend() == Backend::Sqlite) {
                 EXPECT_STREQ(e.what(), "SQLite: stored procedures are not supported");
+            }
         }
         return;
     }
