@@ -22,6 +22,8 @@ public:
     TTQImageView();
     TTQImageView(const TTQImageView&) = delete;
     TTQImageView& operator=(const TTQImageView&) = delete;
+    TTQImageView(TTQImageView&&) noexcept = default;
+    TTQImageView& operator=(TTQImageView&&) noexcept = default;
 
     bool IsMeta() const { return m_isMeta; }
     bool BadImage() const { return m_badImage; }

@@ -49,8 +49,9 @@ bool TMetafile::parseEmf(ImageStream& stream, const uint8_t* head, int64_t avail
     const int64_t headerSize = le32(head + 4);
     if (declared < 88 || headerSize < 88 || headerSize > declared || declared > available)
         return false;
-    const int64_t frameW = int64_t(sle32(head + 16)) - sle32(head + 8);
-    const int64_t frameH = int64_t(sle32(head + 20)) - sle32(head + 12);
+    // rclFrame, after rclBounds.
+    const int64_t frameW = int64_t(sle32(head + 32)) - sle32(head + 24);
+    const int64_t frameH = int64_t(sle32(head + 36)) - sle32(head + 28);
     // The frame is in hundredths of a millimetre.
     const int w = mulDiv(frameW, screenFacts().dpiX, 2540);
     const int h = mulDiv(frameH, screenFacts().dpiY, 2540);

@@ -129,6 +129,20 @@ std::string compareColour(
     return {};
 }
 
+std::string comparePixels(const TTQBitmap& a, const TTQBitmap& b)
+{
+    std::ostringstream why;
+    if (a.width() != b.width() || a.height() != b.height() || a.pixelFormat() != b.pixelFormat())
+        return "size or form differs";
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (!(a.pixel(x, y) == b.pixel(x, y))) {
+                why << "pixel (" << x << "," << y << ") differs";
+                return why.str();
+            }
+    return {};
+}
+
 std::string compareAlpha(const TTQBitmap& alpha, const RefImage& ref, int tolerance)
 {
     std::ostringstream why;

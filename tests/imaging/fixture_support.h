@@ -39,6 +39,8 @@ std::vector<Fixture> loadManifest();
 // The first differing pixel as text, empty when the bitmap matches.
 std::string compareColour(
     const TTQBitmap& bitmap, const RefImage& ref, int tolerance, const RefImage* alphaMask);
+// The first pixel at which two bitmaps differ, as text; empty when equal.
+std::string comparePixels(const TTQBitmap& a, const TTQBitmap& b);
 std::string compareAlpha(const TTQBitmap& alpha, const RefImage& ref, int tolerance);
 
 } // namespace omx::test
