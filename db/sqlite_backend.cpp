@@ -123,6 +123,31 @@ FieldType typeOfStorage(int storageClass)
 
 class SqliteBackend;
 
+// True when the text holds nothing but blanks, ";" and comments.
+bool onlyBlanks(std::string_view sql)
+{
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';')
+            continue;
+        if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            i = sql.find('\n', i);
+            if (i == std::string_view::npos)
+                return true;
+            continue;
+        }
+        if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+            i = sql.find("*/", i + 2);
+            if (i == std::string_view::npos)
+                return true;
+            ++i;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
 // Prepared statements by SQL text, reused by repeated queries (the
 // dataset's page reads). A statement in use by a live result is not shared.
 class StatementCache
@@ -134,22 +159,29 @@ public:
     }
     ~StatementCache() { clear(); }
 
-    sqlite3_stmt* acquire(std::string_view sql)
+    // The statement for the first SQL statement of `sql`; `tail` receives
+    // the offset of the text after it.
+    sqlite3_stmt* acquire(std::string_view sql, std::size_t& tail)
     {
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
             if (!it->inUse && it->sql == sql) {
                 it->inUse = true;
                 m_entries.splice(m_entries.begin(), m_entries, it);
+                tail = it->tail;
                 return it->stmt;
             }
         sqlite3_stmt* stmt = nullptr;
-        const char* tail = nullptr;
-        const int rc = sqlite3_prepare_v2(m_db, sql.data(), int(sql.size()), &stmt, &tail);
+        const char* rest = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, sql.data(), int(sql.size()), &stmt, &rest);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(stmt);
             raise(m_db, rc);
         }
-        m_entries.push_front({ std::string(sql), stmt, true });
+        if (!stmt)
+            throw DatabaseError(
+                "SQLite", "the SQL text holds no statement", "42000", SQLITE_MISUSE);
+        tail = rest ? std::size_t(rest - sql.data()) : sql.size();
+        m_entries.push_front({ std::string(sql), stmt, tail, true });
         trim();
         return stmt;
     }
@@ -175,6 +207,7 @@ private:
     struct Entry {
         std::string sql;
         sqlite3_stmt* stmt;
+        std::size_t tail;
         bool inUse;
     };
     void trim()
@@ -335,8 +368,8 @@ public:
         std::string name = path;
         if (startsWithNoCase(name, "file:"))
             name = "./" + name;
-        const int rc = sqlite3_open_v2(name.c_str(), &m_db,
-            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int rc = sqlite3_open_v2(
+            name.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             const std::string text = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
             sqlite3_close(m_db);
@@ -364,7 +397,21 @@ public:
 
     std::unique_ptr<Result> execute(std::string_view sql, const std::vector<Value>& params) override
     {
-        sqlite3_stmt* stmt = m_cache->acquire(sql);
+        std::size_t tail = 0;
+        sqlite3_stmt* stmt = m_cache->acquire(sql, tail);
+        if (!onlyBlanks(sql.substr(tail))) {
+            // Several statements: each runs in turn; the last one gives the result.
+            if (!params.empty()) {
+                m_cache->release(stmt);
+                throw DatabaseError(
+                    "SQLite", "several statements cannot take parameters", "07001", SQLITE_MISUSE);
+            }
+            {
+                SqliteResult first(m_db, *m_cache, stmt);
+                while (first.next()) { }
+            }
+            return execute(sql.substr(tail), params);
+        }
         try {
             const int expected = sqlite3_bind_parameter_count(stmt);
             if (expected != static_cast<int>(params.size()))
