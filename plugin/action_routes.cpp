@@ -116,7 +116,16 @@ void onTable(TADOForm& db, const ActionCall& c)
 }
 
 void closeDatabase(TADOForm&, const ActionCall& c) { CloseDatabase(c.param(0)); }
-void openTable(TADOForm& db, const ActionCall& c) { db.OpenTable(c.param(1), c.param(2), false, true); }
+// A subroutine name that would change the GoSub line is refused before the
+// table is opened.
+void openTable(TADOForm& db, const ActionCall& c)
+{
+    if (!TADOTableForm::IsValidSubroutineName(c.param(2))) {
+        ReportError(TADOTableForm::SubroutineNameError(c.param(2)));
+        return;
+    }
+    db.OpenTable(c.param(1), c.param(2), false, true);
+}
 void closeTable(TADOForm& db, const ActionCall& c) { db.CloseTable(c.param(1)); }
 void execSql(TADOForm& db, const ActionCall& c) { db.ExecSQL(SqlTextFromParameter(c.param(1)), c.param(2)); }
 

@@ -330,7 +330,7 @@ db::PostErrorAction TableEvents::onPostError(TADOTableForm& t)
                     written = true;
                 }
             } else if (type == db::FieldType::Boolean) {
-                if (f->isNull() || IsTrueText(var) != f->asBoolean()) {
+                if (IsTrueText(var) != f->asBoolean()) {
                     f->setValue(db::Value::boolean(IsTrueText(var)));
                     written = true;
                 }

@@ -181,14 +181,11 @@ bool IsEditing(const db::Dataset& ds);
 int ScanRecords(const db::Dataset& ds, int startRecNo,
     const std::function<bool(int recNo, const std::vector<db::Value>&)>& scanRow);
 
-// The temporary file a blob was published to: the data without its
-// TBlobPictureTrailer, named after the trailer's extension ("$$$" without
-// one), in `folder`.
-std::string WriteBlobTempFile(
-    const std::filesystem::path& folder, unsigned& counter, const db::Blob& data);
-// The blob's data without a TBlobPictureTrailer and extension text, and the
-// extension the trailer names ("" when the blob has no trailer).
-std::size_t BlobDataSize(const db::Blob& data, std::string* extension = nullptr);
+// Writes a blob's picture (or file) to a new file in `folder`, named
+// "blob<n>" with the extension its trailer or content gives ("$$$" when
+// unknown); answers the file's path.
+std::string WriteBlobTempFile(const std::filesystem::path& folder, unsigned& counter,
+                              const db::Blob& data);
 // The file's contents followed by its extension text and trailer.
 db::Blob BlobFromFile(const std::string& path);
 

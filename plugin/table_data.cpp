@@ -12,6 +12,8 @@
 #include "base/number_format.h"
 #include "base/string_table.h"
 #include "base/text.h"
+#include "imaging/image_view.h"
+#include "report/read_blob_picture.h"
 #include "db/connection.h"
 #include "db/database_error.h"
 
@@ -455,18 +457,11 @@ void TADOTableForm::ExportBlob(const std::string& field, const std::string& file
         ReportError(LoadStr(119));
         return;
     }
-    try {
-        const db::Blob data = f->asBlob();
-        const std::size_t size = BlobDataSize(data);
-        std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw std::runtime_error("Cannot create file \"" + fileName + "\".");
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(size));
-        if (!out.flush())
-            throw std::runtime_error("Cannot write file \"" + fileName + "\".");
-    } catch (const std::exception& e) {
-        ReportError(e.what());
-    }
+    std::unique_ptr<TTQImageView> none;
+    std::string name = fileName;
+    std::string errorText;
+    if (!ReadBlobPicture(*f, none, name, errorText, true) && !errorText.empty())
+        ReportError(errorText);
 }
 
 } // namespace omx

@@ -10,6 +10,8 @@
 #include "plugin/table_grid_view.h"
 
 #include "base/string_table.h"
+#include "imaging/image_view.h"
+#include "report/read_blob_picture.h"
 #include "base/text.h"
 #include "db/database_error.h"
 
@@ -63,7 +65,7 @@ bool variableDiffers(
     if (IsWholeNumberField(type) || IsFractionalField(type) || IsDateTimeField(type))
         return var != FieldText(f, true, t.FieldProps(f.name(), false), fs);
     if (type == db::FieldType::Boolean)
-        return f.isNull() || IsTrueText(var) != f.asBoolean();
+        return IsTrueText(var) != f.asBoolean();
     if (IsBlobColumn(type)) {
         if (const TBlobRec* rec = findBlobRec(blobs, f.name()))
             return !ansiSameText(var, rec->fileName);
@@ -162,68 +164,15 @@ void writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republish
 
 // ---- blob files -------------------------------------------------------------------
 
-std::size_t BlobDataSize(const db::Blob& data, std::string* extension)
+std::string WriteBlobTempFile(const std::filesystem::path& folder, unsigned& counter,
+                              const db::Blob& data)
 {
-    const std::size_t size = data.size();
-    if (extension)
-        extension->clear();
-    if (size < kTrailerSize)
-        return size;
-    const std::uint8_t* t = data.data() + size - kTrailerSize;
-    const bool isTrailer = t[0] == 2 && t[1] == 'D' && t[2] == 'R' && t[4] == 4
-        && std::memcmp(t + 5, "DAZE", 4) == 0 && t[9] == 3;
-    if (!isTrailer)
-        return size;
-    const std::size_t n = t[3];
-    std::size_t dataSize = size - kTrailerSize;
-    if (n > 3) {
-        if (dataSize < n)
-            return size;
-        dataSize -= n;
-    }
-    if (extension)
-        for (int i = 10; i < 13; ++i)
-            if (t[i] != 0)
-                extension->push_back(static_cast<char>(t[i]));
-    return dataSize;
-}
-
-std::string WriteBlobTempFile(
-    const std::filesystem::path& folder, unsigned& counter, const db::Blob& data)
-{
-    std::string ext;
-    const std::size_t size = BlobDataSize(data, &ext);
-    const bool plain = !ext.empty() && std::all_of(ext.begin(), ext.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    });
-    if (!plain)
-        ext = "$$$";
-    for (;;) {
-        const std::string path
-            = (folder / ("blob" + std::to_string(++counter) + "." + ext)).string();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
-            throw std::runtime_error(
-                "Cannot create file \"" + path + "\". " + std::strerror(errno));
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::write(fd, data.data() + done, size - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                const int err = errno;
-                ::close(fd);
-                removeFile(path);
-                throw std::runtime_error(
-                    "Cannot write file \"" + path + "\". " + std::strerror(err));
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
-        return path;
-    }
+    std::unique_ptr<TTQImageView> none;
+    std::string name = (folder / ("blob" + std::to_string(++counter) + ".*")).string();
+    std::string errorText;
+    if (!ReadBlobPicture(data, none, name, errorText, true))
+        throw std::runtime_error(errorText.empty() ? "Cannot write file " + name : errorText);
+    return name;
 }
 
 db::Blob BlobFromFile(const std::string& path)

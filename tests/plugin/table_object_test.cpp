@@ -1,11 +1,18 @@
 // The table object on real SQLite files: record variables after moves,
 // the read-back of edited variables (auto-edit), saving and cancelling,
-// defaults of new records, subroutines and closing.
+// defaults of new records, blob files, subroutines and closing.
 
 #include "table_fixture.h"
 
+#include "base/date_format.h"
+#include "base/date_time.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "plugin/table_field_props.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
 
 namespace omx
 {
@@ -14,6 +21,25 @@ namespace
 
 class TableObject : public test::TableTest
 {
+protected:
+    // Counts the UPDATEs of table T through a trigger.
+    static constexpr const char* kShop
+        = "CREATE TABLE T (id INTEGER PRIMARY KEY, name VARCHAR(20), price FLOAT, qty INTEGER,"
+          " ok BOOLEAN, born DATE, pic BLOB);"
+          "CREATE TABLE UpdateLog (n INTEGER);"
+          "CREATE TRIGGER T_upd AFTER UPDATE ON T BEGIN INSERT INTO UpdateLog VALUES (1); END;"
+          "INSERT INTO T (name, price, qty, ok, born) VALUES ('pen', 1.5, 3, 1, '2024-05-01'),"
+          " ('ink', 2.25, 7, 0, NULL);";
+
+    int updates(TADOForm& db)
+    {
+        return static_cast<int>(
+            db.connection().scalar("SELECT COUNT(*) FROM UpdateLog").asInteger());
+    }
+    std::string cell(TADOForm& db, const std::string& sql)
+    {
+        return db.connection().scalar(sql).asText();
+    }
 };
 
 TEST_F(TableObject, MovesPublishPositionStateAndFields)
@@ -43,6 +69,28 @@ TEST_F(TableObject, MovesPublishPositionStateAndFields)
     EXPECT_EQ(lastError(), "");
 }
 
+TEST_F(TableObject, FieldVariablesByTypeGroup)
+{
+    auto& db = openNew("Shop", kShop);
+    openTable(db, "T");
+    EXPECT_EQ(var("Shop.T.name"), "pen");
+    EXPECT_EQ(var("Shop.T.price"), "1.5");
+    EXPECT_EQ(var("Shop.T.qty"), "3");
+    EXPECT_EQ(var("Shop.T.ok"), "True");
+    EXPECT_EQ(var("Shop.T.born"), "5/1/2024");
+    EXPECT_EQ(var("Shop.T.pic"), "");
+}
+
+TEST_F(TableObject, EmptyTablePublishesZerosAndEmptyFields)
+{
+    auto& db = openNew("Shop", "CREATE TABLE E (id INTEGER PRIMARY KEY, name TEXT);");
+    setVar("Shop.E.name", "stale");
+    openTable(db, "E");
+    EXPECT_EQ(var("Shop.E.$RecNum"), "0");
+    EXPECT_EQ(var("Shop.E.$RecCount"), "0");
+    EXPECT_EQ(var("Shop.E.name"), "");
+}
+
 TEST_F(TableObject, ChangedVariableIsWrittenBeforeTheMove)
 {
     auto& db = openChinook();
@@ -50,9 +98,282 @@ TEST_F(TableObject, ChangedVariableIsWrittenBeforeTheMove)
     setVar("Music.Artist.Name", "AC-DC");
     t.Next();
     EXPECT_EQ(var("Music.Artist.Name"), "Accept");
-    EXPECT_EQ(
-        db.connection().scalar("SELECT Name FROM Artist WHERE ArtistId = 1").asText(), "AC-DC");
+    EXPECT_EQ(cell(db, "SELECT Name FROM Artist WHERE ArtistId = 1"), "AC-DC");
     EXPECT_EQ(lastError(), "");
+}
+
+TEST_F(TableObject, UnchangedRecordIsNeitherEditedNorPosted)
+{
+    auto& db = openNew("Shop", kShop);
+    auto& t = openTable(db, "T");
+    t.Next();
+    t.Prior();
+    t.SaveEdits(false);
+    EXPECT_EQ(updates(db), 0);
+    setVar("Shop.T.qty", "4");
+    t.Next();
+    EXPECT_EQ(updates(db), 1);
+}
+
+TEST_F(TableObject, WithoutAutoEditVariablesAreNotReadBack)
+{
+    auto& db = openNew("Shop", kShop);
+    auto& t = openTable(db, "T");
+    t.SetAutoEdit(false);
+    setVar("Shop.T.qty", "99");
+    t.Next();
+    EXPECT_EQ(updates(db), 0);
+    t.Prior();
+    setVar("Shop.T.qty", "98");
+    t.SaveEdits(true);
+    EXPECT_EQ(cell(db, "SELECT qty FROM T WHERE id = 1"), "98");
+}
+
+TEST_F(TableObject, VariablesOfAnEmptyTableAppendARecord)
+{
+    auto& db = openNew("Shop", "CREATE TABLE E (id INTEGER PRIMARY KEY, name TEXT, qty INT);");
+    auto& t = openTable(db, "E");
+    setVar("Shop.E.name", "first");
+    setVar("Shop.E.qty", "5");
+    t.Next();
+    EXPECT_EQ(cell(db, "SELECT name || '/' || qty FROM E"), "first/5");
+    EXPECT_EQ(var("Shop.E.$RecCount"), "1");
+}
+
+TEST_F(TableObject, WrittenValuesFollowTheTypeRules)
+{
+    auto& db = openNew("Shop", kShop);
+    auto& t = openTable(db, "T");
+    struct Case {
+        const char* field;
+        const char* text;
+        const char* stored;
+    };
+    const Case cases[] = {
+        { "price", "$ -1,234.50 dollars", "-1234.5" },
+        { "qty", "about 1,200 pieces", "1200" },
+        { "ok", "Yes", "1" },
+        { "ok", "maybe", "0" },
+        { "born", "12/24/2023", "2023-12-24" },
+        { "name", "  padded  ", "  padded  " },
+    };
+    for (const auto& c : cases) {
+        setVar(std::string("Shop.T.") + c.field, c.text);
+        t.SaveEdits(true);
+        EXPECT_EQ(cell(db, std::string("SELECT ") + c.field + " FROM T WHERE id = 1"), c.stored)
+            << c.field << " " << c.text;
+    }
+    // With the decimal comma of the locale, the comma is the decimal point.
+    FormatSettings fs = FormatSettings::fixed();
+    fs.DecimalSeparator = ',';
+    fs.ThousandSeparator = '.';
+    SetDefaultFormatSettings(fs);
+    setVar("Shop.T.price", "1.234,75 EUR");
+    t.SaveEdits(true);
+    EXPECT_EQ(cell(db, "SELECT price FROM T WHERE id = 1"), "1234.75");
+    EXPECT_EQ(lastError(), "");
+}
+
+TEST_F(TableObject, AppendedRecordTakesItsVariablesAndItsNewKey)
+{
+    auto& db = openNew("Shop", kShop);
+    auto& t = openTable(db, "T");
+    t.Append();
+    EXPECT_EQ(var("Shop.T.$State"), "Insert");
+    EXPECT_EQ(var("Shop.T.name"), "");
+    setVar("Shop.T.name", "nib");
+    setVar("Shop.T.qty", "11");
+    t.SaveEdits(true);
+    EXPECT_EQ(var("Shop.T.$State"), "Browse");
+    EXPECT_EQ(var("Shop.T.id"), "3");
+    EXPECT_EQ(var("Shop.T.$RecCount"), "3");
+    EXPECT_EQ(cell(db, "SELECT name || qty FROM T WHERE id = 3"), "nib11");
+}
+
+TEST_F(TableObject, AppendedRecordIsSavedByTheNextMove)
+{
+    auto& db = openNew("Shop", kShop);
+    auto& t = openTable(db, "T");
+    t.Append();
+    setVar("Shop.T.name", "nib");
+    t.First();
+    EXPECT_EQ(cell(db, "SELECT COUNT(*) FROM T"), "3");
+    EXPECT_EQ(cell(db, "SELECT name FROM T WHERE id = 3"), "nib");
+    EXPECT_EQ(cell(db, "SELECT name FROM T WHERE id = 1"), "pen");
+    // An appended record that got no value at all is dropped.
+    t.Append();
+    t.First();
+    EXPECT_EQ(cell(db, "SELECT COUNT(*) FROM T"), "3");
+    EXPECT_EQ(lastError(), "");
+}
+
+TEST_F(TableObject, CancelEditsRestoresTheVariables)
+{
+    auto& db = openNew("Shop", kShop);
+    auto& t = openTable(db, "T");
+    t.TextToRecord("9,changed", ",", false);
+    EXPECT_EQ(var("Shop.T.$State"), "Edit");
+    EXPECT_EQ(var("Shop.T.name"), "changed");
+    t.CancelEdits();
+    EXPECT_EQ(var("Shop.T.name"), "pen");
+    EXPECT_EQ(var("Shop.T.$State"), "Browse");
+    EXPECT_EQ(cell(db, "SELECT name FROM T WHERE id = 1"), "pen");
+}
+
+TEST_F(TableObject, ReadOnlyResultRefusesChanges)
+{
+    auto& db = openNew("Shop", std::string(kShop) + "CREATE VIEW V AS SELECT name, qty FROM T;");
+    auto& t = openTable(db, "V");
+    setVar("Shop.V.qty", "1");
+    t.Next();
+    EXPECT_EQ(lastError(), "Cannot make changes to read-only table.");
+}
+
+// A post the database refuses is retried once after the variables were
+// written again, not for ever.
+TEST_F(TableObject, FailingPostIsRetriedOnce)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE C (id INTEGER PRIMARY KEY, qty INT CHECK (qty > 0));"
+        "INSERT INTO C (qty) VALUES (1);");
+    auto& t = openTable(db, "C");
+    static int reads = 0;
+    reads = 0;
+    hostCallbacks().HostGetVariable = [](const char* name, char** slot) {
+        if (test::variableKey(name) == "SHOP.C.QTY")
+            ++reads;
+        test::fakeGetVariable(name, slot);
+    };
+    t.TextToRecord("1,-5", ",", false); // the record holds -5, not yet posted
+    setVar("Shop.C.qty", "-6"); // the variable differs and is no better
+    t.SaveEdits(true);
+    EXPECT_EQ(reads, 1) << "one round that writes the variables, then the post fails for good";
+    EXPECT_EQ(t.dataset().fieldByName("qty").asString(), "-6");
+    EXPECT_EQ(cell(db, "SELECT qty FROM C"), "1");
+}
+
+TEST_F(TableObject, DefaultsOfNewRecords)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE D (id INTEGER PRIMARY KEY, a INT DEFAULT 5,"
+        " b VARCHAR(9) DEFAULT 'x;y', c DATE DEFAULT CURRENT_DATE,"
+        " d INT DEFAULT 7, e VARCHAR(30), f BOOLEAN DEFAULT 1);");
+    auto& t = openTable(db, "D");
+    t.FieldProps("d", true)->defaultExpression = "\"\"";
+    t.FieldProps("e", true)->defaultExpression = " %DATE% %TIME% ";
+    const DateTime before = Now();
+    t.Append();
+    const auto& fs = DefaultFormatSettings();
+    EXPECT_EQ(var("Shop.D.a"), "5");
+    EXPECT_EQ(var("Shop.D.b"), "x;y");
+    EXPECT_EQ(var("Shop.D.c"), FormatDateTime(fs.ShortDateFormat, Today(), fs));
+    EXPECT_EQ(var("Shop.D.d"), "") << "two double quotes: no default at all";
+    EXPECT_EQ(var("Shop.D.f"), "True");
+    const std::string e = var("Shop.D.e");
+    const std::string date = FormatDateTime(fs.ShortDateFormat, before, fs);
+    EXPECT_EQ(e.substr(0, date.size() + 1), date + " ");
+    DateTime time = 0;
+    EXPECT_TRUE(TryStrToTime(e.substr(date.size() + 1), time, fs)) << e;
+    t.setGetDefaultValues(false);
+    t.CancelEdits();
+    t.Append();
+    EXPECT_EQ(var("Shop.D.a"), "");
+    EXPECT_NE(var("Shop.D.e"), "") << "default expressions still apply";
+}
+
+TEST_F(TableObject, BlobVariablesNameFilesInAPrivateFolder)
+{
+    auto& db = openNew("Shop", kShop);
+    const std::string png = (m_dir / "dot.png").string();
+    {
+        std::ofstream(png, std::ios::binary) << std::string("\x89PNG\r\n\x1a\nrest", 12);
+    }
+    auto& t = openTable(db, "T");
+    setVar("Shop.T.pic", png);
+    t.SaveEdits(true);
+    const std::string stored = cell(db, "SELECT hex(pic) FROM T WHERE id = 1");
+    // The file's bytes, then the trailer: 2 "DR" 3 4 "DAZE" 3 "png".
+    EXPECT_EQ(stored.substr(stored.size() - 26), "024452030444415A4503706E67");
+    const std::string published = var("Shop.T.pic");
+    ASSERT_NE(published, png);
+    EXPECT_EQ(std::filesystem::path(published).extension(), ".png");
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(std::filesystem::path(published).parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    t.Next(); // a record without picture: the old file goes
+    EXPECT_EQ(var("Shop.T.pic"), "");
+    EXPECT_FALSE(std::filesystem::exists(published));
+    t.Prior();
+    const std::string again = var("Shop.T.pic");
+    EXPECT_TRUE(std::filesystem::exists(again));
+    setVar("Shop.T.pic", (m_dir / "missing.png").string());
+    t.SaveEdits(true);
+    EXPECT_EQ(cell(db, "SELECT pic IS NULL FROM T WHERE id = 1"), "1");
+    EXPECT_FALSE(std::filesystem::exists(again));
+    EXPECT_EQ(lastError(), "");
+}
+
+TEST_F(TableObject, RecordChangeSubroutineRunsOncePerMoveAndNotNested)
+{
+    auto& db = openChinook();
+    auto& album = openTable(db, "Album", "AlbumMoved");
+    auto& artist = openTable(db, "Artist", "ArtistMoved");
+    test::scripts().lines.clear();
+    // The artist's subroutine moves the album table: the album's own
+    // subroutine does not start inside it.
+    test::scripts().actions["GoSub \"ArtistMoved\""] = [&] { album.Next(); };
+    artist.Next();
+    EXPECT_EQ(test::scripts().lines, (std::vector<std::string> { "GoSub \"ArtistMoved\"" }));
+    EXPECT_EQ(var("Music.Album.$RecNum"), "2");
+    album.Next();
+    EXPECT_EQ(test::scripts().lines.back(), "GoSub \"AlbumMoved\"");
+}
+
+TEST_F(TableObject, SubroutineNamesThatWouldChangeTheScriptLineAreRefused)
+{
+    auto& db = openChinook();
+    auto& t = openTable(db, "Artist");
+    for (const std::string bad : { "a\"b", "a\nb", "a\rb" }) {
+        EXPECT_THROW(t.setRecordChangeSubroutine(bad), std::invalid_argument);
+        EXPECT_THROW(t.setDoubleClickSubroutine(bad), std::invalid_argument);
+    }
+    EXPECT_NE(TADOTableForm::SubroutineNameError("a\"b").find("double quote"), std::string::npos);
+    t.setRecordChangeSubroutine("Fine Name");
+    test::scripts().lines.clear();
+    t.Next();
+    EXPECT_EQ(test::scripts().lines, (std::vector<std::string> { "GoSub \"Fine Name\"" }));
+}
+
+TEST_F(TableObject, SuspendedTablePublishesNothingUntilReattached)
+{
+    auto& db = openChinook();
+    auto& t = openTable(db, "Artist");
+    t.Next();
+    t.DetachGrid(true);
+    t.dataset().last();
+    EXPECT_EQ(var("Music.Artist.$RecNum"), "2");
+    t.ReattachGrid(true);
+    EXPECT_EQ(var("Music.Artist.$RecNum"), "2");
+    EXPECT_EQ(var("Music.Artist.Name"), "Accept");
+    EXPECT_FALSE(t.suspended());
+}
+
+TEST_F(TableObject, ClosingEmptiesTheVariablesAndDeletesBlobFiles)
+{
+    auto& db = openNew("Shop", kShop);
+    const std::string file = (m_dir / "a.gif").string();
+    std::ofstream(file, std::ios::binary) << "GIF89a....";
+    auto& t = openTable(db, "T");
+    setVar("Shop.T.pic", file);
+    t.SaveEdits(true);
+    const std::string published = var("Shop.T.pic");
+    ASSERT_TRUE(std::filesystem::exists(published));
+    db.CloseTable("T");
+    EXPECT_EQ(var("Shop.T.$RecNum"), "");
+    EXPECT_EQ(var("Shop.T.$State"), "");
+    EXPECT_EQ(var("Shop.T.name"), "");
+    EXPECT_FALSE(std::filesystem::exists(published));
 }
 
 } // namespace
