@@ -131,6 +131,14 @@ void TADOForm::EmptyTable(const std::string& tableId)
         return;
     ExecSQL("DELETE FROM " + QuoteName(table->tableId()), std::string());
     table->ClearFieldVariables();
+    // The dataset drops the records it still holds, so that nothing is
+    // read back into a record that is gone.
+    auto& ds = table->dataset();
+    if (ds.active()) {
+        ControlsDisabled off(ds);
+        ds.cancel();
+        ds.requery();
+    }
     ExecSQL("SELECT * FROM " + QuoteName(table->tableId()), table->tableId());
 }
 

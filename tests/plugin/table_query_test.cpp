@@ -1,0 +1,240 @@
+// Queries, sorting, searching, master-detail links and record deletion of
+// open tables, on a copy of the Chinook sample and on small fixtures.
+
+#include "table_fixture.h"
+
+#include "db/connection.h"
+#include "db/dataset.h"
+
+namespace omx
+{
+namespace
+{
+
+class TableQuery : public test::TableTest
+{
+protected:
+    std::string names(TADOTableForm& t, const std::string& field, int count)
+    {
+        std::string out;
+        auto& ds = t.dataset();
+        for (int i = 1; i <= count && i <= ds.recordCount(); ++i)
+            out += (i > 1 ? "," : "")
+                + ds.recordValues(i)[static_cast<std::size_t>(ds.fieldByName(field).index())]
+                      .asText();
+        return out;
+    }
+};
+
+TEST_F(TableQuery, QueryTextGetsItsSemicolonAndActionQueriesRunQuietly)
+{
+    auto& db = openChinook();
+    auto& t = openTable(db, "Artist");
+    t.OpenQuery("SELECT * FROM Artist WHERE Name LIKE 'A%'");
+    EXPECT_EQ(t.dataset().commandText(), "SELECT * FROM Artist WHERE Name LIKE 'A%';");
+    EXPECT_EQ(var("Music.Artist.$RecCount"), "26");
+    t.OpenQuery("SELECT * FROM Artist WHERE ArtistId < 3;");
+    EXPECT_EQ(t.dataset().commandText(), "SELECT * FROM Artist WHERE ArtistId < 3;");
+    EXPECT_EQ(var("Music.Artist.$RecCount"), "2");
+    t.OpenQuery("UPDATE Artist SET Name = 'Accept!' WHERE ArtistId = 2");
+    EXPECT_EQ(lastError(), "");
+    EXPECT_EQ(var("Music.Artist.$RecCount"), "2");
+    EXPECT_EQ(
+        db.connection().scalar("SELECT Name FROM Artist WHERE ArtistId = 2").asText(), "Accept!");
+    t.OpenQuery("SELECT * FROM Nowhere");
+    EXPECT_EQ(lastError(), "no such table: Nowhere");
+    t.Requery();
+    EXPECT_EQ(var("Music.Artist.$RecCount"), "275");
+}
+
+TEST_F(TableQuery, SortTextsAndTheirErrors)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE T (id INTEGER PRIMARY KEY, name VARCHAR(9),"
+        " qty INT, pic BLOB);"
+        "INSERT INTO T (name, qty) VALUES ('b', 1), ('a', 2), ('c', 1);");
+    auto& t = openTable(db, "T");
+    t.Sort("name");
+    EXPECT_EQ(names(t, "name", 3), "c,b,a") << "no direction sorts descending";
+    t.Sort("qty=ASC; name = asc");
+    EXPECT_EQ(names(t, "name", 3), "b,c,a");
+    EXPECT_EQ(t.SortList().size(), 2u);
+    t.Sort("\"qty\"=DESC;name=ASC");
+    EXPECT_EQ(names(t, "name", 3), "a,b,c");
+    EXPECT_THROW(
+        try { t.Sort("pic=ASC"); } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Cannot sort a binary or special field");
+            throw;
+        },
+        std::runtime_error);
+    EXPECT_THROW(t.Sort("nothing=ASC"), std::exception);
+    t.Sort("");
+    EXPECT_EQ(names(t, "name", 3), "b,a,c");
+    EXPECT_TRUE(t.SortList().empty());
+}
+
+TEST_F(TableQuery, QueryWithoutTheSortedFieldDropsTheSort)
+{
+    auto& db = openChinook();
+    auto& t = openTable(db, "Artist");
+    t.Sort("Name=DESC");
+    t.OpenQuery("SELECT ArtistId FROM Artist WHERE ArtistId < 4");
+    EXPECT_TRUE(t.SortList().empty());
+    t.Sort("ArtistId=DESC");
+    t.OpenQuery("SELECT ArtistId FROM Artist WHERE ArtistId < 4");
+    EXPECT_EQ(names(t, "ArtistId", 3), "3,2,1") << "a sort the new rows can keep stays";
+}
+
+TEST_F(TableQuery, FindAndFindNext)
+{
+    auto& db = openChinook();
+    auto& t = openTable(db, "Artist");
+    t.FindNext();
+    EXPECT_EQ(lastError(), "No matching records found.");
+    clearError();
+    t.Find("Name", "black", FindOptions {});
+    EXPECT_EQ(var("Music.Artist.Name"), "Black Label Society");
+    t.FindNext();
+    EXPECT_EQ(var("Music.Artist.Name"), "Black Sabbath");
+    t.Find("Name", "black", FindOptions { false, true });
+    EXPECT_EQ(lastError(), "No matching records found.");
+    EXPECT_EQ(var("Music.Artist.Name"), "Black Sabbath") << "a failed search keeps the record";
+    clearError();
+    t.Find("ArtistId;Name", "Aerosmith", FindOptions { true, false });
+    EXPECT_EQ(var("Music.Artist.$RecNum"), "3");
+    t.Find("Name", "aerosmith", FindOptions { true, false });
+    EXPECT_EQ(var("Music.Artist.$RecNum"), "3");
+    t.Find("Name", "aerosmith", FindOptions { true, true });
+    EXPECT_EQ(lastError(), "No matching records found.");
+    clearError();
+    t.Find("Name", "", FindOptions {});
+    EXPECT_EQ(lastError(), "No matching records found.");
+}
+
+TEST_F(TableQuery, DetailFollowsTheMasterWithBoundValues)
+{
+    auto& db = openChinook();
+    auto& album = openTable(db, "Album");
+    auto& artist = openTable(db, "Artist");
+    db.DefineRelationship("Artist", "ArtistId", "Album", "ArtistId", "");
+    EXPECT_EQ(lastError(), "");
+    EXPECT_EQ(artist.DetailTemplate(album), "SELECT * FROM [Album] WHERE ArtistId=%0%");
+    EXPECT_EQ(var("Music.Album.$RecCount"), "2");
+    EXPECT_EQ(var("Music.Album.Title"), "For Those About To Rock We Salute You");
+    artist.Next();
+    EXPECT_EQ(var("Music.Album.$RecCount"), "2");
+    EXPECT_EQ(var("Music.Album.Title"), "Balls to the Wall");
+    artist.GotoRecord("25");
+    EXPECT_EQ(var("Music.Album.$RecCount"), "0");
+    EXPECT_EQ(var("Music.Album.Title"), "");
+    // The same pair again changes nothing; a second pair is joined by AND.
+    db.DefineRelationship("Artist", "ArtistId", "Album", "ArtistId", "");
+    db.DefineRelationship("Artist", "Name", "Album", "Title", "AlbumId, Title");
+    EXPECT_EQ(artist.DetailTemplate(album),
+        "SELECT AlbumId, Title FROM [Album] WHERE ArtistId=%0% AND Title=%1%");
+    db.EndRelationship("Artist", "Album");
+    EXPECT_EQ(var("Music.Album.$RecCount"), "347");
+    db.EndRelationship("Artist", "Album");
+    EXPECT_EQ(lastError(), "Master-detail relationship does not exist.");
+}
+
+TEST_F(TableQuery, MasterValuesAreDataNotSql)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE M (id INTEGER PRIMARY KEY, k VARCHAR(30), n INT);"
+        "CREATE TABLE D (id INTEGER PRIMARY KEY, k VARCHAR(30), n INT);"
+        "INSERT INTO M (k, n) VALUES ('x\" OR 1=1 --', 1), ('', NULL);"
+        "INSERT INTO D (k, n) VALUES ('a', 1), ('', 2), ('b', NULL);");
+    auto& d = openTable(db, "D");
+    auto& m = openTable(db, "M");
+    db.DefineRelationship("M", "k", "D", "k", "");
+    EXPECT_EQ(var("Shop.D.$RecCount"), "0") << "a quote in the key is no SQL";
+    m.Next();
+    EXPECT_EQ(var("Shop.D.$RecCount"), "1") << "an empty text key matches empty texts";
+    EXPECT_EQ(var("Shop.D.n"), "2");
+    db.EndRelationship("M", "D");
+    db.DefineRelationship("M", "n", "D", "n", "");
+    EXPECT_EQ(var("Shop.D.$RecCount"), "0") << "a null number key matches nothing";
+    m.First();
+    EXPECT_EQ(var("Shop.D.$RecCount"), "1");
+    EXPECT_EQ(lastError(), "");
+    // Two tables that are each other's master refresh once, not for ever.
+    db.DefineRelationship("D", "n", "M", "n", "");
+    m.First();
+    EXPECT_EQ(lastError(), "");
+}
+
+TEST_F(TableQuery, RelationshipChecks)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE A (i INT, b BIGINT, f FLOAT, s VARCHAR(9), d DATE);"
+        "CREATE TABLE B (i INT, b BIGINT, f FLOAT, s VARCHAR(9), d DATE);");
+    openTable(db, "A");
+    openTable(db, "B");
+    struct Case {
+        const char *master, *detail, *error;
+    };
+    const Case cases[] = {
+        { "i", "b", "" },
+        { "f", "s", "" },
+        { "i", "s", "" },
+        { "d", "s", "Master and detail field data types do not match." },
+        { "s", "i", "Master and detail field data types do not match." },
+        { "x", "i", "x is not a valid field name." },
+        { "i", "y", "y is not a valid field name." },
+    };
+    for (const auto& c : cases) {
+        clearError();
+        db.DefineRelationship("A", c.master, "B", c.detail, "");
+        EXPECT_EQ(lastError(), c.error) << c.master << "->" << c.detail;
+        db.FindTable("A")->EndRelationship(*db.FindTable("B"), false);
+    }
+    db.DefineRelationship("A", "i", "a", "i", "");
+    EXPECT_EQ(lastError(), "Master and detail tables must be different.");
+    db.DefineRelationship("A", "i", "Nope", "i", "");
+    EXPECT_EQ(lastError(), "The table Nope is not open.");
+}
+
+TEST_F(TableQuery, DeletingRecords)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE T (id INTEGER PRIMARY KEY, name VARCHAR(9));"
+        "INSERT INTO T (name) VALUES ('a'), ('b'), ('c'), ('d');");
+    auto& t = openTable(db, "T");
+    t.GotoRecord("2");
+    db.DeleteRecord("T");
+    EXPECT_EQ(var("Shop.T.name"), "c") << "the record after the deleted one";
+    t.Last();
+    db.DeleteRecord("T");
+    EXPECT_EQ(var("Shop.T.name"), "c") << "the new last record";
+    EXPECT_EQ(var("Shop.T.$RecCount"), "2");
+    t.Append();
+    db.DeleteRecord("T");
+    EXPECT_EQ(var("Shop.T.$RecCount"), "2") << "a record being entered is only discarded";
+    db.DeleteRecord("T");
+    db.DeleteRecord("T");
+    EXPECT_EQ(var("Shop.T.$RecCount"), "0");
+    EXPECT_EQ(var("Shop.T.name"), "");
+    db.DeleteRecord("T");
+    EXPECT_EQ(lastError(), "");
+}
+
+TEST_F(TableQuery, DeleteAllRemovesTheSelectionAndEmptyTableEverything)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE T (id INTEGER PRIMARY KEY, qty INT);"
+        "INSERT INTO T (qty) VALUES (1), (2), (1), (3);");
+    auto& t = openTable(db, "T");
+    t.OpenQuery("SELECT * FROM T WHERE qty = 1");
+    db.DeleteAll("T");
+    EXPECT_EQ(var("Shop.T.$RecCount"), "2") << "the rest of the table shows again";
+    EXPECT_EQ(db.connection().scalar("SELECT COUNT(*) FROM T").asInteger(), 2);
+    t.OpenQuery("SELECT * FROM T WHERE qty = 2");
+    db.EmptyTable("T");
+    EXPECT_EQ(var("Shop.T.$RecCount"), "0");
+    EXPECT_EQ(db.connection().scalar("SELECT COUNT(*) FROM T").asInteger(), 0);
+    EXPECT_EQ(lastError(), "");
+}
+
+} // namespace
+} // namespace omx
