@@ -1,0 +1,224 @@
+// Field lists, record texts, field values, aggregates, replacements and
+// blob export of open tables.
+
+#include "table_fixture.h"
+
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "plugin/table_field_props.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace omx
+{
+namespace
+{
+
+class TableData : public test::TableTest
+{
+protected:
+    static constexpr const char* kItems
+        = "CREATE TABLE Items (pic BLOB, [Item Name] VARCHAR(20) NOT NULL DEFAULT 'none',"
+          " id INTEGER PRIMARY KEY, qty INT, price FLOAT, cost CURRENCY, memo TEXT);"
+          "INSERT INTO Items ([Item Name], qty, price, cost, memo) VALUES"
+          " ('pen', 3, 1.5, 2.125, 'two\r\nlines'), ('Pen', 9, 0.25, 1, 'say \"hi\"'),"
+          " ('ink, blue', 5, 3, NULL, ''), ('', NULL, NULL, 4.5, NULL);";
+
+    TADOTableForm& items()
+    {
+        auto& db = openNew("Shop", kItems);
+        return openTable(db, "Items");
+    }
+};
+
+TEST_F(TableData, FieldListsWithAndWithoutDefinitions)
+{
+    auto& t = items();
+    EXPECT_EQ(t.GetFieldListText(false, false, false, false, false, ","),
+        "pic,\"Item Name\",id,qty,price,cost,memo");
+    EXPECT_EQ(t.GetFieldListText(false, true, false, false, true, ";"),
+        "\"\"\"Item Name\"\"\";\"id\";\"qty\";\"price\";\"cost\";\"memo\"")
+        << "quoted twice when the name holds a blank; the blob is no data field";
+    t.GetFieldNamesToVariable("|", "defs", true);
+    EXPECT_EQ(var("defs"),
+        "pic Picture|\"Item Name\" String(20) Required Default=\"none\"|"
+        "id AutoInc PrimaryKey|qty Integer|price Float|cost Currency|memo Memo");
+    t.GetFieldNamesToVariable(",", "[names]", false);
+    EXPECT_EQ(var("names"), "pic,\"Item Name\",id,qty,price,cost,memo");
+}
+
+TEST_F(TableData, RecordTextQuotesWhereNeeded)
+{
+    auto& t = items();
+    EXPECT_EQ(t.RecordToText(",", false, false), ",pen,1,3,1.5,2.13,\"two\r\nlines\"")
+        << "the first field is a blob: the text begins with the delimiter";
+    t.Next();
+    EXPECT_EQ(t.RecordToText(";", false, false), ";Pen;2;9;0.25;1.00;\"say \"\"hi\"\"\"");
+    t.Next();
+    EXPECT_EQ(t.RecordToText(",", false, true), ",\"ink, blue\",\"3\",\"5\",\"3\",\"\",\"\"");
+}
+
+TEST_F(TableData, TextToRecordFillsTheColumnsInOrder)
+{
+    auto& t = items();
+    t.TextToRecord(
+        "ignored || \" new, || name \" || 1 || 42 || 2.5 || 3 || memo text || extra", "||", false);
+    EXPECT_EQ(var("Shop.Items.$State"), "Edit");
+    EXPECT_EQ(var("Shop.Items.Item Name"), " new, || name") << "published without trailing blanks";
+    EXPECT_EQ(var("Shop.Items.qty"), "42");
+    t.SaveEdits(true);
+    auto& c = t.owner().connection();
+    EXPECT_EQ(c.scalar("SELECT [Item Name] || '/' || qty || '/' || price || '/' || memo FROM Items"
+                       " WHERE id = 1")
+                  .asText(),
+        " new, || name /42/2.5/memo text");
+    t.TextToRecord("x,y,1,notanumber", ",", false);
+    EXPECT_EQ(lastError(), "'notanumber' is not a valid integer value");
+}
+
+TEST_F(TableData, FieldValueListsAndTheirOptions)
+{
+    auto& t = items();
+    struct Case {
+        std::string field, options, expected;
+    };
+    const Case cases[] = {
+        { "Item Name", "", "pen,Pen,ink, blue," },
+        { "Item Name", "\"Delimiter=;\";SkipBlanks=Yes", "pen;Pen;ink, blue" },
+        { "Item Name", "NoDuplicates=Yes;SkipBlanks=Yes", "pen,ink, blue" },
+        { "Item Name", "DelimiterInContext=UseCSVRules", "pen,Pen,\"ink, blue\"," },
+        { "Item Name", "DelimiterInContext=Replace", "pen,Pen,ink blue," },
+        { "memo", "Delimiter=|;DelimiterInContext=UseCSVRules",
+            "\"two\r\nlines\"|\"say \"\"hi\"\"\"||" },
+        { "qty", "Delimiter= ", "3 9 5 " },
+    };
+    for (const auto& c : cases) {
+        const auto text = t.FieldValuesText(c.field, c.options);
+        ASSERT_TRUE(text) << c.options;
+        EXPECT_EQ(*text, c.expected) << c.field << " " << c.options;
+    }
+    EXPECT_FALSE(t.FieldValuesText("nothing", ""));
+    EXPECT_EQ(lastError(), "Invalid field name.");
+    t.OpenQuery("SELECT * FROM Items WHERE 0");
+    EXPECT_FALSE(t.FieldValuesText("qty", ""));
+    EXPECT_EQ(lastError(), "Database is empty.");
+}
+
+// The aggregates give the same results over a whole table (where the
+// database computes them) and over a query result (walked record by record).
+TEST_F(TableData, AggregatesOverTablesAndQueries)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE N (i INT, f FLOAT, c CURRENCY, s VARCHAR(5), n INT);"
+        "INSERT INTO N VALUES (3, 0.5, 1.25, 'a', NULL), (9, 0.25, 2.5, 'b', NULL),"
+        " (5, 2, 0.125, 'c', NULL), (-2, 1e20, 1, 'd', NULL);");
+    auto& t = openTable(db, "N");
+    struct Case {
+        const char* field;
+        AggregateKind kind;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "i", AggregateKind::Sum, "15" },
+        { "i", AggregateKind::Min, "-2" },
+        { "i", AggregateKind::Max, "9" },
+        { "i", AggregateKind::Avg, "3" },
+        { "f", AggregateKind::Max, "1E20" },
+        { "f", AggregateKind::Min, "0.25" },
+        { "c", AggregateKind::Sum, "4.88" },
+        { "c", AggregateKind::Avg, "1.22" },
+        { "n", AggregateKind::Sum, "0" },
+        { "n", AggregateKind::Max, "0" },
+    };
+    for (const std::string source : { "table", "query" }) {
+        if (source == "query")
+            t.OpenQuery("SELECT * FROM N WHERE i < 100");
+        for (const auto& c : cases)
+            EXPECT_EQ(t.Aggregate(c.field, c.kind), c.expected)
+                << source << " " << c.field << " " << static_cast<int>(c.kind);
+    }
+    t.OpenQuery("SELECT * FROM N WHERE i IN (3, 9)");
+    EXPECT_EQ(t.Aggregate("i", AggregateKind::Avg), "6");
+    EXPECT_EQ(lastError(), "");
+    EXPECT_EQ(t.Aggregate("s", AggregateKind::Sum), "0");
+    EXPECT_EQ(lastError(), "Field specified must be numeric.");
+    EXPECT_EQ(t.Aggregate("zz", AggregateKind::Sum), "0");
+    EXPECT_EQ(lastError(), "Invalid field name.");
+}
+
+TEST_F(TableData, AveragesOfIntegersAreCutAndOfNothingZero)
+{
+    auto& db = openNew("Shop", "CREATE TABLE N (i INT); INSERT INTO N VALUES (2), (3);");
+    auto& t = openTable(db, "N");
+    EXPECT_EQ(t.Aggregate("i", AggregateKind::Avg), "2");
+    db.connection().executeCommand("DELETE FROM N");
+    t.Requery();
+    for (auto kind :
+        { AggregateKind::Sum, AggregateKind::Min, AggregateKind::Max, AggregateKind::Avg })
+        EXPECT_EQ(t.Aggregate("i", kind), "0");
+    t.OpenQuery("SELECT * FROM N");
+    EXPECT_EQ(t.Aggregate("i", AggregateKind::Avg), "0");
+    EXPECT_EQ(lastError(), "");
+}
+
+TEST_F(TableData, AggregateUsesTheDisplayFormat)
+{
+    auto& db = openNew("Shop", "CREATE TABLE N (f FLOAT); INSERT INTO N VALUES (1234.5), (1);");
+    auto& t = openTable(db, "N");
+    t.FieldProps("f", true)->displayFormat = "#,##0.00";
+    EXPECT_EQ(t.Aggregate("f", AggregateKind::Sum), "1,235.50");
+}
+
+TEST_F(TableData, ReplacingTextInAField)
+{
+    auto& t = items();
+    t.ReplaceInField("Item Name", "en", "EN");
+    auto& c = t.owner().connection();
+    EXPECT_EQ(c.scalar("SELECT group_concat([Item Name], '|') FROM Items").asText(),
+        "pEN|PEN|ink, blue|");
+    t.ReplaceInField("Item Name", "", "blank");
+    EXPECT_EQ(c.scalar("SELECT group_concat([Item Name], '|') FROM Items").asText(),
+        "pEN|PEN|ink, blue|blank")
+        << "an empty text to find fills only empty fields";
+    EXPECT_EQ(var("Shop.Items.$RecNum"), "1") << "the walk returns to the record";
+    t.ReplaceInField("nothing", "a", "b");
+    EXPECT_EQ(lastError(), "Invalid field name.");
+}
+
+TEST_F(TableData, BlobExportWritesTheDataWithoutTrailer)
+{
+    auto& t = items();
+    const std::string in = (m_dir / "in.gif").string();
+    std::ofstream(in, std::ios::binary) << "GIF89a-data";
+    setVar("Shop.Items.pic", in);
+    t.SaveEdits(true);
+    const std::string out = (m_dir / "out.gif").string();
+    t.ExportBlob("pic", out);
+    std::ifstream f(out, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    EXPECT_EQ(s.str(), "GIF89a-data");
+    struct Case {
+        std::string field, file, error;
+    };
+    const Case cases[] = {
+        { "pic", "", "Invalid field name." },
+        { "zz", out, "Invalid field name. (zz)" },
+        { "qty", out, "Field qty is not a blob field." },
+    };
+    for (const auto& c : cases) {
+        clearError();
+        t.ExportBlob(c.field, c.file);
+        EXPECT_EQ(lastError(), c.error) << c.field;
+    }
+    t.Next();
+    t.ExportBlob("pic", out);
+    EXPECT_EQ(lastError(), "Blob field is empty.");
+    t.OpenQuery("SELECT * FROM Items WHERE 0");
+    t.ExportBlob("pic", out);
+    EXPECT_EQ(lastError(), "Table is empty.");
+}
+
+} // namespace
+} // namespace omx
