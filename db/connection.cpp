@@ -36,6 +36,8 @@ Connection::Connection(std::string_view fileOrConnectionString)
 Connection::~Connection()
 {
     close();
+    for (Dataset* d : m_datasets)
+        d->forgetConnection();
 }
 
 void Connection::open(std::string_view fileOrConnectionString)

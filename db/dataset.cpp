@@ -66,7 +66,8 @@ Dataset::~Dataset()
     // Torn down without events: handlers may refer to objects already gone.
     m_cursor.reset();
     m_fields.clear();
-    m_connection.detach(this);
+    if (!m_connectionGone)
+        m_connection.detach(this);
 }
 
 // --- events -------------------------------------------------------------------------

@@ -93,6 +93,7 @@ class Dataset
 {
 public:
     explicit Dataset(Connection& connection);
+    // Frees the records without events (handlers may refer to objects already gone).
     ~Dataset();
     Dataset(const Dataset&) = delete;
     Dataset& operator=(const Dataset&) = delete;
@@ -212,6 +213,8 @@ public:
     // For Field.
     Value fieldValue(int index) const;
     void setFieldValue(int index, const Value& value);
+    // For Connection: the connection is being destroyed before this dataset.
+    void forgetConnection() { m_connectionGone = true; }
 
 private:
     friend class DatasetCursor;
@@ -235,6 +238,7 @@ private:
     bool m_modified = false;
     bool m_readOnly = false;
     bool m_inNewRecord = false;
+    bool m_connectionGone = false;
     std::uint64_t m_generation = 0;
 
     void openCursor(std::unique_ptr<DatasetCursor> cursor);

@@ -644,6 +644,14 @@ TEST_P(BackendTest, ClosingTheConnectionClosesItsDatasets)
     EXPECT_FALSE(ds.active());
     EXPECT_FALSE(conn().isOpen());
     EXPECT_THROW(conn().execute("SELECT 1"), DatabaseError);
+
+    // A connection destroyed before its dataset leaves it closed and harmless.
+    auto early = std::make_unique<Connection>(m_db.connectionText);
+    auto late = std::make_unique<Dataset>(*early);
+    late->openTable("t");
+    early.reset();
+    EXPECT_FALSE(late->active());
+    late.reset();
 }
 
 } // namespace omx::db::test
