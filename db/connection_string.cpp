@@ -105,6 +105,17 @@ constexpr KeyAlias kMsdasqlKeys[] = {
     { "Initial Catalog", "DATABASE" },
 };
 
+// Options added for a driver when the connection text does not set them,
+// so that its columns arrive with their proper types.
+struct DriverDefault {
+    std::string_view driverPrefix;
+    std::string_view key;
+    std::string_view value;
+};
+constexpr DriverDefault kDriverDefaults[] = {
+    { "PostgreSQL", "BoolsAsChar", "0" }, // booleans as Boolean fields, not "1"/"0" text
+};
+
 // Connection keys that would let a connection text make a driver load code
 // or write files, which a script must not be able to do.
 constexpr std::string_view kForbiddenKeys[] = { "LoadExt", "PLUGIN_DIR", "SAVEFILE" };
@@ -241,10 +252,13 @@ ConnectionTarget odbcTarget(std::vector<ConnectionPair> pairs)
         dsnDriver = odbcDataSourceDriver(dsn).value_or("");
     if (driver.empty() && dsn.empty())
         fail("The connection string names no ODBC driver or data source");
+    const std::string named = driver.empty() ? dsnDriver : driver;
+    for (const DriverDefault& d : kDriverDefaults)
+        if (startsWithNoCase(named, d.driverPrefix) && connectionValue(pairs, d.key).empty())
+            pairs.emplace_back(std::string(d.key), std::string(d.value));
     ConnectionTarget t;
     t.backend = Backend::Odbc;
     t.odbcConnection = buildConnectionString(pairs);
-    const std::string named = driver.empty() ? dsnDriver : driver;
     if (equalsNoCase(named, "MDBTools")) {
         t.kind = DatabaseKind::Access;
         t.readOnly = true;

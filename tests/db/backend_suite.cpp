@@ -290,9 +290,10 @@ TEST_P(BackendTest, EditsAreWrittenBackByKey)
 TEST_P(BackendTest, ValuesOfEveryKindSurviveAnEditRoundTrip)
 {
     exec("CREATE TABLE v (id " + backend().autoIncKey + ", t VARCHAR(20), i INTEGER, f FLOAT, d "
-        + backend().dateTimeType + ", b " + backend().blobType + ")");
+        + backend().dateTimeType + ", b " + backend().blobType + ", ok BOOLEAN)");
     Dataset ds(conn());
     ds.openTable("v");
+    EXPECT_EQ(ds.fieldByName("ok").type(), FieldType::Boolean);
     ds.append();
     const double when = *encodeDateTime(2023, 12, 31, 23, 59, 58);
     const Blob bytes { 'D', 'A', 0, 'Z', 0xFF };
@@ -301,6 +302,7 @@ TEST_P(BackendTest, ValuesOfEveryKindSurviveAnEditRoundTrip)
     ds.fieldByName("f").setAsString("3,25", ',');
     ds.fieldByName("d").setValue(Value::dateTime(when));
     ds.fieldByName("b").setValue(Value::blob(bytes));
+    ds.fieldByName("ok").setAsString("True");
     ds.post();
 
     Dataset again(conn());
@@ -312,6 +314,8 @@ TEST_P(BackendTest, ValuesOfEveryKindSurviveAnEditRoundTrip)
     EXPECT_NEAR(again.fieldByName("d").asDateTime(), when, 1e-6);
     EXPECT_EQ(again.fieldByName("d").asString(), "2023-12-31 23:59:58");
     EXPECT_EQ(again.fieldByName("b").asBlob(), bytes);
+    EXPECT_EQ(again.fieldByName("ok").asString(), "True");
+    EXPECT_TRUE(again.fieldByName("ok").asBoolean());
 
     again.edit();
     EXPECT_THROW(again.fieldByName("i").setAsString("abc"), DatabaseError);

@@ -59,7 +59,7 @@ TEST(ConnectionString, OdbcStringsGoToTheDriverManager)
         { "Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"DSN=pg;UID=u\"",
             DatabaseKind::Odbc, "DSN=pg;UID=u" },
         { "DRIVER={PostgreSQL Unicode(x64)};SERVER=h;PWD={a;b}", DatabaseKind::Odbc,
-            "DRIVER=PostgreSQL Unicode;SERVER=h;PWD={a;b}" },
+            "DRIVER=PostgreSQL Unicode;SERVER=h;PWD={a;b};BoolsAsChar=0" },
         { "Driver={MySQL ODBC 8.0 Unicode Driver};Server=h", DatabaseKind::Odbc,
             "Driver=MariaDB Unicode;Server=h" },
     };
