@@ -145,7 +145,7 @@ TEST_F(TableQuery, MasterValuesAreDataNotSql)
         "CREATE TABLE D (id INTEGER PRIMARY KEY, k VARCHAR(30), n INT);"
         "INSERT INTO M (k, n) VALUES ('x\" OR 1=1 --', 1), ('', NULL);"
         "INSERT INTO D (k, n) VALUES ('a', 1), ('', 2), ('b', NULL);");
-    auto& d = openTable(db, "D");
+    openTable(db, "D");
     auto& m = openTable(db, "M");
     db.DefineRelationship("M", "k", "D", "k", "");
     EXPECT_EQ(var("Shop.D.$RecCount"), "0") << "a quote in the key is no SQL";
