@@ -143,7 +143,7 @@ TEST_F(TableQuery, MasterValuesAreDataNotSql)
     auto& db = openNew("Shop",
         "CREATE TABLE M (id INTEGER PRIMARY KEY, k VARCHAR(30), n INT);"
         "CREATE TABLE D (id INTEGER PRIMARY KEY, k VARCHAR(30), n INT);"
-        "INSERT INTO M (k, n) VALUES ('x\" OR 1=1 --', 1), ('', NULL);"
+        "INSERT INTO M (k, n) VALUES ('x\" OR 1=1 --', 1), ('', NULL), ('k', 3);"
         "INSERT INTO D (k, n) VALUES ('a', 1), ('', 2), ('b', NULL);");
     openTable(db, "D");
     auto& m = openTable(db, "M");
@@ -152,6 +152,8 @@ TEST_F(TableQuery, MasterValuesAreDataNotSql)
     m.Next();
     EXPECT_EQ(var("Shop.D.$RecCount"), "1") << "an empty text key matches empty texts";
     EXPECT_EQ(var("Shop.D.n"), "2");
+    m.Next();
+    EXPECT_EQ(var("Shop.D.$RecCount"), "0") << "a key that names a column is still a value";
     db.EndRelationship("M", "D");
     db.DefineRelationship("M", "n", "D", "n", "");
     EXPECT_EQ(var("Shop.D.$RecCount"), "0") << "a null number key matches nothing";
