@@ -13,6 +13,7 @@
 #include "db/connection.h"
 #include "db/database_error.h"
 
+#include <charconv>
 #include <map>
 
 namespace omx
@@ -22,7 +23,7 @@ namespace
 {
 
 // Records posted between two commits of an import.
-constexpr int kImportBatch = 100000;
+constexpr int kImportBatch = 250000;
 // $RecCount is written after every this many imported records.
 constexpr int kProgressStep = 500;
 
@@ -87,19 +88,33 @@ struct ExportColumn {
     const TFieldPropsRec* props;
 };
 
-// One value of a row as the record text writes it. Rows start with their
-// first written value, as the header line does.
+// One row as the record text writes it. Rows start with their first
+// written value, as the header line does. Texts and whole numbers, the bulk
+// of most tables, are written without an intermediate copy.
 void appendRow(std::string& line, const std::vector<ExportColumn>& cols,
     const std::vector<db::Value>& row, const ExportOptions& o)
 {
     line.clear();
     bool first = true;
+    char number[24];
     for (const auto& c : cols) {
         if (!first)
             line += o.delimiter;
         first = false;
-        AppendCsvValue(line, FieldValueText(*c.field, row[c.index], false, c.props), o.delimiter,
-            o.forceQuotes);
+        const db::Value& v = row[c.index];
+        const auto type = c.field->type();
+        if (v.kind() == db::Value::Kind::Text && !IsDateTimeField(type)
+            && type != db::FieldType::Boolean) {
+            AppendCsvValue(line, v.textRef(), o.delimiter, o.forceQuotes);
+        } else if (v.kind() == db::Value::Kind::Integer && !c.props
+            && (IsWholeNumberField(type) || type == db::FieldType::AutoInc)) {
+            const auto r = std::to_chars(number, number + sizeof number, v.asInteger());
+            AppendCsvValue(line, std::string_view(number, static_cast<std::size_t>(r.ptr - number)),
+                o.delimiter, o.forceQuotes);
+        } else {
+            AppendCsvValue(
+                line, FieldValueText(*c.field, v, false, c.props), o.delimiter, o.forceQuotes);
+        }
     }
 }
 
@@ -393,7 +408,7 @@ void importRecords(
                     writer.set(
                         *e.field, FieldValueFromText(*e.field, plainNumber(values[i], fs), fs));
                 else
-                    writer.set(*e.field, FieldValueFromText(*e.field, values[i], fs));
+                    writer.set(*e.field, FieldValueFromText(*e.field, std::move(values[i]), fs));
             }
             writer.insert();
         } catch (const std::exception& e) {

@@ -238,6 +238,15 @@ db::Value FieldValueFromText(
     return db::Value::text(std::string(text));
 }
 
+db::Value FieldValueFromText(const db::Field& field, std::string&& text, const FormatSettings& fs)
+{
+    const FieldType t = field.type();
+    if (IsTextField(t) || t == FieldType::Memo || t == FieldType::FmtMemo || t == FieldType::Guid
+        || t == FieldType::Unknown)
+        return db::Value::text(std::move(text));
+    return FieldValueFromText(field, std::string_view(text), fs);
+}
+
 void SetFieldText(db::Field& field, std::string_view text, const FormatSettings& fs)
 {
     field.setValue(FieldValueFromText(field, text, fs));

@@ -55,6 +55,10 @@ std::string FieldAsString(
 db::Value FieldValueFromText(const db::Field& field, std::string_view text,
     const FormatSettings& fs = DefaultFormatSettings());
 
+// The same, taking over the text for textual fields.
+db::Value FieldValueFromText(
+    const db::Field& field, std::string&& text, const FormatSettings& fs = DefaultFormatSettings());
+
 // Assigns FieldValueFromText to the field.
 void SetFieldText(
     db::Field& field, std::string_view text, const FormatSettings& fs = DefaultFormatSettings());

@@ -88,13 +88,16 @@ const char* kCreate = "CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(40),
 
 } // namespace
 
-// The best of three runs (the machine may be busy with other work).
-template <class F> double best(F f)
+// The best of five runs of each, taken in turn, so that a machine busy
+// with other work slows both alike.
+template <class A, class B> std::pair<double, double> bestOfPairs(A a, B b)
 {
-    double t = 1e30;
-    for (int i = 0; i < 3; ++i)
-        t = std::min(t, timed(f));
-    return t;
+    double ta = 1e30, tb = 1e30;
+    for (int i = 0; i < 5; ++i) {
+        ta = std::min(ta, timed(a));
+        tb = std::min(tb, timed(b));
+    }
+    return { ta, tb };
 }
 
 int main(int argc, char** argv)
@@ -156,16 +159,17 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    const double shellExport = best(
-        [&] { shell("sqlite3 -csv '" + shellDb + "' 'select * from t' > '" + shellOut + "'"); });
-    const double ourExport = best([&] { t->ExportCSV(ourOut, ""); });
+    const auto [shellExport, ourExport] = bestOfPairs(
+        [&] { shell("sqlite3 -csv '" + shellDb + "' 'select * from t' > '" + shellOut + "'"); },
+        [&] { t->ExportCSV(ourOut, ""); });
 
     std::string sum;
-    const double shellSum
-        = best([&] { shell("sqlite3 '" + shellDb + "' 'select sum(amount) from t' > /dev/null"); });
-    const double ourSum = best([&] { sum = t->Aggregate("amount", omx::AggregateKind::Sum); });
+    const auto [shellSum, ourSum] = bestOfPairs(
+        [&] { shell("sqlite3 '" + shellDb + "' 'select sum(amount) from t' > /dev/null"); },
+        [&] { sum = t->Aggregate("amount", omx::AggregateKind::Sum); });
 
-    std::printf("%d rows, 7 columns (best of 3 runs each)\n", rows);
+    std::printf(
+        "%d rows, 7 columns (best of 3 imports, 5 exports and sums, taken in turn)\n", rows);
     std::printf("import: ours %.3f s, sqlite3 .import %.3f s, ratio %.2f (goal <= 1.5)\n",
         ourImport, shellImport, ourImport / shellImport);
     std::printf("export: ours %.3f s, sqlite3 -csv %.3f s, ratio %.2f (goal <= 1.2)\n", ourExport,
