@@ -30,6 +30,8 @@ size_t MemoryImageStream::read(void* buffer, size_t count)
     if (m_pos >= static_cast<int64_t>(m_size))
         return 0;
     const size_t n = std::min(count, m_size - static_cast<size_t>(m_pos));
+    if (n == 0)
+        return 0;
     std::memcpy(buffer, m_data + m_pos, n);
     m_pos += static_cast<int64_t>(n);
     return n;

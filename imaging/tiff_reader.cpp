@@ -90,8 +90,10 @@ public:
         count = u32(e + 4);
         const int size = typeSize(type);
         const uint64_t bytes = uint64_t(count) * size;
-        if (size == 0 || bytes == 0)
+        if (size == 0 || bytes == 0) {
+            count = 0;
             return {};
+        }
         if (bytes <= 4)
             return std::vector<uint8_t>(e + 8, e + 8 + bytes);
         const uint64_t offset = u32(e + 8);
@@ -212,9 +214,13 @@ public:
                 (v.t4Options & 1) != 0, v.fillOrder);
     }
 
-    static bool supported(int compression)
+    // CCITT codes bilevel pictures only: other layouts are not decoded.
+    static bool supported(const TiffVars& v)
     {
-        return compression == 1 || (compression >= 2 && compression <= 5) || compression == 32773;
+        const bool ccitt = v.compression >= 2 && v.compression <= 4;
+        if (ccitt)
+            return v.bits == 1 && v.samples == 1;
+        return v.compression == 1 || v.compression == 5 || v.compression == 32773;
     }
 
     // The next row; nullptr when decoding failed (LZW) or stopped.
@@ -662,7 +668,7 @@ void ReadTiffStream(
         return;
     }
     bitmap.Allocate(static_cast<int>(v.width), static_cast<int>(v.height));
-    if (v.stripOffsets.empty() || !StripRows::supported(v.compression))
+    if (v.stripOffsets.empty() || !StripRows::supported(v))
         return;
     if (v.planar == 2)
         decodePlanar(s, v, bitmap, abort);

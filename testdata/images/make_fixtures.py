@@ -324,11 +324,69 @@ def jpeg():
     add(write("jpeg/bad/header-only.jpg", whole[:200]), "-", "any")
 
 
+# ---- metafiles and blobs: seeds for the fuzz targets --------------------------------
+def metafiles():
+    import struct
+
+    def emf(records):
+        body = b"".join(struct.pack("<II", t, 8 + 4 * len(p)) + struct.pack("<%di" % len(p), *p) for t, p in records)
+        body += struct.pack("<IIIII", 14, 20, 0, 16, 20)
+        header = struct.pack("<II4i4iIIIIHHIII2i2i", 1, 88, 0, 0, 99, 49, 0, 0, 2646, 1323,
+                             0x464D4520, 0x10000, 88 + len(body), len(records) + 2, 4, 0, 0, 0, 0, 1000, 1000, 264, 264)
+        return header + body
+
+    def wmf(records):
+        body = b"".join(struct.pack("<IH", 3 + len(p), f) + struct.pack("<%dh" % len(p), *p) for f, p in records)
+        body += struct.pack("<IH", 3, 0)
+        words = (18 + len(body)) // 2
+        placeable = struct.pack("<IH4hHIH", 0x9AC6CDD7, 0, 0, 0, 1000, 500, 1000, 0, 0)
+        return placeable + struct.pack("<HHHIHIH", 1, 9, 0x300, words, 4, 10, 0) + body
+
+    write("metafile/shapes.emf", emf([(39, [1, 0, 0xFF, 0]), (37, [1]), (43, [10, 10, 90, 40]),
+                                      (86, [0, 0, 0, 0, 3, 0x00050005, 0x00140005, 0x0014000A]),
+                                      (27, [1, 1]), (54, [50, 30]), (84, [0, 0, 0, 0, 1, 0, 0, 5, 5, 2, 88, 0, 0, 0, 0, 0, 0x00420041])]))
+    write("metafile/shapes.wmf", wmf([(0x02FC, [0, 0xFF, 0, 0]), (0x012D, [0]), (0x041B, [400, 900, 100, 100]),
+                                      (0x0418, [450, 950, 50, 50]), (0x0325, [2, 0, 0, 500, 250])]))
+
+
+def blobs():
+    def trailer(ext):
+        padded = ext.ljust(3, "\0")
+        short = "jpg" if ext.lower() == "jpeg" else padded[:3]
+        before = padded.encode() if len(padded) > 3 else b""
+        return before + bytes([2]) + b"DR" + bytes([len(padded), 4]) + b"DAZE" + bytes([3]) + short.encode()
+
+    jpeg = open(out("jpeg/baseline.jpg"), "rb").read()
+    png = open(out("png/basn2c08.png"), "rb").read()
+    bmp_ = open(out("bmp/g/pal4.bmp"), "rb").read()
+    write("blob/jpeg-trailer.bin", jpeg + trailer("jpeg"))
+    write("blob/png-trailer.bin", png + trailer("png"))
+    write("blob/old-trailer.bin", png + bytes([4]) + b"DAZE" + bytes([3]) + b"png")
+    write("blob/wrapped-bmp.bin", bytes([1, 0, 0, 1, 0, 0, 0, 0]) + bmp_)
+    write("blob/wrapped-jpeg.bin", b"OLE wrapper " * 4 + jpeg)
+
+
+def add_crashers():
+    """Files that once made a reader fail under the sanitizers: loading them
+    must stay safe."""
+    for name in sorted(os.listdir(os.path.join(HERE, "crashers"))):
+        add("crashers/" + name, "-", "any")
+
+
+STEPS = {"bmp": bmp, "png": png, "tiff": tiff, "gif": gif, "pcx": pcx, "ico": ico, "jpeg": jpeg,
+         "metafiles": metafiles, "blobs": blobs}
+
+
 def main():
+    if len(sys.argv) > 1:  # only some steps, the manifest untouched
+        for name in sys.argv[1:]:
+            STEPS[name]()
+        return
     if os.path.exists(os.path.join(HERE, "manifest.txt")):
         os.remove(os.path.join(HERE, "manifest.txt"))
-    for step in (bmp, png, tiff, gif, pcx, ico, jpeg):
+    for step in STEPS.values():
         step()
+    add_crashers()
     with open(os.path.join(HERE, "manifest.txt"), "w") as f:
         f.write("# fixture reference [flags]; made by make_fixtures.py\n")
         f.write("\n".join(manifest) + "\n")
