@@ -330,6 +330,38 @@ TEST_F(TableObject, RecordChangeSubroutineRunsOncePerMoveAndNotNested)
     EXPECT_EQ(test::scripts().lines.back(), "GoSub \"AlbumMoved\"");
 }
 
+// One move: the edits are read back, the record's fields are published,
+// then the position, then the subroutine runs and the details follow.
+TEST_F(TableObject, OneMoveWritesInTheClassLibrarysOrder)
+{
+    auto& db = openChinook();
+    openTable(db, "Album");
+    auto& artist = openTable(db, "Artist", "Moved");
+    db.DefineRelationship("Artist", "ArtistId", "Album", "ArtistId", "");
+    static std::vector<std::string> trace;
+    trace.clear();
+    hostCallbacks().HostSetVariable = [](const char* name, const char* value) {
+        const std::string n = name;
+        if (n.rfind("Music.Album.", 0) == 0)
+            trace.push_back("album");
+        else
+            trace.push_back(n.substr(std::string("Music.Artist.").size()) + "=" + value);
+        test::fakeSetVariable(name, value);
+    };
+    hostCallbacks().HostRunScript = [](const char* line) { trace.push_back(line); };
+    setVar("Music.Artist.Name", "AC-DC");
+    artist.Next();
+    std::vector<std::string> compact;
+    for (const auto& e : trace)
+        if (compact.empty() || compact.back() != e || e != "album")
+            compact.push_back(e);
+    EXPECT_EQ(compact,
+        (std::vector<std::string> { "ArtistId=2", "Name=Accept", "$RecNum=2", "$RecCount=275",
+            "GoSub \"Moved\"", "album" }));
+    EXPECT_EQ(cell(db, "SELECT Name FROM Artist WHERE ArtistId = 1"), "AC-DC")
+        << "read back (with the dataset's controls held) before the move";
+}
+
 TEST_F(TableObject, SubroutineNamesThatWouldChangeTheScriptLineAreRefused)
 {
     auto& db = openChinook();
