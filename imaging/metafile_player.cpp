@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -129,6 +130,8 @@ std::optional<GdiObject> stockObject(uint32_t index)
             makeFont(16, 400, false, false, false, {}) };
     }
 }
+
+constexpr double kMaxGlyphPixels = 2000;
 
 // The part shared by both record formats: device context state, the
 // object table and the primitives.
@@ -259,6 +262,12 @@ public:
     void text(QPointF at, const QString& s)
     {
         applyTransform();
+        // Text whose glyphs would come out absurdly large or small on the
+        // target is not drawn (the font engine cannot render such glyphs).
+        const double scale = std::sqrt(std::abs(m_p.transform().determinant()));
+        const double pixels = m_dc.font.pixelSize() * scale;
+        if (s.isEmpty() || !std::isfinite(pixels) || pixels > kMaxGlyphPixels || pixels < 0.5)
+            return;
         const QFontMetricsF fm(m_dc.font, m_p.device());
         const double width = fm.horizontalAdvance(s);
         const uint32_t a = m_dc.textAlign;
