@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -72,6 +73,21 @@ void pngReadError(png_structp png, png_const_charp)
 
 void pngWarning(png_structp, png_const_charp)
 {
+}
+
+// libpng's allocations while reading: a chunk that claims more bytes than
+// any picture needs (a text of a gigabyte) is refused, and libpng then
+// skips the chunk instead of clearing that much memory.
+constexpr png_alloc_size_t kMaxLibpngAllocation = 32u << 20;
+
+png_voidp pngBoundedMalloc(png_structp, png_alloc_size_t size)
+{
+    return size <= kMaxLibpngAllocation ? std::malloc(size) : nullptr;
+}
+
+void pngFree(png_structp, png_voidp p)
+{
+    std::free(p);
 }
 
 PngOutcome outcomeAfterJump(const PngReadJob* job)
@@ -242,7 +258,8 @@ void ReadPngStream(ImageStream& stream, TTQBitmap& bitmap, TIOParamsVals& params
     PngReadJob job;
     job.stream = &stream;
     job.abort = &abort;
-    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, pngReadError, pngWarning);
+    job.png = png_create_read_struct_2(
+        PNG_LIBPNG_VER_STRING, &job, pngReadError, pngWarning, nullptr, pngBoundedMalloc, pngFree);
     if (job.png)
         job.info = png_create_info_struct(job.png);
     if (!job.png || !job.info) {

@@ -210,18 +210,17 @@ CcittDecoder::CcittDecoder(
     m_cur.reserve(size_t(width) + 4);
 }
 
-uint32_t CcittDecoder::peek(int n)
+void CcittDecoder::refill()
 {
-    // Reads n (<= 25) bits at the bit position; zero bits past the end.
-    const size_t byte = static_cast<size_t>(m_bitPos >> 3);
-    uint32_t v = 0;
     const auto& rev = reversedBytes();
-    for (size_t i = 0; i < 4; ++i) {
-        const uint8_t b = byte + i < m_size ? m_data[byte + i] : 0;
-        v = (v << 8) | (m_reverse ? rev[b] : b);
+    while (m_bufBits <= 56) {
+        uint8_t b = m_bytePos < m_size ? m_data[m_bytePos] : 0;
+        if (m_reverse)
+            b = rev[b];
+        m_buf |= uint64_t(b) << (56 - m_bufBits);
+        m_bufBits += 8;
+        ++m_bytePos;
     }
-    v <<= (m_bitPos & 7);
-    return v >> (32 - n);
 }
 
 // Skips an end-of-line code (eleven or more zero bits and a 1) when one
@@ -465,8 +464,8 @@ bool CcittDecoder::decodeRow(uint8_t* row)
     m_ref.assign(m_cur.begin(), m_cur.end());
     m_ref.push_back(m_width);
     m_ref.push_back(m_width);
-    if (m_mode == Mode::ModifiedHuffman)
-        m_bitPos = (m_bitPos + 7) & ~uint64_t(7);
+    if (m_mode == Mode::ModifiedHuffman && (m_bitPos & 7))
+        consume(static_cast<int>(8 - (m_bitPos & 7)));
     return ok;
 }
 

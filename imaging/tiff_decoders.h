@@ -64,8 +64,22 @@ public:
     bool decodeRow(uint8_t* row);
 
 private:
-    uint32_t peek(int n);
-    void consume(int n) { m_bitPos += static_cast<uint64_t>(n); }
+    // The next n (<= 32) bits, most significant first; zero bits past the end.
+    uint32_t peek(int n)
+    {
+        if (m_bufBits < n)
+            refill();
+        return static_cast<uint32_t>(m_buf >> (64 - n));
+    }
+    void consume(int n)
+    {
+        if (m_bufBits < n)
+            refill();
+        m_buf <<= n;
+        m_bufBits -= n;
+        m_bitPos += static_cast<uint64_t>(n);
+    }
+    void refill();
     bool atEnd() const { return m_bitPos >= m_bitLimit; }
     bool skipEol();
     int readRun(int colour, bool& eol);
@@ -79,6 +93,9 @@ private:
     size_t m_size;
     uint64_t m_bitPos = 0;
     uint64_t m_bitLimit;
+    uint64_t m_buf = 0; // the next bits, most significant first
+    int m_bufBits = 0;
+    size_t m_bytePos = 0; // next byte to load into m_buf
     int m_width;
     Mode m_mode;
     bool m_2d;

@@ -74,17 +74,19 @@ std::vector<uint8_t> makeBilevel(int w, int h)
 
 // ---- libtiff in memory --------------------------------------------------------------
 
+// Writes go to `data`; reads come from `source` (the caller's bytes, not copied).
 struct MemFile {
     Bytes data;
+    const Bytes* source = &data;
     toff_t pos = 0;
 };
 
 tsize_t memRead(thandle_t h, tdata_t buf, tsize_t n)
 {
     auto* m = static_cast<MemFile*>(h);
-    const tsize_t k
-        = std::max<tsize_t>(0, std::min<tsize_t>(n, tsize_t(m->data.size()) - tsize_t(m->pos)));
-    std::memcpy(buf, m->data.data() + m->pos, size_t(k));
+    const Bytes& d = *m->source;
+    const tsize_t k = std::max<tsize_t>(0, std::min<tsize_t>(n, tsize_t(d.size()) - tsize_t(m->pos)));
+    std::memcpy(buf, d.data() + m->pos, size_t(k));
     m->pos += toff_t(k);
     return k;
 }
@@ -100,7 +102,7 @@ tsize_t memWrite(thandle_t h, tdata_t buf, tsize_t n)
 toff_t memSeek(thandle_t h, toff_t off, int whence)
 {
     auto* m = static_cast<MemFile*>(h);
-    m->pos = whence == SEEK_SET ? off : whence == SEEK_CUR ? m->pos + off : m->data.size() + off;
+    m->pos = whence == SEEK_SET ? off : whence == SEEK_CUR ? m->pos + off : m->source->size() + off;
     return m->pos;
 }
 int memClose(thandle_t)
@@ -109,7 +111,7 @@ int memClose(thandle_t)
 }
 toff_t memSize(thandle_t h)
 {
-    return static_cast<MemFile*>(h)->data.size();
+    return static_cast<MemFile*>(h)->source->size();
 }
 int memMap(thandle_t, tdata_t*, toff_t*)
 {
@@ -153,7 +155,7 @@ Bytes encodeTiff(const std::vector<uint8_t>& pixels, int w, int h, int compressi
 void decodeLibtiff(const Bytes& file, std::vector<uint8_t>& out)
 {
     MemFile m;
-    m.data = file;
+    m.source = &file;
     TIFF* t = openMem(m, "r");
     const tstrip_t strips = TIFFNumberOfStrips(t);
     const tmsize_t stripSize = TIFFStripSize(t);
@@ -167,6 +169,7 @@ void decodeLibtiff(const Bytes& file, std::vector<uint8_t>& out)
 
 struct GifMem {
     Bytes data;
+    const Bytes* source = &data;
     size_t pos = 0;
 };
 
@@ -180,8 +183,8 @@ int gifWrite(GifFileType* g, const GifByteType* b, int n)
 int gifRead(GifFileType* g, GifByteType* b, int n)
 {
     auto* m = static_cast<GifMem*>(g->UserData);
-    const size_t k = std::min(size_t(n), m->data.size() - m->pos);
-    std::memcpy(b, m->data.data() + m->pos, k);
+    const size_t k = std::min(size_t(n), m->source->size() - m->pos);
+    std::memcpy(b, m->source->data() + m->pos, k);
     m->pos += k;
     return int(k);
 }
@@ -216,7 +219,7 @@ Bytes encodeGif(const std::vector<uint8_t>& rgb, int w, int h)
 void decodeGiflib(const Bytes& file, std::vector<uint8_t>& out)
 {
     GifMem m;
-    m.data = file;
+    m.source = &file;
     int err = 0;
     GifFileType* g = DGifOpen(&m, gifRead, &err);
     DGifSlurp(g);
@@ -318,12 +321,16 @@ int main(int argc, char** argv)
     const Bytes gif = encodeGif(rgb, w, h);
     const Bytes bmp = encodeBmp(rgb, w, h);
 
-    std::vector<uint8_t> scratch;
+    // Every decoder, ours and the references, makes a new picture buffer in
+    // every run, as loading a picture does.
     std::vector<Row> rows;
     for (const auto& [name, file] : { std::pair { "TIFF LZW + predictor", &lzw },
              std::pair { "TIFF PackBits", &packbits }, std::pair { "TIFF CCITT G4", &g4 } })
         rows.push_back({ name, file->size(), medianMs(runs, [&] { ourTiff(*file); }),
-            medianMs(runs, [&] { decodeLibtiff(*file, scratch); }) });
+            medianMs(runs, [&] {
+                std::vector<uint8_t> out;
+                decodeLibtiff(*file, out);
+            }) });
     rows.push_back({ "GIF 256 colours", gif.size(),
         medianMs(runs,
             [&] {
@@ -334,7 +341,10 @@ int main(int argc, char** argv)
                 bool abort = false;
                 omx::ReadGifStream(s, b, count, p, abort);
             }),
-        medianMs(runs, [&] { decodeGiflib(gif, scratch); }) });
+        medianMs(runs, [&] {
+            std::vector<uint8_t> out;
+            decodeGiflib(gif, out);
+        }) });
     rows.push_back({ "BMP 24-bit", bmp.size(),
         medianMs(runs,
             [&] {
