@@ -24,16 +24,35 @@ char asciiLower(char c)
 
 // A private UTF-8 locale for wide-character case mapping; the process locale
 // stays as it is. Null when the C library has none, then only ASCII maps.
+// The locale is freed when the library is unloaded or the process ends;
+// text mapped after that (from other objects' destructors) maps ASCII only.
+locale_t g_utf8Locale = locale_t(nullptr);
+
+struct Utf8LocaleOwner {
+    Utf8LocaleOwner()
+    {
+        for (const char* name : { "C.UTF-8", "C.utf8", "en_US.UTF-8" }) {
+            if (locale_t l = newlocale(LC_CTYPE_MASK, name, locale_t(nullptr))) {
+                g_utf8Locale = l;
+                return;
+            }
+        }
+    }
+    ~Utf8LocaleOwner()
+    {
+        const locale_t l = g_utf8Locale;
+        g_utf8Locale = locale_t(nullptr);
+        if (l)
+            freelocale(l);
+    }
+    Utf8LocaleOwner(const Utf8LocaleOwner&) = delete;
+    Utf8LocaleOwner& operator=(const Utf8LocaleOwner&) = delete;
+};
+
 locale_t utf8Locale()
 {
-    static const locale_t loc = [] {
-        for (const char* name : { "C.UTF-8", "C.utf8", "en_US.UTF-8" }) {
-            if (locale_t l = newlocale(LC_CTYPE_MASK, name, locale_t(nullptr)))
-                return l;
-        }
-        return locale_t(nullptr);
-    }();
-    return loc;
+    static const Utf8LocaleOwner owner;
+    return g_utf8Locale;
 }
 
 // Decodes one UTF-8 sequence at `i`; returns its length, 0 when invalid.

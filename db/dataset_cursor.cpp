@@ -245,13 +245,45 @@ void DatasetCursor::setIdentityOrder()
 
 int DatasetCursor::positionOf(std::uint32_t slot)
 {
-    if (!m_positionsValid) {
+    if (m_positionsKnownBelow < 0) {
         m_positions.assign(m_slotCount, -1);
-        for (std::size_t i = 0; i < m_order.size(); ++i)
-            m_positions[m_order[i]] = static_cast<std::int32_t>(i);
-        m_positionsValid = true;
+        m_positionsKnownBelow = 0;
+    } else if (slot >= m_positions.size()) {
+        return -1;
+    } else if (const std::int32_t known = m_positions[slot]; known < m_positionsKnownBelow
+               || (known < count() && m_order[std::size_t(known)] == slot)) {
+        return known; // -1 for a deleted record
     }
+    for (std::size_t i = std::size_t(m_positionsKnownBelow); i < m_order.size(); ++i)
+        m_positions[m_order[i]] = static_cast<std::int32_t>(i);
+    m_positionsKnownBelow = count();
     return slot < m_positions.size() ? m_positions[slot] : -1;
+}
+
+// Called after `slot` went into m_order at `pos`. Records before `pos` keep
+// their positions; those after it moved by one and are renumbered when one
+// of them is asked for, so a run of appends costs nothing here.
+void DatasetCursor::positionInserted(std::uint32_t slot, int pos)
+{
+    if (m_positionsKnownBelow < 0)
+        return;
+    m_positions.resize(std::max<std::size_t>(m_positions.size(), std::size_t(slot) + 1), -1);
+    m_positions[slot] = pos;
+    const int before = count() - 1;
+    if (pos == before && m_positionsKnownBelow == before)
+        m_positionsKnownBelow = count();
+    else
+        m_positionsKnownBelow = std::min(m_positionsKnownBelow, pos);
+}
+
+// Called after the record of `slot` left m_order from `pos`.
+void DatasetCursor::positionRemoved(std::uint32_t slot, int pos)
+{
+    if (m_positionsKnownBelow < 0)
+        return;
+    if (slot < m_positions.size())
+        m_positions[slot] = -1;
+    m_positionsKnownBelow = std::min(m_positionsKnownBelow, pos);
 }
 
 RowRef DatasetCursor::row(int pos)
@@ -452,8 +484,16 @@ void DatasetCursor::fetchByKeys(int first, int last, Page& page)
 
 void DatasetCursor::invalidatePages()
 {
+    invalidatePagesFrom(0);
+}
+
+void DatasetCursor::invalidatePagesFrom(int pos)
+{
     m_scratchSlot = UINT32_MAX;
+    const int firstStale = pos / kPageSize;
     for (Page& p : m_pages) {
+        if (p.index >= 0 && p.index < firstStale)
+            continue;
         p.index = -1;
         p.present.clear();
         p.cells.clear();
@@ -672,8 +712,8 @@ std::uint32_t DatasetCursor::insert(
         m_rows.push_back(fresh ? std::move(*fresh) : written);
     }
     m_order.insert(m_order.begin() + pos, slot);
-    invalidatePositions();
-    invalidatePages();
+    positionInserted(slot, pos);
+    invalidatePagesFrom(pos);
     return slot;
 }
 
@@ -696,8 +736,8 @@ void DatasetCursor::remove(int pos)
         fail(kNotLocatedDelete);
     m_order.erase(m_order.begin() + pos);
     m_pinned.erase(slot);
-    invalidatePositions();
-    invalidatePages();
+    positionRemoved(slot, pos);
+    invalidatePagesFrom(pos);
 }
 
 // --- sorting --------------------------------------------------------------------------

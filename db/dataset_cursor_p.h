@@ -122,7 +122,11 @@ private:
     std::optional<std::vector<Value>> refetch(const std::vector<Value>& key);
     std::string selectList() const;
     void invalidatePages();
-    void invalidatePositions() { m_positionsValid = false; }
+    // Drops the cached pages from the one holding position `pos` on.
+    void invalidatePagesFrom(int pos);
+    void invalidatePositions() { m_positionsKnownBelow = -1; }
+    void positionInserted(std::uint32_t slot, int pos);
+    void positionRemoved(std::uint32_t slot, int pos);
     Value storage(int field, const Value& v) const;
     RowRef rowOfSlot(std::uint32_t slot, int pos);
 
@@ -153,8 +157,12 @@ private:
     std::vector<std::vector<Value>> m_rows; // per slot
 
     std::vector<std::uint32_t> m_order;
-    std::vector<std::int32_t> m_positions; // per slot; -1 gone
-    bool m_positionsValid = false;
+    // Per slot, the record's position when last known; -1 gone. Positions
+    // below m_positionsKnownBelow are right; the entries of records after an
+    // insert or delete point may be stale and are checked against m_order
+    // before use. -1: not built.
+    std::vector<std::int32_t> m_positions;
+    int m_positionsKnownBelow = -1;
     std::uint32_t m_slotCount = 0;
 };
 

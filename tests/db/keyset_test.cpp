@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 namespace omx::db::test
@@ -23,6 +25,10 @@ protected:
         m_path = m_dir.file("big.db");
         createDatabaseFile(m_path);
         m_conn = std::make_unique<Connection>(m_path);
+        makeTable();
+    }
+    void makeTable()
+    {
         m_conn->executeCommand("CREATE TABLE big (id INTEGER PRIMARY KEY, n INTEGER, label TEXT)");
         m_conn->beginTransaction();
         for (int i = 1; i <= kRows; ++i)
@@ -138,6 +144,101 @@ TEST_F(Keyset, RowsDeletedElsewhereShowAsEmptyUntilRequery)
     EXPECT_EQ(ds.recordCount(), kRows - 1);
     ds.next();
     EXPECT_EQ(ds.fieldByName("n").asInteger(), 9);
+}
+
+// Appends, inserts and deletes against a plain model of the record order:
+// after every post the new record is current at its number, and every
+// bookmark taken along the way still leads to its own record (or is no
+// longer valid once that record is deleted).
+TEST_F(Keyset, ManyPostsKeepRecordNumbersAndBookmarks)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Dataset&)> open;
+    };
+    const Case cases[] = {
+        { "keyset", [](Dataset& ds) { ds.openTable("big"); } },
+        { "sorted keyset",
+            [](Dataset& ds) {
+                ds.openTable("big");
+                ds.sort("n DESC");
+            } },
+        { "in memory",
+            [](Dataset& ds) {
+                ASSERT_TRUE(ds.openQuery(
+                    "SELECT a.id, a.n, a.label FROM big a JOIN big b ON b.id = a.id"));
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_conn->executeCommand("DROP TABLE big"); // a fresh table for each case
+        makeTable();
+        Dataset ds(*m_conn);
+        c.open(ds);
+        ASSERT_EQ(ds.recordCount(), kRows);
+        Field& n = ds.fieldByName("n");
+        std::vector<std::int64_t> model; // n of each record in order
+        for (int r = 1; r <= kRows; ++r)
+            model.push_back(ds.recordValues(r).at(1).asInteger());
+        std::vector<std::pair<Bookmark, std::int64_t>> marks;
+        for (int r : { 1, 700, kRows }) {
+            ds.setRecNo(r);
+            marks.emplace_back(ds.bookmark(), n.asInteger());
+        }
+
+        std::mt19937 random(11);
+        std::int64_t next = -1;
+        for (int step = 0; step < 900; ++step) {
+            const int kind = int(random() % 10);
+            const int count = ds.recordCount();
+            if (kind < 6 || kind == 9) { // append, or insert before a record
+                const int at = kind == 9 ? 1 + int(random() % std::uint32_t(count)) : count + 1;
+                if (kind == 9) {
+                    ds.setRecNo(at);
+                    ds.insert();
+                } else {
+                    ds.append();
+                }
+                n.setValue(Value::integer(next));
+                ds.post();
+                ASSERT_EQ(ds.recNo(), at) << "step " << step;
+                ASSERT_EQ(n.asInteger(), next);
+                model.insert(model.begin() + (at - 1), next);
+                marks.emplace_back(ds.bookmark(), next--);
+            } else if (kind < 8) { // go to a bookmark
+                const auto& [mark, value] = marks[random() % marks.size()];
+                const auto it = std::find(model.begin(), model.end(), value);
+                if (it == model.end()) {
+                    ASSERT_FALSE(ds.bookmarkValid(mark)) << value;
+                    continue;
+                }
+                ds.gotoBookmark(mark);
+                ASSERT_EQ(n.asInteger(), value) << "step " << step;
+                ASSERT_EQ(ds.recNo(), 1 + int(it - model.begin())) << "step " << step;
+            } else { // delete
+                const int at = 1 + int(random() % std::uint32_t(count));
+                ds.setRecNo(at);
+                const Bookmark gone = ds.bookmark();
+                ds.deleteRecord();
+                model.erase(model.begin() + (at - 1));
+                ASSERT_FALSE(ds.bookmarkValid(gone));
+                ASSERT_EQ(ds.recNo(), std::min(at, int(model.size())));
+            }
+        }
+        ASSERT_EQ(ds.recordCount(), int(model.size()));
+        EXPECT_EQ(m_conn->scalar("SELECT count(*) FROM big").asInteger(), int(model.size()));
+        int r = 0;
+        for (ds.first(); !ds.eof(); ds.next())
+            ASSERT_EQ(n.asInteger(), model[std::size_t(r++)]) << "record " << r;
+        for (const auto& [mark, value] : marks) {
+            const auto it = std::find(model.begin(), model.end(), value);
+            ASSERT_EQ(ds.bookmarkValid(mark), it != model.end()) << value;
+            if (it != model.end()) {
+                ds.gotoBookmark(mark);
+                ASSERT_EQ(ds.recNo(), 1 + int(it - model.begin()));
+            }
+        }
+    }
 }
 
 TEST(KeysetTuples, CompositeKeysWithoutRowid)
