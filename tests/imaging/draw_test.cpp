@@ -34,6 +34,10 @@ public:
             m_app = std::make_unique<QGuiApplication>(argc, argv);
     }
 
+    // The application must go before main returns: Qt's own statics are
+    // gone by the time the test framework's environments are destroyed.
+    void TearDown() override { m_app.reset(); }
+
 private:
     std::unique_ptr<QGuiApplication> m_app;
 };
