@@ -52,6 +52,13 @@ size_t MemoryImageStream::write(const void* buffer, size_t count)
     return count;
 }
 
+const uint8_t* MemoryImageStream::directBytes(int64_t pos, size_t count) const
+{
+    if (pos < 0 || size_t(pos) > m_size || count > m_size - size_t(pos))
+        return nullptr;
+    return m_data + pos;
+}
+
 bool MemoryImageStream::seek(int64_t pos)
 {
     if (pos < 0)

@@ -28,6 +28,9 @@ public:
     virtual int64_t size() const = 0;
 
     int64_t remaining() const;
+    // The `count` bytes at `pos` when the stream holds them in memory (valid
+    // while the stream lives unchanged); nullptr otherwise.
+    virtual const uint8_t* directBytes(int64_t pos, size_t count) const { return nullptr; }
     bool skip(int64_t count) { return seek(position() + count); }
     // True when all `count` bytes were read.
     bool readExact(void* buffer, size_t count) { return read(buffer, count) == count; }
@@ -47,6 +50,7 @@ public:
     int64_t position() const override { return m_pos; }
     bool seek(int64_t pos) override;
     int64_t size() const override { return static_cast<int64_t>(m_size); }
+    const uint8_t* directBytes(int64_t pos, size_t count) const override;
 
     const uint8_t* data() const { return m_data; }
     // The written bytes of an owned stream (empty for a view).

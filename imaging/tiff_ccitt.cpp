@@ -461,7 +461,7 @@ bool CcittDecoder::decodeRow(uint8_t* row)
     if (!ok)
         m_failed = true;
     // The row just decoded is the next row's reference.
-    m_ref.assign(m_cur.begin(), m_cur.end());
+    std::swap(m_ref, m_cur);
     m_ref.push_back(m_width);
     m_ref.push_back(m_width);
     if (m_mode == Mode::ModifiedHuffman && (m_bitPos & 7))

@@ -17,6 +17,8 @@ class TiffLzwDecoder
 {
 public:
     TiffLzwDecoder(const uint8_t* data, size_t size, size_t rowBytes);
+    // Starts over on another strip, keeping the buffers.
+    void reset(const uint8_t* data, size_t size);
     // The next row (rowBytes bytes, valid until the next call), zeros once
     // the data has ended; nullptr on a damaged code stream.
     const uint8_t* nextRow();

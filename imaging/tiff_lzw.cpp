@@ -31,20 +31,45 @@ TiffLzwDecoder::TiffLzwDecoder(const uint8_t* data, size_t size, size_t rowBytes
     m_out.resize(std::max(kBufferRows * rowBytes, rowBytes + kTableSize + 1) + 8);
 }
 
+void TiffLzwDecoder::reset(const uint8_t* data, size_t size)
+{
+    m_data = data;
+    m_size = size;
+    m_bytePos = 0;
+    m_bits = 0;
+    m_bitCount = 0;
+    m_width = 9;
+    m_next = 258;
+    m_prev = -1;
+    m_ended = false;
+    m_error = false;
+    m_outStart = m_outEnd = 0;
+}
+
 int TiffLzwDecoder::readCode()
 {
-    while (m_bitCount < m_width) {
-        if (m_bytePos >= m_size) {
-            if (m_bitCount == 0)
-                return -1;
-            // Codes that run past the end read zero bits.
-            m_bits <<= 8;
-            m_bitCount += 8;
-            m_bytePos = m_size + 1;
-            continue;
+    if (m_bitCount < m_width) {
+        if (m_bytePos + 4 <= m_size) {
+            // Four bytes at once while they last.
+            while (m_bitCount <= 56 - 8 && m_bytePos < m_size) {
+                m_bits = (m_bits << 8) | m_data[m_bytePos++];
+                m_bitCount += 8;
+            }
+        } else {
+            while (m_bitCount < m_width) {
+                if (m_bytePos >= m_size) {
+                    if (m_bitCount == 0)
+                        return -1;
+                    // Codes that run past the end read zero bits.
+                    m_bits <<= 8;
+                    m_bitCount += 8;
+                    m_bytePos = m_size + 1;
+                    continue;
+                }
+                m_bits = (m_bits << 8) | m_data[m_bytePos++];
+                m_bitCount += 8;
+            }
         }
-        m_bits = (m_bits << 8) | m_data[m_bytePos++];
-        m_bitCount += 8;
     }
     m_bitCount -= m_width;
     return static_cast<int>((m_bits >> m_bitCount) & ((1u << m_width) - 1));

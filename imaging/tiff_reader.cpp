@@ -196,22 +196,32 @@ struct TiffVars {
 class StripRows
 {
 public:
-    StripRows(const TiffVars& v, const uint8_t* data, size_t size, size_t rowBytes)
+    StripRows(const TiffVars& v, size_t rowBytes)
         : m_v(v)
-        , m_data(data)
-        , m_size(size)
         , m_rowBytes(rowBytes)
         , m_row(rowBytes + 8, 0)
     {
+    }
+
+    // Starts on the bytes of the next strip.
+    void begin(const uint8_t* data, size_t size)
+    {
         using Mode = CcittDecoder::Mode;
-        if (v.compression == 5)
-            m_lzw = std::make_unique<TiffLzwDecoder>(data, size, rowBytes);
-        else if (v.compression >= 2 && v.compression <= 4)
-            m_ccitt = std::make_unique<CcittDecoder>(data, size, static_cast<int>(v.width),
-                v.compression == 2       ? Mode::ModifiedHuffman
-                    : v.compression == 3 ? Mode::T4
-                                         : Mode::T6,
-                (v.t4Options & 1) != 0, v.fillOrder);
+        m_data = data;
+        m_size = size;
+        m_pos = 0;
+        if (m_v.compression == 5) {
+            if (m_lzw)
+                m_lzw->reset(data, size);
+            else
+                m_lzw = std::make_unique<TiffLzwDecoder>(data, size, m_rowBytes);
+        } else if (m_v.compression >= 2 && m_v.compression <= 4) {
+            m_ccitt = std::make_unique<CcittDecoder>(data, size, static_cast<int>(m_v.width),
+                m_v.compression == 2       ? Mode::ModifiedHuffman
+                    : m_v.compression == 3 ? Mode::T4
+                                           : Mode::T6,
+                (m_v.t4Options & 1) != 0, m_v.fillOrder);
+        }
     }
 
     // CCITT codes bilevel pictures only: other layouts are not decoded.
@@ -281,8 +291,8 @@ private:
     }
 
     const TiffVars& m_v;
-    const uint8_t* m_data;
-    size_t m_size;
+    const uint8_t* m_data = nullptr;
+    size_t m_size = 0;
     size_t m_rowBytes;
     size_t m_pos = 0;
     std::vector<uint8_t> m_row;
@@ -407,6 +417,21 @@ private:
 
 // Spreads 2- to 7-bit samples to a byte each, applies the horizontal
 // predictor, scales 4-bit grey.
+// Adds each sample to the one of the previous pixel and stores the pixels
+// as blue, green, red.
+void undoPredictorToBgr(const uint8_t* src, uint8_t* dst, int64_t width, int samples)
+{
+    uint8_t r = 0, g = 0, b = 0;
+    for (int64_t x = 0; x < width; ++x, src += samples, dst += 3) {
+        r = static_cast<uint8_t>(r + src[0]);
+        g = static_cast<uint8_t>(g + src[1]);
+        b = static_cast<uint8_t>(b + src[2]);
+        dst[0] = b;
+        dst[1] = g;
+        dst[2] = r;
+    }
+}
+
 void prepareRow(
     const TiffVars& v, const uint8_t* in, std::vector<uint8_t>& spread, const uint8_t*& out)
 {
@@ -439,8 +464,13 @@ void prepareRow(
 // The bytes of strip i. Without a byte count the strip runs to the end of
 // the stream, but never further than its rows could use, so that a file
 // of many strips without counts costs no more than its pixels.
-std::vector<uint8_t> readStrip(
-    ImageStream& s, const TiffVars& v, size_t i, int64_t rows, size_t rowBytes)
+struct StripBytes {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
+StripBytes readStrip(ImageStream& s, const TiffVars& v, size_t i, int64_t rows, size_t rowBytes,
+    std::vector<uint8_t>& buffer)
 {
     const int64_t size = s.size();
     const int64_t offset = v.stripOffsets[i];
@@ -453,10 +483,13 @@ std::vector<uint8_t> readStrip(
         count = std::min(size - offset, useful);
     }
     count = std::min(count, size - offset);
-    std::vector<uint8_t> data(static_cast<size_t>(count));
+    // Bytes already in memory are decoded where they are.
+    if (const uint8_t* direct = s.directBytes(offset, static_cast<size_t>(count)))
+        return { direct, static_cast<size_t>(count) };
+    if (buffer.size() < static_cast<size_t>(count))
+        buffer.resize(static_cast<size_t>(count));
     s.seek(offset);
-    data.resize(s.read(data.data(), data.size()));
-    return data;
+    return { buffer.data(), s.read(buffer.data(), static_cast<size_t>(count)) };
 }
 
 void decodeChunky(ImageStream& s, const TiffVars& v, TTQBitmap& bitmap, bool& abort)
@@ -466,10 +499,15 @@ void decodeChunky(ImageStream& s, const TiffVars& v, TTQBitmap& bitmap, bool& ab
     RowConverter converter(v);
     const size_t dstBytes = bitmap.stride();
     int64_t firstRow = 0;
+    std::vector<uint8_t> buffer;
+    StripRows rows(v, rowBytes);
+    // The common LZW RGB picture with the horizontal predictor: one pass.
+    const bool fusedRgb = v.photometric == 2 && (v.samples == 3 || v.samples == 4) && v.bits == 8
+        && v.compression == 5 && v.predictor == 2;
     for (size_t i = 0; i < v.stripOffsets.size() && firstRow < v.height && !abort; ++i) {
         const int64_t n = std::min(v.rowsPerStrip, v.height - firstRow);
-        const std::vector<uint8_t> data = readStrip(s, v, i, n, rowBytes);
-        StripRows rows(v, data.data(), data.size(), rowBytes);
+        const StripBytes strip = readStrip(s, v, i, n, rowBytes, buffer);
+        rows.begin(strip.data, strip.size);
         for (int64_t r = 0; r < n; ++r) {
             bool lzwError = false;
             const uint8_t* row = rows.next(lzwError);
@@ -479,9 +517,14 @@ void decodeChunky(ImageStream& s, const TiffVars& v, TTQBitmap& bitmap, bool& ab
             }
             if (!row)
                 break;
+            uint8_t* dst = bitmap.scanLine(static_cast<int>(firstRow + r));
+            if (fusedRgb) {
+                undoPredictorToBgr(row, dst, v.width, v.samples);
+                continue;
+            }
             const uint8_t* ready = nullptr;
             prepareRow(v, row, spread, ready);
-            converter.convert(ready, bitmap.scanLine(static_cast<int>(firstRow + r)), dstBytes);
+            converter.convert(ready, dst, dstBytes);
         }
         firstRow += v.rowsPerStrip;
     }
@@ -497,12 +540,14 @@ void decodePlanar(ImageStream& s, const TiffVars& v, TTQBitmap& bitmap, bool& ab
     TiffVars plane = v;
     plane.samples = 1;
     std::vector<uint8_t> spread(w + 8, 0);
+    std::vector<uint8_t> buffer;
+    StripRows rows(plane, w);
     int64_t firstRow = 0;
     for (size_t i = 0; i < perPlane && firstRow < v.height && !abort; ++i) {
         const int64_t n = std::min(v.rowsPerStrip, v.height - firstRow);
         for (int c = 0; c < 3; ++c) {
-            const std::vector<uint8_t> data = readStrip(s, v, c * perPlane + i, n, w);
-            StripRows rows(plane, data.data(), data.size(), w);
+            const StripBytes strip = readStrip(s, v, c * perPlane + i, n, w, buffer);
+            rows.begin(strip.data, strip.size);
             for (int64_t r = 0; r < n; ++r) {
                 bool lzwError = false;
                 const uint8_t* row = rows.next(lzwError);
