@@ -206,8 +206,8 @@ CcittDecoder::CcittDecoder(
     , m_reverse(fillOrder == 2)
 {
     // The reference row starts all white: no changing elements.
-    m_ref = { width, width };
-    m_cur.reserve(size_t(width) + 4);
+    m_ref.assign(2 * size_t(width) + 8, width); // all white: no changing elements
+    m_cur.assign(2 * size_t(width) + 8, width);
 }
 
 void CcittDecoder::refill()
@@ -250,7 +250,8 @@ bool CcittDecoder::skipEol()
 // line came instead.
 int CcittDecoder::readRun(int colour, bool& eol)
 {
-    const RunTable& table = colour == 0 ? whiteTable() : blackTable();
+    static const RunTable* const tables[2] = { &whiteTable(), &blackTable() };
+    const RunTable& table = *tables[colour];
     int run = 0;
     eol = false;
     for (;;) {
@@ -275,12 +276,6 @@ int CcittDecoder::readRun(int colour, bool& eol)
         if (e.run < 64)
             return run;
     }
-}
-
-void CcittDecoder::addChange(int pos)
-{
-    pos = std::clamp(pos, m_cur.empty() ? 0 : m_cur.back(), m_width);
-    m_cur.push_back(pos);
 }
 
 bool CcittDecoder::decode1D()
@@ -366,7 +361,7 @@ bool CcittDecoder::decode2D()
             ++bi;
         }
         const int b1 = m_ref[bi];
-        const int b2 = m_ref[std::min(bi + 1, m_ref.size() - 1)];
+        const int b2 = m_ref[bi + 1];
         const ModeEntry m = modes[peek(7)];
         const int start = std::max(a0, 0);
         switch (m.mode) {
@@ -430,7 +425,8 @@ void CcittDecoder::render(uint8_t* row) const
     std::memset(row, 0, (size_t(m_width) + 7) / 8);
     int pos = 0;
     int colour = 0;
-    for (int change : m_cur) {
+    for (size_t i = 0; i < m_curCount; ++i) {
+        const int change = m_cur[i];
         if (colour == 0)
             fillWhite(row, pos, std::min(change, m_width));
         pos = std::max(pos, change);
@@ -442,7 +438,7 @@ void CcittDecoder::render(uint8_t* row) const
 
 bool CcittDecoder::decodeRow(uint8_t* row)
 {
-    m_cur.clear();
+    m_curCount = 0;
     if (m_failed || atEnd()) {
         m_failed = true;
         render(row);
@@ -462,8 +458,8 @@ bool CcittDecoder::decodeRow(uint8_t* row)
         m_failed = true;
     // The row just decoded is the next row's reference.
     std::swap(m_ref, m_cur);
-    m_ref.push_back(m_width);
-    m_ref.push_back(m_width);
+    m_ref[m_curCount] = m_width;
+    m_ref[m_curCount + 1] = m_width;
     if (m_mode == Mode::ModifiedHuffman && (m_bitPos & 7))
         consume(static_cast<int>(8 - (m_bitPos & 7)));
     return ok;

@@ -88,7 +88,14 @@ private:
     bool decode1D();
     bool decode2D();
     bool uncompressed(int& a0, int& colour);
-    void addChange(int pos);
+    // Appends a changing element, kept within the row and never before the
+    // previous one.
+    void addChange(int pos)
+    {
+        const int last = m_curCount ? m_cur[m_curCount - 1] : 0;
+        if (m_curCount + 2 < m_cur.size())
+            m_cur[m_curCount++] = pos < last ? last : pos > m_width ? m_width : pos;
+    }
     void render(uint8_t* row) const;
 
     const uint8_t* m_data;
@@ -103,8 +110,11 @@ private:
     bool m_2d;
     bool m_reverse;
     bool m_failed = false;
-    std::vector<int> m_ref; // changing elements of the reference row
-    std::vector<int> m_cur; // changing elements of the row being decoded
+    // Changing elements of the reference row (ending with two at the width)
+    // and of the row being decoded; both hold room for 2 x width + 8.
+    std::vector<int> m_ref;
+    std::vector<int> m_cur;
+    size_t m_curCount = 0;
 };
 
 } // namespace omx

@@ -364,8 +364,11 @@ public:
             }
             const bool ccitt = v.compression >= 2 && v.compression <= 4;
             const bool invert = (P == 0 && !ccitt) || (P == 1 && ccitt);
-            for (size_t i = 0; i < dstBytes; ++i)
-                dst[i] = invert ? uint8_t(~src[i]) : src[i];
+            if (!invert)
+                std::memcpy(dst, src, dstBytes);
+            else
+                for (size_t i = 0; i < dstBytes; ++i)
+                    dst[i] = uint8_t(~src[i]);
             return;
         }
         if (P == 2 && (S == 3 || S == 4) && B == 8) {

@@ -85,7 +85,8 @@ tsize_t memRead(thandle_t h, tdata_t buf, tsize_t n)
 {
     auto* m = static_cast<MemFile*>(h);
     const Bytes& d = *m->source;
-    const tsize_t k = std::max<tsize_t>(0, std::min<tsize_t>(n, tsize_t(d.size()) - tsize_t(m->pos)));
+    const tsize_t k
+        = std::max<tsize_t>(0, std::min<tsize_t>(n, tsize_t(d.size()) - tsize_t(m->pos)));
     std::memcpy(buf, d.data() + m->pos, size_t(k));
     m->pos += toff_t(k);
     return k;
@@ -304,10 +305,13 @@ void ourTiff(const Bytes& file)
 int main(int argc, char** argv)
 {
     int w = 4000, h = 3000, runs = 5;
+    std::string only; // a word of the format names: run only those rows
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--size" && i + 2 < argc) {
             w = std::atoi(argv[++i]);
             h = std::atoi(argv[++i]);
+        } else if (std::string(argv[i]) == "--only" && i + 1 < argc) {
+            only = argv[++i];
         } else if (std::string(argv[i]) == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
         }
@@ -324,40 +328,47 @@ int main(int argc, char** argv)
     // Every decoder, ours and the references, makes a new picture buffer in
     // every run, as loading a picture does.
     std::vector<Row> rows;
+    auto measure = [&](const char* name, size_t bytes, const std::function<void()>& ours,
+                       const std::function<void()>& reference) {
+        if (!only.empty() && std::string(name).find(only) == std::string::npos)
+            return;
+        rows.push_back({ name, bytes, medianMs(runs, ours), medianMs(runs, reference) });
+    };
     for (const auto& [name, file] : { std::pair { "TIFF LZW + predictor", &lzw },
              std::pair { "TIFF PackBits", &packbits }, std::pair { "TIFF CCITT G4", &g4 } })
-        rows.push_back({ name, file->size(), medianMs(runs, [&] { ourTiff(*file); }),
-            medianMs(runs, [&] {
+        measure(
+            name, file->size(), [&] { ourTiff(*file); },
+            [&] {
                 std::vector<uint8_t> out;
                 decodeLibtiff(*file, out);
-            }) });
-    rows.push_back({ "GIF 256 colours", gif.size(),
-        medianMs(runs,
-            [&] {
-                omx::MemoryImageStream s(gif.data(), gif.size());
-                omx::TTQBitmap b;
-                omx::TIOParamsVals p;
-                int count = 0;
-                bool abort = false;
-                omx::ReadGifStream(s, b, count, p, abort);
-            }),
-        medianMs(runs, [&] {
+            });
+    measure(
+        "GIF 256 colours", gif.size(),
+        [&] {
+            omx::MemoryImageStream s(gif.data(), gif.size());
+            omx::TTQBitmap b;
+            omx::TIOParamsVals p;
+            int count = 0;
+            bool abort = false;
+            omx::ReadGifStream(s, b, count, p, abort);
+        },
+        [&] {
             std::vector<uint8_t> out;
             decodeGiflib(gif, out);
-        }) });
-    rows.push_back({ "BMP 24-bit", bmp.size(),
-        medianMs(runs,
-            [&] {
-                omx::MemoryImageStream s(bmp.data(), bmp.size());
-                omx::TTQBitmap b;
-                omx::TIOParamsVals p;
-                bool abort = false;
-                omx::ReadBmpStream(s, b, 0, p, abort);
-            }),
-        medianMs(runs, [&] {
+        });
+    measure(
+        "BMP 24-bit", bmp.size(),
+        [&] {
+            omx::MemoryImageStream s(bmp.data(), bmp.size());
+            omx::TTQBitmap b;
+            omx::TIOParamsVals p;
+            bool abort = false;
+            omx::ReadBmpStream(s, b, 0, p, abort);
+        },
+        [&] {
             QImage img;
             img.loadFromData(bmp.data(), int(bmp.size()), "BMP");
-        }) });
+        });
 
     std::printf("picture %d x %d, median of %d runs\n", w, h, runs);
     std::printf(
