@@ -640,7 +640,14 @@ bool Dataset::locate(
         }
         criteria.push_back(std::move(c));
     }
-    const auto match = [&](const std::vector<Value>& row) {
+    // Compares each record where the cursor holds it; only a textual field
+    // holding something other than text is turned into text to compare.
+    const auto textMatches = [&](std::string_view have, const std::string& want) {
+        if (noCase)
+            return foldedEquals(have, want, partial);
+        return partial ? have.substr(0, want.size()) == want : have == want;
+    };
+    const auto match = [&](const RecordView& row) {
         for (const Criterion& c : criteria) {
             const Value& v = row[std::size_t(c.index)];
             if (!c.convertible)
@@ -651,9 +658,10 @@ bool Dataset::locate(
                 continue;
             }
             if (c.textual) {
-                const std::string have = noCase ? foldCase(v.asText()) : v.asText();
-                const std::string& want = c.wanted.textRef();
-                if (partial ? have.compare(0, want.size(), want) != 0 : have != want)
+                const bool same = v.kind() == Value::Kind::Text
+                    ? textMatches(v.textRef(), c.wanted.textRef())
+                    : textMatches(v.asText(), c.wanted.textRef());
+                if (!same)
                     return false;
             } else if (Value::compare(v, c.wanted) != 0) {
                 return false;
@@ -669,15 +677,27 @@ bool Dataset::locate(
 }
 
 int Dataset::findRecord(
-    const std::function<bool(const std::vector<Value>&)>& match, int startRecNo, bool forward) const
+    const std::function<bool(const RecordView&)>& match, int startRecNo, bool forward) const
 {
     if (!m_cursor)
         return 0;
     const int n = m_cursor->count();
     for (int recNo = startRecNo; recNo >= 1 && recNo <= n; recNo += forward ? 1 : -1)
-        if (match(normalizedRow(recNo - 1)))
+        if (match(m_cursor->row(recNo - 1)))
             return recNo;
     return 0;
+}
+
+int Dataset::findRecord(
+    const std::function<bool(const std::vector<Value>&)>& match, int startRecNo, bool forward) const
+{
+    std::vector<Value> values;
+    return findRecord(
+        [&](const RecordView& row) {
+            values.assign(row.begin(), row.end());
+            return match(values);
+        },
+        startRecNo, forward);
 }
 
 } // namespace omx::db

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,24 @@ struct Bookmark {
     std::uint32_t slot = 0;
     bool isSet() const { return generation != 0; }
     friend bool operator==(const Bookmark&, const Bookmark&) = default;
+};
+
+// The values of one record, read where the dataset holds them (no copy).
+// Valid only until the next call of any member of the dataset; a handler
+// that receives one must not keep it.
+struct RecordView {
+    const Value* data = nullptr;
+    std::size_t size = 0;
+    const Value& operator[](std::size_t i) const { return data[i]; }
+    const Value& at(std::size_t i) const
+    {
+        if (i >= size)
+            throw std::out_of_range("field index");
+        return data[i];
+    }
+    const Value* begin() const { return data; }
+    const Value* end() const { return data + size; }
+    std::vector<Value> toVector() const { return std::vector<Value>(data, data + size); }
 };
 
 struct SortItem {
@@ -201,7 +220,12 @@ public:
         unsigned options = 0);
     // Scans records from `startRecNo` (inclusive) forward or backward for the
     // first whose values satisfy `match`, without moving or events; answers
-    // its record number or 0. Reads through the row cache.
+    // its record number or 0. Reads through the row cache; `match` sees each
+    // record's values in place.
+    int findRecord(const std::function<bool(const RecordView&)>& match, int startRecNo,
+        bool forward = true) const;
+    // The same for handlers that want the values as a vector: each record is
+    // copied into one vector that is reused for the whole scan.
     int findRecord(const std::function<bool(const std::vector<Value>&)>& match, int startRecNo,
         bool forward = true) const;
 

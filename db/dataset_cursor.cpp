@@ -304,6 +304,12 @@ RowRef DatasetCursor::rowOfSlot(std::uint32_t slot, int pos)
 
 RowRef DatasetCursor::normalized(std::uint32_t slot, const std::vector<Value>& raw)
 {
+    // Most rows are in the fields' form already and are answered in place.
+    bool changes = false;
+    for (std::size_t i = 0; i < raw.size() && !changes; ++i)
+        changes = raw[i].kind() == Value::Kind::Text && normalizesText(m_fields[i].type);
+    if (!changes)
+        return { raw.data(), raw.size() };
     if (m_scratchSlot != slot) {
         m_scratch.clear();
         for (std::size_t i = 0; i < raw.size(); ++i)

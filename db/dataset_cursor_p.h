@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/connection.h"
+#include "db/dataset.h"
 #include "db/field.h"
 #include "db/value.h"
 
@@ -20,18 +21,7 @@ namespace omx::db
 class ConnectionBackend;
 
 // A read-only view of one record's values.
-struct RowRef {
-    const Value* data = nullptr;
-    std::size_t size = 0;
-    const Value& operator[](std::size_t i) const { return data[i]; }
-    const Value& at(std::size_t i) const
-    {
-        if (i >= size)
-            throw std::out_of_range("field index");
-        return data[i];
-    }
-    std::vector<Value> toVector() const { return std::vector<Value>(data, data + size); }
-};
+using RowRef = RecordView;
 
 // Compares key tuples for maps.
 struct ValueRowLess {

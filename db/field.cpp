@@ -200,6 +200,11 @@ Value convertForField(FieldType type, const Value& value)
     return value;
 }
 
+bool normalizesText(FieldType type)
+{
+    return isDateTimeType(type) || type == FieldType::Boolean;
+}
+
 Value normalizeFromDatabase(FieldType type, Value value)
 {
     if (value.kind() == Value::Kind::Text) {

@@ -17,6 +17,9 @@ Value convertForField(FieldType type, const Value& value);
 // be done without loss (ISO date text to a date-time, "true" to 1 for Boolean
 // fields); leaves anything else as it is. Never raises.
 Value normalizeFromDatabase(FieldType type, Value value);
+// Whether normalizeFromDatabase can change a value of this type (it only
+// ever changes text values).
+bool normalizesText(FieldType type);
 
 // "True"/"False"/"T"/"F"/"Yes"/"No"/"1"/"0", without case; nothing for other text.
 std::optional<bool> parseBooleanText(std::string_view text);

@@ -91,51 +91,88 @@ char32_t lowerCodePoint(char32_t c)
     return c;
 }
 
-void appendUtf8(std::string& out, char32_t c)
+// Writes the UTF-8 of `c` to `out` (room for four bytes); answers its length.
+std::size_t encodeUtf8(char* out, char32_t c)
 {
     if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
+        out[0] = char(c);
+        return 1;
     }
+    if (c < 0x800) {
+        out[0] = char(0xC0 | (c >> 6));
+        out[1] = char(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = char(0xE0 | (c >> 12));
+        out[1] = char(0x80 | ((c >> 6) & 0x3F));
+        out[2] = char(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (c >> 18));
+    out[1] = char(0x80 | ((c >> 12) & 0x3F));
+    out[2] = char(0x80 | ((c >> 6) & 0x3F));
+    out[3] = char(0x80 | (c & 0x3F));
+    return 4;
 }
 
 } // namespace
 
-std::string foldCase(std::string_view s)
+// Calls `piece` with the folded UTF-8 of each character of `s` in turn
+// until it answers false; answers whether it ran to the end.
+template <typename Piece> bool forEachFolded(std::string_view s, Piece piece)
 {
-    std::string out;
-    out.reserve(s.size());
+    char buffer[4];
     for (std::size_t i = 0; i < s.size();) {
         const auto b = static_cast<std::uint8_t>(s[i]);
         if (b < 0x80) {
-            out += lowerAscii(char(b));
+            buffer[0] = lowerAscii(char(b));
+            if (!piece(std::string_view(buffer, 1)))
+                return false;
             ++i;
             continue;
         }
         const int len = (b >= 0xF0) ? 4 : (b >= 0xE0) ? 3 : (b >= 0xC0) ? 2 : 1;
         if (len == 1 || i + std::size_t(len) > s.size()) {
-            out += char(b); // stray byte: kept as it is
+            buffer[0] = char(b); // stray byte: kept as it is
+            if (!piece(std::string_view(buffer, 1)))
+                return false;
             ++i;
             continue;
         }
         char32_t c = b & (0xFF >> (len + 1));
         for (int k = 1; k < len; ++k)
             c = (c << 6) | (static_cast<std::uint8_t>(s[i + std::size_t(k)]) & 0x3F);
-        appendUtf8(out, lowerCodePoint(c));
+        if (!piece(std::string_view(buffer, encodeUtf8(buffer, lowerCodePoint(c)))))
+            return false;
         i += std::size_t(len);
     }
+    return true;
+}
+
+std::string foldCase(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    forEachFolded(s, [&](std::string_view piece) {
+        out += piece;
+        return true;
+    });
     return out;
+}
+
+bool foldedEquals(std::string_view s, std::string_view folded, bool prefix)
+{
+    std::size_t at = 0;
+    const bool whole = forEachFolded(s, [&](std::string_view piece) {
+        if (prefix && at + piece.size() > folded.size())
+            piece = piece.substr(0, folded.size() - at);
+        if (folded.compare(at, piece.size(), piece) != 0)
+            return false;
+        at += piece.size();
+        return !(prefix && at == folded.size());
+    });
+    return at == folded.size() && (prefix || whole);
 }
 
 std::string fileExtension(std::string_view path)

@@ -17,6 +17,9 @@ bool endsWithNoCase(std::string_view s, std::string_view suffix);
 bool containsNoCase(std::string_view s, std::string_view part);
 // Lower-cases ASCII and the common Latin, Greek and Cyrillic capitals of UTF-8 text.
 std::string foldCase(std::string_view s);
+// Whether foldCase(s) equals `folded` (text folded already) or, with
+// `prefix`, starts with it; without building the folded copy of `s`.
+bool foldedEquals(std::string_view s, std::string_view folded, bool prefix = false);
 // The extension of a path including the dot, lower-cased; empty when none.
 std::string fileExtension(std::string_view path);
 

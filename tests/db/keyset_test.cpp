@@ -241,6 +241,140 @@ TEST_F(Keyset, ManyPostsKeepRecordNumbersAndBookmarks)
     }
 }
 
+// locate() and findRecord() read each record where the dataset holds it:
+// keyset pages, rows held in memory as read, and rows held in memory that
+// need dates and booleans brought into the fields' form. The answers must
+// be the same in all of them.
+TEST(KeysetFind, LocateAndFindRecordAgreeInEveryStorage)
+{
+    TempDir dir;
+    const std::string path = dir.file("find.db");
+    createDatabaseFile(path);
+    Connection c(path);
+    // `note` has no declared type: SQLite keeps integers there as integers.
+    c.executeCommand("CREATE TABLE things (id INTEGER PRIMARY KEY, label TEXT, note, "
+                     "created DATETIME, flag BOOLEAN)");
+    constexpr int kRows = 700; // more than two pages of the row cache
+    c.beginTransaction();
+    for (int i = 1; i <= kRows; ++i) {
+        const Value label = i == 400 ? Value()
+            : i == 650               ? Value::text("Ärger Über Ölfeld")
+                                     : Value::text("item " + std::to_string(i));
+        const Value note = i % 2 ? Value::text("t " + std::to_string(i)) : Value::integer(i);
+        c.executeCommand("INSERT INTO things VALUES (?, ?, ?, ?, ?)",
+            { Value::integer(i), label, note,
+                Value::text(formatIsoDateTime(*encodeDateTime(2024, 1, 1) + i)),
+                Value::text(i % 2 ? "false" : "true") });
+    }
+    c.commit();
+
+    struct Storage {
+        const char* name;
+        std::function<void(Dataset&)> open;
+        bool datesAndFlags; // has the created and flag fields
+    };
+    const Storage storages[] = {
+        { "keyset", [](Dataset& ds) { ds.openTable("things"); }, true },
+        { "sorted keyset",
+            [](Dataset& ds) {
+                ds.openTable("things");
+                ds.sort("created DESC");
+            },
+            true },
+        { "memory, converted",
+            [](Dataset& ds) {
+                ASSERT_TRUE(ds.openQuery("SELECT a.* FROM things a JOIN things b ON b.id = a.id"));
+            },
+            true },
+        { "memory, as read",
+            [](Dataset& ds) {
+                ASSERT_TRUE(ds.openQuery(
+                    "SELECT a.id, a.label, a.note FROM things a JOIN things b ON b.id = a.id"));
+            },
+            false },
+    };
+    struct Search {
+        std::vector<std::string> fields;
+        std::vector<Value> values;
+        unsigned options;
+        std::int64_t id; // of the record found; 0: none
+        bool datesAndFlags = false;
+    };
+    const unsigned noCase = LocateCaseInsensitive, partial = LocatePartialKey;
+    const Search searches[] = {
+        { { "label" }, { Value::text("item 500") }, 0, 500 },
+        { { "label" }, { Value::text("ITEM 500") }, 0, 0 },
+        { { "label" }, { Value::text("ITEM 500") }, noCase, 500 },
+        { { "label" }, { Value::text("item 5000") }, 0, 0 },
+        { { "label" }, { Value::text("Ärger Über Ölfeld") }, 0, 650 },
+        { { "label" }, { Value::text("ärger über ölfeld") }, 0, 0 },
+        { { "label" }, { Value::text("ärger über ölfeld") }, noCase, 650 },
+        { { "label" }, { Value::text("ÄRGER ÜB") }, noCase | partial, 650 },
+        { { "label" }, { Value::text("Ärger Üb") }, partial, 650 },
+        { { "label" }, { Value::text("ärger üb") }, partial, 0 },
+        { { "label" }, { Value::text("Ärger Über Ölfeld!") }, partial, 0 },
+        { { "label" }, { Value() }, 0, 400 },
+        { { "note" }, { Value::text("42") }, 0, 42 },
+        { { "note" }, { Value::text("t 43") }, 0, 43 },
+        { { "note" }, { Value::text("T 43") }, 0, 0 },
+        { { "note" }, { Value::text("T 43") }, noCase, 43 },
+        { { "id" }, { Value::text("321") }, 0, 321 },
+        { { "id" }, { Value::text("x") }, 0, 0 },
+        { { "label", "note" }, { Value::text("item 10"), Value::integer(10) }, 0, 10 },
+        { { "label", "note" }, { Value::text("item 10"), Value::integer(11) }, 0, 0 },
+        { { "created" }, { Value::dateTime(*encodeDateTime(2024, 1, 1) + 321) }, 0, 321, true },
+        { { "label", "flag" }, { Value::text("item 12"), Value::boolean(true) }, 0, 12, true },
+        { { "label", "flag" }, { Value::text("item 13"), Value::boolean(true) }, 0, 0, true },
+    };
+    for (const Storage& storage : storages) {
+        SCOPED_TRACE(storage.name);
+        Dataset ds(c);
+        storage.open(ds);
+        ASSERT_EQ(ds.recordCount(), kRows);
+        Field& id = ds.fieldByName("id");
+        for (const Search& search : searches) {
+            if (search.datesAndFlags && !storage.datesAndFlags)
+                continue;
+            const std::string what = search.fields[0] + " " + search.values[0].asText();
+            ds.setRecNo(kRows / 2);
+            const std::int64_t before = id.asInteger();
+            const bool found = ds.locate(search.fields, search.values, search.options);
+            EXPECT_EQ(found, search.id != 0) << what;
+            EXPECT_EQ(id.asInteger(), found ? search.id : before) << what;
+        }
+
+        // findRecord: the values seen in place are those recordValues() copies.
+        const auto wanted = [&](const Value& created, const Value& note) {
+            return note.kind() == Value::Kind::Integer && note.asInteger() % 7 == 0
+                && (!storage.datesAndFlags || created.kind() == Value::Kind::DateTime);
+        };
+        const std::size_t createdAt = storage.datesAndFlags ? 3 : 2;
+        for (const int start : { 1, 300, kRows })
+            for (const bool forward : { true, false }) {
+                int expected = 0;
+                for (int r = start; r >= 1 && r <= kRows && !expected; r += forward ? 1 : -1) {
+                    const std::vector<Value> row = ds.recordValues(r);
+                    if (wanted(row[createdAt], row[2]))
+                        expected = r;
+                }
+                const int inPlace = ds.findRecord(
+                    [&](const RecordView& row) {
+                        EXPECT_EQ(row.size, std::size_t(ds.fieldCount()));
+                        return wanted(row[createdAt], row[2]);
+                    },
+                    start, forward);
+                const int copied = ds.findRecord(
+                    [&](const std::vector<Value>& row) { return wanted(row[createdAt], row[2]); },
+                    start, forward);
+                EXPECT_EQ(inPlace, expected) << start << (forward ? " forward" : " backward");
+                EXPECT_EQ(copied, expected) << start << (forward ? " forward" : " backward");
+            }
+        EXPECT_NE(ds.findRecord([&](const RecordView& row) { return row[0] == Value::integer(kRows); },
+                      1),
+            0);
+    }
+}
+
 TEST(KeysetTuples, CompositeKeysWithoutRowid)
 {
     TempDir dir;
