@@ -19,6 +19,8 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -267,19 +269,33 @@ Bytes encodeBmp(const std::vector<uint8_t>& rgb, int w, int h)
 
 // ---- timing -------------------------------------------------------------------------------
 
-double medianMs(int runs, const std::function<void()>& work)
+double msOf(const std::function<void()>& work)
 {
-    std::vector<double> times;
-    work(); // warm-up
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Runs the two alternately, so that both see the same machine load; the
+// medians of their times.
+std::pair<double, double> medianPairMs(
+    int runs, const std::function<void()>& a, const std::function<void()>& b)
+{
+    a(); // warm-up
+    b();
+    std::vector<double> ta, tb;
     for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
+        ta.push_back(msOf(a));
+        tb.push_back(msOf(b));
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return { median(ta), median(tb) };
 }
 
 struct Row {
@@ -317,6 +333,9 @@ int main(int argc, char** argv)
         }
     }
     TIFFSetWarningHandler(nullptr);
+    // Large buffers always come fresh from the system, for every decoder
+    // alike (the allocator would otherwise switch strategies between runs).
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     const std::vector<uint8_t> rgb = makeRgb(w, h);
     const std::vector<uint8_t> bilevel = makeBilevel(w, h);
     const Bytes lzw = encodeTiff(rgb, w, h, COMPRESSION_LZW, false);
@@ -332,7 +351,8 @@ int main(int argc, char** argv)
                        const std::function<void()>& reference) {
         if (!only.empty() && std::string(name).find(only) == std::string::npos)
             return;
-        rows.push_back({ name, bytes, medianMs(runs, ours), medianMs(runs, reference) });
+        const auto [o, r] = medianPairMs(runs, ours, reference);
+        rows.push_back({ name, bytes, o, r });
     };
     for (const auto& [name, file] : { std::pair { "TIFF LZW + predictor", &lzw },
              std::pair { "TIFF PackBits", &packbits }, std::pair { "TIFF CCITT G4", &g4 } })
