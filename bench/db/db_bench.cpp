@@ -1,6 +1,6 @@
 // Speed of the keyset dataset on a large SQLite table.
 //
-//   db_bench [rows] [folder]
+//   db_bench [rows] [folder] [appends]
 //
 // Makes (once) a table of `rows` rows (default 1,000,000) in <folder>/bench-<rows>.db
 // (default: the system temporary folder) and reports:
@@ -9,7 +9,14 @@
 //  - the process's peak memory with the table open;
 //  - walking every record through the dataset (reading every field as text)
 //    against the sqlite3 shell printing the whole table to /dev/null, in the
-//    same run (best of three of each).
+//    same run (best of three of each);
+//  - locate() of a record near the end, exactly and without case as a partial
+//    key, and findRecord() on a number (best of three of each); the same over
+//    up to 200,000 rows held in memory (best of five);
+//  - appending `appends` records one post at a time (default 20,000) in a
+//    transaction that is rolled back, so the file stays as made: the time
+//    per post of the first and of the last thousand shows whether posts
+//    slow down as the table grows.
 #include "db/connection.h"
 #include "db/dataset.h"
 
@@ -146,6 +153,87 @@ int main(int argc, char** argv)
             shell = std::min(shell, timeShell(path));
         }
 
+        // Searches through every record up to one near the end.
+        const std::string target = "name " + std::to_string(std::max(1L, rows - 10));
+        const std::string partialTarget = "NAME " + std::to_string(std::max(1L, rows - 10));
+        double locateExact = 1e9, locateNoCase = 1e9, find = 1e9;
+        bool located = true;
+        for (int run = 0; run < 3; ++run) {
+            ds.first();
+            start = Clock::now();
+            located = ds.locate({ "name" }, { Value::text(target) }) && located;
+            locateExact = std::min(locateExact, secondsSince(start));
+            ds.first();
+            start = Clock::now();
+            located = ds.locate({ "name" }, { Value::text(partialTarget) },
+                          LocateCaseInsensitive | LocatePartialKey)
+                && located;
+            locateNoCase = std::min(locateNoCase, secondsSince(start));
+            start = Clock::now();
+            const double wanted = double(std::max(1L, rows - 10)) * 0.25;
+            located = ds.findRecord(
+                          [&](const RecordView& row) { return row[3].asFloat() == wanted; }, 1)
+                    != 0
+                && located;
+            find = std::min(find, secondsSince(start));
+        }
+
+        // The same searches over rows held in memory (a join is not kept as
+        // keys), where no page reads hide the cost of the scan itself.
+        const long heldRows = std::min(rows, 200000L);
+        Dataset held(c);
+        held.openQuery("SELECT t.id, t.name, t.qty, t.price FROM t JOIN t u ON u.id = t.id "
+                       "WHERE t.id <= ?",
+            { Value::integer(heldRows) });
+        const std::string heldTarget = "name " + std::to_string(std::max(1L, heldRows - 10));
+        const std::string heldPartial = "NAME " + std::to_string(std::max(1L, heldRows - 10));
+        const double heldWanted = double(std::max(1L, heldRows - 10)) * 0.25;
+        double heldExact = 1e9, heldNoCase = 1e9, heldFind = 1e9;
+        for (int run = 0; run < 5; ++run) {
+            held.first();
+            start = Clock::now();
+            located = held.locate({ "name" }, { Value::text(heldTarget) }) && located;
+            heldExact = std::min(heldExact, secondsSince(start));
+            held.first();
+            start = Clock::now();
+            located = held.locate({ "name" }, { Value::text(heldPartial) },
+                          LocateCaseInsensitive | LocatePartialKey)
+                && located;
+            heldNoCase = std::min(heldNoCase, secondsSince(start));
+            start = Clock::now();
+            located = held.findRecord(
+                          [&](const RecordView& row) { return row[3].asFloat() == heldWanted; },
+                          1)
+                    != 0
+                && located;
+            heldFind = std::min(heldFind, secondsSince(start));
+        }
+
+        // Posts of single appends, each timed; undone afterwards.
+        const long appends = argc > 3 ? std::atol(argv[3]) : 20000;
+        const long slice = std::min(1000L, appends);
+        double firstSlice = 0, lastSlice = 0, allAppends = 0;
+        c.beginTransaction();
+        {
+            Field& name = ds.fieldByName("name");
+            Field& qty = ds.fieldByName("qty");
+            for (long i = 0; i < appends; ++i) {
+                const auto postStart = Clock::now();
+                ds.append();
+                name.setValue(Value::text("added " + std::to_string(i)));
+                qty.setValue(Value::integer(i));
+                ds.post();
+                const double took = secondsSince(postStart);
+                allAppends += took;
+                if (i < slice)
+                    firstSlice += took;
+                if (i >= appends - slice)
+                    lastSlice += took;
+            }
+        }
+        const int appendedRecNo = ds.recNo();
+        c.rollback();
+
         std::printf("rows                      %ld (keys read: %ld)\n", rows, keys);
         std::printf("read keys alone           %8.3f s\n", keyRead);
         std::printf("open table + first record %8.3f s   (%s)\n", open, firstName.c_str());
@@ -159,6 +247,19 @@ int main(int argc, char** argv)
             std::printf("sqlite3 select * > null   %8.3f s   ratio %.2f\n", shell, walk / shell);
         else
             std::printf("sqlite3 shell not available\n");
+        std::printf("locate name, exact          %8.3f s\n", locateExact);
+        std::printf("locate name, no case, prefix%8.3f s\n", locateNoCase);
+        std::printf("findRecord on price         %8.3f s   %s\n", find, located ? "" : "(NOT FOUND)");
+        std::printf("in memory, %ld rows:\n", heldRows);
+        std::printf("  locate name, exact          %8.4f s\n", heldExact);
+        std::printf("  locate name, no case, prefix%8.4f s\n", heldNoCase);
+        std::printf("  findRecord on price         %8.4f s\n", heldFind);
+        if (appends > 0) {
+            std::printf("append + post %ld records %8.3f s   (last at record %d)\n", appends,
+                allAppends, appendedRecNo);
+            std::printf("  per post, first %ld posts %8.1f us\n", slice, firstSlice / slice * 1e6);
+            std::printf("  per post, last %ld posts  %8.1f us\n", slice, lastSlice / slice * 1e6);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
