@@ -90,12 +90,14 @@ TEST_P(FixtureTest, MatchesIndependentDecoder)
     }
 }
 
+class StreamLoadTest : public ::testing::TestWithParam<Fixture>
+{
+};
+
 // The same pixels when the type comes from the content.
-TEST_P(FixtureTest, StreamLoadAgreesWithFileLoad)
+TEST_P(StreamLoadTest, AgreesWithFileLoad)
 {
     const Fixture& f = GetParam();
-    if (f.any || f.bad || f.index > 0 || f.reference.empty())
-        GTEST_SKIP();
     const std::string path = imagesDir() + f.file;
     TTQImageView byFile, byStream;
     byFile.LoadFromFile(path);
@@ -122,7 +124,19 @@ std::string fixtureName(const ::testing::TestParamInfo<Fixture>& info)
     return name;
 }
 
+// Good pictures with a reference, the first of their file.
+std::vector<Fixture> picturesWithReference()
+{
+    std::vector<Fixture> out;
+    for (const Fixture& f : loadManifest())
+        if (!f.any && !f.bad && f.index == 0 && !f.reference.empty())
+            out.push_back(f);
+    return out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Images, FixtureTest, ::testing::ValuesIn(loadManifest()), fixtureName);
+INSTANTIATE_TEST_SUITE_P(
+    Images, StreamLoadTest, ::testing::ValuesIn(picturesWithReference()), fixtureName);
 
 } // namespace
 } // namespace omx::test
