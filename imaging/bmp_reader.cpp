@@ -304,7 +304,11 @@ void ReadBmpStream(
     // A negative height marks rows stored top-down.
     const bool topDown = h.height < 0;
     const int64_t height = topDown ? -h.height : h.height;
-    if (h.width <= 0 || height <= 0 || !pictureSizeAllowed(h.width, height)) {
+    // A bit count no bitmap has cannot describe the pixels that follow.
+    static const int kBitCounts[] = { 1, 4, 8, 16, 24, 32 };
+    const bool knownBits
+        = std::find(std::begin(kBitCounts), std::end(kBitCounts), h.bits) != std::end(kBitCounts);
+    if (h.width <= 0 || height <= 0 || !knownBits || !pictureSizeAllowed(h.width, height)) {
         abort = true;
         return;
     }

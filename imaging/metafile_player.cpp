@@ -264,9 +264,15 @@ public:
         applyTransform();
         // Text whose glyphs would come out absurdly large or small on the
         // target is not drawn (the font engine cannot render such glyphs).
-        const double scale = std::sqrt(std::abs(m_p.transform().determinant()));
-        const double pixels = m_dc.font.pixelSize() * scale;
-        if (s.isEmpty() || !std::isfinite(pixels) || pixels > kMaxGlyphPixels || pixels < 0.5)
+        // Both axes count: a transform that stretches one axis and squeezes
+        // the other keeps a harmless determinant but still makes glyphs the
+        // font engine cannot render.
+        const QTransform& t = m_p.transform();
+        const double sx = std::hypot(t.m11(), t.m12());
+        const double sy = std::hypot(t.m21(), t.m22());
+        const double largest = m_dc.font.pixelSize() * std::max(sx, sy);
+        const double smallest = m_dc.font.pixelSize() * std::min(sx, sy);
+        if (s.isEmpty() || !std::isfinite(largest) || largest > kMaxGlyphPixels || smallest < 0.5)
             return;
         const QFontMetricsF fm(m_dc.font, m_p.device());
         const double width = fm.horizontalAdvance(s);

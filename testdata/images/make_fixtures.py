@@ -64,9 +64,18 @@ def write_ref(rel, pnm):
     return rel
 
 
+# Malformed files that must load nothing (the others of the bad folders load
+# what their data allows, as the readers are meant to).
+MUST_FAIL = ("png/bad/", "bmp/b/badwidth.bmp", "bmp/b/reallybig.bmp", "bmp/b/badbitcount.bmp",
+             "gif/bad/decompression_bomb.gif", "gif/bad/zero_width.gif", "tiff/bad/quad-tile.jpg.tiff",
+             "jpeg/bad/header-only.jpg", "pcx/bad/ossfuzz.pcx")
+
+
 def add(rel, ref, *flags):
     if ref is None:  # the reference decoder refused the file
         ref, flags = "-", ("any",)
+    if flags == ("any",) and rel.startswith(MUST_FAIL):
+        flags = ("bad",)
     manifest.append(" ".join([rel, ref] + list(flags)))
 
 

@@ -61,7 +61,13 @@ TEST_P(FixtureTest, MatchesIndependentDecoder)
         return;
     }
     if (f.bad) {
+        // Malformed beyond what the reader can use: nothing loads, by file or
+        // by content (where a damaged signature may not even be recognised).
         EXPECT_TRUE(view.BadImage());
+        const std::vector<uint8_t> bytes = readFile(path);
+        MemoryImageStream s(bytes.data(), bytes.size());
+        view.LoadFromStream(s);
+        EXPECT_TRUE(view.BadImage() || view.Params().FileType == 0); // refused, or not a picture
         return;
     }
     ASSERT_FALSE(view.BadImage()) << f.file;
