@@ -202,8 +202,7 @@ int main(int argc, char** argv)
             heldNoCase = std::min(heldNoCase, secondsSince(start));
             start = Clock::now();
             located = held.findRecord(
-                          [&](const RecordView& row) { return row[3].asFloat() == heldWanted; },
-                          1)
+                          [&](const RecordView& row) { return row[3].asFloat() == heldWanted; }, 1)
                     != 0
                 && located;
             heldFind = std::min(heldFind, secondsSince(start));
@@ -249,7 +248,8 @@ int main(int argc, char** argv)
             std::printf("sqlite3 shell not available\n");
         std::printf("locate name, exact          %8.3f s\n", locateExact);
         std::printf("locate name, no case, prefix%8.3f s\n", locateNoCase);
-        std::printf("findRecord on price         %8.3f s   %s\n", find, located ? "" : "(NOT FOUND)");
+        std::printf(
+            "findRecord on price         %8.3f s   %s\n", find, located ? "" : "(NOT FOUND)");
         std::printf("in memory, %ld rows:\n", heldRows);
         std::printf("  locate name, exact          %8.4f s\n", heldExact);
         std::printf("  locate name, no case, prefix%8.4f s\n", heldNoCase);

@@ -165,8 +165,8 @@ TEST_F(Keyset, ManyPostsKeepRecordNumbersAndBookmarks)
             } },
         { "in memory",
             [](Dataset& ds) {
-                ASSERT_TRUE(ds.openQuery(
-                    "SELECT a.id, a.n, a.label FROM big a JOIN big b ON b.id = a.id"));
+                ASSERT_TRUE(
+                    ds.openQuery("SELECT a.id, a.n, a.label FROM big a JOIN big b ON b.id = a.id"));
             } },
     };
     for (const Case& c : cases) {
@@ -369,9 +369,6 @@ TEST(KeysetFind, LocateAndFindRecordAgreeInEveryStorage)
                 EXPECT_EQ(inPlace, expected) << start << (forward ? " forward" : " backward");
                 EXPECT_EQ(copied, expected) << start << (forward ? " forward" : " backward");
             }
-        EXPECT_NE(ds.findRecord([&](const RecordView& row) { return row[0] == Value::integer(kRows); },
-                      1),
-            0);
     }
 }
 

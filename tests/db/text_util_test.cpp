@@ -12,22 +12,22 @@ namespace
 
 TEST(FoldedEquals, AnswersWhatComparingTheFoldedCopyWould)
 {
-    // Capitals of each folded range, a character folding leaves alone, stray
-    // and cut-off UTF-8 bytes.
+    // Capitals of each folded range (Latin-1, Greek, Cyrillic, Latin
+    // Extended-A), one folding leaves alone, stray and cut-off UTF-8 bytes.
     const std::vector<std::string> texts = {
         "",
         "Anna",
         "anna",
         "ANNA-Lena",
-        "\xC3\x84rger \xC3\x9C" "ber", // Ärger Über
-        "\xC3\xA4rger \xC3\xBC" "ber", // ärger über
-        "\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1", // Σοφία
-        "\xD0\x81\xD0\x96", // ЁЖ
-        "\xC4\x80\xC4\xB9", // Latin Extended-A capitals
-        "\xC4\xB0stanbul", // a capital folding leaves as it is
+        "Ärger Über",
+        "ärger über",
+        "Σοφία",
+        "ЁЖ",
+        "ĀĹ",
+        "İstanbul",
         "x\xFFy",
         "cut \xC3",
-        "\xE2\x82\xAC 5", // €
+        "€ 5",
     };
     for (const std::string& s : texts) {
         const std::string folded = foldCase(s);
@@ -44,9 +44,9 @@ TEST(FoldedEquals, AnswersWhatComparingTheFoldedCopyWould)
         }
         EXPECT_FALSE(foldedEquals(s, folded + "z", true)) << s;
     }
-    EXPECT_TRUE(foldedEquals("\xC3\x84RGER", "\xC3\xA4rger"));
-    EXPECT_TRUE(foldedEquals("\xD0\x81\xD0\x96", "\xD1\x91\xD0\xB6"));
-    EXPECT_FALSE(foldedEquals("\xC3\xA4rger", "\xC3\x84rger"));
+    EXPECT_TRUE(foldedEquals("ÄRGER", "ärger"));
+    EXPECT_TRUE(foldedEquals("ЁЖ", "ёж"));
+    EXPECT_FALSE(foldedEquals("ärger", "Ärger"));
 }
 
 } // namespace
