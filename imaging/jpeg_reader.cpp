@@ -128,7 +128,8 @@ struct JpegJob {
     JpegErrorManager err;
     JpegSource src;
     jpeg_progress_mgr progress;
-    int scaleDenom = 1;
+    int scaleDenom = 1; // 0: chosen from the picture's size and autoArea
+    int64_t autoArea = 0;
     J_DCT_METHOD dct = JDCT_ISLOW;
     // Filled by the header phase.
     int colorSpace = 0;
@@ -141,6 +142,25 @@ struct JpegJob {
     int64_t maxDimension = 0;
     bool tooLarge = false;
 };
+
+// Automatic scale: of 1, 2, 4 and 8, the denominator whose scaled area is
+// closest to the wanted area (the first on a tie); 1 without a wanted area.
+int automaticDenominator(j_decompress_ptr cinfo, int64_t area)
+{
+    if (area <= 0)
+        return 1;
+    int best = 1;
+    int64_t bestDiff = INT64_MAX;
+    for (int d : { 1, 2, 4, 8 }) {
+        const int64_t scaled = int64_t(cinfo->image_width / d) * (cinfo->image_height / d);
+        const int64_t diff = scaled > area ? scaled - area : area - scaled;
+        if (diff < bestDiff) {
+            bestDiff = diff;
+            best = d;
+        }
+    }
+    return best;
+}
 
 // Header phase: false when the library gave up.
 bool jpegHeaderC(JpegJob* job)
@@ -162,7 +182,8 @@ bool jpegHeaderC(JpegJob* job)
     }
     cinfo->dct_method = job->dct;
     cinfo->scale_num = 1;
-    cinfo->scale_denom = static_cast<unsigned>(job->scaleDenom);
+    cinfo->scale_denom = static_cast<unsigned>(
+        job->scaleDenom ? job->scaleDenom : automaticDenominator(cinfo, job->autoArea));
     jpeg_calc_output_dimensions(cinfo);
     if (cinfo->output_width > job->maxDimension || cinfo->output_height > job->maxDimension
         || int64_t(cinfo->output_width) * cinfo->output_height > job->maxPixels) {
@@ -253,10 +274,8 @@ void setResolution(const jpeg_decompress_struct& cinfo, TIOParamsVals& params)
 
 int scaleDenominator(const TIOParamsVals& params)
 {
-    static const int denominators[] = { 1, 1, 2, 4, 8 };
-    if (params.JpegScale >= 1 && params.JpegScale <= 4)
-        return denominators[params.JpegScale];
-    return 1; // automatic: every load starts from a reset size, so full size
+    static const int denominators[] = { 0, 1, 2, 4, 8 };
+    return params.JpegScale >= 0 && params.JpegScale <= 4 ? denominators[params.JpegScale] : 1;
 }
 
 } // namespace
@@ -281,6 +300,7 @@ void ReadJpegStream(ImageStream& stream, TTQBitmap& bitmap, TIOParamsVals& param
         = methods[(params.JpegDctMethod >= 0 && params.JpegDctMethod <= 2) ? params.JpegDctMethod
                                                                            : 0];
     job->scaleDenom = scaleDenominator(params);
+    job->autoArea = int64_t(params.Width) * params.Height;
     job->maxPixels = pictureLimits().maxPixels;
     job->maxDimension = pictureLimits().maxDimension;
 

@@ -328,6 +328,9 @@ def jpeg():
         sh(f"cjpeg {opts} -outfile {out(rel)} {src}")
         add(rel, write_ref(rel + ".ppm", run("ppmtoppm", stdin=run("djpeg", "-dct", "int", "-pnm", out(rel)))))
     os.remove(src)
+    # Adobe CMYK (inverted values), checked by pcx_jpeg_test.cpp.
+    sh(f"{CONVERT} rose: -colorspace CMYK -quality 95 {out('jpeg/cmyk.jpg')}")
+    ref_im("jpeg/cmyk.jpg")
     whole = open(out("jpeg/baseline.jpg"), "rb").read()
     add(write("jpeg/bad/truncated.jpg", whole[: len(whole) // 2]), "-", "any")
     add(write("jpeg/bad/header-only.jpg", whole[:200]), "-", "any")

@@ -117,6 +117,17 @@ TEST(JpegReader, CmykIsInvertedAdobeStyle)
     EXPECT_EQ(ConvertCmykPixel(255, 0, 128, 255), bgrFromRgb(255, 0, 128));
 }
 
+TEST(JpegReader, AdobeCmykMatchesAnIndependentDecoder)
+{
+    TTQImageView cmyk;
+    cmyk.LoadFromFile(imagesDir() + "jpeg/cmyk.jpg");
+    ASSERT_FALSE(cmyk.BadImage());
+    EXPECT_EQ(cmyk.Params().JpegColorSpace, 4); // stored as YCCK
+    // ImageMagick's decoding of the same file (its CMYK to RGB rounds).
+    const RefImage ref = readRef(imagesDir() + "jpeg/cmyk.jpg.ppm.gz");
+    EXPECT_EQ(compareColour(cmyk.Bitmap(), ref, 1, nullptr), "");
+}
+
 TEST(JpegReader, DotsPerCentimetreAreConverted)
 {
     std::vector<uint8_t> jpeg = readFile(imagesDir() + "jpeg/baseline.jpg");
@@ -129,6 +140,27 @@ TEST(JpegReader, DotsPerCentimetreAreConverted)
     view.LoadFromStream(s);
     EXPECT_EQ(view.Params().DpiX, 762);
     EXPECT_EQ(view.Params().DpiY, 762);
+}
+
+TEST(JpegReader, ScaleByDenominatorOrClosestArea)
+{
+    const std::vector<uint8_t> jpeg = readFile(imagesDir() + "jpeg/baseline.jpg"); // 70 x 46
+    struct Case {
+        int scale, width, height, expectWidth;
+    };
+    for (const Case& c : { Case { 3, 0, 0, 18 }, Case { 0, 35, 23, 35 }, Case { 0, 9, 6, 9 },
+             Case { 0, 0, 0, 70 } }) {
+        MemoryImageStream s(jpeg.data(), jpeg.size());
+        TTQBitmap bmp;
+        TIOParamsVals p;
+        p.JpegScale = c.scale;
+        p.Width = c.width;
+        p.Height = c.height;
+        bool abort = false;
+        ReadJpegStream(s, bmp, p, abort);
+        ASSERT_FALSE(abort);
+        EXPECT_EQ(bmp.width(), c.expectWidth) << c.scale << " " << c.width;
+    }
 }
 
 TEST(JpegReader, NotJpegAndTruncatedJpeg)
