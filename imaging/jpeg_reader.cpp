@@ -82,7 +82,12 @@ void initSource(j_decompress_ptr cinfo)
 boolean fillInputBuffer(j_decompress_ptr cinfo)
 {
     auto* src = reinterpret_cast<JpegSource*>(cinfo->src);
-    size_t n = src->stream->read(src->buffer, kInputBufferSize);
+    size_t n = 0;
+    try {
+        n = src->stream->read(src->buffer, kInputBufferSize);
+    } catch (...) {
+        n = 0; // no exception crosses the library: a failing stream ends the data
+    }
     if (n == 0) {
         if (src->startOfFile)
             ERREXIT(cinfo, JERR_INPUT_EMPTY);

@@ -58,7 +58,13 @@ struct PngReadJob {
 void pngReadData(png_structp png, png_bytep data, png_size_t length)
 {
     auto* job = static_cast<PngReadJob*>(png_get_io_ptr(png));
-    if (job->stream->read(data, length) != length) {
+    size_t got = 0;
+    try {
+        got = job->stream->read(data, length);
+    } catch (...) {
+        got = 0;
+    }
+    if (got != length) {
         job->shortRead = true;
         png_longjmp(png, 1);
     }
@@ -323,7 +329,15 @@ void pngWriteData(png_structp png, png_bytep data, png_size_t length)
     auto* job = static_cast<PngWriteJob*>(png_get_io_ptr(png));
     if (*job->abort)
         return;
-    if (job->stream->write(data, length) != length)
+    // No exception may cross libpng's frames: a failing stream stops the
+    // writing as a short write does.
+    size_t written = 0;
+    try {
+        written = job->stream->write(data, length);
+    } catch (...) {
+        written = 0;
+    }
+    if (written != length)
         *job->abort = true;
 }
 
