@@ -140,19 +140,21 @@ class Player
 public:
     Player(QPainter& painter, size_t handles)
         : m_p(painter)
+        , m_caller(painter.transform())
+        , m_startClipping(painter.hasClipping())
+        , m_startClip(painter.clipPath())
         , m_objects(std::min<size_t>(handles, 65535))
     {
     }
 
     void setBase(const QRectF& from, const QRectF& to)
     {
+        m_target = to;
         if (from.width() == 0 || from.height() == 0)
             return;
         m_base = QTransform::fromTranslate(-from.left(), -from.top())
             * QTransform::fromScale(to.width() / from.width(), to.height() / from.height())
             * QTransform::fromTranslate(to.left(), to.top());
-        m_frame = from;
-        m_useFrameForWindow = true;
     }
 
     DcState& dc() { return m_dc; }
@@ -200,6 +202,13 @@ public:
             m_dc = m_saved.back();
             m_saved.pop_back();
         }
+        // Clipping is kept by the painter, not the saved states: a restored
+        // state clips as the picture started.
+        m_p.setTransform(m_caller);
+        if (m_startClipping)
+            m_p.setClipPath(m_startClip);
+        else
+            m_p.setClipping(false);
     }
 
     // Logical coordinates to the target.
@@ -215,19 +224,34 @@ public:
             logical = QTransform::fromTranslate(m_dc.viewportOrg.x() - m_dc.windowOrg.x(),
                 m_dc.viewportOrg.y() - m_dc.windowOrg.y());
         }
-        m_p.setTransform(m_dc.world * logical * m_base);
+        m_p.setTransform(m_dc.world * logical * m_base * m_caller);
         m_p.setPen(m_dc.pen);
         m_p.setBrush(m_dc.brush);
         m_p.setFont(m_dc.font);
     }
 
+    // Inside a path bracket the figures are gathered into the path instead
+    // of being drawn.
     void polygon(const QPolygonF& poly)
     {
+        if (m_inPath) {
+            m_path.addPolygon(poly);
+            m_path.closeSubpath();
+            return;
+        }
         applyTransform();
         m_p.drawPolygon(poly, m_dc.fillRule);
     }
     void polyline(const QPolygonF& poly)
     {
+        if (m_inPath) {
+            if (!poly.isEmpty()) {
+                m_path.moveTo(poly.front());
+                for (const QPointF& p : poly)
+                    m_path.lineTo(p);
+            }
+            return;
+        }
         applyTransform();
         m_p.drawPolyline(poly);
     }
@@ -237,11 +261,19 @@ public:
         path.setFillRule(m_dc.fillRule);
         for (const QPolygonF& poly : polys)
             path.addPolygon(poly), path.closeSubpath();
+        if (m_inPath) {
+            m_path.addPath(path);
+            return;
+        }
         applyTransform();
         m_p.drawPath(path);
     }
     void rectangle(const QRectF& r, double rx = 0, double ry = 0)
     {
+        if (m_inPath) {
+            m_path.addRoundedRect(r.normalized(), rx / 2, ry / 2);
+            return;
+        }
         applyTransform();
         if (rx > 0 || ry > 0)
             m_p.drawRoundedRect(r.normalized(), rx / 2, ry / 2);
@@ -250,14 +282,66 @@ public:
     }
     void ellipse(const QRectF& r)
     {
+        if (m_inPath) {
+            m_path.addEllipse(r.normalized());
+            return;
+        }
         applyTransform();
         m_p.drawEllipse(r.normalized());
     }
+    void moveTo(const QPointF& to)
+    {
+        m_dc.current = to;
+        if (m_inPath)
+            m_path.moveTo(to);
+    }
     void lineTo(const QPointF& to)
     {
-        applyTransform();
-        m_p.drawLine(m_dc.current, to);
+        if (m_inPath) {
+            if (m_path.elementCount() == 0)
+                m_path.moveTo(m_dc.current);
+            m_path.lineTo(to);
+        } else {
+            applyTransform();
+            m_p.drawLine(m_dc.current, to);
+        }
         m_dc.current = to;
+    }
+    void beginPath()
+    {
+        m_inPath = true;
+        m_path = QPainterPath();
+        m_path.moveTo(m_dc.current);
+    }
+    void endPath() { m_inPath = false; }
+    void closeFigure()
+    {
+        if (m_inPath)
+            m_path.closeSubpath();
+    }
+    // Fills and/or strokes the gathered path, which is then used up.
+    void drawPath(bool fill, bool stroke)
+    {
+        m_inPath = false;
+        applyTransform();
+        m_path.setFillRule(m_dc.fillRule);
+        if (fill)
+            m_p.fillPath(m_path, m_dc.brush);
+        if (stroke)
+            m_p.strokePath(m_path, m_dc.pen);
+        m_path = QPainterPath();
+    }
+    void clipTo(const QRectF& r)
+    {
+        applyTransform();
+        m_p.setClipRect(r.normalized(), Qt::IntersectClip);
+    }
+    // A fill of the rectangle with the current brush (a block transfer
+    // without a source picture).
+    void patternFill(const QRectF& r)
+    {
+        applyTransform();
+        m_p.fillRect(r.normalized(), m_dc.brush);
     }
     void text(QPointF at, const QString& s)
     {
@@ -314,10 +398,14 @@ public:
 
 private:
     QPainter& m_p;
+    QTransform m_caller; // the painter's own transform when playing began
+    bool m_startClipping;
+    QPainterPath m_startClip;
     QTransform m_base;
-    QRectF m_frame;
-    bool m_useFrameForWindow = false;
+    QRectF m_target;
     DcState m_dc;
+    bool m_inPath = false;
+    QPainterPath m_path;
     std::vector<DcState> m_saved;
     std::vector<std::optional<GdiObject>> m_objects;
 };
@@ -439,7 +527,20 @@ const std::map<uint32_t, EmfHandler>& emfHandlers()
         { 22, [](Player& pl, const Rec& r) { pl.dc().textAlign = r.u32(8); } },
         { 24, [](Player& pl, const Rec& r) { pl.dc().textColor = colorRef(r.u32(8)); } },
         { 25, [](Player& pl, const Rec& r) { pl.dc().bkColor = colorRef(r.u32(8)); } },
-        { 27, [](Player& pl, const Rec& r) { pl.dc().current = QPointF(r.i32(8), r.i32(12)); } },
+        { 27, [](Player& pl, const Rec& r) { pl.moveTo(QPointF(r.i32(8), r.i32(12))); } },
+        { 30, [](Player& pl, const Rec& r) { pl.clipTo(box32(r, 8)); } },
+        { 59, [](Player& pl, const Rec&) { pl.beginPath(); } },
+        { 60, [](Player& pl, const Rec&) { pl.endPath(); } },
+        { 61, [](Player& pl, const Rec&) { pl.closeFigure(); } },
+        { 62, [](Player& pl, const Rec&) { pl.drawPath(true, false); } },
+        { 63, [](Player& pl, const Rec&) { pl.drawPath(true, true); } },
+        { 64, [](Player& pl, const Rec&) { pl.drawPath(false, true); } },
+        { 76,
+            [](Player& pl, const Rec& r) {
+                // BITBLT without a source bitmap (cbBmiSrc 0): a fill with the brush.
+                if (r.u32(88) == 0)
+                    pl.patternFill(QRectF(r.i32(24), r.i32(28), r.i32(32), r.i32(36)));
+            } },
         { 33, [](Player& pl, const Rec&) { pl.save(); } },
         { 34, [](Player& pl, const Rec& r) { pl.restore(r.i32(8)); } },
         { 35, [](Player& pl, const Rec& r) { emfWorld(pl, r, false); } },
@@ -618,7 +719,13 @@ const std::map<uint16_t, WmfHandler>& wmfHandlers()
                 pl.dc().windowExtSet = true;
             } },
         { 0x0213, [](Player& pl, const Rec& r) { pl.lineTo(QPointF(r.i16(8), r.i16(6))); } },
-        { 0x0214, [](Player& pl, const Rec& r) { pl.dc().current = QPointF(r.i16(8), r.i16(6)); } },
+        { 0x0214, [](Player& pl, const Rec& r) { pl.moveTo(QPointF(r.i16(8), r.i16(6))); } },
+        { 0x0416, [](Player& pl, const Rec& r) { pl.clipTo(wmfBox(r, 6)); } },
+        { 0x061D,
+            [](Player& pl, const Rec& r) {
+                // PATBLT: rop (2 words), height, width, y, x.
+                pl.patternFill(QRectF(r.i16(16), r.i16(14), r.i16(12), r.i16(10)));
+            } },
         { 0x02FA,
             [](Player& pl, const Rec& r) {
                 pl.addObject(GdiObject {

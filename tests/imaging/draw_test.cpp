@@ -230,6 +230,56 @@ TEST(Draw, MetafilesArePlayedWhateverTheOpacity)
     EXPECT_EQ(wimg.pixel(3, 3), qRgb(255, 255, 255));
 }
 
+TEST(Draw, MetafilePathsClipsAndTheCallersTransform)
+{
+    EmfWriter emf(2646, 2646); // 100 x 100 pixels
+    emf.record(39, { 1, 0, 0x00FF00, 0 }); // green brush
+    emf.record(37, { 1 });
+    emf.record(37, { int32_t(0x80000008) }); // no pen
+    emf.record(33, {}); // save
+    emf.record(30, { 0, 0, 50, 100 }); // clip to the left half
+    emf.record(43, { 0, 0, 100, 50 }); // top band: only its left half shows
+    emf.record(34, { -1 }); // restore: no clip
+    emf.record(59, {}); // path: a triangle in the bottom half
+    emf.record(27, { 10, 60 });
+    emf.record(54, { 90, 60 });
+    emf.record(54, { 50, 95 });
+    emf.record(61, {});
+    emf.record(60, {});
+    emf.record(62, { 0, 0, 100, 100 });
+    const std::vector<uint8_t> bytes = emf.finish();
+    MemoryImageStream s(bytes.data(), bytes.size());
+    TTQImageView view;
+    view.LoadFromStream(s);
+    ASSERT_TRUE(view.IsMeta());
+    QImage img = canvas(200, 200, qRgb(255, 255, 255));
+    QPainter p(&img);
+    p.translate(50, 50); // the picture lands at (50, 50)
+    Draw(view, p, 0, 0, 256);
+    p.end();
+    const QRgb green = qRgb(0, 255, 0), white = qRgb(255, 255, 255);
+    EXPECT_EQ(img.pixel(50 + 20, 50 + 20), green);
+    EXPECT_EQ(img.pixel(50 + 80, 50 + 20), white); // clipped away
+    EXPECT_EQ(img.pixel(50 + 50, 50 + 70), green); // inside the triangle
+    EXPECT_EQ(img.pixel(50 + 12, 50 + 90), white); // outside it
+    EXPECT_EQ(img.pixel(20, 20), white); // nothing outside the picture
+
+    WmfWriter wmf(100, 100, 96);
+    wmf.record(0x02FC, { 0, 0x0000, 0x00FF, 0 }); // blue brush
+    wmf.record(0x012D, { 0 });
+    wmf.record(0x061D, { 0x0021, 0x00F0, 40, 40, 30, 30 }); // PATBLT 40 x 40 at (30, 30)
+    const std::vector<uint8_t> wbytes = wmf.finish();
+    MemoryImageStream ws(wbytes.data(), wbytes.size());
+    view.LoadFromStream(ws);
+    ASSERT_TRUE(view.IsMeta());
+    QImage wimg = canvas(100, 100, white);
+    QPainter wp(&wimg);
+    StretchDraw(view, wp, QRect(0, 0, 100, 100), 256, false);
+    wp.end();
+    EXPECT_EQ(wimg.pixel(50, 50), qRgb(0, 0, 255));
+    EXPECT_EQ(wimg.pixel(20, 20), white);
+}
+
 TEST(PngWriter, OurPngsReadBackInAnIndependentReader)
 {
     for (const char* file :
