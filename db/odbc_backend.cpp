@@ -69,21 +69,8 @@ std::string toUtf8(const SQLWCHAR* w, std::size_t n)
             c = 0x10000 + ((c - 0xD800) << 10) + (w[i + 1] - 0xDC00);
             ++i;
         }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
+        char bytes[4];
+        out.append(bytes, encodeUtf8(bytes, c));
     }
     return out;
 }
@@ -404,67 +391,42 @@ void bindInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p)
 }
 
 // The SQL type under which a procedure's input of a declared field type is
-// sent, so that servers that pick functions by argument types find it.
-struct TypedInputRule {
-    bool (*matches)(FieldType);
-    SQLSMALLINT sqlType;
-};
-
-bool isSmall(FieldType t)
+// sent, so that servers that pick functions by argument types find it; 0 for
+// types that are sent as their value's own kind.
+SQLSMALLINT typedInputSqlType(FieldType t)
 {
-    return t == FieldType::SmallInt;
+    switch (t) {
+    case FieldType::SmallInt:
+        return SQL_SMALLINT;
+    case FieldType::Integer:
+    case FieldType::Word:
+    case FieldType::AutoInc:
+        return SQL_INTEGER;
+    case FieldType::BigInt:
+        return SQL_BIGINT;
+    case FieldType::Boolean:
+        return SQL_BIT;
+    case FieldType::BCD:
+    case FieldType::FMTBcd:
+    case FieldType::Currency:
+        return SQL_NUMERIC;
+    case FieldType::Float:
+        return SQL_DOUBLE;
+    case FieldType::Date:
+        return SQL_TYPE_DATE;
+    case FieldType::Time:
+        return SQL_TYPE_TIME;
+    case FieldType::DateTime:
+    case FieldType::TimeStamp:
+        return SQL_TYPE_TIMESTAMP;
+    default:
+        return 0;
+    }
 }
-bool isInt(FieldType t)
-{
-    return t == FieldType::Integer || t == FieldType::Word || t == FieldType::AutoInc;
-}
-bool isBig(FieldType t)
-{
-    return t == FieldType::BigInt;
-}
-bool isBool(FieldType t)
-{
-    return t == FieldType::Boolean;
-}
-bool isExact(FieldType t)
-{
-    return t == FieldType::BCD || t == FieldType::FMTBcd || t == FieldType::Currency;
-}
-bool isApprox(FieldType t)
-{
-    return t == FieldType::Float;
-}
-bool isDay(FieldType t)
-{
-    return t == FieldType::Date;
-}
-bool isClock(FieldType t)
-{
-    return t == FieldType::Time;
-}
-bool isStamp(FieldType t)
-{
-    return t == FieldType::DateTime || t == FieldType::TimeStamp;
-}
-
-constexpr TypedInputRule kTypedInputs[] = {
-    { isSmall, SQL_SMALLINT },
-    { isInt, SQL_INTEGER },
-    { isBig, SQL_BIGINT },
-    { isBool, SQL_BIT },
-    { isExact, SQL_NUMERIC },
-    { isApprox, SQL_DOUBLE },
-    { isDay, SQL_TYPE_DATE },
-    { isClock, SQL_TYPE_TIME },
-    { isStamp, SQL_TYPE_TIMESTAMP },
-};
 
 void bindTypedInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p, FieldType type)
 {
-    SQLSMALLINT sqlType = 0;
-    for (const TypedInputRule& r : kTypedInputs)
-        if (r.matches(type))
-            sqlType = r.sqlType;
+    const SQLSMALLINT sqlType = typedInputSqlType(type);
     if (sqlType == 0 || p.value.isNull()) {
         bindInput(stmt, index, p);
         return;

@@ -91,7 +91,8 @@ char32_t lowerCodePoint(char32_t c)
     return c;
 }
 
-// Writes the UTF-8 of `c` to `out` (room for four bytes); answers its length.
+} // namespace
+
 std::size_t encodeUtf8(char* out, char32_t c)
 {
     if (c < 0x80) {
@@ -115,8 +116,6 @@ std::size_t encodeUtf8(char* out, char32_t c)
     out[3] = char(0x80 | (c & 0x3F));
     return 4;
 }
-
-} // namespace
 
 // Calls `piece` with the folded UTF-8 of each character of `s` in turn
 // until it answers false; answers whether it ran to the end.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ std::string foldCase(std::string_view s);
 // Whether foldCase(s) equals `folded` (text folded already) or, with
 // `prefix`, starts with it; without building the folded copy of `s`.
 bool foldedEquals(std::string_view s, std::string_view folded, bool prefix = false);
+// Writes the UTF-8 of code point `c` to `out` (room for four bytes); answers
+// how many bytes it wrote.
+std::size_t encodeUtf8(char* out, char32_t c);
 // The extension of a path including the dot, lower-cased; empty when none.
 std::string fileExtension(std::string_view path);
 

@@ -118,7 +118,9 @@ TEST_P(BackendTest, ExecuteBindsValuesAndReportsRowsAffected)
         + ", data " + backend().blobType + ")");
     const double made = *encodeDateTime(2024, 5, 1, 13, 45, 10);
     const Blob bytes { 0, 1, 2, 255, 0, 7 };
-    const std::string tricky = "O'Brien; \"x\" Zürich ✓');DROP TABLE item;--";
+    // One-, two-, three- and four-byte characters (the last one a surrogate
+    // pair where the driver works in UTF-16).
+    const std::string tricky = "O'Brien; \"x\" Zürich ✓ 𝄞');DROP TABLE item;--";
     EXPECT_EQ(conn().executeCommand(
                   "INSERT INTO item (label, qty, price, made, data) VALUES (?, ?, ?, ?, ?)",
                   { Value::text(tricky), Value::integer(3), Value::real(2.5), Value::dateTime(made),
