@@ -45,6 +45,14 @@ std::optional<TableInfo> findTable(ConnectionBackend& backend, std::string_view 
     return std::nullopt;
 }
 
+std::string commaList(const std::vector<std::string>& items)
+{
+    std::string list;
+    for (const std::string& item : items)
+        list += (list.empty() ? "" : ", ") + item;
+    return list;
+}
+
 } // namespace
 
 bool ValueRowLess::operator()(const std::vector<Value>& a, const std::vector<Value>& b) const
@@ -388,6 +396,19 @@ void DatasetCursor::fetchPage(int pageIndex, Page& page)
         fetchByKeys(first, last, page);
 }
 
+// The columns that identify a record, as the queries name them: the row id,
+// else the quoted key fields.
+std::vector<std::string> DatasetCursor::keyColumnNames() const
+{
+    std::vector<std::string> names;
+    if (!m_rowId.empty())
+        names.push_back(m_rowId);
+    else
+        for (int f : m_keyFields)
+            names.push_back(m_backend.quoteIdentifier(m_baseColumns[std::size_t(f)]));
+    return names;
+}
+
 std::string DatasetCursor::selectList() const
 {
     std::string list;
@@ -436,15 +457,8 @@ void DatasetCursor::fetchIntRange(int first, int last, Page& page)
 void DatasetCursor::fetchByKeys(int first, int last, Page& page)
 {
     const int keyWidth = m_intKeyed ? 1 : static_cast<int>(m_keyFields.size());
-    std::vector<std::string> keyColumns;
-    if (!m_rowId.empty())
-        keyColumns.push_back(m_rowId);
-    else
-        for (int f : m_keyFields)
-            keyColumns.push_back(m_backend.quoteIdentifier(m_baseColumns[std::size_t(f)]));
-    std::string keyList;
-    for (const std::string& k : keyColumns)
-        keyList += (keyList.empty() ? "" : ", ") + k;
+    const std::vector<std::string> keyColumns = keyColumnNames();
+    const std::string keyList = commaList(keyColumns);
     const std::string head = "SELECT " + keyList + ", " + selectList() + " FROM "
         + m_backend.quoteIdentifier(m_table) + " WHERE ";
 
@@ -781,15 +795,7 @@ void DatasetCursor::sort(const std::vector<std::pair<int, bool>>& keys)
             + " IS NULL THEN 0 ELSE 1 END" + (desc ? " DESC, " : ", ") + col
             + (desc ? " DESC" : "");
     }
-    std::vector<std::string> keyColumns;
-    if (!m_rowId.empty())
-        keyColumns.push_back(m_rowId);
-    else
-        for (int f : m_keyFields)
-            keyColumns.push_back(m_backend.quoteIdentifier(m_baseColumns[std::size_t(f)]));
-    std::string keyList;
-    for (const std::string& k : keyColumns)
-        keyList += (keyList.empty() ? "" : ", ") + k;
+    const std::string keyList = commaList(keyColumnNames());
     auto r = m_backend.execute("SELECT " + keyList + " FROM " + m_backend.quoteIdentifier(m_table)
             + " ORDER BY " + orderBy + ", " + keyList,
         {});

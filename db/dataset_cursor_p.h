@@ -110,6 +110,7 @@ private:
     std::string identityCondition(
         std::uint32_t slot, const std::vector<Value>& original, std::vector<Value>& params);
     std::optional<std::vector<Value>> refetch(const std::vector<Value>& key);
+    std::vector<std::string> keyColumnNames() const;
     std::string selectList() const;
     void invalidatePages();
     // Drops the cached pages from the one holding position `pos` on.
