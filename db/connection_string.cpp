@@ -304,17 +304,24 @@ std::string decodeUdlText(const std::string& bytes)
 
 ConnectionTarget translateText(std::string_view text, int depth);
 
+// The line of `text` that starts at `pos`, trimmed; `pos` moves past its end.
+std::string_view takeTrimmedLine(std::string_view text, std::size_t& pos)
+{
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos)
+        end = text.size();
+    const std::string_view line = trimView(text.substr(pos, end - pos));
+    pos = end + 1;
+    return line;
+}
+
 // A data-link file: "[oledb]", a comment line, then one OLE DB string.
 ConnectionTarget translateUdlFile(const std::string& path, int depth)
 {
     const std::string text = decodeUdlText(readWholeFile(path));
     std::size_t pos = 0;
     while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string_view line = trimView(std::string_view(text).substr(pos, end - pos));
-        pos = end + 1;
+        const std::string_view line = takeTrimmedLine(text, pos);
         if (line.empty() || line.front() == '[' || line.front() == ';')
             continue;
         return translateText(line, depth + 1);
@@ -330,11 +337,7 @@ ConnectionTarget translateDsnFile(const std::string& path)
     bool inOdbc = false;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string_view line = trimView(std::string_view(text).substr(pos, end - pos));
-        pos = end + 1;
+        const std::string_view line = takeTrimmedLine(text, pos);
         if (line.empty() || line.front() == ';' || line.front() == '#')
             continue;
         if (line.front() == '[') {
