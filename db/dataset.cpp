@@ -122,9 +122,7 @@ void Dataset::openCursor(std::unique_ptr<DatasetCursor> cursor)
     for (std::size_t i = 0; i < descriptions.size(); ++i)
         m_fields.push_back(std::make_unique<Field>(*this, static_cast<int>(i), descriptions[i]));
     m_generation = ++g_generation;
-    m_editBuffer.clear();
-    m_assigned.clear();
-    m_modified = false;
+    discardEdits();
     m_current = m_cursor->count() > 0 ? 0 : -1;
     m_bof = true;
     m_eof = m_cursor->count() == 0;
@@ -181,9 +179,7 @@ void Dataset::close()
     if (!active())
         return;
     fire(m_events.beforeClose);
-    m_editBuffer.clear();
-    m_assigned.clear();
-    m_modified = false;
+    discardEdits();
     setState(DatasetState::Inactive);
     m_fields.clear();
     m_cursor.reset();
@@ -510,13 +506,19 @@ void Dataset::post()
             throw;
         }
     }
-    m_editBuffer.clear();
-    m_assigned.clear();
-    m_modified = false;
+    discardEdits();
     m_bof = m_eof = false;
     setState(DatasetState::Browse);
     notifyDataChange(nullptr);
     fire(m_events.afterPost);
+}
+
+// Drops the edit buffer and what it marked as assigned or modified.
+void Dataset::discardEdits()
+{
+    m_editBuffer.clear();
+    m_assigned.clear();
+    m_modified = false;
 }
 
 void Dataset::cancel()
@@ -524,9 +526,7 @@ void Dataset::cancel()
     if (!isEditing(m_state))
         return;
     fire(m_events.beforeCancel);
-    m_editBuffer.clear();
-    m_assigned.clear();
-    m_modified = false;
+    discardEdits();
     setState(DatasetState::Browse);
     if (isEmpty()) {
         m_current = -1;
@@ -549,9 +549,7 @@ void Dataset::deleteRecord()
     fire(m_events.beforeDelete);
     fire(m_events.beforeScroll);
     m_cursor->remove(m_current);
-    m_editBuffer.clear();
-    m_assigned.clear();
-    m_modified = false;
+    discardEdits();
     setState(DatasetState::Browse);
     if (isEmpty()) {
         m_current = -1;

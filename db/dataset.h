@@ -272,6 +272,7 @@ private:
     void checkCanModify() const;
     void beginInsert(bool append);
     void setState(DatasetState state);
+    void discardEdits();
     void notifyDataChange(Field* field);
     void fire(const DatasetEvents::Handler& handler);
     std::vector<std::pair<int, bool>> sortKeys(const std::vector<SortItem>& items) const;
