@@ -238,13 +238,6 @@ void exportBlob(TADOForm& db, const ActionCall& c)
         t->ExportBlob(c.param(2), c.param(3));
 }
 
-// Reads a yes/no option of the current option list; absent means no.
-bool yesOption(const char* name)
-{
-    std::string value;
-    return GetOption(name, value) && IsTrueText(value);
-}
-
 void find(TADOForm& db, const ActionCall& c)
 {
     auto* t = table(db, c);
@@ -252,8 +245,8 @@ void find(TADOForm& db, const ActionCall& c)
         return;
     FindOptions options;
     if (ParseOptions(c.param(4))) {
-        options.exactMatch = yesOption("ExactMatch");
-        options.caseSensitive = yesOption("CaseSensitive");
+        options.exactMatch = IsOptionTrue("ExactMatch");
+        options.caseSensitive = IsOptionTrue("CaseSensitive");
     }
     ClearOptions();
     t->Find(c.param(2), c.param(3), options);
@@ -279,8 +272,8 @@ DelimitedOptions delimitedOptions(const std::string& text)
         std::string value;
         if (GetOptionRaw("Delimiter", value))
             o.delimiter = value;
-        o.includeHidden = yesOption("IncludeHidden");
-        o.forceQuotes = yesOption("ForceQuotes");
+        o.includeHidden = IsOptionTrue("IncludeHidden");
+        o.forceQuotes = IsOptionTrue("ForceQuotes");
     }
     ClearOptions();
     return o;

@@ -39,12 +39,6 @@ std::string definitionName(const std::string& field)
     return "\"" + replaceAll(field, "\"", "\"\"") + "\"";
 }
 
-bool yesOption(const char* name)
-{
-    std::string value;
-    return GetOption(name, value) && IsTrueText(value);
-}
-
 } // namespace
 
 void TADOForm::ExecSQL(const std::string& sql, const std::string& resultsTableId)
@@ -127,8 +121,8 @@ void TADOForm::CreateIndex(const std::string& table, const std::string& fields,
         {
             OptionListGuard guard;
             if (ParseOptions(options)) {
-                primary = yesOption("PrimaryIndex");
-                unique = yesOption("Unique");
+                primary = IsOptionTrue("PrimaryIndex");
+                unique = IsOptionTrue("Unique");
             }
         }
         std::string columns;

@@ -108,8 +108,7 @@ FileOptions fileOptions(const std::string& options)
     OptionListGuard guard;
     if (ParseOptions(options)) {
         GetOption("Password", o.password);
-        std::string value;
-        o.encrypted = GetOption("Encrypted", value) && IsTrueText(value);
+        o.encrypted = IsOptionTrue("Encrypted");
     }
     return o;
 }

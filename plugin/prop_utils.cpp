@@ -252,6 +252,12 @@ bool IsFalseText(std::string_view text)
     return IsInWordList(trim(text), NoWords());
 }
 
+bool IsOptionTrue(std::string_view name)
+{
+    std::string value;
+    return GetOption(name, value) && IsTrueText(value);
+}
+
 bool TextToBoolean(std::string_view text, bool& value)
 {
     const std::string t = trim(text);

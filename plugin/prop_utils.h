@@ -99,6 +99,8 @@ bool ContainsAnyWord(std::string_view text, const std::vector<std::string>& word
 bool IsTrueText(std::string_view text);
 // The trimmed text is one of NoWords.
 bool IsFalseText(std::string_view text);
+// The option `name` of the current option list is a yes word; absent means no.
+bool IsOptionTrue(std::string_view name);
 // True with `value` set for a yes or a no word; false (value untouched) for
 // any other text.
 bool TextToBoolean(std::string_view text, bool& value);

@@ -27,12 +27,6 @@ constexpr int kImportBatch = 250000;
 // $RecCount is written after every this many imported records.
 constexpr int kProgressStep = 500;
 
-bool yesOption(const char* name)
-{
-    std::string value;
-    return GetOption(name, value) && IsTrueText(value);
-}
-
 struct ExportOptions {
     bool currentOnly = false;
     std::string delimiter = ",";
@@ -53,11 +47,11 @@ ExportOptions exportOptions(const std::string& text)
     o.currentOnly = GetOption("Range", v) && sameText(v, "Current");
     if (GetOptionRaw("Delimiter", v))
         o.delimiter = v;
-    o.includeHidden = yesOption("IncludeHidden");
-    o.includeFieldNames = yesOption("IncludeFieldNames");
-    o.useColumnTitles = yesOption("UseColumnTitles");
-    o.append = yesOption("Append");
-    o.forceQuotes = yesOption("ForceQuotes");
+    o.includeHidden = IsOptionTrue("IncludeHidden");
+    o.includeFieldNames = IsOptionTrue("IncludeFieldNames");
+    o.useColumnTitles = IsOptionTrue("UseColumnTitles");
+    o.append = IsOptionTrue("Append");
+    o.forceQuotes = IsOptionTrue("ForceQuotes");
     return o;
 }
 
@@ -76,8 +70,8 @@ ImportOptions importOptions(const std::string& text)
     std::string v;
     if (GetOptionRaw("Delimiter", v))
         o.delimiter = v;
-    o.containsFieldNames = yesOption("ContainsFieldNames");
-    o.matchFieldNames = yesOption("MatchFieldNames");
+    o.containsFieldNames = IsOptionTrue("ContainsFieldNames");
+    o.matchFieldNames = IsOptionTrue("MatchFieldNames");
     return o;
 }
 

@@ -170,8 +170,8 @@ ValueListOptions valueListOptions(const std::string& text)
     std::string v;
     if (GetOptionRaw("Delimiter", v))
         o.delimiter = v;
-    o.skipBlanks = GetOption("SkipBlanks", v) && IsTrueText(v);
-    o.noDuplicates = GetOption("NoDuplicates", v) && IsTrueText(v);
+    o.skipBlanks = IsOptionTrue("SkipBlanks");
+    o.noDuplicates = IsOptionTrue("NoDuplicates");
     if (GetOption("DelimiterInContext", v)) {
         o.replace = sameText(v, "Replace");
         o.useCsvRules = sameText(v, "UseCSVRules");

@@ -141,6 +141,17 @@ TEST_F(Options, QuotedPairReadsBackItsSemicolon)
     EXPECT_EQ(get("IncludeHidden"), "Yes");
 }
 
+TEST_F(Options, YesNoFlags)
+{
+    ASSERT_TRUE(ParseOptions("Append= yes ;Hidden=No;Quotes=maybe;Empty=;Bare"));
+    EXPECT_TRUE(IsOptionTrue("APPEND")); // name without case, value trimmed
+    EXPECT_FALSE(IsOptionTrue("Hidden"));
+    EXPECT_FALSE(IsOptionTrue("Quotes"));
+    EXPECT_FALSE(IsOptionTrue("Empty"));
+    EXPECT_FALSE(IsOptionTrue("Bare"));
+    EXPECT_FALSE(IsOptionTrue("Absent"));
+}
+
 TEST_F(Options, ParsingReplacesAndClearingEmpties)
 {
     ParseOptions("A=1");
