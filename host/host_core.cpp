@@ -17,14 +17,6 @@ constexpr int kMaxSubroutineDepth = 256;
 
 Host* g_current = nullptr;
 
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 // A variable name without its enclosing brackets: "[omxError]" and
 // "omxError" name the same variable.
 std::string bareName(const std::string& name)
@@ -396,9 +388,9 @@ void Host::unload(bool closeMessage)
 
 const Registration* Host::findAction(const std::string& name) const
 {
-    const std::string wanted = upper(name);
+    const std::string wanted = upperAscii(name);
     for (const auto& r : m_registrations)
-        if (r.id != 0 && upper(r.name) == wanted)
+        if (r.id != 0 && upperAscii(r.name) == wanted)
             return &r;
     return nullptr;
 }
@@ -439,14 +431,14 @@ void Host::sendMessage(int code)
 void Host::setVariable(const std::string& name, const std::string& value)
 {
     const std::string bare = bareName(name);
-    auto [it, inserted] = m_variables.try_emplace(upper(bare), bare, value);
+    auto [it, inserted] = m_variables.try_emplace(upperAscii(bare), bare, value);
     if (!inserted)
         it->second.second = value;
 }
 
 std::optional<std::string> Host::variable(const std::string& name) const
 {
-    const auto it = m_variables.find(upper(bareName(name)));
+    const auto it = m_variables.find(upperAscii(bareName(name)));
     if (it == m_variables.end())
         return std::nullopt;
     return it->second.second;

@@ -10,14 +10,6 @@ namespace omx::host
 namespace
 {
 
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
@@ -86,7 +78,7 @@ public:
         Statement s;
         s.line = m_line;
         const std::string first = tokens.front().text;
-        const std::string word = upper(first);
+        const std::string word = upperAscii(first);
         if (tokens.front().quoted)
             fail("a statement begins with a name, not a quoted text");
         tokens.erase(tokens.begin());
@@ -280,6 +272,14 @@ void checkGoSubTargets(const Script& script)
 
 } // namespace
 
+std::string upperAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
 ScriptError::ScriptError(std::string file, int line, std::string message)
     : std::runtime_error(file + ":" + std::to_string(line) + ": " + message)
     , m_file(std::move(file))
@@ -290,9 +290,9 @@ ScriptError::ScriptError(std::string file, int line, std::string message)
 
 const Subroutine* Script::findSubroutine(const std::string& name) const
 {
-    const std::string wanted = upper(name);
+    const std::string wanted = upperAscii(name);
     for (const auto& s : subroutines)
-        if (upper(s.name) == wanted)
+        if (upperAscii(s.name) == wanted)
             return &s;
     return nullptr;
 }
@@ -327,10 +327,10 @@ Script parseScript(const std::string& text, const std::string& path)
             script.subroutines.push_back({ name, script.statements.size(), lineNumber });
             continue;
         }
-        if (upper(firstWord(line)) == "RECTANGLE") {
+        if (upperAscii(firstWord(line)) == "RECTANGLE") {
             PageObject object = LineParser(path, lineNumber).rectangle(line);
             for (const auto& o : script.objects)
-                if (upper(o.name) == upper(object.name))
+                if (upperAscii(o.name) == upperAscii(object.name))
                     throw ScriptError(
                         path, lineNumber, "object " + object.name + " is declared twice");
             script.objects.push_back(std::move(object));

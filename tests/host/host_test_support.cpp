@@ -12,14 +12,6 @@ namespace omx::test
 namespace
 {
 
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 std::string bare(const std::string& name)
 {
     if (name.size() >= 2 && name.front() == '[' && name.back() == ']')
@@ -66,9 +58,9 @@ host::HostOptions hostOptions(bool design)
 
 std::optional<std::string> ScriptResult::var(const std::string& name) const
 {
-    const std::string wanted = upper(bare(name));
+    const std::string wanted = host::upperAscii(bare(name));
     for (const auto& [n, v] : variables)
-        if (upper(n) == wanted)
+        if (host::upperAscii(n) == wanted)
             return v;
     return std::nullopt;
 }
