@@ -176,10 +176,10 @@ void CheckBrowseMode(db::Dataset& ds);
 bool IsEditing(const db::Dataset& ds);
 
 // Runs `scanRow` over every record from `startRecNo` on, without moving
-// and without events; `scanRow` answers true to stop. Answers the record
-// number it stopped at, or 0.
+// and without events; `scanRow` answers true to stop and must not keep the
+// view past its call. Answers the record number it stopped at, or 0.
 int ScanRecords(const db::Dataset& ds, int startRecNo,
-    const std::function<bool(int recNo, const std::vector<db::Value>&)>& scanRow);
+    const std::function<bool(int recNo, const db::RecordView&)>& scanRow);
 
 // Writes a blob's picture (or file) to a new file in `folder`, named
 // "blob<n>" with the extension its trailer or content gives ("$$$" when

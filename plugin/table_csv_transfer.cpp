@@ -86,7 +86,7 @@ struct ExportColumn {
 // written value, as the header line does. Texts and whole numbers, the bulk
 // of most tables, are written without an intermediate copy.
 void appendRow(std::string& line, const std::vector<ExportColumn>& cols,
-    const std::vector<db::Value>& row, const ExportOptions& o)
+    const db::RecordView& row, const ExportOptions& o)
 {
     line.clear();
     bool first = true;
@@ -224,12 +224,12 @@ void TADOTableForm::ExportCSV(const std::string& fileName, const std::string& op
                 std::vector<db::Value> row;
                 for (int i = 0; i < ds.fieldCount(); ++i)
                     row.push_back(ds.field(i).value());
-                appendRow(line, cols, row, o);
+                appendRow(line, cols, db::RecordView { row.data(), row.size() }, o);
                 writer.writeLine(line);
             }
         } else if (ds.active()) {
             RecordWalk walk(*this);
-            ScanRecords(ds, 1, [&](int, const std::vector<db::Value>& row) {
+            ScanRecords(ds, 1, [&](int, const db::RecordView& row) {
                 appendRow(line, cols, row, o);
                 writer.writeLine(line);
                 return false;

@@ -311,7 +311,7 @@ std::optional<std::string> TADOTableForm::FieldValuesText(
         const TFieldPropsRec* props = FieldProps(f->name(), false);
         std::unordered_set<std::string> seen;
         bool firstWritten = true;
-        ScanRecords(ds, 1, [&](int, const std::vector<db::Value>& row) {
+        ScanRecords(ds, 1, [&](int, const db::RecordView& row) {
             std::string value = listValue(
                 trimRight(
                     FieldValueText(*f, row[static_cast<std::size_t>(f->index())], false, props)),
@@ -357,7 +357,7 @@ std::string TADOTableForm::Aggregate(const std::string& field, AggregateKind kin
             if (!sqlAggregate(ds, *f, a, count)) {
                 const auto type = f->type();
                 const auto index = static_cast<std::size_t>(f->index());
-                ScanRecords(ds, 1, [&](int, const std::vector<db::Value>& row) {
+                ScanRecords(ds, 1, [&](int, const db::RecordView& row) {
                     addValue(a, type, row[index]);
                     return false;
                 });

@@ -92,13 +92,13 @@ void refreshDetail(TADOTableForm& master, const TMasterDetailRec& link)
 } // namespace
 
 int ScanRecords(const db::Dataset& ds, int startRecNo,
-    const std::function<bool(int, const std::vector<db::Value>&)>& scanRow)
+    const std::function<bool(int, const db::RecordView&)>& scanRow)
 {
     if (!ds.active() || ds.isEmpty() || startRecNo > ds.recordCount())
         return 0;
     int rec = std::max(startRecNo, 1) - 1;
     return ds.findRecord(
-        [&](const std::vector<db::Value>& row) {
+        [&](const db::RecordView& row) {
             ++rec;
             return scanRow(rec, row);
         },
@@ -256,7 +256,7 @@ bool searchRecords(TADOTableForm& t, bool newSearch)
     }
     int foundCol = -1;
     std::string foundName;
-    const int foundRec = ScanRecords(ds, startRec, [&](int rec, const std::vector<db::Value>& row) {
+    const int foundRec = ScanRecords(ds, startRec, [&](int rec, const db::RecordView& row) {
         for (int c = rec == startRec ? startCol : 0; c < static_cast<int>(cols.size()); ++c) {
             const db::Field* f = cols[static_cast<std::size_t>(c)].field;
             if (!f)
