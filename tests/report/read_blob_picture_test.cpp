@@ -121,7 +121,7 @@ TEST(ReadBlobPicture, ExtensionsThatAreNotPlainLettersAreIgnored)
     // without an extension (three zero characters): the type then comes
     // from the content and the file name from the type.
     const std::vector<uint8_t> bmp = fixture("bmp/g/rgb24.bmp");
-    for (const std::string ext :
+    for (const std::string& ext :
         { std::string("../../evil"), std::string("a/b"), std::string(), std::string("x.y") }) {
         const std::vector<uint8_t> blob = withTrailer(bmp, ext);
         const BlobPictureLayout layout = AnalyzeBlobPicture(blob);
