@@ -55,14 +55,6 @@ constexpr std::array<std::string_view, kFieldTypeCount> kTypeNames = {
     "FMTBcd",
 };
 
-template <std::size_t N> bool isOneOf(FieldType t, const FieldType (&list)[N])
-{
-    for (FieldType x : list)
-        if (x == t)
-            return true;
-    return false;
-}
-
 DatabaseError conversionError(const Value& v, const char* what)
 {
     return DatabaseError("Dataset", "'" + v.asText() + "' is not a valid " + what);

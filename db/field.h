@@ -2,6 +2,7 @@
 
 #include "db/value.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -60,6 +61,15 @@ inline constexpr int kFieldTypeCount = 38;
 std::string_view fieldTypeName(FieldType type);
 // The type of a name compared without case; Unknown for any other text.
 FieldType fieldTypeFromName(std::string_view name);
+
+// Whether `t` is one of `list`.
+template <std::size_t N> constexpr bool isOneOf(FieldType t, const FieldType (&list)[N])
+{
+    for (FieldType x : list)
+        if (x == t)
+            return true;
+    return false;
+}
 
 // Rough families, for code that treats groups of types alike.
 bool isTextType(FieldType t); // Char, FixedChar, String, Guid

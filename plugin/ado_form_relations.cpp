@@ -19,14 +19,6 @@ namespace
 
 using db::FieldType;
 
-template <std::size_t N> bool isOneOf(FieldType t, const FieldType (&list)[N])
-{
-    for (FieldType x : list)
-        if (x == t)
-            return true;
-    return false;
-}
-
 // Whether a detail field can follow a master field.
 bool compatibleLinkTypes(FieldType master, FieldType detail)
 {

@@ -17,14 +17,6 @@ using db::FieldType;
 namespace
 {
 
-template <std::size_t N> bool isOneOf(FieldType t, const FieldType (&list)[N])
-{
-    for (FieldType x : list)
-        if (x == t)
-            return true;
-    return false;
-}
-
 constexpr int kCurrencyDecimals = 2;
 
 // The format a number field's text uses: the display format for display
