@@ -27,6 +27,7 @@ private:
     bool decodeSome();
     int readCode();
     void emitString(int code);
+    void addEntry(int prev, uint8_t byte);
     void compact();
 
     const uint8_t* m_data;
@@ -42,6 +43,7 @@ private:
     bool m_error = false;
     std::vector<uint16_t> m_prefix, m_length;
     std::vector<uint8_t> m_suffix, m_first;
+    std::vector<uint64_t> m_inline; // the bytes of strings of up to 8 bytes
     std::vector<uint8_t> m_out;
     size_t m_outStart = 0;
     size_t m_outEnd = 0;

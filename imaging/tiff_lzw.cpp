@@ -1,6 +1,7 @@
 #include "imaging/tiff_decoders.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace omx
@@ -12,6 +13,9 @@ constexpr int kClear = 256;
 constexpr int kEnd = 257;
 constexpr int kTableSize = 4096;
 constexpr size_t kBufferRows = 50;
+constexpr size_t kInline = 8;
+static_assert(
+    std::endian::native == std::endian::little, "inline strings are stored little-endian");
 } // namespace
 
 TiffLzwDecoder::TiffLzwDecoder(const uint8_t* data, size_t size, size_t rowBytes)
@@ -22,10 +26,12 @@ TiffLzwDecoder::TiffLzwDecoder(const uint8_t* data, size_t size, size_t rowBytes
     , m_length(kTableSize, 0)
     , m_suffix(kTableSize, 0)
     , m_first(kTableSize, 0)
+    , m_inline(kTableSize, 0)
 {
     for (int i = 0; i < 256; ++i) {
         m_suffix[i] = m_first[i] = static_cast<uint8_t>(i);
         m_length[i] = 1;
+        m_inline[i] = static_cast<uint64_t>(i);
     }
     // Eight spare bytes let row readers look one byte past a row's end.
     m_out.resize(std::max(kBufferRows * rowBytes, rowBytes + kTableSize + 1) + 8);
@@ -75,15 +81,35 @@ int TiffLzwDecoder::readCode()
     return static_cast<int>((m_bits >> m_bitCount) & ((1u << m_width) - 1));
 }
 
+// Strings of up to 8 bytes are kept inside their entry and written with one
+// 8-byte store (the buffer has room behind its end for the bytes past the
+// string, which later output overwrites); longer ones are written backwards
+// down their prefixes to the 8-byte one.
 void TiffLzwDecoder::emitString(int code)
 {
     const size_t len = m_length[code];
-    uint8_t* p = m_out.data() + m_outEnd + len;
-    for (size_t i = 0; i < len; ++i) {
-        *--p = m_suffix[code];
-        code = m_prefix[code];
+    uint8_t* p = m_out.data() + m_outEnd;
+    if (len > kInline) {
+        uint8_t* q = p + len;
+        for (size_t k = len; k > kInline; --k) {
+            *--q = m_suffix[code];
+            code = m_prefix[code];
+        }
     }
+    std::memcpy(p, &m_inline[code], kInline);
     m_outEnd += len;
+}
+
+void TiffLzwDecoder::addEntry(int prev, uint8_t byte)
+{
+    const uint16_t len = static_cast<uint16_t>(m_length[prev] + 1);
+    m_prefix[m_next] = static_cast<uint16_t>(prev);
+    m_suffix[m_next] = byte;
+    m_first[m_next] = m_first[prev];
+    m_length[m_next] = len;
+    if (len <= kInline)
+        m_inline[m_next] = m_inline[prev] | (uint64_t(byte) << (8 * (len - 1)));
+    ++m_next;
 }
 
 void TiffLzwDecoder::compact()
@@ -99,7 +125,7 @@ void TiffLzwDecoder::compact()
 bool TiffLzwDecoder::decodeSome()
 {
     while (m_outEnd - m_outStart < m_rowBytes && !m_ended) {
-        if (m_outEnd + kTableSize > m_out.size())
+        if (m_outEnd + kTableSize + kInline > m_out.size())
             compact();
         int code = readCode();
         if (code < 0 || code == kEnd) {
@@ -126,19 +152,10 @@ bool TiffLzwDecoder::decodeSome()
             return false;
         if (code < m_next && (code < 256 || code > kEnd)) {
             emitString(code);
-            if (m_prev >= 0) {
-                m_prefix[m_next] = static_cast<uint16_t>(m_prev);
-                m_suffix[m_next] = m_first[code];
-                m_first[m_next] = m_first[m_prev];
-                m_length[m_next] = static_cast<uint16_t>(m_length[m_prev] + 1);
-                ++m_next;
-            }
+            if (m_prev >= 0)
+                addEntry(m_prev, m_first[code]);
         } else if (code == m_next && m_prev >= 0) {
-            m_prefix[m_next] = static_cast<uint16_t>(m_prev);
-            m_suffix[m_next] = m_first[m_prev];
-            m_first[m_next] = m_first[m_prev];
-            m_length[m_next] = static_cast<uint16_t>(m_length[m_prev] + 1);
-            ++m_next;
+            addEntry(m_prev, m_first[m_prev]);
             emitString(code);
         } else {
             return false;
