@@ -6,6 +6,9 @@
 #include "imaging/image_view.h"
 #include "imaging/picture_types.h"
 #include "imaging/readers.h"
+#include "imaging/stream_adapter.h"
+
+#include "base/byte_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +184,28 @@ TEST(ImageView, AssignCopiesPictureAlphaAndParameters)
     EXPECT_EQ(b.Params().FileType, ptBMP);
     EXPECT_EQ(b.Params().Height, 7);
     EXPECT_FALSE(b.HasAlphaChannel());
+}
+
+TEST(ImageView, LoadsAndSavesThroughTheClassLibrarysStreams)
+{
+    MemoryStream source(readFile(imagesDir() + "gif/made/rose.gif"));
+    source.seek(0, SeekOrigin::Begin);
+    StreamAdapter in(source);
+    TTQImageView view;
+    view.LoadFromStream(in);
+    ASSERT_FALSE(view.BadImage());
+    EXPECT_EQ(view.Params().FileType, ptGIF);
+    MemoryStream target;
+    target.write("head", 4); // pictures are written from the stream's position
+    StreamAdapter out(target);
+    view.SaveToStream(out, view.Params().FileType);
+    ASSERT_GT(target.size(), 12);
+    target.seek(4, SeekOrigin::Begin);
+    StreamAdapter back(target);
+    TTQImageView copy;
+    copy.LoadFromStream(back);
+    EXPECT_EQ(copy.Params().FileType, ptPNG);
+    EXPECT_EQ(comparePixels(copy.Bitmap(), view.Bitmap()), "");
 }
 
 TEST(Bitmap, FillInvertAndLimits)
