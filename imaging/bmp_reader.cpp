@@ -572,8 +572,10 @@ void ReadIcoStream(ImageStream& s, TTQBitmap& bitmap, TIOParamsVals& params,
     params.Width = static_cast<int>(w);
     params.Height = static_cast<int>(h);
 
+    // One bit per pixel with its two palette entries; a short palette of a
+    // deeper picture must not make its rows one bit deep.
     bitmap.Allocate(params.Width, params.Height,
-        params.Palette.size() == 2 ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
+        bits == 1 && params.Palette.size() == 2 ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
     alphaChannel = std::make_unique<TTQBitmap>();
     alphaChannel->Allocate(params.Width, params.Height, TPixelFormat::pf8bit);
     alphaChannel->Fill(255);

@@ -215,13 +215,18 @@ struct GifState {
 
 void readGraphicControl(ImageStream& s, GifState& st)
 {
-    uint8_t b[6] = {};
-    s.read(b, 6);
-    st.gcePacked = b[1];
-    st.gceDelay = le16(b + 2);
-    st.gceTransparent = b[4];
-    if (b[0] != 4)
-        s.skip(int64_t(b[0]) - 4); // an odd block size: keep to the sub-block framing
+    // Block size (4), packed byte, delay, transparent index; then the
+    // terminator. An odd block size keeps to the sub-block framing, always
+    // moving forward.
+    uint8_t size = 0;
+    if (s.read(&size, 1) != 1)
+        return;
+    uint8_t b[255] = {};
+    s.read(b, size);
+    st.gcePacked = b[0];
+    st.gceDelay = le16(b + 1);
+    st.gceTransparent = b[3];
+    skipSubBlocks(s);
 }
 
 void fillBitmap(TTQBitmap& bitmap, const std::vector<uint8_t>& pixels,

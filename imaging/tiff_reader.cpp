@@ -601,6 +601,14 @@ int walkIfds(ImageStream& s, TagReader& tags, uint32_t first, int wanted, bool& 
     return count;
 }
 
+// Truncates towards zero; values beyond the integers are kept at their ends.
+int truncToInt(double v)
+{
+    if (!(v == v))
+        return 0;
+    return static_cast<int>(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+}
+
 int compressionCode(int compression, uint32_t t4Options)
 {
     switch (compression) {
@@ -663,12 +671,12 @@ bool readVars(const TagReader& t, TiffVars& v, TIOParamsVals& params)
     params.TiffPagesCount = page.size() > 1 ? static_cast<int>(page[1]) : 0;
 
     const double factor = t.uint(tResolutionUnit, 2) == 3 ? 2.54 : 1.0;
-    const int dx = static_cast<int>(t.rational(tXResolution) * factor);
-    const int dy = static_cast<int>(t.rational(tYResolution) * factor);
+    const int dx = truncToInt(t.rational(tXResolution) * factor);
+    const int dy = truncToInt(t.rational(tYResolution) * factor);
     params.DpiX = dx ? dx : screenFacts().dpiX;
     params.DpiY = dy ? dy : screenFacts().dpiY;
-    params.TiffXPos = static_cast<int>(t.rational(tXPosition) * factor);
-    params.TiffYPos = static_cast<int>(t.rational(tYPosition) * factor);
+    params.TiffXPos = truncToInt(t.rational(tXPosition) * factor);
+    params.TiffYPos = truncToInt(t.rational(tYPosition) * factor);
 
     if (t.has(tColorMap) && v.bits >= 1 && v.bits <= 8) {
         const auto map = t.uints(tColorMap);
