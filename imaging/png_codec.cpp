@@ -441,7 +441,9 @@ struct RowMaker {
 
 png_uint_32 ppmFromDpi(int dpi)
 {
-    return static_cast<png_uint_32>(std::max(0.0, std::nearbyint(dpi * 100.0 / 2.54)));
+    // pHYs holds at most 2^31 - 1 pixels per metre.
+    const double ppm = std::nearbyint(dpi * 100.0 / 2.54);
+    return static_cast<png_uint_32>(std::clamp(ppm, 0.0, 2147483647.0));
 }
 
 // Entry 1..254 of the palette nearest to entry 0 (first on a tie); 0 when

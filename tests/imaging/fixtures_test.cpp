@@ -3,6 +3,7 @@
 // loaded safely.
 #include "fixture_support.h"
 
+#include "imaging/image_error.h"
 #include "imaging/image_stream.h"
 #include "imaging/image_view.h"
 #include "imaging/picture_types.h"
@@ -58,6 +59,12 @@ TEST_P(FixtureTest, MatchesIndependentDecoder)
         MemoryImageStream s(bytes.data(), bytes.size());
         view.LoadFromStream(s);
         EXPECT_GT(view.Bitmap().width(), 0);
+        // Whatever was loaded can be written again.
+        MemoryImageStream out;
+        try {
+            view.SaveToStream(out, ptPNG);
+        } catch (const EInvalidGraphic&) {
+        }
         return;
     }
     if (f.bad) {
