@@ -15,6 +15,14 @@
 namespace omx
 {
 
+// The database object keeps the connection's kind as the byte the plug-in's
+// SQL choices test; both enumerations must number the kinds alike.
+static_assert(dkOther == static_cast<int>(db::DatabaseKind::Other)
+    && dkAccess == static_cast<int>(db::DatabaseKind::Access)
+    && dkODBC == static_cast<int>(db::DatabaseKind::Odbc)
+    && dkExcel == static_cast<int>(db::DatabaseKind::Excel)
+    && dkSQLite == static_cast<int>(db::DatabaseKind::Sqlite));
+
 TADOForm::TADOForm()
     : m_connection(std::make_unique<db::Connection>())
 {
