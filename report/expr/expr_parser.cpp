@@ -437,21 +437,20 @@ CompiledExpression TfrParser::ParseExpression(std::string_view expression)
 
 std::shared_ptr<const CompiledExpression> TfrParser::Compile(std::string_view expression)
 {
-    const std::string key(expression);
-    auto it = m_cache.find(key);
+    auto it = m_cache.find(expression);
     if (it != m_cache.end())
         return it->second;
     if (m_cache.size() >= kCacheLimit)
         m_cache.clear();
     auto compiled = std::make_shared<const CompiledExpression>(ParseExpression(expression));
-    m_cache.emplace(key, compiled);
+    m_cache.emplace(std::string(expression), compiled);
     return compiled;
 }
 
 void TfrParser::CalcExpression(
     std::string_view expression, std::string_view formatText, Variant& result)
 {
-    FormatText = std::string(formatText);
+    FormatText.assign(formatText);
     result = Evaluate(*Compile(expression));
 }
 

@@ -113,10 +113,21 @@ public:
     std::size_t CacheSize() const { return m_cache.size(); }
 
 private:
+    // Looks texts up without copying them.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const
+        {
+            return std::hash<std::string_view>()(s);
+        }
+    };
+
     Variant functionValue(const ExprItem& item);
     Variant operand(const ExprItem& item);
 
-    std::unordered_map<std::string, std::shared_ptr<const CompiledExpression>> m_cache;
+    std::unordered_map<std::string, std::shared_ptr<const CompiledExpression>, TextHash,
+        std::equal_to<>>
+        m_cache;
 };
 
 // The one parser of the program.

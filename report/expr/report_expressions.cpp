@@ -125,7 +125,7 @@ bool ReportEvaluator::resolve(
 void ReportEvaluator::CallFunction(const std::string& name, const Variant& p1, const Variant& p2,
     const Variant& p3, std::string& val)
 {
-    val = "0";
+    val.assign(1, '0'); // GCC 12 wrongly warns of an overlap for val = "0"
     for (const auto& library : FunctionLibraries()) {
         const int index = library->IndexOf(name);
         if (index >= 0) {

@@ -50,7 +50,8 @@ public:
     // CurrentBandDataSet: the dataset unqualified field names read; null when none.
     virtual db::Dataset* currentBandDataSet() = 0;
     // The data source a table name designates: the report's OnCreateDataset
-    // handler when it has one, else the design connection's table; null when none.
+    // handler when it has one, else the design connection's table; null when
+    // none. Names from formulas arrive upper-cased: compare without case.
     virtual TfrDataset* dataSourceForTable(const std::string& tableName) = 0;
     // A dataset component of the report's owner by name (COUNT over a
     // whole table); null when there is none.
@@ -138,13 +139,22 @@ public:
     void ClearCache() { m_templates.clear(); }
 
 private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const
+        {
+            return std::hash<std::string_view>()(s);
+        }
+    };
+
     // True when the value came from a numeric or date field (already formatted).
     bool resolve(const std::string& name, Variant& value, const std::string& formatText);
 
     ReportExpressionHost& m_host;
     TfrParser& m_parser;
     std::string m_lastVariableName;
-    std::unordered_map<std::string, std::unique_ptr<BracketTemplate>> m_templates;
+    std::unordered_map<std::string, std::unique_ptr<BracketTemplate>, TextHash, std::equal_to<>>
+        m_templates;
 };
 
 // Splits a text into literal pieces and bracket blocks. A "[" in the last
