@@ -83,7 +83,8 @@ bool readNumber(std::string_view token, double& value)
         if (c == ',')
             c = '.';
     }
-    return TryStrToFloat(t, value, FormatSettings::fixed());
+    static const FormatSettings pointSettings = FormatSettings::fixed();
+    return TryStrToFloat(t, value, pointSettings);
 }
 
 // Index of the ")" that closes the "(" at `open`, outside quotes; the text's
