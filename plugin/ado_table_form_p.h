@@ -8,7 +8,7 @@
 // record texts, aggregates) and table_csv_transfer.cpp (CSV files).
 
 #include "plugin/ado_table_form.h"
-#include "plugin/table_field_props.h"
+#include "controls/table_field_props.h"
 
 #include "base/temp_files.h"
 #include "db/dataset.h"

@@ -4,7 +4,7 @@
 #include "base/number_format.h"
 #include "db/database_error.h"
 #include "plugin/prop_utils.h"
-#include "plugin/table_field_props.h"
+#include "controls/table_field_props.h"
 
 #include <algorithm>
 #include <charconv>

@@ -5,7 +5,7 @@
 
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "plugin/table_field_props.h"
+#include "controls/table_field_props.h"
 
 #include <algorithm>
 #include <fstream>
