@@ -333,6 +333,23 @@ TEST(FunctionLibraries, RegistryOrderAndLimit)
     EXPECT_EQ(FunctionLibraries().size(), 1u);
 }
 
+TEST(ReportEvaluatorBinding, OnlyTheLastBinderUnbinds)
+{
+    FakeHost host;
+    host.variables["X"] = Variant(3);
+    TfrParser parser;
+    auto first = std::make_unique<ReportEvaluator>(host, parser);
+    first->Bind();
+    {
+        ReportEvaluator second(host, parser);
+        second.Bind();
+        first.reset(); // an older evaluator going away leaves the binding alone
+        EXPECT_EQ(parser.Evaluate("X").toString(), "3");
+    }
+    EXPECT_FALSE(parser.OnGetValue); // the binder going away unbinds
+    EXPECT_EQ(parser.CallbackOwner, nullptr);
+}
+
 TEST(FindBracketEnd, NestingAndQuotes)
 {
     const struct {
