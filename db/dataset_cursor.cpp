@@ -716,7 +716,7 @@ std::string DatasetCursor::locateCondition(std::uint32_t slot, const std::vector
             where += " IS NULL";
         } else {
             where += " = ?";
-            params.push_back(stored[i]);
+            params.push_back(storage(int(i), stored[i]));
         }
     }
     return where;
