@@ -76,8 +76,12 @@ void TVelDBGrid::setDataset(db::Dataset* dataset)
     m_model.bind(dataset);
     m_topRec = 0;
     m_leftCol = 0;
-    if (m_selectedCol >= static_cast<int>(m_model.columns().size()))
-        m_selectedCol = -1;
+    // The first scrollable column is selected, as after a grid's layout.
+    const std::vector<int> vis = m_model.visibleColumns();
+    if (m_selectedCol < 0 || m_selectedCol >= static_cast<int>(m_model.columns().size())
+        || !m_model.columns()[m_selectedCol].visible)
+        m_selectedCol
+            = vis.empty() ? -1 : vis[std::min<std::size_t>(m_model.FixedCols, vis.size() - 1)];
     refresh();
 }
 
@@ -858,6 +862,7 @@ void TVelDBGrid::paintRows(QPainter& p, const Layout& l)
     const int cur = ds->recNo();
     const bool editing = ds->state() != DatasetState::Browse;
     const bool showSelection = hasFocus() || m_model.hasOption(dgAlwaysShowSelection);
+    std::vector<db::Value> values;
     for (int row = 0; row < l.rows; ++row) {
         const int rec = m_topRec + row;
         if (rec > count)
@@ -865,13 +870,15 @@ void TVelDBGrid::paintRows(QPainter& p, const Layout& l)
         const int top = l.titleHeight + row * l.rowPitch;
         const int gridRow = row + m_model.titleRows();
         const bool current = rec == cur;
-        std::vector<db::Value> values;
+        values.clear();
         if (current && editing) {
-            values.reserve(static_cast<std::size_t>(ds->fieldCount()));
             for (int i = 0; i < ds->fieldCount(); ++i)
                 values.push_back(ds->field(i).value());
         } else {
-            values = ds->recordValues(rec);
+            // Read in place over the dataset's pages; copied so that drawing
+            // may call back into the dataset.
+            const db::RecordView view = ds->recordAt(rec);
+            values.assign(view.begin(), view.end());
             ++m_recordsRead;
         }
         if (l.indicator > 0) {
