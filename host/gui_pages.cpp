@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QScreen>
+#include <QThread>
 #include <QWidget>
 
 #include <algorithm>
@@ -100,7 +102,20 @@ bool GuiPages::saveScreenshot(const std::string& path)
     if (!d->page)
         return false;
     processEvents();
-    return d->page->grab().save(QString::fromStdString(path), "PNG");
+    // On a real display the picture comes from the window system, as a
+    // person sees it; offscreen the widgets render themselves.
+    QPixmap shot;
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        for (int i = 0; i < 20; ++i) {
+            QThread::msleep(10);
+            processEvents();
+        }
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            shot = screen->grabWindow(d->page->winId());
+    }
+    if (shot.isNull())
+        shot = d->page->grab();
+    return shot.save(QString::fromStdString(path), "PNG");
 }
 
 } // namespace omx::host
