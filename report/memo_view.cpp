@@ -1,8 +1,9 @@
 // Drawing side of the text object: evaluation of its lines, layout,
-// measuring, drawing and PrintToStream. The bodies below are placeholders
-// that keep the engine linking until the text layout code lands here: the
-// text is taken as it stands and measured as one design-height block.
+// measuring, drawing and PrintToStream. Until the text layout code lands
+// here these bodies evaluate the text and keep it unwrapped, measure it as
+// its design height and draw nothing.
 
+#include "base/byte_stream.h"
 #include "report/model.h"
 
 namespace omx
@@ -14,7 +15,20 @@ void TfrMemoView::Draw(Canvas&)
 
 void TfrMemoView::PrintToStream(Stream& stream)
 {
-    TfrView::PrintToStream(stream);
+    SetCanvas(CurrentCanvas);
+    CountMode = true;
+    if (SplitState == ssNormal) {
+        PreparedLines = Lines;
+        if (auto* report = Engine().CurrentReport)
+            report->EnterRect(PreparedLines, *this);
+        if (PreparedLines == Lines)
+            ExpandVariables();
+    }
+    if (Visible != 0) {
+        writeU8(stream, ObjectType);
+        SaveToStream(stream);
+    }
+    SplitState = ssNormal;
 }
 
 void TfrMemoView::LoadFromBlob(const db::Field&)
@@ -38,7 +52,25 @@ int TfrMemoView::AllLinesHeight()
 
 void TfrMemoView::ExpandVariables()
 {
-    PreparedLines = Lines;
+    auto& e = Engine();
+    std::string text;
+    for (const auto& line : Lines) {
+        std::string value = line;
+        if (!line.empty() && e.Evaluator) {
+            if (Flags & flFormula) {
+                try {
+                    value = e.Evaluator->CalcExpressionText(line);
+                } catch (const std::exception&) {
+                    value = "Error";
+                }
+            } else {
+                e.Evaluator->ExpandBracketExpressions(value);
+            }
+        }
+        text += value + "\r\n";
+    }
+    PreparedLines = TextToStringList(text);
+    e.ValueText = StringListText(PreparedLines);
 }
 
 void TfrMemoView::WrapText()
