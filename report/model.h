@@ -640,8 +640,8 @@ struct ReportEngine {
     // otherwise. Text objects evaluate their lines through it.
     ReportEvaluator* Evaluator = nullptr;
 
-    // The report printer in use; a virtual printer of the engine's own
-    // until one is installed with setPrinter.
+    // The report printer in use: the shared ReportPrinter() unless another
+    // is installed with setPrinter.
     ReportPaperPrinter& printer();
     void setPrinter(ReportPaperPrinter* printer);
 

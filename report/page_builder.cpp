@@ -13,6 +13,7 @@
 #include "report/data_source.h"
 #include "report/prepared_pages.h"
 #include "report/text_utils.h"
+#include "report/view_draw.h"
 
 #include <QCoreApplication>
 
@@ -845,6 +846,7 @@ void PageBuilder::PrintObject(TfrBand& band, TfrView& view)
     e.CurrentDataBand = e.CurrentBand = &band;
     if (view.Parent != &band || e.CountingPass)
         return;
+    e.CurrentView = &view;
     const int left = view.Left, top = view.Top;
     view.Left = page.XAdjust + view.Left - page.LeftMargin();
     view.Top += band.Top;
@@ -1368,20 +1370,60 @@ private:
 
 } // namespace
 
+namespace
+{
+
+// What text evaluation and drawing ask of the report being built.
+class BuildViewServices : public ReportViewServices
+{
+public:
+    explicit BuildViewServices(ReportEvaluator& evaluator)
+        : m_evaluator(evaluator)
+    {
+    }
+    std::string CalcExpressionText(std::string_view text) override
+    {
+        return m_evaluator.CalcExpressionText(text);
+    }
+    void ExpandBracketExpressions(std::string& text) override
+    {
+        m_evaluator.ExpandBracketExpressions(text);
+    }
+    bool ConditionHolds(const std::string& condition) override
+    {
+        Variant value;
+        m_evaluator.parser().CalcExpression(condition, "", value);
+        return value.toDouble() != 0;
+    }
+    const db::Field* BoundField(const TfrView& view) override
+    {
+        return view.DataSet && !view.DataField.empty() ? view.DataSet->findField(view.DataField)
+                                                       : nullptr;
+    }
+
+private:
+    ReportEvaluator& m_evaluator;
+};
+
+} // namespace
+
 bool TfrReport::Prepare()
 {
     auto& e = Engine();
     ReportBuildHost host(*this);
     ReportEvaluator evaluator(host);
+    BuildViewServices services(evaluator);
     // Every expression and bracket block is compiled once per report.
     evaluator.parser().ClearCache();
     struct Restore {
         TfrReport& r;
         ReportEvaluator* previous;
+        ReportViewServices* previousServices;
         ~Restore()
         {
             auto& e = Engine();
             e.Evaluator = previous;
+            SetViewServices(previousServices);
             e.CountingPass = false;
             r.FinalPass = false;
             r.TwoPass = -1;
@@ -1390,8 +1432,9 @@ bool TfrReport::Prepare()
             e.CurrentPage = nullptr;
             r.BuildPage = nullptr;
         }
-    } restore { *this, e.Evaluator };
+    } restore { *this, e.Evaluator, ViewServices() };
     e.Evaluator = &evaluator;
+    SetViewServices(&services);
     e.BuildingReport = true;
     ReportDate = Now();
     e.CurrentMasterReport = this;

@@ -13,31 +13,7 @@
 // into prepared pages. TfrReport::Prepare runs the counting pass and the
 // final pass; this is what each pass does.
 
-#if __has_include("report/progress_window.h")
 #include "report/progress_window.h"
-#else
-#include <functional>
-namespace omx
-{
-// Until the progress window's interface lands: the same shape, and no
-// window installed, so builds and print jobs run directly.
-class ReportProgressWindow
-{
-public:
-    static constexpr int mrOk = 1;
-    static constexpr int mrCancel = 2;
-    virtual ~ReportProgressWindow() = default;
-    virtual int ShowProgressForm(TfrReport& report, std::function<void()> work) = 0;
-    virtual void SetPrompt(const std::string& text) = 0;
-    virtual void SetProgressText(const std::string& text) = 0;
-    virtual void Close(int modalResult) = 0;
-};
-inline ReportProgressWindow* ReportProgress()
-{
-    return nullptr;
-}
-} // namespace omx
-#endif
 
 namespace omx
 {

@@ -9,10 +9,8 @@
 #include "report/report_file.h"
 #include "report/text_utils.h"
 
-#include <cmath>
-#if __has_include("report/printer.h")
 #include "report/printer.h"
-#endif
+#include <cmath>
 
 #include <stdexcept>
 
@@ -323,16 +321,10 @@ void TfrReport::PrintPages(PrintTarget& target, const std::string& pageList, int
 
 void TfrReport::PrintPrepared(const std::string& pageList, int copies)
 {
-#if __has_include("report/printer.h")
     std::unique_ptr<PrintTarget> target = ReportPrinter().CreatePrintTarget();
     if (!target)
         throw std::runtime_error("The selected printer cannot print; print to a file instead.");
     PrintPreparedTo(*target, pageList, copies);
-#else
-    (void)pageList;
-    (void)copies;
-    throw std::runtime_error("No printer is installed; print to a file instead.");
-#endif
 }
 
 } // namespace omx

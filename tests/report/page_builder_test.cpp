@@ -7,14 +7,17 @@
 #include "base/format_settings.h"
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "tests/db/db_test_support.h"
+#include "gui/print_pdf.h"
 #include "gui/print_recording.h"
 #include "report/data_source.h"
 #include "report/expr/function_library.h"
 #include "report/prepared_pages.h"
 #include "report_test_support.h"
+#include "tests/db/db_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "tests/gui/qt_gui_env.h"
 
@@ -507,6 +510,23 @@ TEST(ChinookReport, InvoicesByCountryWithTotals)
     EXPECT_EQ(printed, expected);
     EXPECT_EQ(invoicesPrinted, 412);
     EXPECT_EQ(grandTotal, "2,328.60");
+
+    // Printed to a PDF file: one PDF page per prepared page. Set
+    // OMX_KEEP_REPORT_PDF to a file name to keep the file for a look.
+    const std::string pdfPath = dir.file("invoices.pdf");
+    {
+        PdfPrintTarget pdf(pdfPath, 150);
+        report.Title = "Invoices";
+        report.PrintPreparedTo(pdf, "", 1);
+    }
+    const std::string bytes = db::test::readFile(pdfPath);
+    int pdfPages = 0;
+    for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos;
+         at = bytes.find("/Type /Page", at + 1))
+        pdfPages += bytes.compare(at, 12, "/Type /Pages") != 0;
+    EXPECT_EQ(pdfPages, pages);
+    if (const char* keep = std::getenv("OMX_KEEP_REPORT_PDF"))
+        db::test::copyFile(pdfPath, keep);
 }
 
 } // namespace
