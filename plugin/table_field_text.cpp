@@ -1,10 +1,11 @@
 #include "plugin/table_field_text.h"
 
+#include "base/data_text.h"
 #include "base/date_format.h"
 #include "base/number_format.h"
+#include "controls/table_field_props.h"
 #include "db/database_error.h"
 #include "plugin/prop_utils.h"
-#include "controls/table_field_props.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,8 +17,6 @@ using db::FieldType;
 
 namespace
 {
-
-constexpr int kCurrencyDecimals = 2;
 
 // The format a number field's text uses: the display format for display
 // texts and when there is no edit format, else the edit format.
@@ -43,21 +42,6 @@ std::string wholeNumberText(
     return std::string(buf, r.ptr);
 }
 
-// The general format with 15 digits, as FloatToStrF writes it; the common
-// values without an exponent are written here directly.
-std::string generalText(double d, const FormatSettings& fs)
-{
-    char buf[40];
-    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
-    if (r.ec != std::errc() || std::find(buf, r.ptr, 'e') != r.ptr
-        || std::find(buf, r.ptr, 'n') != r.ptr || std::find(buf, r.ptr, 'i') != r.ptr)
-        return FloatToStrF(d, FloatFormat::General, 15, 0, fs);
-    std::string out(buf, r.ptr);
-    if (fs.DecimalSeparator != '.')
-        std::replace(out.begin(), out.end(), '.', fs.DecimalSeparator);
-    return out;
-}
-
 std::string fractionalText(FieldType type, const db::Value& v, bool display,
     const TFieldPropsRec* props, const FormatSettings& fs)
 {
@@ -67,9 +51,8 @@ std::string fractionalText(FieldType type, const db::Value& v, bool display,
     if (const std::string* f = numberFormat(props, display))
         return FormatFloat(*f, *d, fs);
     if (type == FieldType::Currency)
-        return FloatToStrF(
-            *d, display ? FloatFormat::Currency : FloatFormat::Fixed, 15, kCurrencyDecimals, fs);
-    return generalText(*d, fs);
+        return DataCurrencyText(*d, display, fs);
+    return DataFloatText(*d, fs);
 }
 
 std::string dateTimeText(FieldType type, const db::Value& v, bool display,
@@ -81,10 +64,10 @@ std::string dateTimeText(FieldType type, const db::Value& v, bool display,
     if (display && props && !props->displayFormat.empty())
         return FormatDateTime(props->displayFormat, *d, fs);
     if (type == FieldType::Date)
-        return FormatDateTime(fs.ShortDateFormat, *d, fs);
+        return DataDateTimeText(*d, DataDatePart::Date, fs);
     if (type == FieldType::Time)
-        return FormatDateTime(fs.LongTimeFormat, *d, fs);
-    return FormatDateTime("c", *d, fs);
+        return DataDateTimeText(*d, DataDatePart::Time, fs);
+    return DataDateTimeText(*d, DataDatePart::DateTime, fs);
 }
 
 std::string booleanText(const db::Value& v)
@@ -100,6 +83,54 @@ std::string booleanText(const db::Value& v)
 [[noreturn]] void conversionError(std::string_view text, const char* what)
 {
     throw db::DatabaseError("Dataset", "'" + std::string(text) + "' is not a valid " + what);
+}
+
+bool isBinaryField(FieldType t)
+{
+    return t == FieldType::Bytes || t == FieldType::VarBytes;
+}
+
+// Two hexadecimal digits per byte: binary values hold NUL bytes and other
+// bytes no text may carry.
+std::string binaryText(const db::Value& v)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const db::Blob bytes = v.asBlob();
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const auto b : bytes) {
+        const auto c = static_cast<unsigned char>(b);
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+db::Value binaryFromText(std::string_view text)
+{
+    if (text.size() % 2 != 0)
+        conversionError(text, "binary value (two hexadecimal digits a byte)");
+    db::Blob bytes;
+    bytes.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int hi = hexDigit(text[i]);
+        const int lo = hexDigit(text[i + 1]);
+        if (hi < 0 || lo < 0)
+            conversionError(text, "binary value (two hexadecimal digits a byte)");
+        bytes.push_back(static_cast<db::Blob::value_type>(hi * 16 + lo));
+    }
+    return db::Value::blob(std::move(bytes));
 }
 
 } // namespace
@@ -167,6 +198,8 @@ std::string FieldValueText(const db::Field& field, const db::Value& value, bool 
         return dateTimeText(t, value, display, props, fs);
     if (t == FieldType::Boolean)
         return booleanText(value);
+    if (isBinaryField(t))
+        return binaryText(value);
     if (value.kind() == db::Value::Kind::Text)
         return value.textRef();
     return value.asText();
@@ -225,6 +258,8 @@ db::Value FieldValueFromText(
             conversionError(text, "boolean value");
         return db::Value::boolean(b);
     }
+    if (isBinaryField(t))
+        return binaryFromText(text);
     if (db::isBlobType(t))
         return db::Value::blob(db::Blob(text.begin(), text.end()));
     return db::Value::text(std::string(text));

@@ -99,6 +99,12 @@ TEST(FormatDateTime, FormatLetters)
         { "'Day' d", "Day 5" },
         { "\"mm\" m", "mm 3" },
         { "z", "45" },
+        { "zz", "45" },
+        { "aaa, aaaa", "Tue, Tuesday" },
+        { "cc", "3/5/2024 2:07:09 PM" }, // a run of c is one token
+        { "hh hh am/pm", "14 02 pm" }, // the first hour meets the second before the marker
+        { "h 'a' am/pm", "2 a pm" }, // quoted text does not stop the search
+        { "h (y) am/pm", "2 (24) pm" }, // nor does a letter other than a or h
         { "'unclosed", "unclosed" },
     };
     for (const auto& c : cases)
@@ -172,6 +178,14 @@ TEST(TryStrToDate, TwoDigitYearsFollowTheWindow)
     const int past = (thisYear - 49) % 100; // 49 years back: in the past
     ASSERT_TRUE(TryStrToDate("1/1/" + std::to_string(past), d, fs));
     EXPECT_EQ(DecodeDate(d).year, thisYear - 49);
+    // The window's edge: exactly 50 years back is still the past; the two
+    // digits of 51 years back are those of 49 years ahead.
+    const int edge = (thisYear - 50) % 100;
+    ASSERT_TRUE(TryStrToDate("1/1/" + std::to_string(edge), d, fs));
+    EXPECT_EQ(DecodeDate(d).year, thisYear - 50);
+    const int beyond = (thisYear - 51) % 100;
+    ASSERT_TRUE(TryStrToDate("1/1/" + std::to_string(beyond), d, fs));
+    EXPECT_EQ(DecodeDate(d).year, thisYear + 49);
     fs.TwoDigitYearCenturyWindow = 0;
     ASSERT_TRUE(TryStrToDate("1/1/99", d, fs));
     EXPECT_EQ(DecodeDate(d).year, currentCentury() + 99);

@@ -70,7 +70,7 @@ TEST_F(TableCsv, ExportWritesHeaderAndQuotedRows)
         "Range=Current;ForceQuotes=Yes;IncludeFieldNames=Yes;"
         "\"Delimiter=;\"");
     EXPECT_EQ(slurp(path("one.csv")),
-        "\"id\";\"\"\"Full Name\"\"\";\"note\";\"qty\";\"price\";\"born\"\r\n"
+        "\"id\";\"Full Name\";\"note\";\"qty\";\"price\";\"born\"\r\n"
         "\"2\";\"B\xC3\xA9la\";\"two\r\nlines\";\"\";\"-0.125\";\"\"\r\n");
     EXPECT_EQ(var("Shop.P.$RecNum"), "2") << "the export keeps the current record";
     EXPECT_EQ(lastError(), "");
@@ -120,8 +120,8 @@ TEST_F(TableCsv, FieldMapFromTheHeaderOrTheFieldOrder)
     q.ImportCSV(path("plain.csv"), "ContainsFieldNames=Yes");
     EXPECT_EQ(
         db.connection().scalar("SELECT id || [Full Name] || born FROM Q WHERE qty = 8").asText(),
-        "3Fay2020-01-02")
-        << "the key is the database's own: an auto-increment field takes no value";
+        "7Fay2020-01-02")
+        << "an INTEGER PRIMARY KEY without AUTOINCREMENT takes the value given";
     write(path("none.csv"), "a,b\r\n1,2\r\n");
     q.ImportCSV(path("none.csv"), "ContainsFieldNames=Yes;MatchFieldNames=Yes");
     EXPECT_EQ(lastError(), "Table and import file do not contain any matching fields.");
@@ -175,12 +175,12 @@ TEST_F(TableCsv, BadRecordEndsTheImportAndKeepsWhatCameBefore)
     auto& q = openTable(db, "Q");
     write(path("bad.csv"), ",a\r\n,b\r\n,c,,not a number\r\n,d\r\n");
     q.ImportCSV(path("bad.csv"), "");
-    EXPECT_EQ(lastError(), "'not a number' is not a valid integer value");
+    EXPECT_EQ(lastError(), "Line 3, field qty: 'not a number' is not a valid integer value");
     EXPECT_EQ(db.connection().scalar("SELECT group_concat([Full Name]) FROM Q").asText(), "a,b");
     EXPECT_EQ(var("Shop.Q.$RecCount"), "2");
     write(path("dup.csv"), ",e\r\n,a\r\n,f\r\n");
     q.ImportCSV(path("dup.csv"), "");
-    EXPECT_NE(lastError().find("UNIQUE"), std::string::npos) << lastError();
+    EXPECT_EQ(lastError().rfind("Line 2: UNIQUE", 0), 0u) << lastError();
     EXPECT_EQ(db.connection().scalar("SELECT group_concat([Full Name]) FROM Q").asText(), "a,b,e");
     q.ImportCSV(path("missing.csv"), "");
     EXPECT_EQ(lastError().rfind("Cannot open file", 0), 0u) << lastError();
