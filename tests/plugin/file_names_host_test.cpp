@@ -25,7 +25,7 @@ TEST(FileNames, NamesWithoutAFolderAreInThePublicationFolder)
     const auto r = runScript(R"S(omxShowErrors "No"
 omxCreateAccessDatabase "made.sqlite" ""
 omxOpenDatabase "D" "made.sqlite"
-omxExecSQL "D" "CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(9), pic BLOB)" ""
+omxExecSQL "D" "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, name VARCHAR(9), pic BLOB)" ""
 omxExecSQL "D" "INSERT INTO t (name, pic) VALUES ('a', x'89504E470D0A1A0A')" ""
 omxOpenTable "D" "t" ""
 omxExportToCSV "D" "t" "out.csv" ""
