@@ -334,7 +334,7 @@ void TADOTableForm::PublishAutoFields()
         return;
     for (int i = 0; i < d->dataset->fieldCount(); ++i) {
         db::Field& f = d->dataset->field(i);
-        if (f.isAutoIncrement())
+        if (f.databaseNumbered())
             PublishField(f);
     }
 }

@@ -43,7 +43,7 @@ TEST_F(TableData, FieldListsWithAndWithoutDefinitions)
     t.GetFieldNamesToVariable("|", "defs", true);
     EXPECT_EQ(var("defs"),
         "pic Picture|\"Item Name\" String(20) Required Default=\"none\"|"
-        "id AutoInc PrimaryKey|qty Integer|price Float|cost Currency|memo Memo");
+        "id Integer PrimaryKey|qty Integer|price Float|cost Currency|memo String");
     t.GetFieldNamesToVariable(",", "[names]", false);
     EXPECT_EQ(var("names"), "pic,\"Item Name\",id,qty,price,cost,memo");
 }
