@@ -509,8 +509,9 @@ namespace
 template <class Move> void scriptMove(TADOTableForm& t, TADOTableForm::Private& d, Move move)
 {
     auto& ds = t.dataset();
-    if (d.autoEdit && !ds.controlsDisabled() && !d.suspended && ds.active())
-        t.ReadBackRecord(false);
+    if (d.autoEdit && !ds.controlsDisabled() && !d.suspended && ds.active()
+        && !t.ReadBackRecord(false))
+        return;
     FlagGuard done(d.readBackDone);
     move(ds);
 }

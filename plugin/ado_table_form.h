@@ -216,8 +216,9 @@ public:
     void PublishAutoFields();
     void ClearFieldVariables();
     void ClearPublishedRecord();
-    // Copies changed host variables into the record and posts it.
-    void ReadBackRecord(bool republishBlobs);
+    // Copies changed host variables into the record and posts it. False when
+    // the post failed: the edit is then still pending and was reported.
+    bool ReadBackRecord(bool republishBlobs);
     void RunRecordChangeSub();
     // What follows every move: position, record-change subroutine (not while
     // the grid's scroll bar is dragged), detail refresh. Nothing while the

@@ -2,12 +2,12 @@
 // bookmark that ends every record walk.
 #include "plugin/ado_table_form.h"
 
+#include "controls/table_grid_view.h"
 #include "plugin/ado_form.h"
 #include "plugin/ado_table_form_p.h"
 #include "plugin/host_helpers.h"
 #include "plugin/prop_utils.h"
 #include "plugin/table_field_text.h"
-#include "controls/table_grid_view.h"
 
 #include "base/string_table.h"
 #include "base/text.h"
@@ -382,8 +382,8 @@ void TADOTableForm::GotoSavedBookmark()
         if (!ds.bookmarkValid(bm))
             return;
         CheckBrowseMode(ds);
-        if (d->autoEdit && !ds.controlsDisabled() && !d->suspended)
-            ReadBackRecord(false);
+        if (d->autoEdit && !ds.controlsDisabled() && !d->suspended && !ReadBackRecord(false))
+            return;
         {
             FlagGuard handled(d->scrollEventsHandled);
             ds.gotoBookmark(bm);

@@ -125,13 +125,10 @@ bool reportWhileShown()
     return ShowErrorsCounter() >= 0;
 }
 
-void reportPostFailure(const std::exception& e)
+bool isEmptyRowFailure(const std::exception& e)
 {
     const auto* dbe = dynamic_cast<const db::DatabaseError*>(&e);
-    if (dbe && dbe->text() == kEmptyRowMessage)
-        return;
-    if (reportWhileShown())
-        ReportException(e);
+    return dbe && dbe->text() == kEmptyRowMessage;
 }
 
 std::string errorText(const std::exception& e)
@@ -156,13 +153,14 @@ void dropEdit(TADOTableForm& t, db::Dataset& ds)
 // Step 4 of the read-back: the record goes into Edit state (an empty
 // dataset appends), every variable that exists and differs is written, and
 // the record is posted. A record being inserted that got no value at all is
-// dropped, as the database would refuse an empty row.
-void writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republishBlobs)
+// dropped, as the database would refuse an empty row. Returns false when the
+// record could not be saved: the caller must then stay on it.
+bool writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republishBlobs)
 {
     auto& ds = *d.dataset;
     if (!ds.canModify()) {
         ReportError(LoadStr(115));
-        return;
+        return true;
     }
     if (!IsEditing(ds))
         ds.edit();
@@ -184,23 +182,34 @@ void writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republish
             f.setReadOnly(readOnly);
             dropEdit(t, ds);
             ReportError("Field " + f.name() + ": " + errorText(e));
-            return;
+            return true;
         }
         f.setReadOnly(readOnly);
     }
     if (ds.state() == db::DatasetState::Insert && !wroteAny && !ds.modified()
         && !d.newRecordHasValues) {
         dropEdit(t, ds);
-        return;
+        return true;
     }
+    const bool inserting = ds.state() == db::DatasetState::Insert;
     try {
         ds.post();
     } catch (const std::exception& e) {
-        // The record keeps its stored values; leaving it in Edit state would
-        // make every later move fail on the same post.
-        dropEdit(t, ds);
-        reportPostFailure(e);
+        if (isEmptyRowFailure(e)) {
+            dropEdit(t, ds);
+            return true;
+        }
+        // Nothing was written (the row may have been changed or deleted by
+        // someone else since it was read): the edit stays pending, with the
+        // script's values, so that it can be saved again or cancelled.
+        ReportException(e);
+        return false;
     }
+    // Numbers the database gave a new row go out at once: a variable left
+    // empty would otherwise read as an edit of the saved record.
+    if (inserting)
+        t.PublishAutoFields();
+    return true;
 }
 
 } // namespace
@@ -339,12 +348,13 @@ void TADOTableForm::PublishAutoFields()
     }
 }
 
-void TADOTableForm::ReadBackRecord(bool republishBlobs)
+bool TADOTableForm::ReadBackRecord(bool republishBlobs)
 {
     if (!d->dataset || !d->dataset->active())
-        return;
+        return true;
     auto& ds = *d->dataset;
     const std::string prefix = VariablePrefix();
+    bool saved = true;
     ds.disableControls();
     try {
         bool changed = ds.state() == db::DatasetState::Insert;
@@ -362,7 +372,7 @@ void TADOTableForm::ReadBackRecord(bool republishBlobs)
             }
         }
         if (changed)
-            writeBackRecord(*this, *d, republishBlobs);
+            saved = writeBackRecord(*this, *d, republishBlobs);
     } catch (...) {
         FlagGuard detached(d->dataChangeDetached);
         ds.enableControls();
@@ -370,6 +380,7 @@ void TADOTableForm::ReadBackRecord(bool republishBlobs)
     }
     FlagGuard detached(d->dataChangeDetached);
     ds.enableControls();
+    return saved;
 }
 
 } // namespace omx
