@@ -574,8 +574,9 @@ void TADOTableForm::SaveEdits(bool force)
             if (editorActive)
                 d->view->leaveEditorMode();
             ds.post();
-        } catch (...) {
+        } catch (const std::exception& e) {
             // As the grid's own post would, the record stays in Edit state.
+            ReportException(e);
         }
     } else {
         ReadBackRecord(force);

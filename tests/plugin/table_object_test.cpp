@@ -6,9 +6,9 @@
 
 #include "base/date_format.h"
 #include "base/date_time.h"
+#include "controls/table_field_props.h"
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "controls/table_field_props.h"
 
 #include <sys/stat.h>
 
@@ -251,6 +251,49 @@ TEST_F(TableObject, FailingPostIsRetriedOnce)
     EXPECT_EQ(reads, 1) << "one round that writes the variables, then the post fails for good";
     EXPECT_EQ(t.dataset().fieldByName("qty").asString(), "-6");
     EXPECT_EQ(cell(db, "SELECT qty FROM C"), "1");
+}
+
+// Another connection to the same file changes or deletes the row between
+// the read and the save: nothing is written, the failure reaches the error
+// channel, and the edit stays pending on the same record.
+TEST_F(TableObject, RowChangedElsewhereIsReportedAndStaysPending)
+{
+    const struct {
+        const char* name;
+        const char* otherSql;
+        const char* storedPen; // "pen" row as the other connection left it
+    } cases[] = {
+        { "changed", "UPDATE T SET name = 'quill' WHERE id = 1", "quill" },
+        { "deleted", "DELETE FROM T WHERE id = 1", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& db = openNew("Shop", kShop);
+        auto& other = openDb("Other", "Shop.sqlite");
+        auto& t = openTable(db, "T");
+        other.connection().execute(c.otherSql);
+        setVar("Shop.T.name", "marker");
+        t.Next();
+        EXPECT_EQ(lastError(),
+            "Row cannot be located for updating. Some values may have been changed since it "
+            "was last read.");
+        EXPECT_EQ(var("Shop.T.$RecNum"), "1") << "the failed save keeps the record";
+        EXPECT_EQ(var("Shop.T.name"), "marker");
+        EXPECT_EQ(t.dataset().state(), db::DatasetState::Edit);
+        EXPECT_EQ(cell(other, "SELECT COUNT(*) FROM T WHERE name = 'marker'"), "0");
+        EXPECT_EQ(cell(other, "SELECT COALESCE(MAX(name), '') FROM T WHERE id = 1"), c.storedPen);
+        EXPECT_EQ(updates(other), c.storedPen == std::string("quill") ? 1 : 0);
+
+        setVar("omxError", "");
+        t.SaveEdits(true);
+        EXPECT_NE(lastError(), "") << "saving again fails the same way";
+        EXPECT_EQ(t.dataset().state(), db::DatasetState::Edit);
+        t.CancelEdits();
+        EXPECT_EQ(t.dataset().state(), db::DatasetState::Browse);
+        CloseDatabase("Other");
+        CloseDatabase("Shop");
+        std::filesystem::remove(m_dir / "Shop.sqlite");
+    }
 }
 
 TEST_F(TableObject, DefaultsOfNewRecords)
