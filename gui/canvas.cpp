@@ -330,12 +330,12 @@ int Canvas::charWidth(char32_t code, const QString& character)
     return w;
 }
 
-// Draws the text as one run of glyphs, each character at its advance, with
-// its baseline at y. Declines (returns false) where the font lacks a glyph
-// (the character comes from a fallback font then), where characters do not
-// map one to one onto glyphs and where lines decorate the text, so that the
-// caller draws character by character.
-bool Canvas::drawGlyphs(int x, int y, const QString& text, const std::vector<int>& advances)
+// The text as one run of glyphs, each character at its advance from the
+// run's origin on the baseline. Declines (returns false) where the font
+// lacks a glyph (the character comes from a fallback font then), where
+// characters do not map one to one onto glyphs and where lines decorate
+// the text, so that the caller draws character by character.
+bool Canvas::makeGlyphRun(const QString& text, const std::vector<int>& advances, QGlyphRun& run)
 {
     FontCache& c = currentFont();
     const QFont& f = c.painterFont;
@@ -360,11 +360,9 @@ bool Canvas::drawGlyphs(int x, int y, const QString& text, const std::vector<int
             ? advances[i]
             : charWidth(points[i].code, text.mid(points[i].start, points[i].length));
     }
-    QGlyphRun run;
     run.setRawFont(*c.rawFont);
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
-    m_painter.drawGlyphRun(QPointF(x, y), run);
     return true;
 }
 
@@ -538,12 +536,27 @@ void Canvas::TextOutAdvances(
 {
     const int baseline = y + currentFont().metrics.ascent();
     const QString s = qstr(text);
+    const QRect clipRect
+        = clip ? QRect(clip->left, clip->top, clip->width(), clip->height()) : QRect();
+    QGlyphRun run;
+    if (makeGlyphRun(s, advances, run)) {
+        // Clipping what lies inside the clip anyway changes nothing on the
+        // page but costs a saved state and a clip path per line.
+        const QPointF origin(x, baseline);
+        if (!clip || QRectF(clipRect).contains(run.boundingRect().translated(origin))) {
+            m_painter.setPen(qcolor(m_font.spec.color));
+            m_painter.drawGlyphRun(origin, run);
+            notifyText(x, y, text);
+            return;
+        }
+    }
     m_painter.save();
     if (clip)
-        m_painter.setClipRect(QRect(clip->left, clip->top, clip->width(), clip->height()),
-            m_hasClip ? Qt::IntersectClip : Qt::ReplaceClip);
+        m_painter.setClipRect(clipRect, m_hasClip ? Qt::IntersectClip : Qt::ReplaceClip);
     m_painter.setPen(qcolor(m_font.spec.color));
-    if (!drawGlyphs(x, baseline, s, advances)) {
+    if (!run.isEmpty()) {
+        m_painter.drawGlyphRun(QPointF(x, baseline), run);
+    } else {
         int cx = x;
         const std::vector<CodePoint> points = codePointSpans(s);
         for (size_t i = 0; i < points.size(); ++i) {

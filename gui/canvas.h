@@ -21,6 +21,7 @@
 class QPainter;
 class QFont;
 class QString;
+class QGlyphRun;
 
 namespace omx
 {
@@ -191,7 +192,7 @@ private:
     struct FontCache;
     FontCache& currentFont();
     int charWidth(char32_t code, const QString& character);
-    bool drawGlyphs(int x, int y, const QString& text, const std::vector<int>& advances);
+    bool makeGlyphRun(const QString& text, const std::vector<int>& advances, QGlyphRun& run);
 
     QPainter& m_painter;
     int m_pixelsPerInch;
