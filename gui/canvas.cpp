@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -213,6 +214,8 @@ struct Canvas::FontCache {
     QFontMetrics metrics { QFont() };
     std::optional<QRawFont> rawFont;
     std::unordered_map<char32_t, int> charWidths;
+    // Widths of whole texts: report columns repeat their values often.
+    QHash<QString, int> textWidths;
     bool painterSet = false;
 };
 
@@ -309,6 +312,7 @@ Canvas::FontCache& Canvas::currentFont()
         c.metrics = QFontMetrics(c.painterFont);
         c.rawFont.reset();
         c.charWidths.clear();
+        c.textWidths.clear();
         c.painterSet = true;
     }
     return c;
@@ -571,7 +575,17 @@ void Canvas::TextOutAdvances(
 
 int Canvas::TextWidth(std::string_view text)
 {
-    return currentFont().metrics.horizontalAdvance(qstr(text));
+    FontCache& c = currentFont();
+    const QString s = qstr(text);
+    const auto it = c.textWidths.constFind(s);
+    if (it != c.textWidths.constEnd())
+        return *it;
+    // Bounded, as a long report has many different values.
+    if (c.textWidths.size() >= 4096)
+        c.textWidths.clear();
+    const int w = c.metrics.horizontalAdvance(s);
+    c.textWidths.insert(s, w);
+    return w;
 }
 
 int Canvas::TextHeight(std::string_view)
