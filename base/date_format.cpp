@@ -39,20 +39,23 @@ std::size_t skipQuoted(std::string_view f, std::size_t i)
     return close == std::string_view::npos ? f.size() : close + 1;
 }
 
-// Whether an am/pm marker follows position `from` (quoted text skipped):
-// hours are then written in 12-hour form.
+// Whether the hour at `from` is written in 12-hour form: the text after it
+// is scanned up to the next hour letter or the first "a" outside quotes, and
+// only an am/pm marker there switches the clock.
 bool amPmFollows(std::string_view f, std::size_t from)
 {
-    for (std::size_t i = from; i < f.size();) {
-        if (f[i] == '"' || f[i] == '\'') {
-            i = skipQuoted(f, i);
-            continue;
+    bool quoted = false;
+    for (std::size_t i = from; i < f.size(); ++i) {
+        const char c = f[i];
+        if (c == '"' || c == '\'') {
+            quoted = !quoted;
+        } else if (!quoted && (c == 'h' || c == 'H')) {
+            return false;
+        } else if (!quoted && (c == 'a' || c == 'A')) {
+            const auto rest = f.substr(i);
+            return startsWithText(rest, "am/pm") || startsWithText(rest, "a/p")
+                || startsWithText(rest, "ampm");
         }
-        const auto rest = f.substr(i);
-        if (startsWithText(rest, "am/pm") || startsWithText(rest, "a/p")
-            || startsWithText(rest, "ampm"))
-            return true;
-        ++i;
     }
     return false;
 }
@@ -141,6 +144,14 @@ std::size_t DateFormatter::amPm(std::string_view f, std::size_t i)
         m_out += pm ? m_fs.TimePMString : m_fs.TimeAMString;
         return i + 4;
     }
+    if (startsWithText(rest, "aaaa")) {
+        m_out += m_fs.LongDayNames[m_dow - 1];
+        return i + 4;
+    }
+    if (startsWithText(rest, "aaa")) {
+        m_out += m_fs.ShortDayNames[m_dow - 1];
+        return i + 3;
+    }
     m_out += f[i];
     return i + 1;
 }
@@ -173,7 +184,8 @@ std::size_t DateFormatter::letter(std::string_view f, std::size_t i, char token,
             nested(count == 5 ? m_fs.ShortDateFormat : m_fs.LongDateFormat, depth);
         return i + count;
     case 'H':
-        m_use12 = amPmFollows(f, i + count);
+        // Once an hour found a marker, later hours of the format keep 12-hour form.
+        m_use12 = m_use12 || amPmFollows(f, i + count);
         appendNumber(m_out, m_use12 ? hour12() : m_time.hour, count >= 2 ? 2 : 1);
         return i + count;
     case 'N':
@@ -183,7 +195,7 @@ std::size_t DateFormatter::letter(std::string_view f, std::size_t i, char token,
         appendNumber(m_out, m_time.second, count >= 2 ? 2 : 1);
         return i + count;
     case 'Z':
-        appendNumber(m_out, m_time.msec, count >= 2 ? 3 : 1);
+        appendNumber(m_out, m_time.msec, static_cast<int>(count > 3 ? 3 : count));
         return i + count;
     case 'T':
         nested(count == 1 ? m_fs.ShortTimeFormat : m_fs.LongTimeFormat, depth);
@@ -194,7 +206,7 @@ std::size_t DateFormatter::letter(std::string_view f, std::size_t i, char token,
             m_out += ' ';
             nested(m_fs.LongTimeFormat, depth);
         }
-        return i + 1;
+        return i + count;
     default:
         m_out += f[i];
         return i + 1;

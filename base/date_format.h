@@ -18,13 +18,16 @@ namespace omx
 //                follows an h or hh (other characters in between allowed)
 //   mmm mmmm     short / long month name
 //   yy yyyy      two-digit / four-digit year (y gives two digits, yyy four)
-//   h hh         hour without / with leading zero (12-hour when the format
-//                holds an am/pm marker anywhere)
-//   n nn         minute;  s ss  second;  z zzz  milliseconds (zzz 3 digits)
+//   h hh         hour without / with leading zero; 12-hour when an am/pm
+//                marker is the first "a" after it (outside quotes, before
+//                the next h), and for every later hour of the format
+//   n nn         minute;  s ss  second;  z zz zzz  milliseconds (at least
+//                as many digits as letters)
 //   t tt         short / long time format;  c  short date, then a blank and
 //                the long time format unless the time is exactly midnight
 //   am/pm a/p    "am"/"pm" or "a"/"p", in the case written in the format
 //   ampm         TimeAMString / TimePMString of the settings
+//   aaa aaaa     short / long day name
 //   /  :         DateSeparator / TimeSeparator of the settings
 //   "..." '...'  literal text; any other character is copied as it is.
 // An empty format means "c".

@@ -198,12 +198,48 @@ std::string resolveDriver(const std::string& given)
     fail("The ODBC driver \"" + name + "\" is not installed");
 }
 
+// `key` with blanks and the quote characters a reader might leave on it
+// removed, so " Load Ext" and "{LoadExt" compare like "LoadExt".
+std::string bareKey(std::string_view key)
+{
+    std::string out;
+    for (char c : key)
+        if (c != ' ' && c != '\t' && c != '{' && c != '}' && c != '"' && c != '\'')
+            out += c;
+    return out;
+}
+
+void checkForbiddenKey(std::string_view key)
+{
+    const std::string bare = bareKey(key);
+    for (std::string_view bad : kForbiddenKeys)
+        if (equalsNoCase(bare, bad))
+            fail("The connection option " + std::string(bad) + " is not allowed");
+}
+
 void checkForbiddenKeys(const std::vector<ConnectionPair>& pairs)
 {
     for (const auto& [key, value] : pairs)
-        for (std::string_view bad : kForbiddenKeys)
-            if (equalsNoCase(key, bad))
-                fail("The connection option " + key + " is not allowed");
+        checkForbiddenKey(key);
+}
+
+// Not every driver honours braces or quotes: the SQLite drivers, for one,
+// cut the string at every ";" and take the text before the first "=" of
+// each piece as a key. Reading the final string that way as well finds a
+// key hidden in a quoted value, whatever a driver makes of the quoting.
+void checkForbiddenKeysAsSplit(std::string_view text)
+{
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t end = text.find(';', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view piece = text.substr(pos, end - pos);
+        const std::size_t eq = piece.find('=');
+        if (eq != std::string_view::npos)
+            checkForbiddenKey(piece.substr(0, eq));
+        pos = end + 1;
+    }
 }
 
 bool isOleDbOnlyKey(std::string_view key)
@@ -259,6 +295,7 @@ ConnectionTarget odbcTarget(std::vector<ConnectionPair> pairs)
     ConnectionTarget t;
     t.backend = Backend::Odbc;
     t.odbcConnection = buildConnectionString(pairs);
+    checkForbiddenKeysAsSplit(t.odbcConnection);
     if (equalsNoCase(named, "MDBTools")) {
         t.kind = DatabaseKind::Access;
         t.readOnly = true;

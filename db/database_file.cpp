@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,31 +69,32 @@ void exec(sqlite3* db, const std::string& sql, const std::string& bind = {})
         throw DatabaseError("SQLite", text, "HY000", code);
 }
 
-std::string uniqueSibling(const std::string& path)
+// Older builds compacted into "<file>.compact-XXXXXXXX.tmp" beside the
+// database; a copy left there by an interrupted run is removed.
+void removeLeftCopies(const std::string& path)
 {
-    std::random_device rd;
-    char suffix[32];
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::snprintf(suffix, sizeof suffix, ".compact-%08x.tmp", unsigned(rd()));
-        const std::string candidate = path + suffix;
-        struct stat st {
-        };
-        if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT)
-            return candidate;
+    const std::string folder = folderOf(path);
+    const auto slash = path.find_last_of('/');
+    const std::string prefix
+        = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".compact-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 12 || name.compare(0, prefix.size(), prefix) != 0
+            || name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const std::string hex = name.substr(prefix.size(), 8);
+        if (hex.find_first_not_of("0123456789abcdef") == std::string::npos)
+            ::unlink((folder + "/" + name).c_str());
     }
-    fail("cannot find a name for the temporary copy of " + path);
+    ::closedir(dir);
 }
 
-void checkpointLog(sqlite3* db, const std::string& path)
+bool isBusy(int code)
 {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &stmt, nullptr);
-    const bool busy = stmt && sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) != 0;
-    sqlite3_finalize(stmt);
-    struct stat wal {
-    };
-    if (busy || (::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0))
-        fail("the database is in use; close it before compacting: " + path);
+    return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED;
 }
 
 } // namespace
@@ -139,56 +140,25 @@ void compactDatabaseFile(const std::string& path)
         fail("Database file does not exist: " + path);
     if (!hasSqliteHeader(path))
         fail("file is not a database: " + path);
-    const std::string temp = uniqueSibling(path);
+    removeLeftCopies(path);
+    // VACUUM rebuilds the file in place as one transaction under SQLite's own
+    // locks: no other writer can commit while it runs, one that holds the
+    // database makes it fail at once, connections of other programs stay
+    // valid, and a run cut short is rolled back from the journal.
     sqlite3* db = openDatabase(path, SQLITE_OPEN_READWRITE);
-    struct stat before {
-    };
+    sqlite3_busy_timeout(db, 1000);
     try {
-        // A write-ahead log left beside the file would be replayed into the
-        // new file after the swap: fold it into the database first.
-        checkpointLog(db, path);
-        ::stat(path.c_str(), &before);
-        exec(db, "VACUUM INTO ?", temp);
-    } catch (...) {
+        exec(db, "VACUUM");
+    } catch (const DatabaseError& e) {
         sqlite3_close(db);
-        ::unlink(temp.c_str());
+        if (isBusy(e.nativeCode()))
+            fail("the database is in use; it was left as it was: " + path);
         throw;
     }
+    // In write-ahead mode the rebuilt pages sit in the log until a checkpoint
+    // moves them into the file; a reader that holds the log back only delays it.
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    try {
-        struct stat after {
-        };
-        if (::stat(path.c_str(), &after) != 0 || after.st_size != before.st_size
-            || after.st_mtim.tv_sec != before.st_mtim.tv_sec
-            || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
-            fail("the database changed while it was being compacted; " + path
-                + " was left as it was");
-        sqlite3* copy = openDatabase(temp, SQLITE_OPEN_READONLY);
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(copy, "PRAGMA integrity_check", -1, &stmt, nullptr);
-        const bool ok = stmt && sqlite3_step(stmt) == SQLITE_ROW
-            && std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
-        sqlite3_finalize(stmt);
-        sqlite3_close(copy);
-        if (!ok)
-            fail("the compacted copy failed its integrity check; " + path + " was left as it was");
-        ::chmod(temp.c_str(), st.st_mode & 07777);
-        const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-        if (::rename(temp.c_str(), path.c_str()) != 0)
-            fail(std::string(std::strerror(errno)) + ": cannot replace " + path);
-        const int dirFd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd >= 0) {
-            ::fsync(dirFd);
-            ::close(dirFd);
-        }
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
-    }
 }
 
 } // namespace omx::db

@@ -303,6 +303,13 @@ std::vector<Value> Dataset::recordValues(int recNo) const
     return normalizedRow(recNo - 1);
 }
 
+RecordView Dataset::recordAt(int recNo) const
+{
+    if (!m_cursor || recNo < 1 || recNo > m_cursor->count())
+        throw std::out_of_range("record number out of range");
+    return m_cursor->row(recNo - 1);
+}
+
 // --- navigation -------------------------------------------------------------------------
 
 bool Dataset::isEmpty() const

@@ -185,6 +185,15 @@ public:
     // events, in field order; what grids use to draw rows. Throws
     // std::out_of_range outside 1..recordCount().
     std::vector<Value> recordValues(int recNo) const;
+    // The same values read in place, over the dataset's page cache (no copy
+    // and no query when record `recNo` is in a cached page): what a grid's
+    // model and the list printer read row by row. Never moves the current
+    // record, sends no event and leaves a pending edit alone; the values are
+    // those stored, not the pending edit's (which fieldValue() gives). A
+    // record someone else deleted reads as nulls. The view is valid until
+    // the next call of any member of the dataset. Throws std::out_of_range
+    // outside 1..recordCount().
+    RecordView recordAt(int recNo) const;
 
     // --- editing -------------------------------------------------------------
     // Edit state on the current record (an empty dataset appends instead).

@@ -13,7 +13,10 @@ namespace fs = std::filesystem;
 namespace
 {
 
-constexpr int kMaxSubroutineDepth = 256;
+// The variable the plug-in writes every error into, and the host's own
+// read-only variable with the script line of the last error.
+constexpr const char* kErrorVariable = "OMXERROR";
+constexpr const char* kErrorLineVariable = "$ERRORLINE";
 
 Host* g_current = nullptr;
 
@@ -93,13 +96,15 @@ struct Callbacks {
             if (kinds && kindCount > 0)
                 r.kinds.assign(kinds, kinds + kindCount);
             r.count = count;
-            CallRecord c(CallKind::RegisterAction);
-            c.code = id;
-            c.name = r.name;
-            c.hint = r.hint;
-            c.kinds = r.kinds;
-            c.count = count;
-            h->record(std::move(c));
+            if (h->recording()) {
+                CallRecord c(CallKind::RegisterAction);
+                c.code = id;
+                c.name = r.name;
+                c.hint = r.hint;
+                c.kinds = r.kinds;
+                c.count = count;
+                h->record(std::move(c));
+            }
             h->m_registrations.push_back(std::move(r));
         } catch (...) {
         }
@@ -117,11 +122,13 @@ struct Callbacks {
             return;
         try {
             const auto value = h->variable(name);
-            CallRecord c(CallKind::GetVariable);
-            c.name = name;
-            c.value = value.value_or(std::string());
-            c.answered = value.has_value();
-            h->record(std::move(c));
+            if (h->recording()) {
+                CallRecord c(CallKind::GetVariable);
+                c.name = name;
+                c.value = value.value_or(std::string());
+                c.answered = value.has_value();
+                h->record(std::move(c));
+            }
             if (value)
                 *slot = newBlock(*value);
         } catch (...) {
@@ -134,11 +141,15 @@ struct Callbacks {
         if (!h || !name)
             return;
         try {
-            CallRecord c(CallKind::SetVariable);
-            c.name = name;
-            c.value = value ? value : "";
-            h->record(c);
-            h->setVariable(c.name, c.value);
+            const std::string text = value ? value : "";
+            if (h->recording()) {
+                CallRecord c(CallKind::SetVariable);
+                c.name = name;
+                c.value = text;
+                h->record(std::move(c));
+            }
+            h->noteVariableSet(name, text);
+            h->setVariable(name, text);
         } catch (...) {
         }
     }
@@ -149,9 +160,11 @@ struct Callbacks {
         if (!h || !line)
             return;
         try {
-            CallRecord c(CallKind::RunScript);
-            c.value = line;
-            h->record(c);
+            if (h->recording()) {
+                CallRecord c(CallKind::RunScript);
+                c.value = line;
+                h->record(std::move(c));
+            }
             h->runLine(line);
         } catch (...) {
         }
@@ -163,14 +176,18 @@ struct Callbacks {
         if (!h || !slot)
             return false;
         try {
-            CallRecord c(CallKind::Query);
-            c.code = code;
-            c.value = *slot ? *slot : "";
+            const std::string input = *slot ? *slot : "";
             std::string answer;
-            c.answered = h->answerQuery(code, c.value, answer);
-            c.answer = answer;
-            h->record(c);
-            if (!c.answered)
+            const bool answered = h->answerQuery(code, input, answer);
+            if (h->recording()) {
+                CallRecord c(CallKind::Query);
+                c.code = code;
+                c.value = input;
+                c.answered = answered;
+                c.answer = answer;
+                h->record(std::move(c));
+            }
+            if (!answered)
                 return false;
             std::free(*slot);
             *slot = answer.empty() ? nullptr : newBlock(answer);
@@ -181,135 +198,6 @@ struct Callbacks {
     }
 
     static void streamAccess() { }
-};
-
-// ---- the interpreter -----------------------------------------------------------------
-
-class ScriptRuntimeError : public ScriptError
-{
-public:
-    using ScriptError::ScriptError;
-};
-
-class Host::Interpreter
-{
-public:
-    // Thrown to unwind the script after a run-time error inside a callback.
-    struct Aborted {
-    };
-
-    explicit Interpreter(Host& host)
-        : m_host(host)
-    {
-    }
-
-    void runMain() { runFrom(0, m_host.m_script.mainEnd); }
-
-    void gosub(const std::string& name, int line)
-    {
-        const Script& script = m_host.m_script;
-        const Subroutine* sub = script.findSubroutine(name);
-        if (!sub)
-            throw ScriptRuntimeError(script.path, line, "no subroutine named " + name);
-        if (m_depth >= kMaxSubroutineDepth)
-            throw ScriptRuntimeError(script.path, line,
-                "subroutines nested more than " + std::to_string(kMaxSubroutineDepth) + " deep");
-        ++m_depth;
-        struct Leave {
-            int& depth;
-            ~Leave() { --depth; }
-        } leave { m_depth };
-        runFrom(sub->start, script.statements.size());
-    }
-
-    void execute(const Statement& s)
-    {
-        std::size_t pc = 0;
-        step(s, pc);
-    }
-
-    bool aborted() const { return m_aborted; }
-    void abort() { m_aborted = true; }
-    void reset()
-    {
-        m_aborted = false;
-        m_depth = 0;
-    }
-
-private:
-    // Runs statements from `pc` until a Return or `end`.
-    void runFrom(std::size_t pc, std::size_t end)
-    {
-        const auto& statements = m_host.m_script.statements;
-        while (pc < end && !m_aborted) {
-            const Statement& s = statements[pc];
-            if (s.kind == StatementKind::Return)
-                return;
-            step(s, pc);
-        }
-        if (m_aborted)
-            throw Aborted();
-    }
-
-    // Runs one statement; `pc` moves to the statement that comes next.
-    void step(const Statement& s, std::size_t& pc)
-    {
-        switch (s.kind) {
-        case StatementKind::Action:
-            action(s);
-            break;
-        case StatementKind::SetVar:
-            m_host.setVariable(s.args[0], m_host.expand(s.args[1]));
-            break;
-        case StatementKind::GoSub:
-            gosub(m_host.expand(s.args[0]), s.line);
-            break;
-        case StatementKind::If:
-            if (!condition(s)) {
-                pc = s.jump + 1;
-                return;
-            }
-            break;
-        case StatementKind::Else:
-            pc = s.jump + 1;
-            return;
-        case StatementKind::Echo:
-            m_host.out() << m_host.expand(s.args[0]) << std::endl;
-            break;
-        case StatementKind::EndIf:
-        case StatementKind::Return:
-            break;
-        }
-        ++pc;
-    }
-
-    bool condition(const Statement& s)
-    {
-        const std::string op = m_host.expand(s.args[1]);
-        if (!isComparisonOperator(op))
-            throw ScriptRuntimeError(
-                m_host.m_script.path, s.line, "unknown comparison \"" + op + "\"");
-        return compareValues(m_host.expand(s.args[0]), op, m_host.expand(s.args[2]));
-    }
-
-    void action(const Statement& s)
-    {
-        const Registration* r = m_host.findAction(s.name);
-        if (!r)
-            throw ScriptRuntimeError(m_host.m_script.path, s.line, "unknown action " + s.name);
-        std::vector<std::string> params;
-        params.reserve(s.args.size());
-        for (std::size_t i = 0; i < s.args.size(); ++i) {
-            const bool namesVariable = i < r->kinds.size() && r->kinds[i] == 6;
-            params.push_back(namesVariable ? s.args[i] : m_host.expand(s.args[i]));
-        }
-        m_host.execAction(r->id, params);
-    }
-
-private:
-    Host& m_host;
-    int m_depth = 0;
-    bool m_aborted = false;
 };
 
 // ---- Host -------------------------------------------------------------------------------
@@ -403,17 +291,20 @@ bool Host::execAction(int id, const std::vector<std::string>& params)
     texts.reserve(params.size());
     for (const auto& p : params)
         texts.push_back(p.c_str());
-    CallRecord c(CallKind::ExecAction);
-    c.code = id;
-    c.params = params;
     const std::size_t index = m_calls.size();
-    record(c);
+    if (recording()) {
+        CallRecord c(CallKind::ExecAction);
+        c.code = id;
+        c.params = params;
+        record(std::move(c));
+    }
     bool result = false;
     {
         ActiveScope scope(this);
         result = m_library->tqExecAction(id, texts.data(), static_cast<int>(texts.size()));
     }
-    m_calls[index].answered = result;
+    if (recording())
+        m_calls[index].answered = result;
     return result;
 }
 
@@ -421,9 +312,11 @@ void Host::sendMessage(int code)
 {
     if (!loaded())
         return;
-    CallRecord c(CallKind::Message);
-    c.code = code;
-    record(c);
+    if (recording()) {
+        CallRecord c(CallKind::Message);
+        c.code = code;
+        record(std::move(c));
+    }
     ActiveScope scope(this);
     m_library->tqMessage(code);
 }
@@ -438,7 +331,10 @@ void Host::setVariable(const std::string& name, const std::string& value)
 
 std::optional<std::string> Host::variable(const std::string& name) const
 {
-    const auto it = m_variables.find(upperAscii(bareName(name)));
+    const std::string key = upperAscii(bareName(name));
+    if (key == kErrorLineVariable)
+        return std::to_string(m_lastErrorLine);
+    const auto it = m_variables.find(key);
     if (it == m_variables.end())
         return std::nullopt;
     return it->second.second;
@@ -515,6 +411,7 @@ void Host::checkActions() const
 int Host::run()
 {
     m_interpreter->reset();
+    m_lastErrorLine = 0;
     try {
         m_interpreter->runMain();
         return m_interpreter->aborted() ? exitScriptError : exitOk;
@@ -549,7 +446,7 @@ bool Host::answerQuery(int code, const std::string& input, std::string& answer)
         answer = m_options.hostVersion;
         return true;
     case TQ_QUERY_SHOW_ERROR:
-        err() << "error: " << input << std::endl;
+        showError(input);
         return true;
     case TQ_QUERY_PUBLICATION_FILE: {
         std::error_code ec;
@@ -559,6 +456,25 @@ bool Host::answerQuery(int code, const std::string& input, std::string& answer)
     default:
         return false;
     }
+}
+
+// "<script>:<line>: <action>: <text>" while a script's action runs; a bare
+// "error: <text>" for errors of calls made outside a script.
+void Host::showError(const std::string& text)
+{
+    const ActionSite& site = m_interpreter->site();
+    if (site.action)
+        err() << m_script.path << ':' << site.line << ": " << *site.action << ": " << text
+              << std::endl;
+    else
+        err() << "error: " << text << std::endl;
+}
+
+void Host::noteVariableSet(const std::string& name, const std::string& value)
+{
+    const ActionSite& site = m_interpreter->site();
+    if (site.action && !value.empty() && upperAscii(bareName(name)) == kErrorVariable)
+        m_lastErrorLine = site.line;
 }
 
 int runScriptFile(Host& host, const std::string& scriptText, const std::string& path,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/interpreter.h"
 #include "host/plugin_library.h"
 #include "host/script.h"
 
@@ -45,6 +46,9 @@ struct HostOptions {
     // when null.
     std::ostream* out = nullptr;
     std::ostream* err = nullptr;
+    // Keep a record of every callback (calls()). Off by default: a script
+    // that runs an action a million times must not keep a million records.
+    bool recordCalls = false;
 };
 
 // One callback of the plug-in (or one call of the host into it), in order.
@@ -135,8 +139,15 @@ public:
     int run();
     // Runs one line as the plug-in's run-script callback does.
     void runLine(const std::string& line);
+    // The script line of the action that reported the last error (0 when
+    // none has). Scripts read it as "[$ErrorLine]".
+    int lastErrorLine() const { return m_lastErrorLine; }
 
-    // ---- the record ----
+    // Where Echo and the host's own messages go.
+    std::ostream& out() const;
+    std::ostream& err() const;
+
+    // ---- the record (kept only with HostOptions::recordCalls) ----
     const std::vector<CallRecord>& calls() const { return m_calls; }
     void clearCalls() { m_calls.clear(); }
 
@@ -145,13 +156,17 @@ public:
 
 private:
     friend struct Callbacks;
-    class Interpreter;
     struct ActiveScope;
 
-    std::ostream& out() const;
-    std::ostream& err() const;
     bool answerQuery(int code, const std::string& input, std::string& answer);
-    void record(CallRecord r) { m_calls.push_back(std::move(r)); }
+    void showError(const std::string& text);
+    void noteVariableSet(const std::string& name, const std::string& value);
+    bool recording() const { return m_options.recordCalls; }
+    void record(CallRecord r)
+    {
+        if (recording())
+            m_calls.push_back(std::move(r));
+    }
 
     HostOptions m_options;
     std::unique_ptr<PluginLibrary> m_library;
@@ -164,6 +179,7 @@ private:
     Script m_script;
     std::vector<CallRecord> m_calls;
     std::unique_ptr<Interpreter> m_interpreter;
+    int m_lastErrorLine = 0;
     Host* m_previous = nullptr;
 };
 

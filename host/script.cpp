@@ -94,6 +94,8 @@ public:
             { "IF", StatementKind::If, 3 },
             { "ELSE", StatementKind::Else, 0 },
             { "ENDIF", StatementKind::EndIf, 0 },
+            { "WHILE", StatementKind::While, 3 },
+            { "ENDWHILE", StatementKind::EndWhile, 0 },
             { "ECHO", StatementKind::Echo, 1 },
         };
         const auto kw = std::find_if(std::begin(kKeywords), std::end(kKeywords),
@@ -112,7 +114,8 @@ public:
         if (s.args.size() != kw->args)
             fail(std::string(keywordName(kw->kind)) + " takes " + std::to_string(kw->args)
                 + " parameter" + (kw->args == 1 ? "" : "s"));
-        if (s.kind == StatementKind::If && !isComparisonOperator(s.args[1])
+        const bool compares = s.kind == StatementKind::If || s.kind == StatementKind::While;
+        if (compares && !isComparisonOperator(s.args[1])
             && s.args[1].find('[') == std::string::npos)
             fail("unknown comparison \"" + s.args[1] + "\"");
         return s;
@@ -155,6 +158,10 @@ private:
             return "Else";
         case StatementKind::EndIf:
             return "EndIf";
+        case StatementKind::While:
+            return "While";
+        case StatementKind::EndWhile:
+            return "EndWhile";
         case StatementKind::Echo:
             return "Echo";
         case StatementKind::SetVar:
@@ -202,48 +209,83 @@ Statement parseStatement(const std::string& text, const std::string& path, int l
     return LineParser(path, line).statement(text);
 }
 
-// Checks the If/Else/EndIf nesting of statements [begin, end) and fills in
-// their jumps.
-void linkConditionals(Script& script, std::size_t begin, std::size_t end)
+// Checks the nesting of If/Else/EndIf and While/EndWhile blocks in
+// statements [begin, end) and fills in their jumps.
+class BlockLinker
 {
+public:
+    explicit BlockLinker(Script& script)
+        : m_script(script)
+    {
+    }
+
+    void link(std::size_t begin, std::size_t end)
+    {
+        m_open.clear();
+        for (std::size_t i = begin; i < end; ++i)
+            visit(i);
+        if (!m_open.empty()) {
+            const Statement& s = at(m_open.back().start);
+            fail(s, s.kind == StatementKind::If ? "If without EndIf" : "While without EndWhile");
+        }
+    }
+
+private:
     struct Open {
-        std::size_t ifIndex;
+        std::size_t start; // the If or While
         std::optional<std::size_t> elseIndex;
     };
-    std::vector<Open> open;
-    for (std::size_t i = begin; i < end; ++i) {
-        Statement& s = script.statements[i];
+
+    Statement& at(std::size_t i) { return m_script.statements[i]; }
+    [[noreturn]] void fail(const Statement& s, const std::string& message)
+    {
+        throw ScriptError(m_script.path, s.line, message);
+    }
+    bool innermostIs(StatementKind kind)
+    {
+        return !m_open.empty() && at(m_open.back().start).kind == kind;
+    }
+
+    void visit(std::size_t i)
+    {
+        Statement& s = at(i);
         switch (s.kind) {
         case StatementKind::If:
-            open.push_back({ i, std::nullopt });
+        case StatementKind::While:
+            m_open.push_back({ i, std::nullopt });
             break;
         case StatementKind::Else:
-            if (open.empty() || open.back().elseIndex)
-                throw ScriptError(script.path, s.line, "Else without If");
-            open.back().elseIndex = i;
-            script.statements[open.back().ifIndex].jump = i;
+            if (!innermostIs(StatementKind::If) || m_open.back().elseIndex)
+                fail(s, "Else without If");
+            m_open.back().elseIndex = i;
+            at(m_open.back().start).jump = i;
             break;
         case StatementKind::EndIf:
-            if (open.empty())
-                throw ScriptError(script.path, s.line, "EndIf without If");
-            if (open.back().elseIndex)
-                script.statements[*open.back().elseIndex].jump = i;
-            else
-                script.statements[open.back().ifIndex].jump = i;
-            open.pop_back();
+            if (!innermostIs(StatementKind::If))
+                fail(s, "EndIf without If");
+            at(m_open.back().elseIndex.value_or(m_open.back().start)).jump = i;
+            m_open.pop_back();
+            break;
+        case StatementKind::EndWhile:
+            if (!innermostIs(StatementKind::While))
+                fail(s, "EndWhile without While");
+            at(m_open.back().start).jump = i;
+            s.jump = m_open.back().start;
+            m_open.pop_back();
             break;
         default:
             break;
         }
     }
-    if (!open.empty())
-        throw ScriptError(
-            script.path, script.statements[open.back().ifIndex].line, "If without EndIf");
-}
+
+    Script& m_script;
+    std::vector<Open> m_open;
+};
 
 void checkSections(Script& script, int lastLine)
 {
-    linkConditionals(script, 0, script.mainEnd);
+    BlockLinker linker(script);
+    linker.link(0, script.mainEnd);
     for (std::size_t i = 0; i < script.mainEnd; ++i)
         if (script.statements[i].kind == StatementKind::Return)
             throw ScriptError(
@@ -252,7 +294,7 @@ void checkSections(Script& script, int lastLine)
         const auto& sub = script.subroutines[k];
         const std::size_t end = k + 1 < script.subroutines.size() ? script.subroutines[k + 1].start
                                                                   : script.statements.size();
-        linkConditionals(script, sub.start, end);
+        linker.link(sub.start, end);
         if (end == sub.start || script.statements[end - 1].kind != StatementKind::Return) {
             const int line
                 = k + 1 < script.subroutines.size() ? script.subroutines[k + 1].line - 1 : lastLine;

@@ -14,6 +14,7 @@
 //   GoSub "Label"             runs a subroutine
 //   Return                    ends a subroutine
 //   If "a" "op" "b" / Else / EndIf
+//   While "a" "op" "b" / EndWhile   repeats while the comparison holds
 //   Echo "text"               prints a line to standard output
 //   Rectangle "Name" left top width height   declares a page object
 //   # comment
@@ -39,7 +40,7 @@ private:
     std::string m_message;
 };
 
-enum class StatementKind { Action, SetVar, GoSub, Return, If, Else, EndIf, Echo };
+enum class StatementKind { Action, SetVar, GoSub, Return, If, Else, EndIf, While, EndWhile, Echo };
 
 struct Statement {
     StatementKind kind = StatementKind::Action;
@@ -47,7 +48,8 @@ struct Statement {
     std::string name; // the action's name as written (Action)
     std::vector<std::string> args; // the quoted parameters, unquoted
     // If: index of the matching Else (or EndIf when none); Else: index of the
-    // matching EndIf. Unused otherwise.
+    // matching EndIf; While: index of its EndWhile; EndWhile: index of its
+    // While. Unused otherwise.
     std::size_t jump = 0;
 };
 

@@ -132,6 +132,10 @@ std::optional<GdiObject> stockObject(uint32_t index)
 }
 
 constexpr double kMaxGlyphPixels = 2000;
+// Glyphs stretched more than this along one axis than along the other are
+// drawn as outlines: the font engine's glyph cache cannot render strongly
+// stretched glyphs (it reads glyph bitmaps that were never made).
+constexpr double kMaxGlyphStretch = 4;
 
 // The part shared by both record formats: device context state, the
 // object table and the primitives.
@@ -371,6 +375,12 @@ public:
             at.ry() -= fm.descent();
         if (m_dc.opaqueBk)
             m_p.fillRect(QRectF(at.x(), at.y() - fm.ascent(), width, fm.height()), m_dc.bkColor);
+        if (largest > smallest * kMaxGlyphStretch) {
+            QPainterPath outline;
+            outline.addText(at, m_dc.font, s);
+            m_p.fillPath(outline, m_dc.textColor);
+            return;
+        }
         m_p.setPen(m_dc.textColor);
         m_p.drawText(at, s);
     }

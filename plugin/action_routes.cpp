@@ -14,14 +14,16 @@
 
 #include <cstdlib>
 
-namespace omx {
+namespace omx
+{
 
 ActionNotAvailable::ActionNotAvailable()
     : std::runtime_error("This action is not available in this build.")
 {
 }
 
-namespace {
+namespace
+{
 
 bool isBlank(const std::string& text)
 {
@@ -84,21 +86,9 @@ bool reportWithoutDatabase(const ActionCall& c)
 {
     if (!isBlank(c.param(0)))
         return false;
-    RunReportWithoutDatabase(c.param(1), c.param(2), c.id == 282);
+    RunReportWithoutDatabase(c.param(1), c.param(2), c.id == aidPreviewReport);
     return true;
 }
-
-struct PreLookupRoute {
-    int id;
-    PreLookupHandler handler;
-};
-
-constexpr PreLookupRoute kPreLookupRoutes[] = {
-    {200, openDatabase},        {270, openAccessDatabase}, {269, createAccessDatabase},
-    {285, compactAccessDatabase}, {286, popupDateSelector}, {211, showErrors},
-    {272, translateHints},      {284, setPreviewHints},    {282, reportWithoutDatabase},
-    {283, reportWithoutDatabase},
-};
 
 // ---- actions on an open database -------------------------------------------
 
@@ -108,14 +98,16 @@ TADOTableForm* table(TADOForm& db, const ActionCall& c)
     return db.GetTable(c.param(1), true);
 }
 
-template <void (TADOTableForm::*Method)()>
-void onTable(TADOForm& db, const ActionCall& c)
+template <void (TADOTableForm::*Method)()> void onTable(TADOForm& db, const ActionCall& c)
 {
     if (auto* t = table(db, c))
         (t->*Method)();
 }
 
-void closeDatabase(TADOForm&, const ActionCall& c) { CloseDatabase(c.param(0)); }
+void closeDatabase(TADOForm&, const ActionCall& c)
+{
+    CloseDatabase(c.param(0));
+}
 // A subroutine name that would change the GoSub line is refused before the
 // table is opened.
 void openTable(TADOForm& db, const ActionCall& c)
@@ -126,8 +118,14 @@ void openTable(TADOForm& db, const ActionCall& c)
     }
     db.OpenTable(c.param(1), c.param(2), false, true);
 }
-void closeTable(TADOForm& db, const ActionCall& c) { db.CloseTable(c.param(1)); }
-void execSql(TADOForm& db, const ActionCall& c) { db.ExecSQL(SqlTextFromParameter(c.param(1)), c.param(2)); }
+void closeTable(TADOForm& db, const ActionCall& c)
+{
+    db.CloseTable(c.param(1));
+}
+void execSql(TADOForm& db, const ActionCall& c)
+{
+    db.ExecSQL(SqlTextFromParameter(c.param(1)), c.param(2));
+}
 
 void query(TADOForm& db, const ActionCall& c)
 {
@@ -145,13 +143,22 @@ void showAll(TADOForm& db, const ActionCall& c)
         db.ExecSQL("SELECT * FROM " + db.QuoteName(c.param(1)), c.param(1));
 }
 
-void execProc(TADOForm& db, const ActionCall& c) { db.ExecProc(c.param(1), c.param(2)); }
+void execProc(TADOForm& db, const ActionCall& c)
+{
+    db.ExecProc(c.param(1), c.param(2));
+}
 void addParameter(TADOForm& db, const ActionCall& c)
 {
     db.AddParameter(c.param(1), c.param(2), c.param(3), c.param(4), c.param(5));
 }
-void clearParameters(TADOForm& db, const ActionCall& c) { db.ClearParameters(IsTrueText(c.param(1))); }
-void setParameter(TADOForm& db, const ActionCall& c) { db.AddParameter(c.param(1), "", "", "", c.param(2)); }
+void clearParameters(TADOForm& db, const ActionCall& c)
+{
+    db.ClearParameters(IsTrueText(c.param(1)));
+}
+void setParameter(TADOForm& db, const ActionCall& c)
+{
+    db.AddParameter(c.param(1), "", "", "", c.param(2));
+}
 
 void showGrid(TADOForm& db, const ActionCall& c)
 {
@@ -169,8 +176,14 @@ void setGridProperties(TADOForm& db, const ActionCall& c)
         t->SetGridProperties(c.param(2));
 }
 
-void getTableNames(TADOForm& db, const ActionCall& c) { db.GetTableNames(c.param(1), c.param(2)); }
-void getIndexNames(TADOForm& db, const ActionCall& c) { db.GetIndexNames(c.param(1), c.param(2), c.param(3)); }
+void getTableNames(TADOForm& db, const ActionCall& c)
+{
+    db.GetTableNames(c.param(1), c.param(2));
+}
+void getIndexNames(TADOForm& db, const ActionCall& c)
+{
+    db.GetIndexNames(c.param(1), c.param(2), c.param(3));
+}
 void createIndex(TADOForm& db, const ActionCall& c)
 {
     db.CreateIndex(c.param(1), c.param(2), c.param(3), c.param(4));
@@ -179,13 +192,13 @@ void createIndex(TADOForm& db, const ActionCall& c)
 void sort(TADOForm& db, const ActionCall& c)
 {
     if (auto* t = table(db, c))
-        t->Sort(c.id == 223 ? std::string() : c.param(2));
+        t->Sort(c.id == aidUnSort ? std::string() : c.param(2));
 }
 
 void getFieldNames(TADOForm& db, const ActionCall& c)
 {
     if (auto* t = table(db, c))
-        t->GetFieldNamesToVariable(c.param(2), c.param(3), c.id == 231);
+        t->GetFieldNamesToVariable(c.param(2), c.param(3), c.id == aidGetFieldDefs);
 }
 
 void gotoRecord(TADOForm& db, const ActionCall& c)
@@ -201,16 +214,25 @@ void fileAndOptions(TADOForm& db, const ActionCall& c)
         (t->*Method)(c.param(2), c.param(3));
 }
 
-void deleteRecord(TADOForm& db, const ActionCall& c) { db.DeleteRecord(c.param(1)); }
-void deleteAll(TADOForm& db, const ActionCall& c) { db.DeleteAll(c.param(1)); }
-void emptyTable(TADOForm& db, const ActionCall& c) { db.EmptyTable(c.param(1)); }
+void deleteRecord(TADOForm& db, const ActionCall& c)
+{
+    db.DeleteRecord(c.param(1));
+}
+void deleteAll(TADOForm& db, const ActionCall& c)
+{
+    db.DeleteAll(c.param(1));
+}
+void emptyTable(TADOForm& db, const ActionCall& c)
+{
+    db.EmptyTable(c.param(1));
+}
 
 // Aggregates always write their variable: "0" when the table could not answer.
 void aggregate(TADOForm& db, const ActionCall& c)
 {
     std::string result = "0";
     if (auto* t = table(db, c))
-        result = t->Aggregate(c.param(2), static_cast<AggregateKind>(c.id - 235));
+        result = t->Aggregate(c.param(2), static_cast<AggregateKind>(c.id - aidSum + 1));
     SetHostVariable(c.param(3), result);
 }
 
@@ -297,10 +319,22 @@ void varToRecord(TADOForm& db, const ActionCall& c)
     t->TextToRecord(c.param(2), o.delimiter, o.includeHidden);
 }
 
-void addField(TADOForm& db, const ActionCall& c) { db.AddField(c.param(1), c.param(2), c.param(3)); }
-void createTable(TADOForm& db, const ActionCall& c) { db.CreateTable(c.param(1), c.param(2)); }
-void dropTable(TADOForm& db, const ActionCall& c) { db.DropTable(c.param(1)); }
-void dropField(TADOForm& db, const ActionCall& c) { db.DropField(c.param(1), c.param(2)); }
+void addField(TADOForm& db, const ActionCall& c)
+{
+    db.AddField(c.param(1), c.param(2), c.param(3));
+}
+void createTable(TADOForm& db, const ActionCall& c)
+{
+    db.CreateTable(c.param(1), c.param(2));
+}
+void dropTable(TADOForm& db, const ActionCall& c)
+{
+    db.DropTable(c.param(1));
+}
+void dropField(TADOForm& db, const ActionCall& c)
+{
+    db.DropField(c.param(1), c.param(2));
+}
 
 template <void (TADOTableForm::*Method)(const std::string&)>
 void tableText(TADOForm& db, const ActionCall& c)
@@ -335,20 +369,30 @@ void listAddHeaderFooter(TADOForm& db, const ActionCall& c)
     long line = std::strtol(p.c_str(), &end, 10);
     if (p.empty() || end == p.c_str())
         line = 1;
-    t->ListAddHeaderFooter(c.id == 263, static_cast<int>(line), c.param(3), c.param(4));
+    t->ListAddHeaderFooter(
+        c.id == aidListAddHeader, static_cast<int>(line), c.param(3), c.param(4));
 }
 
 void defineRelationship(TADOForm& db, const ActionCall& c)
 {
     db.DefineRelationship(c.param(1), c.param(2), c.param(3), c.param(4), c.param(5));
 }
-void endRelationship(TADOForm& db, const ActionCall& c) { db.EndRelationship(c.param(1), c.param(2)); }
+void endRelationship(TADOForm& db, const ActionCall& c)
+{
+    db.EndRelationship(c.param(1), c.param(2));
+}
 void defineValueList(TADOForm& db, const ActionCall& c)
 {
     db.DefineValueList(c.param(1), c.param(2), c.param(3), c.param(4), c.param(5));
 }
-void dropIndex(TADOForm& db, const ActionCall& c) { db.DropIndex(c.param(1), c.param(2)); }
-void refresh(TADOForm& db, const ActionCall& c) { db.RefreshTable(c.param(1)); }
+void dropIndex(TADOForm& db, const ActionCall& c)
+{
+    db.DropIndex(c.param(1), c.param(2));
+}
+void refresh(TADOForm& db, const ActionCall& c)
+{
+    db.RefreshTable(c.param(1));
+}
 
 void tableExists(TADOForm& db, const ActionCall& c)
 {
@@ -374,8 +418,14 @@ void fieldExists(TADOForm& db, const ActionCall& c)
     SetHostVariable(c.param(3), found ? "True" : "False");
 }
 
-void createView(TADOForm& db, const ActionCall& c) { db.CreateView(c.param(1), c.param(2)); }
-void getProcedureNames(TADOForm& db, const ActionCall& c) { db.GetProcedureNames(c.param(1), c.param(2)); }
+void createView(TADOForm& db, const ActionCall& c)
+{
+    db.CreateView(c.param(1), c.param(2));
+}
+void getProcedureNames(TADOForm& db, const ActionCall& c)
+{
+    db.GetProcedureNames(c.param(1), c.param(2));
+}
 void getProcedureParameters(TADOForm& db, const ActionCall& c)
 {
     db.GetProcedureParameters(c.param(1), c.param(2), c.param(3));
@@ -393,7 +443,10 @@ void gridClientInfo(TADOForm& db, const ActionCall& c)
         t->GetGridClientInfo(c.param(2), c.param(3));
 }
 
-void runReport(TADOForm& db, const ActionCall& c) { db.RunReport(c.param(1), c.param(2), c.id == 282, true); }
+void runReport(TADOForm& db, const ActionCall& c)
+{
+    db.RunReport(c.param(1), c.param(2), c.id == aidPreviewReport, true);
+}
 
 void listPrint(TADOForm& db, const ActionCall& c)
 {
@@ -401,107 +454,107 @@ void listPrint(TADOForm& db, const ActionCall& c)
         t->ListPrint(c.param(2));
 }
 
-struct DatabaseRoute {
-    int id;
-    DatabaseHandler handler;
-};
-
-constexpr DatabaseRoute kDatabaseRoutes[] = {
-    {201, closeDatabase},
-    {202, openTable},
-    {203, closeTable},
-    {204, execSql},
-    {205, query},
-    {206, showAll},
-    {207, onTable<&TADOTableForm::Next>},
-    {208, onTable<&TADOTableForm::Prior>},
-    {209, onTable<&TADOTableForm::First>},
-    {210, onTable<&TADOTableForm::Last>},
-    {212, execProc},
-    {213, addParameter},
-    {214, clearParameters},
-    {215, setParameter},
-    {216, showGrid},
-    {217, onTable<&TADOTableForm::HideGrid>},
-    {218, setGridProperties},
-    {219, getTableNames},
-    {220, getIndexNames},
-    {221, createIndex},
-    {222, sort},
-    {223, sort},
-    {224, getFieldNames},
-    {225, gotoRecord},
-    {226, fileAndOptions<&TADOTableForm::ExportHTML>},
-    {227, fileAndOptions<&TADOTableForm::ExportXML>},
-    {228, fileAndOptions<&TADOTableForm::ExportCSV>},
-    {229, fileAndOptions<&TADOTableForm::ImportCSV>},
-    {231, getFieldNames},
-    {232, onTable<&TADOTableForm::Append>},
-    {233, deleteRecord},
-    {234, deleteAll},
-    {235, emptyTable},
-    {236, aggregate},
-    {237, aggregate},
-    {238, aggregate},
-    {239, aggregate},
-    {240, setAutoEdit},
-    {241, saveEdits},
-    {242, onTable<&TADOTableForm::CancelEdits>},
-    {243, replaceInField},
-    {244, exportBlob},
-    {245, find},
-    {246, onTable<&TADOTableForm::FindNext>},
-    {247, fieldToVar},
-    {248, recordToVar},
-    {249, varToRecord},
-    {250, addField},
-    {251, createTable},
-    {252, dropTable},
-    {253, dropField},
-    {254, setFieldProperties},
-    {255, tableGetter<&TADOTableForm::GetActiveField>},
-    {256, tableText<&TADOTableForm::SetColumnTitles>},
-    {257, tableText<&TADOTableForm::SetColumnOrder>},
-    {258, tableText<&TADOTableForm::SetColumnWidths>},
-    {259, tableGetter<&TADOTableForm::GetColumnWidths>},
-    {260, tableText<&TADOTableForm::SetRowHeight>},
-    {261, tableGetter<&TADOTableForm::GetRowHeight>},
-    {262, listPrint},
-    {263, listAddHeaderFooter},
-    {264, listAddHeaderFooter},
-    {265, onTable<&TADOTableForm::ListClearHeadersAndFooters>},
-    {266, defineRelationship},
-    {267, endRelationship},
-    {268, defineValueList},
-    {271, dropIndex},
-    {273, refresh},
-    {274, tableExists},
-    {275, fieldExists},
-    {276, createView},
-    {277, getProcedureNames},
-    {278, getProcedureParameters},
-    {279, popupValueList},
-    {280, tableText<&TADOTableForm::SetGridBackground>},
-    {281, gridClientInfo},
-    {282, runReport},
-    {283, runReport},
+constexpr ActionRoute kRoutes[] = {
+    { aidOpenDatabase, openDatabase, nullptr },
+    { aidCloseDatabase, nullptr, closeDatabase },
+    { aidOpenTable, nullptr, openTable },
+    { aidCloseTable, nullptr, closeTable },
+    { aidExecSQL, nullptr, execSql },
+    { aidQuery, nullptr, query },
+    { aidShowAll, nullptr, showAll },
+    { aidNext, nullptr, onTable<&TADOTableForm::Next> },
+    { aidPrev, nullptr, onTable<&TADOTableForm::Prior> },
+    { aidFirst, nullptr, onTable<&TADOTableForm::First> },
+    { aidLast, nullptr, onTable<&TADOTableForm::Last> },
+    { aidShowErrors, showErrors, nullptr },
+    { aidExecProc, nullptr, execProc },
+    { aidAddParameter, nullptr, addParameter },
+    { aidClearParameters, nullptr, clearParameters },
+    { aidSetParameter, nullptr, setParameter },
+    { aidShowGrid, nullptr, showGrid },
+    { aidHideGrid, nullptr, onTable<&TADOTableForm::HideGrid> },
+    { aidSetGridProperties, nullptr, setGridProperties },
+    { aidGetTableNames, nullptr, getTableNames },
+    { aidGetIndexNames, nullptr, getIndexNames },
+    { aidCreateIndex, nullptr, createIndex },
+    { aidSort, nullptr, sort },
+    { aidUnSort, nullptr, sort },
+    { aidGetFieldNames, nullptr, getFieldNames },
+    { aidGotoRecord, nullptr, gotoRecord },
+    { aidExportToHTML, nullptr, fileAndOptions<&TADOTableForm::ExportHTML> },
+    { aidExportToXML, nullptr, fileAndOptions<&TADOTableForm::ExportXML> },
+    { aidExportToCSV, nullptr, fileAndOptions<&TADOTableForm::ExportCSV> },
+    { aidImportFromCSV, nullptr, fileAndOptions<&TADOTableForm::ImportCSV> },
+    { aidGetFieldDefs, nullptr, getFieldNames },
+    { aidAddRecord, nullptr, onTable<&TADOTableForm::Append> },
+    { aidDeleteRecord, nullptr, deleteRecord },
+    { aidDeleteAll, nullptr, deleteAll },
+    { aidEmptyTable, nullptr, emptyTable },
+    { aidSum, nullptr, aggregate },
+    { aidMin, nullptr, aggregate },
+    { aidMax, nullptr, aggregate },
+    { aidAvg, nullptr, aggregate },
+    { aidSetAutoEdit, nullptr, setAutoEdit },
+    { aidSaveEdits, nullptr, saveEdits },
+    { aidCancelEdits, nullptr, onTable<&TADOTableForm::CancelEdits> },
+    { aidStrReplace, nullptr, replaceInField },
+    { aidExportBlob, nullptr, exportBlob },
+    { aidFind, nullptr, find },
+    { aidFindNext, nullptr, onTable<&TADOTableForm::FindNext> },
+    { aidFieldToVar, nullptr, fieldToVar },
+    { aidRecordToVar, nullptr, recordToVar },
+    { aidVarToRecord, nullptr, varToRecord },
+    { aidAddField, nullptr, addField },
+    { aidCreateTable, nullptr, createTable },
+    { aidDropTable, nullptr, dropTable },
+    { aidDropField, nullptr, dropField },
+    { aidSetFieldProperties, nullptr, setFieldProperties },
+    { aidGetActiveField, nullptr, tableGetter<&TADOTableForm::GetActiveField> },
+    { aidSetColumnTitles, nullptr, tableText<&TADOTableForm::SetColumnTitles> },
+    { aidSetColumnOrder, nullptr, tableText<&TADOTableForm::SetColumnOrder> },
+    { aidSetColumnWidths, nullptr, tableText<&TADOTableForm::SetColumnWidths> },
+    { aidGetColumnWidths, nullptr, tableGetter<&TADOTableForm::GetColumnWidths> },
+    { aidSetRowHeight, nullptr, tableText<&TADOTableForm::SetRowHeight> },
+    { aidGetRowHeight, nullptr, tableGetter<&TADOTableForm::GetRowHeight> },
+    { aidListPrint, nullptr, listPrint },
+    { aidListAddHeader, nullptr, listAddHeaderFooter },
+    { aidListAddFooter, nullptr, listAddHeaderFooter },
+    { aidListClearHeadersAndFooters, nullptr, onTable<&TADOTableForm::ListClearHeadersAndFooters> },
+    { aidDefineRelationship, nullptr, defineRelationship },
+    { aidEndRelationship, nullptr, endRelationship },
+    { aidDefineValueList, nullptr, defineValueList },
+    { aidCreateAccessDatabase, createAccessDatabase, nullptr },
+    { aidOpenAccessDatabase, openAccessDatabase, nullptr },
+    { aidDropIndex, nullptr, dropIndex },
+    { aidTranslateHints, translateHints, nullptr },
+    { aidRefresh, nullptr, refresh },
+    { aidTableExists, nullptr, tableExists },
+    { aidFieldExists, nullptr, fieldExists },
+    { aidCreateView, nullptr, createView },
+    { aidGetProcedureNames, nullptr, getProcedureNames },
+    { aidGetProcedureParameters, nullptr, getProcedureParameters },
+    { aidPopupValueList, nullptr, popupValueList },
+    { aidSetGridBackground, nullptr, tableText<&TADOTableForm::SetGridBackground> },
+    { aidGetGridClientInfo, nullptr, gridClientInfo },
+    { aidPreviewReport, reportWithoutDatabase, runReport },
+    { aidPrintReport, reportWithoutDatabase, runReport },
+    { aidSetPreviewHints, setPreviewHints, nullptr },
+    { aidCompactAccessDatabase, compactAccessDatabase, nullptr },
+    { aidPopupDateSelector, popupDateSelector, nullptr },
 };
 
 } // namespace
 
-PreLookupHandler findPreLookupHandler(int id)
+std::span<const ActionRoute> ActionRoutes()
 {
-    for (const auto& r : kPreLookupRoutes)
-        if (r.id == id)
-            return r.handler;
-    return nullptr;
+    return kRoutes;
 }
 
-DatabaseHandler findDatabaseHandler(int id)
+const ActionRoute* FindRoute(int id)
 {
-    for (const auto& r : kDatabaseRoutes)
+    for (const auto& r : kRoutes)
         if (r.id == id)
-            return r.handler;
+            return &r;
     return nullptr;
 }
 

@@ -2,6 +2,8 @@
 // procedure and handing its output values to host variables.
 
 #include "plugin/ado_form_procs.h"
+
+#include "base/data_text.h"
 #include "plugin/ado_form.h"
 
 #include "base/date_format.h"
@@ -117,9 +119,9 @@ std::string outputText(const db::ProcedureParameter& p)
         return v.asInteger() != 0 ? "True" : "False";
     switch (v.kind()) {
     case db::Value::Kind::Float:
-        return FloatToStr(v.asFloat());
+        return DataFloatText(v.asFloat());
     case db::Value::Kind::DateTime:
-        return FormatDateTime("c", v.toDateTime().value_or(0.0));
+        return DataDateTimeText(v.toDateTime().value_or(0.0), DataDatePart::DateTime);
     default:
         return v.asText();
     }

@@ -6,7 +6,7 @@
 #include "plugin/ado_table_form.h"
 #include "plugin/ado_table_form_p.h"
 #include "plugin/host_helpers.h"
-#include "plugin/table_grid_view.h"
+#include "controls/table_grid_view.h"
 
 #include "base/string_table.h"
 #include "db/dataset.h"

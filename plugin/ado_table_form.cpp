@@ -7,7 +7,7 @@
 #include "plugin/host_helpers.h"
 #include "plugin/prop_utils.h"
 #include "plugin/table_field_text.h"
-#include "plugin/table_grid_view.h"
+#include "controls/table_grid_view.h"
 
 #include "base/date_format.h"
 #include "base/date_time.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/table_column.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,14 +34,6 @@ enum class AggregateKind { Sum = 1, Min = 2, Max = 3, Avg = 4 };
 // The "$State" word of a dataset state index (0 "Inactive" ... 12
 // "Opening"); empty out of range.
 const std::string& DatasetStateWord(int state);
-
-// One column as the table shows it: the grid's column when a grid is
-// attached, else one per dataset field in field order.
-struct TableColumn {
-    db::Field* field = nullptr; // null for a column without a field
-    std::string title; // the title caption (the field name by default)
-    bool visible = true;
-};
 
 // One open table or query result of a database (a "table window"): its
 // keyset dataset, the host variables that mirror the current record

@@ -8,7 +8,8 @@
 // record texts, aggregates) and table_csv_transfer.cpp (CSV files).
 
 #include "plugin/ado_table_form.h"
-#include "plugin/table_field_props.h"
+#include "controls/table_field_props.h"
+#include "controls/table_grid_view.h"
 
 #include "base/temp_files.h"
 #include "db/dataset.h"
@@ -72,6 +73,8 @@ struct TADOTableForm::Private {
     bool inRightClick = false;
 
     TableGridView* view = nullptr;
+    // The grid side made by the grid actions (attached as `view`).
+    std::unique_ptr<TableGridView> ownedView;
 
     // The read-back already ran for the move in progress.
     bool readBackDone = false;

@@ -4,6 +4,7 @@
 #include "plugin/action_routes.h"
 #include "plugin/database_list.h"
 #include "plugin/host_helpers.h"
+#include "plugin/string_ids.h"
 #include "plugin/ui.h"
 
 namespace omx
@@ -11,19 +12,18 @@ namespace omx
 namespace
 {
 
-constexpr int kInvalidDatabaseId = 130;
-
 void route(const ActionCall& call)
 {
-    if (auto handler = findPreLookupHandler(call.id); handler && handler(call))
+    const ActionRoute* r = FindRoute(call.id);
+    if (r && r->preLookup && r->preLookup(call))
         return;
     TADOForm* database = FindDatabase(call.param(0));
     if (!database) {
-        ReportErrorFmt(LoadStr(kInvalidDatabaseId), call.param(0));
+        ReportErrorFmt(LoadStr(sidInvalidDatabaseId), call.param(0));
         return;
     }
-    if (auto handler = findDatabaseHandler(call.id))
-        handler(*database, call);
+    if (r && r->database)
+        r->database(*database, call);
 }
 
 } // namespace

@@ -72,6 +72,11 @@ bool CsvNeedsQuotes(std::string_view value, std::string_view delimiter)
 {
     if (value.find_first_of("\"\r\n") != std::string_view::npos)
         return true;
+    // The reader trims what is not quoted.
+    if (!value.empty()
+        && (static_cast<unsigned char>(value.front()) <= ' '
+            || static_cast<unsigned char>(value.back()) <= ' '))
+        return true;
     return !delimiter.empty() && value.find(delimiter) != std::string_view::npos;
 }
 
@@ -120,6 +125,7 @@ void CsvReader::openFile(const std::string& path)
     m_pos = 0;
     m_eof = false;
     m_line = 1;
+    m_atStart = true;
 }
 
 void CsvReader::openText(std::string text)
@@ -128,6 +134,16 @@ void CsvReader::openText(std::string text)
     m_pos = 0;
     m_eof = true;
     m_line = 1;
+    m_atStart = true;
+}
+
+// A UTF-8 byte-order mark before the first record is no part of it.
+void CsvReader::skipByteOrderMark()
+{
+    m_atStart = false;
+    while (m_buffer.size() - m_pos < 3 && fill()) { }
+    if (m_buffer.compare(m_pos, 3, "\xEF\xBB\xBF") == 0)
+        m_pos += 3;
 }
 
 bool CsvReader::fill()
@@ -225,6 +241,8 @@ void SplitCsvRecord(
 
 bool CsvReader::next(std::vector<std::string>& values)
 {
+    if (m_atStart)
+        skipByteOrderMark();
     std::string_view record;
     while (nextRecord(record)) {
         if (trimmed(record).empty())

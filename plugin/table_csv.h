@@ -10,14 +10,17 @@
 // Delimited text files as the table object writes and reads them: UTF-8
 // text without a byte-order mark, records ending in CR LF, values separated
 // by a delimiter of any length and enclosed in double quotes (inner double
-// quotes doubled) when they hold the delimiter, a double quote, CR or LF.
+// quotes doubled) when they hold the delimiter, a double quote, CR or LF, or
+// begin or end with a blank or control character. A byte-order mark at the
+// start of a file that is read is skipped.
 // A quoted value may span several lines. No database knowledge here.
 
 namespace omx
 {
 
 // True when `value` must be quoted: it holds the delimiter (when not
-// empty), a double quote, CR or LF.
+// empty), a double quote, CR or LF, or begins or ends with a character up
+// to U+0020 (which the reader would trim).
 bool CsvNeedsQuotes(std::string_view value, std::string_view delimiter);
 
 // Appends `value` to `out`, in double quotes with inner quotes doubled when
@@ -71,6 +74,7 @@ public:
 private:
     bool fill();
     bool nextRecord(std::string_view& record);
+    void skipByteOrderMark();
 
     std::string m_delimiter;
     std::FILE* m_file = nullptr;
@@ -79,6 +83,7 @@ private:
     bool m_eof = false;
     std::size_t m_line = 1;
     std::size_t m_recordLine = 0;
+    bool m_atStart = true;
 };
 
 // Writes records to a file through a large buffer.

@@ -85,8 +85,8 @@ struct ExportColumn {
 // One row as the record text writes it. Rows start with their first
 // written value, as the header line does. Texts and whole numbers, the bulk
 // of most tables, are written without an intermediate copy.
-void appendRow(std::string& line, const std::vector<ExportColumn>& cols,
-    const db::RecordView& row, const ExportOptions& o)
+void appendRow(std::string& line, const std::vector<ExportColumn>& cols, const db::RecordView& row,
+    const ExportOptions& o)
 {
     line.clear();
     bool first = true;
@@ -110,6 +110,26 @@ void appendRow(std::string& line, const std::vector<ExportColumn>& cols,
                 line, FieldValueText(*c.field, v, false, c.props), o.delimiter, o.forceQuotes);
         }
     }
+}
+
+// A header name, quoted by the rules of the values and also when it holds
+// a blank, so that the header reads back as the names it was made from.
+void appendHeaderName(
+    std::string& line, const std::string& name, bool first, const ExportOptions& o)
+{
+    if (!first)
+        line += o.delimiter;
+    AppendCsvValue(line, name, o.delimiter, o.forceQuotes || name.find(' ') != std::string::npos);
+}
+
+// What went wrong with one value of an imported file, with where it is.
+std::string importErrorText(std::size_t line, const db::Field* field, const std::exception& e)
+{
+    std::string where = "Line " + std::to_string(line);
+    if (field)
+        where += ", field " + field->name();
+    const auto* dbe = dynamic_cast<const db::DatabaseError*>(&e);
+    return where + ": " + (dbe ? dbe->text() : std::string(e.what()));
 }
 
 // One entry of the import's field map.
@@ -210,15 +230,17 @@ void TADOTableForm::ExportCSV(const std::string& fileName, const std::string& op
         auto& ds = dataset();
         CsvWriter writer;
         writer.open(fileName, o.append);
-        if (o.includeFieldNames)
-            writer.writeLine(GetFieldListText(
-                false, o.forceQuotes, !o.includeHidden, o.useColumnTitles, true, o.delimiter));
         std::vector<ExportColumn> cols;
+        std::string line;
         for (const auto& c : Columns())
-            if (c.field && IsDataField(c.field->type()) && (o.includeHidden || c.visible))
+            if (c.field && IsDataField(c.field->type()) && (o.includeHidden || c.visible)) {
                 cols.push_back(ExportColumn { c.field, static_cast<std::size_t>(c.field->index()),
                     FieldProps(c.field->name(), false) });
-        std::string line;
+                appendHeaderName(
+                    line, o.useColumnTitles ? c.title : c.field->name(), cols.size() == 1, o);
+            }
+        if (o.includeFieldNames)
+            writer.writeLine(line);
         if (o.currentOnly) {
             if (ds.active() && (!ds.isEmpty() || IsEditing(ds))) {
                 std::vector<db::Value> row;
@@ -391,6 +413,7 @@ void importRecords(
                 return;
             }
         }
+        const db::Field* current = nullptr;
         try {
             writer.beginRecord();
             const std::size_t n = std::min(values.size(), map.size());
@@ -398,16 +421,18 @@ void importRecords(
                 const ImportColumn& e = map[i];
                 if (!e.field || !e.writable)
                     continue;
+                current = e.field;
                 if (e.numeric)
                     writer.set(
                         *e.field, FieldValueFromText(*e.field, plainNumber(values[i], fs), fs));
                 else
                     writer.set(*e.field, FieldValueFromText(*e.field, std::move(values[i]), fs));
             }
+            current = nullptr;
             writer.insert();
         } catch (const std::exception& e) {
             transaction.commit();
-            ReportException(e);
+            ReportError(importErrorText(reader.recordLine(), current, e));
             return;
         }
         ++posted;

@@ -1,10 +1,11 @@
 #include "plugin/table_field_text.h"
 
+#include "base/data_text.h"
 #include "base/date_format.h"
 #include "base/number_format.h"
 #include "db/database_error.h"
 #include "plugin/prop_utils.h"
-#include "plugin/table_field_props.h"
+#include "controls/table_field_props.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,8 +17,6 @@ using db::FieldType;
 
 namespace
 {
-
-constexpr int kCurrencyDecimals = 2;
 
 // The format a number field's text uses: the display format for display
 // texts and when there is no edit format, else the edit format.
@@ -43,21 +42,6 @@ std::string wholeNumberText(
     return std::string(buf, r.ptr);
 }
 
-// The general format with 15 digits, as FloatToStrF writes it; the common
-// values without an exponent are written here directly.
-std::string generalText(double d, const FormatSettings& fs)
-{
-    char buf[40];
-    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
-    if (r.ec != std::errc() || std::find(buf, r.ptr, 'e') != r.ptr
-        || std::find(buf, r.ptr, 'n') != r.ptr || std::find(buf, r.ptr, 'i') != r.ptr)
-        return FloatToStrF(d, FloatFormat::General, 15, 0, fs);
-    std::string out(buf, r.ptr);
-    if (fs.DecimalSeparator != '.')
-        std::replace(out.begin(), out.end(), '.', fs.DecimalSeparator);
-    return out;
-}
-
 std::string fractionalText(FieldType type, const db::Value& v, bool display,
     const TFieldPropsRec* props, const FormatSettings& fs)
 {
@@ -67,9 +51,8 @@ std::string fractionalText(FieldType type, const db::Value& v, bool display,
     if (const std::string* f = numberFormat(props, display))
         return FormatFloat(*f, *d, fs);
     if (type == FieldType::Currency)
-        return FloatToStrF(
-            *d, display ? FloatFormat::Currency : FloatFormat::Fixed, 15, kCurrencyDecimals, fs);
-    return generalText(*d, fs);
+        return DataCurrencyText(*d, display, fs);
+    return DataFloatText(*d, fs);
 }
 
 std::string dateTimeText(FieldType type, const db::Value& v, bool display,
@@ -81,10 +64,10 @@ std::string dateTimeText(FieldType type, const db::Value& v, bool display,
     if (display && props && !props->displayFormat.empty())
         return FormatDateTime(props->displayFormat, *d, fs);
     if (type == FieldType::Date)
-        return FormatDateTime(fs.ShortDateFormat, *d, fs);
+        return DataDateTimeText(*d, DataDatePart::Date, fs);
     if (type == FieldType::Time)
-        return FormatDateTime(fs.LongTimeFormat, *d, fs);
-    return FormatDateTime("c", *d, fs);
+        return DataDateTimeText(*d, DataDatePart::Time, fs);
+    return DataDateTimeText(*d, DataDatePart::DateTime, fs);
 }
 
 std::string booleanText(const db::Value& v)

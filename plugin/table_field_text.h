@@ -30,11 +30,13 @@ bool IsNumericField(db::FieldType t);
 // The text of `value` as a field of `field`'s type shows it: with `display`
 // its display text (the display format applies), else its text (the edit
 // format applies, or the display format when there is no edit format).
-// Null gives "". Whole numbers in decimal; fractional numbers in general
-// format with 15 digits (currency in fixed format with 2 decimals, and with
-// the currency text when displayed); dates with the short date format, times
-// with the long time format, date-times as both (the time left out at
-// midnight); Booleans "True" or "False"; text and everything else as it is.
+// Null gives "". Without a format, every text reads back to the same value
+// (base/data_text.h): whole numbers in decimal; fractional numbers as their
+// shortest exact text (currency with 2 to 4 decimals, and with the currency
+// text when displayed); dates with the short date format and a four-digit
+// year, times with the long time format and the milliseconds when not zero,
+// date-times as both (the time left out at midnight); Booleans "True" or
+// "False"; text and everything else as it is.
 // A value the type cannot read (text in a number column) is shown as it is.
 std::string FieldValueText(const db::Field& field, const db::Value& value, bool display,
     const TFieldPropsRec* props, const FormatSettings& fs = DefaultFormatSettings());

@@ -99,6 +99,12 @@ TEST(FormatDateTime, FormatLetters)
         { "'Day' d", "Day 5" },
         { "\"mm\" m", "mm 3" },
         { "z", "45" },
+        { "zz", "45" },
+        { "aaa, aaaa", "Tue, Tuesday" },
+        { "cc", "3/5/2024 2:07:09 PM" }, // a run of c is one token
+        { "hh hh am/pm", "14 02 pm" }, // the first hour meets the second before the marker
+        { "h 'a' am/pm", "2 a pm" }, // quoted text does not stop the search
+        { "h (y) am/pm", "2 (24) pm" }, // nor does a letter other than a or h
         { "'unclosed", "unclosed" },
     };
     for (const auto& c : cases)

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace omx::db::test
 {
@@ -100,6 +104,101 @@ TEST(DatabaseFile, FailedCompactionLeavesTheOriginalAlone)
     }
     ::chmod(dir.file("sub").c_str(), 0755);
     EXPECT_EQ(listFolder(dir.file("sub")), std::vector<std::string> { "kept.db" });
+}
+
+std::vector<std::string> sortedFolder(const std::string& path)
+{
+    std::vector<std::string> names = listFolder(path);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A database of `rows` padded rows with every second row deleted, so that
+// compacting it has work to do.
+void fillWithGaps(const std::string& path, int rows)
+{
+    createDatabaseFile(path);
+    Connection c(path);
+    c.executeCommand("CREATE TABLE t (id INTEGER PRIMARY KEY, pad TEXT)");
+    c.beginTransaction();
+    for (int i = 0; i < rows; ++i)
+        c.executeCommand("INSERT INTO t (pad) VALUES (?)", { Value::text(std::string(300, 'p')) });
+    c.commit();
+    c.executeCommand("DELETE FROM t WHERE id % 2 = 0");
+}
+
+TEST(DatabaseFile, CompactionLosesNoCommitOfAnotherConnection)
+{
+    TempDir dir;
+    // A connection in write-ahead mode that stays open across the compaction
+    // and commits afterwards: its rows land in the compacted file.
+    const std::string wal = dir.file("wal.db");
+    fillWithGaps(wal, 200);
+    {
+        Connection other(wal);
+        other.scalar("PRAGMA journal_mode=WAL");
+        other.executeCommand("INSERT INTO t (pad) VALUES ('before')");
+        compactDatabaseFile(wal);
+        other.executeCommand("INSERT INTO t (pad) VALUES ('after')");
+    }
+    EXPECT_EQ(Connection(wal)
+                  .scalar("SELECT count(*) FROM t WHERE pad IN ('before', 'after')")
+                  .asInteger(),
+        2);
+
+    // A writer in the middle of a transaction: the compaction is refused and
+    // the writer's commit is kept.
+    const std::string busy = dir.file("busy.db");
+    fillWithGaps(busy, 200);
+    Connection writer(busy);
+    writer.beginTransaction();
+    writer.executeCommand("INSERT INTO t (pad) VALUES ('pending')");
+    EXPECT_NE(errorOf([&] { compactDatabaseFile(busy); }).find("in use"), std::string::npos);
+    writer.commit();
+    writer.close();
+    EXPECT_EQ(
+        Connection(busy).scalar("SELECT count(*) FROM t WHERE pad = 'pending'").asInteger(), 1);
+    EXPECT_EQ(sortedFolder(dir.path()), (std::vector<std::string> { "busy.db", "wal.db" }));
+}
+
+TEST(DatabaseFile, KilledCompactionLeavesTheDatabaseWhole)
+{
+    TempDir dir;
+    const std::string path = dir.file("killed.db");
+    fillWithGaps(path, 20000);
+    for (int delayUs : { 0, 2000, 10000, 30000, 80000 }) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                compactDatabaseFile(path);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ::usleep(delayUs);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        Connection c(path);
+        EXPECT_EQ(c.scalar("PRAGMA integrity_check").asText(), "ok") << delayUs;
+        EXPECT_EQ(c.scalar("SELECT count(*) FROM t").asInteger(), 10000) << delayUs;
+    }
+}
+
+TEST(DatabaseFile, ACopyLeftByAnInterruptedRunIsRemoved)
+{
+    TempDir dir;
+    const std::string path = dir.file("a.db");
+    fillWithGaps(path, 10);
+    writeFile(dir.file("a.db.compact-0badf00d.tmp"), "half a copy");
+    writeFile(dir.file("a.db.compact-notes.tmp"), "not ours");
+    writeFile(dir.file("b.db.compact-0badf00d.tmp"), "another database's");
+    compactDatabaseFile(path);
+    EXPECT_EQ(sortedFolder(dir.path()),
+        (std::vector<std::string> {
+            "a.db", "a.db.compact-notes.tmp", "b.db.compact-0badf00d.tmp" }));
 }
 
 } // namespace

@@ -63,6 +63,37 @@ TEST_F(Keyset, WalksAndJumpsAcrossPagesBothWays)
     }
 }
 
+// What a grid reads row by row: any record, in place, while the current
+// record, the pending edit and the event stream stay as they were.
+TEST_F(Keyset, RecordAtReadsAnyRecordWithoutMovingTheCurrentOne)
+{
+    Dataset ds(*m_conn);
+    ds.openTable("big");
+    ds.sort("n DESC");
+    ds.setRecNo(100);
+    int events = 0;
+    ds.events().beforeScroll = [&](Dataset&) { ++events; };
+    ds.events().afterScroll = [&](Dataset&) { ++events; };
+    ds.events().onDataChange = [&](Dataset&, Field*) { ++events; };
+    ds.edit();
+    ds.fieldByName("n").setValue(Value::integer(-5));
+    events = 0;
+    for (const int r : { 1, kRows, 1500, 99, 100, 101, 2 * 256 + 1 }) {
+        const RecordView row = ds.recordAt(r);
+        ASSERT_EQ(row.size, std::size_t(3));
+        EXPECT_EQ(row[1].asInteger(), 3 * (kRows + 1 - r)) << r;
+        EXPECT_EQ(row[2].asText(), "row " + std::to_string(kRows + 1 - r)) << r;
+    }
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(ds.recNo(), 100);
+    EXPECT_EQ(ds.state(), DatasetState::Edit);
+    EXPECT_EQ(ds.fieldByName("n").asInteger(), -5);
+    ds.cancel();
+    EXPECT_EQ(ds.fieldByName("n").asInteger(), 3 * (kRows + 1 - 100));
+    EXPECT_THROW(ds.recordAt(0), std::out_of_range);
+    EXPECT_THROW(ds.recordAt(kRows + 1), std::out_of_range);
+}
+
 TEST_F(Keyset, SortedKeysetsReadByKeyAndStayConsistentAfterChanges)
 {
     Dataset ds(*m_conn);

@@ -53,6 +53,7 @@ host::HostOptions hostOptions(bool design)
     o.pluginPath = pluginPath(design);
     o.freshInstance = true;
     o.headless = true;
+    o.recordCalls = true;
     return o;
 }
 

@@ -80,7 +80,8 @@ private:
 };
 
 // A host with the plug-in loaded (start-up calls made) for tests that call
-// actions directly: host.execAction(id, {...}).
+// actions directly: host.execAction(id, {...}). It keeps a record of the
+// callbacks (calls()).
 host::HostOptions hostOptions(bool design = false);
 
 } // namespace omx::test

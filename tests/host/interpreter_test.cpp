@@ -119,6 +119,89 @@ TEST(Interpreter, RuntimeErrorsStopTheScript)
     EXPECT_NE(r.err.find("subroutines nested more than 256 deep"), std::string::npos);
 }
 
+TEST(Interpreter, WhileLoopsUntilTheComparisonFails)
+{
+    // A counter without arithmetic: the loop walks a list of texts; a Return
+    // inside a loop ends the subroutine.
+    const auto r = runScript(R"(
+SetVar "[n]" "a"
+While "[n]" "<>" "aaaa"
+  Echo "[n]"
+  SetVar "[n]" "[n]a"
+EndWhile
+While "1" ">" "2"
+  Echo "never"
+EndWhile
+GoSub "Find"
+Echo "found at [n]"
+:Find
+SetVar "[n]" ""
+While "0" "=" "0"
+  SetVar "[n]" "[n]x"
+  If "[n]" "=" "xxx"
+    Return
+  EndIf
+EndWhile
+Return
+)");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "a\naa\naaa\nfound at xxx\n");
+}
+
+TEST(Interpreter, ErrorsNameScriptLineAndAction)
+{
+    // Also errors reported inside the error subroutine name their own line;
+    // "[$ErrorLine]" is the line of the action whose error came last, also
+    // while errors are hidden.
+    const auto r = runScript(R"(Echo "before: [$ErrorLine]"
+omxCloseDatabase "A"
+Echo "after: [$ErrorLine]"
+omxShowErrors "No"
+omxCloseTable "B" "T"
+Echo "hidden: [$ErrorLine]"
+omxShowErrors "Yes"
+omxFirst "C" "T"
+Echo "handled: [$ErrorLine]"
+:Ombix_OnError
+Echo "handler sees [$ErrorLine]"
+If "[$ErrorLine]" "=" "8"
+  omxCloseDatabase "Inner"
+EndIf
+Return
+)");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+        "before: 0\n"
+        "handler sees 2\n"
+        "after: 2\n"
+        "handler sees 5\n"
+        "hidden: 5\n"
+        "handler sees 8\n"
+        "handled: 13\n");
+    EXPECT_EQ(r.err,
+        "test.tqs:2: omxCloseDatabase: Invalid database ID: A\n"
+        "test.tqs:8: omxFirst: Invalid database ID: C\n"
+        "test.tqs:13: omxCloseDatabase: Invalid database ID: Inner\n");
+}
+
+TEST(Interpreter, CallbacksAreRecordedOnlyWhenAsked)
+{
+    omx::host::HostOptions o = omx::test::hostOptions();
+    o.recordCalls = false;
+    omx::host::Host h(o);
+    omx::test::OutputCapture capture;
+    const int status = omx::host::runScriptFile(h,
+        "SetVar \"[n]\" \"\"\nWhile \"[n]\" \"<>\" \"xxxxx\"\nSetVar \"[n]\" "
+        "\"[n]x\"\nomxCloseDatabase \"A\"\nEndWhile\n",
+        "t.tqs");
+    capture.stop();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(h.registrations().size(), 101u);
+    EXPECT_TRUE(h.calls().empty());
+    EXPECT_EQ(h.lastErrorLine(), 4);
+    EXPECT_EQ(h.variable("omxError"), "Invalid database ID: A");
+}
+
 TEST(Interpreter, LoadFailureGivesExitStatus3)
 {
     omx::host::HostOptions o;

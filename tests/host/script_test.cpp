@@ -51,6 +51,22 @@ TEST(ScriptParser, ConditionalsJumpToElseAndEndIf)
     EXPECT_EQ(s.statements[3].jump, 5u);
 }
 
+TEST(ScriptParser, WhileJumpsPastEndWhileAndBack)
+{
+    const Script s = parseScript("While \"1\" \"=\" \"1\"\n" // 0
+                                 "  If \"a\" \"<>\" \"b\"\n" // 1
+                                 "    While \"[x]\" \"<\" \"3\"\n" // 2
+                                 "    EndWhile\n" // 3
+                                 "  EndIf\n" // 4
+                                 "EndWhile\n", // 5
+        "t.tqs");
+    EXPECT_EQ(s.statements[0].jump, 5u);
+    EXPECT_EQ(s.statements[5].jump, 0u);
+    EXPECT_EQ(s.statements[1].jump, 4u);
+    EXPECT_EQ(s.statements[2].jump, 3u);
+    EXPECT_EQ(s.statements[3].jump, 2u);
+}
+
 TEST(ScriptParser, SyntaxErrorsNameFileAndLine)
 {
     struct Case {
@@ -70,6 +86,14 @@ TEST(ScriptParser, SyntaxErrorsNameFileAndLine)
         { "Else\n", 1, "Else without If" },
         { "If \"a\" \"=\" \"b\"\nElse\nElse\nEndIf\n", 3, "Else without If" },
         { "EndIf\n", 1, "EndIf without If" },
+        { "While \"a\" \"=\" \"b\"\n", 1, "While without EndWhile" },
+        { "EndWhile\n", 1, "EndWhile without While" },
+        { "While \"a\" \"=\" \"b\"\nIf \"a\" \"=\" \"b\"\nEndWhile\nEndIf\n", 3,
+            "EndWhile without While" },
+        { "If \"a\" \"=\" \"b\"\nWhile \"a\" \"=\" \"b\"\nElse\nEndWhile\nEndIf\n", 3,
+            "Else without If" },
+        { "While \"a\" \"=\"\nEndWhile\n", 1, "While takes 3 parameters" },
+        { "While \"a\" \"~\" \"b\"\nEndWhile\n", 1, "unknown comparison \"~\"" },
         { "Return\n", 1, "Return outside a subroutine" },
         { ":A\nEcho \"x\"\n:B\nReturn\n", 2, "subroutine A does not end with Return" },
         { ":A\nReturn\n:a\nReturn\n", 3, "subroutine a is defined twice" },
@@ -109,6 +133,7 @@ TEST(ScriptParser, SingleLinesForTheRunScriptCallback)
     EXPECT_THROW(parseLine("Return", "p.tqs", 0), ScriptError);
     EXPECT_THROW(parseLine(":Label", "p.tqs", 0), ScriptError);
     EXPECT_THROW(parseLine("If \"a\" \"=\" \"a\"", "p.tqs", 0), ScriptError);
+    EXPECT_THROW(parseLine("While \"a\" \"=\" \"a\"", "p.tqs", 0), ScriptError);
 }
 
 TEST(ScriptCompare, NumbersWhenBothSidesAreNumbers)

@@ -308,5 +308,31 @@ TEST(PngWriter, OurPngsReadBackInAnIndependentReader)
     }
 }
 
+TEST(Draw, TextStretchedAlongOneAxisIsDrawnAtEveryRatio)
+{
+    // The header's window and viewport stretch 16-pixel text about 70 times
+    // wider and 25 times flatter; the caller's transform adds every further
+    // ratio of the two axes, both ways round. None may crash the player.
+    const std::vector<uint8_t> bytes
+        = readFile(imagesDir() + "/crashers/segv-emf-stretched-text.emf.bin");
+    ASSERT_FALSE(bytes.empty());
+    MemoryImageStream s(bytes.data(), bytes.size());
+    TTQImageView view;
+    view.LoadFromStream(s);
+    ASSERT_TRUE(view.IsMeta());
+    for (int k = -24; k <= 24; k += 2) {
+        SCOPED_TRACE(k);
+        const double f = std::ldexp(1.0, k);
+        for (const auto& [sx, sy] :
+            { std::pair { f, 1.0 }, std::pair { 1.0, f }, std::pair { f, 1 / f } }) {
+            QImage img = canvas(64, 64, qRgb(255, 255, 255));
+            QPainter p(&img);
+            p.scale(sx, sy);
+            StretchDraw(view, p, QRect(0, 0, 64, 64), 0, true);
+            p.end();
+        }
+    }
+}
+
 } // namespace
 } // namespace omx::test

@@ -33,7 +33,7 @@ TEST(ErrorDisplay, Matrix)
         const char* err; // what the author sees
         bool handlerRuns;
     };
-    const char* hostDisplay = "error: Invalid database ID: X\n";
+    const char* hostDisplay = "test.tqs:1: omxCloseDatabase: Invalid database ID: X\n";
     const char* messageBox = "Error: Invalid database ID: X\n";
     const Case cases[] = {
         { Host::Current, true, true, hostDisplay, true },
@@ -128,10 +128,10 @@ TEST(ErrorDisplay, HostVersions)
         const char* err;
     };
     const Case cases[] = {
-        { "409", "error: Invalid database ID: X\n" },
-        { "554", "error: Invalid database ID: X\n" },
+        { "409", "test.tqs:1: omxCloseDatabase: Invalid database ID: X\n" },
+        { "554", "test.tqs:1: omxCloseDatabase: Invalid database ID: X\n" },
         { "408.9", "Error: Invalid database ID: X\n" },
-        { " 552 ", "error: Invalid database ID: X\n" },
+        { " 552 ", "test.tqs:1: omxCloseDatabase: Invalid database ID: X\n" },
         // No answer at all counts as 408.
         { "", "Error: Invalid database ID: X\n" },
     };

@@ -5,7 +5,7 @@
 
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "plugin/table_field_props.h"
+#include "controls/table_field_props.h"
 
 #include <algorithm>
 #include <fstream>
@@ -70,7 +70,7 @@ TEST_F(TableCsv, ExportWritesHeaderAndQuotedRows)
         "Range=Current;ForceQuotes=Yes;IncludeFieldNames=Yes;"
         "\"Delimiter=;\"");
     EXPECT_EQ(slurp(path("one.csv")),
-        "\"id\";\"\"\"Full Name\"\"\";\"note\";\"qty\";\"price\";\"born\"\r\n"
+        "\"id\";\"Full Name\";\"note\";\"qty\";\"price\";\"born\"\r\n"
         "\"2\";\"B\xC3\xA9la\";\"two\r\nlines\";\"\";\"-0.125\";\"\"\r\n");
     EXPECT_EQ(var("Shop.P.$RecNum"), "2") << "the export keeps the current record";
     EXPECT_EQ(lastError(), "");
@@ -175,12 +175,12 @@ TEST_F(TableCsv, BadRecordEndsTheImportAndKeepsWhatCameBefore)
     auto& q = openTable(db, "Q");
     write(path("bad.csv"), ",a\r\n,b\r\n,c,,not a number\r\n,d\r\n");
     q.ImportCSV(path("bad.csv"), "");
-    EXPECT_EQ(lastError(), "'not a number' is not a valid integer value");
+    EXPECT_EQ(lastError(), "Line 3, field qty: 'not a number' is not a valid integer value");
     EXPECT_EQ(db.connection().scalar("SELECT group_concat([Full Name]) FROM Q").asText(), "a,b");
     EXPECT_EQ(var("Shop.Q.$RecCount"), "2");
     write(path("dup.csv"), ",e\r\n,a\r\n,f\r\n");
     q.ImportCSV(path("dup.csv"), "");
-    EXPECT_NE(lastError().find("UNIQUE"), std::string::npos) << lastError();
+    EXPECT_EQ(lastError().rfind("Line 2: UNIQUE", 0), 0u) << lastError();
     EXPECT_EQ(db.connection().scalar("SELECT group_concat([Full Name]) FROM Q").asText(), "a,b,e");
     q.ImportCSV(path("missing.csv"), "");
     EXPECT_EQ(lastError().rfind("Cannot open file", 0), 0u) << lastError();

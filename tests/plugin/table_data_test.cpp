@@ -5,7 +5,7 @@
 
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "plugin/table_field_props.h"
+#include "controls/table_field_props.h"
 
 #include <fstream>
 #include <sstream>
@@ -51,7 +51,7 @@ TEST_F(TableData, FieldListsWithAndWithoutDefinitions)
 TEST_F(TableData, RecordTextQuotesWhereNeeded)
 {
     auto& t = items();
-    EXPECT_EQ(t.RecordToText(",", false, false), ",pen,1,3,1.5,2.13,\"two\r\nlines\"")
+    EXPECT_EQ(t.RecordToText(",", false, false), ",pen,1,3,1.5,2.125,\"two\r\nlines\"")
         << "the first field is a blob: the text begins with the delimiter";
     t.Next();
     EXPECT_EQ(t.RecordToText(";", false, false), ";Pen;2;9;0.25;1.00;\"say \"\"hi\"\"\"");

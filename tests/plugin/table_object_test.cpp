@@ -8,7 +8,7 @@
 #include "base/date_time.h"
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "plugin/table_field_props.h"
+#include "controls/table_field_props.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "plugin/ado_table_form.h"
+#include "controls/table_column.h"
+#include "controls/table_field_props.h"
 
 #include <string>
 #include <vector>
@@ -13,13 +14,12 @@ namespace db
 class Field;
 }
 
-// What a table object needs from the grid that shows it. A table object
-// works without one (headless: one visible column per field, no editor, no
-// scrolling); a grid attaches itself with TADOTableForm::AttachView and is
-// then told about every change of the dataset through the notify calls,
-// which arrive after the table object's own handling (record variables) and
-// never while the dataset's controls are disabled, except for
-// datasetReopened.
+// The contract between a table object and the grid that shows it: what the
+// table object needs from the grid. A table object works without one (headless: one visible column
+// per field, no editor, no scrolling); a grid attaches itself to the table object (AttachView) and
+// is then told about every change of the dataset through the notify calls, which arrive after the
+// table object's own handling (record variables) and never while the dataset's controls are
+// disabled, except for datasetReopened.
 class TableGridView
 {
 public:

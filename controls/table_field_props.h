@@ -3,6 +3,7 @@
 #include <bitset>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace omx
@@ -33,6 +34,12 @@ struct TFieldPropsRec {
     int dropDownRows = 7;
     int width = 64;
     bool visible = true;
+
+    // ValidChars from a text: the characters (bytes) of `text`; an empty text
+    // accepts every character.
+    void setValidChars(std::string_view text);
+    // The character (byte) is accepted.
+    bool acceptsChar(unsigned char c) const { return validCharsAll || validChars.test(c); }
 };
 
 } // namespace omx

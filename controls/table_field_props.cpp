@@ -1,0 +1,14 @@
+#include "controls/table_field_props.h"
+
+namespace omx
+{
+
+void TFieldPropsRec::setValidChars(std::string_view text)
+{
+    validChars.reset();
+    validCharsAll = text.empty();
+    for (const char c : text)
+        validChars.set(static_cast<unsigned char>(c));
+}
+
+} // namespace omx

@@ -1,0 +1,141 @@
+#pragma once
+
+// The data grid widget of an open table: draws a TVelGridModel's columns
+// over a dataset, reading only the records it shows (by record number, from
+// the dataset's pages), with frozen columns, the indicator column, title
+// buttons with sort markers, an in-place editor and a vertical scroll bar
+// whose thumb stands for the record number. The grid does not own the model
+// or the dataset; both must outlive it (or be unbound first).
+
+#include "controls/vel_grid_model.h"
+
+#include <QAbstractScrollArea>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLineEdit;
+class QPainter;
+
+namespace omx
+{
+
+namespace db
+{
+class Value;
+}
+
+class TVelDBGrid : public QAbstractScrollArea
+{
+public:
+    explicit TVelDBGrid(TVelGridModel& model, QWidget* parent = nullptr);
+    ~TVelDBGrid() override;
+
+    TVelGridModel& model() { return m_model; }
+    // Binds the model's columns to the dataset (null unbinds) and repaints.
+    void setDataset(db::Dataset* dataset);
+    db::Dataset* dataset() const { return m_model.dataset(); }
+
+    // ---- hooks set by the owner --------------------------------------------------
+    // A cell's display text (default: the value's text).
+    std::function<std::string(const TGridColumn&, const db::Value&)> CellText;
+    // Writes an edited text into the field of the current record (default:
+    // Field::setAsString). May throw; the editor then stays open.
+    std::function<void(db::Field&, const std::string&)> SetCellText;
+    // Applies a sort list (title clicks); may throw the sort's refusal.
+    std::function<void(const TSortFields&)> OnSort;
+    std::function<void(int col, db::Field* field)> OnTitleBtnClick;
+    std::function<void()> OnEndScroll;
+    std::function<void()> OnDblClick;
+    std::function<void(bool rightButton)> OnMouseUp;
+    std::function<void(int col, int width)> OnColumnResized;
+
+    // ---- state the table object reads -------------------------------------------------
+    // The thumb is being dragged or a scroll-bar action is in progress.
+    bool scrolling() const { return m_scrolling; }
+    bool editorActive() const;
+    // Writes the editor's text into the field and hides the editor.
+    void leaveEditorMode();
+    // The selected column (index into the model's columns), -1 when none.
+    int selectedColumn() const { return m_selectedCol; }
+    void selectColumn(int col, bool focus);
+    // The first record shown (1-based; 0 when empty).
+    int topRecord() const { return m_topRec; }
+    // Number of data rows that fit completely.
+    int visibleRowCount() const;
+    // How many records the last paint read from the dataset.
+    int recordsReadByLastPaint() const { return m_recordsRead; }
+
+    // ---- commands -----------------------------------------------------------------------
+    // The dataset's records or current record changed: repaint and follow.
+    void refresh();
+    void SetBackgroundPicture(const std::string& fileName);
+    // 0 none, 1 both, 2 vertical only, 3 horizontal only.
+    void SetScrollBarMode(int mode);
+    // Applies the column width rules and fitting for the current width.
+    void layoutColumns();
+    // Paints the whole grid into `painter` at 0,0 (what the host's paint
+    // code and tests use).
+    void paintGrid(QPainter& painter);
+    // A title click on column `col` (index into the model's columns), as a
+    // mouse release over a pressed title raises it.
+    void DoTitleClick(int col, bool add);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    struct Layout;
+    struct Hit;
+    Layout computeLayout() const;
+    Hit hitTest(const QPoint& pos) const;
+    void followCurrent();
+    void updateScrollBars();
+    void onVerticalAction(int action);
+    void onHorizontalAction(int action);
+    void endScroll();
+    void moveBy(int distance);
+    void startEditor(const std::string& initial, bool replace);
+    void commitEditor();
+    void cancelEditor();
+    void toggleBoolean(db::Field& field);
+    bool canEditColumn(int col) const;
+    std::string textOf(const TGridColumn& column, const db::Value& value) const;
+
+    void paintLines(QPainter& p, const Layout& l);
+    void paintTitles(QPainter& p, const Layout& l);
+    void paintRows(QPainter& p, const Layout& l);
+    void paintCell(
+        QPainter& p, const QRect& r, int col, int gridRow, const db::Value& v, bool highlighted);
+    void fillCell(QPainter& p, const QRect& r, Color top, Color bottom, bool highlighted);
+
+    TVelGridModel& m_model;
+    int m_topRec = 0;
+    int m_leftCol = 0; // first scrollable visible column shown (index into the scrollable list)
+    int m_selectedCol = -1;
+    bool m_scrolling = false;
+    int m_recordsRead = 0;
+    // Title button tracking.
+    int m_pressedTitle = -1;
+    bool m_pressedOver = false;
+    // Column sizing.
+    int m_sizingCol = -1;
+    int m_sizingStartX = 0;
+    int m_sizingStartWidth = 0;
+    int m_lastTitleClicked = -1;
+    std::unique_ptr<QLineEdit> m_editor;
+    struct Background;
+    std::unique_ptr<Background> m_background;
+};
+
+} // namespace omx

@@ -1,0 +1,608 @@
+#include "gui/canvas.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace omx
+{
+
+namespace
+{
+
+QColor qcolor(Color c)
+{
+    const Color rgb = ColorToRGB(c);
+    return QColor(int(redOf(rgb)), int(greenOf(rgb)), int(blueOf(rgb)));
+}
+
+QString qstr(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+std::string lower(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Code points of a QString (surrogate pairs kept together).
+std::vector<QString> codePoints(const QString& s)
+{
+    std::vector<QString> out;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].isHighSurrogate() && i + 1 < s.size()) {
+            out.push_back(s.mid(i, 2));
+            ++i;
+        } else {
+            out.push_back(QString(s[i]));
+        }
+    }
+    return out;
+}
+
+Qt::PenStyle qtPenStyle(PenStyle style)
+{
+    switch (style) {
+    case PenStyle::Dash:
+        return Qt::DashLine;
+    case PenStyle::Dot:
+        return Qt::DotLine;
+    case PenStyle::DashDot:
+        return Qt::DashDotLine;
+    case PenStyle::DashDotDot:
+        return Qt::DashDotDotLine;
+    case PenStyle::Clear:
+        return Qt::NoPen;
+    default:
+        return Qt::SolidLine;
+    }
+}
+
+Qt::BrushStyle qtBrushStyle(BrushStyle style)
+{
+    switch (style) {
+    case BrushStyle::Clear:
+        return Qt::NoBrush;
+    case BrushStyle::Horizontal:
+        return Qt::HorPattern;
+    case BrushStyle::Vertical:
+        return Qt::VerPattern;
+    case BrushStyle::FDiagonal:
+        return Qt::BDiagPattern; // GDI's forward diagonal rises to the right
+    case BrushStyle::BDiagonal:
+        return Qt::FDiagPattern;
+    case BrushStyle::Cross:
+        return Qt::CrossPattern;
+    case BrushStyle::DiagCross:
+        return Qt::DiagCrossPattern;
+    default:
+        return Qt::SolidPattern;
+    }
+}
+
+// The prefix character "&" marks an accelerator and is not drawn; "&&"
+// draws one "&".
+QString stripPrefix(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u'&') {
+            if (i + 1 < s.size() && s[i + 1] == u'&') {
+                out += u'&';
+                ++i;
+            }
+            continue;
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+// Splits at carriage returns and line feeds; CR LF counts as one break.
+QStringList splitParagraphs(const QString& s)
+{
+    QStringList out;
+    QString cur;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u'\r' || s[i] == u'\n') {
+            out << cur;
+            cur.clear();
+            if (s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n')
+                ++i;
+            continue;
+        }
+        cur += s[i];
+    }
+    out << cur;
+    return out;
+}
+
+// Breaks one paragraph at blanks so that each line fits `width` where it
+// can; a word wider than the width stays whole on its own line.
+QStringList wrapParagraph(const QString& para, int width, const QFontMetrics& fm)
+{
+    QStringList lines;
+    QString line;
+    qsizetype i = 0;
+    while (i < para.size()) {
+        qsizetype j = i;
+        while (j < para.size() && para[j] != u' ')
+            ++j;
+        const QString word = para.mid(i, j - i);
+        qsizetype k = j;
+        while (k < para.size() && para[k] == u' ')
+            ++k;
+        const QString blanks = para.mid(j, k - j);
+        if (!line.isEmpty() && fm.horizontalAdvance(line + word) > width) {
+            lines << line;
+            // Blanks at a break are dropped.
+            while (lines.back().endsWith(u' '))
+                lines.back().chop(1);
+            line.clear();
+        }
+        line += word + blanks;
+        i = k;
+    }
+    while (line.endsWith(u' '))
+        line.chop(1);
+    lines << line;
+    return lines;
+}
+
+QString elide(const QString& line, int width, const QFontMetrics& fm)
+{
+    if (fm.horizontalAdvance(line) <= width)
+        return line;
+    const QString dots = QStringLiteral("...");
+    QString s = line;
+    while (!s.isEmpty() && fm.horizontalAdvance(s + dots) > width)
+        s.chop(1);
+    return s + dots;
+}
+
+} // namespace
+
+std::string SubstituteFontName(std::string_view name)
+{
+    const std::string key = lower(name);
+    if (key == "arial" || key == "ms sans serif" || key == "microsoft sans serif" || key == "tahoma"
+        || key == "helvetica" || key == "verdana" || key.empty())
+        return "Liberation Sans";
+    if (key == "times new roman" || key == "times" || key == "ms serif")
+        return "Liberation Serif";
+    if (key == "courier new" || key == "courier")
+        return "Liberation Mono";
+    if (key == "arial narrow")
+        return "Liberation Sans Narrow";
+    return std::string(name);
+}
+
+QFont MakeQFont(const CanvasFont& font, int pixelsPerInch)
+{
+    QFont f(QString::fromStdString(SubstituteFontName(font.spec.name)));
+    f.setBold(font.spec.style & fsBold);
+    f.setItalic(font.spec.style & fsItalic);
+    f.setUnderline(font.spec.style & fsUnderline);
+    f.setStrikeOut(font.spec.style & fsStrikeOut);
+    f.setKerning(false);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::PreferOutline);
+    int h = font.height;
+    if (h == 0)
+        h = -int(std::lround(font.spec.size * double(pixelsPerInch) / 72.0));
+    if (h < 0) {
+        f.setPixelSize(std::max(1, -h));
+    } else {
+        // A cell height: scale the em size so that ascent plus descent
+        // comes out at the height.
+        f.setPixelSize(std::max(1, h));
+        QFontMetrics fm(f);
+        const int cell = fm.ascent() + fm.descent();
+        if (cell > 0)
+            f.setPixelSize(std::max(1, int(std::lround(double(h) * h / cell))));
+    }
+    return f;
+}
+
+Canvas::Canvas(QPainter& painter, int pixelsPerInch)
+    : m_painter(painter)
+    , m_pixelsPerInch(pixelsPerInch > 0 ? pixelsPerInch : 96)
+{
+    m_font.spec.name = "Arial";
+    m_font.spec.size = 10;
+    m_font.spec.color = 0x000000;
+}
+
+Canvas::~Canvas() = default;
+
+void Canvas::applyPen(bool forFill)
+{
+    if (m_pen.style == PenStyle::Clear) {
+        m_painter.setPen(Qt::NoPen);
+        return;
+    }
+    QPen p(qcolor(m_pen.color));
+    const int w = std::max(1, m_pen.width);
+    p.setWidth(w);
+    if (m_pen.geometric) {
+        p.setCapStyle(Qt::FlatCap);
+        p.setJoinStyle(Qt::MiterJoin);
+        p.setStyle(Qt::SolidLine);
+    } else if (w > 1) {
+        p.setCapStyle(Qt::RoundCap);
+        p.setJoinStyle(Qt::RoundJoin);
+        p.setStyle(Qt::SolidLine);
+    } else {
+        p.setCapStyle(Qt::FlatCap);
+        p.setJoinStyle(Qt::MiterJoin);
+        p.setStyle(qtPenStyle(m_pen.style));
+    }
+    (void)forFill;
+    m_painter.setPen(p);
+}
+
+void Canvas::applyBrush()
+{
+    if (m_brush.style == BrushStyle::Clear) {
+        m_painter.setBrush(Qt::NoBrush);
+        return;
+    }
+    m_painter.setBrush(QBrush(qcolor(m_brush.color), qtBrushStyle(m_brush.style)));
+}
+
+void Canvas::applyFont()
+{
+    m_painter.setFont(MakeQFont(m_font, m_pixelsPerInch));
+}
+
+void Canvas::applyClip()
+{
+    if (m_hasClip)
+        m_painter.setClipRect(QRect(
+            m_clip.left, m_clip.top, std::max(0, m_clip.width()), std::max(0, m_clip.height())));
+    else
+        m_painter.setClipping(false);
+}
+
+void Canvas::drawThinLine(CanvasPoint from, CanvasPoint to)
+{
+    // A one-pixel line covers the pixels from the start up to, but not
+    // including, the end point. Qt's aliased flat-cap line covers the
+    // half-open span in coordinate order, which is right for lines going
+    // right or down; lines going the other way move by one pixel along
+    // their major axis. Solid slanted lines are stepped here so that the
+    // start pixel is always drawn and the end pixel never.
+    const int dx = to.x - from.x;
+    const int dy = to.y - from.y;
+    if (dx != 0 && dy != 0 && m_pen.style == PenStyle::Solid) {
+        const int steps = std::max(std::abs(dx), std::abs(dy));
+        const QColor c = qcolor(m_pen.color);
+        for (int i = 0; i < steps; ++i) {
+            const int px = from.x + int(std::lround(double(dx) * i / steps));
+            const int py = from.y + int(std::lround(double(dy) * i / steps));
+            m_painter.fillRect(QRect(px, py, 1, 1), c);
+        }
+        return;
+    }
+    int sx = 0;
+    int sy = 0;
+    if (std::abs(dx) >= std::abs(dy))
+        sx = dx < 0 ? 1 : 0;
+    else
+        sy = dy < 0 ? 1 : 0;
+    m_painter.drawLine(QPoint(from.x + sx, from.y + sy), QPoint(to.x + sx, to.y + sy));
+}
+
+void Canvas::MoveTo(int x, int y)
+{
+    m_penPos = { x, y };
+}
+
+void Canvas::LineTo(int x, int y)
+{
+    const CanvasPoint from = m_penPos;
+    m_penPos = { x, y };
+    if (m_pen.style == PenStyle::Clear || (from.x == x && from.y == y))
+        return;
+    applyPen(false);
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    const int w = std::max(1, m_pen.width);
+    if (w == 1) {
+        drawThinLine(from, { x, y });
+        return;
+    }
+    m_painter.drawLine(QPointF(from.x + 0.5, from.y + 0.5), QPointF(x + 0.5, y + 0.5));
+}
+
+void Canvas::Polyline(const std::vector<CanvasPoint>& points)
+{
+    if (points.size() < 2)
+        return;
+    if (m_pen.width > 1 && m_pen.style != PenStyle::Clear) {
+        // Wide pens join their segments.
+        applyPen(false);
+        m_painter.setRenderHint(QPainter::Antialiasing, false);
+        QPolygonF poly;
+        for (const CanvasPoint& p : points)
+            poly << QPointF(p.x + 0.5, p.y + 0.5);
+        m_painter.setBrush(Qt::NoBrush);
+        m_painter.drawPolyline(poly);
+        m_penPos = points.back();
+        return;
+    }
+    MoveTo(points[0].x, points[0].y);
+    for (size_t i = 1; i < points.size(); ++i)
+        LineTo(points[i].x, points[i].y);
+}
+
+void Canvas::FillRect(const CanvasRect& rect)
+{
+    if (rect.isEmpty() || m_brush.style == BrushStyle::Clear)
+        return;
+    m_painter.fillRect(QRect(rect.left, rect.top, rect.width(), rect.height()),
+        QBrush(qcolor(m_brush.color), qtBrushStyle(m_brush.style)));
+}
+
+void Canvas::Rectangle(int left, int top, int right, int bottom)
+{
+    if (right < left)
+        std::swap(left, right);
+    if (bottom < top)
+        std::swap(top, bottom);
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    if (m_pen.style == PenStyle::Clear) {
+        FillRect({ left, top, right - 1, bottom - 1 });
+        return;
+    }
+    if (m_brush.style != BrushStyle::Clear)
+        FillRect({ left, top, right, bottom });
+    applyPen(false);
+    m_painter.setBrush(Qt::NoBrush);
+    const int w = std::max(1, m_pen.width);
+    if (w == 1) {
+        if (right - left >= 1 && bottom - top >= 1)
+            m_painter.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+        return;
+    }
+    // A wide pen is centred on the outline through the edge pixels.
+    QPen p = m_painter.pen();
+    p.setJoinStyle(Qt::MiterJoin);
+    m_painter.setPen(p);
+    m_painter.drawRect(QRectF(left + 0.5, top + 0.5, right - left - 1, bottom - top - 1));
+}
+
+void Canvas::Ellipse(int left, int top, int right, int bottom)
+{
+    applyPen(false);
+    applyBrush();
+    m_painter.setRenderHint(QPainter::Antialiasing, true);
+    m_painter.drawEllipse(QRectF(left + 0.5, top + 0.5, right - left - 1, bottom - top - 1));
+}
+
+void Canvas::RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight)
+{
+    applyPen(false);
+    applyBrush();
+    m_painter.setRenderHint(QPainter::Antialiasing, true);
+    m_painter.drawRoundedRect(QRectF(left + 0.5, top + 0.5, right - left - 1, bottom - top - 1),
+        cornerWidth / 2.0, cornerHeight / 2.0);
+}
+
+void Canvas::Polygon(const std::vector<CanvasPoint>& points)
+{
+    if (points.size() < 2)
+        return;
+    applyPen(false);
+    applyBrush();
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    QPolygon poly;
+    for (const CanvasPoint& p : points)
+        poly << QPoint(p.x, p.y);
+    m_painter.drawPolygon(poly, Qt::OddEvenFill);
+}
+
+void Canvas::notifyText(int x, int y, std::string_view text)
+{
+    if (m_textObserver)
+        m_textObserver(x, y, std::string(text));
+}
+
+void Canvas::TextOut(int x, int y, std::string_view text)
+{
+    applyFont();
+    const QString s = qstr(text);
+    QFontMetrics fm(m_painter.font());
+    if (m_brush.style != BrushStyle::Clear)
+        m_painter.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.ascent() + fm.descent()),
+            qcolor(m_brush.color));
+    m_painter.setPen(qcolor(m_font.spec.color));
+    m_painter.setRenderHint(QPainter::TextAntialiasing, true);
+    m_painter.drawText(QPoint(x, y + fm.ascent()), s);
+    notifyText(x, y, text);
+}
+
+void Canvas::TextOutAdvances(
+    int x, int y, std::string_view text, const std::vector<int>& advances, const CanvasRect* clip)
+{
+    applyFont();
+    const QString s = qstr(text);
+    QFontMetrics fm(m_painter.font());
+    m_painter.save();
+    if (clip)
+        m_painter.setClipRect(QRect(clip->left, clip->top, clip->width(), clip->height()),
+            m_hasClip ? Qt::IntersectClip : Qt::ReplaceClip);
+    m_painter.setPen(qcolor(m_font.spec.color));
+    int cx = x;
+    const std::vector<QString> chars = codePoints(s);
+    for (size_t i = 0; i < chars.size(); ++i) {
+        m_painter.drawText(QPoint(cx, y + fm.ascent()), chars[i]);
+        cx += i < advances.size() ? advances[i] : fm.horizontalAdvance(chars[i]);
+    }
+    m_painter.restore();
+    notifyText(x, y, text);
+}
+
+int Canvas::TextWidth(std::string_view text)
+{
+    applyFont();
+    return QFontMetrics(m_painter.font()).horizontalAdvance(qstr(text));
+}
+
+int Canvas::TextHeight(std::string_view)
+{
+    applyFont();
+    QFontMetrics fm(m_painter.font());
+    return fm.ascent() + fm.descent();
+}
+
+std::vector<int> Canvas::CharWidths(std::string_view text)
+{
+    applyFont();
+    QFontMetrics fm(m_painter.font());
+    std::vector<int> out;
+    for (const QString& c : codePoints(qstr(text)))
+        out.push_back(fm.horizontalAdvance(c));
+    return out;
+}
+
+int Canvas::FontAscent()
+{
+    applyFont();
+    return QFontMetrics(m_painter.font()).ascent();
+}
+
+int Canvas::FontDescent()
+{
+    applyFont();
+    return QFontMetrics(m_painter.font()).descent();
+}
+
+int Canvas::DrawText(std::string_view text, CanvasRect& rect, unsigned flags)
+{
+    applyFont();
+    const QFontMetrics fm(m_painter.font());
+    const int lineHeight = fm.ascent() + fm.descent();
+    QString s = qstr(text);
+    if (!(flags & DT_NOPREFIX))
+        s = stripPrefix(s);
+
+    QStringList lines;
+    if (flags & DT_SINGLELINE) {
+        QString one = s;
+        one.replace(u'\r', u' ').replace(u'\n', u' ');
+        lines << one;
+    } else {
+        for (const QString& para : splitParagraphs(s)) {
+            if (flags & DT_WORDBREAK)
+                lines << wrapParagraph(para, rect.width(), fm);
+            else
+                lines << para;
+        }
+    }
+    if (flags & DT_END_ELLIPSIS)
+        for (QString& line : lines)
+            line = elide(line, rect.width(), fm);
+
+    const int height = lineHeight * int(lines.size());
+    if (flags & DT_CALCRECT) {
+        int widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        if (lines.size() > 1 && (flags & DT_WORDBREAK))
+            rect.right = rect.left + std::max(widest, 0);
+        else
+            rect.right = rect.left + widest;
+        rect.bottom = rect.top + height;
+        return height;
+    }
+
+    int y = rect.top;
+    if (flags & DT_SINGLELINE) {
+        if (flags & DT_VCENTER)
+            y = rect.top + (rect.height() - lineHeight) / 2;
+        else if (flags & DT_BOTTOM)
+            y = rect.bottom - lineHeight;
+    }
+    m_painter.save();
+    if (!(flags & DT_NOCLIP))
+        m_painter.setClipRect(
+            QRect(rect.left, rect.top, std::max(0, rect.width()), std::max(0, rect.height())),
+            m_hasClip ? Qt::IntersectClip : Qt::ReplaceClip);
+    m_painter.setPen(qcolor(m_font.spec.color));
+    for (const QString& line : lines) {
+        const int w = fm.horizontalAdvance(line);
+        int x = rect.left;
+        if (flags & DT_CENTER)
+            x = rect.left + (rect.width() - w) / 2;
+        else if (flags & DT_RIGHT)
+            x = rect.right - w;
+        if (m_brush.style != BrushStyle::Clear)
+            m_painter.fillRect(QRect(x, y, w, lineHeight), qcolor(m_brush.color));
+        m_painter.drawText(QPoint(x, y + fm.ascent()), line);
+        notifyText(x, y, line.toStdString());
+        y += lineHeight;
+    }
+    m_painter.restore();
+    return height;
+}
+
+void Canvas::setClipRect(const CanvasRect& rect)
+{
+    m_hasClip = true;
+    m_clip = rect;
+    applyClip();
+}
+
+void Canvas::intersectClipRect(const CanvasRect& rect)
+{
+    if (!m_hasClip) {
+        setClipRect(rect);
+        return;
+    }
+    CanvasRect r { std::max(m_clip.left, rect.left), std::max(m_clip.top, rect.top),
+        std::min(m_clip.right, rect.right), std::min(m_clip.bottom, rect.bottom) };
+    if (r.isEmpty())
+        r = { r.left, r.top, r.left, r.top };
+    setClipRect(r);
+}
+
+void Canvas::clearClip()
+{
+    m_hasClip = false;
+    applyClip();
+}
+
+bool Canvas::RectVisible(const CanvasRect& rect) const
+{
+    if (!m_hasClip)
+        return true;
+    return rect.left < m_clip.right && m_clip.left < rect.right && rect.top < m_clip.bottom
+        && m_clip.top < rect.bottom;
+}
+
+CanvasClipGuard::CanvasClipGuard(Canvas& canvas)
+    : m_canvas(canvas)
+    , m_hadClip(canvas.hasClip())
+    , m_clip(canvas.clipRect())
+{
+}
+
+CanvasClipGuard::~CanvasClipGuard()
+{
+    if (m_hadClip)
+        m_canvas.setClipRect(m_clip);
+    else
+        m_canvas.clearClip();
+}
+
+} // namespace omx

@@ -1,0 +1,215 @@
+#pragma once
+
+// A GDI-like drawing surface over QPainter. It keeps a pen, a brush and a
+// font the way the class library's canvas does and follows GDI's geometry:
+// rectangles are (left, top, right, bottom) with the right and bottom edges
+// excluded, LineTo leaves out the end point, DrawText lays text out with the
+// DT_* flags. Used by the report engine, the list printer and the print
+// targets; it needs Qt Gui only.
+//
+// The canvas does not own the painter; the painter must outlive it.
+
+#include "base/color.h"
+#include "base/font_spec.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QPainter;
+class QFont;
+
+namespace omx
+{
+
+// A GDI rectangle: right and bottom are excluded.
+struct CanvasRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool isEmpty() const { return right <= left || bottom <= top; }
+    bool operator==(const CanvasRect&) const = default;
+};
+
+struct CanvasPoint {
+    int x = 0;
+    int y = 0;
+    bool operator==(const CanvasPoint&) const = default;
+};
+
+// The class library's pen styles, in its order.
+enum class PenStyle { Solid, Dash, Dot, DashDot, DashDotDot, Clear, InsideFrame };
+
+struct CanvasPen {
+    Color color = 0x000000;
+    int width = 1;
+    PenStyle style = PenStyle::Solid;
+    // A geometric pen: flat end caps and mitred joins, always solid (what
+    // the report frames of width 2 and more use). Cosmetic pens wider than
+    // one pixel have round ends and joins and draw solid, as GDI's do.
+    bool geometric = false;
+};
+
+enum class BrushStyle {
+    Solid,
+    Clear,
+    Horizontal,
+    Vertical,
+    FDiagonal,
+    BDiagonal,
+    Cross,
+    DiagCross
+};
+
+struct CanvasBrush {
+    Color color = 0xFFFFFF;
+    BrushStyle style = BrushStyle::Solid;
+};
+
+// A font: the class library's description plus its pixel height. A negative
+// height is the character height (the em size), a positive one the cell
+// height (ascent plus descent), 0 takes the point size at the canvas's
+// pixels per inch.
+struct CanvasFont {
+    FontSpec spec;
+    int height = 0;
+};
+
+// DrawText flags (GDI's values).
+enum DrawTextFlag : unsigned {
+    DT_LEFT = 0x0,
+    DT_TOP = 0x0,
+    DT_CENTER = 0x1,
+    DT_RIGHT = 0x2,
+    DT_VCENTER = 0x4,
+    DT_BOTTOM = 0x8,
+    DT_WORDBREAK = 0x10,
+    DT_SINGLELINE = 0x20,
+    DT_NOCLIP = 0x100,
+    DT_CALCRECT = 0x400,
+    DT_NOPREFIX = 0x800,
+    DT_END_ELLIPSIS = 0x8000,
+};
+
+// The installed font that stands in for a Windows font name: "Arial" and
+// the sans serif system fonts become Liberation Sans, "Times New Roman"
+// Liberation Serif, "Courier New" Liberation Mono; other names stay.
+std::string SubstituteFontName(std::string_view name);
+
+// A QFont for `font` at `pixelsPerInch` (used when the height is 0).
+QFont MakeQFont(const CanvasFont& font, int pixelsPerInch);
+
+class Canvas
+{
+public:
+    // `pixelsPerInch` converts font point sizes; 96 for screens and
+    // bitmaps, the device resolution for printers.
+    explicit Canvas(QPainter& painter, int pixelsPerInch = 96);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    QPainter& painter() { return m_painter; }
+    int pixelsPerInch() const { return m_pixelsPerInch; }
+
+    CanvasPen& pen() { return m_pen; }
+    CanvasBrush& brush() { return m_brush; }
+    CanvasFont& font() { return m_font; }
+    void setPen(const CanvasPen& pen) { m_pen = pen; }
+    void setBrush(const CanvasBrush& brush) { m_brush = brush; }
+    void setFont(const CanvasFont& font) { m_font = font; }
+
+    // Lines: from the current position to the point, the point excluded.
+    void MoveTo(int x, int y);
+    void LineTo(int x, int y);
+    CanvasPoint penPos() const { return m_penPos; }
+    // Segments through the points; the last point is excluded.
+    void Polyline(const std::vector<CanvasPoint>& points);
+
+    // Fills the rectangle with the brush, no outline.
+    void FillRect(const CanvasRect& rect);
+    // Outline with the pen, inside with the brush. The outline covers
+    // left..right-1 and top..bottom-1; without a pen the fill is one pixel
+    // narrower and lower, as GDI's.
+    void Rectangle(int left, int top, int right, int bottom);
+    void Ellipse(int left, int top, int right, int bottom);
+    // Corner ellipses of cornerWidth x cornerHeight.
+    void RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
+    void Polygon(const std::vector<CanvasPoint>& points);
+
+    // Text with its cell's top left at (x, y), in the font colour; on a
+    // solid brush the cell is filled with the brush colour first.
+    void TextOut(int x, int y, std::string_view text);
+    // Text with one advance per character (a code point), as GDI's
+    // ExtTextOut with its spacing array; `clip` limits the drawing when
+    // given.
+    void TextOutAdvances(int x, int y, std::string_view text, const std::vector<int>& advances,
+        const CanvasRect* clip = nullptr);
+    int TextWidth(std::string_view text);
+    int TextHeight(std::string_view text);
+    // Widths of each character (code point) of the text.
+    std::vector<int> CharWidths(std::string_view text);
+    // Ascent and descent of the current font in pixels.
+    int FontAscent();
+    int FontDescent();
+
+    // Lays the text out in `rect` with DT_* flags and draws it (not with
+    // DT_CALCRECT, which only sets the rectangle's right and bottom).
+    // Returns the height of the text.
+    int DrawText(std::string_view text, CanvasRect& rect, unsigned flags);
+
+    // Clipping. setClipRect replaces the clip, intersectClipRect narrows
+    // it, clearClip removes it. RectVisible: the rectangle meets the clip
+    // (always true without one).
+    void setClipRect(const CanvasRect& rect);
+    void intersectClipRect(const CanvasRect& rect);
+    void clearClip();
+    bool hasClip() const { return m_hasClip; }
+    CanvasRect clipRect() const { return m_clip; }
+    bool RectVisible(const CanvasRect& rect) const;
+
+    // Called with every text drawn (position and text), for recording
+    // print targets and tests.
+    using TextObserver = std::function<void(int x, int y, const std::string& text)>;
+    void setTextObserver(TextObserver observer) { m_textObserver = std::move(observer); }
+
+private:
+    void applyPen(bool forFill);
+    void applyBrush();
+    void applyFont();
+    void applyClip();
+    void notifyText(int x, int y, std::string_view text);
+    void drawThinLine(CanvasPoint from, CanvasPoint to);
+
+    QPainter& m_painter;
+    int m_pixelsPerInch;
+    CanvasPen m_pen;
+    CanvasBrush m_brush;
+    CanvasFont m_font;
+    CanvasPoint m_penPos;
+    bool m_hasClip = false;
+    CanvasRect m_clip;
+    TextObserver m_textObserver;
+};
+
+// Restores the canvas's clip when it goes out of scope.
+class CanvasClipGuard
+{
+public:
+    explicit CanvasClipGuard(Canvas& canvas);
+    ~CanvasClipGuard();
+    CanvasClipGuard(const CanvasClipGuard&) = delete;
+    CanvasClipGuard& operator=(const CanvasClipGuard&) = delete;
+
+private:
+    Canvas& m_canvas;
+    bool m_hadClip;
+    CanvasRect m_clip;
+};
+
+} // namespace omx

@@ -1,0 +1,560 @@
+#include "report/expr/expr_parser.h"
+
+#include "base/date_format.h"
+#include "base/number_format.h"
+#include "base/rounding.h"
+#include "base/text.h"
+
+#include <cctype>
+#include <cmath>
+
+namespace omx
+{
+namespace
+{
+
+constexpr std::uint8_t kOpenParen = '(';
+// A report evaluates a bounded set of texts; past this many the cache starts
+// over rather than grow without end.
+constexpr std::size_t kCacheLimit = 20000;
+// Function results read again as expressions may call functions again.
+constexpr int kMaxFunctionDepth = 16;
+
+bool isBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+bool isOperatorChar(char c)
+{
+    return c == '*' || c == '+' || c == '-' || c == '/' || c == '<' || c == '=' || c == '>';
+}
+
+bool endsWord(char c)
+{
+    return isBlank(c) || c == '(' || c == ')' || c == ';' || isOperatorChar(c);
+}
+
+bool isLetter(char c)
+{
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+
+bool startsNumber(char c)
+{
+    return (c >= '0' && c <= '9') || c == ',' || c == '.';
+}
+
+int priority(std::uint8_t op)
+{
+    switch (op) {
+    case opInt:
+    case opFrac:
+    case opRound:
+        return 0;
+    case opMultiply:
+    case opDivide:
+    case opMod:
+    case opAnd:
+    case opOr:
+        return 1;
+    case opNegate:
+    case opUnaryPlus:
+    case opAdd:
+    case opSubtract:
+        return 2;
+    case kOpenParen:
+        return 5;
+    default:
+        return 3; // comparisons
+    }
+}
+
+bool isUnary(std::uint8_t op)
+{
+    return op == opInt || op == opFrac || op == opRound || op == opNegate || op == opUnaryPlus;
+}
+
+// Number text with "," or "." as the decimal point.
+bool readNumber(std::string_view token, double& value)
+{
+    std::string t(token);
+    for (char& c : t) {
+        if (c == ',')
+            c = '.';
+    }
+    static const FormatSettings pointSettings = FormatSettings::fixed();
+    return TryStrToFloat(t, value, pointSettings);
+}
+
+// Index of the ")" that closes the "(" at `open`, outside quotes; the text's
+// size when there is none.
+std::size_t matchingParen(std::string_view s, std::size_t open)
+{
+    int depth = 0;
+    char quote = 0;
+    for (std::size_t i = open; i < s.size(); ++i) {
+        const char c = s[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            return i;
+        }
+    }
+    return s.size();
+}
+
+// The parameter texts of a call: split at commas outside quotes and nested
+// parentheses; a fourth and later parameter are dropped.
+std::array<std::string, 3> splitParams(std::string_view inner)
+{
+    std::array<std::string, 3> params;
+    std::size_t index = 0;
+    int depth = 0;
+    char quote = 0;
+    for (char c : inner) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            ++index;
+            continue;
+        }
+        if (index < params.size())
+            params[index] += c;
+    }
+    return params;
+}
+
+// Infix to postfix, one token at a time.
+class Converter
+{
+public:
+    explicit Converter(std::string_view s)
+        : m_s(s)
+    {
+    }
+
+    CompiledExpression run()
+    {
+        while (m_i < m_s.size()) {
+            const char c = m_s[m_i];
+            if (isBlank(c)) {
+                ++m_i;
+            } else if (c == ';') {
+                break;
+            } else if (c == '(') {
+                m_stack.push_back(kOpenParen);
+                m_afterOperand = false;
+                ++m_i;
+            } else if (c == ')') {
+                closeParen();
+                ++m_i;
+            } else if (isOperatorChar(c)) {
+                operatorChar(c);
+            } else {
+                operandToken();
+            }
+        }
+        while (!m_stack.empty()) {
+            if (m_stack.back() != kOpenParen)
+                emitOperator(m_stack.back());
+            m_stack.pop_back();
+        }
+        return std::move(m_out);
+    }
+
+private:
+    void closeParen()
+    {
+        std::size_t k = m_stack.size();
+        while (k > 0 && m_stack[k - 1] != kOpenParen)
+            --k;
+        if (k > 0) {
+            while (m_stack.size() > k) {
+                emitOperator(m_stack.back());
+                m_stack.pop_back();
+            }
+            m_stack.pop_back();
+        }
+        m_afterOperand = true;
+    }
+
+    void operatorChar(char c)
+    {
+        const char next = m_i + 1 < m_s.size() ? m_s[m_i + 1] : 0;
+        std::uint8_t op = static_cast<std::uint8_t>(c);
+        std::size_t length = 1;
+        if (c == '<' && next == '>')
+            op = opNotEqual, length = 2;
+        else if (c == '>' && next == '=')
+            op = opGreaterEqual, length = 2;
+        else if (c == '<' && next == '=')
+            op = opLessEqual, length = 2;
+        else if (c == '-' && !m_afterOperand)
+            op = opNegate;
+        else if (c == '+' && !m_afterOperand)
+            op = opUnaryPlus;
+        m_i += length;
+        placeOperator(op);
+    }
+
+    void placeOperator(std::uint8_t op)
+    {
+        if (!m_stack.empty() && priority(op) >= priority(m_stack.back())) {
+            while (!m_stack.empty() && priority(m_stack.back()) <= priority(op)) {
+                emitOperator(m_stack.back());
+                m_stack.pop_back();
+            }
+        }
+        m_stack.push_back(op);
+        m_afterOperand = false;
+    }
+
+    void emitOperator(std::uint8_t op)
+    {
+        ExprItem item;
+        item.kind = ExprItem::Operator;
+        item.op = op;
+        m_out.items.push_back(std::move(item));
+    }
+
+    void emitOperand(ExprItem item)
+    {
+        m_out.items.push_back(std::move(item));
+        m_afterOperand = true;
+    }
+
+    void operandToken()
+    {
+        ExprItem item;
+        if (m_s[m_i] == '%' && m_i + 1 < m_s.size() && isLetter(m_s[m_i + 1])) {
+            item.prefix = static_cast<char>(std::toupper(static_cast<unsigned char>(m_s[m_i + 1])));
+            m_i += 2;
+        }
+        const char c = m_i < m_s.size() ? m_s[m_i] : 0;
+        if (c == '\'' || c == '"') {
+            item.kind = ExprItem::Text;
+            item.text = quoted(c);
+            emitOperand(std::move(item));
+        } else if (c == '[') {
+            bool closed = false;
+            const std::size_t end = FindBracketEnd(m_s, m_i, &closed);
+            item.kind = ExprItem::Name;
+            item.text = std::string(m_s.substr(m_i + 1, end - m_i - 1 - (closed ? 1 : 0)));
+            m_i = end;
+            emitOperand(std::move(item));
+        } else {
+            word(std::move(item));
+        }
+    }
+
+    // A quoted string opening at m_i; a doubled quote stands for one.
+    std::string quoted(char q)
+    {
+        std::string text;
+        ++m_i;
+        while (m_i < m_s.size()) {
+            if (m_s[m_i] == q) {
+                if (m_i + 1 < m_s.size() && m_s[m_i + 1] == q) {
+                    text += q;
+                    m_i += 2;
+                    continue;
+                }
+                ++m_i;
+                return text;
+            }
+            text += m_s[m_i++];
+        }
+        return text;
+    }
+
+    void word(ExprItem item)
+    {
+        const std::size_t start = m_i;
+        bool inQuotes = false;
+        while (m_i < m_s.size() && (inQuotes || !endsWord(m_s[m_i]))) {
+            if (m_s[m_i] == '"')
+                inQuotes = !inQuotes;
+            ++m_i;
+        }
+        const std::string_view w = m_s.substr(start, m_i - start);
+        if (!w.empty() && startsNumber(w[0])) {
+            item.kind = readNumber(w, item.number) ? ExprItem::Number : ExprItem::BadNumber;
+            item.text = std::string(w);
+            emitOperand(std::move(item));
+            return;
+        }
+        const std::string upper = upperCase(w);
+        if (!item.prefix && operatorWord(upper))
+            return;
+        if (!w.empty() && m_i < m_s.size() && m_s[m_i] == '(') {
+            const std::size_t close = matchingParen(m_s, m_i);
+            item.kind = ExprItem::Function;
+            item.text = upper;
+            item.params = splitParams(m_s.substr(m_i + 1, close - m_i - 1));
+            m_i = close < m_s.size() ? close + 1 : close;
+            emitOperand(std::move(item));
+            return;
+        }
+        item.kind = ExprItem::Name;
+        item.text = upper;
+        emitOperand(std::move(item));
+    }
+
+    bool operatorWord(const std::string& upper)
+    {
+        static const struct {
+            const char* word;
+            std::uint8_t op;
+        } words[] = { { "INT", opInt }, { "FRAC", opFrac }, { "ROUND", opRound }, { "OR", opOr },
+            { "AND", opAnd }, { "MOD", opMod } };
+        for (const auto& w : words) {
+            if (upper == w.word) {
+                placeOperator(w.op);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::string_view m_s;
+    std::size_t m_i = 0;
+    bool m_afterOperand = false;
+    std::vector<std::uint8_t> m_stack;
+    CompiledExpression m_out;
+};
+
+thread_local int t_functionDepth = 0;
+
+Variant comparison(std::uint8_t op, VarRelationship r)
+{
+    bool result = false;
+    switch (op) {
+    case opLess:
+        result = r == VarRelationship::LessThan;
+        break;
+    case opGreater:
+        result = r == VarRelationship::GreaterThan;
+        break;
+    case opEqual:
+        result = r == VarRelationship::Equal;
+        break;
+    case opNotEqual:
+        result = r != VarRelationship::Equal;
+        break;
+    case opLessEqual:
+        result = r == VarRelationship::LessThan || r == VarRelationship::Equal;
+        break;
+    default: // opGreaterEqual
+        result = r == VarRelationship::GreaterThan || r == VarRelationship::Equal;
+        break;
+    }
+    return Variant(result ? 1 : 0);
+}
+
+Variant binary(std::uint8_t op, const Variant& a, const Variant& b, const FormatSettings& fs)
+{
+    switch (op) {
+    case opAdd:
+    case opOr:
+        return Variant(a.toDouble(fs) + b.toDouble(fs));
+    case opSubtract:
+        return VarSub(a, b, fs);
+    case opMultiply:
+    case opAnd:
+        return VarMul(a, b, fs);
+    case opMod:
+        return VarMod(a, b, fs);
+    case opDivide:
+        if (VarCompare(b, Variant(0), fs) == VarRelationship::Equal)
+            return Variant(0);
+        return VarDiv(a, b, fs);
+    default:
+        return comparison(op, VarCompare(a, b, fs));
+    }
+}
+
+Variant unary(std::uint8_t op, const Variant& a, const FormatSettings& fs)
+{
+    switch (op) {
+    case opInt:
+        return Variant(std::trunc(a.toDouble(fs)));
+    case opFrac: {
+        const double d = a.toDouble(fs);
+        return Variant(d - std::trunc(d));
+    }
+    case opRound:
+        return Variant(Round(a.toDouble(fs)));
+    case opNegate:
+        return VarNeg(a, fs);
+    default:
+        return a;
+    }
+}
+
+} // namespace
+
+std::size_t FindBracketEnd(std::string_view text, std::size_t start, bool* closed)
+{
+    if (closed)
+        *closed = false;
+    int depth = 0;
+    bool inDouble = false, inSingle = false;
+    for (std::size_t i = start; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"' && !inSingle) {
+            inDouble = !inDouble;
+        } else if (c == '\'' && !inDouble) {
+            inSingle = !inSingle;
+        } else if (!inDouble && !inSingle) {
+            if (c == '[') {
+                ++depth;
+            } else if (c == ']' && --depth == 0) {
+                if (closed)
+                    *closed = true;
+                return i + 1;
+            }
+        }
+    }
+    return text.size();
+}
+
+CompiledExpression TfrParser::ParseExpression(std::string_view expression)
+{
+    return Converter(expression).run();
+}
+
+std::shared_ptr<const CompiledExpression> TfrParser::Compile(std::string_view expression)
+{
+    auto it = m_cache.find(expression);
+    if (it != m_cache.end())
+        return it->second;
+    if (m_cache.size() >= kCacheLimit)
+        m_cache.clear();
+    auto compiled = std::make_shared<const CompiledExpression>(ParseExpression(expression));
+    m_cache.emplace(std::string(expression), compiled);
+    return compiled;
+}
+
+void TfrParser::CalcExpression(
+    std::string_view expression, std::string_view formatText, Variant& result)
+{
+    FormatText.assign(formatText);
+    result = Evaluate(*Compile(expression));
+}
+
+Variant TfrParser::Evaluate(std::string_view expression)
+{
+    return Evaluate(*Compile(expression));
+}
+
+Variant TfrParser::Evaluate(const CompiledExpression& compiled)
+{
+    const FormatSettings& fs = DefaultFormatSettings();
+    std::vector<Variant> stack;
+    stack.reserve(8);
+    for (const ExprItem& item : compiled.items) {
+        if (item.kind != ExprItem::Operator) {
+            stack.push_back(operand(item));
+            continue;
+        }
+        const std::size_t needed = isUnary(item.op) ? 1 : 2;
+        if (stack.size() < needed)
+            throw ExpressionError("Invalid expression");
+        if (needed == 1) {
+            stack.back() = unary(item.op, stack.back(), fs);
+        } else {
+            Variant b = std::move(stack.back());
+            stack.pop_back();
+            stack.back() = binary(item.op, stack.back(), b, fs);
+        }
+    }
+    return stack.empty() ? Variant() : stack.front();
+}
+
+Variant TfrParser::operand(const ExprItem& item)
+{
+    const FormatSettings& fs = DefaultFormatSettings();
+    switch (item.kind) {
+    case ExprItem::Number:
+        return Variant(item.number);
+    case ExprItem::BadNumber:
+        throw ExpressionError("'" + item.text + "' is not a valid floating point value");
+    case ExprItem::Text: {
+        if (item.prefix != 'D' && item.prefix != 'T')
+            return Variant(item.text);
+        DateTime dt = 0;
+        const bool ok = item.prefix == 'D' ? TryStrToDate(item.text, dt, fs)
+                                           : TryStrToTime(item.text, dt, fs);
+        if (!ok)
+            throw ExpressionError(
+                "'" + item.text + "' is not a valid " + (item.prefix == 'D' ? "date" : "time"));
+        return Variant::date(dt);
+    }
+    case ExprItem::Function:
+        return functionValue(item);
+    default: {
+        Variant value;
+        if (OnGetValue)
+            OnGetValue(item.text, value, FormatText);
+        double d = 0;
+        if (value.tryToDouble(d, fs))
+            return Variant(d);
+        return value;
+    }
+    }
+}
+
+// The call's result text read again as an expression, as if it stood in
+// parentheses in place of the call.
+Variant TfrParser::functionValue(const ExprItem& item)
+{
+    std::string result = "0";
+    if (OnFunction) {
+        const std::string savedFormat = FormatText;
+        OnFunction(item.text, Variant(item.params[0]), Variant(item.params[1]),
+            Variant(item.params[2]), result);
+        FormatText = savedFormat;
+    }
+    if (result.empty())
+        return Variant();
+    const char q = result[0];
+    if (q == '\'' || q == '"') {
+        const bool closed = result.size() >= 2 && result.back() == q;
+        return Variant(result.substr(1, result.size() - (closed ? 2 : 1)));
+    }
+    double number = 0;
+    if (startsNumber(q) && readNumber(result, number))
+        return Variant(number);
+    if (t_functionDepth >= kMaxFunctionDepth)
+        throw ExpressionError("Function results nest too deeply");
+    ++t_functionDepth;
+    try {
+        Variant v = Evaluate(ParseExpression(result));
+        --t_functionDepth;
+        return v;
+    } catch (...) {
+        --t_functionDepth;
+        throw;
+    }
+}
+
+TfrParser& ReportParser()
+{
+    static TfrParser parser;
+    return parser;
+}
+
+} // namespace omx

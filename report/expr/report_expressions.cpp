@@ -1,0 +1,249 @@
+#include "report/expr/report_expressions.h"
+
+#include "base/date_format.h"
+#include "base/number_format.h"
+#include "base/text.h"
+#include "db/dataset.h"
+#include "db/field.h"
+#include "report/data_source.h"
+#include "report/expr/function_library.h"
+
+namespace omx
+{
+namespace
+{
+
+constexpr std::size_t kTemplateCacheLimit = 20000;
+
+// The value of a numeric field as the variant type the class library gives it.
+Variant numericFieldValue(const db::Field& field)
+{
+    const db::Value v = field.value();
+    if (v.isNull())
+        return Variant::null();
+    if (db::isIntegerType(field.type())) {
+        if (const auto i = v.toInteger())
+            return Variant(*i);
+    }
+    const auto d = v.toFloat();
+    if (!d)
+        return Variant(v.asText());
+    if (field.type() == db::FieldType::Currency)
+        return Variant::currency(*d);
+    return Variant(*d);
+}
+
+std::pair<std::string_view, std::string_view> splitAtBar(std::string_view text)
+{
+    const auto bar = text.find('|');
+    if (bar == std::string_view::npos)
+        return { text, {} };
+    return { text.substr(0, bar), text.substr(bar + 1) };
+}
+
+} // namespace
+
+BracketTemplate ParseBracketTemplate(std::string_view text)
+{
+    BracketTemplate t;
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t open = text.find('[', pos);
+        if (open != std::string_view::npos && open + 1 >= text.size())
+            open = std::string_view::npos; // a "[" in the last position starts nothing
+        if (open == std::string_view::npos) {
+            if (pos < text.size())
+                t.pieces.push_back({ false, std::string(text.substr(pos)) });
+            return t;
+        }
+        if (open > pos)
+            t.pieces.push_back({ false, std::string(text.substr(pos, open - pos)) });
+        bool closed = false;
+        const std::size_t end = FindBracketEnd(text, open, &closed);
+        const std::size_t contentEnd = closed ? end - 1 : end;
+        t.pieces.push_back({ true, std::string(text.substr(open + 1, contentEnd - open - 1)) });
+        t.hasBlocks = true;
+        pos = end;
+    }
+}
+
+void BeginAccumulationStep(std::vector<std::string>& values)
+{
+    for (std::string& entry : values) {
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos && eq + 1 < entry.size())
+            entry[eq + 1] = '0';
+    }
+}
+
+ReportEvaluator::ReportEvaluator(ReportExpressionHost& host, TfrParser& parser)
+    : m_host(host)
+    , m_parser(parser)
+{
+}
+
+void ReportEvaluator::Bind()
+{
+    m_parser.OnGetValue = [this](const std::string& name, Variant& value,
+                              const std::string& format) { ResolveVariable(name, value, format); };
+    m_parser.OnFunction
+        = [this](const std::string& name, const Variant& p1, const Variant& p2, const Variant& p3,
+              std::string& val) { CallFunction(name, p1, p2, p3, val); };
+}
+
+void ReportEvaluator::ResolveVariable(
+    const std::string& name, Variant& value, const std::string& formatText)
+{
+    resolve(name, value, formatText);
+}
+
+bool ReportEvaluator::resolve(
+    const std::string& name, Variant& value, const std::string& formatText)
+{
+    value = Variant();
+    db::Dataset* dataset = nullptr;
+    db::Field* field = nullptr;
+    const TableLookup lookup
+        = [this](const std::string& table) { return m_host.dataSourceForTable(table); };
+    if (FindDatasetField(name, m_host.currentBandDataSet(), lookup, dataset, field)) {
+        value = Variant(FieldValue(*field, formatText));
+        return IsNumericField(*field) || IsDateTimeField(*field);
+    }
+    if (sameText(name, "VALUE"))
+        value = m_host.valueText();
+    else if (sameText(name, "PAGE#"))
+        value = Variant(m_host.pageNo() + 1);
+    else if (sameText(name, "RECORD#"))
+        value = Variant(m_host.recordNo());
+    else if (sameText(name, "TOTALPAGES"))
+        value = Variant(m_host.totalPages());
+    else
+        m_host.getValue(name, value);
+    return false;
+}
+
+void ReportEvaluator::CallFunction(const std::string& name, const Variant& p1, const Variant& p2,
+    const Variant& p3, std::string& val)
+{
+    val.assign(1, '0'); // GCC 12 wrongly warns of an overlap for val = "0"
+    for (const auto& library : FunctionLibraries()) {
+        const int index = library->IndexOf(name);
+        if (index >= 0) {
+            library->DoFunction(index, p1, p2, p3, val, *this);
+            return;
+        }
+    }
+    ExpressionBand* band = m_host.currentBand();
+    if (band && band->visible())
+        m_host.userFunction(name, p1, p2, p3, val);
+}
+
+std::string ReportEvaluator::GetVariableText(std::string_view text)
+{
+    const auto [name, format] = splitAtBar(text);
+    m_lastVariableName = std::string(name);
+    Variant value(0);
+    const bool formatted = resolve(m_lastVariableName, value, std::string(format));
+    if (formatted || format.empty())
+        return value.toString();
+    return FormatReportValue(value, format);
+}
+
+std::string ReportEvaluator::CalcExpressionText(std::string_view text)
+{
+    const auto [expression, format] = splitAtBar(text);
+    Variant value;
+    m_parser.CalcExpression(expression, format, value);
+    if (format.empty())
+        return value.toString();
+    return FormatReportValue(value, format);
+}
+
+const BracketTemplate& ReportEvaluator::Template(std::string_view text)
+{
+    const std::string key(text);
+    auto it = m_templates.find(key);
+    if (it != m_templates.end())
+        return *it->second;
+    if (m_templates.size() >= kTemplateCacheLimit)
+        m_templates.clear();
+    auto inserted
+        = m_templates.emplace(key, std::make_unique<BracketTemplate>(ParseBracketTemplate(text)));
+    return *inserted.first->second;
+}
+
+void ReportEvaluator::ExpandBracketExpressions(std::string& text)
+{
+    if (text.find('[') == std::string::npos)
+        return;
+    const BracketTemplate& t = Template(text);
+    if (!t.hasBlocks)
+        return;
+    std::string out;
+    for (const auto& piece : t.pieces)
+        out += piece.block ? GetVariableText(piece.text) : piece.text;
+    text = std::move(out);
+}
+
+std::string ReportEvaluator::FormatReportValue(const Variant& value, std::string_view formatText)
+{
+    if (value.isNull())
+        return "";
+    std::string format(formatText);
+    ExpandBracketExpressions(format);
+    const FormatSettings& fs = DefaultFormatSettings();
+    try {
+        switch (value.type()) {
+        case VarType::Empty:
+            return "";
+        case VarType::Integer:
+        case VarType::Double:
+        case VarType::Currency:
+            return FormatFloat(format, value.toDouble(fs), fs);
+        case VarType::Date:
+            return FormatDateTime(format, value.toDouble(fs), fs);
+        case VarType::String: {
+            double d = 0;
+            if (TryStrToFloat(value.stringRef(), d, fs))
+                return FormatFloat(format, d, fs);
+            return value.stringRef();
+        }
+        default:
+            return value.toString(fs);
+        }
+    } catch (const std::exception&) {
+        return value.toString(fs);
+    }
+}
+
+std::string ReportEvaluator::FieldValue(const db::Field& field, std::string_view formatText)
+{
+    if (IsTextField(field))
+        return trimRight(field.asString());
+    if (!formatText.empty()) {
+        if (IsNumericField(field))
+            return FormatReportValue(numericFieldValue(field), formatText);
+        if (IsDateTimeField(field)) {
+            // A null date prints empty, not as day 0.
+            const auto d = field.value().toDateTime();
+            return FormatReportValue(d ? Variant::date(*d) : Variant::null(), formatText);
+        }
+    }
+    return FieldDisplayText(field);
+}
+
+Variant ReportEvaluator::EvaluateParameter(std::string_view text)
+{
+    const std::string saved = m_parser.FormatText;
+    m_parser.FormatText.clear();
+    try {
+        Variant v = m_parser.Evaluate(text);
+        m_parser.FormatText = saved;
+        return v;
+    } catch (...) {
+        m_parser.FormatText = saved;
+        throw;
+    }
+}
+
+} // namespace omx

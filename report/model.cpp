@@ -1,0 +1,527 @@
+#include "report/model.h"
+
+#include "base/rounding.h"
+#include "base/string_table.h"
+#include "base/text.h"
+#include "imaging/image_view.h"
+#include "report/prepared_pages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace omx
+{
+
+std::string StringListText(const StringList& lines)
+{
+    std::string text;
+    for (const auto& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+StringList TextToStringList(const std::string& text)
+{
+    StringList lines;
+    std::size_t start = 0;
+    const std::size_t n = text.size();
+    while (start < n) {
+        std::size_t end = start;
+        while (end < n && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        lines.push_back(text.substr(start, end - start));
+        if (end < n && text[end] == '\r')
+            ++end;
+        if (end < n && text[end] == '\n')
+            ++end;
+        start = end;
+    }
+    return lines;
+}
+
+// ---- engine state ----------------------------------------------------------
+
+namespace
+{
+
+// The printer the engine uses until the report printer is installed: it
+// keeps the paper it is given and reports the metrics of a 254 dpi page
+// with quarter-inch unprintable offsets.
+class FallbackPaperPrinter : public ReportPaperPrinter
+{
+public:
+    void SetPrinterPage(int paperSize, int width, int height, int orientation) override
+    {
+        m_size = paperSize;
+        if (width > 0 && height > 0) {
+            m_width = width;
+            m_height = height;
+        }
+        m_orientation = orientation;
+    }
+    bool IsEqualSize(int paperSize, int width, int height, int orientation) const override
+    {
+        return paperSize == m_size && orientation == m_orientation
+            && (paperSize != PaperCustom || (width == m_width && height == m_height));
+    }
+    void FillPrnInfo(PrinterPageInfo& p) override
+    {
+        p.ResX = p.ResY = 254;
+        p.PPgw = m_width;
+        p.PPgh = m_height;
+        p.Pgw = static_cast<int>(Round(m_width / 254.0 * 72));
+        p.Pgh = static_cast<int>(Round(m_height / 254.0 * 72));
+        p.POfx = p.POfy = 64;
+        p.Ofx = p.Ofy = 18;
+        p.PPw = p.PPgw;
+        p.PPh = p.PPgh;
+        p.Pw = p.Pgw - 36;
+        p.Ph = p.Pgh - 36;
+    }
+    int CurrentPaperSize() const override { return m_size; }
+    int CurrentPaperWidth() const override { return m_width; }
+    int CurrentPaperHeight() const override { return m_height; }
+    int CurrentOrientation() const override { return m_orientation; }
+    std::string CurrentPrinterName() const override { return LoadStr(5500); }
+    bool SelectPrinterByName(const std::string& name) override { return name == LoadStr(5500); }
+
+private:
+    int m_size = 1, m_width = 2159, m_height = 2794, m_orientation = poPortrait;
+};
+
+std::function<void(const std::string&)>& errorHandler()
+{
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+
+} // namespace
+
+ReportPaperPrinter& ReportEngine::printer()
+{
+    static FallbackPaperPrinter fallback;
+    return m_printer ? *m_printer : fallback;
+}
+
+void ReportEngine::setPrinter(ReportPaperPrinter* printer)
+{
+    m_printer = printer;
+}
+
+ReportEngine& Engine()
+{
+    static ReportEngine engine;
+    return engine;
+}
+
+const std::string& BandTypeName(int type)
+{
+    static const std::array<std::string, BandTypeCount> names = [] {
+        const int ids[BandTypeCount] = { 6008, 6009, 6010, 6011, 6039, 6040, 6041, 0, 0, 0, 0, 0, 0,
+            0, 6012, 6013, 6014, 6015, 0, 0, 0, 1408 };
+        const char* literal[BandTypeCount] = { "Report Title", "Report Summary", "Page Header",
+            "Page Footer", "Data Header", "Data Body", "Data Footer", "Detail Header",
+            "Detail Data", "Detail Footer", "Subdetail Header", "Subdetail Data",
+            "Subdetail Footer", "Overlay", "Column Header", "Column Footer", "Group Header",
+            "Group Footer", "Cross Header", "Cross Data", "Cross Footer", "None" };
+        std::array<std::string, BandTypeCount> n;
+        for (int i = 0; i < BandTypeCount; ++i)
+            n[i] = (ids[i] != 0 && HasStr(ids[i])) ? LoadStr(ids[i]) : literal[i];
+        return n;
+    }();
+    static const std::string none;
+    return (type >= 0 && type < BandTypeCount) ? names[type] : none;
+}
+
+void ShowReportError(const std::string& text)
+{
+    if (errorHandler())
+        errorHandler()(text);
+}
+
+void SetReportErrorHandler(std::function<void(const std::string&)> handler)
+{
+    errorHandler() = std::move(handler);
+}
+
+int UnitsToPixels(double resolution, int unit, double value)
+{
+    switch (unit) {
+    case 1:
+        return static_cast<int>(Round(value * resolution / 2.54));
+    case 2:
+        return static_cast<int>(Round(value * resolution));
+    default:
+        return static_cast<int>(Round(value));
+    }
+}
+
+double PixelsToUnits(int pixels, double resolution, int unit)
+{
+    switch (unit) {
+    case 0:
+        return pixels;
+    case 1:
+        return pixels / (resolution / 2.54);
+    case 2:
+        return pixels / resolution;
+    default:
+        return 0;
+    }
+}
+
+// ---- objects ---------------------------------------------------------------
+
+TfrView::TfrView() = default;
+TfrView::~TfrView() = default;
+
+void TfrView::Notify(TfrView&)
+{
+}
+
+void TfrView::Assign(const TfrView& s)
+{
+    Name = s.Name;
+    ObjectType = s.ObjectType;
+    Unplaced = s.Unplaced;
+    Left = s.Left;
+    Top = s.Top;
+    Width = s.Width;
+    Height = s.Height;
+    Flags = s.Flags;
+    FrameLines = s.FrameLines;
+    FrameWidth = s.FrameWidth;
+    FrameColor = s.FrameColor;
+    FrameStyle = s.FrameStyle;
+    FillColor = s.FillColor;
+    FormatCode = s.FormatCode;
+    FormatText = s.FormatText;
+    Visible = s.Visible;
+    Lines = s.Lines;
+    ExtraLines = s.ExtraLines;
+}
+
+void TfrView::SetCanvas(Canvas* canvas)
+{
+    CurrentCanvas = canvas;
+    Engine().CurrentView = this;
+}
+
+bool TfrView::IsStretcheable() const
+{
+    return dynamic_cast<const TfrStretcheable*>(this) != nullptr;
+}
+
+namespace
+{
+// 512 + the code of the decimal separator of the fixed format settings.
+constexpr std::int32_t defaultFormatCode = 512 + '.';
+} // namespace
+
+TfrMemoView::TfrMemoView()
+{
+    BaseName = "Memo";
+    ObjectType = gtMemo;
+    Flags = 0;
+    FormatCode = defaultFormatCode;
+    Font.name = "Arial";
+    Font.size = 10;
+    Font.color = clBlack;
+}
+
+void TfrMemoView::Assign(const TfrView& source)
+{
+    TfrView::Assign(source);
+    if (const auto* m = dynamic_cast<const TfrMemoView*>(&source)) {
+        Font = m->Font;
+        Alignment = m->Alignment;
+        HighlightStyle = m->HighlightStyle;
+        HighlightFontColor = m->HighlightFontColor;
+        HighlightFillColor = m->HighlightFillColor;
+        HighlightCondition = m->HighlightCondition;
+        LineSpacing = m->LineSpacing;
+    }
+}
+
+TfrPictureView::TfrPictureView()
+    : Picture(std::make_unique<TTQImageView>())
+{
+    BaseName = "Picture";
+    ObjectType = gtPicture;
+    Flags = flPictStretched | flPictRatio;
+    FormatCode = defaultFormatCode;
+}
+
+TfrPictureView::~TfrPictureView() = default;
+
+void TfrPictureView::Assign(const TfrView& source)
+{
+    TfrView::Assign(source);
+    if (const auto* p = dynamic_cast<const TfrPictureView*>(&source))
+        Picture->Assign(*p->Picture);
+}
+
+TfrBandView::TfrBandView()
+{
+    BaseName = "Band";
+    ObjectType = gtBand;
+    Flags = flBandStretched | flBandOnFirstPage | flBandOnLastPage;
+    FormatCode = 0;
+}
+
+TfrSubReportView::TfrSubReportView()
+{
+    BaseName = LoadStr(6000);
+    if (BaseName.empty())
+        BaseName = "SubReport";
+    ObjectType = gtSubReport;
+    FormatCode = defaultFormatCode;
+}
+
+void TfrSubReportView::Assign(const TfrView& source)
+{
+    TfrView::Assign(source);
+    if (const auto* s = dynamic_cast<const TfrSubReportView*>(&source))
+        SubPage = s->SubPage;
+}
+
+TfrLineView::TfrLineView()
+{
+    BaseName = "Line";
+    ObjectType = gtLine;
+    FrameLines = frLeft;
+    FormatCode = defaultFormatCode;
+}
+
+TfrShapeView::TfrShapeView()
+{
+    BaseName = "Shape";
+    ObjectType = gtShape;
+    FormatCode = defaultFormatCode;
+}
+
+void TfrShapeView::Assign(const TfrView& source)
+{
+    TfrView::Assign(source);
+    if (const auto* s = dynamic_cast<const TfrShapeView*>(&source))
+        ShapeKind = s->ShapeKind;
+}
+
+std::unique_ptr<TfrView> CreateViewByType(int type, const std::string&)
+{
+    std::unique_ptr<TfrView> view;
+    switch (type) {
+    case gtMemo:
+        view = std::make_unique<TfrMemoView>();
+        break;
+    case gtPicture:
+        view = std::make_unique<TfrPictureView>();
+        break;
+    case gtBand:
+        view = std::make_unique<TfrBandView>();
+        break;
+    case gtSubReport:
+        view = std::make_unique<TfrSubReportView>();
+        break;
+    case gtLine:
+        view = std::make_unique<TfrLineView>();
+        break;
+    case gtShape:
+        view = std::make_unique<TfrShapeView>();
+        break;
+    default:
+        return nullptr;
+    }
+    view->ObjectId = Engine().NextObjectId++;
+    return view;
+}
+
+// ---- bands -----------------------------------------------------------------
+
+TfrBand::~TfrBand()
+{
+    // Free the chain behind iteratively so a long chain cannot exhaust the
+    // stack.
+    auto next = std::move(NextOwned);
+    while (next) {
+        auto after = std::move(next->NextOwned);
+        next.reset();
+        next = std::move(after);
+    }
+}
+
+// ---- pages -----------------------------------------------------------------
+
+TfrPage::TfrPage(int paperSize, int paperWidth, int paperHeight, int orientation)
+{
+    ChangePaper(paperSize, paperWidth, paperHeight, orientation);
+}
+
+TfrPage::~TfrPage() = default;
+
+void TfrPage::ChangePaper(int paperSize, int paperWidth, int paperHeight, int orientation)
+{
+    auto& printer = Engine().printer();
+    try {
+        printer.SetPrinterPage(paperSize, paperWidth, paperHeight, orientation);
+    } catch (...) {
+        printer.SetPrinterPage(PaperCustom, paperWidth, paperHeight, orientation);
+    }
+    printer.FillPrnInfo(PrnInfo);
+    PaperSize = printer.CurrentPaperSize();
+    PaperWidth = printer.CurrentPaperWidth();
+    PaperHeight = printer.CurrentPaperHeight();
+    Orientation = static_cast<std::uint8_t>(printer.CurrentOrientation());
+}
+
+void TfrPage::SetBackground(const TTQImageView& picture)
+{
+    if (!Background)
+        Background = std::make_unique<TTQImageView>();
+    Background->Assign(picture);
+}
+
+void TfrPage::ClearBackground()
+{
+    Background.reset();
+}
+
+void TfrPage::Clear()
+{
+    Objects.clear();
+}
+
+void TfrPage::Delete(int index)
+{
+    if (index >= 0 && index < static_cast<int>(Objects.size()))
+        Objects.erase(Objects.begin() + index);
+}
+
+int TfrPage::FindObjectById(int id) const
+{
+    for (std::size_t i = 0; i < Objects.size(); ++i)
+        if (Objects[i]->ObjectId == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int TfrPage::LeftMargin() const
+{
+    return UseMargins ? Margins[0] : PrnInfo.Ofx;
+}
+
+int TfrPage::TopMargin() const
+{
+    return UseMargins ? Margins[1] : PrnInfo.Ofy;
+}
+
+int TfrPage::RightMargin() const
+{
+    return UseMargins ? PrnInfo.Pgw - Margins[2] : PrnInfo.Ofx + PrnInfo.Pw;
+}
+
+int TfrPage::BottomMargin() const
+{
+    int bottom = UseMargins ? PrnInfo.Pgh - Margins[3] : PrnInfo.Ofy + PrnInfo.Ph;
+    const TfrBand* footer = Bands[btPageFooter].get();
+    if (BandsReady && footer && footer->HasObjects())
+        bottom -= footer->DesignHeight;
+    return bottom;
+}
+
+void TfrPages::Clear()
+{
+    m_pages.clear();
+}
+
+TfrPage& TfrPages::Add()
+{
+    auto& printer = Engine().printer();
+    printer.SetPrinterPage(1, 0, 0, poPortrait);
+    auto page = std::make_unique<TfrPage>(
+        1, printer.CurrentPaperWidth(), printer.CurrentPaperHeight(), poPortrait);
+    page->Report = Parent;
+    m_pages.push_back(std::move(page));
+    return *m_pages.back();
+}
+
+void TfrPages::Delete(int index)
+{
+    if (index >= 0 && index < Count())
+        m_pages.erase(m_pages.begin() + index);
+}
+
+// ---- values ----------------------------------------------------------------
+
+void TfrValues::Clear()
+{
+    m_items.clear();
+}
+
+int TfrValues::AddValue()
+{
+    m_items.push_back({});
+    return Count() - 1;
+}
+
+TfrValue* TfrValues::FindVariable(const std::string& name)
+{
+    for (auto& item : m_items)
+        if (sameText(item.name, name))
+            return &item.value;
+    return nullptr;
+}
+
+void TfrValues::SetSorted(bool sorted)
+{
+    m_sorted = sorted;
+    if (sorted)
+        std::stable_sort(m_items.begin(), m_items.end(),
+            [](const Item& a, const Item& b) { return upperCase(a.name) < upperCase(b.name); });
+}
+
+bool TfrValues::operator==(const TfrValues& other) const
+{
+    if (m_items.size() != other.m_items.size())
+        return false;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        const auto &a = m_items[i], &b = other.m_items[i];
+        if (a.name != b.name || a.value.Kind != b.value.Kind
+            || a.value.OtherKind != b.value.OtherKind || a.value.DataSet != b.value.DataSet
+            || a.value.Field != b.value.Field)
+            return false;
+    }
+    return true;
+}
+
+// ---- report ----------------------------------------------------------------
+
+TfrReport::TfrReport()
+    : Pages(std::make_unique<TfrPages>(this))
+    , EMFPages(std::make_unique<TfrEMFPages>(this))
+    , Values(std::make_unique<TfrValues>())
+{
+}
+
+TfrReport::~TfrReport()
+{
+    auto& e = Engine();
+    if (e.CurrentReport == this)
+        e.CurrentReport = nullptr;
+    if (e.CurrentMasterReport == this)
+        e.CurrentMasterReport = nullptr;
+}
+
+TfrView* TfrReport::FindObject(const std::string& name) const
+{
+    for (int i = 0; i < Pages->Count(); ++i)
+        for (const auto& view : Pages->GetPage(i).Objects)
+            if (sameText(view->Name, name))
+                return view.get();
+    return nullptr;
+}
+
+} // namespace omx

@@ -1,0 +1,643 @@
+#pragma once
+
+#include "base/color.h"
+#include "base/font_spec.h"
+#include "report/model_types.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The report model: a report with its design pages and objects, the
+// run-time bands a design page is turned into while a report is built, the
+// named values, and the engine's working state.
+//
+// Where the code lives:
+//   model.cpp            creation, Assign, pages, values, engine state
+//   report_file.cpp      the stream records (LoadFromStream/SaveToStream)
+//   prepared_pages.cpp   TfrEMFPages, PrintToStream, printing
+//   page_builder.cpp     Prepare and BuildPages
+//   view_draw.cpp        drawing side: frames, pictures, lines, shapes,
+//                        band and sub-report objects, CalcDrawRect,
+//                        EnterRect (filled in by the drawing code's owner)
+//   memo_view.cpp        drawing side: text object layout, measuring,
+//                        drawing and its PrintToStream
+
+namespace omx
+{
+
+class Canvas; // gui/canvas.h: the drawing surface objects draw on
+class Stream; // base/byte_stream.h
+class TTQImageView; // imaging/image_view.h
+class TfrDataset; // report/data_source.h: a report data source
+namespace db
+{
+class Field;
+class Dataset;
+} // namespace db
+
+class TfrBand;
+class TfrEMFPages;
+class TfrPage;
+class TfrReport;
+class TfrView;
+
+using StringList = std::vector<std::string>;
+
+// Lines joined by carriage return and line feed, each line followed by one
+// (the class library's string list text); and its inverse, which splits at
+// CR LF, CR or LF.
+std::string StringListText(const StringList& lines);
+StringList TextToStringList(const std::string& text);
+
+// Flag bits of the objects; see each class.
+enum : std::uint16_t {
+    // text objects
+    flStretched = 1,
+    flWordWrap = 2,
+    flWordBreak = 4, // hyphenate
+    flAutoSize = 8,
+    flFormula = 16,
+    // pictures
+    flPictStretched = 1,
+    flPictCenter = 2,
+    flPictRatio = 4,
+    // band objects
+    flBandStretched = 1,
+    flBandPageBreak = 2,
+    flBandSplit = 8,
+    flBandOnFirstPage = 0x10,
+    flBandOnLastPage = 0x20,
+    flBandRepeatHeader = 0x40,
+    // any object: receives Notify after each object print
+    flWantNotify = 0x8000,
+};
+
+// Frame line bits of FrameLines.
+enum : std::uint16_t { frRight = 1, frBottom = 2, frLeft = 4, frTop = 8, frAll = 15 };
+
+// A report object: the common fields and the virtual operations. Geometry
+// is in page units (points). Run-time copies made while a report is built
+// and objects read back from prepared pages have PreparedMode set.
+class TfrView
+{
+public:
+    TfrView();
+    virtual ~TfrView();
+    TfrView(const TfrView&) = delete;
+    TfrView& operator=(const TfrView&) = delete;
+
+    // Drawing (view_draw.cpp).
+    virtual void DrawBackground();
+    virtual void DrawFrame();
+    // Fills the object from a blob or memo field just before it prints.
+    virtual void LoadFromBlob(const db::Field& field);
+    // Called after each object print on objects with flWantNotify.
+    virtual void Notify(TfrView& view);
+    // Copies the design state of `source` (same class or a base of it).
+    virtual void Assign(const TfrView& source);
+    // Saves the geometry and computes DrawRect and the insets for the
+    // current transformation; RestoreCoords puts the geometry back.
+    virtual void CalcDrawRect();
+    virtual void RestoreCoords();
+    virtual void Draw(Canvas& canvas) = 0;
+    // Evaluates the object and appends its prepared record to `stream`.
+    virtual void PrintToStream(Stream& stream);
+    // The object's record in a report file or a prepared page (which form
+    // follows PreparedMode). Throws ReportFileError or StreamError.
+    virtual void LoadFromStream(Stream& stream);
+    virtual void SaveToStream(Stream& stream);
+    // The region the object covers on the design page (designer redraws).
+    virtual TRect MakeClipRegion(bool enlarged) const;
+
+    // SetCanvas: draws on `canvas` from now on and becomes CurrentView.
+    void SetCanvas(Canvas* canvas);
+    // The object type byte a record of this object carries.
+    int Type() const { return ObjectType; }
+    bool IsStretcheable() const;
+
+    // Design geometry saved by CalcDrawRect.
+    int SavedLeft = 0, SavedTop = 0, SavedWidth = 0, SavedHeight = 0;
+    float SavedFrameWidth = 0;
+    std::string BaseName = "View";
+    Canvas* CurrentCanvas = nullptr;
+    int InsetX = 0, InsetY = 0;
+    StringList PreparedLines; // the evaluated text
+    std::string DataSet; // bound data source and field (pictures, blob text)
+    std::string DataField;
+    bool PreparedMode = false;
+    TfrBand* Parent = nullptr; // run-time band the object belongs to
+    std::string Name;
+    int ObjectId = 0;
+    std::uint8_t ObjectType = 0;
+    bool Unplaced = false;
+    TRect SavedRect;
+    double ScaleX = 1.0, ScaleY = 1.0;
+    int OffsetX = 0, OffsetY = 0;
+    bool Printing = false;
+    TRect DrawRect;
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    std::uint16_t Flags = 1;
+    std::uint16_t FrameLines = 0;
+    float FrameWidth = 1.0f;
+    Color FrameColor = clBlack;
+    std::int16_t FrameStyle = 0; // pen style; 5 = solid with a wider clip
+    Color FillColor = ColorNone;
+    std::int32_t FormatCode = 0; // set to 512 + decimal separator code
+    std::string FormatText; // bands: data source name or group condition
+    std::int16_t Visible = -1; // 0 = not printed
+    StringList Lines; // the design text
+    StringList ExtraLines; // stored and copied, nothing reads it
+
+protected:
+    // The class tail of the record after the common fields.
+    virtual void LoadTail(Stream& stream) { }
+    virtual void SaveTail(Stream& stream) { }
+};
+
+// An object whose height follows its content and that can be split across
+// pages.
+class TfrStretcheable : public TfrView
+{
+public:
+    enum : std::uint8_t { ssNormal = 0, ssMeasuring = 2, ssPart = 3 };
+    // Height in page units the content needs at the current width.
+    virtual int ContentHeight() = 0;
+    // The line step of the last layout and the height of all prepared lines.
+    virtual int LineHeight() = 0;
+    virtual int AllLinesHeight() = 0;
+
+    int SplitOffset = 0; // height already printed of a split object
+    std::uint8_t SplitState = ssNormal;
+};
+
+// Text object (type 0). Layout, measuring, drawing and PrintToStream are in
+// memo_view.cpp.
+class TfrMemoView : public TfrStretcheable
+{
+public:
+    TfrMemoView();
+    void Assign(const TfrView& source) override;
+    void Draw(Canvas& canvas) override;
+    void PrintToStream(Stream& stream) override;
+    void LoadFromBlob(const db::Field& field) override;
+    int ContentHeight() override;
+    int LineHeight() override;
+    int AllLinesHeight() override;
+
+    // Evaluates the design lines into PreparedLines (bracket blocks or one
+    // formula per line) and sets ValueText.
+    void ExpandVariables();
+    // Lays PreparedLines out into the engine's WrapLines.
+    void WrapText();
+    // Width the lines need on the object's canvas, frame included.
+    int MeasureWidth(const StringList& lines);
+    void DrawLines();
+
+    FontSpec Font; // Arial 10 black at creation
+    bool CountMode = false;
+    int LineCount = 0;
+    bool ExportMode = false;
+    std::int32_t Alignment = 0; // bits 0-2 horizontal, bits 3-4 vertical
+    // Conditional formatting: font style bits (1 italic, 2 bold,
+    // 4 underline as in the file), font colour, fill colour.
+    std::int16_t HighlightStyle = 2;
+    Color HighlightFontColor = clBlack;
+    Color HighlightFillColor = clWhite;
+    std::string HighlightCondition;
+    std::int32_t LineSpacing = 0; // always 0
+    std::int32_t Reserved = 0; // always 0
+
+protected:
+    void LoadTail(Stream& stream) override;
+    void SaveTail(Stream& stream) override;
+    int m_lineHeight = 0; // line step of the last layout
+};
+
+// Picture object (type 1).
+class TfrPictureView : public TfrView
+{
+public:
+    TfrPictureView();
+    ~TfrPictureView() override;
+    void Assign(const TfrView& source) override;
+    void Draw(Canvas& canvas) override;
+    void LoadFromBlob(const db::Field& field) override;
+    // Loads the file named by `name` after expanding its bracket blocks;
+    // errors leave the picture cleared or bad.
+    void LoadFromFileName(const std::string& name);
+
+    std::unique_ptr<TTQImageView> Picture; // never null
+
+protected:
+    void LoadTail(Stream& stream) override;
+    void SaveTail(Stream& stream) override;
+};
+
+// Band object of a design page (type 2); its band type is kept in the low
+// seven bits of FrameLines and its data source or group condition in
+// FormatText.
+class TfrBandView : public TfrView
+{
+public:
+    TfrBandView();
+    void Draw(Canvas& canvas) override;
+    TRect MakeClipRegion(bool enlarged) const override;
+    int GetBandType() const { return FrameLines & 0xFF; }
+    void SetBandType(int type) { FrameLines = static_cast<std::uint16_t>(type & 0x7F); }
+};
+
+// Sub-report object (type 3): prints design page SubPage at its place.
+class TfrSubReportView : public TfrView
+{
+public:
+    TfrSubReportView();
+    void Assign(const TfrView& source) override;
+    void Draw(Canvas& canvas) override;
+    std::int32_t SubPage = 0;
+
+protected:
+    void LoadTail(Stream& stream) override;
+    void SaveTail(Stream& stream) override;
+};
+
+// Line object (type 4): horizontal or vertical.
+class TfrLineView : public TfrView
+{
+public:
+    TfrLineView();
+    void Draw(Canvas& canvas) override;
+    TRect MakeClipRegion(bool enlarged) const override;
+};
+
+// Shape object (type 5).
+class TfrShapeView : public TfrView
+{
+public:
+    enum : std::uint8_t { skRectangle = 0, skRoundRectangle = 1, skEllipse = 2, skTriangle = 3 };
+    TfrShapeView();
+    void Assign(const TfrView& source) override;
+    void Draw(Canvas& canvas) override;
+    std::uint8_t ShapeKind = skRectangle;
+
+protected:
+    void LoadTail(Stream& stream) override;
+    void SaveTail(Stream& stream) override;
+};
+
+// A new object of type 0..5 with the next object id; nullptr (and no id
+// used) for any other type.
+std::unique_ptr<TfrView> CreateViewByType(int type, const std::string& className = {});
+
+// A band of a design page while the report is built: one per band object,
+// chained per band type in order of Top.
+class TfrBand
+{
+public:
+    TfrBand() = default;
+    ~TfrBand();
+    TfrBand(const TfrBand&) = delete;
+    TfrBand& operator=(const TfrBand&) = delete;
+
+    bool HasObjects() const { return !Objects.empty(); }
+
+    TfrPage* Page = nullptr;
+    TfrView* View = nullptr; // the band object's run-time copy
+    std::int16_t Flags = 0;
+    std::unique_ptr<TfrBand> NextOwned; // owns the band chained behind
+    TfrBand* Next = nullptr; // == NextOwned.get()
+    TfrBand* Prev = nullptr;
+    int SubReportIndex = 0;
+    int SubReportBottom = 0;
+    bool Complete = false;
+    std::vector<bool> SubReportDone; // one per sub-report object of the band
+    int Counter = 0; // record counter of the band
+    int Counter2 = 0;
+    std::string LastGroupValue;
+    TfrBand* HeaderBand = nullptr;
+    TfrBand* FooterBand = nullptr;
+    TfrBand* Last = nullptr; // on the first band of a chain
+    StringList Values; // aggregate accumulators ("key=running text")
+    int ValueRounds = 0;
+    bool KeepValues = false;
+    int ActualHeight = -1;
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int DesignHeight = 0;
+    int PrintedHeight = 0;
+    std::uint8_t BandType = btNone;
+    bool PrintChildIfNotVisible = true;
+    bool PageBreak = false;
+    bool Stretch = false;
+    bool Split = false;
+    bool Visible = true;
+    std::vector<TfrView*> Objects; // not owned
+    StringList BandLines;
+    StringList BandExtraLines;
+    TfrDataset* Dataset = nullptr;
+    std::string GroupCondition;
+    bool NewPageRequest = false;
+    bool NewColumnRequest = false;
+};
+
+// One entry of a page's deferred list (pages built inside a sub-report).
+struct TfrDeferredAction {
+    enum : std::uint8_t { daPrint = 0, daFirst = 1, daNext = 2 };
+    TfrBand* Band = nullptr;
+    std::uint8_t Action = daPrint;
+};
+
+// A design page: paper, margins, columns, objects and background; plus the
+// run-time state used while it is built.
+class TfrPage
+{
+public:
+    // Creates the page and applies the paper through the report printer.
+    TfrPage(int paperSize, int paperWidth, int paperHeight, int orientation);
+    ~TfrPage();
+    TfrPage(const TfrPage&) = delete;
+    TfrPage& operator=(const TfrPage&) = delete;
+
+    // Applies a paper through the report printer (retrying as a custom size
+    // when the printer rejects it) and takes back what the printer reports.
+    void ChangePaper(int paperSize, int paperWidth, int paperHeight, int orientation);
+    void SetBackground(const TTQImageView& picture);
+    void ClearBackground();
+    void Clear(); // frees all objects
+    void Delete(int index);
+    int FindObjectById(int id) const;
+
+    // Margins in page units.
+    int LeftMargin() const;
+    int TopMargin() const;
+    int RightMargin() const;
+    int BottomMargin() const;
+
+    // The page record of the report file (after its marker byte).
+    void LoadFromStream(Stream& stream);
+    void SaveToStream(Stream& stream);
+
+    // Run-time: the first band of a type's chain (nullptr before the bands
+    // are arranged).
+    TfrBand* Band(int type) const { return Bands[type].get(); }
+
+    // Run-time band table: one chain head per band type.
+    std::array<std::unique_ptr<TfrBand>, BandTypeCount> Bands;
+    int PaperSize = 0, PaperWidth = 0, PaperHeight = 0;
+    std::array<int, 4> Margins { 36, 36, 36, 36 }; // left, top, right, bottom
+    std::uint8_t Orientation = poPortrait;
+    std::int16_t ContinueOnPrevious = 0;
+    std::int16_t UseMargins = -1;
+    PrinterPageInfo PrnInfo;
+    int ColumnCount = 1;
+    int ColumnWidth = 0;
+    int ColumnGap = 0;
+    std::vector<std::unique_ptr<TfrView>> Objects;
+    std::unique_ptr<TTQImageView> Background;
+    std::uint8_t BackgroundMode = 1; // 0 none, 1 inside margins, 2 paper
+    // Run-time state.
+    std::vector<std::unique_ptr<TfrView>> RunObjects;
+    int CurY = 0, CurBottomY = 0;
+    int CurColumn = 0;
+    int XAdjust = 0;
+    int ColumnTop = 0;
+    int RecNo = 0;
+    std::vector<TfrDeferredAction> DeferredList;
+    std::size_t DeferredPos = 0;
+    TfrBand* PendingSubReportBand = nullptr;
+    bool IsSubReportTarget = false;
+    bool BuildingAsSubReport = false;
+    bool BandsReady = false;
+    TfrReport* Report = nullptr; // the owning report, when any
+};
+
+// The design pages of a report.
+class TfrPages
+{
+public:
+    explicit TfrPages(TfrReport* parent)
+        : Parent(parent)
+    {
+    }
+    int Count() const { return static_cast<int>(m_pages.size()); }
+    TfrPage& GetPage(int index) const { return *m_pages.at(static_cast<std::size_t>(index)); }
+    TfrPage& operator[](int index) const { return GetPage(index); }
+    void Clear();
+    // Appends a Letter page (paper id 1) whose size the printer supplies.
+    TfrPage& Add();
+    void Delete(int index);
+    void LoadFromStream(Stream& stream);
+    void SaveToStream(Stream& stream);
+
+    TfrReport* Parent;
+
+private:
+    std::vector<std::unique_ptr<TfrPage>> m_pages;
+};
+
+// A named value of a report: its kind and the data source and field it
+// refers to.
+struct TfrValue {
+    std::uint8_t Kind = 0; // 1 = field of a data source
+    std::int32_t OtherKind = 0;
+    std::string DataSet;
+    std::string Field;
+    TfrDataset* Component = nullptr; // bound at build time for kind 1
+};
+
+// Named values, in list order; sorted by name while a report is built.
+class TfrValues
+{
+public:
+    void Clear();
+    int Count() const { return static_cast<int>(m_items.size()); }
+    // Appends a value with an empty name; returns its index.
+    int AddValue();
+    const std::string& Name(int index) const { return m_items.at(index).name; }
+    void SetName(int index, std::string name) { m_items.at(index).name = std::move(name); }
+    TfrValue& Items(int index) { return m_items.at(index).value; }
+    const TfrValue& Items(int index) const { return m_items.at(index).value; }
+    // The value of `name` (case-insensitive), or nullptr.
+    TfrValue* FindVariable(const std::string& name);
+    void SetSorted(bool sorted);
+    bool Sorted() const { return m_sorted; }
+    void WriteToStream(Stream& stream) const;
+    void ReadFromStream(Stream& stream);
+    bool operator==(const TfrValues& other) const;
+
+private:
+    struct Item {
+        std::string name;
+        TfrValue value;
+    };
+    std::vector<Item> m_items;
+    bool m_sorted = false;
+};
+
+enum class TfrReportType { rtSimple, rtMultiple };
+enum class TfrPreviewZoom {
+    pzDefault,
+    pz200,
+    pz150,
+    pz100,
+    pz75,
+    pz50,
+    pz25,
+    pz10,
+    pzPageWidth,
+    pzOnePage,
+    pzTwoPages
+};
+enum TfrPreviewButton : unsigned {
+    pbZoom = 1,
+    pbLoad = 2,
+    pbSave = 4,
+    pbPrint = 8,
+    pbFind = 16,
+    pbHelp = 32,
+    pbExit = 64
+};
+
+// A report: design pages, named values and variables, and the prepared
+// pages of its last build.
+class TfrReport
+{
+public:
+    TfrReport();
+    virtual ~TfrReport();
+    TfrReport(const TfrReport&) = delete;
+    TfrReport& operator=(const TfrReport&) = delete;
+
+    // Report streams and files (report_file.cpp). LoadFromStream reports a
+    // damaged stream through ShowReportError and keeps one empty page; an
+    // unrecognised header changes nothing. Save throws ReportFileError for
+    // what the format cannot hold.
+    void LoadFromStream(Stream& stream);
+    void SaveToStream(Stream& stream);
+    void LoadFromFile(const std::string& fileName);
+    void SaveToFile(const std::string& fileName);
+    // The ReportForm property: a report embedded in a form file.
+    void WriteReportForm(Stream& stream);
+    void ReadReportForm(Stream& stream);
+
+    // Page building (page_builder.cpp). Prepare is true when the pages were
+    // built: false after a processing error, a cancelled pass or an error.
+    bool Prepare();
+    virtual void BuildPages();
+
+    // Printing prepared pages (prepared_pages.cpp).
+    void PrintPrepared(const std::string& pageList, int copies);
+
+    // Objects and values.
+    TfrView* FindObject(const std::string& name) const;
+    void BindValueDatasets();
+    // Called before an object is written to a prepared page: pictures and
+    // blob-bound objects take their content, then OnEnterRect (view_draw.cpp).
+    void EnterRect(StringList& lines, TfrView& view);
+
+    std::unique_ptr<TfrPages> Pages;
+    std::unique_ptr<TfrEMFPages> EMFPages;
+    StringList Variables;
+    std::unique_ptr<TfrValues> Values;
+
+    // Properties.
+    TfrDataset* Dataset = nullptr;
+    bool GrayedButtons = false;
+    TfrReportType ReportType = TfrReportType::rtSimple;
+    std::string Title;
+    bool ShowProgress = true;
+    bool ModalPreview = true;
+    bool ModifyPrepared = true;
+    bool StoreInDFM = false;
+    unsigned PreviewButtons = pbZoom | pbPrint | pbExit;
+    TfrPreviewZoom InitialZoom = TfrPreviewZoom::pzDefault;
+    int InitialPage = 1;
+
+    // Events.
+    std::function<void()> OnBeginDoc;
+    std::function<void()> OnEndDoc;
+    std::function<void(int pgNo)> OnBeginPage;
+    std::function<void(int pgNo)> OnEndPage;
+    std::function<void(TfrBand& band)> OnBeginBand;
+    std::function<void(TfrBand& band)> OnEndBand;
+    std::function<void(StringList& memo, TfrView& view)> OnEnterRect;
+    std::function<void(int n)> OnProgress;
+    std::function<void(TfrPage& page)> OnManualBuild;
+    std::function<void(const std::string& tableName, TfrDataset*& dataSet)> OnCreateDataset;
+
+    // State of the print job, the build and the file.
+    std::string PrintPageList;
+    int PrintCopies = 1;
+    TfrPage* BuildPage = nullptr;
+    double ReportDate = 0; // the class library's date-time
+    bool Prepared = false;
+    bool Terminated = false;
+    bool Cancelled = false;
+    std::int16_t PrinterFlag = 0;
+    std::int16_t TwoPass = -1;
+    bool FinalPass = false;
+    std::string FileName;
+};
+
+// The report engine's working state: one report at a time is loaded,
+// built, previewed or printed, so one instance serves the process.
+struct ReportEngine {
+    TfrReport* CurrentReport = nullptr;
+    TfrReport* CurrentMasterReport = nullptr;
+    TfrView* CurrentView = nullptr;
+    TfrBand* CurrentBand = nullptr;
+    TfrBand* CurrentDataBand = nullptr;
+    TfrPage* CurrentPage = nullptr;
+    int PageNo = 0;
+    int TotalPages = 0;
+    int OpenColumnCount = 0;
+    bool BuildingReport = false;
+    bool CountingPass = false;
+    bool ContinuePending = false;
+    int SavedCurY = 0;
+    int SavedBottomY = 0;
+    bool LastFooterPrinted = false;
+    bool ProcessingError = false;
+    std::string ProcessingErrorText;
+    std::string ValueText; // joined text of the text object being evaluated
+    std::string LastVariableName;
+    // The connection string of the report last loaded. Kept in memory only:
+    // it may hold a password and is never logged or shown.
+    std::string ReportConnectionString;
+    std::uint8_t ReportFileVersion = 3;
+    int NextObjectId = 0;
+    StringList WrapLines; // text layout's scratch list
+    int LayoutHeight = 0; // height the last text layout needed
+    std::vector<TfrView*> NotifyList;
+    StringList ConnectionTableNames;
+
+    // The report printer in use; a virtual printer of the engine's own
+    // until one is installed with setPrinter.
+    ReportPaperPrinter& printer();
+    void setPrinter(ReportPaperPrinter* printer);
+
+private:
+    ReportPaperPrinter* m_printer = nullptr;
+};
+
+ReportEngine& Engine();
+
+// "Report Title", ... "None": the band type names, from the string table
+// where it has them.
+const std::string& BandTypeName(int type);
+
+// Shows a report error through the installed handler (the error display
+// of the preview target or the plug-in's report runner); by default writes
+// nothing anywhere.
+void ShowReportError(const std::string& text);
+void SetReportErrorHandler(std::function<void(const std::string&)> handler);
+
+// Units: 0 pixels, 1 centimetres, 2 inches; rounding halves to even.
+int UnitsToPixels(double resolution, int unit, double value);
+double PixelsToUnits(int pixels, double resolution, int unit);
+
+} // namespace omx

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "base/byte_stream.h"
+#include "report/model_types.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+// The prepared pages of a built report: per page its paper, metrics,
+// margins, background and the records of the objects printed on it. Pages
+// keep their records as bytes; the objects are rebuilt only while a page is
+// drawn, so a long report never holds all its pages' objects or decoded
+// pictures at once.
+
+namespace omx
+{
+
+class Canvas;
+class TfrPage;
+class TfrReport;
+class TTQImageView;
+
+// One prepared page.
+struct TfrPreparedPage {
+    TRect PageRect; // place in the preview's layout; background target when printing
+    std::int16_t PaperSize = 0;
+    std::int32_t PaperWidth = 0, PaperHeight = 0;
+    std::uint8_t Orientation = 0;
+    PrinterPageInfo PrnInfo;
+    bool Visible = false;
+    MemoryStream Stream; // "OMX" 3, then one prepared record per object
+    std::unique_ptr<TfrPage> Page; // rebuilt objects while the page is drawn
+    std::array<int, 4> Margins {};
+    // The design page's background, shared by every page built from it.
+    std::shared_ptr<const TTQImageView> Background;
+    std::uint8_t BackgroundMode = 0;
+    const TTQImageView* BackgroundSource = nullptr; // the design page's, for sharing
+
+    TfrPreparedPage();
+    ~TfrPreparedPage();
+};
+
+class TfrEMFPages
+{
+public:
+    explicit TfrEMFPages(TfrReport* parent);
+    ~TfrEMFPages();
+    TfrEMFPages(const TfrEMFPages&) = delete;
+    TfrEMFPages& operator=(const TfrEMFPages&) = delete;
+
+    int Count() const { return static_cast<int>(m_pages.size()); }
+    TfrPreparedPage& GetPage(int index) { return *m_pages.at(static_cast<std::size_t>(index)); }
+    void Clear();
+    void Delete(int index);
+    // A new page at `index` (appended when past the end) taking paper,
+    // metrics, margins and background from `page`.
+    void Insert(int index, TfrPage& page);
+    // Insert at the end, then OnBeginPage on the current (and master) report.
+    void Add(TfrPage& page);
+    // Reads the page's records back into objects (Page); an unreadable
+    // stream leaves the page empty.
+    void RebuildPage(int index);
+    // Draws page `index` scaled into `rect` (device pixels) of `canvas`.
+    void Draw(int index, Canvas& canvas, const TRect& rect);
+
+    TfrReport* Parent;
+
+private:
+    std::vector<std::unique_ptr<TfrPreparedPage>> m_pages;
+};
+
+} // namespace omx

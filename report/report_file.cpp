@@ -1,0 +1,593 @@
+#include "report/report_file.h"
+
+#include "base/byte_stream.h"
+#include "base/rounding.h"
+#include "base/string_table.h"
+#include "base/text.h"
+#include "imaging/image_stream.h"
+#include "imaging/image_view.h"
+#include "imaging/picture_types.h"
+#include "imaging/stream_adapter.h"
+#include "report/connection_cipher.h"
+
+#include <cmath>
+#include <limits>
+
+namespace omx
+{
+
+namespace
+{
+
+[[noreturn]] void damaged(Stream& s, const std::string& what)
+{
+    throw ReportFileError("Damaged report stream: " + what, s.position());
+}
+
+[[noreturn]] void cannotStore(const std::string& what)
+{
+    throw ReportFileError("The report file format cannot store " + what, -1);
+}
+
+std::uint16_t checkedU16(std::size_t value, const char* what)
+{
+    if (value > 0xFFFF)
+        cannotStore(std::string(what) + " of " + std::to_string(value) + " (at most 65535)");
+    return static_cast<std::uint16_t>(value);
+}
+
+// The bytes of a picture payload as a stream of their own, so the picture
+// reader can never read into the next record.
+void loadPictureSlice(Stream& s, std::int64_t length, TTQImageView& picture)
+{
+    RequireBytes(s, length, "picture");
+    const auto bytes = s.readBytes(static_cast<std::size_t>(length));
+    MemoryImageStream slice(bytes.data(), bytes.size());
+    picture.LoadFromStream(slice);
+}
+
+// The picture writes itself in its own type; a picture without one is
+// written as PNG.
+void savePicture(Stream& s, TTQImageView& picture)
+{
+    int type = picture.Params().FileType;
+    if (type == ptUnknown)
+        type = ptPNG;
+    StreamAdapter adapter(s);
+    picture.SaveToStream(adapter, type);
+}
+
+} // namespace
+
+void RequireBytes(Stream& s, std::int64_t count, const char* what)
+{
+    if (count < 0 || count > s.size() - s.position())
+        damaged(s, std::string(what) + " of " + std::to_string(count) + " bytes runs past the end");
+}
+
+// ---- record helpers --------------------------------------------------------
+
+std::string ReadShortString(Stream& s)
+{
+    const std::uint16_t n = readU16(s);
+    RequireBytes(s, n + 1, "text");
+    std::string text = readString(s, n);
+    readU8(s);
+    return text;
+}
+
+void WriteShortString(Stream& s, std::string_view text)
+{
+    writeU16(s, checkedU16(text.size(), "a text length"));
+    writeString(s, text);
+    writeU8(s, 0);
+}
+
+StringList ReadStringList(Stream& s)
+{
+    StringList list;
+    const std::uint16_t count = readU16(s);
+    if (count == 0) {
+        RequireBytes(s, 1, "end of an empty text list");
+        readU8(s);
+        return list;
+    }
+    for (;;) {
+        const std::uint16_t n = readU16(s);
+        RequireBytes(s, n, "text line");
+        list.push_back(readString(s, n));
+        if (s.position() >= s.size())
+            damaged(s, "text list without its end byte");
+        if (readU8(s) == 0)
+            break;
+    }
+    return list;
+}
+
+void WriteStringList(Stream& s, const StringList& list)
+{
+    writeU16(s, checkedU16(list.size(), "a text list count"));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        writeU16(s, checkedU16(list[i].size(), "a text line length"));
+        writeString(s, list[i]);
+        if (i + 1 < list.size())
+            writeU8(s, 13);
+    }
+    writeU8(s, 0);
+}
+
+std::string ReadByteString(Stream& s)
+{
+    const std::uint8_t n = readU8(s);
+    RequireBytes(s, n, "name");
+    return readString(s, n);
+}
+
+void WriteByteString(Stream& s, std::string_view text)
+{
+    if (text.size() > 255)
+        cannotStore("a value name of " + std::to_string(text.size()) + " bytes (at most 255)");
+    writeU8(s, static_cast<std::uint8_t>(text.size()));
+    writeString(s, text);
+}
+
+std::int32_t EncodeFrameWidth(float width)
+{
+    const double w = width;
+    if (!std::isfinite(w) || w < 0)
+        cannotStore("a frame width of " + std::to_string(w));
+    if (w == std::floor(w)) {
+        if (w > 10)
+            cannotStore("a whole frame width above 10");
+        return static_cast<std::int32_t>(w);
+    }
+    const double thousandths = w * 1000;
+    if (thousandths > std::numeric_limits<std::int32_t>::max())
+        cannotStore("a frame width of " + std::to_string(w));
+    const auto stored = static_cast<std::int32_t>(Round(thousandths));
+    if (stored <= 10)
+        cannotStore("a frame width of " + std::to_string(w) + " (thinner than 0.011)");
+    return stored;
+}
+
+float DecodeFrameWidth(std::int32_t stored)
+{
+    return stored > 10 ? static_cast<float>(stored / 1000.0) : static_cast<float>(stored);
+}
+
+std::int16_t FontStyleToFile(FontStyles style)
+{
+    std::int16_t bits = 0;
+    if (style & fsItalic)
+        bits |= 1;
+    if (style & fsBold)
+        bits |= 2;
+    if (style & fsUnderline)
+        bits |= 4;
+    return bits;
+}
+
+FontStyles FontStyleFromFile(std::int16_t bits)
+{
+    FontStyles style = fsNone;
+    if (bits & 1)
+        style |= fsItalic;
+    if (bits & 2)
+        style |= fsBold;
+    if (bits & 4)
+        style |= fsUnderline;
+    return style;
+}
+
+void WriteReportHeader(Stream& s)
+{
+    const std::uint8_t header[4] = { 'O', 'M', 'X', 3 };
+    s.write(header, sizeof header);
+    Engine().ReportFileVersion = 3;
+}
+
+bool ReadReportHeader(Stream& s)
+{
+    std::uint8_t header[4];
+    try {
+        if (s.read(header, sizeof header) != sizeof header)
+            return false;
+    } catch (...) {
+        return false;
+    }
+    if (header[0] != 'O' || header[1] != 'M' || header[2] != 'X' || header[3] < 1 || header[3] > 3)
+        return false;
+    Engine().ReportFileVersion = header[3];
+    return true;
+}
+
+// ---- objects ---------------------------------------------------------------
+
+void TfrView::LoadFromStream(Stream& s)
+{
+    if (!PreparedMode)
+        Name = ReadShortString(s);
+    Left = readI32(s);
+    Top = readI32(s);
+    Width = readI32(s);
+    Height = readI32(s);
+    Flags = readU16(s);
+    FrameLines = readU16(s);
+    FrameWidth = DecodeFrameWidth(readI32(s));
+    FrameColor = readU32(s);
+    FrameStyle = readI16(s);
+    FillColor = readU32(s);
+    if (PreparedMode) {
+        Lines = ReadStringList(s);
+    } else {
+        FormatCode = readI32(s);
+        FormatText = ReadShortString(s);
+        Lines = ReadStringList(s);
+        ExtraLines = ReadStringList(s);
+        Visible = readI16(s);
+    }
+    LoadTail(s);
+}
+
+void TfrView::SaveToStream(Stream& s)
+{
+    if (!PreparedMode)
+        WriteShortString(s, Name);
+    writeI32(s, Left);
+    writeI32(s, Top);
+    writeI32(s, Width);
+    writeI32(s, Height);
+    writeU16(s, Flags);
+    writeU16(s, FrameLines);
+    writeI32(s, EncodeFrameWidth(FrameWidth));
+    writeU32(s, FrameColor);
+    writeI16(s, FrameStyle);
+    writeU32(s, FillColor);
+    if (PreparedMode) {
+        WriteStringList(s, PreparedLines);
+    } else {
+        writeI32(s, FormatCode);
+        WriteShortString(s, FormatText);
+        WriteStringList(s, Lines);
+        WriteStringList(s, ExtraLines);
+        writeI16(s, Visible);
+    }
+    SaveTail(s);
+}
+
+void TfrMemoView::LoadTail(Stream& s)
+{
+    Font.name = ReadShortString(s);
+    Font.size = readI32(s);
+    Font.style = FontStyleFromFile(readI16(s));
+    Font.color = readU32(s);
+    Alignment = readI32(s);
+    Font.charset = readI16(s) & 0xFF;
+    if (PreparedMode)
+        return;
+    HighlightStyle = readI16(s);
+    HighlightFontColor = readU32(s);
+    HighlightFillColor = readU32(s);
+    HighlightCondition = ReadShortString(s);
+}
+
+void TfrMemoView::SaveTail(Stream& s)
+{
+    WriteShortString(s, Font.name);
+    writeI32(s, Font.size);
+    writeI16(s, FontStyleToFile(Font.style));
+    writeU32(s, Font.color);
+    writeI32(s, Alignment);
+    writeI16(s, static_cast<std::int16_t>(Font.charset & 0xFF));
+    if (PreparedMode)
+        return;
+    writeI16(s, HighlightStyle);
+    writeU32(s, HighlightFontColor);
+    writeU32(s, HighlightFillColor);
+    WriteShortString(s, HighlightCondition);
+}
+
+void TfrPictureView::LoadTail(Stream& s)
+{
+    readU8(s);
+    const std::int32_t end = readI32(s);
+    if (end < s.position())
+        damaged(s, "picture end position " + std::to_string(end) + " before the picture");
+    loadPictureSlice(s, end - s.position(), *Picture);
+}
+
+void TfrPictureView::SaveTail(Stream& s)
+{
+    writeU8(s, 0);
+    const std::int64_t field = s.position();
+    writeI32(s, 0);
+    savePicture(s, *Picture);
+    const std::int64_t end = s.position();
+    if (end > std::numeric_limits<std::int32_t>::max())
+        cannotStore("a picture ending past 2 GB into the stream");
+    s.setPosition(field);
+    writeI32(s, static_cast<std::int32_t>(end));
+    s.setPosition(end);
+}
+
+void TfrSubReportView::LoadTail(Stream& s)
+{
+    SubPage = readI32(s);
+}
+
+void TfrSubReportView::SaveTail(Stream& s)
+{
+    writeI32(s, SubPage);
+}
+
+void TfrShapeView::LoadTail(Stream& s)
+{
+    ShapeKind = readU8(s);
+}
+
+void TfrShapeView::SaveTail(Stream& s)
+{
+    writeU8(s, ShapeKind);
+}
+
+// ---- pages -----------------------------------------------------------------
+
+void TfrPage::LoadFromStream(Stream& s)
+{
+    PaperSize = readI32(s);
+    PaperWidth = readI32(s);
+    PaperHeight = readI32(s);
+    for (auto& m : Margins)
+        m = readI32(s);
+    Orientation = readU8(s);
+    ContinueOnPrevious = readI16(s);
+    UseMargins = readI16(s);
+    ColumnCount = readI32(s);
+    ColumnGap = readI32(s);
+    if (Engine().ReportFileVersion >= 2) {
+        BackgroundMode = readU8(s);
+        if (BackgroundMode != 0) {
+            const std::int32_t length = readI32(s);
+            if (length < 0)
+                damaged(s, "negative background length");
+            auto picture = std::make_unique<TTQImageView>();
+            loadPictureSlice(s, length, *picture);
+            Background = std::move(picture);
+        }
+    }
+    if (PaperSize == PaperCustom && Orientation == poLandscape)
+        std::swap(PaperWidth, PaperHeight);
+    ChangePaper(PaperSize, PaperWidth, PaperHeight, Orientation);
+}
+
+void TfrPage::SaveToStream(Stream& s)
+{
+    writeI32(s, PaperSize);
+    writeI32(s, PaperWidth);
+    writeI32(s, PaperHeight);
+    for (int m : Margins)
+        writeI32(s, m);
+    writeU8(s, Orientation);
+    writeI16(s, ContinueOnPrevious);
+    writeI16(s, UseMargins);
+    writeI32(s, ColumnCount);
+    writeI32(s, ColumnGap);
+    if (!Background || Background->BadImage() || Background->IsEmpty()) {
+        writeU8(s, 0);
+        return;
+    }
+    writeU8(s, BackgroundMode == 0 ? 1 : BackgroundMode);
+    const std::int64_t field = s.position();
+    writeI32(s, 0);
+    savePicture(s, *Background);
+    const std::int64_t end = s.position();
+    if (end - field - 4 > std::numeric_limits<std::int32_t>::max())
+        cannotStore("a background picture of 2 GB or more");
+    s.setPosition(field);
+    writeI32(s, static_cast<std::int32_t>(end - field - 4));
+    s.setPosition(end);
+}
+
+void TfrPages::LoadFromStream(Stream& s)
+{
+    Clear();
+    const std::int16_t flag = readI16(s);
+    const std::string printerName = ReadShortString(s);
+    if (Parent)
+        Parent->PrinterFlag = flag;
+    if (flag == 0)
+        Engine().printer().SelectPrinterByName(printerName);
+    while (s.position() < s.size()) {
+        const std::uint8_t kind = readU8(s);
+        if (kind == mkPage) {
+            Add().LoadFromStream(s);
+        } else if (kind == mkValues) {
+            if (Parent) {
+                Parent->Values->ReadFromStream(s);
+                Parent->Variables = ReadStringList(s);
+            } else {
+                TfrValues values;
+                values.ReadFromStream(s);
+                ReadStringList(s);
+            }
+        } else if (kind == mkExtension) {
+            break;
+        } else if (kind > gtAddIn) {
+            damaged(s, "unknown record type " + std::to_string(kind));
+        } else {
+            int type = kind;
+            bool framedMemo = false;
+            if (kind == gtAddIn) {
+                const std::string className = ReadShortString(s);
+                if (upperCase(className) != "TFRFRAMEDMEMOVIEW")
+                    damaged(s, "object of unknown class \"" + className + "\"");
+                type = gtMemo;
+                framedMemo = true;
+            }
+            const std::uint8_t pageIndex = readU8(s);
+            if (pageIndex >= Count())
+                damaged(s,
+                    "object on page " + std::to_string(pageIndex) + " of "
+                        + std::to_string(Count()));
+            auto view = CreateViewByType(type);
+            if (!view)
+                damaged(s, "object of type " + std::to_string(type));
+            view->LoadFromStream(s);
+            if (framedMemo) {
+                RequireBytes(s, 8, "framed text tail");
+                s.seek(8, SeekOrigin::Current);
+            }
+            GetPage(pageIndex).Objects.push_back(std::move(view));
+        }
+    }
+}
+
+void TfrPages::SaveToStream(Stream& s)
+{
+    auto& printer = Engine().printer();
+    writeI16(s, Parent ? Parent->PrinterFlag : std::int16_t(0));
+    WriteShortString(s, printer.CurrentPrinterName());
+    for (int i = 0; i < Count(); ++i) {
+        writeU8(s, mkPage);
+        GetPage(i).SaveToStream(s);
+    }
+    for (int i = 0; i < Count(); ++i) {
+        for (const auto& view : GetPage(i).Objects) {
+            if (i > 255)
+                cannotStore("an object on page " + std::to_string(i + 1)
+                    + " (objects can be on the first 256 pages only)");
+            if (view->ObjectType > gtShape)
+                cannotStore("an object of type " + std::to_string(view->ObjectType));
+            writeU8(s, view->ObjectType);
+            writeU8(s, static_cast<std::uint8_t>(i));
+            const bool prepared = view->PreparedMode;
+            view->PreparedMode = false;
+            try {
+                view->SaveToStream(s);
+            } catch (...) {
+                view->PreparedMode = prepared;
+                throw;
+            }
+            view->PreparedMode = prepared;
+        }
+    }
+    writeU8(s, mkValues);
+    if (Parent) {
+        Parent->Values->WriteToStream(s);
+        WriteStringList(s, Parent->Variables);
+    } else {
+        TfrValues().WriteToStream(s);
+        WriteStringList(s, {});
+    }
+}
+
+// ---- values ----------------------------------------------------------------
+
+void TfrValues::WriteToStream(Stream& s) const
+{
+    writeI32(s, Count());
+    for (const auto& item : m_items) {
+        writeU8(s, item.value.Kind);
+        writeI32(s, item.value.OtherKind);
+        WriteByteString(s, item.value.DataSet);
+        WriteByteString(s, item.value.Field);
+        WriteByteString(s, item.name);
+    }
+}
+
+void TfrValues::ReadFromStream(Stream& s)
+{
+    Clear();
+    m_sorted = false;
+    const std::int32_t count = readI32(s);
+    // Each value takes at least 8 bytes; a count the stream cannot hold is
+    // damage, found before anything is allocated.
+    if (count < 0 || static_cast<std::int64_t>(count) * 8 > s.size() - s.position())
+        damaged(s, "value count " + std::to_string(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        Item item;
+        item.value.Kind = readU8(s);
+        item.value.OtherKind = readI32(s);
+        item.value.DataSet = ReadByteString(s);
+        item.value.Field = ReadByteString(s);
+        item.name = ReadByteString(s);
+        m_items.push_back(std::move(item));
+    }
+}
+
+// ---- report ----------------------------------------------------------------
+
+void TfrReport::SaveToStream(Stream& s)
+{
+    Engine().CurrentReport = this;
+    // Written to a stream of our own first, so a refused value leaves the
+    // target untouched.
+    MemoryStream out;
+    WriteReportHeader(out);
+    WriteShortString(out, EncipherConnectionString(Engine().ReportConnectionString));
+    Pages->SaveToStream(out);
+    s.write(out.data().data(), out.data().size());
+}
+
+void TfrReport::LoadFromStream(Stream& s)
+{
+    auto& engine = Engine();
+    engine.CurrentReport = this;
+    if (!ReadReportHeader(s))
+        return;
+    try {
+        const std::string stored = ReadShortString(s);
+        if (stored.empty())
+            engine.ReportConnectionString.clear();
+        else if (engine.ReportFileVersion > 2)
+            engine.ReportConnectionString = DecipherConnectionString(stored);
+        else
+            engine.ReportConnectionString = stored;
+        Pages->LoadFromStream(s);
+    } catch (const std::exception&) {
+        // The cause is not shown: the message could carry file content.
+        Pages->Clear();
+        Pages->Add();
+        ShowReportError(LoadStr(6005));
+    }
+}
+
+void TfrReport::LoadFromFile(const std::string& fileName)
+{
+    FileStream file(fileName, FileStream::Mode::Read);
+    LoadFromStream(file);
+    FileName = fileName;
+}
+
+void TfrReport::SaveToFile(const std::string& fileName)
+{
+    MemoryStream out;
+    SaveToStream(out);
+    writeFileAtomic(fileName, std::span<const std::uint8_t>(out.data()));
+}
+
+void TfrReport::WriteReportForm(Stream& s)
+{
+    writeI32(s, 3);
+    if (!StoreInDFM)
+        return;
+    MemoryStream report;
+    SaveToStream(report);
+    if (report.size() > std::numeric_limits<std::int32_t>::max())
+        cannotStore("a report of 2 GB or more in a form");
+    writeI32(s, static_cast<std::int32_t>(report.size()));
+    s.write(report.data().data(), report.data().size());
+}
+
+void TfrReport::ReadReportForm(Stream& s)
+{
+    readI32(s);
+    if (!StoreInDFM)
+        return;
+    const std::int32_t size = readI32(s);
+    RequireBytes(s, size, "embedded report");
+    MemoryStream report(s.readBytes(static_cast<std::size_t>(size)));
+    LoadFromStream(report);
+}
+
+} // namespace omx

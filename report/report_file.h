@@ -1,0 +1,79 @@
+#pragma once
+
+#include "base/font_spec.h"
+#include "report/model.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// The records of report files, of reports embedded in form files and of
+// prepared pages. All integers are little-endian; texts are stored as
+// their bytes.
+//
+// Readers check every length and position against the stream before using
+// it and never allocate more than the stream can back. Writers refuse what
+// the format cannot hold (ReportFileError) instead of storing something
+// that would read back differently.
+
+namespace omx
+{
+
+// A report stream that is damaged, or a value the format cannot store.
+// offset() is the stream position where it was found (-1 for the writer).
+class ReportFileError : public std::runtime_error
+{
+public:
+    ReportFileError(const std::string& message, std::int64_t offset)
+        : std::runtime_error(
+            offset >= 0 ? message + " (at byte " + std::to_string(offset) + ")" : message)
+        , m_offset(offset)
+    {
+    }
+    std::int64_t offset() const { return m_offset; }
+
+private:
+    std::int64_t m_offset;
+};
+
+// Marker bytes of the report stream.
+enum : std::uint8_t { mkPage = 255, mkValues = 254, mkExtension = 253 };
+
+// u16 length, the bytes, one byte (written 0, its value ignored on reading).
+std::string ReadShortString(Stream& s);
+void WriteShortString(Stream& s, std::string_view text);
+
+// u16 count; per item a u16 length and the bytes, the byte 13 between items;
+// one byte 0 at the end. Reading stops at the 0 after an item, not at the
+// count; a list whose 0 is missing fails at the stream's end.
+StringList ReadStringList(Stream& s);
+void WriteStringList(Stream& s, const StringList& list);
+
+// A length byte and that many bytes (values block names).
+std::string ReadByteString(Stream& s);
+void WriteByteString(Stream& s, std::string_view text);
+
+// Frame widths as the format stores them: a width with a fractional part
+// as thousandths, a whole width as itself; stored values above 10 read as
+// thousandths. EncodeFrameWidth throws for widths that would not read back
+// (whole widths above 10, negatives, fractions of 0.010 or less).
+std::int32_t EncodeFrameWidth(float width);
+float DecodeFrameWidth(std::int32_t stored);
+
+// Font style bits of the file (1 italic, 2 bold, 4 underline; strike-out
+// is not stored).
+std::int16_t FontStyleToFile(FontStyles style);
+FontStyles FontStyleFromFile(std::int16_t bits);
+
+// "OMX" and the version byte. WriteReportHeader writes version 3 and makes
+// it the engine's ReportFileVersion; ReadReportHeader is true for versions
+// 1 to 3 (which it makes ReportFileVersion) and false for anything else,
+// a short stream included.
+void WriteReportHeader(Stream& s);
+bool ReadReportHeader(Stream& s);
+
+// Checks that `count` more bytes are in the stream before they are read.
+void RequireBytes(Stream& s, std::int64_t count, const char* what);
+
+} // namespace omx

@@ -1,0 +1,282 @@
+#include "gui/canvas.h"
+
+#include "tests/gui/qt_gui_env.h"
+#include <QFontMetrics>
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace omx;
+
+namespace
+{
+
+// A white bitmap with a canvas on it; pixels are read back after the
+// painter has ended.
+class Surface
+{
+public:
+    Surface(int w, int h)
+        : m_image(w, h, QImage::Format_RGB32)
+    {
+        m_image.fill(Qt::white);
+        m_painter = std::make_unique<QPainter>(&m_image);
+        m_canvas = std::make_unique<Canvas>(*m_painter);
+    }
+    Canvas& canvas() { return *m_canvas; }
+    const QImage& image()
+    {
+        if (m_painter) {
+            m_canvas.reset();
+            m_painter->end();
+            m_painter.reset();
+        }
+        return m_image;
+    }
+    bool black(int x, int y) { return image().pixel(x, y) == qRgb(0, 0, 0); }
+    bool white(int x, int y) { return image().pixel(x, y) == qRgb(255, 255, 255); }
+
+private:
+    QImage m_image;
+    std::unique_ptr<QPainter> m_painter;
+    std::unique_ptr<Canvas> m_canvas;
+};
+
+struct DrawnLine {
+    int x;
+    int y;
+    std::string text;
+};
+
+} // namespace
+
+TEST(Canvas, RectangleOutlineExcludesRightAndBottom)
+{
+    Surface s(10, 10);
+    s.canvas().brush().style = BrushStyle::Clear;
+    s.canvas().Rectangle(2, 2, 6, 5);
+    EXPECT_TRUE(s.black(2, 2));
+    EXPECT_TRUE(s.black(5, 2));
+    EXPECT_TRUE(s.black(5, 4));
+    EXPECT_TRUE(s.black(2, 4));
+    EXPECT_TRUE(s.white(6, 2));
+    EXPECT_TRUE(s.white(2, 5));
+    EXPECT_TRUE(s.white(3, 3)); // clear brush leaves the inside
+}
+
+TEST(Canvas, RectangleWithoutPenFillsOnePixelLess)
+{
+    Surface s(10, 10);
+    s.canvas().pen().style = PenStyle::Clear;
+    s.canvas().brush() = { rgbColor(255, 0, 0), BrushStyle::Solid };
+    s.canvas().Rectangle(2, 2, 6, 5);
+    EXPECT_EQ(s.image().pixel(2, 2), qRgb(255, 0, 0));
+    EXPECT_EQ(s.image().pixel(4, 3), qRgb(255, 0, 0));
+    EXPECT_TRUE(s.white(5, 3));
+    EXPECT_TRUE(s.white(4, 4));
+}
+
+TEST(Canvas, FillRectCoversLeftTopUpToRightBottomExcluded)
+{
+    Surface s(10, 10);
+    s.canvas().brush().color = 0x000000;
+    s.canvas().FillRect({ 1, 1, 4, 3 });
+    EXPECT_TRUE(s.black(1, 1));
+    EXPECT_TRUE(s.black(3, 2));
+    EXPECT_TRUE(s.white(4, 2));
+    EXPECT_TRUE(s.white(3, 3));
+    EXPECT_TRUE(s.white(0, 0));
+}
+
+TEST(Canvas, LineToLeavesOutTheEndPoint)
+{
+    struct Case {
+        int x0, y0, x1, y1;
+        int lastX, lastY; // last pixel drawn
+    };
+    const Case cases[] = {
+        { 1, 1, 6, 1, 5, 1 }, // right
+        { 6, 2, 1, 2, 2, 2 }, // left
+        { 3, 0, 3, 5, 3, 4 }, // down
+        { 3, 5, 3, 0, 3, 1 }, // up
+        { 0, 0, 4, 4, 3, 3 }, // slanted
+        { 5, 5, 1, 1, 2, 2 },
+        { 1, 1, 7, 3, 6, 3 },
+    };
+    for (const Case& c : cases) {
+        Surface s(10, 10);
+        s.canvas().MoveTo(c.x0, c.y0);
+        s.canvas().LineTo(c.x1, c.y1);
+        EXPECT_EQ(s.canvas().penPos(), (CanvasPoint { c.x1, c.y1 }));
+        EXPECT_TRUE(s.black(c.x0, c.y0)) << c.x1 << "," << c.y1;
+        EXPECT_TRUE(s.black(c.lastX, c.lastY)) << c.x1 << "," << c.y1;
+        EXPECT_TRUE(s.white(c.x1, c.y1)) << c.x1 << "," << c.y1;
+    }
+}
+
+TEST(Canvas, ClipLimitsDrawingAndGuardRestoresIt)
+{
+    Surface s(10, 10);
+    s.canvas().brush().color = 0x000000;
+    {
+        CanvasClipGuard guard(s.canvas());
+        s.canvas().setClipRect({ 2, 2, 5, 5 });
+        EXPECT_FALSE(s.canvas().RectVisible({ 6, 6, 8, 8 }));
+        EXPECT_TRUE(s.canvas().RectVisible({ 4, 4, 8, 8 }));
+        s.canvas().FillRect({ 0, 0, 10, 10 });
+    }
+    EXPECT_FALSE(s.canvas().hasClip());
+    s.canvas().FillRect({ 8, 8, 9, 9 });
+    EXPECT_TRUE(s.black(2, 2));
+    EXPECT_TRUE(s.black(4, 4));
+    EXPECT_TRUE(s.white(5, 5));
+    EXPECT_TRUE(s.white(1, 1));
+    EXPECT_TRUE(s.black(8, 8));
+}
+
+TEST(Canvas, FontNamesMapToInstalledFonts)
+{
+    EXPECT_EQ(SubstituteFontName("Arial"), "Liberation Sans");
+    EXPECT_EQ(SubstituteFontName("times new roman"), "Liberation Serif");
+    EXPECT_EQ(SubstituteFontName("Courier New"), "Liberation Mono");
+    EXPECT_EQ(SubstituteFontName("DejaVu Sans"), "DejaVu Sans");
+
+    CanvasFont f;
+    f.spec.name = "Arial";
+    f.spec.size = 10;
+    EXPECT_EQ(MakeQFont(f, 96).pixelSize(), 13); // round(10 x 96 / 72)
+    EXPECT_EQ(MakeQFont(f, 600).pixelSize(), 83);
+    f.height = -20;
+    EXPECT_EQ(MakeQFont(f, 96).pixelSize(), 20);
+    f.height = 20; // cell height: ascent plus descent
+    const QFont q = MakeQFont(f, 96);
+    QFontMetrics fm(q);
+    EXPECT_NEAR(fm.ascent() + fm.descent(), 20, 1);
+    EXPECT_EQ(QFontInfo(q).family(), "Liberation Sans");
+}
+
+class DrawTextTest : public ::testing::Test
+{
+protected:
+    DrawTextTest()
+        : s(400, 200)
+    {
+        s.canvas().brush().style = BrushStyle::Clear;
+        s.canvas().setTextObserver([this](int x, int y, const std::string& t) {
+            lines.push_back({ x, y, t });
+        });
+    }
+    Surface s;
+    std::vector<DrawnLine> lines;
+};
+
+TEST_F(DrawTextTest, CalcRectMeasuresWithoutDrawing)
+{
+    Canvas& c = s.canvas();
+    const int w = c.TextWidth("Hello world");
+    const int h = c.TextHeight("Hello world");
+    CanvasRect r { 10, 10, 300, 300 };
+    EXPECT_EQ(c.DrawText("Hello world", r, DT_CALCRECT | DT_SINGLELINE), h);
+    EXPECT_EQ(r, (CanvasRect { 10, 10, 10 + w, 10 + h }));
+    CanvasRect two { 0, 0, 300, 0 };
+    EXPECT_EQ(c.DrawText("Hello\r\nworld", two, DT_CALCRECT), 2 * h);
+    EXPECT_EQ(two.right,
+        c.TextWidth("world") > c.TextWidth("Hello") ? c.TextWidth("world") : c.TextWidth("Hello"));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(s.white(15, 15));
+}
+
+TEST_F(DrawTextTest, WordBreakTable)
+{
+    Canvas& c = s.canvas();
+    struct Case {
+        const char* text;
+        std::string widthOf; // the rectangle is as wide as this text
+        unsigned flags;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        { "aaa bbb ccc", "aaa bbb", DT_WORDBREAK, { "aaa bbb", "ccc" } },
+        { "aaa bbb ccc", "aaa bb", DT_WORDBREAK, { "aaa", "bbb", "ccc" } },
+        { "aaa   bbb", "aaa", DT_WORDBREAK, { "aaa", "bbb" } },
+        { "abcdefghij x", "abc", DT_WORDBREAK, { "abcdefghij", "x" } },
+        { "one\r\ntwo\nthree", "one two three", 0, { "one", "two", "three" } },
+        { "one\r\ntwo", "one two", DT_SINGLELINE, { "one  two" } },
+        { "a\n\nb", "a", DT_WORDBREAK, { "a", "", "b" } },
+        { "&File &&", "File & x", 0, { "File &" } },
+        { "&File", "File & x", DT_NOPREFIX, { "&File" } },
+    };
+    for (const Case& k : cases) {
+        lines.clear();
+        CanvasRect r { 0, 0, c.TextWidth(k.widthOf), 200 };
+        c.DrawText(k.text, r, k.flags);
+        std::vector<std::string> got;
+        for (const DrawnLine& l : lines)
+            got.push_back(l.text);
+        EXPECT_EQ(got, k.expected) << k.text;
+    }
+}
+
+TEST_F(DrawTextTest, AlignmentPlacesEachLine)
+{
+    Canvas& c = s.canvas();
+    const int w = c.TextWidth("ab");
+    const int h = c.TextHeight("ab");
+    CanvasRect r { 10, 20, 110, 80 };
+    c.DrawText("ab", r, DT_RIGHT | DT_SINGLELINE | DT_BOTTOM);
+    c.DrawText("ab", r, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+    c.DrawText("ab", r, DT_LEFT);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].x, 110 - w);
+    EXPECT_EQ(lines[0].y, 80 - h);
+    EXPECT_EQ(lines[1].x, 10 + (100 - w) / 2);
+    EXPECT_EQ(lines[1].y, 20 + (60 - h) / 2);
+    EXPECT_EQ(lines[2].x, 10);
+    EXPECT_EQ(lines[2].y, 20);
+}
+
+TEST_F(DrawTextTest, EndEllipsisShortensTheLineToFit)
+{
+    Canvas& c = s.canvas();
+    CanvasRect r { 0, 0, c.TextWidth("abcdef"), 50 };
+    c.DrawText("abcdefghijklmnop", r, DT_SINGLELINE | DT_END_ELLIPSIS);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].text.ends_with("..."));
+    EXPECT_LE(c.TextWidth(lines[0].text), r.width());
+    EXPECT_GT(lines[0].text.size(), 3u);
+}
+
+TEST_F(DrawTextTest, TextIsClippedToTheRectangleUnlessNoClip)
+{
+    Canvas& c = s.canvas();
+    c.font().height = -40;
+    CanvasRect r { 0, 0, 10, 10 };
+    c.DrawText("WWWW", r, DT_SINGLELINE);
+    CanvasRect r2 { 0, 100, 10, 110 };
+    c.DrawText("WWWW", r2, DT_SINGLELINE | DT_NOCLIP);
+    const QImage& img = s.image();
+    int inkOutside = 0;
+    int inkOutsideNoClip = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 10; x < 200; ++x)
+            inkOutside += img.pixel(x, y) != qRgb(255, 255, 255);
+    for (int y = 100; y < 160; ++y)
+        for (int x = 10; x < 200; ++x)
+            inkOutsideNoClip += img.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_EQ(inkOutside, 0);
+    EXPECT_GT(inkOutsideNoClip, 100);
+}
+
+TEST_F(DrawTextTest, TextOutOnSolidBrushFillsTheCell)
+{
+    Canvas& c = s.canvas();
+    c.brush() = { rgbColor(0, 0, 255), BrushStyle::Solid };
+    c.TextOut(5, 5, "i");
+    const int h = c.TextHeight("i");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(s.image().pixel(5, 5 + h - 1), qRgb(0, 0, 255));
+}

@@ -1,0 +1,197 @@
+// Grid options, columns, field properties and the HTML and XML exports of
+// open tables, without a display.
+
+#include "table_fixture.h"
+
+#include "controls/vel_grid_model.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "plugin/table_grid_window.h"
+
+#include <QXmlStreamReader>
+
+#include <fstream>
+#include <sstream>
+
+namespace omx
+{
+namespace
+{
+
+std::string readFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The XML parser's complaint, empty when the document is well-formed.
+std::string xmlError(const std::string& text)
+{
+    QXmlStreamReader r(QByteArray::fromStdString(text));
+    while (!r.atEnd())
+        r.readNext();
+    return r.hasError()
+        ? r.errorString().toStdString() + " at line " + std::to_string(r.lineNumber())
+        : std::string();
+}
+
+class TableGrid : public test::TableTest
+{
+protected:
+    static constexpr const char* kPeople
+        = "CREATE TABLE People (id INTEGER PRIMARY KEY, name VARCHAR(30), born DATE,"
+          " score FLOAT, pic BLOB);"
+          "INSERT INTO People (name, born, score) VALUES ('Ann <&> \"Q\"', '1990-05-01', 1.5),"
+          " ('B\xc3\xa9la', NULL, 2), ('Cy' || char(1) || char(9) || 'x', '2001-01-02', NULL);";
+
+    TADOTableForm& people()
+    {
+        auto& db = openNew("Club", kPeople);
+        return openTable(db, "People");
+    }
+    std::vector<std::string> columnNames(TADOTableForm& t, bool visibleOnly = true)
+    {
+        std::vector<std::string> out;
+        for (const auto& c : t.Columns())
+            if (c.visible || !visibleOnly)
+                out.push_back(c.title);
+        return out;
+    }
+};
+
+TEST_F(TableGrid, GridPropertiesReachTheModel)
+{
+    auto& t = people();
+    t.SetGridProperties("Color=Yellow;AlternateRowColor=204,204,204;TitleColor=Red+Blue;"
+                        "ShowIndicator=No;ShowScrollBars=No;ReadOnly=No;EditOnly=Yes;"
+                        "RowHeight=25;OnDoubleClick=Clicked");
+    auto& m = GridWindowOf(t).model();
+    EXPECT_EQ(m.color, clYellow);
+    EXPECT_EQ(m.AlternateRowColor, 0xCCCCCCu);
+    EXPECT_EQ(m.FixedColor, clRed);
+    EXPECT_EQ(m.FixedColor2, clBlue);
+    EXPECT_FALSE(m.hasOption(dgIndicator));
+    EXPECT_TRUE(m.hasOption(dgTitles));
+    EXPECT_EQ(m.scrollBarMode, 0);
+    EXPECT_FALSE(m.EditOnly) << "ReadOnly present: EditOnly is not consulted";
+    EXPECT_TRUE(m.hasOption(dgEditing));
+    EXPECT_EQ(m.RowsHeight, 25);
+    EXPECT_EQ(t.doubleClickSubroutine(), "Clicked");
+    t.SetGridProperties("ShowScrollBars=Vertical;ReadOnly=Yes");
+    EXPECT_EQ(m.scrollBarMode, 2);
+    EXPECT_TRUE(m.ReadOnly);
+    EXPECT_FALSE(m.hasOption(dgEditing));
+    EXPECT_EQ(lastError(), "");
+}
+
+TEST_F(TableGrid, ColumnTitlesOrderAndWidthsSurviveAQuery)
+{
+    auto& t = people();
+    t.SetColumnTitles("name=Full Name;score= Points ");
+    t.SetColumnOrder("score;nosuchfield;name");
+    t.SetColumnWidths("name=120;score=abc");
+    EXPECT_EQ(columnNames(t), (std::vector<std::string> { "Points", "Full Name" }))
+        << "an unknown name takes no position";
+    EXPECT_EQ(t.GetFieldListText(false, false, true, true, false, ","), "Points,\"Full Name\"");
+    EXPECT_EQ(t.GetColumnWidths(), "score=64;name=120;id=64;born=64;pic=64");
+    t.OpenQuery("SELECT * FROM People WHERE id > 1");
+    EXPECT_EQ(columnNames(t), (std::vector<std::string> { "Points", "Full Name" }));
+    EXPECT_EQ(t.GetColumnWidths(), "score=64;name=120;id=64;born=64;pic=64");
+}
+
+TEST_F(TableGrid, FieldPropertiesAndTheirFormats)
+{
+    auto& t = people();
+    t.SetFieldProperties("score",
+        "Alignment=Center;Picklist=\"a,b\",c;DisplayFormat=#,##0.00|(#,##0.00);ValidChars=0123");
+    const TFieldPropsRec* p = t.FieldProps("score", false);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->displayFormat, "#,##0.00;(#,##0.00)");
+    EXPECT_EQ(p->editFormat, "###0.00;###0.00");
+    EXPECT_EQ(p->alignment, taCenter);
+    EXPECT_EQ(p->pickList, (std::vector<std::string> { "a,b", "c" }));
+    EXPECT_TRUE(p->acceptsChar('2'));
+    EXPECT_FALSE(p->acceptsChar('9'));
+    t.SetFieldProperties("score", "Visible=No");
+    EXPECT_EQ(columnNames(t), (std::vector<std::string> { "id", "name", "born", "pic" }));
+    t.SetFieldProperties("nope", "Visible=No");
+    EXPECT_EQ(lastError(), "Invalid field name.");
+}
+
+TEST_F(TableGrid, HtmlExportEscapesCellsAndCaptions)
+{
+    auto& t = people();
+    t.SetColumnTitles("name=Name <b>");
+    const auto file = m_dir / "people.html";
+    t.ExportHTML(file.string(), "Title=Club;IncludeHidden=No");
+    ASSERT_EQ(lastError(), "");
+    const std::string html = readFile(file);
+    EXPECT_EQ(html.rfind("<html><head><title>Club</title>\r\n<style type=text/css>\r\n", 0), 0u);
+    EXPECT_NE(html.find(">Name &lt;b&gt;</font></th>"), std::string::npos);
+    EXPECT_NE(
+        html.find("<td class=\"column1\">Ann &lt;&amp;&gt; &quot;Q&quot;</td>"), std::string::npos);
+    EXPECT_NE(html.find("<td class=\"column1\">B&#233;la</td>"), std::string::npos);
+    EXPECT_NE(html.find("<td class=\"column4\">&nbsp;</td>"), std::string::npos)
+        << "blob cells are empty";
+    EXPECT_NE(html.find("<tr class=\"even\">"), std::string::npos);
+    EXPECT_EQ(t.dataset().recNo(), 1) << "the export returns to the record";
+}
+
+TEST_F(TableGrid, XmlExportIsWellFormedWhateverTheData)
+{
+    auto& t = people();
+    t.SetColumnTitles("name=1st name;score=1st name");
+    const auto file = m_dir / "people.xml";
+    t.ExportXML(file.string(), "");
+    ASSERT_EQ(lastError(), "");
+    const std::string xml = readFile(file);
+    EXPECT_EQ(xmlError(xml), "");
+    EXPECT_NE(
+        xml.find("<FIELD ATTRNAME=\"_1st_name\" FIELDTYPE=\"WideString\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("<FIELD ATTRNAME=\"_1st_name_2\" FIELDTYPE=\"Float\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("<FIELD ATTRNAME=\"pic\" FIELDTYPE=\"Blob\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("_1st_name=\"Ann &lt;&amp;&gt; &quot;Q&quot;\""), std::string::npos);
+    EXPECT_NE(xml.find("_1st_name=\"B&#xE9;la\""), std::string::npos);
+    EXPECT_NE(xml.find("_1st_name=\"Cy&#xFFFD;&#x09;x\""), std::string::npos);
+    EXPECT_EQ(xml.find("pic=\""), std::string::npos) << "blob columns have no attribute";
+
+    t.Next();
+    t.Next();
+    t.ExportXML(file.string(), "Range=Current");
+    const std::string one = readFile(file);
+    EXPECT_EQ(xmlError(one), "");
+    EXPECT_EQ(one.find("<ROW "), one.rfind("<ROW ")) << "one record";
+    EXPECT_EQ(t.dataset().recNo(), 3);
+}
+
+TEST_F(TableGrid, FailedExportLeavesTheEarlierFileAndIsReported)
+{
+    auto& t = people();
+    const auto dir = m_dir / "taken";
+    std::filesystem::create_directory(dir);
+    std::ofstream(dir / "keep.txt") << "earlier";
+    t.ExportHTML(dir.string(), "");
+    EXPECT_NE(lastError(), "") << "writing over a folder fails";
+    EXPECT_EQ(readFile(dir / "keep.txt"), "earlier");
+    const auto file = m_dir / "out.xml";
+    std::ofstream(file) << "earlier";
+    t.ExportXML((m_dir / "missing" / "out.xml").string(), "");
+    EXPECT_NE(lastError().find("out.xml"), std::string::npos);
+    EXPECT_EQ(readFile(file), "earlier");
+    for (const auto& e : std::filesystem::directory_iterator(m_dir))
+        EXPECT_EQ(e.path().filename().string().find(".out.xml."), std::string::npos)
+            << "no temporary file is left behind";
+}
+
+TEST_F(TableGrid, ShowGridWithoutADisplayReportsTheObject)
+{
+    auto& t = people();
+    t.ShowGrid("Rect1");
+    EXPECT_EQ(lastError(), "An object named Rect1 does not exist.");
+    EXPECT_EQ(t.hostObjectName(), "");
+}
+
+} // namespace
+} // namespace omx

@@ -1,0 +1,358 @@
+#include "base/date_time.h"
+#include "report/expr/expr_parser.h"
+#include "report/expr/function_library.h"
+#include "report/expr/report_expressions.h"
+#include "tests/report/expr_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace omx
+{
+namespace
+{
+
+using test::FakeBand;
+using test::FakeHost;
+
+class ExprTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetDefaultFormatSettings(FormatSettings::fixed());
+        ResetFunctionLibraries();
+        parser.ClearCache();
+        report.Bind();
+    }
+
+    std::string describe(const Variant& v) const
+    {
+        return std::string(varTypeName(v.type())) + ":" + v.toString();
+    }
+    std::string calc(const std::string& expression)
+    {
+        Variant v;
+        parser.CalcExpression(expression, "", v);
+        return describe(v);
+    }
+
+    FakeHost host;
+    TfrParser parser;
+    ReportEvaluator report { host, parser };
+};
+
+TEST_F(ExprTest, OperatorsAndOperands)
+{
+    host.variables["QTY"] = Variant("4"); // text that reads as a number
+    host.variables["WHO"] = Variant("Ann");
+    host.variables["Order No"] = Variant(7);
+    const struct {
+        const char* expression;
+        const char* result;
+    } cases[] = {
+        { "1,5+1.5", "Double:3" },
+        { "2+3*4", "Double:14" },
+        { "(2+3)*4", "Double:20" },
+        { "2*3+4", "Double:10" },
+        { "10-2-3", "Double:5" }, // left to right
+        { "10/4", "Double:2.5" },
+        { "5/0", "Integer:0" },
+        { "5/(2-2)", "Integer:0" },
+        { "7 mod 3", "Integer:1" },
+        { "7.5 MOD 2", "Integer:0" }, // operands rounded, halves to even
+        { "INT(2.7)", "Double:2" },
+        { "INT(-2.7)", "Double:-2" },
+        { "FRAC(2.25)", "Double:0.25" },
+        { "ROUND(2.5)", "Integer:2" },
+        { "ROUND(3.5)+1", "Double:5" },
+        { "-2+3", "Double:1" },
+        { "-2*3", "Double:-6" },
+        { "+5", "Double:5" },
+        { "1<2", "Integer:1" },
+        { "2<=2", "Integer:1" },
+        { "3>=4", "Integer:0" },
+        { "1<>1", "Integer:0" },
+        { "'abc'='abc'", "Integer:1" },
+        { "'b'>'a'", "Integer:1" },
+        { "(1=1) AND (2=2)", "Integer:1" }, // AND multiplies
+        { "(1=2) OR (2=2)", "Double:1" },
+        { "1=1 AND 0", "Integer:0" }, // AND binds tighter than =
+        { "3;4", "Double:3" },
+        { "1 2", "Double:1" }, // the first value left is the result
+        { "'it''s'", "String:it's" },
+        { "\"say \"\"hi\"\"\"", "String:say \"hi\"" },
+        { "qty*2", "Double:8" }, // words are upper-cased, numbers read
+        { "Who", "String:Ann" },
+        { "[Order No]+1", "Double:8" }, // bracket names as written
+        { "Nobody", "Double:0" }, // an unresolved name is empty, which reads as 0
+        { "", "Empty:" },
+        { "%D'3/5/2024'", "Date:3/5/2024" },
+        { "%t'06:00'", "Date:6:00:00 AM" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(calc(c.expression), c.result) << c.expression;
+}
+
+TEST_F(ExprTest, DecimalCommaAndPointBothReadAsThePoint)
+{
+    FormatSettings comma = FormatSettings::fixed();
+    comma.DecimalSeparator = ',';
+    SetDefaultFormatSettings(comma);
+    EXPECT_EQ(calc("1,5+1.5"), "Double:3");
+    SetDefaultFormatSettings(FormatSettings::fixed());
+}
+
+TEST_F(ExprTest, ExpressionsTheEvaluatorCannotServeRaise)
+{
+    for (const char* bad : { "'a'+1", "1,000.5", "2*-3", "1+", "*", "%D'not a date'", "UNKNOWN+'x'",
+             "UPPERCASE('a' + 'b')" }) { // + adds numbers only
+        Variant v;
+        EXPECT_ANY_THROW(parser.CalcExpression(bad, "", v)) << bad;
+    }
+}
+
+TEST_F(ExprTest, ParsedOncePerText)
+{
+    host.variables["X"] = Variant(1);
+    for (int i = 0; i < 100; ++i) {
+        host.variables["X"] = Variant(i);
+        EXPECT_EQ(calc("X*2+1"), "Double:" + std::to_string(i * 2 + 1));
+    }
+    EXPECT_EQ(parser.CacheSize(), 1u);
+    // A compiled form is independent of the values: a new value, same form.
+    const auto a = parser.Compile("X*2+1");
+    EXPECT_EQ(a.get(), parser.Compile("X*2+1").get());
+}
+
+TEST_F(ExprTest, StandardTextFunctions)
+{
+    host.variables["NAME"] = Variant("o'neil smith");
+    const struct {
+        const char* expression;
+        const char* result;
+    } cases[] = {
+        { "UPPERCASE('abc')", "String:ABC" }, { "lowercase('ÄBC')", "String:äbc" },
+        { "NAMECASE('jOHN  smith')", "String:John  Smith" },
+        { "NAMECASE(Name)", "String:O'neil Smith" }, // quotes inside the result survive
+        { "UPPERCASE(LOWERCASE('Mixed'))", "String:MIXED" }, { "NOSUCHFUNCTION(1)", "Double:0" },
+        { "2*UPPERCASE(3)", "Double:6" }, // a quoted result is text, which reads as a number
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(calc(c.expression), c.result) << c.expression;
+}
+
+TEST_F(ExprTest, UserFunctionOnlyWhileTheBandIsVisible)
+{
+    host.hasUserFunction = true;
+    host.variables["MYFN_7"] = Variant(42);
+    FakeBand band(5, "Band1", false);
+    host.band = &band;
+    EXPECT_EQ(calc("MyFn(7)"), "Double:0");
+    band.isVisible = true;
+    // The result text "MYFN_7" is read again: a name, resolved.
+    EXPECT_EQ(calc("MyFn(7)"), "Double:42");
+}
+
+TEST_F(ExprTest, ReportNames)
+{
+    host.page = 2;
+    host.record = 17;
+    host.total = 9;
+    host.value = Variant("joined text");
+    EXPECT_EQ(report.GetVariableText("Page#"), "3");
+    EXPECT_EQ(report.GetVariableText("RECORD#"), "17");
+    EXPECT_EQ(report.GetVariableText("TotalPages"), "9");
+    EXPECT_EQ(report.GetVariableText("value"), "joined text");
+    EXPECT_EQ(report.CalcExpressionText("PAGE#*10|0.0"), "30.0");
+    EXPECT_EQ(report.LastVariableName(), "value");
+}
+
+TEST_F(ExprTest, BracketExpansion)
+{
+    host.variables["x"] = Variant(5);
+    host.variables["price"] = Variant(12.5);
+    host.variables["when"] = Variant::date(EncodeDate(2024, 3, 5));
+    host.variables["fmt"] = Variant("0.0");
+    host.variables["loop"] = Variant("[x]");
+    host.variables["flag"] = Variant(true);
+    const struct {
+        const char* text;
+        const char* expanded;
+    } cases[] = {
+        { "Total: [x] items", "Total: 5 items" },
+        { "[price|0.00]", "12.50" },
+        { "[price|#,##0.00;(#,##0.00)] [when|yyyy]", "12.50 2024" },
+        { "[when|dd mmmm yyyy]", "05 March 2024" },
+        { "[price|[fmt]]", "12.5" }, // brackets in the format are expanded first
+        { "[loop]", "[x]" }, // inserted text is not scanned again
+        { "['a]b']", "" }, // the quoted "]" does not end the block...
+        { "[flag]", "True" },
+        { "[x][x]", "55" },
+        { "no blocks", "no blocks" },
+        { "trailing [", "trailing [" }, // a "[" in the last position is text
+        { "open [x", "open 5" }, // an unclosed block runs to the end
+        { "[]", "" },
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        report.ExpandBracketExpressions(text);
+        EXPECT_EQ(text, c.expanded) << c.text;
+    }
+    // ...and its content, quotes included, is the name looked up.
+    EXPECT_NE(
+        std::find(host.askedNames.begin(), host.askedNames.end(), "'a]b'"), host.askedNames.end());
+}
+
+TEST_F(ExprTest, BracketBlockWithAFunctionCallIsOneName)
+{
+    std::string text = "[SUM([Amount])]";
+    report.ExpandBracketExpressions(text);
+    ASSERT_FALSE(host.askedNames.empty());
+    EXPECT_EQ(host.askedNames.back(), "SUM([Amount])");
+}
+
+TEST_F(ExprTest, FormatReportValue)
+{
+    const struct {
+        Variant value;
+        const char* format;
+        const char* text;
+    } cases[] = {
+        { Variant::null(), "0.00", "" },
+        { Variant(), "0.00", "" },
+        { Variant(5), "0.00", "5.00" },
+        { Variant::currency(12.5), "0.00", "12.50" },
+        { Variant("3"), "0.00", "3.00" }, // text that reads as a number
+        { Variant("abc"), "0.00", "abc" },
+        { Variant::date(EncodeDate(2024, 3, 5)), "yyyy", "2024" },
+        { Variant(false), "0.00", "False" },
+        { Variant(-1234.5), "#,##0.00;(#,##0.00)", "(1,234.50)" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(report.FormatReportValue(c.value, c.format), c.text) << c.format;
+}
+
+// A footer band accumulating while its data band prints records, then read
+// when the footer prints.
+class AggregateTest : public ExprTest
+{
+protected:
+    void SetUp() override
+    {
+        ExprTest::SetUp();
+        host.band = &footer;
+        host.dataBand = &data;
+    }
+
+    // One accumulation step over the footer's texts, as page building runs it
+    // after each record of the data band.
+    void accumulate(double amount, const std::vector<std::string>& texts)
+    {
+        host.variables["Amount"] = Variant(amount);
+        BeginAccumulationStep(footer.accumulators);
+        footer.isVisible = false;
+        for (const auto& t : texts)
+            report.CalcExpressionText(t);
+        footer.isVisible = true;
+        ++footer.rounds;
+    }
+
+    FakeBand data { 5, "Band1" };
+    FakeBand footer { 6, "Footer1" };
+};
+
+TEST_F(AggregateTest, EachRecordCountsOnceWhateverUsesTheSameKey)
+{
+    const std::vector<std::string> texts = { "SUM([Amount])", "SUM([Amount])", "AVG([Amount])",
+        "MIN([Amount])", "MAX([Amount])", "COUNT()" };
+    for (double amount : { 10.0, 2.5, 7.5 })
+        accumulate(amount, texts);
+    EXPECT_EQ(report.CalcExpressionText("SUM([Amount])"), "20");
+    EXPECT_EQ(report.CalcExpressionText("SUM([Amount])|#,##0.00"), "20.00");
+    EXPECT_EQ(report.CalcExpressionText("AVG([Amount])"), "6.66666666666667");
+    EXPECT_EQ(report.CalcExpressionText("MIN([Amount])"), "2.5");
+    EXPECT_EQ(report.CalcExpressionText("MAX([Amount])"), "10");
+    EXPECT_EQ(report.CalcExpressionText("COUNT()"), "3");
+    EXPECT_EQ(report.CalcExpressionText("SUM([Amount])*2"), "40");
+}
+
+TEST_F(AggregateTest, InvisibleDataBandCountsOnlyWithTheFlag)
+{
+    data.isVisible = false;
+    const std::vector<std::string> texts = { "SUM([Amount], Band1, 1)", "SUM([Amount], Band1)" };
+    accumulate(4, texts);
+    accumulate(6, texts);
+    EXPECT_EQ(report.CalcExpressionText("SUM([Amount], Band1, 1)"), "10");
+    EXPECT_EQ(report.CalcExpressionText("SUM([Amount], Band1)"), "0");
+}
+
+TEST_F(AggregateTest, OnlyTheNamedDataBandFeedsTheFooter)
+{
+    const std::vector<std::string> texts = { "SUM([Amount], OtherBand)" };
+    accumulate(4, texts);
+    EXPECT_TRUE(footer.accumulators.empty());
+    // Outside the footer kinds nothing accumulates or reads.
+    FakeBand title(0, "Title");
+    host.band = &title;
+    EXPECT_EQ(report.CalcExpressionText("SUM([Amount])"), "0");
+}
+
+TEST_F(AggregateTest, AverageWithoutStepsRaises)
+{
+    EXPECT_ANY_THROW(report.CalcExpressionText("AVG([Amount])"));
+    // A missing key reads as no value.
+    EXPECT_EQ(report.CalcExpressionText("SUM([Amount])"), "");
+}
+
+TEST(FunctionLibraries, RegistryOrderAndLimit)
+{
+    struct Echo : TfrFunctionLibrary {
+        Echo() { List = { "ECHO", "sum" }; }
+        void DoFunction(int index, const Variant& p1, const Variant&, const Variant&,
+            std::string& val, ReportEvaluator&) override
+        {
+            val = index == 0 ? "'" + p1.toString() + "'" : "-1";
+        }
+    };
+    ResetFunctionLibraries();
+    RegisterFunctionLibrary<Echo>();
+    FakeHost host;
+    TfrParser parser;
+    ReportEvaluator report(host, parser);
+    report.Bind();
+    Variant v;
+    parser.CalcExpression("echo(abc)", "", v);
+    EXPECT_EQ(v.toString(), "abc");
+    // The standard library was registered first and answers SUM.
+    parser.CalcExpression("sum(1)", "", v);
+    EXPECT_EQ(v.toString(), "0");
+    while (FunctionLibraries().size() < MaxFunctionLibraries)
+        RegisterFunctionLibrary<Echo>();
+    EXPECT_THROW(RegisterFunctionLibrary<Echo>(), std::length_error);
+    ResetFunctionLibraries();
+    EXPECT_EQ(FunctionLibraries().size(), 1u);
+}
+
+TEST(FindBracketEnd, NestingAndQuotes)
+{
+    const struct {
+        const char* text;
+        std::size_t end;
+        bool closed;
+    } cases[] = {
+        { "[a]b", 3, true },
+        { "[a[b]c]d", 7, true },
+        { "[\"]\"]x", 5, true },
+        { "['\"]'x]", 7, true },
+        { "[\"'\"]", 5, true },
+        { "[abc", 4, false },
+    };
+    for (const auto& c : cases) {
+        bool closed = !c.closed;
+        EXPECT_EQ(FindBracketEnd(c.text, 0, &closed), c.end) << c.text;
+        EXPECT_EQ(closed, c.closed) << c.text;
+    }
+}
+
+} // namespace
+} // namespace omx
