@@ -1,5 +1,6 @@
 #include "imaging/bitmap.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -19,6 +20,18 @@ bool pictureSizeAllowed(int64_t w, int64_t h)
     if (w < 0 || h < 0 || w > l.maxDimension || h > l.maxDimension)
         return false;
     return w * h <= l.maxPixels;
+}
+
+bool pictureFitsData(int64_t w, int64_t h, int64_t available, int64_t pixelsPerByte)
+{
+    constexpr int64_t kAlwaysAllowed = 65536;
+    constexpr int64_t kTruncationSlack = 16;
+    const int64_t pixels = w * h;
+    if (pixels <= kAlwaysAllowed)
+        return true;
+    const long double fillable = static_cast<long double>(std::max<int64_t>(available, 0))
+        * static_cast<long double>(pixelsPerByte) * kTruncationSlack;
+    return static_cast<long double>(pixels) <= fillable;
 }
 
 size_t dibRowSize(int64_t width, int bits)

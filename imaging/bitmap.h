@@ -33,6 +33,13 @@ PictureLimits& pictureLimits();
 // True when a picture of w x h pixels (both >= 0) is within the limits.
 bool pictureSizeAllowed(int64_t w, int64_t h);
 
+// Whether a header's w x h pixels can come from `available` bytes of data
+// of which each fills at most `pixelsPerByte` pixels: a reader allocates
+// nothing far larger than its file can fill, whatever its header claims.
+// Pictures of up to 65536 pixels always can; the estimate allows a
+// truncated file to fill a sixteenth of its picture.
+bool pictureFitsData(int64_t w, int64_t h, int64_t available, int64_t pixelsPerByte);
+
 // A raster picture in memory: 1, 8, 24 or 32 bits per pixel, rows stored
 // top-down, each row padded to a multiple of 4 bytes. 1-bit rows hold the
 // leftmost pixel in the most significant bit, and a set bit shows white.

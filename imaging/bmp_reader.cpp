@@ -274,7 +274,7 @@ void ReadBmpStream(
     const int64_t start = s.position();
     uint8_t fh[14] = {};
     if (!s.readExact(fh, 14) || le16(fh) != kBmpSignature) {
-        abort = true;
+        refuse(abort, params.Refusal, ImageRefusal::BadSignature);
         return;
     }
     if (le32(fh + 2) != 0 && dataSize < 1)
@@ -292,7 +292,7 @@ void ReadBmpStream(
     else if (headerSize >= 16)
         readInfoHeader(s, h, headerSize, params);
     else {
-        abort = true;
+        refuse(abort, params.Refusal, ImageRefusal::BadHeader);
         return;
     }
     params.BmpCompression = (h.compression == 1 || h.compression == 2) ? 1 : 0;
@@ -308,8 +308,16 @@ void ReadBmpStream(
     static const int kBitCounts[] = { 1, 4, 8, 16, 24, 32 };
     const bool knownBits
         = std::find(std::begin(kBitCounts), std::end(kBitCounts), h.bits) != std::end(kBitCounts);
-    if (h.width <= 0 || height <= 0 || !knownBits || !pictureSizeAllowed(h.width, height)) {
-        abort = true;
+    if (h.width <= 0 || height <= 0 || !knownBits) {
+        refuse(abort, params.Refusal, ImageRefusal::BadHeader);
+        return;
+    }
+    // Run-length data fills at most 255 pixels from two bytes.
+    const bool runLength = h.compression == 1 || h.compression == 2;
+    const int64_t pixelsPerByte = runLength ? 128 : std::max(1, 8 / h.bits);
+    if (!pictureSizeAllowed(h.width, height)
+        || !pictureFitsData(h.width, height, s.remaining(), pixelsPerByte)) {
+        refuse(abort, params.Refusal, ImageRefusal::TooLarge);
         return;
     }
     params.Width = static_cast<int>(h.width);
@@ -516,7 +524,7 @@ void ReadIcoStream(ImageStream& s, TTQBitmap& bitmap, TIOParamsVals& params,
     for (int i = 0; i < count; ++i) {
         uint8_t e[16] = {};
         if (!s.readExact(e, 16)) {
-            abort = true;
+            refuse(abort, params.Refusal, ImageRefusal::DamagedData);
             return;
         }
         entries.push_back(parseEntry(e));
@@ -532,7 +540,7 @@ void ReadIcoStream(ImageStream& s, TTQBitmap& bitmap, TIOParamsVals& params,
 
     uint8_t ih[40] = {};
     if (!s.readExact(ih, 40)) {
-        abort = true;
+        refuse(abort, params.Refusal, ImageRefusal::DamagedData);
         return;
     }
     const uint32_t ihSize = le32(ih);
@@ -547,7 +555,7 @@ void ReadIcoStream(ImageStream& s, TTQBitmap& bitmap, TIOParamsVals& params,
         bits = le16(ih + 14);
     if (bits == 0) {
         if (entry.colours == 0) {
-            abort = true;
+            refuse(abort, params.Refusal, ImageRefusal::BadHeader);
             return;
         }
         bits = highestBitPosition(entry.colours);
@@ -563,8 +571,12 @@ void ReadIcoStream(ImageStream& s, TTQBitmap& bitmap, TIOParamsVals& params,
         w = headerW;
         h = headerH;
     }
-    if (w <= 0 || h <= 0 || !pictureSizeAllowed(w, h) || bits > 32) {
-        abort = true;
+    if (w <= 0 || h <= 0 || bits > 32) {
+        refuse(abort, params.Refusal, ImageRefusal::BadHeader);
+        return;
+    }
+    if (!pictureSizeAllowed(w, h) || !pictureFitsData(w, h, s.remaining(), std::max(1, 8 / bits))) {
+        refuse(abort, params.Refusal, ImageRefusal::TooLarge);
         return;
     }
     if (bits <= 8)

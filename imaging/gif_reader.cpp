@@ -274,8 +274,16 @@ bool readSelectedImage(ImageStream& s, TTQBitmap& bitmap, TIOParamsVals& params,
     params.GifDelay = st.gceDelay;
     params.GifTransparent = (st.gcePacked & 1) != 0;
     params.GifInterlaced = (packed & 0x40) != 0;
-    if (params.Width == 0 || params.Height == 0 || !pictureSizeAllowed(params.Width, params.Height))
+    if (params.Width == 0 || params.Height == 0) {
+        params.Refusal = ImageRefusal::BadHeader;
         return false;
+    }
+    // One code of at least two bits makes at most 4096 pixels.
+    if (!pictureSizeAllowed(params.Width, params.Height)
+        || !pictureFitsData(params.Width, params.Height, s.remaining(), 16384)) {
+        params.Refusal = ImageRefusal::TooLarge;
+        return false;
+    }
     std::vector<uint8_t> pixels;
     if (!DecodeGifLzw(s, params.Height, params.Width, pixels, params.GifInterlaced))
         return false;
@@ -308,7 +316,7 @@ bool readImage(ImageStream& s, TTQBitmap& bitmap, TIOParamsVals& params, GifStat
         return true;
     }
     if (!readSelectedImage(s, bitmap, params, st, desc, std::move(local), localBits)) {
-        abort = true;
+        refuse(abort, params.Refusal, ImageRefusal::DamagedData);
         return false;
     }
     return true;
@@ -322,7 +330,7 @@ void ReadGifStream(
     imageCount = 0;
     uint8_t h[13] = {};
     if (!s.readExact(h, 13) || h[0] != 'G' || h[1] != 'I' || h[2] != 'F') {
-        abort = true;
+        refuse(abort, params.Refusal, ImageRefusal::BadSignature);
         return;
     }
     params.GifVersion = std::string(reinterpret_cast<const char*>(h), 6);
@@ -339,7 +347,7 @@ void ReadGifStream(
         params.GifBackground = entryOr0(st.global, h[11]);
     }
     if (s.remaining() <= 0) {
-        abort = true;
+        refuse(abort, params.Refusal, ImageRefusal::DamagedData);
         return;
     }
     while (!abort) {

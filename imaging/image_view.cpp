@@ -6,6 +6,7 @@
 
 #include <array>
 #include <filesystem>
+#include <new>
 
 namespace omx
 {
@@ -129,7 +130,7 @@ void TTQImageView::loadMetafile(ImageStream& stream)
 {
     m_meta = std::make_unique<TMetafile>();
     if (!m_meta->loadFromStream(stream) || m_meta->empty()) {
-        m_abort = true;
+        refuse(m_abort, m_params.Refusal, ImageRefusal::DamagedData);
         m_meta.reset();
         return;
     }
@@ -176,13 +177,19 @@ void TTQImageView::LoadByType(ImageStream& stream, int type)
         [](TTQImageView& v, ImageStream& s) { v.loadMetafile(s); },
     };
     RemoveAlphaChannel();
+    m_refusal = ImageRefusal::UnknownType;
     if (type == 0)
         return;
     m_isMeta = false;
     m_meta.reset();
     m_abort = false;
-    if (type > 0 && type < static_cast<int>(loaders.size()) && loaders[type])
+    m_params.Refusal = ImageRefusal::None;
+    if (type > 0 && type < static_cast<int>(loaders.size()) && loaders[type]) {
         loaders[type](*this, stream);
+        m_refusal = !m_abort                         ? ImageRefusal::None
+            : m_params.Refusal != ImageRefusal::None ? m_params.Refusal
+                                                     : ImageRefusal::DamagedData;
+    }
 }
 
 void TTQImageView::showBadImage()
@@ -195,6 +202,7 @@ void TTQImageView::LoadFromFile(const std::string& fileName)
     m_badImage = true;
     RemoveAlphaChannel();
     m_abort = false;
+    m_refusal = ImageRefusal::UnknownType;
     try {
         m_params.SetDefaults();
         m_params.FileType = FileImageType(fileName);
@@ -208,8 +216,13 @@ void TTQImageView::LoadFromFile(const std::string& fileName)
                 }
             }
         }
+    } catch (const std::bad_alloc&) {
+        m_badImage = true;
+        m_refusal = ImageRefusal::OutOfMemory;
     } catch (...) {
         m_badImage = true;
+        if (m_refusal == ImageRefusal::None)
+            m_refusal = ImageRefusal::DamagedData;
     }
     if (m_badImage)
         showBadImage();
@@ -220,14 +233,20 @@ void TTQImageView::LoadFromStream(ImageStream& stream)
     m_badImage = true;
     RemoveAlphaChannel();
     m_abort = false;
+    m_refusal = ImageRefusal::UnknownType;
     try {
         m_params.SetDefaults();
         m_params.FileType = StreamImageType(stream);
         LoadByType(stream, m_params.FileType);
         if (!m_abort)
             m_badImage = false;
+    } catch (const std::bad_alloc&) {
+        m_badImage = true;
+        m_refusal = ImageRefusal::OutOfMemory;
     } catch (...) {
         m_badImage = true;
+        if (m_refusal == ImageRefusal::None)
+            m_refusal = ImageRefusal::DamagedData;
     }
     if (m_badImage)
         showBadImage();
@@ -245,8 +264,11 @@ void TTQImageView::SaveToStream(ImageStream& stream, int type)
         m_params.BitsPerSample = 8;
         m_params.SamplesPerPixel = 3;
     }
+    m_refusal = ImageRefusal::None;
     if ((type >= 1 && type <= 8) || type == 11) {
         WritePngStream(stream, m_bitmap, m_params, m_alpha.get(), m_abort);
+        if (m_abort)
+            m_refusal = ImageRefusal::WriteFailed;
     } else if (type == 9 || type == 10) {
         if (m_meta)
             m_meta->saveToStream(stream);

@@ -35,6 +35,9 @@ public:
     const TTQBitmap* AlphaChannel() const { return m_alpha.get(); }
     const TMetafile* Meta() const { return m_meta.get(); }
     bool aborted() const { return m_abort; }
+    // Why the last load or save failed: None after a good one, UnknownType
+    // when no reader knows the content.
+    ImageRefusal refusal() const { return m_refusal; }
 
     int ImageWidth() const;
     int ImageHeight() const;
@@ -69,6 +72,7 @@ private:
     std::unique_ptr<TTQBitmap> m_alpha;
     std::unique_ptr<TMetafile> m_meta;
     bool m_abort = false;
+    ImageRefusal m_refusal = ImageRefusal::None;
 };
 
 // The bitmap shown for a picture that failed to load.

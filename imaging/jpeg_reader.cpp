@@ -288,7 +288,7 @@ int scaleDenominator(const TIOParamsVals& params)
 void ReadJpegStream(ImageStream& stream, TTQBitmap& bitmap, TIOParamsVals& params, bool& abort)
 {
     if (!IsJpegStream(stream)) {
-        abort = true;
+        refuse(abort, params.Refusal, ImageRefusal::BadSignature);
         return;
     }
     auto job = std::make_unique<JpegJob>();
@@ -310,7 +310,7 @@ void ReadJpegStream(ImageStream& stream, TTQBitmap& bitmap, TIOParamsVals& param
     job->maxDimension = pictureLimits().maxDimension;
 
     if (!jpegCreateC(job.get())) {
-        abort = true;
+        refuse(abort, params.Refusal, ImageRefusal::OutOfMemory);
         return;
     }
     job->cinfo.mem->max_memory_to_use = 1024L * 1024L * 1024L;
@@ -326,8 +326,12 @@ void ReadJpegStream(ImageStream& stream, TTQBitmap& bitmap, TIOParamsVals& param
 
     std::vector<JSAMPLE> work;
     bool ok = jpegHeaderC(job.get());
-    if (job->tooLarge)
-        abort = true;
+    // A flat 8 x 8 block costs a few bits: a byte fills some hundred pixels.
+    if (job->tooLarge
+        || (ok && !abort
+            && !pictureFitsData(
+                job->cinfo.output_width, job->cinfo.output_height, stream.size(), 4096)))
+        refuse(abort, params.Refusal, ImageRefusal::TooLarge);
     if (ok && !abort) {
         const jpeg_decompress_struct& c = job->cinfo;
         params.JpegColorSpace = colorSpaceCode(job->colorSpace);
@@ -344,7 +348,7 @@ void ReadJpegStream(ImageStream& stream, TTQBitmap& bitmap, TIOParamsVals& param
             if (job->cmykOutput)
                 work.resize(size_t(c.output_width) * 4);
         } catch (...) {
-            abort = true;
+            refuse(abort, params.Refusal, ImageRefusal::OutOfMemory);
         }
         job->base = bitmap.bits();
         job->stride = bitmap.stride();
@@ -353,6 +357,8 @@ void ReadJpegStream(ImageStream& stream, TTQBitmap& bitmap, TIOParamsVals& param
             jpegFinishC(job.get());
     }
     jpeg_destroy_decompress(&job->cinfo);
+    if (abort)
+        refuse(abort, params.Refusal, ImageRefusal::DamagedData);
 }
 
 } // namespace omx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/bitmap.h"
+#include "imaging/image_error.h"
 
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ struct TIOParamsFields {
     BgrColor IcoBackground { 255, 255, 255 };
     int BmpVersion = 1;
     int BmpCompression = 0;
+    // Why the last load was refused (None when it was not).
+    ImageRefusal Refusal = ImageRefusal::None;
 };
 
 // Description of the last picture loaded into a view; every load resets it

@@ -163,13 +163,18 @@ void ReadPcxStream(
         const int64_t start = s.position();
         uint8_t raw[128] = {};
         if (!s.readExact(raw, 128) || raw[0] != 10 || raw[3] > 8 || raw[2] > 1) {
-            abort = true;
+            refuse(abort, params.Refusal, ImageRefusal::BadSignature);
             return;
         }
         const PcxHeader h = parseHeader(raw);
-        if (h.width <= 0 || h.height <= 0 || h.planes == 0 || h.bytesPerLine == 0
-            || !pictureSizeAllowed(h.width, h.height)) {
-            abort = true;
+        if (h.width <= 0 || h.height <= 0 || h.planes == 0 || h.bytesPerLine == 0) {
+            refuse(abort, params.Refusal, ImageRefusal::BadHeader);
+            return;
+        }
+        // A run of 63 bytes from two bytes, eight pixels a byte at most.
+        if (!pictureSizeAllowed(h.width, h.height)
+            || !pictureFitsData(h.width, h.height, s.remaining(), 256)) {
+            refuse(abort, params.Refusal, ImageRefusal::TooLarge);
             return;
         }
         const bool zeroRes = h.dpiX == 0 || h.dpiY == 0;
@@ -211,7 +216,7 @@ void ReadPcxStream(
             buildRow(layout, h, lines.data(), bitmap.scanLine(y), params.Width, pal256);
         }
     } catch (...) {
-        abort = true;
+        refuse(abort, params.Refusal, ImageRefusal::OutOfMemory);
     }
 }
 

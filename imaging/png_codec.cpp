@@ -233,11 +233,17 @@ bool preparePicture(PngReadJob& job, TTQBitmap& bitmap, TIOParamsVals& params,
     params.DpiY = dpiFromPpm(job.ppmY);
     copyPalette(job, params);
     params.PngInterlaced = job.interlace != PNG_INTERLACE_NONE;
-    if (!pictureSizeAllowed(job.width, job.height))
+    // Deflate makes at most 1032 bytes from one, eight pixels a byte at most.
+    if (!pictureSizeAllowed(job.width, job.height)
+        || !pictureFitsData(job.width, job.height, job.stream->size(), 8256)) {
+        params.Refusal = ImageRefusal::TooLarge;
         return false;
+    }
     const bool oneBit = job.bitDepth == 1;
-    if (job.channels != (oneBit ? 1 : job.channels == 4 ? 4 : 3))
+    if (job.channels != (oneBit ? 1 : job.channels == 4 ? 4 : 3)) {
+        params.Refusal = ImageRefusal::Unsupported;
         return false;
+    }
     bitmap.Allocate(1, 1, oneBit ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
     bitmap.Allocate(params.Width, params.Height);
     job.bitmapBase = bitmap.bits();
@@ -261,6 +267,10 @@ bool preparePicture(PngReadJob& job, TTQBitmap& bitmap, TIOParamsVals& params,
 void ReadPngStream(ImageStream& stream, TTQBitmap& bitmap, TIOParamsVals& params,
     std::unique_ptr<TTQBitmap>& alphaChannel, bool& abort)
 {
+    if (!IsPngStream(stream)) {
+        refuse(abort, params.Refusal, ImageRefusal::BadSignature);
+        return;
+    }
     PngReadJob job;
     job.stream = &stream;
     job.abort = &abort;
@@ -269,7 +279,7 @@ void ReadPngStream(ImageStream& stream, TTQBitmap& bitmap, TIOParamsVals& params
     if (job.png)
         job.info = png_create_info_struct(job.png);
     if (!job.png || !job.info) {
-        abort = true;
+        refuse(abort, params.Refusal, ImageRefusal::OutOfMemory);
         png_destroy_read_struct(job.png ? &job.png : nullptr, nullptr, nullptr);
         return;
     }
@@ -281,10 +291,11 @@ void ReadPngStream(ImageStream& stream, TTQBitmap& bitmap, TIOParamsVals& params
         try {
             prepared = preparePicture(job, bitmap, params, alphaChannel, work);
         } catch (...) {
+            params.Refusal = ImageRefusal::OutOfMemory;
             prepared = false;
         }
         if (!prepared)
-            abort = true;
+            refuse(abort, params.Refusal, ImageRefusal::DamagedData);
         else {
             pngReadRowsC(&job);
             if (job.channels == 4 && alphaChannel)
@@ -292,6 +303,8 @@ void ReadPngStream(ImageStream& stream, TTQBitmap& bitmap, TIOParamsVals& params
         }
     }
     png_destroy_read_struct(&job.png, &job.info, nullptr);
+    if (abort)
+        refuse(abort, params.Refusal, ImageRefusal::DamagedData);
 }
 
 // ---- writing ---------------------------------------------------------------

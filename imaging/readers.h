@@ -3,8 +3,10 @@
 // The picture readers and the writer. Every reader takes the stream at the
 // picture's first byte, fills `params`, sizes and fills `bitmap` (1-bit for
 // bilevel pictures, else 24-bit) and sets `abort` instead of raising when
-// the data is not its format or is damaged. Readers never read or write
-// outside their buffers whatever the data says.
+// the data is not its format or is damaged, with the reason in
+// `params.Refusal`. Readers never read or write outside their buffers
+// whatever the data says, and allocate nothing far larger than the data
+// can fill (pictureFitsData).
 
 #include "imaging/bitmap.h"
 #include "imaging/params.h"

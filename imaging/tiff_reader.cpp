@@ -692,6 +692,25 @@ bool readVars(const TagReader& t, TiffVars& v, TIOParamsVals& params)
     return true;
 }
 
+// The most pixels one byte of strip data can fill: a fax row of any width
+// may come from a bit or two, LZW makes up to 4096 bytes from one code.
+int64_t tiffPixelsPerByte(const TiffVars& v)
+{
+    const int64_t bitsPerPixel = int64_t(v.bits) * v.samples;
+    switch (v.compression) {
+    case 1:
+        return std::max<int64_t>(1, 8 / bitsPerPixel);
+    case 2:
+    case 3:
+    case 4:
+        return int64_t(v.width) * 8;
+    case 32773:
+        return std::max<int64_t>(1, 512 / bitsPerPixel);
+    default:
+        return std::max<int64_t>(1, 32768 / bitsPerPixel);
+    }
+}
+
 } // namespace
 
 void ReadTiffStream(
@@ -702,7 +721,7 @@ void ReadTiffStream(
     s.read(h, 8);
     const uint16_t mark = le16(h);
     if (mark != 0x4949 && mark != 0x4D4D) {
-        abort = true;
+        refuse(abort, params.Refusal, ImageRefusal::BadSignature);
         return;
     }
     TiffVars v;
@@ -713,14 +732,23 @@ void ReadTiffStream(
     if (!found)
         return;
     if (!readVars(tags, v, params)) {
-        abort = true;
+        refuse(abort, params.Refusal, ImageRefusal::BadHeader);
         return;
     }
     bitmap.Allocate(
         1, 1, v.bits == 1 && v.samples == 1 ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
-    if (v.width == 0 || v.height == 0 || v.tiled || !pictureSizeAllowed(v.width, v.height)
-        || v.samples < 1 || v.samples > kMaxSamples || v.bits < 1 || v.bits > kMaxBits) {
-        abort = true;
+    if (v.width == 0 || v.height == 0 || v.samples < 1 || v.samples > kMaxSamples || v.bits < 1
+        || v.bits > kMaxBits) {
+        refuse(abort, params.Refusal, ImageRefusal::BadHeader);
+        return;
+    }
+    if (v.tiled) {
+        refuse(abort, params.Refusal, ImageRefusal::Unsupported);
+        return;
+    }
+    if (!pictureSizeAllowed(v.width, v.height)
+        || !pictureFitsData(v.width, v.height, s.size(), tiffPixelsPerByte(v))) {
+        refuse(abort, params.Refusal, ImageRefusal::TooLarge);
         return;
     }
     bitmap.Allocate(static_cast<int>(v.width), static_cast<int>(v.height));

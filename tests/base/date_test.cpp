@@ -178,6 +178,14 @@ TEST(TryStrToDate, TwoDigitYearsFollowTheWindow)
     const int past = (thisYear - 49) % 100; // 49 years back: in the past
     ASSERT_TRUE(TryStrToDate("1/1/" + std::to_string(past), d, fs));
     EXPECT_EQ(DecodeDate(d).year, thisYear - 49);
+    // The window's edge: exactly 50 years back is still the past; the two
+    // digits of 51 years back are those of 49 years ahead.
+    const int edge = (thisYear - 50) % 100;
+    ASSERT_TRUE(TryStrToDate("1/1/" + std::to_string(edge), d, fs));
+    EXPECT_EQ(DecodeDate(d).year, thisYear - 50);
+    const int beyond = (thisYear - 51) % 100;
+    ASSERT_TRUE(TryStrToDate("1/1/" + std::to_string(beyond), d, fs));
+    EXPECT_EQ(DecodeDate(d).year, thisYear + 49);
     fs.TwoDigitYearCenturyWindow = 0;
     ASSERT_TRUE(TryStrToDate("1/1/99", d, fs));
     EXPECT_EQ(DecodeDate(d).year, currentCentury() + 99);

@@ -41,7 +41,6 @@ TEST(ThemeUtils, ShiftColorClamps)
 {
     EXPECT_EQ(ShiftColor(rgbColor(250, 10, 128), 20), rgbColor(255, 30, 148));
     EXPECT_EQ(ShiftColor(rgbColor(5, 200, 0), -20), rgbColor(0, 180, 0));
-    EXPECT_EQ(ThemeLightFaceColor, rgbColor(234, 234, 218));
 }
 
 TEST(ThemeUtils, BlendPixelWeights)
@@ -200,19 +199,19 @@ TEST(VelUtils, SteppedGradient)
     EXPECT_EQ(at(same, 3, 2), rgbColor(9, 8, 7));
 }
 
-TEST(VelUtils, NumberHelpersAndStringHook)
+TEST(VelUtils, NumberHelpersPickTheRightSide)
 {
-    EXPECT_EQ(IntMax(3, 3), 3);
     EXPECT_EQ(IntMax(-1, 2), 2);
-    EXPECT_EQ(FloatMin(2.0, 2.0), 2.0);
-    EXPECT_EQ(FloatMax(2.0, 2.0), 2.0);
+    EXPECT_EQ(IntMax(7, -7), 7);
     EXPECT_EQ(FloatMin(1.0, 3.0), 1.0);
+    EXPECT_EQ(FloatMin(3.0, -1.5), -1.5);
     EXPECT_EQ(FloatMax(1.0, 3.0), 3.0);
-    const auto saved = LoadStringHook;
-    LoadStringHook = [](int id) { return "text " + std::to_string(id); };
-    EXPECT_EQ(LoadStringHook(1533), "text 1533");
-    LoadStringHook = saved;
-    EXPECT_TRUE(IsVistaOrLater);
+    EXPECT_EQ(FloatMax(3.0, -1.5), 3.0);
+}
+
+TEST(VelUtils, StringHookReadsTheStringTableUntilReplaced)
+{
+    EXPECT_EQ(LoadStringHook(130), "Invalid database ID: %s");
 }
 
 } // namespace

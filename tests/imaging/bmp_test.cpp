@@ -136,6 +136,34 @@ TEST(BmpReader, PaletteIndexesPastThePaletteAreBlack)
     EXPECT_EQ(view.Bitmap().pixel(2, 0), BgrColor {});
 }
 
+TEST(BmpReader, TinyHeadersClaimingHugePicturesAllocateNothing)
+{
+    // Sizes within the picture limits, but far more pixels than the few
+    // bytes after the header could fill: refused before any allocation.
+    // Enough data for a sixteenth of the picture still loads (truncated
+    // files show what they hold).
+    struct Case {
+        int w, h, bits;
+        uint32_t compression;
+        size_t dataBytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        { 9000, 9000, 24, 0, 4, false }, { 9000, 9000, 8, 1, 4, false }, // run-length
+        { 60000, 1500, 1, 0, 4, false }, { 1000, 1000, 24, 0, 3000000 / 16 + 4, true },
+        { 1000, 1000, 24, 0, 1000000 / 32, false },
+        { 256, 256, 24, 0, 4, true }, // small pictures always
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << c.dataBytes);
+        const std::vector<uint8_t> pal(c.bits <= 8 ? 4 << c.bits : 0, 0);
+        TTQImageView view = load(makeBmp(c.w, c.h, c.bits, c.compression, pal,
+            std::vector<uint8_t>(c.dataBytes, 0x11), c.bits <= 8 ? 1u << c.bits : 0));
+        EXPECT_EQ(view.BadImage(), !c.loads);
+        EXPECT_EQ(view.refusal(), c.loads ? ImageRefusal::None : ImageRefusal::TooLarge);
+    }
+}
+
 TEST(BmpReader, HeadersAskingForTooMuchLoadNothing)
 {
     for (const auto& [w, h] : { std::pair { 1000000, 1000000 }, std::pair { 0, 5 },
@@ -144,6 +172,7 @@ TEST(BmpReader, HeadersAskingForTooMuchLoadNothing)
         EXPECT_TRUE(view.BadImage()) << w << "x" << h;
     }
     std::vector<uint8_t> noSignature = makeBmp(1, 1, 24, 0, {}, { 1, 2, 3, 0 });
+    EXPECT_EQ(load(makeBmp(0, 5, 24, 0, {}, {})).refusal(), ImageRefusal::BadHeader);
     noSignature[0] = 'X';
     MemoryImageStream s(noSignature.data(), noSignature.size());
     TTQImageView view;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cstring>
 
 namespace omx::test
@@ -36,6 +38,37 @@ void loadIndexed(const Fixture& f, TTQImageView& view, int type)
     }
     ASSERT_FALSE(abort);
     ASSERT_GT(count, f.index);
+}
+
+// Why our readers refuse the fixtures that must load nothing.
+const char* expectedRefusal(const std::string& file)
+{
+    static const std::map<std::string, const char*> reasons = {
+        { "bmp/b/badbitcount.bmp", "bad header" },
+        { "bmp/b/badwidth.bmp", "bad header" },
+        { "bmp/b/reallybig.bmp", "too large" },
+        { "png/bad/xc1n0g08.png", "damaged data" }, // colour type 1
+        { "png/bad/xc9n2c08.png", "damaged data" }, // colour type 9
+        { "png/bad/xcrn0g04.png", "damaged data" }, // line ends changed
+        { "png/bad/xcsn0g01.png", "damaged data" }, // checksum
+        { "png/bad/xd0n2c08.png", "damaged data" }, // bit depth 0
+        { "png/bad/xd3n2c08.png", "damaged data" }, // bit depth 3
+        { "png/bad/xd9n2c08.png", "damaged data" }, // bit depth 99
+        { "png/bad/xdtn0g01.png", "damaged data" }, // no pixel data
+        { "png/bad/xhdn0g08.png", "damaged data" }, // header checksum
+        { "png/bad/xlfn0g04.png", "damaged data" }, // line ends changed
+        { "png/bad/xs1n0g01.png", "bad signature" },
+        { "png/bad/xs2n0g01.png", "bad signature" },
+        { "png/bad/xs4n0g01.png", "bad signature" },
+        { "png/bad/xs7n0g01.png", "damaged data" }, // the signature's last bytes
+        { "tiff/bad/quad-tile.jpg.tiff", "unsupported" }, // tiles
+        { "gif/bad/zero_width.gif", "bad header" },
+        { "gif/bad/decompression_bomb.gif", "too large" },
+        { "pcx/bad/ossfuzz.pcx", "bad signature" },
+        { "jpeg/bad/header-only.jpg", "damaged data" },
+    };
+    const auto it = reasons.find(file);
+    return it == reasons.end() ? "(not listed)" : it->second;
 }
 
 class FixtureTest : public ::testing::TestWithParam<Fixture>
@@ -69,8 +102,10 @@ TEST_P(FixtureTest, MatchesIndependentDecoder)
     }
     if (f.bad) {
         // Malformed beyond what the reader can use: nothing loads, by file or
-        // by content (where a damaged signature may not even be recognised).
+        // by content (where a damaged signature may not even be recognised),
+        // and the view tells why.
         EXPECT_TRUE(view.BadImage());
+        EXPECT_STREQ(refusalName(view.refusal()), expectedRefusal(f.file)) << f.file;
         const std::vector<uint8_t> bytes = readFile(path);
         MemoryImageStream s(bytes.data(), bytes.size());
         view.LoadFromStream(s);
@@ -97,9 +132,10 @@ TEST_P(FixtureTest, MatchesIndependentDecoder)
         // Icons: transparent where the reference is transparent.
         for (int y = 0; y < alpha.height; ++y)
             for (int x = 0; x < alpha.width; ++x)
-                if (alpha.pixels[size_t(y) * alpha.width + x] == 0)
+                if (alpha.pixels[size_t(y) * alpha.width + x] == 0) {
                     ASSERT_EQ(view.AlphaChannel()->scanLine(y)[x], 0)
                         << f.file << " at " << x << "," << y;
+                }
     }
 }
 
