@@ -464,6 +464,8 @@ VarRelationship VarCompare(const Variant& a, const Variant& b, const FormatSetti
             return VarRelationship::Equal;
         return a.isNull() ? VarRelationship::LessThan : VarRelationship::GreaterThan;
     }
+    if (a.type() == VarType::Boolean && b.type() == VarType::Boolean)
+        return relation(a.toBool(fs) - b.toBool(fs)); // false before true
     const Domain d = common(domainOf(a), domainOf(b));
     if (d == Domain::String) {
         return relation(a.stringRef().compare(b.stringRef()));

@@ -116,8 +116,8 @@ Variant VarNeg(const Variant& a, const FormatSettings& fs = DefaultFormatSetting
 
 // Comparison: Null equals Null and is less than anything else; text with
 // text byte by byte (case matters); text with a number or date as the number
-// it reads as (VariantError when it does not); booleans as -1 and 0;
-// numbers and dates by value.
+// it reads as (VariantError when it does not); false before true, a boolean
+// with a number as -1 or 0; numbers and dates by value.
 VarRelationship VarCompare(
     const Variant& a, const Variant& b, const FormatSettings& fs = DefaultFormatSettings());
 bool VarEquals(

@@ -461,20 +461,28 @@ void DatasetCursor::fetchPage(int pageIndex, Page& page)
     const auto rows = static_cast<std::size_t>(last - first + 1);
     page.cells.assign(rows * m_fields.size(), Value());
     page.present.assign(rows, 0);
-    bool ascending = m_intKeyed;
-    std::int64_t previous = 0;
-    bool seen = false;
-    for (int pos = first; ascending && pos <= last; ++pos) {
+    // A page whose integer keys run up or down, close together, is read
+    // with one range query; any other by its keys.
+    bool ascending = m_intKeyed, descending = m_intKeyed;
+    std::int64_t previous = 0, low = 0, high = 0;
+    int held = 0;
+    for (int pos = first; (ascending || descending) && pos <= last; ++pos) {
         const std::uint32_t slot = m_order[std::size_t(pos)];
         if (m_pinned.count(slot))
             continue;
         const std::int64_t k = m_intKeys[slot];
-        ascending = !seen || k > previous;
+        if (held > 0) {
+            ascending = ascending && k > previous;
+            descending = descending && k < previous;
+        }
+        low = held ? std::min(low, k) : k;
+        high = held ? std::max(high, k) : k;
         previous = k;
-        seen = true;
+        ++held;
     }
-    if (ascending)
-        fetchIntRange(first, last, page);
+    const bool dense = held > 0 && double(high) - double(low) < 4.0 * held + 64;
+    if ((ascending || descending) && dense)
+        fetchIntRange(first, last, page, descending && held > 1);
     else
         fetchByKeys(first, last, page);
 }
@@ -504,7 +512,7 @@ std::string DatasetCursor::selectList() const
 }
 
 // Reads a run of records whose integer keys ascend with one range query.
-void DatasetCursor::fetchIntRange(int first, int last, Page& page)
+void DatasetCursor::fetchIntRange(int first, int last, Page& page, bool descending)
 {
     int lo = first, hi = last;
     while (lo <= last && m_pinned.count(m_order[std::size_t(lo)]))
@@ -517,16 +525,19 @@ void DatasetCursor::fetchIntRange(int first, int last, Page& page)
         ? m_backend.quoteIdentifier(m_baseColumns[std::size_t(m_keyFields[0])])
         : m_rowId;
     const std::string sql = "SELECT " + key + ", " + selectList() + " FROM " + m_tableSql
-        + " WHERE " + key + " BETWEEN ? AND ? ORDER BY " + key;
-    auto r = m_backend.execute(sql,
-        { Value::integer(m_intKeys[m_order[std::size_t(lo)]]),
-            Value::integer(m_intKeys[m_order[std::size_t(hi)]]) });
+        + " WHERE " + key + " BETWEEN ? AND ? ORDER BY " + key + (descending ? " DESC" : "");
+    const std::int64_t a = m_intKeys[m_order[std::size_t(lo)]];
+    const std::int64_t b = m_intKeys[m_order[std::size_t(hi)]];
+    auto r = m_backend.execute(
+        sql, { Value::integer(std::min(a, b)), Value::integer(std::max(a, b)) });
+    const auto before
+        = [descending](std::int64_t x, std::int64_t y) { return descending ? x > y : x < y; };
     int pos = lo;
     while (r->next()) {
         const std::int64_t k = r->value(0).asInteger();
         while (pos <= hi
             && (m_pinned.count(m_order[std::size_t(pos)])
-                || m_intKeys[m_order[std::size_t(pos)]] < k))
+                || before(m_intKeys[m_order[std::size_t(pos)]], k)))
             ++pos;
         if (pos > hi)
             break;

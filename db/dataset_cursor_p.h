@@ -117,7 +117,8 @@ private:
     std::vector<Value> identityValues(std::uint32_t slot, const std::vector<Value>& current) const;
     void storeRow(Page& page, int offset, Result& result, int skip);
     void fetchPage(int pageIndex, Page& page);
-    void fetchIntRange(int first, int last, Page& page);
+    // Reads a run of records whose integer keys rise (or fall) with one range query.
+    void fetchIntRange(int first, int last, Page& page, bool descending);
     void fetchByKeys(int first, int last, Page& page);
     std::vector<Value> keyOfSlot(std::uint32_t slot) const;
     std::vector<Value> keyOfRow(const std::vector<Value>& row) const;

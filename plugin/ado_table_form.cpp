@@ -2,12 +2,12 @@
 // subroutine calls, defaults of new records and the retry of failed posts.
 #include "plugin/ado_table_form.h"
 
+#include "controls/table_grid_view.h"
 #include "plugin/ado_form.h"
 #include "plugin/ado_table_form_p.h"
 #include "plugin/host_helpers.h"
 #include "plugin/prop_utils.h"
 #include "plugin/table_field_text.h"
-#include "controls/table_grid_view.h"
 
 #include "base/date_format.h"
 #include "base/date_time.h"
@@ -348,9 +348,13 @@ db::PostErrorAction TableEvents::onPostError(TADOTableForm& t)
                 else
                     f->clear();
                 written = true;
-            } else if (var != FieldAsString(*f, fs)) {
-                SetFieldText(*f, var, fs);
-                written = true;
+            } else {
+                // A variable holds a text up to its first NUL byte.
+                const std::string text = FieldAsString(*f, fs);
+                if (var != text.substr(0, text.find('\0'))) {
+                    SetFieldText(*f, var, fs);
+                    written = true;
+                }
             }
         } catch (...) {
             // A field that cannot take its variable keeps its value.

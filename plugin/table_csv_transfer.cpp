@@ -296,6 +296,7 @@ public:
         }
         m_values.resize(m_columns.size());
         m_set.resize(m_columns.size());
+        findDefaultExpressions();
     }
 
     // The record: `fill` assigns values with set(); then one INSERT.
@@ -351,17 +352,24 @@ private:
     // schema's defaults are not read for imported records).
     void applyDefaultExpressions()
     {
-        for (int i = 0; i < m_ds.fieldCount(); ++i) {
-            const db::Field& f = m_ds.field(i);
-            const TFieldPropsRec* props = m_t.FieldProps(f.name(), false);
-            if (!props || props->defaultExpression.empty() || props->defaultExpression == "\"\""
-                || !IsDataField(f.type()) || f.isAutoIncrement())
-                continue;
+        for (const auto& [f, expression] : m_defaults) {
             try {
-                set(f, FieldValueFromText(f, ExpandDefaultExpression(props->defaultExpression)));
+                set(*f, FieldValueFromText(*f, ExpandDefaultExpression(expression)));
             } catch (const std::exception& e) {
                 ReportException(e);
             }
+        }
+    }
+
+    // The fields with a default expression, looked up once for all records.
+    void findDefaultExpressions()
+    {
+        for (int i = 0; i < m_ds.fieldCount(); ++i) {
+            const db::Field& f = m_ds.field(i);
+            const TFieldPropsRec* props = m_t.FieldProps(f.name(), false);
+            if (props && !props->defaultExpression.empty() && props->defaultExpression != "\"\""
+                && IsDataField(f.type()) && !f.isAutoIncrement())
+                m_defaults.emplace_back(&f, props->defaultExpression);
         }
     }
 
@@ -374,6 +382,7 @@ private:
     std::vector<bool> m_set;
     std::vector<db::Value> m_params;
     std::map<std::string, std::string> m_sql;
+    std::vector<std::pair<const db::Field*, std::string>> m_defaults;
 };
 
 // Appends the file's records; answers normally at the end of the file, after

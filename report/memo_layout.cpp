@@ -3,10 +3,12 @@
 #include "base/rounding.h"
 #include "gui/canvas.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace omx
 {
@@ -245,8 +247,13 @@ TextMeasurer& LayoutMeasurer()
     DefaultMeasurer& s = measurerState();
     if (s.installed)
         return *s.installed;
-    if (!s.canvas)
+    if (!s.canvas) {
+        // Fonts need the display library's application object; without
+        // one Qt would abort the process.
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            throw std::runtime_error("Text layout needs a running QGuiApplication.");
         s.canvas = std::make_unique<CanvasTextMeasurer>();
+    }
     return *s.canvas;
 }
 

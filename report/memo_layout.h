@@ -69,7 +69,8 @@ private:
 };
 
 // The measurer of the text layout: the one set, else a CanvasTextMeasurer
-// made on first use. Set nullptr to return to the default.
+// made on first use (std::runtime_error when no QGuiApplication runs). Set
+// nullptr to return to the default.
 TextMeasurer& LayoutMeasurer();
 void SetLayoutMeasurer(TextMeasurer* measurer);
 

@@ -5,11 +5,15 @@
 // Makes (once) a table of `rows` rows (default 1,000,000) in <folder>/bench-<rows>.db
 // (default: the system temporary folder) and reports:
 //  - reading the keys alone, opening the table as a dataset and reaching the
-//    first record, and moving to the last record;
+//    first record (medians of five alternated runs), and moving to the last
+//    record;
 //  - the process's peak memory with the table open;
 //  - walking every record through the dataset (reading every field as text)
 //    against the sqlite3 shell printing the whole table to /dev/null, in the
-//    same run (best of three of each);
+//    same run (median of five alternated runs of each);
+//  - the same for a query result (a statement with WHERE and ORDER BY, kept
+//    as the rowids of its rows in its own order): its open, its peak memory
+//    and its walk against the shell running the same statement;
 //  - locate() of a record near the end, exactly and without case as a partial
 //    key, and findRecord() on a number (best of three of each); the same over
 //    up to 200,000 rows held in memory (best of five);
@@ -29,6 +33,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace omx::db;
 using Clock = std::chrono::steady_clock;
@@ -92,9 +97,15 @@ void ensureTable(const std::string& path, long rows)
     }
 }
 
-double timeShell(const std::string& path)
+double median(std::vector<double> v)
 {
-    const std::string command = "sqlite3 '" + path + "' 'select * from t' > /dev/null";
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double timeShell(const std::string& path, const std::string& sql = "select * from t")
+{
+    const std::string command = "sqlite3 '" + path + "' '" + sql + "' > /dev/null";
     const auto start = Clock::now();
     if (std::system(command.c_str()) != 0)
         return 1e9;
@@ -115,20 +126,27 @@ int main(int argc, char** argv)
         Connection c(path);
         const long baseKb = peakKilobytes();
 
-        auto start = Clock::now();
+        // The key read alone and the open, alternated five times: medians.
         long keys = 0;
-        {
-            auto r = c.execute("SELECT rowid FROM t ORDER BY rowid");
-            while (r->next())
-                ++keys;
-        }
-        const double keyRead = secondsSince(start);
-
-        start = Clock::now();
         Dataset ds(c);
-        ds.openTable("t");
-        const std::string firstName = ds.fieldByName("name").asString();
-        const double open = secondsSince(start);
+        std::string firstName;
+        std::vector<double> keyReads, opens;
+        auto start = Clock::now();
+        for (int run = 0; run < 5; ++run) {
+            start = Clock::now();
+            keys = 0;
+            {
+                auto r = c.execute("SELECT rowid FROM t ORDER BY rowid");
+                while (r->next())
+                    ++keys;
+            }
+            keyReads.push_back(secondsSince(start));
+            start = Clock::now();
+            ds.openTable("t");
+            firstName = ds.fieldByName("name").asString();
+            opens.push_back(secondsSince(start));
+        }
+        const double keyRead = median(keyReads), open = median(opens);
 
         start = Clock::now();
         ds.last();
@@ -136,22 +154,71 @@ int main(int argc, char** argv)
         const double last = secondsSince(start);
         const long openKb = peakKilobytes();
 
-        // The machine may be busy: the best of three runs of each, interleaved.
+        // The machine may be busy: the median of five alternated runs of each.
         long walked = 0;
         std::size_t bytes = 0;
-        double walk = 1e9, shell = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            start = Clock::now();
+        const auto walkAll = [&](Dataset& d) {
             walked = 0;
             bytes = 0;
-            for (ds.first(); !ds.eof(); ds.next()) {
-                for (int f = 0; f < ds.fieldCount(); ++f)
-                    bytes += ds.field(f).value().asText().size();
+            for (d.first(); !d.eof(); d.next()) {
+                for (int f = 0; f < d.fieldCount(); ++f)
+                    bytes += d.field(f).value().asText().size();
                 ++walked;
             }
-            walk = std::min(walk, secondsSince(start));
-            shell = std::min(shell, timeShell(path));
+        };
+        std::vector<double> walks, shells;
+        for (int run = 0; run < 5; ++run) {
+            start = Clock::now();
+            walkAll(ds);
+            walks.push_back(secondsSince(start));
+            shells.push_back(timeShell(path));
         }
+        const double walk = median(walks), shell = median(shells);
+
+        // A query result: opened in a child process, so that its peak
+        // memory is its own, then walked here against the shell.
+        const std::string querySql = "select * from t where qty >= 0 order by created desc";
+        double queryOpen = 0;
+        long queryKb = 0, queryRecords = 0;
+        {
+            int pipeFd[2];
+            if (::pipe(pipeFd) != 0)
+                return 1;
+            const pid_t child = ::fork();
+            if (child == 0) {
+                Connection cc(path);
+                const long before = peakKilobytes();
+                const auto t0 = Clock::now();
+                Dataset q(cc);
+                q.openQuery(querySql);
+                (void)q.fieldByName("name").asString();
+                double sent[3] = { secondsSince(t0), double(peakKilobytes() - before),
+                    double(q.recordCount()) };
+                (void)!::write(pipeFd[1], sent, sizeof sent);
+                std::_Exit(0);
+            }
+            double got[3] = { 0, 0, 0 };
+            (void)!::read(pipeFd[0], got, sizeof got);
+            ::waitpid(child, nullptr, 0);
+            ::close(pipeFd[0]);
+            ::close(pipeFd[1]);
+            queryOpen = got[0];
+            queryKb = long(got[1]);
+            queryRecords = long(got[2]);
+        }
+        Dataset query(c);
+        query.openQuery(querySql);
+        std::vector<double> queryWalks, queryShells;
+        long queryWalked = 0;
+        for (int run = 0; run < 5; ++run) {
+            start = Clock::now();
+            walkAll(query);
+            queryWalks.push_back(secondsSince(start));
+            queryWalked = walked;
+            queryShells.push_back(timeShell(path, querySql));
+        }
+        query.close();
+        const double queryWalk = median(queryWalks), queryShell = median(queryShells);
 
         // Searches through every record up to one near the end.
         const std::string target = "name " + std::to_string(std::max(1L, rows - 10));
@@ -246,6 +313,12 @@ int main(int argc, char** argv)
             std::printf("sqlite3 select * > null   %8.3f s   ratio %.2f\n", shell, walk / shell);
         else
             std::printf("sqlite3 shell not available\n");
+        std::printf("query: %s\n", querySql.c_str());
+        std::printf("  open + first record     %8.3f s   (%ld records, %.1f MB more memory)\n",
+            queryOpen, queryRecords, queryKb / 1024.0);
+        std::printf("  walk %ld records        %8.3f s\n", queryWalked, queryWalk);
+        std::printf(
+            "  sqlite3 same statement  %8.3f s   ratio %.2f\n", queryShell, queryWalk / queryShell);
         std::printf("locate name, exact          %8.3f s\n", locateExact);
         std::printf("locate name, no case, prefix%8.3f s\n", locateNoCase);
         std::printf(

@@ -17,8 +17,8 @@ constexpr std::uint8_t kOpenParen = '(';
 // A report evaluates a bounded set of texts; past this many the cache starts
 // over rather than grow without end.
 constexpr std::size_t kCacheLimit = 20000;
-// Function results read again as expressions may call functions again.
-constexpr int kMaxFunctionDepth = 16;
+// Function calls inside function calls (parameters, results read again).
+constexpr int kMaxFunctionDepth = 64;
 
 bool isBlank(char c)
 {
@@ -521,12 +521,26 @@ Variant TfrParser::operand(const ExprItem& item)
 // parentheses in place of the call.
 Variant TfrParser::functionValue(const ExprItem& item)
 {
+    // Calls nest through their parameters and through results read again;
+    // a text nesting them without end must not exhaust the stack.
+    struct DepthGuard {
+        DepthGuard()
+        {
+            if (t_functionDepth >= kMaxFunctionDepth)
+                throw ExpressionError("Function calls nest too deeply");
+            ++t_functionDepth;
+        }
+        ~DepthGuard() { --t_functionDepth; }
+    } guard;
     std::string result = "0";
     if (OnFunction) {
-        const std::string savedFormat = FormatText;
+        struct FormatGuard {
+            std::string& text;
+            std::string saved;
+            ~FormatGuard() { text = std::move(saved); }
+        } keepFormat { FormatText, FormatText };
         OnFunction(item.text, Variant(item.params[0]), Variant(item.params[1]),
             Variant(item.params[2]), result);
-        FormatText = savedFormat;
     }
     if (result.empty())
         return Variant();
@@ -538,17 +552,7 @@ Variant TfrParser::functionValue(const ExprItem& item)
     double number = 0;
     if (startsNumber(q) && readNumber(result, number))
         return Variant(number);
-    if (t_functionDepth >= kMaxFunctionDepth)
-        throw ExpressionError("Function results nest too deeply");
-    ++t_functionDepth;
-    try {
-        Variant v = Evaluate(ParseExpression(result));
-        --t_functionDepth;
-        return v;
-    } catch (...) {
-        --t_functionDepth;
-        throw;
-    }
+    return Evaluate(ParseExpression(result));
 }
 
 TfrParser& ReportParser()

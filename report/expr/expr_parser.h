@@ -94,6 +94,8 @@ public:
     std::string FormatText;
     GetValueHandler OnGetValue;
     FunctionHandler OnFunction;
+    // Who set the callbacks (so that only they clear them); null when nobody.
+    const void* CallbackOwner = nullptr;
 
     // Stores the format text, then evaluates the expression (compiled once
     // per text).

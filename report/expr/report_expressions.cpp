@@ -82,8 +82,18 @@ ReportEvaluator::ReportEvaluator(ReportExpressionHost& host, TfrParser& parser)
 {
 }
 
+ReportEvaluator::~ReportEvaluator()
+{
+    if (m_parser.CallbackOwner == this) {
+        m_parser.OnGetValue = nullptr;
+        m_parser.OnFunction = nullptr;
+        m_parser.CallbackOwner = nullptr;
+    }
+}
+
 void ReportEvaluator::Bind()
 {
+    m_parser.CallbackOwner = this;
     m_parser.OnGetValue = [this](const std::string& name, Variant& value,
                               const std::string& format) { ResolveVariable(name, value, format); };
     m_parser.OnFunction

@@ -88,12 +88,21 @@ struct BracketTemplate {
 
 // The report's side of expressions: name resolution, function calls,
 // bracket expansion and value formatting for one running report. Binding
-// it points the parser's callbacks at it. Texts are split into bracket
-// templates once and kept, as the parser keeps compiled expressions.
+// it points the parser's callbacks at it (until it is destroyed). Texts are
+// split into bracket templates once and kept, as the parser keeps compiled
+// expressions.
+//
+// Page building binds one per build, evaluates text objects with
+// CalcExpressionText (formula flag) or ExpandBracketExpressions, group
+// conditions and highlight conditions through the parser, and runs the
+// footers' accumulation steps: BeginAccumulationStep on each footer's
+// values, the footer made current and invisible, its texts evaluated, then
+// its visibility restored and its ValueRounds increased.
 class ReportEvaluator
 {
 public:
     ReportEvaluator(ReportExpressionHost& host, TfrParser& parser = ReportParser());
+    ~ReportEvaluator();
     ReportEvaluator(const ReportEvaluator&) = delete;
     ReportEvaluator& operator=(const ReportEvaluator&) = delete;
 

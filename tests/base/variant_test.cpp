@@ -89,6 +89,7 @@ TEST(Variant, Comparison)
         { Variant::null(), Variant::null(), R::Equal },
         { Variant::null(), Variant(-5), R::LessThan },
         { Variant(true), Variant(-1), R::Equal },
+        { Variant(false), Variant(true), R::LessThan },
         { Variant::currency(0.1), Variant(0.1), R::Equal },
         { Variant::currency(2), Variant(2), R::Equal },
         { Variant(), Variant(0), R::Equal },

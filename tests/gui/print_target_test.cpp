@@ -1,4 +1,5 @@
 #include "gui/canvas.h"
+#include "gui/print_cups.h"
 #include "gui/print_pdf.h"
 #include "gui/print_recording.h"
 
@@ -109,4 +110,20 @@ TEST(RecordingPrintTarget, RecordsCallsPagesAndTexts)
     EXPECT_EQ(target.pages()[1].texts[0].x, 7);
     EXPECT_GT(target.pages()[1].image.width(), target.pages()[1].image.height());
     EXPECT_THROW(target.canvas(), std::logic_error);
+}
+
+TEST(CupsPrinterSystem, EnumeratesWhateverIsInstalledAndRefusesUnknownPrinters)
+{
+    CupsPrinterSystem system;
+    const std::vector<std::string> names = system.printerNames();
+    if (names.empty())
+        EXPECT_EQ(system.defaultPrinter(), -1);
+    else
+        EXPECT_LT(system.defaultPrinter(), int(names.size()));
+    PrintPaper paper;
+    PrintDeviceMetrics metrics;
+    EXPECT_FALSE(system.currentSettings(int(names.size()), paper, metrics));
+    EXPECT_FALSE(system.applySettings(-1, kA4));
+    EXPECT_EQ(system.createTarget(int(names.size())), nullptr);
+    EXPECT_TRUE(system.papers(-1).empty());
 }

@@ -115,6 +115,60 @@ omxCloseDatabase "Db"
         << r.err;
 }
 
+// Values go out as texts and come back unchanged through the server's own
+// types, a value a field cannot take is refused with the field's name and
+// nothing is written, and aggregates count nulls as 0.
+TEST_F(PortableScript, PostgreSqlRoundTripsAndRefusals)
+{
+    const char* dsn = std::getenv("OMBREXA_PG_DSN");
+    if (!dsn || !*dsn)
+        GTEST_SKIP() << "OMBREXA_PG_DSN is not set (run under scripts/with-postgres)";
+    const std::string script = R"tqs(omxShowErrors "No"
+omxOpenDatabase "Db" "[Conn]"
+omxExecSQL "Db" "DROP TABLE IF EXISTS omx_rt" ""
+omxExecSQL "Db" "DROP TABLE IF EXISTS omx_rt2" ""
+omxExecSQL "Db" "CREATE TABLE omx_rt (id integer PRIMARY KEY, d date, t timestamp, f double precision, q integer, s varchar(20))" ""
+omxExecSQL "Db" "CREATE TABLE omx_rt2 (id integer PRIMARY KEY, d date, t timestamp, f double precision, q integer, s varchar(20))" ""
+omxExecSQL "Db" "INSERT INTO omx_rt VALUES (1, '1921-03-04', '1921-03-04 05:06:07.89', 0.1::float8 + 0.2::float8, 5, '  padded '), (2, NULL, NULL, 1e300, NULL, 'x'), (3, '2049-12-31', '2000-02-29 23:59:59', 1.0 / 3, 7, '')" ""
+omxOpenTable "Db" "omx_rt" ""
+Echo "f=[Db.omx_rt.f]"
+omxExportToCSV "Db" "omx_rt" "rt.csv" ""
+omxOpenTable "Db" "omx_rt2" ""
+omxImportFromCSV "Db" "omx_rt2" "rt.csv" ""
+Echo "import: [[omxError]]"
+omxExecSQL "Db" "SELECT count(*) AS n FROM omx_rt a JOIN omx_rt2 b USING (id) WHERE a.d IS NOT DISTINCT FROM b.d AND a.t IS NOT DISTINCT FROM b.t AND a.f = b.f AND a.q IS NOT DISTINCT FROM b.q AND a.s IS NOT DISTINCT FROM b.s" "Same"
+Echo "same rows: [Db.Same.n]"
+omxSum "Db" "omx_rt" "q" "[sum]"
+omxMin "Db" "omx_rt" "q" "[min]"
+omxAvg "Db" "omx_rt" "q" "[avg]"
+Echo "q: sum [sum] min [min] avg [avg]"
+SetVar "[Db.omx_rt.s]" "changed"
+SetVar "[Db.omx_rt.q]" "abc"
+omxNext "Db" "omx_rt"
+Echo "bad: [omxError]"
+omxExecSQL "Db" "SELECT q, s FROM omx_rt WHERE id = 1" "One"
+Echo "kept: [Db.One.q] [Db.One.s]"
+omxCloseDatabase "Db"
+omxOpenDatabase "Db" "[Conn]"
+omxExecSQL "Db" "DROP TABLE omx_rt" ""
+omxExecSQL "Db" "DROP TABLE omx_rt2" ""
+omxCloseDatabase "Db"
+)tqs";
+    test::ScriptRunOptions options;
+    options.scriptPath = (m_dir / "rt.tqs").string();
+    options.variables = { { "Conn", dsn } };
+    const auto r = test::runScript(script, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+        "f=0.30000000000000004\n"
+        "import: []\n"
+        "same rows: 3\n"
+        "q: sum 12 min 0 avg 4\n"
+        "bad: Field q: 'abc' is not a valid integer value\n"
+        "kept: 5   padded\n")
+        << r.err;
+}
+
 TEST_F(PortableScript, SqliteThroughOdbc)
 {
     if (!odbcDriverRegistered("SQLite3"))

@@ -25,12 +25,14 @@ TEST(FileNames, NamesWithoutAFolderAreInThePublicationFolder)
     const auto r = runScript(R"S(omxShowErrors "No"
 omxCreateAccessDatabase "made.sqlite" ""
 omxOpenDatabase "D" "made.sqlite"
-omxExecSQL "D" "CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(9), pic BLOB)" ""
+omxExecSQL "D" "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, name VARCHAR(9), pic BLOB)" ""
 omxExecSQL "D" "INSERT INTO t (name, pic) VALUES ('a', x'89504E470D0A1A0A')" ""
 omxOpenTable "D" "t" ""
 omxExportToCSV "D" "t" "out.csv" ""
-omxImportFromCSV "D" "t" "out.csv" ""
-Echo "records: [D.t.$RecCount] [omxError]"
+omxExecSQL "D" "CREATE TABLE u (id INTEGER PRIMARY KEY, name VARCHAR(9))" ""
+omxOpenTable "D" "u" ""
+omxImportFromCSV "D" "u" "out.csv" ""
+Echo "records: [D.u.$RecCount] [omxError]"
 omxExportBlob "D" "t" "pic" "pic.png"
 omxImportFromCSV "D" "t" "missing.csv" ""
 Echo "missing: [omxError]"
@@ -47,7 +49,7 @@ Echo "compact: [omxError]"
     EXPECT_FALSE(fs::exists("made.sqlite"));
     EXPECT_FALSE(fs::exists("out.csv"));
     EXPECT_EQ(r.out,
-        "records: 2 \n"
+        "records: 1 \n"
         "missing: Cannot open file \""
             + dir + "/missing.csv\". No such file or directory\n" + "txt: Cannot create " + dir
             + "/made.txt: a database file name ends in .db, .sqlite, .sqlite3 or .db3\n"

@@ -141,6 +141,34 @@ TEST_F(ExprTest, StandardTextFunctions)
         EXPECT_EQ(calc(c.expression), c.result) << c.expression;
 }
 
+TEST_F(ExprTest, NestedCallsAreBounded)
+{
+    std::string deep = "1";
+    for (int i = 0; i < 10; ++i)
+        deep = "UPPERCASE(" + deep + ")";
+    EXPECT_EQ(calc(deep), "String:1");
+    for (int i = 0; i < 100; ++i)
+        deep = "UPPERCASE(" + deep + ")";
+    Variant v;
+    EXPECT_THROW(parser.CalcExpression(deep, "", v), ExpressionError);
+    // A user function whose result calls itself again ends the same way.
+    host.hasUserFunction = true;
+    FakeBand band(5, "Band1");
+    host.band = &band;
+    host.variables.clear();
+    struct Again : TfrFunctionLibrary {
+        Again() { List = { "AGAIN" }; }
+        void DoFunction(int, const Variant&, const Variant&, const Variant&, std::string& val,
+            ReportEvaluator&) override
+        {
+            val = "AGAIN(1)+1";
+        }
+    };
+    RegisterFunctionLibrary<Again>();
+    EXPECT_THROW(parser.CalcExpression("AGAIN(1)", "", v), ExpressionError);
+    EXPECT_EQ(calc("UPPERCASE('still works')"), "String:STILL WORKS");
+}
+
 TEST_F(ExprTest, UserFunctionOnlyWhileTheBandIsVisible)
 {
     host.hasUserFunction = true;
@@ -331,6 +359,23 @@ TEST(FunctionLibraries, RegistryOrderAndLimit)
     EXPECT_THROW(RegisterFunctionLibrary<Echo>(), std::length_error);
     ResetFunctionLibraries();
     EXPECT_EQ(FunctionLibraries().size(), 1u);
+}
+
+TEST(ReportEvaluatorBinding, OnlyTheLastBinderUnbinds)
+{
+    FakeHost host;
+    host.variables["X"] = Variant(3);
+    TfrParser parser;
+    auto first = std::make_unique<ReportEvaluator>(host, parser);
+    first->Bind();
+    {
+        ReportEvaluator second(host, parser);
+        second.Bind();
+        first.reset(); // an older evaluator going away leaves the binding alone
+        EXPECT_EQ(parser.Evaluate("X").toString(), "3");
+    }
+    EXPECT_FALSE(parser.OnGetValue); // the binder going away unbinds
+    EXPECT_EQ(parser.CallbackOwner, nullptr);
 }
 
 TEST(FindBracketEnd, NestingAndQuotes)

@@ -1,12 +1,15 @@
 #include "base/byte_stream.h"
 #include "gui/canvas.h"
+#include "gui/print_pdf.h"
 #include "imaging/image_view.h"
 #include "report/memo_layout.h"
 #include "report/model.h"
 #include "report/view_draw.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -396,4 +399,55 @@ TEST_F(MemoTest, HighlightAppliesOnlyWhileTheConditionHolds)
     MemoryStream none;
     v->PrintToStream(none);
     EXPECT_EQ(none.size(), 0);
+}
+
+TEST(ViewPrint, APageOfObjectsPrintsToPdfAtDeviceResolution)
+{
+    QTemporaryDir dir;
+    const char* renderDir = std::getenv("OMBREXA_RENDER_DIR");
+    const QString path
+        = renderDir ? QString("%1/objects.pdf").arg(renderDir) : dir.filePath("objects.pdf");
+    PdfPrintTarget target(path.toStdString(), 300);
+    const bool building = Engine().BuildingReport;
+    Engine().BuildingReport = true;
+    target.BeginJob("Objects", PrintPaper { 9, 2100, 2970, 0 });
+    std::vector<std::unique_ptr<TfrView>> views;
+    auto memo = [&](int l, int t, int w, int h, std::string text, int align, std::uint16_t flags) {
+        auto v = make<TfrMemoView>(l, t, w, h);
+        v->Lines = TextToStringList(text);
+        v->Alignment = align;
+        v->Flags = flags;
+        v->FrameLines = frAll;
+        views.push_back(std::move(v));
+    };
+    memo(40, 40, 200, 40, "Left aligned text in a frame", 0, 0);
+    memo(260, 40, 200, 40, "Right aligned, justified to its measured width", 1, 0);
+    memo(40, 100, 200, 60, "Centred both ways", 2 | 8, 0);
+    memo(260, 100, 120, 80, "A paragraph that wraps at the blanks of its words", 0, flWordWrap);
+    auto filled = make<TfrMemoView>(40, 200, 420, 30);
+    filled->Lines = { "Total: 1,234.50" };
+    filled->Alignment = 1 | 16;
+    filled->FillColor = rgbColor(230, 230, 250);
+    filled->FrameLines = frTop | frBottom;
+    filled->FrameWidth = 2;
+    filled->Font.style = fsBold;
+    views.push_back(std::move(filled));
+    auto line = make<TfrLineView>(40, 250, 420, 1);
+    views.push_back(std::move(line));
+    auto shape = make<TfrShapeView>(40, 270, 100, 60);
+    shape->ShapeKind = TfrShapeView::skRoundRectangle;
+    shape->FillColor = rgbColor(255, 240, 200);
+    shape->FrameLines = frAll;
+    views.push_back(std::move(shape));
+    const double k = 300.0 / 72.0;
+    for (auto& v : views) {
+        v->ScaleX = v->ScaleY = k;
+        v->Printing = true;
+        v->Draw(target.canvas());
+    }
+    target.EndJob();
+    Engine().BuildingReport = building;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("/MediaBox"));
 }
