@@ -8,6 +8,7 @@
 #include "imaging/image_view.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -76,8 +77,12 @@ void TVelDBGrid::setDataset(db::Dataset* dataset)
     m_model.bind(dataset);
     m_topRec = 0;
     m_leftCol = 0;
-    if (m_selectedCol >= static_cast<int>(m_model.columns().size()))
-        m_selectedCol = -1;
+    // The first scrollable column is selected, as after a grid's layout.
+    const std::vector<int> vis = m_model.visibleColumns();
+    if (m_selectedCol < 0 || m_selectedCol >= static_cast<int>(m_model.columns().size())
+        || !m_model.columns()[m_selectedCol].visible)
+        m_selectedCol
+            = vis.empty() ? -1 : vis[std::min<std::size_t>(m_model.FixedCols, vis.size() - 1)];
     refresh();
 }
 
@@ -375,7 +380,7 @@ bool TVelDBGrid::canEditColumn(int col) const
 
 bool TVelDBGrid::editorActive() const
 {
-    return m_editor && m_editor->isVisible();
+    return (m_editor && m_editor->isVisible()) || (m_combo && m_combo->isVisible());
 }
 
 void TVelDBGrid::startEditor(const std::string& initial, bool replace)
@@ -400,14 +405,41 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
         return;
     const QRect r(
         it->left, l.titleHeight + row * l.rowPitch, it->right - it->left, m_model.RowsHeight);
+    const TGridColumn& column = m_model.columns()[m_selectedCol];
+    const std::string text = replace ? initial : textOf(column, f.value());
+    std::vector<std::string> items;
+    m_comboKeys.clear();
+    m_comboLookup = LookupList && LookupList(m_selectedCol, items, m_comboKeys);
+    if (m_comboLookup || !column.pickList.empty()) {
+        // A lookup list shows the display values and stores the key; a pick
+        // list offers its items as texts for the field.
+        if (!m_combo)
+            m_combo = std::make_unique<QComboBox>(viewport());
+        m_combo->clear();
+        m_combo->setEditable(!m_comboLookup);
+        for (const auto& item : m_comboLookup ? items : column.pickList)
+            m_combo->addItem(QString::fromStdString(item));
+        m_combo->setMaxVisibleItems(std::max(1, column.dropDownRows));
+        int current = -1;
+        for (std::size_t i = 0; i < m_comboKeys.size(); ++i)
+            if (m_comboKeys[i].asText() == f.value().asText())
+                current = static_cast<int>(i);
+        if (m_comboLookup)
+            m_combo->setCurrentIndex(current);
+        else
+            m_combo->setEditText(QString::fromStdString(text));
+        m_combo->setFont(GridQFont(column.font));
+        m_combo->setGeometry(r);
+        m_combo->show();
+        m_combo->setFocus();
+        return;
+    }
     QPalette pal = m_editor->palette();
     pal.setColor(QPalette::Base, GridQColor(m_model.EditColor));
     pal.setColor(QPalette::Text, GridQColor(m_model.EditTextColor));
     m_editor->setPalette(pal);
-    m_editor->setFont(GridQFont(m_model.columns()[m_selectedCol].font));
+    m_editor->setFont(GridQFont(column.font));
     m_editor->setGeometry(r);
-    const std::string text
-        = replace ? initial : textOf(m_model.columns()[m_selectedCol], f.value());
     m_editor->setText(QString::fromStdString(text));
     m_editor->show();
     m_editor->setFocus();
@@ -420,7 +452,23 @@ void TVelDBGrid::commitEditor()
     if (!editorActive())
         return;
     db::Dataset* ds = dataset();
-    const std::string text = m_editor->text().toStdString();
+    const bool combo = m_combo && m_combo->isVisible();
+    if (combo && m_comboLookup) {
+        m_combo->hide();
+        const int i = m_combo->currentIndex();
+        db::Field* f = m_selectedCol >= 0 ? m_model.columns()[m_selectedCol].field : nullptr;
+        if (ds && ds->active() && f && i >= 0 && i < static_cast<int>(m_comboKeys.size())
+            && m_comboKeys[static_cast<std::size_t>(i)].asText() != f->value().asText()) {
+            if (ds->state() == DatasetState::Browse)
+                ds->edit();
+            f->setValue(m_comboKeys[static_cast<std::size_t>(i)]);
+        }
+        setFocus();
+        return;
+    }
+    const std::string text = (combo ? m_combo->currentText() : m_editor->text()).toStdString();
+    if (combo)
+        m_combo->hide();
     if (ds && ds->active() && m_selectedCol >= 0
         && m_selectedCol < static_cast<int>(m_model.columns().size())) {
         db::Field* f = m_model.columns()[m_selectedCol].field;
@@ -433,14 +481,18 @@ void TVelDBGrid::commitEditor()
                 f->setAsString(text);
         }
     }
-    m_editor->hide();
+    if (m_editor)
+        m_editor->hide();
     setFocus();
 }
 
 void TVelDBGrid::cancelEditor()
 {
     if (editorActive()) {
-        m_editor->hide();
+        if (m_editor)
+            m_editor->hide();
+        if (m_combo)
+            m_combo->hide();
         setFocus();
     }
 }
@@ -858,6 +910,7 @@ void TVelDBGrid::paintRows(QPainter& p, const Layout& l)
     const int cur = ds->recNo();
     const bool editing = ds->state() != DatasetState::Browse;
     const bool showSelection = hasFocus() || m_model.hasOption(dgAlwaysShowSelection);
+    std::vector<db::Value> values;
     for (int row = 0; row < l.rows; ++row) {
         const int rec = m_topRec + row;
         if (rec > count)
@@ -865,13 +918,15 @@ void TVelDBGrid::paintRows(QPainter& p, const Layout& l)
         const int top = l.titleHeight + row * l.rowPitch;
         const int gridRow = row + m_model.titleRows();
         const bool current = rec == cur;
-        std::vector<db::Value> values;
+        values.clear();
         if (current && editing) {
-            values.reserve(static_cast<std::size_t>(ds->fieldCount()));
             for (int i = 0; i < ds->fieldCount(); ++i)
                 values.push_back(ds->field(i).value());
         } else {
-            values = ds->recordValues(rec);
+            // Read in place over the dataset's pages; copied so that drawing
+            // may call back into the dataset.
+            const db::RecordView view = ds->recordAt(rec);
+            values.assign(view.begin(), view.end());
             ++m_recordsRead;
         }
         if (l.indicator > 0) {

@@ -14,7 +14,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+class QComboBox;
 class QLineEdit;
 class QPainter;
 
@@ -50,6 +52,17 @@ public:
     std::function<void()> OnDblClick;
     std::function<void(bool rightButton)> OnMouseUp;
     std::function<void(int col, int width)> OnColumnResized;
+    // The value list of column `col`: the texts shown and the key stored for
+    // each; false when the column has none (it then edits as text, or with
+    // its pick list).
+    std::function<bool(int col, std::vector<std::string>& items, std::vector<db::Value>& keys)>
+        LookupList;
+    // Starts the in-place editor on the current cell (with `text` in place
+    // of the field's text when `replace`).
+    void ShowEditor(const std::string& text = {}, bool replace = false)
+    {
+        startEditor(text, replace);
+    }
 
     // ---- state the table object reads -------------------------------------------------
     // The thumb is being dragged or a scroll-bar action is in progress.
@@ -134,6 +147,9 @@ private:
     int m_sizingStartWidth = 0;
     int m_lastTitleClicked = -1;
     std::unique_ptr<QLineEdit> m_editor;
+    std::unique_ptr<QComboBox> m_combo;
+    std::vector<db::Value> m_comboKeys;
+    bool m_comboLookup = false;
     struct Background;
     std::unique_ptr<Background> m_background;
 };

@@ -42,7 +42,32 @@ public:
     // The name under which the table's rows have a hidden integer key
     // ("rowid", or "_rowid_"/"oid" when a column is called rowid); empty when
     // the table has none (a view, a WITHOUT ROWID table, other databases).
-    virtual std::string rowIdName(std::string_view table) { return {}; }
+    // `schema` names an attached database (SQLite); empty: the main one.
+    virtual std::string rowIdName(std::string_view table, std::string_view schema = {})
+    {
+        return {};
+    }
+    // Whether the rowid of `table` is its declared key under a column's own
+    // name (SQLite's INTEGER PRIMARY KEY); such a key identifies a row the
+    // way the table's owner meant, where a bare rowid may be reused.
+    virtual bool rowIdIsDeclaredKey(std::string_view table, std::string_view schema = {})
+    {
+        return false;
+    }
+    // The primary key of a table in a given schema (empty: the default one).
+    virtual std::vector<std::string> primaryKeyIn(std::string_view table, std::string_view schema)
+    {
+        return primaryKey(table);
+    }
+    // Whether `table` is a base table (not a view) in `schema` (empty: the default one).
+    virtual bool isBaseTable(std::string_view table, std::string_view schema);
+
+    // The columns a query would give, without running it; empty when the
+    // back end cannot tell (or the text is not a single query).
+    virtual std::vector<FieldDescription> describe(std::string_view sql) { return {}; }
+    // Runs a query and answers one integer column of every row, in the rows' order.
+    virtual std::vector<std::int64_t> integerColumn(
+        std::string_view sql, const std::vector<Value>& params, int column);
 
     // The form in which a value is bound for a column of `type` (SQLite keeps
     // dates as ISO text; ODBC binds them as timestamps).

@@ -395,7 +395,7 @@ ConnectionTarget translateDsnFile(const std::string& path)
 ConnectionTarget translateFile(const std::string& path, int depth)
 {
     if (!fileExists(path))
-        fail("Database file " + baseName(path) + " does not exist");
+        fail("Database file " + path + " does not exist");
     const FileRule* rule = findFileRule(path);
     if (hasSqliteHeader(path) || (rule && rule->route == FileRoute::Sqlite && fileIsEmpty(path)))
         return sqliteTarget(path);
@@ -435,7 +435,7 @@ ConnectionTarget translateJet(const std::vector<ConnectionPair>& pairs)
     if (!rule || rule->route != FileRoute::Access)
         fail("Unknown database file type: " + baseName(source));
     if (!fileExists(source))
-        fail("Database file " + baseName(source) + " does not exist");
+        fail("Database file " + source + " does not exist");
     return accessTarget(source);
 }
 

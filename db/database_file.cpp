@@ -18,6 +18,9 @@ namespace omx::db
 namespace
 {
 
+// The extensions by which opening a file takes it for an SQLite database.
+constexpr const char* kCreatableExtensions = ".db, .sqlite, .sqlite3 or .db3";
+
 [[noreturn]] void fail(const std::string& text)
 {
     throw DatabaseError("SQLite", text);
@@ -104,7 +107,14 @@ void createDatabaseFile(const std::string& path)
     if (isAccessName(path))
         throw DatabaseError("Connection",
             "Creating Access databases is not supported on this platform; use a "
-            "file name ending in .db or .sqlite");
+            "file name ending in "
+                + std::string(kCreatableExtensions));
+    // A file that opening would not take for a database is not made.
+    const std::string ext = fileExtension(path);
+    if (ext != ".db" && ext != ".sqlite" && ext != ".sqlite3" && ext != ".db3")
+        throw DatabaseError("Connection",
+            "Cannot create " + path + ": a database file name ends in "
+                + std::string(kCreatableExtensions));
     // O_EXCL: an existing file is never taken over or emptied.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)

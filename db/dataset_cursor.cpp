@@ -55,6 +55,22 @@ std::string commaList(const std::vector<std::string>& items)
 
 } // namespace
 
+bool ConnectionBackend::isBaseTable(std::string_view table, std::string_view)
+{
+    const std::optional<TableInfo> info = findTable(*this, table);
+    return info && !info->isView;
+}
+
+std::vector<std::int64_t> ConnectionBackend::integerColumn(
+    std::string_view sql, const std::vector<Value>& params, int column)
+{
+    std::vector<std::int64_t> out;
+    auto r = execute(sql, params);
+    while (r->next())
+        out.push_back(r->value(column).asInteger());
+    return out;
+}
+
 bool ValueRowLess::operator()(const std::vector<Value>& a, const std::vector<Value>& b) const
 {
     const std::size_t n = std::min(a.size(), b.size());
@@ -84,7 +100,8 @@ std::unique_ptr<DatasetCursor> DatasetCursor::forTable(
     }
     const std::optional<TableInfo> info = findTable(b, table);
     const bool view = info && info->isView;
-    c->m_table = view ? std::string() : (info ? info->name : table);
+    if (!view)
+        c->setTarget(info ? info->name : table, {});
     for (FieldDescription& f : c->m_fields) {
         c->m_baseColumns.push_back(view ? std::string() : f.name);
         if (!view) {
@@ -123,6 +140,7 @@ std::unique_ptr<DatasetCursor> DatasetCursor::forTable(
         c->loadRows(*all);
     } else {
         c->m_keyset = true;
+        c->findGuardFields();
         c->loadKeys("SELECT " + keyList + " FROM " + quoted + " ORDER BY " + keyList, {});
     }
     c->setIdentityOrder();
@@ -132,72 +150,90 @@ std::unique_ptr<DatasetCursor> DatasetCursor::forTable(
 std::unique_ptr<DatasetCursor> DatasetCursor::forQuery(
     Connection& connection, const std::string& sql, const std::vector<Value>& params)
 {
-    ConnectionBackend& b = connection.backendImpl();
-    auto result = b.execute(sql, params);
+    if (connection.backend() == Backend::Sqlite)
+        if (auto keyset = keysetForQuery(connection, sql, params))
+            return keyset;
+    auto result = connection.backendImpl().execute(sql, params);
     if (!result->hasRows())
         return nullptr;
-    const std::size_t from
-        = connection.backend() == Backend::Sqlite ? plainSelectFromOffset(sql) : std::string::npos;
-    if (from != std::string::npos) {
-        // Plain columns of one rowid table: keep keys only, like a table.
-        const auto& cols = result->columns();
-        const std::string table = cols.front().baseTable;
-        const bool plain = !table.empty()
-            && std::all_of(cols.begin(), cols.end(), [&](const FieldDescription& f) {
-                   return equalsNoCase(f.baseTable, table) && !f.baseColumn.empty();
-               });
-        const std::string rowId = plain ? b.rowIdName(table) : std::string();
-        if (!rowId.empty()) {
-            std::unique_ptr<DatasetCursor> c(new DatasetCursor(connection));
-            c->m_fields = cols;
-            result.reset();
-            c->m_table = table;
-            c->m_rowId = rowId;
-            c->m_intKeyed = true;
-            c->m_keyset = true;
-            for (const FieldDescription& f : c->m_fields)
-                c->m_baseColumns.push_back(f.baseColumn);
-            try {
-                c->loadKeys("SELECT " + rowId + " " + sql.substr(from), params);
-                c->setIdentityOrder();
-                return c;
-            } catch (const DatabaseError&) {
-                // The key query does not fit this statement: hold the rows instead.
-            }
-            result = b.execute(sql, params);
-        }
-    }
-    return forResult(connection, *result);
+    return forResult(connection, *result, sql);
 }
 
-std::unique_ptr<DatasetCursor> DatasetCursor::forResult(Connection& connection, Result& result)
+// A statement whose columns are all plain columns of the one rowid table it
+// names keeps only the rowids, read in one pass of the statement itself with
+// the rowid added as a last column: the rows and their order are the
+// statement's, and the values (read by rowid from that table) are too.
+std::unique_ptr<DatasetCursor> DatasetCursor::keysetForQuery(
+    Connection& connection, const std::string& sql, const std::vector<Value>& params)
+{
+    ConnectionBackend& b = connection.backendImpl();
+    std::vector<FieldDescription> cols = b.describe(sql);
+    const std::optional<SingleTable> from = cols.empty() ? std::nullopt : singleTableOf(sql);
+    if (!from || !from->plainColumns)
+        return nullptr;
+    const std::string table = cols.front().baseTable;
+    const std::string schema = cols.front().baseSchema;
+    const bool oneTable = std::all_of(cols.begin(), cols.end(), [&](const FieldDescription& f) {
+        return !f.baseColumn.empty() && equalsNoCase(f.baseTable, table)
+            && equalsNoCase(f.baseSchema, schema);
+    });
+    // A view or another table named after FROM reports the columns of the
+    // tables beneath it: only the table itself is read by key.
+    if (!oneTable || !equalsNoCase(from->table, table)
+        || !(from->schema.empty() || equalsNoCase(from->schema, schema)))
+        return nullptr;
+    const std::string rowId = b.rowIdName(table, schema);
+    if (rowId.empty())
+        return nullptr;
+    std::unique_ptr<DatasetCursor> c(new DatasetCursor(connection));
+    c->m_fields = std::move(cols);
+    c->setTarget(table, schema);
+    c->m_rowId = rowId;
+    c->m_intKeyed = true;
+    c->m_keyset = true;
+    for (const FieldDescription& f : c->m_fields)
+        c->m_baseColumns.push_back(f.baseColumn);
+    const std::string keySql = sql.substr(0, from->fromOffset) + ", " + from->qualifier + "."
+        + rowId + " " + sql.substr(from->fromOffset);
+    try {
+        c->m_intKeys = b.integerColumn(keySql, params, int(c->m_fields.size()));
+    } catch (const DatabaseError&) {
+        return nullptr; // the statement runs as written and its rows are held
+    }
+    c->m_slotCount = static_cast<std::uint32_t>(c->m_intKeys.size());
+    c->findGuardFields();
+    c->setIdentityOrder();
+    return c;
+}
+
+std::unique_ptr<DatasetCursor> DatasetCursor::forResult(
+    Connection& connection, Result& result, const std::string& sql)
 {
     std::unique_ptr<DatasetCursor> c(new DatasetCursor(connection));
     c->m_fields = result.columns();
     c->loadRows(result);
-    c->resolveUpdateTarget();
+    c->resolveUpdateTarget(sql);
     c->setIdentityOrder();
     return c;
 }
 
 void DatasetCursor::loadKeys(const std::string& sql, const std::vector<Value>& params)
 {
-    auto r = m_backend.execute(sql, params);
     if (m_intKeyed) {
-        while (r->next())
-            m_intKeys.push_back(r->value(0).asInteger());
+        m_intKeys = m_backend.integerColumn(sql, params, 0);
         m_slotCount = static_cast<std::uint32_t>(m_intKeys.size());
-    } else {
-        const int n = static_cast<int>(m_keyFields.size());
-        while (r->next()) {
-            std::vector<Value> key;
-            key.reserve(std::size_t(n));
-            for (int i = 0; i < n; ++i)
-                key.push_back(r->value(i));
-            m_tupleKeys.push_back(std::move(key));
-        }
-        m_slotCount = static_cast<std::uint32_t>(m_tupleKeys.size());
+        return;
     }
+    auto r = m_backend.execute(sql, params);
+    const int n = static_cast<int>(m_keyFields.size());
+    while (r->next()) {
+        std::vector<Value> key;
+        key.reserve(std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            key.push_back(r->value(i));
+        m_tupleKeys.push_back(std::move(key));
+    }
+    m_slotCount = static_cast<std::uint32_t>(m_tupleKeys.size());
 }
 
 void DatasetCursor::loadRows(Result& result)
@@ -206,39 +242,86 @@ void DatasetCursor::loadRows(Result& result)
         m_rows = memory->takeRemainingRows();
     else
         while (result.next())
-            m_rows.push_back(result.row());
+            m_rows.push_back(result.takeRow());
     m_slotCount = static_cast<std::uint32_t>(m_rows.size());
 }
 
-// A result's rows can be written back when all columns that come from a
-// table come from the same one; its primary key locates rows when present.
-void DatasetCursor::resolveUpdateTarget()
+void DatasetCursor::setTarget(const std::string& table, const std::string& schema)
 {
-    std::string table;
-    for (const FieldDescription& f : m_fields) {
-        if (f.baseTable.empty())
-            continue;
-        if (!table.empty() && !equalsNoCase(table, f.baseTable))
-            return; // a join: read-only
-        table = f.baseTable;
+    m_table = table;
+    m_schema = schema;
+    m_tableSql = (schema.empty() ? std::string() : m_backend.quoteIdentifier(schema) + ".")
+        + m_backend.quoteIdentifier(table);
+}
+
+// A bare rowid may be handed to a new row once its row is deleted: besides
+// the key, the table's declared key (or, without one, every comparable
+// field) must still hold what was read.
+void DatasetCursor::findGuardFields()
+{
+    m_guardFields.clear();
+    m_rowIdField = -1;
+    if (m_rowId.empty())
+        return;
+    const std::vector<std::string> declared = m_backend.primaryKeyIn(m_table, m_schema);
+    const auto fieldOf = [&](const std::string& column) {
+        for (std::size_t i = 0; i < m_baseColumns.size(); ++i)
+            if (equalsNoCase(m_baseColumns[i], column))
+                return int(i);
+        return -1;
+    };
+    if (m_backend.rowIdIsDeclaredKey(m_table, m_schema)) {
+        m_rowIdField = fieldOf(declared.front());
+        return;
     }
-    if (table.empty())
+    for (const std::string& k : declared)
+        if (const int f = fieldOf(k); f >= 0)
+            m_guardFields.push_back(f);
+    if (!declared.empty() && m_guardFields.size() == declared.size())
         return;
-    const std::optional<TableInfo> info = findTable(m_backend, table);
-    if (!info || info->isView)
+    m_guardFields.clear();
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        if (!m_baseColumns[i].empty() && !isBlobType(m_fields[i].type))
+            m_guardFields.push_back(int(i));
+}
+
+// A result's rows can be written back when every column comes from one base
+// table of one schema whose key is among the columns (and, when the text is
+// known, the statement reads that table alone).
+void DatasetCursor::resolveUpdateTarget(const std::string& sql)
+{
+    if (m_fields.empty())
         return;
-    m_table = info->name;
+    const std::string table = m_fields.front().baseTable;
+    const std::string schema = m_fields.front().baseSchema;
     for (const FieldDescription& f : m_fields)
-        m_baseColumns.push_back(f.baseTable.empty() ? std::string() : f.baseColumn);
-    for (const std::string& k : m_backend.primaryKey(m_table)) {
-        const auto it = std::find_if(m_baseColumns.begin(), m_baseColumns.end(),
-            [&](const std::string& c) { return equalsNoCase(c, k); });
-        if (it == m_baseColumns.end()) {
-            m_keyFields.clear();
+        if (f.baseTable.empty() || f.baseColumn.empty() || !equalsNoCase(table, f.baseTable)
+            || !equalsNoCase(schema, f.baseSchema))
             return;
-        }
-        m_keyFields.push_back(static_cast<int>(it - m_baseColumns.begin()));
+    if (!sql.empty()) {
+        const std::optional<SingleTable> from = singleTableOf(sql);
+        if (!from || !from->plainColumns || !equalsNoCase(from->table, table)
+            || !(from->schema.empty() || schema.empty() || equalsNoCase(from->schema, schema)))
+            return;
     }
+    if (!m_backend.isBaseTable(table, schema))
+        return;
+    std::vector<std::string> columns;
+    for (const FieldDescription& f : m_fields)
+        columns.push_back(f.baseColumn);
+    std::vector<int> keyFields;
+    for (const std::string& k : m_backend.primaryKeyIn(table, schema)) {
+        const auto it = std::find_if(columns.begin(), columns.end(),
+            [&](const std::string& c) { return equalsNoCase(c, k); });
+        if (it == columns.end())
+            return;
+        keyFields.push_back(static_cast<int>(it - columns.begin()));
+    }
+    if (keyFields.empty())
+        return;
+    setTarget(table, schema);
+    m_baseColumns = std::move(columns);
+    m_keyFields = std::move(keyFields);
 }
 
 void DatasetCursor::setIdentityOrder()
@@ -433,8 +516,8 @@ void DatasetCursor::fetchIntRange(int first, int last, Page& page)
     const std::string key = m_rowId.empty()
         ? m_backend.quoteIdentifier(m_baseColumns[std::size_t(m_keyFields[0])])
         : m_rowId;
-    const std::string sql = "SELECT " + key + ", " + selectList() + " FROM "
-        + m_backend.quoteIdentifier(m_table) + " WHERE " + key + " BETWEEN ? AND ? ORDER BY " + key;
+    const std::string sql = "SELECT " + key + ", " + selectList() + " FROM " + m_tableSql
+        + " WHERE " + key + " BETWEEN ? AND ? ORDER BY " + key;
     auto r = m_backend.execute(sql,
         { Value::integer(m_intKeys[m_order[std::size_t(lo)]]),
             Value::integer(m_intKeys[m_order[std::size_t(hi)]]) });
@@ -459,8 +542,8 @@ void DatasetCursor::fetchByKeys(int first, int last, Page& page)
     const int keyWidth = m_intKeyed ? 1 : static_cast<int>(m_keyFields.size());
     const std::vector<std::string> keyColumns = keyColumnNames();
     const std::string keyList = commaList(keyColumns);
-    const std::string head = "SELECT " + keyList + ", " + selectList() + " FROM "
-        + m_backend.quoteIdentifier(m_table) + " WHERE ";
+    const std::string head
+        = "SELECT " + keyList + ", " + selectList() + " FROM " + m_tableSql + " WHERE ";
 
     std::vector<int> positions;
     for (int pos = first; pos <= last; ++pos)
@@ -601,6 +684,44 @@ std::string DatasetCursor::identityCondition(
     return originalCondition(original, params);
 }
 
+// By key, and for each checked field the value read, in the form the
+// database holds it (read again by key for a keyset, whose pages hold the
+// fields' form): a row changed since it was read no longer matches.
+std::string DatasetCursor::locateCondition(std::uint32_t slot, const std::vector<Value>& current,
+    std::vector<bool> checked, std::vector<Value>& params, const char* notLocated)
+{
+    for (int f : m_guardFields)
+        checked[std::size_t(f)] = true;
+    for (std::size_t i = 0; i < checked.size(); ++i)
+        checked[i] = checked[i] && !m_baseColumns[i].empty();
+    std::string where = keyCondition(keyOfSlot(slot), params);
+    if (std::none_of(checked.begin(), checked.end(), [](bool b) { return b; }))
+        return where;
+    std::vector<Value> stored;
+    if (m_keyset) {
+        std::optional<std::vector<Value>> fresh = refetch(keyOfSlot(slot));
+        if (!fresh)
+            fail(notLocated);
+        stored = std::move(*fresh);
+    } else {
+        stored = m_rows[slot];
+    }
+    for (std::size_t i = 0; i < checked.size(); ++i) {
+        if (!checked[i])
+            continue;
+        if (!(normalizeFromDatabase(m_fields[i].type, stored[i]) == current[i]))
+            fail(notLocated);
+        where += " AND " + m_backend.quoteIdentifier(m_baseColumns[i]);
+        if (stored[i].isNull()) {
+            where += " IS NULL";
+        } else {
+            where += " = ?";
+            params.push_back(storage(int(i), stored[i]));
+        }
+    }
+    return where;
+}
+
 std::optional<std::vector<Value>> DatasetCursor::refetch(const std::vector<Value>& key)
 {
     if (std::any_of(m_baseColumns.begin(), m_baseColumns.end(),
@@ -608,9 +729,8 @@ std::optional<std::vector<Value>> DatasetCursor::refetch(const std::vector<Value
         return std::nullopt;
     std::vector<Value> params;
     const std::string where = keyCondition(key, params);
-    auto r = m_backend.execute("SELECT " + selectList() + " FROM "
-            + m_backend.quoteIdentifier(m_table) + " WHERE " + where,
-        params);
+    auto r = m_backend.execute(
+        "SELECT " + selectList() + " FROM " + m_tableSql + " WHERE " + where, params);
     if (!r->next())
         return std::nullopt;
     return r->row();
@@ -634,24 +754,29 @@ void DatasetCursor::update(
     std::string set;
     std::vector<Value> params;
     std::vector<Value> merged = original;
+    std::vector<bool> changed(m_fields.size(), false);
     bool keyChanged = false;
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         if (!assigned[i] || m_baseColumns[i].empty())
             continue;
         if (values[i] == current[i])
             continue;
+        changed[i] = true;
         set += (set.empty() ? "" : ", ") + m_backend.quoteIdentifier(m_baseColumns[i]) + " = ?";
         merged[i] = storage(int(i), values[i]);
         params.push_back(merged[i]);
-        keyChanged = keyChanged
+        keyChanged = keyChanged || int(i) == m_rowIdField
             || std::find(m_keyFields.begin(), m_keyFields.end(), int(i)) != m_keyFields.end();
     }
     if (set.empty())
         return;
     std::vector<Value> whereParams;
-    const std::string where = identityCondition(slot, original, whereParams);
-    const std::string table = m_backend.quoteIdentifier(m_table);
-    if (!hasKey() || (m_keyset && m_pinned.count(slot))) {
+    const bool byValues = !hasKey() || (m_keyset && m_pinned.count(slot));
+    const std::string where = byValues
+        ? identityCondition(slot, original, whereParams)
+        : locateCondition(slot, current, changed, whereParams, kNotLocatedUpdate);
+    const std::string table = m_tableSql;
+    if (byValues) {
         const Value matches
             = m_connection.scalar("SELECT COUNT(*) FROM " + table + " WHERE " + where, whereParams);
         if (matches.asInteger() != 1)
@@ -667,6 +792,8 @@ void DatasetCursor::update(
             it->second = merged;
         else if (keyChanged && m_rowId.empty())
             setKeyOfSlot(slot, keyOfRow(merged));
+        else if (keyChanged && m_rowIdField >= 0)
+            m_intKeys[slot] = merged[std::size_t(m_rowIdField)].asInteger();
         invalidatePages();
         return;
     }
@@ -695,7 +822,7 @@ std::uint32_t DatasetCursor::insert(
         marks += marks.empty() ? "?" : ", ?";
         params.push_back(written[i]);
     }
-    const std::string table = m_backend.quoteIdentifier(m_table);
+    const std::string table = m_tableSql;
     const std::string sql = columns.empty()
         ? "INSERT INTO " + table + " DEFAULT VALUES"
         : "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")";
@@ -710,7 +837,9 @@ std::uint32_t DatasetCursor::insert(
         std::vector<Value> k = keyOfRow(written);
         if (std::none_of(k.begin(), k.end(), [](const Value& v) { return v.isNull(); }))
             key = std::move(k);
-        else if (m_keyFields.size() == 1 && m_fields[std::size_t(m_keyFields[0])].autoIncrement)
+        else if (m_keyFields.size() == 1
+            && (m_fields[std::size_t(m_keyFields[0])].autoIncrement
+                || m_fields[std::size_t(m_keyFields[0])].numberedWhenEmpty))
             if (Value id = m_connection.lastInsertId(); !id.isNull())
                 key = std::vector<Value> { id };
     }
@@ -742,11 +871,16 @@ void DatasetCursor::remove(int pos)
     if (!canModify())
         fail("Cannot modify a read-only dataset");
     const std::uint32_t slot = m_order.at(std::size_t(pos));
-    const std::vector<Value> original = identityValues(slot, row(pos).toVector());
+    const std::vector<Value> current = row(pos).toVector();
+    const std::vector<Value> original = identityValues(slot, current);
     std::vector<Value> params;
-    const std::string where = identityCondition(slot, original, params);
-    const std::string table = m_backend.quoteIdentifier(m_table);
-    if (!hasKey() || (m_keyset && m_pinned.count(slot))) {
+    const bool byValues = !hasKey() || (m_keyset && m_pinned.count(slot));
+    const std::string where = byValues
+        ? identityCondition(slot, original, params)
+        : locateCondition(
+            slot, current, std::vector<bool>(m_fields.size(), false), params, kNotLocatedDelete);
+    const std::string table = m_tableSql;
+    if (byValues) {
         const Value matches
             = m_connection.scalar("SELECT COUNT(*) FROM " + table + " WHERE " + where, params);
         if (matches.asInteger() != 1)
@@ -796,9 +930,8 @@ void DatasetCursor::sort(const std::vector<std::pair<int, bool>>& keys)
             + (desc ? " DESC" : "");
     }
     const std::string keyList = commaList(keyColumnNames());
-    auto r = m_backend.execute("SELECT " + keyList + " FROM " + m_backend.quoteIdentifier(m_table)
-            + " ORDER BY " + orderBy + ", " + keyList,
-        {});
+    auto r = m_backend.execute(
+        "SELECT " + keyList + " FROM " + m_tableSql + " ORDER BY " + orderBy + ", " + keyList, {});
     std::vector<std::uint32_t> order;
     order.reserve(m_order.size());
     std::vector<bool> placed(m_slotCount, false);

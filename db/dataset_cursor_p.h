@@ -46,12 +46,17 @@ public:
     // All records of a table or view.
     static std::unique_ptr<DatasetCursor> forTable(
         Connection& connection, const std::string& table);
-    // The rows of a query; keyset when the query reads plain columns of one
-    // SQLite table, else in memory.
+    // The rows of a query, run as written and taken in its order: a keyset
+    // of rowids when every column is a plain column of one SQLite rowid
+    // table named after FROM (read in one pass of the statement with the
+    // rowid added), else in memory. Editable only when every column comes
+    // from one base table of one schema whose key is in hand.
     static std::unique_ptr<DatasetCursor> forQuery(
         Connection& connection, const std::string& sql, const std::vector<Value>& params);
-    // The rows of an executed statement, in memory.
-    static std::unique_ptr<DatasetCursor> forResult(Connection& connection, Result& result);
+    // The rows of an executed statement, in memory. `sql`, when known, is
+    // the statement's text (a result is editable only when it reads one table).
+    static std::unique_ptr<DatasetCursor> forResult(
+        Connection& connection, Result& result, const std::string& sql = {});
 
     const std::vector<FieldDescription>& fields() const { return m_fields; }
     int count() const { return static_cast<int>(m_order.size()); }
@@ -69,6 +74,10 @@ public:
 
     // Writes changed fields of the record at `pos`. `values` holds the new
     // values (in the fields' own form), `assigned` which fields were set.
+    // The row is found by its key and the values read of the changed fields
+    // (and of every field, or the declared key, when the key is a bare rowid
+    // that the database may give again); a row changed or deleted meanwhile
+    // raises "Row cannot be located for updating..." and nothing is written.
     void update(int pos, const std::vector<Value>& values, const std::vector<bool>& assigned);
     // Inserts a record; it takes position `pos` (0..count()). Answers its slot.
     std::uint32_t insert(
@@ -88,9 +97,17 @@ private:
     };
 
     explicit DatasetCursor(Connection& connection);
+    static std::unique_ptr<DatasetCursor> keysetForQuery(
+        Connection& connection, const std::string& sql, const std::vector<Value>& params);
     void loadKeys(const std::string& sql, const std::vector<Value>& params);
     void loadRows(Result& result);
-    void resolveUpdateTarget();
+    void resolveUpdateTarget(const std::string& sql);
+    void setTarget(const std::string& table, const std::string& schema);
+    void findGuardFields();
+    // The condition that finds the record of `slot` as it was read, checking
+    // the fields marked in `checked` against their read values.
+    std::string locateCondition(std::uint32_t slot, const std::vector<Value>& current,
+        std::vector<bool> checked, std::vector<Value>& params, const char* notLocated);
     void setIdentityOrder();
     bool hasKey() const { return m_intKeyed || !m_keyFields.empty() || !m_rowId.empty(); }
 
@@ -127,6 +144,12 @@ private:
 
     // Where changes go.
     std::string m_table; // empty: read-only
+    std::string m_schema; // its schema or attached database; empty: the default
+    std::string m_tableSql; // the table's name as the statements write it
+    // Fields checked against their read values on every update and delete
+    // because the key is a bare rowid (which a deleted row may hand on).
+    std::vector<int> m_guardFields;
+    int m_rowIdField = -1; // the field that is the rowid under its own name
     bool m_writable = true;
     std::vector<std::string> m_baseColumns; // per field; empty for expressions
     std::string m_rowId; // hidden integer key ("rowid"); empty when none

@@ -35,7 +35,9 @@ constexpr TypeRule kTypeRules[] = {
     { "VARCHAR", FieldType::String },
     { "VARYING", FieldType::String },
     { "CLOB", FieldType::Memo },
-    { "TEXT", FieldType::Memo },
+    // TEXT is SQLite's everyday string type (and "LONGTEXT", "NTEXT" elsewhere):
+    // a string field that sorts and searches like one, of no fixed size.
+    { "TEXT", FieldType::String },
     { "MEMO", FieldType::Memo },
     { "CHAR", FieldType::FixedChar },
     { "LONGBINARY", FieldType::Blob },

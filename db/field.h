@@ -89,8 +89,13 @@ struct FieldDescription {
     bool required = false; // NOT NULL
     bool readOnly = false; // computed column or not writable
     bool autoIncrement = false; // the database assigns the value
+    // An integer key the database numbers when a new record gives it no
+    // value, but which takes the values it is given (SQLite's INTEGER
+    // PRIMARY KEY without AUTOINCREMENT).
+    bool numberedWhenEmpty = false;
     std::string baseTable; // table the column comes from; empty for expressions
     std::string baseColumn; // column name in that table
+    std::string baseSchema; // schema or attached database of that table; empty when unknown
 };
 
 // One field of an open dataset: its description and the value it has in the
@@ -116,6 +121,9 @@ public:
         return m_desc.autoIncrement || m_desc.type == FieldType::AutoInc;
     }
     const FieldDescription& description() const { return m_desc; }
+    // The database may give this field its value on insert (an auto-increment
+    // field, or a key numbered when left empty): read it back after a post.
+    bool databaseNumbered() const { return isAutoIncrement() || m_desc.numberedWhenEmpty; }
 
     // A read-only field refuses setValue(); the flag may be lifted for a write
     // and set again (the table's read-back does so).

@@ -550,6 +550,8 @@ private:
         d.baseColumn = textAttribute(col, SQL_DESC_BASE_COLUMN_NAME);
         if (d.baseTable.empty())
             d.baseColumn.clear();
+        else
+            d.baseSchema = textAttribute(col, SQL_DESC_SCHEMA_NAME);
         d.autoIncrement = numericAttribute(col, SQL_DESC_AUTO_UNIQUE_VALUE) == SQL_TRUE;
         if (d.autoIncrement && isIntegerType(d.type))
             d.type = FieldType::AutoInc;
@@ -1093,9 +1095,9 @@ public:
 
     std::string dbmsName() const override { return m_dbms; }
 
-    std::string rowIdName(std::string_view table) override
+    std::string rowIdName(std::string_view table, std::string_view schema) override
     {
-        if (m_kind != DatabaseKind::Sqlite)
+        if (m_kind != DatabaseKind::Sqlite || !(schema.empty() || equalsNoCase(schema, "main")))
             return {};
         try {
             auto r = execute(

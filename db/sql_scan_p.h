@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,5 +22,16 @@ std::vector<SqlWord> scanSqlWords(std::string_view sql);
 // SELECT (no DISTINCT, grouping, compound operators, joins or several
 // tables): the offset of the top-level FROM. npos otherwise.
 std::size_t plainSelectFromOffset(std::string_view sql);
+
+// The one table a plain SELECT reads (see plainSelectFromOffset), as written
+// after FROM: "[schema.]table [[AS] alias]".
+struct SingleTable {
+    std::size_t fromOffset = 0; // of the top-level FROM
+    std::string schema; // unquoted; empty when not written
+    std::string table; // unquoted
+    std::string qualifier; // the alias or the name as written, to qualify a column with
+    bool plainColumns = false; // the select list holds no parenthesis
+};
+std::optional<SingleTable> singleTableOf(std::string_view sql);
 
 } // namespace omx::db

@@ -227,6 +227,72 @@ private:
     std::list<Entry> m_entries;
 };
 
+// Whether a primary key column of type INTEGER is the table's only key
+// column, and so the rowid under its own name.
+bool isRowIdAlias(sqlite3* db, const char* schema, const char* table, const char* declared)
+{
+    if (!declared || !equalsNoCase(declared, "INTEGER"))
+        return false;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(
+            db, "SELECT count(*) FROM pragma_table_info(?, ?) WHERE pk > 0", -1, &s, nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(s);
+        return false;
+    }
+    sqlite3_bind_text(s, 1, table, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 2, schema ? schema : "main", -1, SQLITE_TRANSIENT);
+    const bool single = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == 1;
+    sqlite3_finalize(s);
+    return single;
+}
+
+// Describes column `i` of a prepared statement; `storageClass` (that of the
+// first row's value, or SQLITE_TEXT) types a column without a declared type.
+FieldDescription describeStatementColumn(sqlite3* db, sqlite3_stmt* stmt, int i, int storageClass)
+{
+    FieldDescription d;
+    d.name = sqlite3_column_name(stmt, i);
+    const char* decl = sqlite3_column_decltype(stmt, i);
+    const char* table = sqlite3_column_table_name(stmt, i);
+    const char* origin = sqlite3_column_origin_name(stmt, i);
+    const char* dbName = sqlite3_column_database_name(stmt, i);
+    if (table && origin) {
+        d.baseTable = table;
+        d.baseColumn = origin;
+        d.baseSchema = dbName ? dbName : "";
+    }
+    if (decl) {
+        const DeclaredType t = fieldTypeFromDeclaration(decl);
+        d.type = t.type;
+        d.size = t.size;
+        d.precision = t.precision;
+        d.scale = t.scale;
+    }
+    if (d.type == FieldType::Unknown)
+        d.type = typeOfStorage(storageClass);
+    if (table && origin) {
+        int notNull = 0, primary = 0, autoinc = 0;
+        const char* declared = nullptr;
+        if (sqlite3_table_column_metadata(
+                db, dbName, table, origin, &declared, nullptr, &notNull, &primary, &autoinc)
+            == SQLITE_OK) {
+            // Only AUTOINCREMENT keys are the database's own: an INTEGER
+            // PRIMARY KEY takes the values it is given (and numbers the
+            // rows it is not given a value for).
+            d.required = notNull != 0;
+            d.autoIncrement = autoinc != 0;
+            d.numberedWhenEmpty
+                = !d.autoIncrement && primary && isRowIdAlias(db, dbName, table, declared);
+        }
+    } else {
+        d.readOnly = true;
+    }
+    if (d.autoIncrement && isIntegerType(d.type))
+        d.type = FieldType::AutoInc;
+    return d;
+}
+
 class SqliteResult : public Result
 {
 public:
@@ -293,60 +359,8 @@ private:
 
     FieldDescription describeColumn(int i) const
     {
-        FieldDescription d;
-        d.name = sqlite3_column_name(m_stmt, i);
-        const char* decl = sqlite3_column_decltype(m_stmt, i);
-        const char* table = sqlite3_column_table_name(m_stmt, i);
-        const char* origin = sqlite3_column_origin_name(m_stmt, i);
-        const char* dbName = sqlite3_column_database_name(m_stmt, i);
-        if (table && origin) {
-            d.baseTable = table;
-            d.baseColumn = origin;
-        }
-        if (decl) {
-            const DeclaredType t = fieldTypeFromDeclaration(decl);
-            d.type = t.type;
-            d.size = t.size;
-            d.precision = t.precision;
-            d.scale = t.scale;
-        }
-        if (d.type == FieldType::Unknown)
-            d.type = typeOfStorage(m_hasRow ? sqlite3_column_type(m_stmt, i) : SQLITE_TEXT);
-        if (table && origin) {
-            int notNull = 0, primary = 0, autoinc = 0;
-            const char* declared = nullptr;
-            if (sqlite3_table_column_metadata(
-                    m_db, dbName, table, origin, &declared, nullptr, &notNull, &primary, &autoinc)
-                == SQLITE_OK) {
-                d.required = notNull != 0;
-                d.autoIncrement = autoinc != 0 || isRowIdAlias(table, origin, declared, primary);
-            }
-        } else {
-            d.readOnly = true;
-        }
-        if (d.autoIncrement && isIntegerType(d.type))
-            d.type = FieldType::AutoInc;
-        return d;
-    }
-
-    // An INTEGER PRIMARY KEY column is the rowid: the database assigns it.
-    bool isRowIdAlias(
-        const char* table, const char* column, const char* declared, int primary) const
-    {
-        if (!primary || !declared || !equalsNoCase(declared, "INTEGER"))
-            return false;
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(
-                m_db, "SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0", -1, &s, nullptr)
-            != SQLITE_OK) {
-            sqlite3_finalize(s);
-            return false;
-        }
-        sqlite3_bind_text(s, 1, table, -1, SQLITE_TRANSIENT);
-        const bool single = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == 1;
-        sqlite3_finalize(s);
-        (void)column;
-        return single;
+        return describeStatementColumn(
+            m_db, m_stmt, i, m_hasRow ? sqlite3_column_type(m_stmt, i) : SQLITE_TEXT);
     }
 
     sqlite3* m_db;
@@ -481,9 +495,10 @@ public:
             pkCount += c.primaryKey ? 1 : 0;
             out.push_back(std::move(c));
         }
+        // Only an AUTOINCREMENT key is numbered by the database alone.
         for (ColumnInfo& c : out)
             if (c.primaryKey && pkCount == 1 && equalsNoCase(c.typeName, "INTEGER")
-                && !isView(table)) {
+                && hasAutoIncrement(table, c.name)) {
                 c.autoIncrement = true;
                 c.type = FieldType::AutoInc;
             }
@@ -545,20 +560,92 @@ public:
 
     std::string dbmsName() const override { return "SQLite"; }
 
-    std::string rowIdName(std::string_view table) override
+    std::string rowIdName(std::string_view table, std::string_view schema) override
     {
-        auto r = execute(
-            "SELECT type, wr FROM pragma_table_list(?)", { Value::text(std::string(table)) });
-        if (!r->next() || r->value(0).asText() != "table" || r->value(1).asInteger() != 0)
+        if (tableKind(table, schema) != "table" || withoutRowId(table, schema))
             return {};
-        r.reset();
         std::set<std::string> names;
-        for (const ColumnInfo& c : columns(table))
-            names.insert(toLowerAscii(c.name));
+        auto r = execute("SELECT name FROM pragma_table_info(?, ?)", tableArgs(table, schema));
+        while (r->next())
+            names.insert(toLowerAscii(r->value(0).asText()));
         for (const char* candidate : { "rowid", "_rowid_", "oid" })
             if (!names.count(candidate))
                 return candidate;
         return {};
+    }
+
+    bool rowIdIsDeclaredKey(std::string_view table, std::string_view schema) override
+    {
+        if (tableKind(table, schema) != "table" || withoutRowId(table, schema))
+            return false;
+        auto r = execute(
+            "SELECT type FROM pragma_table_info(?, ?) WHERE pk > 0", tableArgs(table, schema));
+        int keys = 0;
+        bool integer = false;
+        while (r->next()) {
+            ++keys;
+            integer = equalsNoCase(r->value(0).asText(), "INTEGER");
+        }
+        return keys == 1 && integer;
+    }
+
+    std::vector<std::string> primaryKeyIn(std::string_view table, std::string_view schema) override
+    {
+        std::vector<std::string> out;
+        auto r = execute("SELECT name FROM pragma_table_info(?, ?) WHERE pk > 0 ORDER BY pk",
+            tableArgs(table, schema));
+        while (r->next())
+            out.push_back(r->value(0).asText());
+        return out;
+    }
+
+    bool isBaseTable(std::string_view table, std::string_view schema) override
+    {
+        return tableKind(table, schema) == "table";
+    }
+
+    std::vector<FieldDescription> describe(std::string_view sql) override
+    {
+        // Prepared afresh: a cached statement that has not run since the
+        // schema changed still describes the old columns.
+        sqlite3_stmt* stmt = nullptr;
+        const char* rest = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, sql.data(), int(sql.size()), &stmt, &rest);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            raise(m_db, rc);
+        }
+        std::vector<FieldDescription> out;
+        if (stmt && onlyBlanks(sql.substr(std::size_t(rest - sql.data()))))
+            for (int i = 0, n = sqlite3_column_count(stmt); i < n; ++i)
+                out.push_back(describeStatementColumn(m_db, stmt, i, SQLITE_TEXT));
+        sqlite3_finalize(stmt);
+        return out;
+    }
+
+    std::vector<std::int64_t> integerColumn(
+        std::string_view sql, const std::vector<Value>& params, int column) override
+    {
+        std::size_t tail = 0;
+        sqlite3_stmt* stmt = m_cache->acquire(sql, tail);
+        std::vector<std::int64_t> out;
+        try {
+            if (!onlyBlanks(sql.substr(tail)) || sqlite3_column_count(stmt) <= column
+                || sqlite3_bind_parameter_count(stmt) != int(params.size()))
+                throw DatabaseError("SQLite", "the statement does not fit", "07001", SQLITE_MISUSE);
+            for (std::size_t i = 0; i < params.size(); ++i)
+                bindValue(m_db, stmt, int(i) + 1, params[i]);
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+                out.push_back(sqlite3_column_int64(stmt, column));
+            if (rc != SQLITE_DONE)
+                raise(m_db, rc);
+        } catch (...) {
+            m_cache->release(stmt);
+            throw;
+        }
+        m_cache->release(stmt);
+        return out;
     }
 
     Value toStorage(FieldType type, const Value& value) const override
@@ -577,11 +664,37 @@ public:
     }
 
 private:
-    bool isView(std::string_view table)
+    static std::vector<Value> tableArgs(std::string_view table, std::string_view schema)
     {
-        auto r = execute("SELECT type FROM sqlite_schema WHERE name = ? COLLATE NOCASE",
-            { Value::text(std::string(table)) });
-        return r->next() && r->value(0).asText() == "view";
+        return { Value::text(std::string(table)),
+            Value::text(schema.empty() ? std::string("main") : std::string(schema)) };
+    }
+
+    // "table", "view", "shadow", "virtual"; empty when there is no such table.
+    std::string tableKind(std::string_view table, std::string_view schema)
+    {
+        auto r = execute("SELECT type FROM pragma_table_list WHERE name = ? COLLATE NOCASE AND "
+                         "schema = ? COLLATE NOCASE",
+            tableArgs(table, schema));
+        return r->next() ? r->value(0).asText() : std::string();
+    }
+
+    bool withoutRowId(std::string_view table, std::string_view schema)
+    {
+        auto r = execute("SELECT wr FROM pragma_table_list WHERE name = ? COLLATE NOCASE AND "
+                         "schema = ? COLLATE NOCASE",
+            tableArgs(table, schema));
+        return r->next() && r->value(0).asInteger() != 0;
+    }
+
+    bool hasAutoIncrement(std::string_view table, const std::string& column)
+    {
+        int autoinc = 0;
+        const std::string name(table);
+        return sqlite3_table_column_metadata(m_db, nullptr, name.c_str(), column.c_str(), nullptr,
+                   nullptr, nullptr, nullptr, &autoinc)
+            == SQLITE_OK
+            && autoinc != 0;
     }
 
     sqlite3* m_db = nullptr;

@@ -445,6 +445,8 @@ bool Host::answerQuery(int code, const std::string& input, std::string& answer)
     case TQ_QUERY_HOST_VERSION:
         answer = m_options.hostVersion;
         return true;
+    case TQ_QUERY_OBJECT_WINDOW:
+        return m_options.objectWindow && m_options.objectWindow(m_script.objects, input, answer);
     case TQ_QUERY_SHOW_ERROR:
         showError(input);
         return true;

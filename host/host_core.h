@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,11 @@ struct HostOptions {
     // Keep a record of every callback (calls()). Off by default: a script
     // that runs an action a million times must not keep a million records.
     bool recordCalls = false;
+    // Query 7 (the window of a page object, by name): answered by this
+    // when set (tqhost --gui); without it the query gets no answer.
+    std::function<bool(const std::vector<PageObject>& objects, const std::string& name,
+        std::string& answer)>
+        objectWindow;
 };
 
 // One callback of the plug-in (or one call of the host into it), in order.

@@ -2,11 +2,13 @@
 // the host's start-up calls and runs one publication script headless.
 // Usage and the script language: docs/tqhost.md.
 
+#include "host/gui_pages.h"
 #include "host/host_core.h"
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -21,7 +23,7 @@ using namespace omx::host;
 
 constexpr const char* kUsage
     = "usage: tqhost [--plugin PATH] [--design] [--host-version N] [--var NAME=VALUE]...\n"
-      "              [--dump-vars] SCRIPT\n"
+      "              [--dump-vars] [--gui [--screenshot PNG]] SCRIPT\n"
       "\n"
       "Runs the publication script SCRIPT with an Ombrexa plug-in library\n"
       "(by default Ombrexa.tqr beside tqhost; with --design Ombrexa.tqp).\n"
@@ -30,6 +32,9 @@ constexpr const char* kUsage
       "  --host-version N    the host version reported to the plug-in (default 552)\n"
       "  --var NAME=VALUE    sets a variable before the script runs\n"
       "  --dump-vars         prints every variable as [name]=value at the end\n"
+      "  --gui               shows the page with its Rectangle objects (offscreen\n"
+      "                      without a display); tables can be shown in them\n"
+      "  --screenshot PNG    with --gui: writes the page as shown at the end\n"
       "Exit status: 0 the script ran to its end, 1 it failed while running,\n"
       "2 syntax error, 3 the plug-in cannot be loaded.\n";
 
@@ -39,6 +44,8 @@ struct Arguments {
     std::string hostVersion = "552";
     std::vector<std::pair<std::string, std::string>> variables;
     bool dumpVars = false;
+    bool gui = false;
+    std::string screenshot;
     std::string script;
 };
 
@@ -84,6 +91,11 @@ bool parseArguments(int argc, char** argv, Arguments& args)
             args.variables.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
         } else if (a == "--dump-vars") {
             args.dumpVars = true;
+        } else if (a == "--gui") {
+            args.gui = true;
+        } else if (a == "--screenshot") {
+            if (!value(args.screenshot))
+                return false;
         } else if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             std::exit(0);
@@ -126,12 +138,23 @@ int main(int argc, char** argv)
         : (programFolder(argv[0]) / (args.design ? "Ombrexa.tqp" : "Ombrexa.tqr")).string();
     options.hostVersion = args.hostVersion;
     options.freshInstance = false;
+    std::unique_ptr<GuiPages> pages;
+    if (args.gui) {
+        pages = std::make_unique<GuiPages>(argc, argv);
+        options.objectWindow = [&pages](const std::vector<PageObject>& objects,
+                                   const std::string& name, std::string& answer) {
+            return pages->objectWindow(objects, name, answer);
+        };
+    }
     Host host(options);
     const int status = runScriptFile(host, text.str(), args.script, args.variables);
+    if (pages && !args.screenshot.empty() && !pages->saveScreenshot(args.screenshot))
+        std::cerr << "tqhost: cannot write the screenshot " << args.screenshot << "\n";
     if (args.dumpVars && status != exitSyntaxError && status != exitLoadError)
         for (const auto& [name, value] : host.variables())
             std::cout << "[" << name << "]=" << value << "\n";
     std::cout.flush();
     host.unload();
+    pages.reset();
     return status;
 }

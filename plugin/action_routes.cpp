@@ -30,6 +30,13 @@ bool isBlank(const std::string& text)
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
+// A file name as every action takes it: without a folder, it is in the
+// publication folder. An empty name stays empty for the action to refuse.
+std::string filePath(const std::string& name)
+{
+    return name.empty() ? name : ResolvePubPath(name);
+}
+
 // ---- actions served without a database lookup ------------------------------
 
 bool openDatabase(const ActionCall& c)
@@ -48,7 +55,7 @@ bool openAccessDatabase(const ActionCall& c)
 
 bool createAccessDatabase(const ActionCall& c)
 {
-    CreateAccessDatabase(c.param(0), c.param(1));
+    CreateAccessDatabase(filePath(c.param(0)), c.param(1));
     return true;
 }
 
@@ -86,7 +93,7 @@ bool reportWithoutDatabase(const ActionCall& c)
 {
     if (!isBlank(c.param(0)))
         return false;
-    RunReportWithoutDatabase(c.param(1), c.param(2), c.id == aidPreviewReport);
+    RunReportWithoutDatabase(filePath(c.param(1)), c.param(2), c.id == aidPreviewReport);
     return true;
 }
 
@@ -211,7 +218,7 @@ template <void (TADOTableForm::*Method)(const std::string&, const std::string&)>
 void fileAndOptions(TADOForm& db, const ActionCall& c)
 {
     if (auto* t = table(db, c))
-        (t->*Method)(c.param(2), c.param(3));
+        (t->*Method)(filePath(c.param(2)), c.param(3));
 }
 
 void deleteRecord(TADOForm& db, const ActionCall& c)
@@ -257,7 +264,7 @@ void replaceInField(TADOForm& db, const ActionCall& c)
 void exportBlob(TADOForm& db, const ActionCall& c)
 {
     if (auto* t = table(db, c))
-        t->ExportBlob(c.param(2), c.param(3));
+        t->ExportBlob(c.param(2), filePath(c.param(3)));
 }
 
 void find(TADOForm& db, const ActionCall& c)
@@ -445,7 +452,7 @@ void gridClientInfo(TADOForm& db, const ActionCall& c)
 
 void runReport(TADOForm& db, const ActionCall& c)
 {
-    db.RunReport(c.param(1), c.param(2), c.id == aidPreviewReport, true);
+    db.RunReport(filePath(c.param(1)), c.param(2), c.id == aidPreviewReport, true);
 }
 
 void listPrint(TADOForm& db, const ActionCall& c)

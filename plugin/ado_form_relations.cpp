@@ -7,6 +7,7 @@
 #include "plugin/ado_table_form_p.h"
 #include "plugin/host_helpers.h"
 #include "controls/table_grid_view.h"
+#include "plugin/table_grid_window.h"
 
 #include "base/string_table.h"
 #include "db/dataset.h"
@@ -98,7 +99,7 @@ void TADOForm::DefineValueList(const std::string& tableId, const std::string& fi
         return;
     table->SaveEdits(false);
     // The lookup list is an in-cell editor of the grid.
-    throw ActionNotAvailable();
+    GridWindowOf(*table).defineValueList(field, lookupTableId, keyField, displayField);
 }
 
 void TADOForm::DeleteRecord(const std::string& tableId)

@@ -307,6 +307,10 @@ void TableEvents::newRecordDefaults(TADOTableForm& t)
 db::PostErrorAction TableEvents::onPostError(TADOTableForm& t)
 {
     auto& d = TableFormAccess::d(t);
+    // The variables hold the record the walk started from: copying them into
+    // a walked record would overwrite it.
+    if (d.walking)
+        return db::PostErrorAction::Fail;
     if (d.postRetried) {
         d.postRetried = false;
         return db::PostErrorAction::Fail;

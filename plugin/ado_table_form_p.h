@@ -86,6 +86,9 @@ struct TADOTableForm::Private {
     bool postRetried = false;
     // The new record got a value from its defaults.
     bool newRecordHasValues = false;
+    // A walk over the records is under way: the record variables belong to
+    // the record it started from, not to the ones it visits.
+    bool walking = false;
 
     // The columns schema of the Table ID, read once per open.
     std::optional<std::vector<db::ColumnInfo>> columnsSchema;
@@ -127,13 +130,16 @@ public:
     explicit RecordWalk(TADOTableForm& t)
         : m_t(t)
         , m_ds(t.dataset())
+        , m_walking(TableFormAccess::d(t).walking)
     {
         m_ds.disableControls();
         m_t.SaveBookmark();
+        TableFormAccess::d(t).walking = true;
     }
     ~RecordWalk()
     {
         m_t.GotoSavedBookmark();
+        TableFormAccess::d(m_t).walking = m_walking;
         m_ds.enableControls();
     }
     RecordWalk(const RecordWalk&) = delete;
@@ -142,6 +148,7 @@ public:
 private:
     TADOTableForm& m_t;
     db::Dataset& m_ds;
+    bool m_walking;
 };
 
 // Sets a flag for its lifetime.
@@ -187,8 +194,8 @@ int ScanRecords(const db::Dataset& ds, int startRecNo,
 // Writes a blob's picture (or file) to a new file in `folder`, named
 // "blob<n>" with the extension its trailer or content gives ("$$$" when
 // unknown); answers the file's path.
-std::string WriteBlobTempFile(const std::filesystem::path& folder, unsigned& counter,
-                              const db::Blob& data);
+std::string WriteBlobTempFile(
+    const std::filesystem::path& folder, unsigned& counter, const db::Blob& data);
 // The file's contents followed by its extension text and trailer.
 db::Blob BlobFromFile(const std::string& path);
 

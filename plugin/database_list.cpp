@@ -224,7 +224,7 @@ void OpenDatabase(const std::string& databaseId, const std::string& fileOrConnec
         } else {
             const std::string path = ResolvePubPath(fileOrConnection);
             if (!fileExists(path)) {
-                ReportErrorFmt(LoadStr(127), fileNameOf(path));
+                ReportErrorFmt(LoadStr(127), path);
                 return;
             }
             connectionString = ConnectionStringForFile(path);
@@ -249,7 +249,7 @@ void OpenAccessDatabase(const std::string& databaseId, const std::string& fileNa
     try {
         const std::string path = ResolvePubPath(fileName);
         if (!fileExists(path)) {
-            ReportErrorFmt(LoadStr(127), fileNameOf(path));
+            ReportErrorFmt(LoadStr(127), path);
             return;
         }
         std::string password;
@@ -303,7 +303,7 @@ void CompactAccessDatabase(const std::string& fileName, const std::string& optio
     try {
         const std::string path = ResolvePubPath(fileName);
         if (!fileExists(path)) {
-            ReportErrorFmt(LoadStr(127), fileNameOf(path));
+            ReportErrorFmt(LoadStr(127), path);
             return;
         }
         if (FindDatabaseByFile(path) || isOpenSqliteFile(path)) {

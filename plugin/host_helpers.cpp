@@ -1,12 +1,8 @@
 #include "plugin/host_helpers.h"
 
 #include "base/string_table.h"
-#include "plugin/ui.h"
-
-#if __has_include("db/database_error.h")
 #include "db/database_error.h"
-#define OMX_HAVE_DATABASE_ERROR 1
-#endif
+#include "plugin/ui.h"
 
 #include <algorithm>
 #include <charconv>
@@ -138,12 +134,7 @@ void runErrorSubroutine()
 
 bool isDatabaseError(const std::exception& e)
 {
-#ifdef OMX_HAVE_DATABASE_ERROR
     return dynamic_cast<const db::DatabaseError*>(&e) != nullptr;
-#else
-    (void)e;
-    return false;
-#endif
 }
 
 // One "%[-][width][.precision]X" directive formatted with snprintf.

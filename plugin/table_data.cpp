@@ -12,10 +12,10 @@
 #include "base/number_format.h"
 #include "base/string_table.h"
 #include "base/text.h"
-#include "imaging/image_view.h"
-#include "report/read_blob_picture.h"
 #include "db/connection.h"
 #include "db/database_error.h"
+#include "imaging/image_view.h"
+#include "report/read_blob_picture.h"
 
 #include <cmath>
 #include <fstream>
@@ -104,10 +104,13 @@ void addValue(AggregateState& a, db::FieldType type, const db::Value& v)
 }
 
 // The database computes the aggregate of a whole table when it is an SQLite
-// database: the same sum, minimum and maximum the walk over the records
-// gives (null and unreadable values count as 0, currency rounded to four
-// decimals, whole numbers cut), without reading every row into the cursor.
-bool sqlAggregate(const db::Dataset& ds, const db::Field& f, AggregateState& a, int& count)
+// database: the same value the walk over the records gives (null and
+// unreadable values count as 0, currency rounded to four decimals, whole
+// numbers cut), without reading every row into the cursor. Only the
+// aggregate asked for is computed; the sum needs no null test, as SUM
+// passes nulls over, which is adding 0.
+bool sqlAggregate(
+    const db::Dataset& ds, const db::Field& f, AggregateKind kind, AggregateState& a, int& count)
 {
     db::Connection& conn = ds.connection();
     if (ds.tableName().empty() || conn.kind() != db::DatabaseKind::Sqlite)
@@ -117,26 +120,35 @@ bool sqlAggregate(const db::Dataset& ds, const db::Field& f, AggregateState& a, 
     const std::string column = conn.quoteIdentifier(base.empty() ? f.name() : base);
     const bool integral = !(type == db::FieldType::Float || type == db::FieldType::BCD
         || type == db::FieldType::Currency);
-    std::string e = integral ? "COALESCE(CAST(" + column + " AS INTEGER), 0)"
-                             : "COALESCE(CAST(" + column + " AS REAL), 0)";
+    std::string e = "CAST(" + column + (integral ? " AS INTEGER)" : " AS REAL)");
     if (type == db::FieldType::Currency)
         e = "ROUND(" + e + ", 4)";
-    auto r = conn.execute("SELECT SUM(" + e + "), MIN(" + e + "), MAX(" + e + "), COUNT(*) FROM "
-        + conn.quoteIdentifier(ds.tableName()));
+    std::string select;
+    switch (kind) {
+    case AggregateKind::Sum:
+        select = "SUM(" + e + ")";
+        break;
+    case AggregateKind::Avg:
+        select = "SUM(" + e + "), COUNT(*)";
+        break;
+    case AggregateKind::Min:
+        select = "MIN(COALESCE(" + e + ", 0))";
+        break;
+    case AggregateKind::Max:
+        select = "MAX(COALESCE(" + e + ", 0))";
+        break;
+    }
+    auto r = conn.execute("SELECT " + select + " FROM " + conn.quoteIdentifier(ds.tableName()));
     if (!r->next())
         return false;
     a.integral = integral;
-    a.first = r->value(3).asInteger() == 0;
-    if (integral) {
-        a.isum = r->value(0).asInteger();
-        a.imin = r->value(1).asInteger();
-        a.imax = r->value(2).asInteger();
-    } else {
-        a.fsum = r->value(0).asFloat();
-        a.fmin = r->value(1).asFloat();
-        a.fmax = r->value(2).asFloat();
-    }
-    count = static_cast<int>(r->value(3).asInteger());
+    const db::Value v = r->value(0);
+    a.first = v.isNull();
+    if (integral)
+        a.isum = a.imin = a.imax = v.isNull() ? 0 : v.asInteger();
+    else
+        a.fsum = a.fmin = a.fmax = v.isNull() ? 0 : v.asFloat();
+    count = kind == AggregateKind::Avg ? static_cast<int>(r->value(1).asInteger()) : 0;
     return true;
 }
 
@@ -354,7 +366,7 @@ std::string TADOTableForm::Aggregate(const std::string& field, AggregateKind kin
         int count = 0;
         {
             RecordWalk walk(*this);
-            if (!sqlAggregate(ds, *f, a, count)) {
+            if (!sqlAggregate(ds, *f, kind, a, count)) {
                 const auto type = f->type();
                 const auto index = static_cast<std::size_t>(f->index());
                 ScanRecords(ds, 1, [&](int, const db::RecordView& row) {
@@ -420,8 +432,15 @@ void TADOTableForm::ReplaceInField(
             if (updated == text)
                 continue;
             ds.edit();
-            SetFieldText(*f, updated);
-            ds.post();
+            try {
+                SetFieldText(*f, updated);
+                ds.post();
+            } catch (...) {
+                // Cancelled here, so that returning to the walk's first
+                // record does not post the failed record once more.
+                ds.cancel();
+                throw;
+            }
         }
     } catch (const std::exception& e) {
         if (IsEditing(ds))

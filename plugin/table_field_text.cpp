@@ -3,9 +3,9 @@
 #include "base/data_text.h"
 #include "base/date_format.h"
 #include "base/number_format.h"
+#include "controls/table_field_props.h"
 #include "db/database_error.h"
 #include "plugin/prop_utils.h"
-#include "controls/table_field_props.h"
 
 #include <algorithm>
 #include <charconv>
@@ -85,6 +85,54 @@ std::string booleanText(const db::Value& v)
     throw db::DatabaseError("Dataset", "'" + std::string(text) + "' is not a valid " + what);
 }
 
+bool isBinaryField(FieldType t)
+{
+    return t == FieldType::Bytes || t == FieldType::VarBytes;
+}
+
+// Two hexadecimal digits per byte: binary values hold NUL bytes and other
+// bytes no text may carry.
+std::string binaryText(const db::Value& v)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const db::Blob bytes = v.asBlob();
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const auto b : bytes) {
+        const auto c = static_cast<unsigned char>(b);
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+db::Value binaryFromText(std::string_view text)
+{
+    if (text.size() % 2 != 0)
+        conversionError(text, "binary value (two hexadecimal digits a byte)");
+    db::Blob bytes;
+    bytes.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int hi = hexDigit(text[i]);
+        const int lo = hexDigit(text[i + 1]);
+        if (hi < 0 || lo < 0)
+            conversionError(text, "binary value (two hexadecimal digits a byte)");
+        bytes.push_back(static_cast<db::Blob::value_type>(hi * 16 + lo));
+    }
+    return db::Value::blob(std::move(bytes));
+}
+
 } // namespace
 
 bool IsTextField(FieldType t)
@@ -150,6 +198,8 @@ std::string FieldValueText(const db::Field& field, const db::Value& value, bool 
         return dateTimeText(t, value, display, props, fs);
     if (t == FieldType::Boolean)
         return booleanText(value);
+    if (isBinaryField(t))
+        return binaryText(value);
     if (value.kind() == db::Value::Kind::Text)
         return value.textRef();
     return value.asText();
@@ -208,6 +258,8 @@ db::Value FieldValueFromText(
             conversionError(text, "boolean value");
         return db::Value::boolean(b);
     }
+    if (isBinaryField(t))
+        return binaryFromText(text);
     if (db::isBlobType(t))
         return db::Value::blob(db::Blob(text.begin(), text.end()));
     return db::Value::text(std::string(text));

@@ -36,7 +36,8 @@ bool IsNumericField(db::FieldType t);
 // text when displayed); dates with the short date format and a four-digit
 // year, times with the long time format and the milliseconds when not zero,
 // date-times as both (the time left out at midnight); Booleans "True" or
-// "False"; text and everything else as it is.
+// "False"; binary values (Bytes, VarBytes) as two hexadecimal digits a byte;
+// text and everything else as it is.
 // A value the type cannot read (text in a number column) is shown as it is.
 std::string FieldValueText(const db::Field& field, const db::Value& value, bool display,
     const TFieldPropsRec* props, const FormatSettings& fs = DefaultFormatSettings());
@@ -52,7 +53,8 @@ std::string FieldAsString(
 // The value a text gives a field, as the class library's AsString reads
 // it: empty text is null for every field that is not textual; numbers read
 // with the locale's decimal separator; dates and times in the locale's
-// formats (ISO texts are accepted too); Booleans from the yes and no words.
+// formats (ISO texts are accepted too); Booleans from the yes and no words;
+// binary values from their hexadecimal digits.
 // Raises db::DatabaseError for a text the field cannot take.
 db::Value FieldValueFromText(const db::Field& field, std::string_view text,
     const FormatSettings& fs = DefaultFormatSettings());

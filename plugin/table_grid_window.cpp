@@ -5,6 +5,7 @@
 #include "controls/host_object_event.h"
 #include "controls/vel_db_grid.h"
 #include "db/dataset.h"
+#include "plugin/ado_form.h"
 #include "plugin/ado_table_form_p.h"
 #include "plugin/prop_utils.h"
 #include "plugin/table_field_text.h"
@@ -205,6 +206,9 @@ void TableGridWindow::createWindow()
     g.OnMouseUp = [this](bool right) {
         if (right)
             m_table.RunRightClickSub();
+    };
+    g.LookupList = [this](int col, std::vector<std::string>& items, std::vector<db::Value>& keys) {
+        return valueList(col, items, keys);
     };
     g.OnColumnResized = [this](int col, int) {
         const TGridColumn& c = m_model.columns()[static_cast<std::size_t>(col)];
@@ -442,6 +446,42 @@ void TableGridWindow::setBound(bool bound)
         w->grid->setDataset(target);
     else
         m_model.bind(target);
+}
+
+void TableGridWindow::defineValueList(const std::string& field, const std::string& lookupTableId,
+    const std::string& keyField, const std::string& displayField)
+{
+    std::erase_if(m_valueLists, [&](const ValueList& v) { return sameText(v.field, field); });
+    m_valueLists.push_back(ValueList { field, lookupTableId, keyField, displayField });
+}
+
+bool TableGridWindow::valueList(
+    int col, std::vector<std::string>& items, std::vector<db::Value>& keys)
+{
+    if (col < 0 || col >= static_cast<int>(m_model.columns().size()))
+        return false;
+    const std::string& field = m_model.columns()[static_cast<std::size_t>(col)].fieldName;
+    for (const auto& v : m_valueLists) {
+        if (!sameText(v.field, field))
+            continue;
+        TADOTableForm* lookup = m_table.owner().GetTable(v.lookupTableId, false);
+        if (!lookup || !lookup->dataset().active())
+            return false;
+        db::Dataset& ds = lookup->dataset();
+        const db::Field* key = ds.findField(v.keyField);
+        const db::Field* shown = ds.findField(v.displayField);
+        if (!key || !shown)
+            return false;
+        const int n = ds.recordCount();
+        for (int r = 1; r <= n; ++r) {
+            const db::RecordView row = ds.recordAt(r);
+            keys.push_back(row[static_cast<std::size_t>(key->index())]);
+            items.push_back(FieldValueText(*shown, row[static_cast<std::size_t>(shown->index())],
+                true, lookup->FieldProps(shown->name(), false)));
+        }
+        return true;
+    }
+    return false;
 }
 
 TableGridWindow& GridWindowOf(TADOTableForm& table)

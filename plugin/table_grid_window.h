@@ -10,12 +10,18 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QImage;
 class QWidget;
 
 namespace omx
 {
+
+namespace db
+{
+class Value;
+}
 
 class TADOTableForm;
 class TVelDBGrid;
@@ -66,6 +72,15 @@ public:
     void datasetReopened() override;
     void setBound(bool bound) override;
 
+    // A value list for `field`: the grid edits it with a list of the lookup
+    // table's `displayField`, storing its `keyField`. The lookup table is
+    // found by its Table ID in the same database each time (it may close).
+    // A second list for the same field replaces the first.
+    void defineValueList(const std::string& field, const std::string& lookupTableId,
+        const std::string& keyField, const std::string& displayField);
+    // The items and keys of the value list of column `col`; false when none.
+    bool valueList(int col, std::vector<std::string>& items, std::vector<db::Value>& keys);
+
     // Column order: every column hidden, then the named ones shown in order.
     void applyColumnOrder(const std::string& fields);
 
@@ -81,6 +96,13 @@ private:
     bool m_confirmDelete = true;
     unsigned m_navigatorButtons = 0x3FF;
     int m_navigatorWidth = 240;
+    struct ValueList {
+        std::string field;
+        std::string lookupTableId;
+        std::string keyField;
+        std::string displayField;
+    };
+    std::vector<ValueList> m_valueLists;
     struct Widgets;
     std::unique_ptr<Widgets> w;
 };

@@ -11,6 +11,7 @@
 
 #include "base/string_table.h"
 #include "base/text.h"
+#include "db/connection.h"
 #include "db/database_error.h"
 #include "db/result.h"
 
@@ -62,6 +63,21 @@ bool isQuotedKind(db::FieldType t)
     return IsTextField(t) || t == db::FieldType::Memo || t == db::FieldType::ADT;
 }
 
+// The type of a detail table's column: a date key is bound in the form the
+// detail column stores (SQLite keeps a DATE as "2009-01-01", a DATETIME with
+// its time).
+db::FieldType detailColumnType(TADOTableForm& detail, const std::string& column)
+{
+    const db::Dataset& ds = detail.dataset();
+    if (ds.active())
+        if (const db::Field* f = ds.findField(listName(column)))
+            return f->type();
+    for (const db::ColumnInfo& c : detail.owner().connection().columns(detail.tableId()))
+        if (sameText(c.name, listName(column)))
+            return c.type;
+    return db::FieldType::DateTime;
+}
+
 // The detail query of a link with the master's current values bound as
 // parameters: what the template says, without building SQL from data.
 void refreshDetail(TADOTableForm& master, const TMasterDetailRec& link)
@@ -78,10 +94,14 @@ void refreshDetail(TADOTableForm& master, const TMasterDetailRec& link)
             sql += " AND ";
         sql += owner.QuoteName(pair.substr(eq + 1)) + " = ?";
         const db::Field* f = ms.active() ? ms.findField(pair.substr(0, eq)) : nullptr;
-        if (!f || (ms.isEmpty() && !IsEditing(ms)))
+        // A null key binds null, which "=" matches with nothing.
+        if (!f || (ms.isEmpty() && !IsEditing(ms)) || f->isNull())
             params.emplace_back();
         else if (isQuotedKind(f->type()))
             params.push_back(db::Value::text(FieldAsString(*f)));
+        else if (db::isDateTimeType(f->type()))
+            params.push_back(owner.connection().storageValue(
+                detailColumnType(*link.detail, pair.substr(eq + 1)), f->value()));
         else
             params.push_back(f->value());
     }

@@ -3,17 +3,17 @@
 // blob columns.
 #include "plugin/ado_table_form.h"
 
+#include "controls/table_grid_view.h"
 #include "plugin/ado_table_form_p.h"
 #include "plugin/host_helpers.h"
 #include "plugin/prop_utils.h"
 #include "plugin/table_field_text.h"
-#include "controls/table_grid_view.h"
 
 #include "base/string_table.h"
-#include "imaging/image_view.h"
-#include "report/read_blob_picture.h"
 #include "base/text.h"
 #include "db/database_error.h"
+#include "imaging/image_view.h"
+#include "report/read_blob_picture.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -51,6 +51,27 @@ void removeFile(const std::string& path)
     std::filesystem::remove(path, ec);
 }
 
+// A text as a host variable holds it: up to its first NUL byte.
+std::string asPublished(std::string text)
+{
+    const auto nul = text.find('\0');
+    if (nul != std::string::npos)
+        text.resize(nul);
+    return text;
+}
+
+// A number variable reduced to what a number field reads; raises when
+// nothing of a number is left of a text that was not blank.
+std::string numberChars(const db::Field& f, const std::string& var, const FormatSettings& fs)
+{
+    std::string reduced = NumberCharsOnly(var, fs);
+    if (reduced.empty() && !trim(var).empty())
+        throw db::DatabaseError("Dataset",
+            "'" + var + "' is not a valid "
+                + (IsWholeNumberField(f.type()) ? "integer value" : "floating point value"));
+    return reduced;
+}
+
 // Whether the host variable `var` differs from the field by the read-back's
 // rules. `empty`: the dataset has no records (any non-empty text differs).
 bool variableDiffers(
@@ -61,7 +82,7 @@ bool variableDiffers(
     if (f.isAutoIncrement())
         return false;
     if (IsTextField(type))
-        return var != trimRight(FieldText(f, false, nullptr, fs));
+        return var != trimRight(asPublished(FieldText(f, false, nullptr, fs)));
     if (IsWholeNumberField(type) || IsFractionalField(type) || IsDateTimeField(type))
         return var != FieldText(f, true, t.FieldProps(f.name(), false), fs);
     if (type == db::FieldType::Boolean)
@@ -70,7 +91,7 @@ bool variableDiffers(
         if (const TBlobRec* rec = findBlobRec(blobs, f.name()))
             return !ansiSameText(var, rec->fileName);
     }
-    return var != FieldAsString(f, fs);
+    return var != asPublished(FieldAsString(f, fs));
 }
 
 // Writes one differing variable into its field by the read-back's rules.
@@ -80,7 +101,7 @@ void writeVariable(TADOTableForm& t, std::vector<TBlobRec>& blobs, db::Field& f,
     const auto& fs = DefaultFormatSettings();
     const auto type = f.type();
     if (IsWholeNumberField(type) || IsFractionalField(type)) {
-        SetFieldText(f, NumberCharsOnly(var, fs), fs);
+        SetFieldText(f, numberChars(f, var, fs), fs);
     } else if (type == db::FieldType::Boolean) {
         f.setValue(db::Value::boolean(IsTrueText(var)));
     } else if (TBlobRec* rec = IsBlobColumn(type) ? findBlobRec(blobs, f.name()) : nullptr) {
@@ -113,6 +134,25 @@ void reportPostFailure(const std::exception& e)
         ReportException(e);
 }
 
+std::string errorText(const std::exception& e)
+{
+    const auto* dbe = dynamic_cast<const db::DatabaseError*>(&e);
+    return dbe ? dbe->text() : std::string(e.what());
+}
+
+// Cancels the edit. A dropped insert returns the dataset to a stored record
+// while the variables still hold the new one: they are published again, or
+// the next read-back would write them into that record.
+void dropEdit(TADOTableForm& t, db::Dataset& ds)
+{
+    if (!IsEditing(ds))
+        return;
+    const bool inserting = ds.state() == db::DatasetState::Insert;
+    ds.cancel();
+    if (inserting)
+        t.PublishRecord();
+}
+
 // Step 4 of the read-back: the record goes into Edit state (an empty
 // dataset appends), every variable that exists and differs is written, and
 // the record is posted. A record being inserted that got no value at all is
@@ -139,14 +179,18 @@ void writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republish
             f.setReadOnly(false);
             writeVariable(t, d.blobs, f, var, republishBlobs);
             wroteAny = true;
-        } catch (...) {
-            // A field that cannot take its variable is left as it was.
+        } catch (const std::exception& e) {
+            // A value the field cannot take: the record is written not at all.
+            f.setReadOnly(readOnly);
+            dropEdit(t, ds);
+            ReportError("Field " + f.name() + ": " + errorText(e));
+            return;
         }
         f.setReadOnly(readOnly);
     }
     if (ds.state() == db::DatasetState::Insert && !wroteAny && !ds.modified()
         && !d.newRecordHasValues) {
-        ds.cancel();
+        dropEdit(t, ds);
         return;
     }
     try {
@@ -154,8 +198,7 @@ void writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republish
     } catch (const std::exception& e) {
         // The record keeps its stored values; leaving it in Edit state would
         // make every later move fail on the same post.
-        if (IsEditing(ds))
-            ds.cancel();
+        dropEdit(t, ds);
         reportPostFailure(e);
     }
 }
@@ -164,8 +207,8 @@ void writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republish
 
 // ---- blob files -------------------------------------------------------------------
 
-std::string WriteBlobTempFile(const std::filesystem::path& folder, unsigned& counter,
-                              const db::Blob& data)
+std::string WriteBlobTempFile(
+    const std::filesystem::path& folder, unsigned& counter, const db::Blob& data)
 {
     std::unique_ptr<TTQImageView> none;
     std::string name = (folder / ("blob" + std::to_string(++counter) + ".*")).string();
@@ -250,13 +293,20 @@ void TADOTableForm::PublishField(db::Field& f)
             rec->recNo = d->dataset->recNo();
             const std::string previous = rec->fileName;
             rec->fileName.clear();
-            if (!f.isNull()) {
+            removeFile(previous);
+            // Until the new file is written the variable names none, so that a
+            // failure never leaves it naming another record's picture.
+            SetHostVariable(name, "");
+            const db::Value& v = f.value();
+            const bool empty = v.isNull()
+                || (v.kind() == db::Value::Kind::Blob && v.blobRef().empty())
+                || (v.kind() == db::Value::Kind::Text && v.textRef().empty());
+            if (!empty) {
                 if (!d->blobDir)
                     d->blobDir.emplace(TempDir::create("omx-blobs-"));
                 rec->fileName = WriteBlobTempFile(d->blobDir->path(), d->blobCounter, f.asBlob());
+                SetHostVariable(name, rec->fileName);
             }
-            SetHostVariable(name, rec->fileName);
-            removeFile(previous);
         } else {
             SetHostVariable(name, FieldAsString(f, fs));
         }
@@ -284,7 +334,7 @@ void TADOTableForm::PublishAutoFields()
         return;
     for (int i = 0; i < d->dataset->fieldCount(); ++i) {
         db::Field& f = d->dataset->field(i);
-        if (f.isAutoIncrement())
+        if (f.databaseNumbered())
             PublishField(f);
     }
 }

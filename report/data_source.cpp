@@ -33,6 +33,20 @@ std::string blobDisplayText(FieldType type)
     return "(" + upperCase(db::fieldTypeName(type)) + ")";
 }
 
+// Opens a closed dataset again on its table or query; false when it has neither.
+bool reopen(db::Dataset& ds)
+{
+    if (ds.active())
+        return true;
+    if (!ds.tableName().empty())
+        ds.openTable(ds.tableName());
+    else if (!ds.commandText().empty())
+        ds.openQuery(ds.commandText());
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ TfrDataset
@@ -86,15 +100,8 @@ db::Dataset& TfrDBDataSet::GetDataSet() const
 void TfrDBDataSet::OpenSource()
 {
     if (OpenDataSource) {
-        db::Dataset& ds = GetDataSet();
-        if (!ds.active()) {
-            if (!ds.tableName().empty())
-                ds.openTable(ds.tableName());
-            else if (!ds.commandText().empty())
-                ds.openQuery(ds.commandText());
-            else
-                throw EDSError(unableToOpenTableText() + " " + Name);
-        }
+        if (!reopen(GetDataSet()))
+            throw EDSError(unableToOpenTableText() + " " + Name);
     }
     if (OnOpen)
         OnOpen(*this);
@@ -221,7 +228,7 @@ bool FindDatasetField(const std::string& name, db::Dataset* current, const Table
         SplitFieldName(name, table, fieldName, rest);
         TfrDataset* source = tableLookup ? tableLookup(table) : nullptr;
         db::Dataset* ds = DataSetOfSource(source);
-        if (ds && ds->active()) {
+        if (ds && reopen(*ds)) {
             field = ds->findField(fieldName);
             dataset = field ? ds : nullptr;
         }

@@ -123,7 +123,8 @@ void SplitFieldName(
 // Resolves a field name: "Table.Field" (brackets allowed) through
 // `tableLookup` (the report's dataset request, or the design connection), a
 // plain name (one pair of surrounding double quotes dropped) as a field of
-// `current`. False (both results null) when no field is found.
+// `current`. A table's dataset that was closed is opened again. False (both
+// results null) when no field is found.
 using TableLookup = std::function<class TfrDataset*(const std::string& tableName)>;
 bool FindDatasetField(const std::string& name, db::Dataset* current, const TableLookup& tableLookup,
     db::Dataset*& dataset, db::Field*& field);

@@ -1,29 +1,229 @@
 // Drawing side of the text object: evaluation of its lines, layout,
-// measuring, drawing and PrintToStream. The bodies below are placeholders
-// that keep the engine linking until the text layout code lands here: the
-// text is taken as it stands and measured as one design-height block.
+// measuring, drawing and PrintToStream.
 
+#include "base/byte_stream.h"
+#include "base/rounding.h"
+#include "db/field.h"
+#include "gui/canvas.h"
+#include "report/memo_layout.h"
 #include "report/model.h"
+#include "report/view_draw.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace omx
 {
 
-void TfrMemoView::Draw(Canvas&)
+namespace
 {
+
+int rnd(double v)
+{
+    return int(Round(v));
 }
 
-void TfrMemoView::PrintToStream(Stream& stream)
+bool hasText(const StringList& lines)
 {
-    TfrView::PrintToStream(stream);
+    return !lines.empty();
 }
 
-void TfrMemoView::LoadFromBlob(const db::Field&)
+bool isBlank(std::string_view s)
 {
+    return s.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// Code points of a UTF-8 text.
+std::vector<std::string> characters(std::string_view s)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < s.size();) {
+        size_t j = i + 1;
+        while (j < s.size() && (static_cast<unsigned char>(s[j]) & 0xC0) == 0x80)
+            ++j;
+        out.emplace_back(s.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+// The font and fill of a text object while its highlight applies.
+class HighlightScope
+{
+public:
+    explicit HighlightScope(TfrMemoView& view)
+        : m_view(view)
+        , m_font(view.Font)
+        , m_fill(view.FillColor)
+    {
+        ReportViewServices* s = ViewServices();
+        if (view.HighlightCondition.empty() || !s || !s->ConditionHolds(view.HighlightCondition))
+            return;
+        FontStyles style = fsNone;
+        if (view.HighlightStyle & 1)
+            style |= fsItalic;
+        if (view.HighlightStyle & 2)
+            style |= fsBold;
+        if (view.HighlightStyle & 4)
+            style |= fsUnderline;
+        view.Font.style = style;
+        view.Font.color = view.HighlightFontColor;
+        view.FillColor = view.HighlightFillColor;
+    }
+    ~HighlightScope()
+    {
+        m_view.Font = m_font;
+        m_view.FillColor = m_fill;
+    }
+    HighlightScope(const HighlightScope&) = delete;
+    HighlightScope& operator=(const HighlightScope&) = delete;
+
+private:
+    TfrMemoView& m_view;
+    FontSpec m_font;
+    Color m_fill;
+};
+
+bool boundToBlob(const TfrView& view)
+{
+    ReportViewServices* s = ViewServices();
+    if (!s || view.DataField.empty())
+        return false;
+    const db::Field* f = s->BoundField(view);
+    if (!f)
+        return false;
+    using db::FieldType;
+    const FieldType t = f->type();
+    return t == FieldType::Blob || t == FieldType::Memo || t == FieldType::Picture
+        || t == FieldType::FmtMemo || t == FieldType::ParadoxOle || t == FieldType::dBaseOle
+        || t == FieldType::TypedBinary;
+}
+
+// Draws one wrapped line of the text object at y.
+void drawOneLine(
+    TfrMemoView& v, Canvas& canvas, const WrappedLine& line, int y, bool buildingReport)
+{
+    const int w = std::min(rnd(line.width * v.ScaleX), v.DrawRect.width());
+    int a = canvas.TextWidth(line.text);
+    const std::vector<std::string> chars = characters(line.text);
+    const int blanks = int(std::count(chars.begin(), chars.end(), std::string(" ")));
+    std::vector<int> advances;
+    if (!v.ExportMode && buildingReport && blanks > 0 && w != a) {
+        // The difference is spread over the blanks so that the line keeps
+        // its measured width at every resolution.
+        const double q = double(w - a) / blanks;
+        double d = q > 0 ? std::ceil(q) : std::floor(q);
+        const int blankWidth = canvas.TextWidth(" ");
+        if (v.Printing) {
+            if (d > 0)
+                d = std::min(d, 1.5 * blankWidth);
+            else
+                d = std::max(d, -0.5 * blankWidth);
+        }
+        const std::vector<int> widths = canvas.CharWidths(line.text);
+        double remaining = std::abs(w - a);
+        for (size_t i = 0; i < chars.size(); ++i) {
+            if (chars[i] == " " && remaining > 0) {
+                advances.push_back(blankWidth + rnd(d));
+                remaining -= std::abs(d);
+                a += rnd(d);
+            } else {
+                advances.push_back(i < widths.size() ? widths[i] : 0);
+            }
+        }
+    }
+    int x = v.Left + v.InsetX;
+    if ((v.Alignment & 7) == 1)
+        x = v.Left + v.Width - v.InsetX - a - 1;
+    else if ((v.Alignment & 7) == 2)
+        x = v.Left + v.InsetX + (v.Width - 2 * v.InsetX - a) / 2;
+    CanvasRect clip { v.DrawRect.Left, v.DrawRect.Top, v.DrawRect.Right, v.DrawRect.Bottom };
+    if (v.Printing && a > v.DrawRect.width())
+        clip.right = std::max(clip.right, x + a);
+    if (advances.empty())
+        advances = canvas.CharWidths(line.text);
+    canvas.TextOutAdvances(x, y, line.text, advances, &clip);
+}
+
+} // namespace
+
+void TfrMemoView::ExpandVariables()
+{
+    ReportViewServices* s = ViewServices();
+    StringList out;
+    for (const std::string& line : Lines) {
+        if (line.empty()) {
+            out.emplace_back();
+            continue;
+        }
+        std::string value = line;
+        if (s) {
+            if (Flags & flFormula) {
+                try {
+                    value = s->CalcExpressionText(line);
+                } catch (...) {
+                    value = "Error";
+                }
+            } else {
+                s->ExpandBracketExpressions(value);
+            }
+        }
+        // The value joins the list's text, so that its line breaks make
+        // lines of their own.
+        for (std::string& part : TextToStringList(value))
+            out.push_back(std::move(part));
+    }
+    PreparedLines = std::move(out);
+    Engine().ValueText = StringListText(PreparedLines);
+}
+
+void TfrMemoView::WrapText()
+{
+    TextMeasurer& m = LayoutMeasurer();
+    const int step = LayoutFontHeight(Font.size);
+    m.SetFont(Font, step);
+    WrapOptions options;
+    options.availableWidth = Width - 2 * InsetX;
+    options.wordWrap = Flags & flWordWrap;
+    options.hyphenate = Flags & flWordBreak;
+    Engine().WrapLines = omx::WrapLines(PreparedLines, m, options);
+    const int y = Top + InsetY + step * int(Engine().WrapLines.size());
+    Engine().LayoutHeight = y + 2 * InsetY - Top;
+    m_lineHeight = step;
+}
+
+int TfrMemoView::MeasureWidth(const StringList& lines)
+{
+    TextMeasurer& m = LayoutMeasurer();
+    m.SetFont(Font, LayoutFontHeight(Font.size));
+    int widest = 0;
+    for (const std::string& line : lines)
+        widest = std::max(widest, m.TextWidth(line));
+    return widest + rnd(2 * FrameWidth) + 2;
 }
 
 int TfrMemoView::ContentHeight()
 {
-    return Visible ? Height : 0;
+    SplitState = ssMeasuring;
+    if (Visible == 0)
+        return 0;
+    PreparedLines = Lines;
+    if (TfrReport* report = Engine().CurrentReport)
+        report->EnterRect(PreparedLines, *this);
+    if (PreparedLines == Lines)
+        ExpandVariables();
+    HighlightScope highlight(*this);
+    const bool buildingReport = Engine().BuildingReport;
+    if ((Flags & flAutoSize) && hasText(PreparedLines) && buildingReport)
+        Width = MeasureWidth(PreparedLines);
+    CalcDrawRect();
+    int result = 0;
+    if (hasText(PreparedLines)) {
+        WrapText();
+        result = (Flags & flStretched) && buildingReport ? Engine().LayoutHeight : Height;
+    }
+    RestoreCoords();
+    return result;
 }
 
 int TfrMemoView::LineHeight()
@@ -33,25 +233,160 @@ int TfrMemoView::LineHeight()
 
 int TfrMemoView::AllLinesHeight()
 {
-    return static_cast<int>(PreparedLines.size()) * m_lineHeight;
+    return int(PreparedLines.size()) * LineHeight();
 }
 
-void TfrMemoView::ExpandVariables()
+void TfrMemoView::LoadFromBlob(const db::Field& field)
 {
+    PreparedLines = TextToStringList(field.asString());
+}
+
+void TfrMemoView::PrintToStream(Stream& stream)
+{
+    CountMode = true;
+    if (SplitState == ssNormal) {
+        TfrReport* report = Engine().CurrentReport;
+        if ((report && report->OnEnterRect) || boundToBlob(*this)) {
+            PreparedLines = Lines;
+            if (report)
+                report->EnterRect(PreparedLines, *this);
+            if (PreparedLines == Lines)
+                ExpandVariables();
+        } else {
+            ExpandVariables();
+        }
+    } else {
+        Engine().ValueText = StringListText(PreparedLines);
+    }
+    if (Visible == 0) {
+        SplitState = ssNormal;
+        CountMode = false;
+        return;
+    }
+    {
+        HighlightScope highlight(*this);
+        StringList full;
+        if (SplitState == ssPart) {
+            CalcDrawRect();
+            DrawLines();
+            RestoreCoords();
+            full = PreparedLines;
+            Engine().WrapLines = full;
+            PreparedLines.resize(std::min(PreparedLines.size(), size_t(std::max(0, LineCount))));
+            const auto firstText = std::find_if(PreparedLines.begin(), PreparedLines.end(),
+                [](const std::string& l) { return !isBlank(DecodeWrappedLine(l).text); });
+            PreparedLines.erase(PreparedLines.begin(), firstText);
+            if (!IsWrapped(PreparedLines))
+                PreparedLines.emplace_back("\x01");
+        }
+        writeU8(stream, ObjectType);
+        SaveToStream(stream);
+        if (SplitState == ssPart) {
+            full.erase(full.begin(), full.begin() + std::min(full.size(), size_t(LineCount)));
+            PreparedLines = std::move(full);
+        }
+    }
+    CountMode = false;
+    SplitState = ssNormal;
+}
+
+void TfrMemoView::Draw(Canvas& canvas)
+{
+    SetCanvas(&canvas);
+    const bool buildingReport = Engine().BuildingReport;
+    if ((Flags & flAutoSize) && hasText(Lines) && buildingReport) {
+        const int newWidth = MeasureWidth(Lines);
+        if ((Alignment & 7) == 1)
+            Left += Width - newWidth;
+        else if ((Alignment & 7) == 2)
+            Left += Width / 2 - newWidth / 2;
+        Width = newWidth;
+    }
+    CountMode = false;
     PreparedLines = Lines;
-}
 
-void TfrMemoView::WrapText()
-{
-}
+    // The insets are those of scale 1.
+    const double sx = ScaleX;
+    const double sy = ScaleY;
+    ScaleX = ScaleY = 1.0;
+    CalcDrawRect();
+    ScaleX = sx;
+    ScaleY = sy;
+    RestoreCoords();
 
-int TfrMemoView::MeasureWidth(const StringList&)
-{
-    return Width;
+    if (hasText(PreparedLines)) {
+        if (PreparedLines.back() == "\x01")
+            PreparedLines.pop_back();
+        if (!IsWrapped(PreparedLines)) {
+            WrapText();
+            if ((Flags & (flStretched | flAutoSize)) && buildingReport)
+                Height = Engine().LayoutHeight;
+            PreparedLines = Engine().WrapLines;
+        }
+    }
+    CalcDrawRect();
+    if (!ExportMode) {
+        DrawBackground();
+        DrawFrame();
+    }
+    if (hasText(PreparedLines))
+        DrawLines();
+    RestoreCoords();
 }
 
 void TfrMemoView::DrawLines()
 {
+    Canvas* canvas = CountMode ? nullptr : CurrentCanvas;
+    const bool buildingReport = Engine().BuildingReport;
+    const int drawHeight = rnd(Font.size * 96.0 / 72.0 * ScaleY);
+    if (canvas) {
+        canvas->font().spec = Font;
+        canvas->font().height = -std::max(1, drawHeight);
+        canvas->brush().style = BrushStyle::Clear;
+    }
+    Engine().LayoutHeight = rnd(Engine().LayoutHeight * ScaleY);
+
+    const int lineTotal = int(PreparedLines.size());
+    int n = lineTotal;
+    double s = drawHeight;
+    const bool stretched = (Flags & (flStretched | flAutoSize)) && buildingReport;
+    if (stretched) {
+        const int h = std::max(1, LayoutFontHeight(Font.size));
+        n = std::min(lineTotal, rnd(double(SavedHeight) / h));
+        s = (DrawRect.height() - 2 * InsetY) / (n + 0.35);
+    }
+    const int savedLeft = Left;
+    const int savedTop = Top;
+    const int vertical = Alignment & 0x18;
+    if (!stretched && vertical == 8) {
+        int descent = 0;
+        if (canvas)
+            descent = canvas->FontDescent();
+        else {
+            LayoutMeasurer().SetFont(Font, std::max(1, drawHeight));
+            descent = LayoutMeasurer().Descent();
+        }
+        Top = DrawRect.Top + DrawRect.height() / 2 - rnd(n * s / 2)
+            - rnd(std::abs(descent) * 96.0 / 72.0 / 2);
+    } else if (!stretched && vertical == 16) {
+        Top = DrawRect.Bottom - rnd(n * s + s * 0.35) - InsetY;
+    }
+
+    double y = Top + InsetY;
+    LineCount = 0;
+    for (const std::string& raw : PreparedLines) {
+        if (CountMode && DrawRect.Bottom < y + s)
+            break;
+        const WrappedLine line = DecodeWrappedLine(raw);
+        if (canvas)
+            drawOneLine(*this, *canvas, line, rnd(y), buildingReport);
+        ++LineCount;
+        y += s;
+    }
+    if (vertical != 0) {
+        Left = savedLeft;
+        Top = savedTop;
+    }
 }
 
 } // namespace omx

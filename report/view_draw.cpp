@@ -1,20 +1,107 @@
 // Drawing side of the report objects: CalcDrawRect and RestoreCoords,
 // backgrounds and frames, clip regions, the drawing of pictures, lines,
 // shapes, band and sub-report objects, picture loading and
-// TfrReport::EnterRect. The bodies below are placeholders that keep the
-// engine linking until the drawing code lands here; they draw nothing.
+// TfrReport::EnterRect.
 
+#include "report/view_draw.h"
+
+#include "base/rounding.h"
+#include "base/string_table.h"
+#include "db/field.h"
+#include "gui/canvas.h"
+#include "imaging/image_draw.h"
+#include "imaging/image_view.h"
 #include "report/model.h"
+#include "report/read_blob_picture.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace omx
 {
 
-void TfrView::DrawBackground()
+Color BandColour = 0xDDDDDD;
+TfrPage* DesignerPage = nullptr;
+
+namespace
 {
-}
-void TfrView::DrawFrame()
+
+ReportViewServices*& servicesSlot()
 {
+    static ReportViewServices* services = nullptr;
+    return services;
 }
+
+int rnd(double v)
+{
+    return int(Round(v));
+}
+
+bool building()
+{
+    return Engine().BuildingReport;
+}
+
+QRect qrect(const TRect& r)
+{
+    return QRect(r.Left, r.Top, std::max(0, r.width()), std::max(0, r.height()));
+}
+
+CanvasRect crect(const TRect& r)
+{
+    return { r.Left, r.Top, r.Right, r.Bottom };
+}
+
+bool isTextField(db::FieldType t)
+{
+    using db::FieldType;
+    return t == FieldType::String || t == FieldType::Memo || t == FieldType::FixedChar;
+}
+
+bool isBlobField(db::FieldType t)
+{
+    using db::FieldType;
+    return t == FieldType::Blob || t == FieldType::Memo || t == FieldType::Picture
+        || t == FieldType::FmtMemo || t == FieldType::ParadoxOle || t == FieldType::dBaseOle
+        || t == FieldType::TypedBinary;
+}
+
+CanvasFont arial8()
+{
+    CanvasFont f;
+    f.spec.name = "Arial";
+    f.spec.size = 8;
+    f.spec.color = 0x000000;
+    f.height = -int(Round(8 * 96.0 / 72.0));
+    return f;
+}
+
+} // namespace
+
+ReportViewServices* ViewServices()
+{
+    return servicesSlot();
+}
+
+void SetViewServices(ReportViewServices* services)
+{
+    servicesSlot() = services;
+}
+
+void SetFramePen(Canvas& canvas, int width, Color color)
+{
+    CanvasPen& pen = canvas.pen();
+    pen.color = color;
+    pen.width = width;
+    pen.geometric = width >= 2;
+    if (pen.geometric)
+        pen.style = PenStyle::Solid;
+}
+
+// ---- geometry -------------------------------------------------------------
+
 void TfrView::LoadFromBlob(const db::Field&)
 {
 }
@@ -26,7 +113,26 @@ void TfrView::CalcDrawRect()
     SavedWidth = Width;
     SavedHeight = Height;
     SavedFrameWidth = FrameWidth;
-    DrawRect = { Left, Top, Left + Width + 1, Top + Height + 1 };
+    if (!building()) {
+        ScaleX = ScaleY = 1.0;
+        OffsetX = OffsetY = 0;
+    }
+    const double w = SavedFrameWidth;
+    Left = rnd(Left * ScaleX) + OffsetX;
+    Top = rnd(Top * ScaleY) + OffsetY;
+    Width = rnd(ScaleX * Width);
+    Height = rnd(ScaleY * Height);
+    FrameWidth = float(ScaleX * FrameWidth);
+    const int hx = rnd(ScaleX * w / 2);
+    const int hy = rnd(ScaleY * w / 2);
+    InsetX = hx + 2;
+    InsetY = hy / 2 + 1;
+    DrawRect.Left = Left + ((FrameLines & frLeft) ? rnd((ScaleX * w - 1) / 2) : 0);
+    DrawRect.Top = Top + ((FrameLines & frTop) ? rnd((ScaleY * w - 1) / 2) : 0);
+    DrawRect.Right
+        = rnd(ScaleX * (SavedLeft + SavedWidth) + OffsetX) + 1 - ((FrameLines & frRight) ? hx : 0);
+    DrawRect.Bottom
+        = rnd(ScaleY * (SavedTop + SavedHeight) + OffsetY) + 1 - ((FrameLines & frBottom) ? hy : 0);
 }
 
 void TfrView::RestoreCoords()
@@ -38,44 +144,415 @@ void TfrView::RestoreCoords()
     FrameWidth = SavedFrameWidth;
 }
 
-TRect TfrView::MakeClipRegion(bool enlarged) const
+void TfrView::DrawBackground()
 {
-    const int e = enlarged ? 10 : 0;
-    return { Left - e, Top - e, Left + Width + 1 + e, Top + Height + 1 + e };
+    if (Engine().CountingPass || FillColor == ColorNone || !CurrentCanvas)
+        return;
+    Canvas& c = *CurrentCanvas;
+    c.brush() = { FillColor, BrushStyle::Solid };
+    if (building())
+        c.FillRect({ Left, Top, rnd(ScaleX * (SavedLeft + SavedWidth) + OffsetX) + 1,
+            rnd(ScaleY * (SavedTop + SavedHeight) + OffsetY) + 1 });
+    else
+        c.FillRect(crect(DrawRect));
 }
 
-void TfrPictureView::Draw(Canvas&)
+namespace
 {
-}
-void TfrPictureView::LoadFromBlob(const db::Field&)
+
+void drawCornerMarks(Canvas& c, int l, int t, int r, int b)
 {
+    c.pen() = CanvasPen {};
+    const int d = 4;
+    c.Polyline({ { l, t + d }, { l, t }, { l + d, t } });
+    c.Polyline({ { r - d, t }, { r, t }, { r, t + d } });
+    c.Polyline({ { r, b - d }, { r, b }, { r - d, b } });
+    c.Polyline({ { l + d, b }, { l, b }, { l, b - d } });
 }
-void TfrPictureView::LoadFromFileName(const std::string&)
+
+} // namespace
+
+void TfrView::DrawFrame()
 {
+    if (Engine().CountingPass || !CurrentCanvas)
+        return;
+    if (building() && (FrameLines & frAll) == 0)
+        return;
+    Canvas& c = *CurrentCanvas;
+    c.brush().style = BrushStyle::Clear;
+    const int R = rnd((SavedLeft + SavedWidth) * ScaleX + OffsetX);
+    const int B = rnd((SavedTop + SavedHeight) * ScaleY + OffsetY);
+    if (!building() && Width > 0 && Height > 0)
+        drawCornerMarks(c, Left, Top, R, B);
+    if ((FrameLines & frAll) == 0)
+        return;
+    c.pen() = CanvasPen {};
+    c.pen().color = FrameColor;
+    c.pen().width = std::max(0, rnd(FrameWidth));
+    c.pen().style = FrameStyle >= 0 && FrameStyle <= 4 ? PenStyle(FrameStyle) : PenStyle::Solid;
+    SetFramePen(c, c.pen().width, FrameColor);
+    if (c.pen().width <= 0)
+        c.pen().width = 1;
+
+    if ((FrameLines & frAll) == frAll && FrameStyle == 0) {
+        c.Rectangle(Left, Top, R + 1, B + 1);
+        return;
+    }
+    struct Side {
+        std::uint16_t bit;
+        CanvasPoint from, to;
+    };
+    const Side sides[4] = {
+        { frRight, { R + 1, Top }, { R + 1, B + 1 } },
+        { frBottom, { R + 1, B + 1 }, { Left, B + 1 } },
+        { frLeft, { Left, B + 1 }, { Left, Top } },
+        { frTop, { Left, Top }, { R + 1, Top } },
+    };
+    std::vector<CanvasPoint> line;
+    for (const Side& s : sides) {
+        if (FrameLines & s.bit) {
+            if (line.empty())
+                line.push_back(s.from);
+            line.push_back(s.to);
+            continue;
+        }
+        if (!line.empty())
+            c.Polyline(line);
+        line.clear();
+    }
+    if (!line.empty()) {
+        // The top side continues down the right one when both are set.
+        if ((FrameLines & frTop) && (FrameLines & frRight))
+            line.push_back({ R + 1, B + 1 });
+        c.Polyline(line);
+    }
 }
-void TfrBandView::Draw(Canvas&)
+
+TRect TfrView::MakeClipRegion(bool enlarged) const
 {
+    const double f = FrameWidth;
+    int a, b;
+    if (FrameStyle == 5) {
+        b = rnd(1.5 * f);
+        a = rnd(f + (f - 1) / 2);
+    } else {
+        b = rnd(f / 2);
+        a = rnd((f - 1) / 2);
+    }
+    TRect r { Left - ((FrameLines & frLeft) ? b : 0), Top - ((FrameLines & frTop) ? b : 0),
+        Left + Width + 1 + ((FrameLines & frRight) ? a : 0),
+        Top + Height + 1 + ((FrameLines & frBottom) ? a : 0) };
+    if (enlarged) {
+        r.Left -= 10;
+        r.Top -= 10;
+        r.Right += 10;
+        r.Bottom += 10;
+    }
+    return r;
 }
-TRect TfrBandView::MakeClipRegion(bool enlarged) const
+
+// ---- pictures -------------------------------------------------------------
+
+void TfrPictureView::Draw(Canvas& canvas)
 {
-    return TfrView::MakeClipRegion(enlarged);
+    SetCanvas(&canvas);
+    CalcDrawRect();
+    DrawBackground();
+    const bool good = !Picture->BadImage() && !Picture->IsEmpty();
+    if (good) {
+        TRect target = DrawRect;
+        if (Flags & flPictStretched) {
+            if (Flags & flPictRatio) {
+                const double kx = double(Width) / Picture->ImageWidth();
+                const double ky = double(Height) / Picture->ImageHeight();
+                if (kx >= ky)
+                    target.Right = target.Left + rnd(Picture->ImageWidth() * ky);
+                else
+                    target.Bottom = target.Top + rnd(Picture->ImageHeight() * kx);
+                if (Flags & flPictCenter) {
+                    const int dx = (DrawRect.width() - target.width()) / 2;
+                    const int dy = (DrawRect.height() - target.height()) / 2;
+                    target = { target.Left + dx, target.Top + dy, target.Right + dx,
+                        target.Bottom + dy };
+                }
+            }
+            if (!Printing && Picture->HasAlphaChannel())
+                canvas.painter().fillRect(qrect(target), Qt::white);
+            StretchDraw(*Picture, canvas.painter(), qrect(target), 255, !Printing);
+        } else {
+            int x = DrawRect.Left;
+            int y = DrawRect.Top;
+            if (Flags & flPictCenter) {
+                x += (DrawRect.width() - Picture->ImageWidth()) / 2;
+                y += (DrawRect.height() - Picture->ImageHeight()) / 2;
+            }
+            CanvasClipGuard guard(canvas);
+            canvas.intersectClipRect(crect(DrawRect));
+            omx::Draw(*Picture, canvas.painter(), x, y, 255);
+        }
+    } else if (!building()) {
+        const int fw = rnd(FrameWidth);
+        CanvasRect r { DrawRect.Left + fw / 2 + 2, DrawRect.Top + fw / 2 + 1, 0, 0 };
+        r.right = r.left + DrawRect.width() - (fw + 4);
+        r.bottom = r.top + DrawRect.height() - (fw + 4);
+        std::string text = LoadStr(6002) + " ";
+        if (!Lines.empty())
+            text += Lines.front();
+        canvas.font() = arial8();
+        canvas.brush().style = BrushStyle::Clear;
+        canvas.DrawText(text, r, DT_WORDBREAK | DT_NOPREFIX);
+    }
+    DrawFrame();
+    RestoreCoords();
 }
-void TfrSubReportView::Draw(Canvas&)
+
+void TfrPictureView::LoadFromFileName(const std::string& name)
 {
+    try {
+        std::string fileName = name;
+        if (ReportViewServices* s = ViewServices())
+            s->ExpandBracketExpressions(fileName);
+        Picture->LoadFromFile(fileName);
+    } catch (...) {
+        // A picture that cannot be loaded prints as no picture.
+        Picture->Clear();
+    }
 }
-void TfrLineView::Draw(Canvas&)
+
+void TfrPictureView::LoadFromBlob(const db::Field& field)
 {
+    try {
+        if (field.isNull()) {
+            Picture->Clear();
+            return;
+        }
+        std::unique_ptr<TTQImageView> view = std::make_unique<TTQImageView>();
+        std::string fileName;
+        std::string error;
+        if (ReadBlobPicture(field.asBlob(), view, fileName, error, false) && view)
+            *Picture = std::move(*view);
+        else
+            Picture->Clear();
+    } catch (...) {
+        Picture->Clear();
+    }
 }
+
+// ---- lines, shapes, sub-reports -----------------------------------------------
+
+void TfrLineView::Draw(Canvas& canvas)
+{
+    SetCanvas(&canvas);
+    if (Height < Width) {
+        Height = 0;
+        FrameLines = frTop;
+    } else {
+        Width = 0;
+        FrameLines = frLeft;
+    }
+    CalcDrawRect();
+    DrawFrame();
+    RestoreCoords();
+}
+
 TRect TfrLineView::MakeClipRegion(bool enlarged) const
 {
-    return TfrView::MakeClipRegion(enlarged);
+    const int d = FrameStyle == 5 ? rnd(1.5 * FrameWidth) : rnd(FrameWidth / 2.0);
+    TRect r { Left, Top, Left + Width + 1, Top + Height + 1 };
+    if (Width == 0) {
+        r.Left -= d;
+        r.Right += d;
+    } else {
+        r.Top -= d;
+        r.Bottom += d;
+    }
+    if (enlarged) {
+        r.Left -= 10;
+        r.Top -= 10;
+        r.Right += 10;
+        r.Bottom += 10;
+    }
+    return r;
 }
-void TfrShapeView::Draw(Canvas&)
+
+void TfrShapeView::Draw(Canvas& canvas)
 {
+    SetCanvas(&canvas);
+    PreparedLines = Lines;
+    CalcDrawRect();
+    if (ShapeKind == skRectangle) {
+        DrawBackground();
+        DrawFrame();
+        RestoreCoords();
+        return;
+    }
+    const int R = rnd((SavedLeft + SavedWidth) * ScaleX + OffsetX);
+    const int B = rnd((SavedTop + SavedHeight) * ScaleY + OffsetY);
+    canvas.pen() = CanvasPen {};
+    canvas.pen().width = std::max(1, rnd(FrameWidth));
+    canvas.pen().color = FrameColor;
+    canvas.pen().style = (FrameLines & frAll) ? PenStyle::Solid : PenStyle::Clear;
+    canvas.brush() = { FillColor, FillColor == ColorNone ? BrushStyle::Clear : BrushStyle::Solid };
+    switch (ShapeKind) {
+    case skRoundRectangle: {
+        const int corner = std::min(Width, Height) / 4;
+        canvas.RoundRect(Left, Top, R + 1, B + 1, corner, corner);
+        break;
+    }
+    case skEllipse:
+        canvas.Ellipse(Left, Top, R + 1, B + 1);
+        break;
+    case skTriangle:
+        // The outline with the inside filled by the brush in one step.
+        canvas.Polygon({ { R, B }, { Left, B }, { Left + (R - Left) / 2, Top } });
+        break;
+    default:
+        break;
+    }
+    canvas.brush().style = BrushStyle::Solid;
+    RestoreCoords();
 }
+
+void TfrSubReportView::Draw(Canvas& canvas)
+{
+    SetCanvas(&canvas);
+    FrameWidth = 1;
+    CalcDrawRect();
+    canvas.font() = arial8();
+    canvas.pen() = CanvasPen {};
+    canvas.brush() = { 0xFFFFFF, FillColor == ColorNone ? BrushStyle::Clear : BrushStyle::Solid };
+    canvas.Rectangle(Left, Top, Left + Width + 1, Top + Height + 1);
+    canvas.brush().style = BrushStyle::Clear;
+    {
+        CanvasClipGuard guard(canvas);
+        canvas.intersectClipRect(crect(DrawRect));
+        canvas.TextOut(Left + 2, Top + 2, LoadStr(6001) + " " + std::to_string(SubPage + 1));
+    }
+    RestoreCoords();
+}
+
+// ---- band objects (designer) -------------------------------------------------
+
+namespace
+{
+
+// A hatch colour that stands out from the band colour.
+Color contrastColour(Color base)
+{
+    const Color rgb = ColorToRGB(base);
+    const int lum = int(redOf(rgb) * 30 + greenOf(rgb) * 59 + blueOf(rgb) * 11) / 100;
+    const int d = lum >= 128 ? -70 : 70;
+    auto ch = [d](unsigned v) { return unsigned(std::clamp(int(v) + d, 0, 255)); };
+    return rgbColor(ch(redOf(rgb)), ch(greenOf(rgb)), ch(blueOf(rgb)));
+}
+
+// The title tab above a band: a rounded grey-edged tab whose face runs
+// from near white through the band colour and back.
+void drawTitleTab(Canvas& c, int left, int top)
+{
+    QPainter& p = c.painter();
+    const Color band = ColorToRGB(BandColour);
+    const QColor mid(int(redOf(band)), int(greenOf(band)), int(blueOf(band)));
+    const QColor light(0xFC, 0xFC, 0xFC);
+    auto rows = [&](int y0, int count, const QColor& bottomColour, const QColor& topColour) {
+        for (int i = 0; i < count; ++i) {
+            const int k = count > 1 ? count - 1 : 1;
+            const int fromBottom = count - 1 - i;
+            auto mix = [&](int a, int b) { return a + (b - a) * (count - 1 - fromBottom) / k; };
+            const QColor c2(mix(bottomColour.red(), topColour.red()),
+                mix(bottomColour.green(), topColour.green()),
+                mix(bottomColour.blue(), topColour.blue()));
+            p.fillRect(QRect(left + 1, y0 + i, 98, 1), c2);
+        }
+    };
+    rows(top + 1, 9, light, mid);
+    rows(top + 10, 8, mid, light);
+    p.setPen(QColor(0xAA, 0xAA, 0xAA));
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(left, top + 1, left, top + 17);
+    p.drawLine(left + 99, top + 1, left + 99, top + 17);
+    p.drawLine(left + 1, top, left + 98, top);
+}
+
+} // namespace
+
+void TfrBandView::Draw(Canvas& canvas)
+{
+    FrameWidth = 1;
+    Left = 0;
+    if (DesignerPage)
+        Width = DesignerPage->PrnInfo.Pgw;
+    SetCanvas(&canvas);
+    CalcDrawRect();
+    canvas.pen() = CanvasPen { rgbColor(128, 128, 128), 1, PenStyle::Solid, false };
+    canvas.brush() = { BandColour, BrushStyle::Solid };
+    canvas.Rectangle(Left, Top, Left + Width, Top + Height + 1);
+
+    const int type = GetBandType();
+    if (DesignerPage && DesignerPage->ColumnCount > 1 && type != btReportTitle
+        && type != btPageHeader && type != btPageFooter) {
+        const TfrPage& page = *DesignerPage;
+        const int c = (page.RightMargin() - page.LeftMargin()) / page.ColumnCount;
+        const int x2 = c + page.LeftMargin() - page.ColumnGap / 2;
+        const Color hatch = contrastColour(BandColour);
+        canvas.pen() = CanvasPen {};
+        const CanvasRect areas[2] = { { Left + 1, Top + 1, page.LeftMargin() - 1, Top + Height },
+            { x2 + 1, Top + 1, Left + Width - 1, Top + Height } };
+        for (const CanvasRect& r : areas) {
+            canvas.brush() = { BandColour, BrushStyle::Solid };
+            canvas.FillRect(r);
+            canvas.brush() = { hatch, BrushStyle::BDiagonal };
+            canvas.FillRect(r);
+        }
+        canvas.pen() = CanvasPen { hatch, 1, PenStyle::Dot, false };
+        for (int x : { page.LeftMargin(), x2 }) {
+            canvas.MoveTo(x, Top + 1);
+            canvas.LineTo(x, Top + Height);
+        }
+        canvas.pen().style = PenStyle::Solid;
+        canvas.brush().style = BrushStyle::Solid;
+    }
+
+    drawTitleTab(canvas, Left + 2, Top - 18);
+    canvas.font() = arial8();
+    canvas.brush().style = BrushStyle::Clear;
+    const std::string& name = BandTypeName(type);
+    canvas.TextOut(Left + 51 - canvas.TextWidth(name) / 2, Top - 16, name);
+    RestoreCoords();
+}
+
+TRect TfrBandView::MakeClipRegion(bool enlarged) const
+{
+    const int e = enlarged ? 10 : 0;
+    const TRect band { Left - e, Top - e, Left + Width + 1 + e, Top + Height + 1 + e };
+    const TRect tab { Left + 2, Top - 18, Left + 102, Top };
+    return { std::min(band.Left, tab.Left), std::min(band.Top, tab.Top),
+        std::max(band.Right, tab.Right), std::max(band.Bottom, tab.Bottom) };
+}
+
+// ---- filling objects before they print ----------------------------------------
 
 void TfrReport::EnterRect(StringList& lines, TfrView& view)
 {
+    const db::Field* field = nullptr;
+    if (ReportViewServices* s = ViewServices(); s && !view.DataField.empty())
+        field = s->BoundField(view);
+    if (auto* picture = dynamic_cast<TfrPictureView*>(&view)) {
+        if (!field) {
+            std::string name = view.Lines.empty() ? std::string() : view.Lines.front();
+            const auto first = name.find_first_not_of(" \t");
+            if (first != std::string::npos) {
+                name = name.substr(first, name.find_last_not_of(" \t") - first + 1);
+                picture->LoadFromFileName(name);
+            }
+        } else if (isTextField(field->type())) {
+            picture->LoadFromFileName(field->asString());
+        } else if (isBlobField(field->type())) {
+            picture->LoadFromBlob(*field);
+        }
+    } else if (field && isBlobField(field->type())) {
+        view.LoadFromBlob(*field);
+    }
     if (OnEnterRect)
         OnEnterRect(lines, view);
 }

@@ -1,68 +1,46 @@
-// Bulk operations of an open table against the sqlite3 shell, measured in
-// the same run on the same file and table:
-//   omxImportFromCSV  vs  sqlite3 ".import"            (goal: at most 1.5x)
-//   omxExportToCSV    vs  sqlite3 -csv "select * ..."  (goal: at most 1.2x)
-//   omxSum            vs  sqlite3 "select sum(x) ..."  (goal: at most 3x)
-// Usage: table_bench [rows]   (1000000 by default; needs sqlite3 on PATH)
+// Bulk operations of an open table as a user meets them, against the
+// sqlite3 shell on the same seven-column data: every run on either side is
+// a whole process (tqhost running a publication script, or sqlite3), the
+// runs alternate, and the median of each side is compared.
+//   open + omxImportFromCSV  vs  sqlite3 ".import"             (goal: at most 1.1x)
+//   open + omxExportToCSV    vs  sqlite3 -csv "select * ..."   (goal: at most 1.1x)
+//   open + omxSum            vs  sqlite3 "select sum(c) ..."   (goal: at most 1.5x)
+// Usage: table_bench [rows [runs]]   (1000000 rows and 5 runs by default;
+// needs sqlite3 on PATH and tqhost beside this program)
 
-#include "base/format_settings.h"
 #include "base/temp_files.h"
 #include "db/connection.h"
-#include "plugin/ado_form.h"
-#include "plugin/ado_table_form.h"
-#include "plugin/database_list.h"
-#include "plugin/host_helpers.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
 
-std::map<std::string, std::string> g_vars;
-
-void getVariable(const char* name, char** slot)
-{
-    auto it = g_vars.find(name);
-    *slot = it == g_vars.end() ? nullptr : omx::NewHostString(it->second);
-}
-
-void setVariable(const char* name, const char* value)
-{
-    g_vars[name] = value ? value : "";
-}
-
-bool query(int code, char** slot)
-{
-    std::free(*slot);
-    *slot = code == omx::hqHostVersion ? omx::NewHostString("552") : nullptr;
-    return code == omx::hqHostVersion || code == omx::hqShowError;
-}
-
-double seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-template <class F> double timed(F f)
+double timed(const std::string& command)
 {
     const auto start = std::chrono::steady_clock::now();
-    f();
-    return seconds(start);
-}
-
-void shell(const std::string& command)
-{
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "failed: %s\n", command.c_str());
         std::exit(1);
     }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // Seven columns of mixed kinds, some values quoted (commas, quotes).
@@ -86,96 +64,82 @@ const char* kCreate = "CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(40),
                       "VARCHAR(40), amount REAL, qty INTEGER, created VARCHAR(10), note "
                       "VARCHAR(40))";
 
-} // namespace
-
-// The best of five runs of each, taken in turn, so that a machine busy
-// with other work slows both alike.
-template <class A, class B> std::pair<double, double> bestOfPairs(A a, B b)
+std::string quoted(const std::string& s)
 {
-    double ta = 1e30, tb = 1e30;
-    for (int i = 0; i < 5; ++i) {
-        ta = std::min(ta, timed(a));
-        tb = std::min(tb, timed(b));
-    }
-    return { ta, tb };
+    return "'" + s + "'";
 }
+
+struct Side {
+    std::vector<double> times;
+};
+
+void report(const char* what, const Side& ours, const Side& shell, double goal)
+{
+    const double o = median(ours.times), s = median(shell.times);
+    std::printf(
+        "%-7s ours %.3f s, sqlite3 %.3f s, ratio %.2f (goal <= %.1f)\n", what, o, s, o / s, goal);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const char* only = std::getenv("TABLE_BENCH_ONLY"); // "import": our import alone (profiling)
-    const bool importOnly = only && std::string(only) == "import";
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    const std::string tqhost
+        = (std::filesystem::canonical("/proc/self/exe").parent_path() / "tqhost").string();
     auto dir = omx::TempDir::create("omx-bench-");
-    const std::string csv = (dir.path() / "data.csv").string();
-    const std::string shellOut = (dir.path() / "shell.csv").string();
-    const std::string ourOut = (dir.path() / "ours.csv").string();
+    auto file = [&](const std::string& name) { return (dir.path() / name).string(); };
+    const std::string csv = file("data.csv");
     writeCsv(csv, rows);
-    auto newDatabase = [&](const std::string& name) {
-        const std::string path = (dir.path() / name).string();
+    auto newDatabase = [&](const std::string& path) {
         std::remove(path.c_str());
         omx::db::createDatabaseFile(path);
         omx::db::Connection(path).executeScript(kCreate);
+    };
+    auto script = [&](const std::string& name, const std::string& db, const std::string& action) {
+        const std::string path = file(name);
+        std::ofstream(path) << "omxShowErrors \"No\"\n"
+                            << "omxOpenDatabase \"B\" \"" << db << "\"\n"
+                            << "omxOpenTable \"B\" \"t\" \"\"\n"
+                            << action << "\n"
+                            << "If \"[omxError]\" \"<>\" \"\"\nEcho \"error: [omxError]\"\nEndIf\n";
         return path;
     };
+    const std::string ourDb = file("ours.sqlite"), shellDb = file("shell.sqlite");
+    const std::string importScript = script("import.tqs", ourDb,
+        "omxImportFromCSV \"B\" \"t\" \"" + csv + "\" \"\"\nEcho \"[B.t.$RecCount]\"");
+    const std::string exportScript = script(
+        "export.tqs", ourDb, "omxExportToCSV \"B\" \"t\" \"" + file("ours.csv") + "\" \"\"");
+    const std::string sumScript
+        = script("sum.tqs", ourDb, "omxSum \"B\" \"t\" \"amount\" \"[s]\"\nEcho \"[s]\"");
+    const std::string run = quoted(tqhost) + " ";
 
-    omx::SetDefaultFormatSettings(omx::FormatSettings::fixed());
-    auto& cb = omx::hostCallbacks();
-    cb.HostGetVariable = getVariable;
-    cb.HostSetVariable = setVariable;
-    cb.HostQuery = query;
-
-    // Import: each run into a new, empty table.
-    double shellImport = 1e30, ourImport = 1e30;
-    std::string shellDb;
-    omx::TADOTableForm* t = nullptr;
-    for (int run = 0; run < 3; ++run) {
-        if (!importOnly) {
-            shellDb = newDatabase("shell" + std::to_string(run) + ".sqlite");
-            shellImport = std::min(shellImport, timed([&] {
-                shell("sqlite3 '" + shellDb + "' '.mode csv' '.import " + csv + " t'");
-            }));
-        }
-        omx::CloseAllDatabases();
-        const std::string ourDb = newDatabase("ours" + std::to_string(run) + ".sqlite");
-        omx::OpenDatabase("Bench", ourDb);
-        omx::TADOForm* db = omx::FindDatabase("Bench");
-        if (!db) {
-            std::fprintf(stderr, "cannot open: %s\n", g_vars["[omxError]"].c_str());
-            return 1;
-        }
-        t = db->OpenTable("t", "", false, true);
-        ourImport = std::min(ourImport, timed([&] { t->ImportCSV(csv, ""); }));
-        if (!g_vars["[omxError]"].empty() || g_vars["Bench.t.$RecCount"] != std::to_string(rows)) {
-            std::fprintf(stderr, "import failed: %s (%s records)\n", g_vars["[omxError]"].c_str(),
-                g_vars["Bench.t.$RecCount"].c_str());
-            return 1;
-        }
-        if (importOnly)
-            break;
+    Side ourImport, shellImport, ourExport, shellExport, ourSum, shellSum;
+    for (int i = 0; i < runs; ++i) {
+        newDatabase(ourDb);
+        newDatabase(shellDb);
+        ourImport.times.push_back(timed(run + quoted(importScript) + " > " + file("import.out")));
+        shellImport.times.push_back(timed(
+            "sqlite3 " + quoted(shellDb) + " '.mode csv' " + quoted(".import " + csv + " t")));
     }
-    if (importOnly) {
-        std::printf("import: ours %.3f s\n", ourImport);
-        omx::CloseAllDatabases();
-        return 0;
+    for (int i = 0; i < runs; ++i) {
+        ourExport.times.push_back(timed(run + quoted(exportScript)));
+        shellExport.times.push_back(timed("sqlite3 -csv " + quoted(shellDb)
+            + " 'select * from t' > " + quoted(file("shell.csv"))));
+        ourSum.times.push_back(timed(run + quoted(sumScript) + " > " + file("sum.out")));
+        shellSum.times.push_back(
+            timed("sqlite3 " + quoted(shellDb) + " 'select sum(amount) from t' > /dev/null"));
     }
-
-    const auto [shellExport, ourExport] = bestOfPairs(
-        [&] { shell("sqlite3 -csv '" + shellDb + "' 'select * from t' > '" + shellOut + "'"); },
-        [&] { t->ExportCSV(ourOut, ""); });
-
-    std::string sum;
-    const auto [shellSum, ourSum] = bestOfPairs(
-        [&] { shell("sqlite3 '" + shellDb + "' 'select sum(amount) from t' > /dev/null"); },
-        [&] { sum = t->Aggregate("amount", omx::AggregateKind::Sum); });
-
-    std::printf(
-        "%d rows, 7 columns (best of 3 imports, 5 exports and sums, taken in turn)\n", rows);
-    std::printf("import: ours %.3f s, sqlite3 .import %.3f s, ratio %.2f (goal <= 1.5)\n",
-        ourImport, shellImport, ourImport / shellImport);
-    std::printf("export: ours %.3f s, sqlite3 -csv %.3f s, ratio %.2f (goal <= 1.2)\n", ourExport,
-        shellExport, ourExport / shellExport);
-    std::printf("sum:    ours %.3f s, sqlite3 sum() %.3f s, ratio %.2f (goal <= 3) [%s]\n", ourSum,
-        shellSum, ourSum / shellSum, sum.c_str());
-    omx::CloseAllDatabases();
+    std::ifstream importOut(file("import.out")), sumOut(file("sum.out"));
+    std::string imported, sum;
+    std::getline(importOut, imported);
+    std::getline(sumOut, sum);
+    std::printf("%d rows, 7 columns; median of %d alternated runs, whole processes on both sides\n",
+        rows, runs);
+    std::printf("(imported %s records; sum %s)\n", imported.c_str(), sum.c_str());
+    report("import:", ourImport, shellImport, 1.1);
+    report("export:", ourExport, shellExport, 1.1);
+    report("sum:", ourSum, shellSum, 1.5);
     return 0;
 }

@@ -371,6 +371,107 @@ TEST_P(BackendTest, QueryResultsWithTheirKeyCanBeEdited)
     EXPECT_EQ(conn().scalar("SELECT count(*) FROM person").asInteger(), 2);
 }
 
+// Two users of one table: an edit finds its row by the key and the values
+// read of the fields it changes; a row changed or deleted meanwhile fails
+// the post, nothing is written and the edit stays pending.
+TEST_P(BackendTest, EditsNeverOverwriteWhatSomeoneElseChanged)
+{
+    exec("CREATE TABLE stock (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20), qty INTEGER, "
+         "made "
+        + backend().dateTimeType + ")");
+    for (int i = 1; i <= 4; ++i)
+        exec("INSERT INTO stock (id, name, qty, made) VALUES (" + std::to_string(i) + ", 'item "
+            + std::to_string(i) + "', " + std::to_string(10 * i) + ", NULL)");
+    exec("UPDATE stock SET made = '2021-03-04 05:06:07' WHERE id = 4");
+    Connection other(m_db.connectionText);
+    const std::string located = "Row cannot be located for updating. Some values may have been "
+                                "changed since it was last read.";
+    for (const bool query : { false, true }) {
+        SCOPED_TRACE(query ? "query" : "table");
+        Dataset ds(conn());
+        if (query)
+            ASSERT_TRUE(ds.openQuery("SELECT id, name, qty, made FROM stock ORDER BY id"));
+        else
+            ds.openTable("stock");
+        ASSERT_TRUE(ds.canModify());
+        Field& qty = ds.fieldByName("qty");
+        const std::int64_t q1 = qty.asInteger();
+        // Someone else changes the field this edit changes: refused.
+        other.executeCommand("UPDATE stock SET qty = qty + 1 WHERE id = 1");
+        ds.edit();
+        qty.setValue(Value::integer(500));
+        try {
+            ds.post();
+            FAIL() << "overwrote another user's change";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.text(), located);
+        }
+        EXPECT_EQ(ds.state(), DatasetState::Edit);
+        EXPECT_EQ(qty.asInteger(), 500);
+        EXPECT_EQ(conn().scalar("SELECT qty FROM stock WHERE id = 1").asInteger(), q1 + 1);
+        ds.cancel();
+        // ... another field of the row: written, and the other change kept.
+        ds.next();
+        other.executeCommand("UPDATE stock SET qty = qty + 1 WHERE id = 2");
+        ds.edit();
+        ds.fieldByName("name").setValue(Value::text(query ? "q" : "t"));
+        ds.post();
+        EXPECT_EQ(conn().scalar("SELECT name FROM stock WHERE id = 2").asText(), query ? "q" : "t");
+        EXPECT_EQ(ds.fieldByName("qty").asInteger(),
+            conn().scalar("SELECT qty FROM stock WHERE id = 2").asInteger());
+        // A row deleted meanwhile can be neither edited nor deleted.
+        ds.next();
+        ASSERT_EQ(ds.fieldByName("id").asInteger(), 3);
+        other.executeCommand(
+            query ? "UPDATE stock SET id = 30 WHERE id = 3" : "DELETE FROM stock WHERE id = 3");
+        ds.edit();
+        qty.setValue(Value::integer(7));
+        EXPECT_THROW(ds.post(), DatabaseError);
+        EXPECT_EQ(ds.state(), DatasetState::Edit);
+        ds.cancel();
+        EXPECT_THROW(ds.deleteRecord(), DatabaseError);
+        EXPECT_EQ(conn().scalar("SELECT count(*) FROM stock WHERE qty = 7").asInteger(), 0);
+        if (query)
+            other.executeCommand("UPDATE stock SET id = 3 WHERE id = 30");
+        else
+            other.executeCommand("INSERT INTO stock (id, name, qty) VALUES (3, 'item 3', 30)");
+        // A date read as it is stored is found again, and a changed one is not.
+        ds.next();
+        ASSERT_EQ(ds.fieldByName("id").asInteger(), 4);
+        ds.edit();
+        ds.fieldByName("made").setValue(Value::dateTime(*encodeDateTime(2022, 1, 2, 3, 4, 5)));
+        ds.post();
+        EXPECT_FALSE(ds.fieldByName("made").isNull()); // what this user now sees
+        other.executeCommand("UPDATE stock SET made = NULL WHERE id = 4");
+        ds.edit();
+        ds.fieldByName("made").setValue(Value::dateTime(*encodeDateTime(2023, 1, 2, 3, 4, 5)));
+        EXPECT_THROW(ds.post(), DatabaseError);
+        ds.cancel();
+        EXPECT_TRUE(conn().scalar("SELECT made FROM stock WHERE id = 4").isNull());
+        other.executeCommand("UPDATE stock SET made = '2021-03-04 05:06:07' WHERE id = 4");
+    }
+}
+
+// A statement's rows come in its own order, whatever the keys' order.
+TEST_P(BackendTest, QueriesKeepTheirStatementsOrder)
+{
+    exec("CREATE TABLE word (id INTEGER NOT NULL PRIMARY KEY, w VARCHAR(10), n INTEGER)");
+    exec("INSERT INTO word VALUES (1, 'pear', 3), (2, 'apple', 1), (3, 'fig', 2), (4, 'kiwi', 5)");
+    exec("CREATE VIEW word_view AS SELECT id, w FROM word WHERE n > 1");
+    Dataset ds(conn());
+    ASSERT_TRUE(ds.openQuery("SELECT w, id FROM word ORDER BY 1"));
+    EXPECT_EQ(fieldTexts(ds, "w"), (std::vector<std::string> { "apple", "fig", "kiwi", "pear" }));
+    EXPECT_TRUE(ds.canModify());
+    ASSERT_TRUE(ds.openQuery("SELECT id, w FROM word ORDER BY n DESC LIMIT 2"));
+    EXPECT_EQ(fieldTexts(ds, "w"), (std::vector<std::string> { "kiwi", "pear" }));
+    ASSERT_TRUE(ds.openQuery("SELECT id, (SELECT w FROM word x WHERE x.id = word.id + 1) AS nxt "
+                             "FROM word ORDER BY id"));
+    EXPECT_EQ(fieldTexts(ds, "nxt"), (std::vector<std::string> { "apple", "fig", "kiwi", "" }));
+    EXPECT_FALSE(ds.canModify());
+    ASSERT_TRUE(ds.openQuery("SELECT * FROM word_view ORDER BY w DESC"));
+    EXPECT_EQ(fieldTexts(ds, "w"), (std::vector<std::string> { "pear", "kiwi", "fig" }));
+}
+
 TEST_P(BackendTest, TablesWithoutKeyAreWrittenByTheirValues)
 {
     exec("CREATE TABLE plain (name VARCHAR(10), n INTEGER)");

@@ -131,10 +131,11 @@ TEST_F(Keyset, PlainQueriesAndTheirFallbacksGiveTheSameRows)
         { "SELECT n, label FROM big WHERE n % 2 = 0 ORDER BY n DESC", kRows / 2, 3 * kRows, true },
         { "SELECT * FROM big ORDER BY n LIMIT 10 OFFSET 5", 10, 6, true },
         { "SELECT n AS z FROM big ORDER BY z DESC", kRows, 3 * kRows, true },
-        { "SELECT n, n * 2 AS twice FROM big", kRows, 3, true },
+        // An expression or a second table makes a result read-only.
+        { "SELECT n, n * 2 AS twice FROM big", kRows, 3, false },
         { "SELECT DISTINCT n % 3 FROM big", 1, 0, false },
         { "SELECT n % 2 AS odd, count(*) FROM big GROUP BY n % 2", 2, 0, false },
-        { "SELECT a.n FROM big a JOIN big b ON b.id = a.id + 1 ORDER BY a.n", kRows - 1, 3, true },
+        { "SELECT a.n FROM big a JOIN big b ON b.id = a.id + 1 ORDER BY a.n", kRows - 1, 3, false },
         { "SELECT n FROM big WHERE id IN (SELECT id FROM big WHERE n < 10)", 3, 3, true },
     };
     for (const Case& c : cases) {
@@ -194,10 +195,11 @@ TEST_F(Keyset, ManyPostsKeepRecordNumbersAndBookmarks)
                 ds.openTable("big");
                 ds.sort("n DESC");
             } },
+        // Rows taken over from a statement are held, and written back by
+        // the table's key.
         { "in memory",
             [](Dataset& ds) {
-                ASSERT_TRUE(
-                    ds.openQuery("SELECT a.id, a.n, a.label FROM big a JOIN big b ON b.id = a.id"));
+                ds.adopt(ds.connection().execute("SELECT id, n, label FROM big"));
             } },
     };
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "db/database_error.h"
+#include "db/dataset.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,72 @@ TEST_F(SqliteOnly, ReportsTheDatabaseWordsBehindItsSource)
         EXPECT_EQ(e.sqlState(), "23000");
         EXPECT_EQ(e.nativeCode(), 1555); // SQLITE_CONSTRAINT_PRIMARYKEY
     }
+}
+
+// A bare rowid that a deleted row handed on never leads an edit to the row
+// that now holds it; two connections stand for two programs.
+TEST_F(SqliteOnly, AReusedRowidNeverRedirectsAnEdit)
+{
+    Connection& c = *m_conn;
+    c.executeScript("CREATE TABLE r (name TEXT, qty INTEGER);"
+                    "INSERT INTO r VALUES ('a', 1), ('b', 2), ('c', 3);");
+    Connection other(m_dir.file("s.db"));
+    for (const bool query : { false, true }) {
+        SCOPED_TRACE(query ? "query" : "table");
+        Dataset ds(c);
+        if (query)
+            ASSERT_TRUE(ds.openQuery("SELECT qty, name FROM r"));
+        else
+            ds.openTable("r");
+        ds.last();
+        ASSERT_EQ(ds.fieldByName("name").asString(), "c");
+        // The last row goes and a new one takes its rowid, with the same qty.
+        other.executeScript("DELETE FROM r WHERE name = 'c'; INSERT INTO r VALUES ('new', 3);");
+        ASSERT_EQ(other.scalar("SELECT rowid FROM r WHERE name = 'new'").asInteger(), 3);
+        ds.edit();
+        ds.fieldByName("qty").setValue(Value::integer(99));
+        EXPECT_THROW(ds.post(), DatabaseError);
+        ds.cancel();
+        EXPECT_THROW(ds.deleteRecord(), DatabaseError);
+        EXPECT_EQ(c.scalar("SELECT qty FROM r WHERE name = 'new'").asInteger(), 3);
+        other.executeScript("UPDATE r SET name = 'c' WHERE name = 'new';");
+    }
+}
+
+// TEXT columns are strings: they sort and are found like any string; an
+// INTEGER PRIMARY KEY without AUTOINCREMENT keeps the values it is given.
+TEST_F(SqliteOnly, TextColumnsAreStringsAndRowidKeysTakeGivenValues)
+{
+    Connection& c = *m_conn;
+    c.executeScript("CREATE TABLE w (id INTEGER PRIMARY KEY, word TEXT, note CLOB);"
+                    "CREATE TABLE a (id INTEGER PRIMARY KEY AUTOINCREMENT, word TEXT);"
+                    "INSERT INTO w (id, word) VALUES (5, 'pear'), (9, 'Apple'), (7, 'fig');");
+    Dataset ds(c);
+    ds.openTable("w");
+    EXPECT_EQ(ds.fieldByName("word").type(), FieldType::String);
+    EXPECT_EQ(ds.fieldByName("note").type(), FieldType::Memo);
+    EXPECT_EQ(ds.fieldByName("id").type(), FieldType::Integer);
+    EXPECT_FALSE(ds.fieldByName("id").isAutoIncrement());
+    ds.sort("word");
+    std::string words;
+    for (ds.first(); !ds.eof(); ds.next())
+        words += ds.fieldByName("word").asString() + " ";
+    EXPECT_EQ(words, "Apple fig pear ");
+    EXPECT_TRUE(
+        ds.locate({ "word" }, { Value::text("FI") }, LocateCaseInsensitive | LocatePartialKey));
+    EXPECT_EQ(ds.fieldByName("id").asInteger(), 7);
+    ds.append();
+    ds.fieldByName("id").setValue(Value::integer(100));
+    ds.fieldByName("word").setValue(Value::text("given"));
+    ds.post();
+    EXPECT_EQ(c.scalar("SELECT id FROM w WHERE word = 'given'").asInteger(), 100);
+    ds.append();
+    ds.fieldByName("word").setValue(Value::text("numbered"));
+    ds.post();
+    EXPECT_EQ(ds.fieldByName("id").asInteger(), 101) << "an empty key is numbered";
+    Dataset auto_(c);
+    auto_.openTable("a");
+    EXPECT_TRUE(auto_.fieldByName("id").isAutoIncrement());
 }
 
 } // namespace

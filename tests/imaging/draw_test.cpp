@@ -291,8 +291,9 @@ TEST(PngWriter, OurPngsReadBackInAnIndependentReader)
         QImage qt;
         ASSERT_TRUE(qt.loadFromData(out.bytes().data(), int(out.bytes().size()), "PNG")) << file;
         EXPECT_EQ(qt.hasAlphaChannel(), view.HasAlphaChannel()) << file;
-        if (view.Bitmap().pixelFormat() == TPixelFormat::pf1bit)
+        if (view.Bitmap().pixelFormat() == TPixelFormat::pf1bit) {
             EXPECT_EQ(qt.depth(), 1) << file;
+        }
         for (int y = 0; y < qt.height(); ++y)
             for (int x = 0; x < qt.width(); ++x) {
                 const BgrColor c = view.Bitmap().pixel(x, y);
@@ -300,8 +301,9 @@ TEST(PngWriter, OurPngsReadBackInAnIndependentReader)
                 ASSERT_EQ(qRed(q), c.r) << file << " " << x << "," << y;
                 ASSERT_EQ(qGreen(q), c.g);
                 ASSERT_EQ(qBlue(q), c.b);
-                if (view.HasAlphaChannel())
+                if (view.HasAlphaChannel()) {
                     ASSERT_EQ(qAlpha(q), view.AlphaChannel()->scanLine(y)[x]);
+                }
             }
     }
 }

@@ -132,9 +132,10 @@ TEST_P(FixtureTest, MatchesIndependentDecoder)
         // Icons: transparent where the reference is transparent.
         for (int y = 0; y < alpha.height; ++y)
             for (int x = 0; x < alpha.width; ++x)
-                if (alpha.pixels[size_t(y) * alpha.width + x] == 0)
+                if (alpha.pixels[size_t(y) * alpha.width + x] == 0) {
                     ASSERT_EQ(view.AlphaChannel()->scanLine(y)[x], 0)
                         << f.file << " at " << x << "," << y;
+                }
     }
 }
 

@@ -127,10 +127,11 @@ TEST(PngWriter, RoundTripsKeepPixelsAlphaAndForm)
         EXPECT_EQ(back.Bitmap().pixelFormat(), view.Bitmap().pixelFormat()) << file;
         EXPECT_EQ(comparePixels(back.Bitmap(), view.Bitmap()), "") << file;
         EXPECT_EQ(back.HasAlphaChannel(), view.HasAlphaChannel()) << file;
-        if (view.HasAlphaChannel())
+        if (view.HasAlphaChannel()) {
             EXPECT_EQ(0,
                 std::memcmp(back.AlphaChannel()->bits(), view.AlphaChannel()->bits(),
                     view.AlphaChannel()->stride() * view.AlphaChannel()->height()));
+        }
     }
 }
 

@@ -61,9 +61,11 @@ TEST_F(DatabaseList, FilesThatCannotBeOpenedAreReportedAndLeaveTheIdFree)
         std::ofstream(m_dir / "broken.sqlite") << "this is no database at all, not even close";
     }
     const Case cases[] = {
-        { "", "Database file  does not exist." },
-        { "missing.sqlite", "Database file missing.sqlite does not exist." },
-        { (m_dir / "sub" / "missing.db").string(), "Database file missing.db does not exist." },
+        { "", "Database file " + (m_dir / "").string() + " does not exist." },
+        { "missing.sqlite",
+            "Database file " + (m_dir / "missing.sqlite").string() + " does not exist." },
+        { (m_dir / "sub" / "missing.db").string(),
+            "Database file " + (m_dir / "sub" / "missing.db").string() + " does not exist." },
         { "sheet.xlsx", "Unknown database file type: sheet.xlsx" },
     };
     for (const auto& c : cases) {
@@ -162,7 +164,7 @@ TEST_F(DatabaseList, CompactingAnOpenDatabaseIsRefused)
     EXPECT_EQ(error(), "This action cannot be performed on an open database.");
     clearError();
     CompactAccessDatabase("gone.sqlite", "");
-    EXPECT_EQ(error(), "Database file gone.sqlite does not exist.");
+    EXPECT_EQ(error(), "Database file " + (m_dir / "gone.sqlite").string() + " does not exist.");
 }
 
 TEST_F(DatabaseList, NavigatorHintsAndDeleteTexts)

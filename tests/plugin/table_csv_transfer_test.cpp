@@ -120,8 +120,8 @@ TEST_F(TableCsv, FieldMapFromTheHeaderOrTheFieldOrder)
     q.ImportCSV(path("plain.csv"), "ContainsFieldNames=Yes");
     EXPECT_EQ(
         db.connection().scalar("SELECT id || [Full Name] || born FROM Q WHERE qty = 8").asText(),
-        "3Fay2020-01-02")
-        << "the key is the database's own: an auto-increment field takes no value";
+        "7Fay2020-01-02")
+        << "an INTEGER PRIMARY KEY without AUTOINCREMENT takes the value given";
     write(path("none.csv"), "a,b\r\n1,2\r\n");
     q.ImportCSV(path("none.csv"), "ContainsFieldNames=Yes;MatchFieldNames=Yes");
     EXPECT_EQ(lastError(), "Table and import file do not contain any matching fields.");

@@ -3,9 +3,9 @@
 
 #include "table_fixture.h"
 
+#include "controls/table_field_props.h"
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "controls/table_field_props.h"
 
 #include <fstream>
 #include <sstream>
@@ -43,7 +43,7 @@ TEST_F(TableData, FieldListsWithAndWithoutDefinitions)
     t.GetFieldNamesToVariable("|", "defs", true);
     EXPECT_EQ(var("defs"),
         "pic Picture|\"Item Name\" String(20) Required Default=\"none\"|"
-        "id AutoInc PrimaryKey|qty Integer|price Float|cost Currency|memo Memo");
+        "id Integer PrimaryKey|qty Integer|price Float|cost Currency|memo String");
     t.GetFieldNamesToVariable(",", "[names]", false);
     EXPECT_EQ(var("names"), "pic,\"Item Name\",id,qty,price,cost,memo");
 }
@@ -145,6 +145,34 @@ TEST_F(TableData, AggregatesOverTablesAndQueries)
     EXPECT_EQ(lastError(), "Field specified must be numeric.");
     EXPECT_EQ(t.Aggregate("zz", AggregateKind::Sum), "0");
     EXPECT_EQ(lastError(), "Invalid field name.");
+}
+
+// Nulls among the values count as 0 whether the database computes an
+// aggregate or the records are walked: the minimum of values above zero
+// with a null among them is 0, and the average divides by every record.
+TEST_F(TableData, AggregatesWithNullsAgreeBetweenDatabaseAndWalk)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE N (i INT, f FLOAT, c CURRENCY);"
+        "INSERT INTO N VALUES (4, 0.5, 1.25), (NULL, NULL, NULL), (8, 2.25, 0.5),"
+        " (NULL, NULL, NULL);");
+    auto& t = openTable(db, "N");
+    const AggregateKind kinds[]
+        = { AggregateKind::Sum, AggregateKind::Min, AggregateKind::Max, AggregateKind::Avg };
+    std::vector<std::string> fromTable;
+    for (const char* field : { "i", "f", "c" })
+        for (auto kind : kinds)
+            fromTable.push_back(t.Aggregate(field, kind));
+    EXPECT_EQ(fromTable,
+        (std::vector<std::string> {
+            "12", "0", "8", "3", "2.75", "0", "2.25", "0.6875", "1.75", "0.00", "1.25", "0.44" }));
+    t.OpenQuery("SELECT * FROM N WHERE 1");
+    std::vector<std::string> walked;
+    for (const char* field : { "i", "f", "c" })
+        for (auto kind : kinds)
+            walked.push_back(t.Aggregate(field, kind));
+    EXPECT_EQ(walked, fromTable);
+    EXPECT_EQ(lastError(), "");
 }
 
 TEST_F(TableData, AveragesOfIntegersAreCutAndOfNothingZero)

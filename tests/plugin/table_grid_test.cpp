@@ -185,6 +185,31 @@ TEST_F(TableGrid, FailedExportLeavesTheEarlierFileAndIsReported)
             << "no temporary file is left behind";
 }
 
+TEST_F(TableGrid, ValueListsListTheLookupTable)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE Kinds (code INTEGER PRIMARY KEY, label TEXT);"
+        "INSERT INTO Kinds VALUES (1, 'fruit'), (2, 'tool');"
+        "CREATE TABLE Items (id INTEGER PRIMARY KEY, kind INTEGER);"
+        "INSERT INTO Items VALUES (1, 2);");
+    auto& items = openTable(db, "Items");
+    openTable(db, "Kinds");
+    db.DefineValueList("Items", "kind", "Kinds", "label", "label");
+    db.DefineValueList("Items", "kind", "Kinds", "code", "label");
+    ASSERT_EQ(lastError(), "");
+    std::vector<std::string> texts;
+    std::vector<db::Value> keys;
+    ASSERT_TRUE(GridWindowOf(items).valueList(1, texts, keys)) << "column 1 is kind";
+    EXPECT_EQ(texts, (std::vector<std::string> { "fruit", "tool" }));
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[1].asText(), "2") << "the second definition replaced the first";
+    EXPECT_FALSE(GridWindowOf(items).valueList(0, texts, keys));
+    db.CloseTable("Kinds");
+    texts.clear();
+    keys.clear();
+    EXPECT_FALSE(GridWindowOf(items).valueList(1, texts, keys)) << "the lookup table closed";
+}
+
 TEST_F(TableGrid, ShowGridWithoutADisplayReportsTheObject)
 {
     auto& t = people();

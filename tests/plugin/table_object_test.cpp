@@ -168,6 +168,7 @@ TEST_F(TableObject, WrittenValuesFollowTheTypeRules)
     fs.DecimalSeparator = ',';
     fs.ThousandSeparator = '.';
     SetDefaultFormatSettings(fs);
+    setVar("Shop.T.qty", "1200"); // "1,200" is no whole number with a decimal comma
     setVar("Shop.T.price", "1.234,75 EUR");
     t.SaveEdits(true);
     EXPECT_EQ(cell(db, "SELECT price FROM T WHERE id = 1"), "1234.75");

@@ -166,6 +166,36 @@ TEST_F(TableQuery, MasterValuesAreDataNotSql)
     EXPECT_EQ(lastError(), "");
 }
 
+// A date key is bound in the form the detail column stores it in; a null
+// key, text or not, matches no detail row (not even an empty text).
+TEST_F(TableQuery, DateAndNullMasterKeys)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE M (id INTEGER PRIMARY KEY, d DATE, t DATETIME, k VARCHAR(9));"
+        "CREATE TABLE D (id INTEGER PRIMARY KEY, d DATE, t DATETIME, k VARCHAR(9));"
+        "INSERT INTO M (d, t, k) VALUES ('2020-01-02', '2020-01-02 10:30:00', NULL),"
+        " (NULL, NULL, 'x');"
+        "INSERT INTO D (d, t, k) VALUES ('2020-01-02', '2020-01-02 10:30:00', ''),"
+        " ('2020-01-02', '2020-01-03 00:00:00', NULL), ('2021-05-06', NULL, 'x');");
+    openTable(db, "D");
+    auto& m = openTable(db, "M");
+    struct Case {
+        const char* field;
+        const char* first; // detail records for the first master record
+        const char* second;
+    };
+    for (const Case& c :
+        { Case { "d", "2", "0" }, Case { "t", "1", "0" }, Case { "k", "0", "1" } }) {
+        db.DefineRelationship("M", c.field, "D", c.field, "");
+        m.First();
+        EXPECT_EQ(var("Shop.D.$RecCount"), c.first) << c.field;
+        m.Next();
+        EXPECT_EQ(var("Shop.D.$RecCount"), c.second) << c.field;
+        db.EndRelationship("M", "D");
+    }
+    EXPECT_EQ(lastError(), "");
+}
+
 TEST_F(TableQuery, RelationshipChecks)
 {
     auto& db = openNew("Shop",

@@ -136,6 +136,8 @@ TEST_F(DataSourceTest, FieldNamesAndValues)
     for (const auto& c : cases)
         EXPECT_EQ(report.GetVariableText(c.text), c.value) << c.text;
     EXPECT_EQ(report.CalcExpressionText("Orders.Amount*2|0.0"), "25.0");
+    orders.close(); // a table named in a text is opened again
+    EXPECT_EQ(report.GetVariableText("Orders.Id"), "1");
     orders.next();
     EXPECT_EQ(report.CalcExpressionText("[Amount]+1"), "201");
 }

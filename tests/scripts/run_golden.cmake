@@ -39,6 +39,11 @@ execute_process(
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
 
+# Paths in the publication folder differ from machine to machine: the
+# folder is written as "<pubdir>".
+string(REPLACE "${WORK_DIR}/" "<pubdir>/" out "${out}")
+string(REPLACE "${WORK_DIR}/" "<pubdir>/" err "${err}")
+
 set(failed FALSE)
 if(NOT status STREQUAL expected_status)
   message(SEND_ERROR "${name}: exit status ${status}, expected ${expected_status}\nstderr:\n${err}")

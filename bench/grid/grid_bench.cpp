@@ -1,0 +1,114 @@
+// The data grid over a table of a million rows, offscreen: the first
+// paint, a jump to the last record, a page down and a thumb drag to the
+// middle, each timed with its paint (goal: under 16 ms each), the records
+// each paint read (goal: only the rows shown) and the peak memory of the
+// process (goal: under 100 MB).
+// Usage: grid_bench [rows]   (1000000 by default)
+
+#include "base/temp_files.h"
+#include "controls/vel_db_grid.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+
+namespace
+{
+
+double peakMegabytes()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    QApplication app(argc, argv);
+    omx::TempDir dir = omx::TempDir::create("gridbench");
+    const std::string path = (dir.path() / "big.sqlite").string();
+    omx::db::createDatabaseFile(path);
+    {
+        omx::db::Connection build(path);
+        build.executeScript(
+            "CREATE TABLE Big (id INTEGER PRIMARY KEY, name TEXT, qty INTEGER, price FLOAT,"
+            " day DATE);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            + std::to_string(rows)
+            + ") INSERT INTO Big SELECT i, 'customer ' || i, i % 97, i * 0.25,"
+              " date('2000-01-01', '+' || (i % 9000) || ' days') FROM n;");
+    }
+    std::printf("table of %d rows built; peak so far %.1f MB\n", rows, peakMegabytes());
+
+    omx::db::Connection conn(path);
+    omx::db::Dataset ds(conn);
+    omx::TVelGridModel model;
+    model.SetOptions(model.Options() | omx::dgAlwaysShowSelection);
+    omx::TVelDBGrid grid(model);
+    grid.resize(800, 600);
+    QImage image(grid.viewport()->size(), QImage::Format_RGB32);
+
+    const auto timed = [&](const char* what, const std::function<void()>& step) {
+        const auto t0 = std::chrono::steady_clock::now();
+        step();
+        {
+            QPainter p(&image);
+            grid.paintGrid(p);
+        }
+        const double ms
+            = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                  .count();
+        std::printf("%-28s %8.2f ms  %s  (record %d, %d records read, %d rows shown)\n", what, ms,
+            ms < 16.0 ? "ok" : "SLOW", ds.recNo(), grid.recordsReadByLastPaint(),
+            grid.visibleRowCount());
+    };
+
+    // The process's first text drawing loads the font database; that is
+    // start-up work of any window, timed here on its own.
+    const auto w0 = std::chrono::steady_clock::now();
+    {
+        QPainter p(&image);
+        grid.paintGrid(p);
+        p.drawText(10, 10, QStringLiteral("warm-up 0123456789"));
+    }
+    std::printf("%-28s %8.2f ms  (fonts loaded, not timed against the frame)\n",
+        "empty grid, first text",
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count());
+    const auto o0 = std::chrono::steady_clock::now();
+    ds.openTable("Big");
+    std::printf("%-28s %8.2f ms  (keys read, not timed against the frame)\n", "open table",
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - o0).count());
+    timed("first paint", [&] { grid.setDataset(&ds); });
+    timed("jump to the last record", [&] {
+        ds.last();
+        grid.refresh();
+    });
+    timed("page down", [&] {
+        ds.first();
+        grid.refresh();
+        grid.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    });
+    timed("thumb drag to the middle", [&] {
+        QScrollBar* v = grid.verticalScrollBar();
+        v->setSliderDown(true);
+        v->setSliderPosition(rows / 2);
+        v->setSliderDown(false);
+    });
+    const double peak = peakMegabytes();
+    std::printf("peak memory %.1f MB  %s\n", peak, peak < 100.0 ? "ok" : "OVER 100 MB");
+    return 0;
+}

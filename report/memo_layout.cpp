@@ -1,0 +1,344 @@
+#include "report/memo_layout.h"
+
+#include "base/rounding.h"
+#include "gui/canvas.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace omx
+{
+
+namespace
+{
+
+// Byte offsets of the code points of a UTF-8 text, plus the end offset.
+std::vector<size_t> codePointStarts(std::string_view s)
+{
+    std::vector<size_t> out;
+    for (size_t i = 0; i < s.size(); ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
+            out.push_back(i);
+    out.push_back(s.size());
+    return out;
+}
+
+char32_t decodeAt(std::string_view s, size_t i)
+{
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned c = b(i);
+    if (c < 0x80 || i + 1 >= s.size())
+        return c;
+    if ((c & 0xE0) == 0xC0)
+        return char32_t(((c & 0x1F) << 6) | (b(i + 1) & 0x3F));
+    if ((c & 0xF0) == 0xE0 && i + 2 < s.size())
+        return char32_t(((c & 0x0F) << 12) | ((b(i + 1) & 0x3F) << 6) | (b(i + 2) & 0x3F));
+    if (i + 3 < s.size())
+        return char32_t(((c & 0x07) << 18) | ((b(i + 1) & 0x3F) << 12) | ((b(i + 2) & 0x3F) << 6)
+            | (b(i + 3) & 0x3F));
+    return c;
+}
+
+bool isDelimiter(char c)
+{
+    return c == ' ' || c == ',' || c == '-' || c == '.';
+}
+
+bool isLineBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+// Upper case of the Cyrillic letters the hyphenation looks at.
+char32_t upperCyrillic(char32_t c)
+{
+    if (c >= 0x0430 && c <= 0x044F)
+        return c - 0x20;
+    if (c == 0x0451)
+        return 0x0401;
+    return c;
+}
+
+bool isVowel(char32_t c)
+{
+    switch (c) {
+    case 0x0401: // Ё
+    case 0x0410: // А
+    case 0x0415: // Е
+    case 0x0418: // И
+    case 0x041E: // О
+    case 0x0423: // У
+    case 0x042B: // Ы
+    case 0x042D: // Э
+    case 0x042E: // Ю
+    case 0x042F: // Я
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isSign(char32_t c)
+{
+    return c == 0x042A || c == 0x042C; // Ъ Ь
+}
+
+class Wrapper
+{
+public:
+    Wrapper(TextMeasurer& m, const WrapOptions& o)
+        : m_measurer(m)
+        , m_options(o)
+    {
+    }
+
+    void addLine(std::string_view text, bool paragraphEnd)
+    {
+        m_out.push_back(EncodeWrappedLine(text, paragraphEnd, m_measurer.TextWidth(text)));
+    }
+
+    void wrapParagraph(std::string_view s);
+    StringList take() { return std::move(m_out); }
+
+private:
+    int width(std::string_view s) { return m_measurer.TextWidth(s); }
+    // Tries the hyphen breaks of the word after `wordStart`; the byte end
+    // of the longest prefix from `lineStart` that fits with a "-", or
+    // npos.
+    size_t hyphenBreak(std::string_view s, size_t lineStart, size_t wordStart);
+
+    TextMeasurer& m_measurer;
+    WrapOptions m_options;
+    StringList m_out;
+};
+
+size_t Wrapper::hyphenBreak(std::string_view s, size_t lineStart, size_t wordStart)
+{
+    size_t wordEnd = wordStart;
+    while (wordEnd < s.size() && !isDelimiter(s[wordEnd]) && !isLineBreak(s[wordEnd]))
+        ++wordEnd;
+    const std::string_view word = s.substr(wordStart, wordEnd - wordStart);
+    const std::vector<size_t> starts = codePointStarts(word);
+    size_t best = std::string_view::npos;
+    for (int bp : HyphenBreakPoints(word)) {
+        const size_t end = wordStart + starts[size_t(bp)];
+        std::string candidate(s.substr(lineStart, end - lineStart));
+        candidate += '-';
+        if (width(candidate) <= m_options.availableWidth)
+            best = end;
+    }
+    return best;
+}
+
+void Wrapper::wrapParagraph(std::string_view s)
+{
+    const bool hasBreaks = s.find_first_of("\r\n") != std::string_view::npos;
+    const std::vector<size_t> starts = codePointStarts(s);
+    const size_t chars = starts.size() - 1;
+    if (!hasBreaks && (chars == 1 || width(s) <= m_options.availableWidth)) {
+        addLine(s, true);
+        return;
+    }
+    const size_t npos = std::string_view::npos;
+    size_t lineStart = 0;
+    size_t breakPos = npos; // byte offset of the last delimiter seen
+    auto seenSinceLineStart = [&] { return breakPos != npos && breakPos >= lineStart; };
+    for (size_t k = 0; k < chars; ++k) {
+        const size_t i = starts[k];
+        const char c = s[i];
+        if (isLineBreak(c)) {
+            addLine(s.substr(lineStart, i - lineStart), true);
+            size_t j = i;
+            while (j < s.size() && isLineBreak(s[j]))
+                ++j;
+            if (j >= s.size())
+                return;
+            lineStart = j;
+            breakPos = npos;
+            while (k + 1 < chars && starts[k + 1] < j)
+                ++k;
+            continue;
+        }
+        const size_t next = starts[k + 1];
+        if (c != ' ' && width(s.substr(lineStart, next - lineStart)) > m_options.availableWidth
+            && i > lineStart) {
+            size_t hyphenEnd = npos;
+            if (m_options.hyphenate)
+                hyphenEnd
+                    = hyphenBreak(s, lineStart, seenSinceLineStart() ? breakPos + 1 : lineStart);
+            if (hyphenEnd != npos && hyphenEnd > lineStart) {
+                std::string line(s.substr(lineStart, hyphenEnd - lineStart));
+                line += '-';
+                addLine(line, false);
+                lineStart = hyphenEnd;
+            } else if (!seenSinceLineStart()) {
+                // A word wider than the line: it is broken before the
+                // character that overflows and the rest laid out further.
+                addLine(s.substr(lineStart, i - lineStart), false);
+                lineStart = i;
+            } else if (s[breakPos] == ' ') {
+                addLine(s.substr(lineStart, breakPos - lineStart), false);
+                lineStart = breakPos + 1;
+            } else {
+                addLine(s.substr(lineStart, breakPos + 1 - lineStart), false);
+                lineStart = breakPos + 1;
+            }
+            breakPos = npos;
+        }
+        if (isDelimiter(c))
+            breakPos = i;
+    }
+    addLine(s.substr(lineStart), true);
+}
+
+struct DefaultMeasurer {
+    TextMeasurer* installed = nullptr;
+    std::unique_ptr<CanvasTextMeasurer> canvas;
+};
+
+DefaultMeasurer& measurerState()
+{
+    static DefaultMeasurer state;
+    return state;
+}
+
+} // namespace
+
+struct CanvasTextMeasurer::Impl {
+    QImage image { 8, 8, QImage::Format_RGB32 };
+    QPainter painter { &image };
+    Canvas canvas { painter, 96 };
+};
+
+CanvasTextMeasurer::CanvasTextMeasurer()
+    : m_impl(std::make_unique<Impl>())
+{
+}
+
+CanvasTextMeasurer::~CanvasTextMeasurer() = default;
+
+void CanvasTextMeasurer::SetFont(const FontSpec& font, int pixelHeight)
+{
+    m_impl->canvas.font().spec = font;
+    m_impl->canvas.font().height = -std::max(1, pixelHeight);
+}
+
+int CanvasTextMeasurer::TextWidth(std::string_view text)
+{
+    return m_impl->canvas.TextWidth(text);
+}
+
+int CanvasTextMeasurer::Descent()
+{
+    return m_impl->canvas.FontDescent();
+}
+
+int FixedTextMeasurer::TextWidth(std::string_view text)
+{
+    return m_charWidth * int(codePointStarts(text).size() - 1);
+}
+
+TextMeasurer& LayoutMeasurer()
+{
+    DefaultMeasurer& s = measurerState();
+    if (s.installed)
+        return *s.installed;
+    if (!s.canvas)
+        s.canvas = std::make_unique<CanvasTextMeasurer>();
+    return *s.canvas;
+}
+
+void SetLayoutMeasurer(TextMeasurer* measurer)
+{
+    measurerState().installed = measurer;
+}
+
+int LayoutFontHeight(int pointSize, double scale)
+{
+    return int(Round(pointSize * 96.0 / 72.0 * scale));
+}
+
+std::string EncodeWrappedLine(std::string_view text, bool paragraphEnd, int width)
+{
+    // Lines are kept in string lists whose text form splits at carriage
+    // returns and line feeds, so a width whose low byte would be one of
+    // them is stored one pixel narrower.
+    width = std::clamp(width, 0, 0xFFFF);
+    if ((width & 0xFF) == '\r' || (width & 0xFF) == '\n')
+        --width;
+    std::string out(text);
+    if (paragraphEnd)
+        out += '\x01';
+    out += char((width >> 8) & 0xFF);
+    out += char(width & 0xFF);
+    return out;
+}
+
+WrappedLine DecodeWrappedLine(std::string_view line)
+{
+    WrappedLine out;
+    if (line.size() < 2) {
+        out.text = std::string(line);
+        if (!out.text.empty() && out.text.back() == '\x01') {
+            out.text.pop_back();
+            out.paragraphEnd = true;
+        }
+        return out;
+    }
+    const auto hi = static_cast<unsigned char>(line[line.size() - 2]);
+    const auto lo = static_cast<unsigned char>(line[line.size() - 1]);
+    out.width = hi * 256 + lo;
+    out.text = std::string(line.substr(0, line.size() - 2));
+    if (!out.text.empty() && out.text.back() == '\x01') {
+        out.text.pop_back();
+        out.paragraphEnd = true;
+    }
+    return out;
+}
+
+bool IsWrapped(const StringList& lines)
+{
+    return std::any_of(lines.begin(), lines.end(),
+        [](const std::string& l) { return l.find('\x01') != std::string::npos; });
+}
+
+StringList WrapLines(const StringList& lines, TextMeasurer& measurer, const WrapOptions& options)
+{
+    Wrapper w(measurer, options);
+    for (const std::string& line : lines) {
+        if (options.wordWrap)
+            w.wrapParagraph(line);
+        else
+            w.addLine(line, true);
+    }
+    return w.take();
+}
+
+std::vector<int> HyphenBreakPoints(std::string_view word)
+{
+    std::vector<char32_t> c;
+    const std::vector<size_t> starts = codePointStarts(word);
+    for (size_t k = 0; k + 1 < starts.size(); ++k)
+        c.push_back(upperCyrillic(decodeAt(word, starts[k])));
+    std::vector<int> out;
+    const int n = int(c.size());
+    if (n <= 4)
+        return out;
+    // Positions counted from 1: c = i, n = i + 1, nn = i + 2.
+    for (int i = 2; i <= n - 2; ++i) {
+        const char32_t ch = c[size_t(i - 1)];
+        const char32_t nx = c[size_t(i)];
+        const char32_t nn = c[size_t(i + 1)];
+        if (isVowel(ch)) {
+            if (isVowel(nx) || isVowel(nn))
+                out.push_back(i);
+        } else if (!isVowel(nx) && !isSign(nx) && isVowel(nn)) {
+            out.push_back(i);
+        }
+    }
+    return out;
+}
+
+} // namespace omx

@@ -1,0 +1,70 @@
+#pragma once
+
+// The designer's alert dialog: a self-sizing message box with one to three
+// buttons, and the designer's small utility routines.
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace omx
+{
+
+class TAskUserDialog : public QDialog
+{
+public:
+    // Modal results, as the class library numbers them.
+    static constexpr int mrCancel = 2;
+    static constexpr int mrYes = 6;
+    static constexpr int mrNo = 7;
+
+    explicit TAskUserDialog(QWidget* parent = nullptr);
+
+    // Sets the texts and lays the dialog out for the buttons given (empty
+    // second or third: fewer buttons).
+    void Arrange(const std::string& caption, const std::string& prompt, const std::string& first,
+        const std::string& second, const std::string& third);
+
+    QLabel* Prompt;
+    QLabel* Image;
+    QPushButton* YesButton;
+    QPushButton* NoButton;
+    QPushButton* CancelButton;
+
+protected:
+    void reject() override;
+
+private:
+    bool m_noIsCancel = true;
+};
+
+// Shows the dialog; the result is the modal result (6 first button, 7
+// second, 2 third or the close box). Headless: the prompt goes to standard
+// error and the result is 6.
+int AskUser(const std::string& caption, const std::string& prompt, const std::string& first,
+    const std::string& second = {}, const std::string& third = {});
+bool AskYesNo(const std::string& caption, const std::string& prompt);
+bool AskOkCancel(const std::string& caption, const std::string& prompt);
+int AskYesNoCancel(const std::string& caption, const std::string& prompt);
+// The designer's message: caption "Dedodi Doderizu", one "OK" button.
+void ShowReportMessage(const std::string& text);
+
+// Designer utilities.
+bool IsExistingFile(const std::string& name);
+std::string BalanceBrackets(const std::string& text);
+bool IsShiftDown();
+// Enables or disables each control; labels also turn grey when disabled.
+void EnableControls(const std::vector<QWidget*>& controls, bool enabled);
+
+// The designer's folder settings.
+extern std::string LastTable;
+extern std::string ImageDir;
+extern std::string DatabaseDir;
+extern std::string ReportDir;
+
+} // namespace omx

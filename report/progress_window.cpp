@@ -1,0 +1,27 @@
+#include "report/progress_window.h"
+
+namespace omx
+{
+
+namespace
+{
+
+ReportProgressWindow*& installed()
+{
+    static ReportProgressWindow* window = nullptr;
+    return window;
+}
+
+} // namespace
+
+ReportProgressWindow* ReportProgress()
+{
+    return installed();
+}
+
+void SetReportProgress(ReportProgressWindow* window)
+{
+    installed() = window;
+}
+
+} // namespace omx

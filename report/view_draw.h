@@ -1,0 +1,55 @@
+#pragma once
+
+// Shared pieces of report object drawing: the services a running report
+// lends to drawing and text evaluation, the designer's band colour and the
+// frame pen.
+
+#include "base/color.h"
+
+#include <string>
+#include <string_view>
+
+namespace omx
+{
+
+class Canvas;
+class TfrPage;
+class TfrView;
+namespace db
+{
+class Field;
+}
+
+// What object drawing and text evaluation need of the running report.
+// Page building installs its implementation for a build; without one, texts
+// are taken as they stand, highlight conditions never hold and no object is
+// bound to a field.
+class ReportViewServices
+{
+public:
+    virtual ~ReportViewServices() = default;
+    // One formula line evaluated to its text ("expression|format").
+    virtual std::string CalcExpressionText(std::string_view text) = 0;
+    // Every bracket block of the text replaced by its value.
+    virtual void ExpandBracketExpressions(std::string& text) = 0;
+    // True when the condition's value is not 0. Throws on an error.
+    virtual bool ConditionHolds(const std::string& condition) = 0;
+    // The field the object is bound to (its DataSet and DataField), or
+    // nullptr.
+    virtual const db::Field* BoundField(const TfrView& view) = 0;
+};
+
+ReportViewServices* ViewServices();
+void SetViewServices(ReportViewServices* services);
+
+// The fill of band objects in the designer (a designer setting).
+extern Color BandColour;
+// The design page the designer shows (its paper width and columns give
+// the band objects their look); nullptr outside the designer.
+extern TfrPage* DesignerPage;
+
+// Widths below 2 set the pen's colour and width; wider ones a geometric
+// solid pen with flat ends and mitred joins.
+void SetFramePen(Canvas& canvas, int width, Color color);
+
+} // namespace omx

@@ -1,0 +1,125 @@
+#include "report/memo_layout.h"
+
+#include "tests/gui/qt_gui_env.h"
+
+#include <gtest/gtest.h>
+
+using namespace omx;
+
+namespace
+{
+
+struct Line {
+    std::string text;
+    bool end;
+    bool operator==(const Line&) const = default;
+};
+
+void PrintTo(const Line& l, std::ostream* os)
+{
+    *os << '"' << l.text << '"' << (l.end ? "/end" : "");
+}
+
+std::vector<Line> wrap(
+    const std::string& text, int chars, bool hyphenate = false, bool wordWrap = true)
+{
+    FixedTextMeasurer m(6);
+    const StringList out = WrapLines({ text }, m, { chars * 6, wordWrap, hyphenate });
+    std::vector<Line> lines;
+    for (const std::string& l : out) {
+        const WrappedLine w = DecodeWrappedLine(l);
+        EXPECT_EQ(w.width, m.TextWidth(w.text)) << w.text;
+        lines.push_back({ w.text, w.paragraphEnd });
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(MemoLayout, WrappingTable)
+{
+    struct Case {
+        const char* text;
+        int chars; // available width in characters
+        bool hyphenate;
+        std::vector<Line> expected;
+    };
+    const Case cases[] = {
+        { "Hello, world", 6, false, { { "Hello,", false }, { "world", true } } },
+        { "well-known", 5, false, { { "well-", false }, { "known", true } } },
+        { "abc def ghi", 7, false, { { "abc def", false }, { "ghi", true } } },
+        { "abc def ghi", 20, false, { { "abc def ghi", true } } },
+        { "1.5 x", 3, false, { { "1.5", false }, { "x", true } } },
+        { "1.5x", 3, false, { { "1.", false }, { "5x", true } } },
+        { "W", 0, false, { { "W", true } } }, // a single character never wraps
+        { "abcdefghij", 4, false, { { "abcd", false }, { "efgh", false }, { "ij", true } } },
+        { "one\r\ntwo", 20, false, { { "one", true }, { "two", true } } },
+        { "a\r\n\r\nb", 20, false, { { "a", true }, { "b", true } } },
+        { "abc\r\n", 20, false, { { "abc", true } } },
+        { "информация", 7, false, { { "информа", false }, { "ция", true } } },
+        { "информация", 7, true, { { "инфор-", false }, { "мация", true } } },
+        { "да информация", 9, true, { { "да инфор-", false }, { "мация", true } } },
+        { "information", 7, true, { { "informa", false }, { "tion", true } } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wrap(c.text, c.chars, c.hyphenate), c.expected) << c.text;
+}
+
+TEST(MemoLayout, WithoutWordWrapEachLineIsOneParagraph)
+{
+    FixedTextMeasurer m(6);
+    const StringList out = WrapLines({ "abc def ghi", "" }, m, { 12, false, false });
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(DecodeWrappedLine(out[0]).text, "abc def ghi");
+    EXPECT_TRUE(DecodeWrappedLine(out[0]).paragraphEnd);
+    EXPECT_EQ(DecodeWrappedLine(out[0]).width, 66);
+    EXPECT_TRUE(IsWrapped(out));
+    EXPECT_FALSE(IsWrapped({ "abc", "def" }));
+}
+
+TEST(MemoLayout, HyphenBreakPoints)
+{
+    EXPECT_EQ(HyphenBreakPoints("информация"), (std::vector<int> { 2, 5, 7 }));
+    EXPECT_EQ(HyphenBreakPoints("ИНФОРМАЦИЯ"), (std::vector<int> { 2, 5, 7 }));
+    EXPECT_EQ(HyphenBreakPoints("information"), std::vector<int> {});
+    EXPECT_EQ(HyphenBreakPoints("мама"), std::vector<int> {}); // four letters
+    // A sign after the consonant blocks the break.
+    EXPECT_EQ(HyphenBreakPoints("подъезд"), std::vector<int> {});
+}
+
+TEST(MemoLayout, WidthBytes)
+{
+    const std::string line = EncodeWrappedLine("ab", true, 300);
+    EXPECT_EQ(line, std::string("ab\x01\x01\x2C", 5));
+    const WrappedLine w = DecodeWrappedLine(line);
+    EXPECT_EQ(w.text, "ab");
+    EXPECT_TRUE(w.paragraphEnd);
+    EXPECT_EQ(w.width, 300);
+    // Widths whose low byte is a line break would split the stored list.
+    EXPECT_EQ(DecodeWrappedLine(EncodeWrappedLine("x", false, 10)).width, 9);
+    EXPECT_EQ(DecodeWrappedLine(EncodeWrappedLine("x", false, 256 + 13)).width, 256 + 12);
+    EXPECT_FALSE(DecodeWrappedLine(EncodeWrappedLine("x", false, 7)).paragraphEnd);
+}
+
+TEST(MemoLayout, CanvasMeasurerUsesTheMappedFonts)
+{
+    CanvasTextMeasurer m;
+    FontSpec mono;
+    mono.name = "Courier New";
+    m.SetFont(mono, LayoutFontHeight(10));
+    EXPECT_EQ(m.TextWidth("iiii"), m.TextWidth("WWWW"));
+    const int monoWidth = m.TextWidth("Hello");
+    FontSpec sans;
+    sans.name = "Arial";
+    m.SetFont(sans, LayoutFontHeight(10));
+    EXPECT_NE(m.TextWidth("iiii"), m.TextWidth("WWWW"));
+    EXPECT_GT(m.TextWidth("Hello"), 20);
+    EXPECT_NE(m.TextWidth("Hello"), monoWidth);
+    EXPECT_GT(m.Descent(), 0);
+    sans.style = fsBold;
+    m.SetFont(sans, LayoutFontHeight(10));
+    EXPECT_GT(m.TextWidth("Hello World"), 0);
+    EXPECT_EQ(LayoutFontHeight(10), 13);
+    EXPECT_EQ(LayoutFontHeight(9), 12);
+    EXPECT_EQ(LayoutFontHeight(10, 2.0), 27);
+}

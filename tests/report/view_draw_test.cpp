@@ -1,0 +1,399 @@
+#include "base/byte_stream.h"
+#include "gui/canvas.h"
+#include "imaging/image_view.h"
+#include "report/memo_layout.h"
+#include "report/model.h"
+#include "report/view_draw.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace omx;
+
+namespace
+{
+
+// A white page with a canvas; objects draw as in a built report at scale 1.
+// With OMBREXA_RENDER_DIR set, the picture is also saved there as a PNG.
+class Page
+{
+public:
+    Page(int w, int h, const char* name)
+        : m_image(w, h, QImage::Format_RGB32)
+        , m_name(name)
+    {
+        m_image.fill(Qt::white);
+        m_painter = std::make_unique<QPainter>(&m_image);
+        m_canvas = std::make_unique<Canvas>(*m_painter);
+        m_building = Engine().BuildingReport;
+        Engine().BuildingReport = true;
+    }
+    ~Page() { Engine().BuildingReport = m_building; }
+    Canvas& canvas() { return *m_canvas; }
+    const QImage& image()
+    {
+        if (m_painter) {
+            m_canvas.reset();
+            m_painter->end();
+            m_painter.reset();
+            if (const char* dir = std::getenv("OMBREXA_RENDER_DIR"))
+                m_image.save(QString("%1/%2.png").arg(dir, m_name));
+        }
+        return m_image;
+    }
+    bool ink(int x, int y) { return image().pixel(x, y) != qRgb(255, 255, 255); }
+    QRgb at(int x, int y) { return image().pixel(x, y); }
+
+private:
+    QImage m_image;
+    QString m_name;
+    std::unique_ptr<QPainter> m_painter;
+    std::unique_ptr<Canvas> m_canvas;
+    bool m_building;
+};
+
+template <typename View> std::unique_ptr<View> make(int l, int t, int w, int h)
+{
+    auto v = std::make_unique<View>();
+    v->Left = l;
+    v->Top = t;
+    v->Width = w;
+    v->Height = h;
+    return v;
+}
+
+// Bracket blocks: "[X]" becomes the mapped text; conditions hold when set.
+class FakeServices : public ReportViewServices
+{
+public:
+    std::string CalcExpressionText(std::string_view text) override
+    {
+        if (text == "bad")
+            throw std::runtime_error("bad formula");
+        return "=" + std::string(text);
+    }
+    void ExpandBracketExpressions(std::string& text) override
+    {
+        const auto pos = text.find("[X]");
+        if (pos != std::string::npos)
+            text.replace(pos, 3, x);
+    }
+    bool ConditionHolds(const std::string&) override { return condition; }
+    const db::Field* BoundField(const TfrView&) override { return nullptr; }
+
+    std::string x = "a\r\nb";
+    bool condition = false;
+};
+
+class ServicesScope
+{
+public:
+    explicit ServicesScope(ReportViewServices* s) { SetViewServices(s); }
+    ~ServicesScope() { SetViewServices(nullptr); }
+};
+
+} // namespace
+
+TEST(ViewGeometry, CalcDrawRectTable)
+{
+    struct Case {
+        double scale;
+        int offset;
+        float frameWidth;
+        std::uint16_t lines;
+        TRect drawRect;
+        int insetX, insetY;
+    };
+    // Object at 10, 20, 100 x 50.
+    const Case cases[] = {
+        { 1.0, 0, 1, 0, { 10, 20, 111, 71 }, 2, 1 }, // half of 1 rounds to 0
+        { 1.0, 0, 1, frAll, { 10, 20, 111, 71 }, 2, 1 },
+        { 1.0, 0, 3, frAll, { 11, 21, 109, 69 }, 4, 2 },
+        { 2.0, 5, 1, frAll, { 25, 45, 225, 145 }, 3, 1 },
+        { 0.5, 0, 4, frLeft | frTop, { 5, 10, 56, 36 }, 3, 1 },
+    };
+    bool building = Engine().BuildingReport;
+    Engine().BuildingReport = true;
+    for (const Case& c : cases) {
+        auto v = make<TfrLineView>(10, 20, 100, 50);
+        v->ScaleX = v->ScaleY = c.scale;
+        v->OffsetX = v->OffsetY = c.offset;
+        v->FrameWidth = c.frameWidth;
+        v->FrameLines = c.lines;
+        v->CalcDrawRect();
+        EXPECT_EQ(v->DrawRect, c.drawRect) << c.scale << " " << c.frameWidth;
+        EXPECT_EQ(v->InsetX, c.insetX);
+        EXPECT_EQ(v->InsetY, c.insetY);
+        v->RestoreCoords();
+        EXPECT_EQ(v->Left, 10);
+        EXPECT_EQ(v->Width, 100);
+        EXPECT_EQ(v->FrameWidth, c.frameWidth);
+    }
+    Engine().BuildingReport = false;
+    auto v = make<TfrLineView>(10, 20, 100, 50);
+    v->ScaleX = 3;
+    v->CalcDrawRect();
+    EXPECT_EQ(v->ScaleX, 1.0); // the designer draws at scale 1
+    Engine().BuildingReport = building;
+}
+
+TEST(ViewDraw, WideDottedFrameIsSolid)
+{
+    Page p(60, 60, "frame_wide_dotted");
+    auto v = make<TfrMemoView>(10, 10, 40, 40);
+    v->FrameLines = frAll;
+    v->FrameWidth = 3;
+    v->FrameStyle = 2; // dot
+    v->SetCanvas(&p.canvas());
+    v->CalcDrawRect();
+    v->DrawFrame();
+    v->RestoreCoords();
+    for (int y = 12; y < 48; ++y)
+        EXPECT_TRUE(p.ink(10, y)) << y;
+    for (int x = 12; x < 48; ++x)
+        EXPECT_TRUE(p.ink(x, 10)) << x;
+    EXPECT_FALSE(p.ink(30, 30));
+}
+
+TEST(ViewDraw, LeftAndBottomFrameLinesOnly)
+{
+    Page p(60, 60, "frame_left_bottom");
+    auto v = make<TfrMemoView>(10, 10, 30, 30);
+    v->FrameLines = frLeft | frBottom;
+    v->SetCanvas(&p.canvas());
+    v->CalcDrawRect();
+    v->DrawFrame();
+    v->RestoreCoords();
+    EXPECT_TRUE(p.ink(10, 20));
+    EXPECT_TRUE(p.ink(10, 11));
+    EXPECT_FALSE(p.ink(10, 10)); // a polyline leaves out its last point
+    EXPECT_TRUE(p.ink(25, 41)); // bottom at B + 1
+    EXPECT_FALSE(p.ink(25, 10)); // no top
+    EXPECT_FALSE(p.ink(41, 25)); // no right
+    EXPECT_FALSE(p.ink(40, 25));
+}
+
+TEST(ViewDraw, DottedThinFrameHasGaps)
+{
+    Page p(60, 60, "frame_dotted");
+    auto v = make<TfrMemoView>(10, 10, 40, 40);
+    v->FrameLines = frAll;
+    v->FrameStyle = 2;
+    v->SetCanvas(&p.canvas());
+    v->CalcDrawRect();
+    v->DrawFrame();
+    v->RestoreCoords();
+    int gaps = 0;
+    for (int x = 12; x < 48; ++x)
+        gaps += !p.ink(x, 10);
+    EXPECT_GT(gaps, 5);
+}
+
+TEST(ViewDraw, LineBecomesHorizontalForGood)
+{
+    Page p(200, 60, "line");
+    auto v = make<TfrLineView>(10, 20, 100, 20);
+    v->FrameLines = frLeft;
+    v->Draw(p.canvas());
+    EXPECT_EQ(v->Height, 0);
+    EXPECT_EQ(v->FrameLines, frTop);
+    EXPECT_EQ(v->Width, 100);
+    EXPECT_TRUE(p.ink(50, 20));
+    EXPECT_FALSE(p.ink(50, 30));
+    auto vertical = make<TfrLineView>(10, 10, 5, 40);
+    vertical->Draw(p.canvas());
+    EXPECT_EQ(vertical->Width, 0);
+    EXPECT_EQ(vertical->FrameLines, frLeft);
+}
+
+TEST(ViewDraw, StretchedPictureKeepsAspectAndCentres)
+{
+    Page p(140, 140, "picture_aspect");
+    auto v = make<TfrPictureView>(10, 10, 100, 100);
+    v->Flags = flPictStretched | flPictRatio | flPictCenter;
+    TTQImageView& pic = *v->Picture;
+    pic.Bitmap().Allocate(200, 100, TPixelFormat::pf24bit);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            pic.Bitmap().setPixel(x, y, BgrColor { 0, 0, 255 });
+    v->Draw(p.canvas());
+    const QRgb red = qRgb(255, 0, 0);
+    // DrawRect is 101 high: 50 rows centred from 10 + 25.
+    EXPECT_NE(p.at(50, 34), red);
+    EXPECT_EQ(p.at(50, 35), red);
+    EXPECT_EQ(p.at(10, 60), red);
+    EXPECT_EQ(p.at(109, 84), red);
+    EXPECT_NE(p.at(50, 85), red);
+    EXPECT_EQ(p.at(110, 60), red); // DrawRect ends one past the width
+    EXPECT_NE(p.at(111, 60), red);
+}
+
+TEST(ViewDraw, ShapesFillWithTheirBrush)
+{
+    Page p(200, 80, "shapes");
+    const Color blue = rgbColor(0, 0, 255);
+    for (int kind :
+        { TfrShapeView::skEllipse, TfrShapeView::skTriangle, TfrShapeView::skRoundRectangle }) {
+        auto v = make<TfrShapeView>(10 + 60 * (kind - 1), 10, 50, 50);
+        v->ShapeKind = std::uint8_t(kind);
+        v->FillColor = blue;
+        v->FrameLines = frAll;
+        v->Draw(p.canvas());
+    }
+    EXPECT_EQ(p.at(35, 35), qRgb(0, 0, 255)); // ellipse centre
+    EXPECT_FALSE(p.ink(11, 11)); // outside the ellipse
+    EXPECT_EQ(p.at(95, 45), qRgb(0, 0, 255)); // inside the triangle
+    EXPECT_FALSE(p.ink(72, 15)); // beside its apex
+    EXPECT_EQ(p.at(155, 35), qRgb(0, 0, 255));
+}
+
+TEST(ViewDraw, SubReportShowsItsPage)
+{
+    Page p(200, 60, "subreport");
+    auto v = make<TfrSubReportView>(10, 10, 150, 30);
+    v->SubPage = 1;
+    std::vector<std::string> texts;
+    p.canvas().setTextObserver([&](int, int, const std::string& t) { texts.push_back(t); });
+    v->Draw(p.canvas());
+    EXPECT_EQ(texts, std::vector<std::string> { "Subreport on page 2" });
+    EXPECT_TRUE(p.ink(10, 25));
+}
+
+class MemoTest : public ::testing::Test
+{
+protected:
+    MemoTest() { SetLayoutMeasurer(&measurer); }
+    ~MemoTest() override { SetLayoutMeasurer(nullptr); }
+
+    struct RecordedLine {
+        int x, y;
+        std::string text;
+    };
+
+    std::vector<RecordedLine> drawn(TfrMemoView& v, Page& p)
+    {
+        std::vector<RecordedLine> out;
+        p.canvas().setTextObserver([&](int x, int y, const std::string& t) {
+            out.push_back({ x, y, t });
+        });
+        v.Draw(p.canvas());
+        return out;
+    }
+
+    FixedTextMeasurer measurer { 7 };
+};
+
+TEST_F(MemoTest, TwoDesignLinesWithAValueHoldingALineBreak)
+{
+    FakeServices services;
+    ServicesScope scope(&services);
+    auto v = make<TfrMemoView>(0, 0, 200, 100);
+    v->Lines = { "first", "x[X]y" };
+    v->ExpandVariables();
+    EXPECT_EQ(v->PreparedLines, (StringList { "first", "xa", "by" }));
+    EXPECT_EQ(Engine().ValueText, "first\r\nxa\r\nby\r\n");
+    v->Lines = { "", "bad", "1+1" };
+    v->Flags = flFormula;
+    v->ExpandVariables();
+    EXPECT_EQ(v->PreparedLines, (StringList { "", "Error", "=1+1" }));
+}
+
+TEST_F(MemoTest, ContentHeightOfStretchedWrappedText)
+{
+    auto v = make<TfrMemoView>(0, 0, 50, 10);
+    v->Lines = { "Hello, world" };
+    v->Flags = flStretched | flWordWrap;
+    const bool building = Engine().BuildingReport;
+    Engine().BuildingReport = true;
+    // Available 50 - 2 x 3 = 44 pixels: "Hello," (42) fits, "world" next.
+    const int h = v->ContentHeight();
+    EXPECT_EQ(Engine().WrapLines.size(), 2u);
+    EXPECT_EQ(DecodeWrappedLine(Engine().WrapLines[0]).text, "Hello,");
+    EXPECT_EQ(h, 3 * v->InsetY + 2 * 13);
+    EXPECT_EQ(v->LineHeight(), 13);
+    v->Visible = 0;
+    EXPECT_EQ(v->ContentHeight(), 0);
+    v->Visible = -1;
+    v->Flags = flWordWrap;
+    EXPECT_EQ(v->ContentHeight(), 10); // not stretched: the design height
+    Engine().BuildingReport = building;
+}
+
+TEST_F(MemoTest, AlignmentPlacesTheLines)
+{
+    Page p(300, 200, "memo_alignment");
+    auto left = make<TfrMemoView>(10, 10, 200, 60);
+    left->Lines = { "one", "two" };
+    auto lines = drawn(*left, p);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].x, 10 + left->InsetX);
+    EXPECT_EQ(lines[0].y, 10 + left->InsetY);
+    EXPECT_EQ(lines[1].y - lines[0].y, 13);
+
+    auto centred = make<TfrMemoView>(10, 100, 200, 60);
+    centred->Lines = { "one", "two" };
+    centred->Alignment = 2 | 8;
+    lines = drawn(*centred, p);
+    ASSERT_EQ(lines.size(), 2u);
+    p.canvas().font().spec = centred->Font;
+    p.canvas().font().height = -13;
+    const int a = p.canvas().TextWidth("one");
+    EXPECT_EQ(lines[0].x, 10 + centred->InsetX + (200 - 2 * centred->InsetX - a) / 2);
+    // Up by half the two lines and half the descent from the middle.
+    const int descent = p.canvas().FontDescent();
+    const int middle = 100 + 61 / 2;
+    EXPECT_EQ(
+        lines[0].y, middle - 13 - int(std::lround(descent * 96.0 / 72.0 / 2)) + centred->InsetY);
+    EXPECT_EQ(centred->Top, 100); // restored after drawing
+}
+
+TEST_F(MemoTest, ZoomedLineKeepsItsMeasuredWidthOverItsBlanks)
+{
+    Page p(400, 100, "memo_zoom");
+    auto v = make<TfrMemoView>(0, 0, 300, 40);
+    v->Lines = { "aa bb cc" };
+    v->Alignment = 1; // right
+    // Laid out at scale 1 with the fixed measurer: 8 x 7 = 56 pixels.
+    v->ScaleX = v->ScaleY = 0.5;
+    const auto lines = drawn(*v, p);
+    ASSERT_EQ(lines.size(), 1u);
+    // At half size the line is about 28 pixels wide whatever the font
+    // measures: its blanks absorb the difference (within the rounding of
+    // one step per blank).
+    const int scaledWidth = 150;
+    EXPECT_NEAR(lines[0].x, scaledWidth - v->InsetX - 28 - 1, 1);
+}
+
+TEST_F(MemoTest, HighlightAppliesOnlyWhileTheConditionHolds)
+{
+    FakeServices services;
+    ServicesScope scope(&services);
+    auto v = make<TfrMemoView>(0, 0, 100, 20);
+    v->Lines = { "x" };
+    v->HighlightCondition = "[Amount] > 100";
+    v->HighlightFillColor = rgbColor(255, 255, 0);
+    v->HighlightFontColor = rgbColor(255, 0, 0);
+    v->PreparedMode = true;
+    for (bool holds : { false, true }) {
+        services.condition = holds;
+        MemoryStream stream;
+        v->PrintToStream(stream);
+        EXPECT_EQ(v->FillColor, ColorNone); // restored
+        stream.setPosition(0);
+        EXPECT_EQ(readU8(stream), 0);
+        auto back = std::make_unique<TfrMemoView>();
+        back->PreparedMode = true;
+        back->LoadFromStream(stream);
+        EXPECT_EQ(back->FillColor, holds ? rgbColor(255, 255, 0) : ColorNone);
+        EXPECT_EQ(back->Font.color, holds ? rgbColor(255, 0, 0) : clBlack);
+    }
+    v->Visible = 0;
+    MemoryStream none;
+    v->PrintToStream(none);
+    EXPECT_EQ(none.size(), 0);
+}
