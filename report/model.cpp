@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "imaging/image_view.h"
 #include "report/prepared_pages.h"
+#include "report/printer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,51 +48,6 @@ StringList TextToStringList(const std::string& text)
 namespace
 {
 
-// The printer the engine uses until the report printer is installed: it
-// keeps the paper it is given and reports the metrics of a 254 dpi page
-// with quarter-inch unprintable offsets.
-class FallbackPaperPrinter : public ReportPaperPrinter
-{
-public:
-    void SetPrinterPage(int paperSize, int width, int height, int orientation) override
-    {
-        m_size = paperSize;
-        if (width > 0 && height > 0) {
-            m_width = width;
-            m_height = height;
-        }
-        m_orientation = orientation;
-    }
-    bool IsEqualSize(int paperSize, int width, int height, int orientation) const override
-    {
-        return paperSize == m_size && orientation == m_orientation
-            && (paperSize != PaperCustom || (width == m_width && height == m_height));
-    }
-    void FillPrnInfo(PrinterPageInfo& p) override
-    {
-        p.ResX = p.ResY = 254;
-        p.PPgw = m_width;
-        p.PPgh = m_height;
-        p.Pgw = static_cast<int>(Round(m_width / 254.0 * 72));
-        p.Pgh = static_cast<int>(Round(m_height / 254.0 * 72));
-        p.POfx = p.POfy = 64;
-        p.Ofx = p.Ofy = 18;
-        p.PPw = p.PPgw;
-        p.PPh = p.PPgh;
-        p.Pw = p.Pgw - 36;
-        p.Ph = p.Pgh - 36;
-    }
-    int CurrentPaperSize() const override { return m_size; }
-    int CurrentPaperWidth() const override { return m_width; }
-    int CurrentPaperHeight() const override { return m_height; }
-    int CurrentOrientation() const override { return m_orientation; }
-    std::string CurrentPrinterName() const override { return LoadStr(5500); }
-    bool SelectPrinterByName(const std::string& name) override { return name == LoadStr(5500); }
-
-private:
-    int m_size = 1, m_width = 2159, m_height = 2794, m_orientation = poPortrait;
-};
-
 std::function<void(const std::string&)>& errorHandler()
 {
     static std::function<void(const std::string&)> handler;
@@ -102,8 +58,7 @@ std::function<void(const std::string&)>& errorHandler()
 
 ReportPaperPrinter& ReportEngine::printer()
 {
-    static FallbackPaperPrinter fallback;
-    return m_printer ? *m_printer : fallback;
+    return m_printer ? *m_printer : ReportPrinter();
 }
 
 void ReportEngine::setPrinter(ReportPaperPrinter* printer)

@@ -2,6 +2,7 @@
 
 #include "base/color.h"
 #include "base/font_spec.h"
+#include "report/expr/report_expressions.h"
 #include "report/model_types.h"
 
 #include <array>
@@ -30,6 +31,7 @@ namespace omx
 {
 
 class Canvas; // gui/canvas.h: the drawing surface objects draw on
+class PrintTarget; // gui/print_target.h
 class Stream; // base/byte_stream.h
 class TTQImageView; // imaging/image_view.h
 class TfrDataset; // report/data_source.h: a report data source
@@ -126,7 +128,7 @@ public:
     Canvas* CurrentCanvas = nullptr;
     int InsetX = 0, InsetY = 0;
     StringList PreparedLines; // the evaluated text
-    std::string DataSet; // bound data source and field (pictures, blob text)
+    db::Dataset* DataSet = nullptr; // bound dataset and field (pictures, blob text)
     std::string DataField;
     bool PreparedMode = false;
     TfrBand* Parent = nullptr; // run-time band the object belongs to
@@ -135,6 +137,7 @@ public:
     std::uint8_t ObjectType = 0;
     bool Unplaced = false;
     TRect SavedRect;
+    int BuildHeight = 0; // height remembered while a band is measured and printed
     double ScaleX = 1.0, ScaleY = 1.0;
     int OffsetX = 0, OffsetY = 0;
     bool Printing = false;
@@ -294,15 +297,22 @@ std::unique_ptr<TfrView> CreateViewByType(int type, const std::string& className
 
 // A band of a design page while the report is built: one per band object,
 // chained per band type in order of Top.
-class TfrBand
+class TfrBand : public ExpressionBand
 {
 public:
     TfrBand() = default;
-    ~TfrBand();
+    ~TfrBand() override;
     TfrBand(const TfrBand&) = delete;
     TfrBand& operator=(const TfrBand&) = delete;
 
     bool HasObjects() const { return !Objects.empty(); }
+
+    // As expressions see the band.
+    int bandType() const override { return BandType; }
+    bool visible() const override { return Visible; }
+    std::string objectName() const override { return View ? View->Name : std::string(); }
+    std::vector<std::string>& values() override { return Values; }
+    int valueRounds() const override { return ValueRounds; }
 
     TfrPage* Page = nullptr;
     TfrView* View = nullptr; // the band object's run-time copy
@@ -529,8 +539,12 @@ public:
     bool Prepare();
     virtual void BuildPages();
 
-    // Printing prepared pages (prepared_pages.cpp).
+    // Printing prepared pages (prepared_pages.cpp): the pages of the list
+    // ("1,3-5"; empty for all), each `copies` times in a row, as one job on
+    // the report printer or on `target`. A page list entry that is not a
+    // number throws std::invalid_argument before the job begins.
     void PrintPrepared(const std::string& pageList, int copies);
+    void PrintPreparedTo(PrintTarget& target, const std::string& pageList, int copies);
 
     // Objects and values.
     TfrView* FindObject(const std::string& name) const;
@@ -564,6 +578,10 @@ public:
     std::function<void(int pgNo)> OnEndPage;
     std::function<void(TfrBand& band)> OnBeginBand;
     std::function<void(TfrBand& band)> OnEndBand;
+    std::function<void(const std::string& parName, Variant& parValue)> OnGetValue;
+    std::function<void(const std::string& name, const Variant& p1, const Variant& p2,
+        const Variant& p3, std::string& val)>
+        OnUserFunction;
     std::function<void(StringList& memo, TfrView& view)> OnEnterRect;
     std::function<void(int n)> OnProgress;
     std::function<void(TfrPage& page)> OnManualBuild;
@@ -581,6 +599,9 @@ public:
     std::int16_t TwoPass = -1;
     bool FinalPass = false;
     std::string FileName;
+
+private:
+    void PrintPages(PrintTarget& target, const std::string& pageList, int copies);
 };
 
 // The report engine's working state: one report at a time is loaded,
@@ -614,9 +635,13 @@ struct ReportEngine {
     int LayoutHeight = 0; // height the last text layout needed
     std::vector<TfrView*> NotifyList;
     StringList ConnectionTableNames;
+    // The evaluator of the report being built (bracket blocks, formulas,
+    // aggregates); set by page building for the duration of a build, null
+    // otherwise. Text objects evaluate their lines through it.
+    ReportEvaluator* Evaluator = nullptr;
 
-    // The report printer in use; a virtual printer of the engine's own
-    // until one is installed with setPrinter.
+    // The report printer in use: the shared ReportPrinter() unless another
+    // is installed with setPrinter.
     ReportPaperPrinter& printer();
     void setPrinter(ReportPaperPrinter* printer);
 

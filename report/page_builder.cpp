@@ -1,19 +1,1468 @@
-// Page building: Prepare, the counting and final passes, bands, data
-// loops, groups, columns, page breaks and sub-reports.
+// Page building: Prepare runs a counting pass and a final pass; each pass
+// turns the design pages into run-time bands and prints them while the data
+// sources are walked, with headers, footers, groups, columns, page breaks
+// and sub-reports.
 
-#include "report/model.h"
+#include "report/page_builder.h"
+
+#include "base/date_time.h"
+#include "base/string_table.h"
+#include "base/text.h"
+#include "db/dataset.h"
+#include "db/field.h"
+#include "report/data_source.h"
+#include "report/prepared_pages.h"
+#include "report/text_utils.h"
+#include "report/view_draw.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
 
 namespace omx
 {
 
+namespace
+{
+
+bool isDataBand(int type)
+{
+    return type == btMasterData || type == btDetailData || type == btSubDetailData;
+}
+
+bool isFixedBand(int type)
+{
+    return type == btPageFooter || type == btOverlay || type == btNone;
+}
+
+// Bands whose printing does not end a fresh page or column (see
+// PageBuilder::m_fresh).
+bool isPageFurniture(int type)
+{
+    return type == btPageHeader || type == btPageFooter || type == btOverlay
+        || type == btColumnHeader || type == btColumnFooter || type == btNone;
+}
+
+constexpr int dataTypes[3] = { btMasterData, btDetailData, btSubDetailData };
+constexpr int headerTypes[3] = { btMasterHeader, btDetailHeader, btSubDetailHeader };
+constexpr int footerTypes[3] = { btMasterFooter, btDetailFooter, btSubDetailFooter };
+// Footers fed by an accumulation step, in this order.
+constexpr int accumulatingTypes[6] = { btPageFooter, btMasterFooter, btDetailFooter,
+    btSubDetailFooter, btGroupFooter, btReportSummary };
+
+std::vector<TfrBand*> chainOf(TfrBand* head)
+{
+    std::vector<TfrBand*> bands;
+    for (TfrBand* b = head; b; b = b->Next)
+        bands.push_back(b);
+    return bands;
+}
+
+} // namespace
+
+// ---- expression host -------------------------------------------------------
+
+ReportBuildHost::ReportBuildHost(TfrReport& report)
+    : m_report(report)
+{
+}
+
+ExpressionBand* ReportBuildHost::currentBand()
+{
+    return Engine().CurrentBand;
+}
+
+ExpressionBand* ReportBuildHost::currentDataBand()
+{
+    return Engine().CurrentDataBand;
+}
+
+db::Dataset* ReportBuildHost::currentBandDataSet()
+{
+    TfrBand* band = Engine().CurrentDataBand;
+    if (!band || !band->Page)
+        return nullptr;
+    const int type = DataBandTypeFor(band->BandType);
+    if (type < 0)
+        return nullptr;
+    TfrBand* first = band->Page->Band(type);
+    return first ? DataSetOfSource(first->Dataset) : nullptr;
+}
+
+TfrDataset* ReportBuildHost::dataSourceForTable(const std::string& tableName)
+{
+    TfrDataset* source = nullptr;
+    if (m_report.OnCreateDataset)
+        m_report.OnCreateDataset(tableName, source);
+    return source;
+}
+
+Variant ReportBuildHost::valueText()
+{
+    return Variant(Engine().ValueText);
+}
+
+int ReportBuildHost::pageNo()
+{
+    return Engine().PageNo;
+}
+
+int ReportBuildHost::recordNo()
+{
+    TfrPage* page = Engine().CurrentPage;
+    return page ? page->RecNo : 0;
+}
+
+int ReportBuildHost::totalPages()
+{
+    return Engine().TotalPages;
+}
+
+bool ReportBuildHost::getValue(const std::string& name, Variant& value)
+{
+    if (!m_report.OnGetValue)
+        return false;
+    m_report.OnGetValue(name, value);
+    return true;
+}
+
+bool ReportBuildHost::userFunction(const std::string& name, const Variant& p1, const Variant& p2,
+    const Variant& p3, std::string& val)
+{
+    if (!m_report.OnUserFunction)
+        return false;
+    m_report.OnUserFunction(name, p1, p2, p3, val);
+    return true;
+}
+
+// ---- one pass --------------------------------------------------------------
+
+PageBuilder::PageBuilder(TfrReport& report, ReportEvaluator& evaluator)
+    : m_report(report)
+    , m_evaluator(evaluator)
+    , m_engine(Engine())
+{
+}
+
+void PageBuilder::run()
+{
+    auto& e = m_engine;
+    e.NotifyList.clear();
+    m_report.Prepared = true;
+    e.BuildingReport = true;
+    e.CurrentReport = &m_report;
+    m_report.Values->SetSorted(true);
+    m_evaluator.Bind();
+    e.ProcessingError = false;
+    e.OpenColumnCount = 0;
+
+    TfrPages& pages = *m_report.Pages;
+    const bool multiple = m_report.Dataset && m_report.ReportType == TfrReportType::rtMultiple;
+    struct Cleanup {
+        PageBuilder& b;
+        bool multiple;
+        ~Cleanup()
+        {
+            TfrPages& pages = *b.m_report.Pages;
+            for (int i = 0; i < pages.Count(); ++i)
+                b.DoneBands(pages.GetPage(i));
+            if (multiple)
+                b.m_report.Dataset->CloseSource();
+            b.m_report.Values->SetSorted(false);
+        }
+    } cleanup { *this, multiple };
+
+    if (multiple) {
+        m_report.Dataset->OpenSource();
+        m_report.Dataset->First();
+    }
+    // Pages printed by sub-report objects are known before any page is
+    // arranged, so every page knows whether it is one.
+    for (int i = 0; i < pages.Count(); ++i)
+        pages.GetPage(i).IsSubReportTarget = false;
+    for (int i = 0; i < pages.Count(); ++i)
+        for (const auto& view : pages.GetPage(i).Objects)
+            if (auto* sub = dynamic_cast<TfrSubReportView*>(view.get()))
+                if (sub->SubPage >= 0 && sub->SubPage < pages.Count())
+                    pages.GetPage(sub->SubPage).IsSubReportTarget = true;
+    for (int i = 0; i < pages.Count(); ++i) {
+        TfrPage& page = pages.GetPage(i);
+        InitBands(page);
+        ArrangeBands(page);
+        page.BandsReady = true;
+        page.RecNo = 1;
+    }
+    BindValueDatasets();
+    for (int i = 0; i < pages.Count(); ++i)
+        BindObjectFields(pages.GetPage(i));
+
+    do {
+        DoProgress(e.PageNo + 1);
+        for (int i = 0; i < pages.Count(); ++i) {
+            TfrPage& page = pages.GetPage(i);
+            if (page.IsSubReportTarget)
+                continue;
+            m_report.BuildPage = &page;
+            page.BuildingAsSubReport = false;
+            if (m_report.OnManualBuild)
+                m_report.OnManualBuild(page);
+            else
+                Build(page);
+            e.ContinuePending = false;
+            if (i + 1 < pages.Count() && pages.GetPage(i + 1).ContinueOnPrevious) {
+                --e.PageNo;
+                e.ContinuePending = true;
+            } else {
+                e.PageNo = m_report.EMFPages->Count();
+                DoProgress(e.PageNo);
+            }
+            if (m_report.Terminated)
+                break;
+        }
+        DoProgress(e.PageNo);
+        if (multiple)
+            m_report.Dataset->Next();
+    } while (!m_report.Terminated && multiple && !m_report.Dataset->Eof());
+}
+
+// ---- bands -----------------------------------------------------------------
+
+void PageBuilder::InitBands(TfrPage& page)
+{
+    for (int type = 0; type < BandTypeCount; ++type) {
+        page.Bands[type] = std::make_unique<TfrBand>();
+        page.Bands[type]->Page = &page;
+        page.Bands[type]->BandType = static_cast<std::uint8_t>(type);
+    }
+}
+
+void PageBuilder::DoneBands(TfrPage& page)
+{
+    for (auto& head : page.Bands) {
+        for (TfrBand* b = head.get(); b; b = b->Next)
+            if (b->Dataset)
+                b->Dataset->CloseSource();
+        head.reset();
+    }
+    page.RunObjects.clear();
+    page.DeferredList.clear();
+    page.DeferredPos = 0;
+    page.PendingSubReportBand = nullptr;
+    page.BandsReady = false;
+}
+
+void PageBuilder::BindDataset(TfrBand& band, const std::string& text)
+{
+    if (band.BandType == btGroupHeader) {
+        band.GroupCondition = text;
+        return;
+    }
+    if (text.find(';') == std::string::npos && !text.empty() && m_report.OnCreateDataset)
+        m_report.OnCreateDataset(text, band.Dataset);
+    if (band.BandType == btMasterData && !band.Dataset
+        && m_report.ReportType == TfrReportType::rtSimple)
+        band.Dataset = m_report.Dataset;
+}
+
+namespace
+{
+
+bool within(const TfrView& v, const TfrBand& b)
+{
+    return v.Top >= b.Top && v.Top <= b.Top + b.DesignHeight;
+}
+
+void attach(TfrView& v, TfrBand& b, bool setParent)
+{
+    v.Top -= b.Top;
+    v.Unplaced = false;
+    if (setParent)
+        v.Parent = &b;
+    b.Objects.push_back(&v);
+}
+
+} // namespace
+
+void PageBuilder::ArrangeBands(TfrPage& page)
+{
+    // 1. run-time copies
+    std::vector<TfrBandView*> bandViews;
+    for (const auto& design : page.Objects) {
+        auto copy = CreateViewByType(design->ObjectType);
+        if (!copy)
+            continue;
+        copy->Assign(*design);
+        copy->PreparedMode = true;
+        copy->Parent = nullptr;
+        copy->Unplaced = design->ObjectType != gtBand;
+        if (copy->Flags & flWantNotify)
+            m_engine.NotifyList.push_back(copy.get());
+        if (auto* bv = dynamic_cast<TfrBandView*>(copy.get()))
+            bandViews.push_back(bv);
+        page.RunObjects.push_back(std::move(copy));
+    }
+    auto objects = [&page]() {
+        std::vector<TfrView*> v;
+        for (auto& o : page.RunObjects)
+            if (o->ObjectType != gtBand)
+                v.push_back(o.get());
+        return v;
+    }();
+
+    // 2. cross bands: arranged so their objects never print
+    for (TfrBandView* bv : bandViews) {
+        const int type = bv->GetBandType();
+        if (type < btCrossHeader || type > btCrossFooter)
+            continue;
+        TfrBand& b = *page.Bands[type];
+        b.BandLines = bv->Lines;
+        b.BandExtraLines = bv->ExtraLines;
+        b.Left = bv->Left;
+        b.Width = bv->Width;
+        BindDataset(b, bv->FormatText);
+        b.View = bv;
+        b.Flags = static_cast<std::int16_t>(bv->Flags);
+        b.Visible = bv->Visible != 0;
+        for (TfrView* v : objects)
+            if (v->Unplaced && !v->Parent && v->Left >= b.Left
+                && v->Left + v->Width <= b.Left + b.Width) {
+                v->Parent = &b;
+                v->Left -= b.Left;
+                b.Objects.push_back(v);
+            }
+    }
+
+    // 3. bands of types 0 to 17 collect the objects inside them
+    for (int type = 0; type <= btGroupFooter; ++type) {
+        std::vector<std::unique_ptr<TfrBand>> chain;
+        chain.push_back(std::move(page.Bands[type]));
+        bool headUsed = false;
+        for (TfrBandView* bv : bandViews) {
+            if (bv->GetBandType() != type)
+                continue;
+            if (headUsed) {
+                chain.push_back(std::make_unique<TfrBand>());
+                chain.back()->Page = &page;
+                chain.back()->BandType = static_cast<std::uint8_t>(type);
+            }
+            headUsed = true;
+            TfrBand& b = *chain.back();
+            b.BandLines = bv->Lines;
+            b.BandExtraLines = bv->ExtraLines;
+            b.Top = bv->Top;
+            b.DesignHeight = bv->Height;
+            b.View = bv;
+            bv->Parent = &b;
+            b.Flags = static_cast<std::int16_t>(bv->Flags);
+            b.Visible = bv->Visible != 0;
+            BindDataset(b, bv->FormatText);
+            b.Stretch = bv->Flags & flBandStretched;
+            b.PrintChildIfNotVisible = true;
+            b.PageBreak = (bv->Flags & flBandPageBreak) && !page.IsSubReportTarget;
+            b.Split = (bv->Flags & flBandSplit) && !page.IsSubReportTarget;
+            for (TfrView* v : objects)
+                if (!v->Parent && v->ObjectType != gtSubReport && v->Unplaced && within(*v, b))
+                    attach(*v, b, true);
+            for (TfrView* v : objects)
+                if (v->Parent && v->Parent->BandType >= btCrossHeader
+                    && v->Parent->BandType <= btCrossFooter && v->Unplaced && within(*v, b))
+                    attach(*v, b, false);
+            for (TfrView* v : objects)
+                if (!v->Parent && v->ObjectType == gtSubReport && within(*v, b))
+                    attach(*v, b, true);
+        }
+        // 4. chain ordered by Top
+        std::stable_sort(chain.begin(), chain.end(),
+            [](const auto& a, const auto& b) { return a->Top < b->Top; });
+        for (std::size_t i = chain.size(); i-- > 1;) {
+            chain[i]->Prev = chain[i - 1].get();
+            chain[i - 1]->Next = chain[i].get();
+            chain[i - 1]->NextOwned = std::move(chain[i]);
+        }
+        page.Bands[type] = std::move(chain[0]);
+        TfrBand* last = page.Bands[type].get();
+        while (last->Next)
+            last = last->Next;
+        page.Bands[type]->Last = last;
+        page.Bands[type]->Prev = nullptr;
+    }
+
+    // 5. objects outside every band
+    TfrBand& none = *page.Bands[btNone];
+    for (int pass = 0; pass < 2; ++pass)
+        for (TfrView* v : objects)
+            if (v->Unplaced && !v->Parent && (v->ObjectType == gtSubReport) == (pass == 1)) {
+                v->Unplaced = false;
+                v->Parent = &none;
+                none.Objects.push_back(v);
+            }
+
+    // 6. headers and footers of the data levels
+    for (int level = 0; level < 3; ++level) {
+        const auto data = chainOf(page.Band(dataTypes[level]));
+        for (TfrBand* q : chainOf(page.Band(headerTypes[level]))) {
+            if (!q->View)
+                continue;
+            for (TfrBand* p : data)
+                if (p->View && p->Top > q->Top + q->DesignHeight) {
+                    if (!p->HeaderBand)
+                        p->HeaderBand = q;
+                    break;
+                }
+        }
+        for (TfrBand* q : chainOf(page.Band(footerTypes[level]))) {
+            if (!q->View)
+                continue;
+            TfrBand* taken = nullptr;
+            bool found = false;
+            for (std::size_t i = 0; i < data.size(); ++i)
+                if (data[i]->View && data[i]->Top + data[i]->DesignHeight > q->Top) {
+                    taken = i > 0 ? data[i - 1] : nullptr;
+                    found = true;
+                    break;
+                }
+            if (!found && !data.empty() && data.back()->View)
+                taken = data.back();
+            if (taken && !taken->FooterBand)
+                taken->FooterBand = q;
+        }
+    }
+
+    // 7. group headers and footers, from the inside out
+    auto headers = chainOf(page.Band(btGroupHeader));
+    auto footers = chainOf(page.Band(btGroupFooter));
+    std::erase_if(headers, [](TfrBand* b) { return !b->View; });
+    std::erase_if(footers, [](TfrBand* b) { return !b->View; });
+    for (std::size_t i = 0; i < headers.size() && i < footers.size(); ++i)
+        headers[headers.size() - 1 - i]->FooterBand = footers[i];
+
+    // 8. columns
+    if (page.ColumnCount <= 0)
+        page.ColumnCount = 1;
+    page.ColumnWidth = (page.RightMargin() - page.LeftMargin()) / page.ColumnCount;
+}
+
+void PageBuilder::BindValueDatasets()
+{
+    TfrValues& values = *m_report.Values;
+    for (int i = 0; i < values.Count(); ++i) {
+        TfrValue& v = values.Items(i);
+        if (v.Kind != 1)
+            continue;
+        v.Component = nullptr;
+        if (m_report.OnCreateDataset && !v.DataSet.empty())
+            m_report.OnCreateDataset(v.DataSet, v.Component);
+    }
+}
+
+void PageBuilder::BindObjectFields(TfrPage& page)
+{
+    m_engine.CurrentPage = &page;
+    ReportBuildHost& host = static_cast<ReportBuildHost&>(m_evaluator.host());
+    for (auto& view : page.RunObjects) {
+        view->DataField.clear();
+        view->DataSet = nullptr;
+        if (view->Lines.empty())
+            continue;
+        const std::string name = BoundFieldName(view->Lines.front());
+        if (name.empty())
+            continue;
+        TfrValue* value = m_report.Values->FindVariable(name);
+        if (!value) {
+            m_engine.CurrentDataBand = view->Parent;
+            db::Dataset* dataset = nullptr;
+            db::Field* field = nullptr;
+            if (FindDatasetField(
+                    name, host.currentBandDataSet(),
+                    [&host](const std::string& t) { return host.dataSourceForTable(t); }, dataset,
+                    field)) {
+                view->DataSet = dataset;
+                view->DataField = field->name();
+            }
+        } else if (value->Kind == 1 && value->Component) {
+            view->DataSet = DataSetOfSource(value->Component);
+            view->DataField = value->Field;
+        }
+    }
+}
+
+// ---- a design page ---------------------------------------------------------
+
+void PageBuilder::Build(TfrPage& page)
+{
+    auto& e = m_engine;
+    e.CurrentPage = &page;
+    if (!page.BuildingAsSubReport) {
+        if (e.ContinuePending && e.SavedCurY == e.SavedBottomY) {
+            e.ContinuePending = false;
+            e.LastFooterPrinted = false;
+            e.PageNo = m_report.EMFPages->Count();
+        }
+        page.CurBottomY
+            = (e.ContinuePending && e.LastFooterPrinted) ? e.SavedBottomY : page.BottomMargin();
+        page.CurColumn = 0;
+        page.XAdjust = page.LeftMargin();
+        if (e.ContinuePending) {
+            page.CurY = e.SavedCurY;
+            m_fresh = false;
+        } else {
+            m_report.EMFPages->Add(page);
+            page.CurY = page.TopMargin();
+            PrintBand(page.Band(btOverlay));
+            PrintBand(page.Band(btNone));
+        }
+        const int before = m_report.EMFPages->Count();
+        PrintBand(page.Band(btReportTitle));
+        if (m_report.EMFPages->Count() == before) {
+            TfrBand* header = page.Band(btPageHeader);
+            if (header->HasObjects() && (header->Flags & flBandOnFirstPage))
+                PrintBand(header);
+            PrintBand(page.Band(btColumnHeader));
+            ++e.OpenColumnCount;
+        }
+        if (!e.ContinuePending)
+            m_fresh = true;
+    }
+    int depth = 0;
+    for (int level = 0; level < 3; ++level)
+        if (page.Band(dataTypes[level])->HasObjects())
+            depth = level + 1;
+    const bool groups = page.Band(btGroupHeader)->HasObjects();
+    DataLoop(page, 1, depth, groups);
+    if (page.BuildingAsSubReport)
+        return;
+    if (e.OpenColumnCount > 0) {
+        PrintBand(page.Band(btColumnFooter));
+        --e.OpenColumnCount;
+    }
+    PrintBand(page.Band(btReportSummary));
+    e.SavedCurY = page.CurY;
+    e.SavedBottomY = page.CurBottomY;
+    if (page.CurColumn > 0)
+        e.SavedCurY = page.BottomMargin();
+    page.CurColumn = 0;
+    page.XAdjust = page.LeftMargin();
+    const int pageNo = e.PageNo;
+    TfrBand* footer = page.Band(btPageFooter);
+    e.LastFooterPrinted = (footer->Flags & flBandOnLastPage) && footer->HasObjects();
+    if (e.LastFooterPrinted)
+        FinishPages(page);
+    e.PageNo = pageNo + 1;
+}
+
+void PageBuilder::ProcessMessages()
+{
+    if (!m_window || !QCoreApplication::instance())
+        return;
+    // Often enough for the Cancel button, rarely enough not to slow a
+    // build of many small records down.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastMessages < std::chrono::milliseconds(30))
+        return;
+    m_lastMessages = now;
+    QCoreApplication::processEvents();
+}
+
+void PageBuilder::DataLoop(TfrPage& page, int level, int depth, bool groups)
+{
+    auto& e = m_engine;
+    const auto groupHeaders = chainOf(page.Band(btGroupHeader));
+    for (TfrBand* p = page.Band(dataTypes[level - 1]); p; p = p->Next) {
+        TfrDataset* source = p->Dataset;
+        if (!source)
+            break;
+        source->First();
+        if (page.BuildingAsSubReport)
+            page.DeferredList.push_back({ p, TfrDeferredAction::daFirst });
+        else
+            p->Counter = 1;
+        for (TfrBand* g : groupHeaders)
+            g->Counter = 0;
+        if (source->Eof())
+            continue;
+        if (level == 1 && groups)
+            for (TfrBand* g : groupHeaders)
+                PrintOrDefer(page, g);
+        if (p->HeaderBand)
+            m_pending.push_back(p->HeaderBand);
+        if (p->FooterBand)
+            ResetAfterPrint(*p->FooterBand);
+
+        while (!source->Eof() && !m_report.Terminated) {
+            ProcessMessages();
+            m_pending.push_back(p);
+            if (level < depth) {
+                DataLoop(page, level + 1, depth, groups);
+                if (!m_pending.empty())
+                    PrintPending(page);
+            } else {
+                PrintPending(page);
+            }
+            source->Next();
+            if (level == 1 && groups)
+                CheckGroups(page, *p, groupHeaders);
+            if (page.BuildingAsSubReport) {
+                page.DeferredList.push_back({ p, TfrDeferredAction::daNext });
+            } else {
+                CountRecord(page, *p);
+                if (!source->Eof() && p->PageBreak)
+                    NewPage(page);
+            }
+        }
+        if (!m_pending.empty())
+            m_pending.pop_back();
+        else
+            PrintOrDefer(page, p->FooterBand);
+        (void)e;
+    }
+}
+
+void PageBuilder::CountRecord(TfrPage& page, TfrBand& band)
+{
+    db::Dataset* dataset = DataSetOfSource(band.Dataset);
+    const int count = dataset ? dataset->recordCount() : 0;
+    if (page.RecNo < count)
+        ++page.RecNo;
+    ++band.Counter;
+    ++band.Counter2;
+}
+
+std::string PageBuilder::GroupValue(TfrBand& header)
+{
+    m_engine.CurrentBand = &header;
+    m_engine.CurrentDataBand = &header;
+    Variant value;
+    m_evaluator.parser().CalcExpression(header.GroupCondition, "", value);
+    return value.toString();
+}
+
+void PageBuilder::CheckGroups(TfrPage& page, TfrBand& p, const std::vector<TfrBand*>& headers)
+{
+    const bool eof = p.Dataset->Eof();
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        TfrBand* c = headers[i];
+        if (!eof && ansiSameText(GroupValue(*c), c->LastGroupValue))
+            continue;
+        PrintOrDefer(page, p.FooterBand);
+        for (std::size_t k = headers.size(); k-- > i + 1;) {
+            headers[k]->Counter = 0;
+            PrintOrDefer(page, headers[k]->FooterBand);
+        }
+        PrintOrDefer(page, c->FooterBand);
+        if (!eof) {
+            if (c->PageBreak)
+                NewPage(page);
+            for (std::size_t k = i; k < headers.size(); ++k)
+                PrintOrDefer(page, headers[k]);
+            PrintOrDefer(page, p.HeaderBand);
+            p.Counter = 0;
+        }
+        break;
+    }
+}
+
+void PageBuilder::PrintPending(TfrPage& page)
+{
+    auto pending = std::move(m_pending);
+    m_pending.clear();
+    for (TfrBand* band : pending)
+        if (band->HasObjects())
+            PrintOrDefer(page, band);
+}
+
+void PageBuilder::PrintOrDefer(TfrPage& page, TfrBand* band)
+{
+    if (!band)
+        return;
+    if (page.BuildingAsSubReport)
+        page.DeferredList.push_back({ band, TfrDeferredAction::daPrint });
+    else
+        PrintBand(band);
+}
+
+// ---- printing a band -------------------------------------------------------
+
+bool PageBuilder::PrintBand(TfrBand* bandPtr)
+{
+    if (!bandPtr)
+        return false;
+    TfrBand& band = *bandPtr;
+    TfrPage& page = *band.Page;
+    auto& e = m_engine;
+    e.CurrentView = band.View;
+    e.CurrentDataBand = e.CurrentBand = &band;
+    e.CurrentPage = &page;
+    band.ActualHeight = -1;
+    band.NewPageRequest = band.NewColumnRequest = false;
+    if (m_report.OnBeginBand)
+        m_report.OnBeginBand(band);
+    if (band.NewPageRequest) {
+        page.CurColumn = page.ColumnCount - 1;
+        NewColumn(page, &band);
+    } else if (band.NewColumnRequest) {
+        NewColumn(page, &band);
+    }
+    bool result = false;
+    if (band.Visible) {
+        if (band.BandType == btColumnHeader)
+            page.ColumnTop = page.CurY;
+        if (band.BandType == btPageFooter)
+            band.Top = page.CurBottomY;
+        if (band.HasObjects()) {
+            if (!isFixedBand(band.BandType)) {
+                const int height = CalcHeight(band);
+                if (page.CurBottomY < height + page.CurY && !band.Split) {
+                    result = true;
+                    if (page.IsSubReportTarget)
+                        return true;
+                    CheckOverflow(page, band, 0, 10000, false);
+                }
+            }
+            band.Complete = true;
+            if (isDataBand(band.BandType) && band.Dataset && band.Next && !band.Next->Dataset) {
+                for (TfrBand* b = &band; b; b = b->Next)
+                    DrawObjects(*b);
+            } else {
+                DrawObjects(band);
+                if (!isDataBand(band.BandType) && band.BandType != btGroupHeader && band.PageBreak)
+                    NewPage(page);
+            }
+            if (!band.Complete)
+                result = true;
+        }
+    } else if (isDataBand(band.BandType)) {
+        Accumulate(page, band);
+    }
+    if (!band.KeepValues
+        && (band.BandType != btPageFooter || m_report.EMFPages->Count() == e.PageNo + 1))
+        ResetAfterPrint(band);
+    if (m_report.OnEndBand)
+        m_report.OnEndBand(band);
+    return result;
+}
+
+int PageBuilder::StretchHeight(TfrBand& band)
+{
+    int height = band.DesignHeight;
+    for (TfrView* v : band.Objects) {
+        v->BuildHeight = v->Height;
+        if (auto* s = dynamic_cast<TfrStretcheable*>(v); s && v->Parent == &band)
+            height = std::max(height, v->Top + s->ContentHeight());
+    }
+    return height;
+}
+
+int PageBuilder::CalcHeight(TfrBand& band)
+{
+    if (isDataBand(band.BandType) && band.Next && !band.Next->Dataset) {
+        int sum = 0;
+        for (TfrBand* b = &band; b; b = b->Next) {
+            b->ActualHeight = b->Stretch ? StretchHeight(*b) : b->DesignHeight;
+            sum += b->ActualHeight;
+        }
+        return sum;
+    }
+    band.ActualHeight = band.DesignHeight;
+    if (band.Stretch)
+        band.ActualHeight = StretchHeight(band);
+    return band.ActualHeight;
+}
+
+void PageBuilder::DrawObjects(TfrBand& band)
+{
+    if (!band.HasObjects())
+        return;
+    TfrPage& page = *band.Page;
+    const int savedTop = band.Top;
+    // Fixed bands (page footer, overlay, objects outside bands) stay where
+    // they are in both paths below.
+    const bool fixed = isFixedBand(band.BandType);
+    if (!fixed)
+        band.Top = page.CurY;
+    if (band.Stretch) {
+        const int h = band.ActualHeight;
+        if (h > band.DesignHeight)
+            for (TfrView* v : band.Objects)
+                if ((v->Flags & flStretched) && (v->IsStretcheable() || v->ObjectType == gtLine))
+                    v->Height = h - v->Top;
+        band.PrintedHeight = h;
+        if (!band.Split)
+            CheckOverflow(page, band, band.Top, h, false);
+        if (!fixed)
+            band.Top = page.CurY;
+        bool subReports = false;
+        if (band.Split)
+            SplitPrint(band);
+        else
+            subReports = PrintObjects(band);
+        for (TfrView* v : band.Objects)
+            if (v->Parent == &band && v->BuildHeight > 0)
+                v->Height = v->BuildHeight;
+        if (!band.Split && !subReports && !fixed)
+            page.CurY += h;
+    } else {
+        if (!fixed) {
+            if (!band.Split)
+                CheckOverflow(page, band, band.Top, band.DesignHeight, false);
+            band.Top = page.CurY;
+        }
+        if (band.Split) {
+            band.PrintedHeight = band.ActualHeight;
+            SplitPrint(band);
+        } else {
+            const bool subReports = PrintObjects(band);
+            if (!fixed && !subReports)
+                page.CurY += band.DesignHeight;
+        }
+    }
+    band.Top = savedTop;
+    if (!isPageFurniture(band.BandType))
+        m_fresh = false;
+    if (isDataBand(band.BandType))
+        Accumulate(page, band);
+}
+
+bool PageBuilder::PrintObjects(TfrBand& band)
+{
+    for (std::size_t i = 0; i < band.Objects.size(); ++i) {
+        if (m_report.Terminated)
+            break;
+        TfrView* v = band.Objects[i];
+        if (v->ObjectType == gtSubReport) {
+            RunSubReports(band, i);
+            return true;
+        }
+        PrintObject(band, *v);
+    }
+    return false;
+}
+
+void PageBuilder::PrintObject(TfrBand& band, TfrView& view)
+{
+    auto& e = m_engine;
+    TfrPage& page = *band.Page;
+    e.CurrentPage = &page;
+    e.CurrentDataBand = e.CurrentBand = &band;
+    if (view.Parent != &band || e.CountingPass)
+        return;
+    e.CurrentView = &view;
+    const int left = view.Left, top = view.Top;
+    view.Left = page.XAdjust + view.Left - page.LeftMargin();
+    view.Top += band.Top;
+    try {
+        view.PrintToStream(m_report.EMFPages->GetPage(e.PageNo).Stream);
+    } catch (const std::exception&) {
+        view.Left = left;
+        view.Top = top;
+        ReportProcessingError();
+        return;
+    }
+    view.Left = left;
+    view.Top = top;
+    if (auto* memo = dynamic_cast<TfrMemoView*>(&view); memo
+        && (memo->SplitState == TfrStretcheable::ssNormal
+            || memo->SplitState == TfrStretcheable::ssMeasuring))
+        for (TfrView* n : e.NotifyList)
+            n->Notify(view);
+}
+
+bool PageBuilder::CheckOverflow(TfrPage& page, TfrBand& band, int y, int height, bool dontBreak)
+{
+    if (band.BandType == btColumnFooter)
+        return false;
+    if (page.CurBottomY >= y + height + page.Band(btColumnFooter)->DesignHeight)
+        return false;
+    if (dontBreak)
+        return true;
+    // A band that does not fit a page or column just begun, or that belongs
+    // to the page furniture being printed for a new page, would never fit:
+    // it prints where it is instead of starting pages without end.
+    if (m_fresh || m_breakDepth > 0)
+        return false;
+    NewColumn(page, &band);
+    return true;
+}
+
+void PageBuilder::NewColumn(TfrPage& page, TfrBand* band)
+{
+    auto& e = m_engine;
+    ++m_breakDepth;
+    if (page.CurColumn < page.ColumnCount - 1) {
+        PrintBand(page.Band(btColumnFooter));
+        --e.OpenColumnCount;
+        ++page.CurColumn;
+        page.XAdjust += page.ColumnWidth + page.ColumnGap;
+        page.CurY = page.ColumnTop;
+        PrintBand(page.Band(btColumnHeader));
+        ++e.OpenColumnCount;
+    } else {
+        NewPage(page);
+    }
+    for (TfrBand* g = page.Band(btGroupHeader); g && g != band; g = g->Next) {
+        if (!g->View)
+            continue;
+        g->KeepValues = true;
+        if (g->Flags & flBandRepeatHeader)
+            PrintBand(g);
+        g->KeepValues = false;
+    }
+    if (band && isDataBand(band->BandType) && band->HeaderBand
+        && (band->HeaderBand->Flags & flBandRepeatHeader))
+        PrintBand(band->HeaderBand);
+    --m_breakDepth;
+    m_fresh = true;
+}
+
+bool PageBuilder::NewPage(TfrPage& page)
+{
+    auto& e = m_engine;
+    ++m_breakDepth;
+    DoProgress(e.PageNo + 1);
+    if (e.OpenColumnCount > 0) {
+        PrintBand(page.Band(btColumnFooter));
+        --e.OpenColumnCount;
+    }
+    FinishPages(page);
+    page.CurBottomY = page.BottomMargin();
+    m_report.EMFPages->Add(page);
+    e.ContinuePending = false;
+    PrintBand(page.Band(btOverlay));
+    page.CurY = page.TopMargin();
+    PrintBand(page.Band(btPageHeader));
+    const bool result = PrintBand(page.Band(btColumnHeader));
+    ++e.OpenColumnCount;
+    --m_breakDepth;
+    m_fresh = true;
+    return result;
+}
+
+void PageBuilder::FinishPages(TfrPage& page)
+{
+    auto& e = m_engine;
+    page.CurColumn = 0;
+    page.XAdjust = page.LeftMargin();
+    TfrBand* footer = page.Band(btPageFooter);
+    if (e.PageNo > 0 || (footer->Flags & flBandOnFirstPage)) {
+        for (; e.PageNo < m_report.EMFPages->Count(); ++e.PageNo) {
+            if (e.ContinuePending && e.LastFooterPrinted)
+                continue;
+            if (m_report.OnEndPage)
+                m_report.OnEndPage(e.PageNo);
+            if (e.CurrentMasterReport && e.CurrentMasterReport != &m_report
+                && e.CurrentMasterReport->OnEndPage)
+                e.CurrentMasterReport->OnEndPage(e.PageNo);
+            PrintBand(footer);
+        }
+    }
+    e.PageNo = m_report.EMFPages->Count();
+}
+
+void PageBuilder::SplitPrint(TfrBand& band)
+{
+    TfrPage& page = *band.Page;
+    struct Part {
+        TfrView* view;
+        bool pending = true;
+    };
+    std::vector<Part> parts;
+    for (TfrView* v : band.Objects) {
+        v->SavedRect = { v->Left, v->Top, v->Width, v->Height };
+        parts.push_back({ v });
+    }
+    if (!CheckOverflow(page, band, band.Top, band.PrintedHeight, true)) {
+        PrintObjects(band);
+    } else {
+        for (Part& p : parts)
+            if (auto* s = dynamic_cast<TfrStretcheable*>(p.view)) {
+                s->SplitOffset = 0;
+                if (auto* m = dynamic_cast<TfrMemoView*>(p.view)) {
+                    const int content = m->ContentHeight();
+                    if (m->Flags & (flStretched | flAutoSize))
+                        m->Height = content;
+                    m->PreparedLines = m_engine.WrapLines;
+                }
+            }
+        int printedBottom = 0;
+        const int footerHeight = page.Band(btColumnFooter)->DesignHeight;
+        bool stalled = false;
+        for (;;) {
+            const int available = page.CurBottomY - footerHeight - band.Top - 2;
+            printedBottom = 0;
+            bool printedAny = false;
+            // A part that cannot hold anything on a page just begun would
+            // never print: the rest prints whole here.
+            const bool force = stalled || available <= 0;
+            for (Part& p : parts) {
+                if (!p.pending)
+                    continue;
+                TfrView& v = *p.view;
+                auto* s = dynamic_cast<TfrStretcheable*>(&v);
+                const int y = v.Top, h = v.Height;
+                if (force && y >= 0) {
+                    PrintSplitPart(band, v, y, h, TfrStretcheable::ssNormal);
+                    p.pending = false;
+                    printedAny = true;
+                } else if (y >= 0 && y < available && y + h < available) {
+                    PrintSplitPart(band, v, y, h, TfrStretcheable::ssNormal);
+                    printedBottom = std::max(printedBottom, y + h);
+                    p.pending = false;
+                    printedAny = true;
+                } else if (y >= 0 && y < available) {
+                    if (s) {
+                        const int partHeight = available - y + 1;
+                        if (s->LineHeight() < partHeight) {
+                            PrintSplitPart(band, v, y, partHeight, TfrStretcheable::ssPart);
+                            printedAny = true;
+                        }
+                        s->SplitOffset += partHeight;
+                        printedBottom = std::max(printedBottom, y + partHeight);
+                    } else {
+                        v.Top = available;
+                    }
+                } else if (y < 0 && y + h >= 0 && s) {
+                    if (y + h >= available) {
+                        PrintSplitPart(band, v, 0, available, TfrStretcheable::ssPart);
+                        s->SplitOffset += available;
+                        printedBottom = std::max(printedBottom, available);
+                        printedAny = true;
+                    } else {
+                        const int rest = y + h;
+                        if (rest > s->LineHeight() / 2) {
+                            int partHeight = rest;
+                            if (v.Flags & (flStretched | flAutoSize))
+                                partHeight = s->AllLinesHeight() + 2 * v.InsetY + 1;
+                            PrintSplitPart(band, v, 0, partHeight, TfrStretcheable::ssPart);
+                            s->SplitOffset += partHeight - 1;
+                            printedBottom = std::max(printedBottom, partHeight);
+                            printedAny = true;
+                        }
+                        const int shift = s->SplitOffset - v.SavedRect.Bottom;
+                        for (Part& o : parts)
+                            if (o.view != &v
+                                && o.view->SavedRect.Top >= v.SavedRect.Top + v.SavedRect.Bottom
+                                && o.view->Left >= v.Left && o.view->Left <= v.Left + v.Width)
+                                o.view->Top += shift;
+                        p.pending = false;
+                    }
+                }
+            }
+            for (Part& p : parts)
+                p.view->Top -= available;
+            const bool anyPending
+                = std::any_of(parts.begin(), parts.end(), [](const Part& p) { return p.pending; });
+            if (!anyPending || m_report.Terminated || force)
+                break;
+            stalled = !printedAny && m_fresh;
+            CheckOverflow(page, band, band.Top, 10000, false);
+            band.Top = page.CurY;
+        }
+        band.PrintedHeight = printedBottom;
+    }
+    for (Part& p : parts) {
+        p.view->Top = p.view->SavedRect.Top;
+        p.view->Height = p.view->SavedRect.Bottom;
+        if (auto* s = dynamic_cast<TfrStretcheable*>(p.view)) {
+            s->SplitState = TfrStretcheable::ssNormal;
+            s->SplitOffset = 0;
+        }
+    }
+    page.CurY += band.PrintedHeight;
+}
+
+void PageBuilder::PrintSplitPart(TfrBand& band, TfrView& view, int top, int height, int state)
+{
+    const int savedTop = view.Top, savedHeight = view.Height;
+    view.Top = top;
+    view.Height = height;
+    if (auto* s = dynamic_cast<TfrStretcheable*>(&view); s && state == TfrStretcheable::ssPart)
+        s->SplitState = TfrStretcheable::ssPart;
+    PrintObject(band, view);
+    view.Top = savedTop;
+    view.Height = savedHeight;
+}
+
+void PageBuilder::ResetAfterPrint(TfrBand& band)
+{
+    if (band.BandType != btGroupHeader) {
+        band.Values.clear();
+        band.ValueRounds = 0;
+        return;
+    }
+    for (TfrBand* g = &band; g; g = g->Next) {
+        if (g->FooterBand) {
+            g->FooterBand->Values.clear();
+            g->FooterBand->ValueRounds = 0;
+        }
+        if (g->View)
+            g->LastGroupValue = GroupValue(*g);
+    }
+}
+
+void PageBuilder::Accumulate(TfrPage& page, TfrBand& dataBand)
+{
+    auto& e = m_engine;
+    for (int type : accumulatingTypes) {
+        for (TfrBand* footer = page.Band(type); footer; footer = footer->Next) {
+            if (!footer->HasObjects())
+                continue;
+            BeginAccumulationStep(footer->Values);
+            e.CurrentBand = footer;
+            e.CurrentDataBand = &dataBand;
+            const bool visible = footer->Visible;
+            footer->Visible = false;
+            try {
+                for (TfrView* v : footer->Objects)
+                    if (auto* memo = dynamic_cast<TfrMemoView*>(v))
+                        memo->ExpandVariables();
+            } catch (...) {
+                footer->Visible = visible;
+                throw;
+            }
+            footer->Visible = visible;
+            ++footer->ValueRounds;
+        }
+    }
+    e.CurrentDataBand = &dataBand;
+}
+
+// ---- sub-reports -----------------------------------------------------------
+
+void PageBuilder::RunSubReports(TfrBand& band, std::size_t first)
+{
+    TfrPage& master = *band.Page;
+    TfrPages& pages = *m_report.Pages;
+    std::vector<std::pair<TfrPage*, bool>> targets; // page, done
+    for (std::size_t i = first; i < band.Objects.size(); ++i) {
+        auto* sub = dynamic_cast<TfrSubReportView*>(band.Objects[i]);
+        if (!sub || sub->SubPage < 0 || sub->SubPage >= pages.Count())
+            continue;
+        TfrPage& target = pages.GetPage(sub->SubPage);
+        if (&target == &master)
+            continue;
+        target.BuildingAsSubReport = true;
+        target.DeferredList.clear();
+        Build(target);
+        m_engine.CurrentPage = &master;
+        target.CurY = sub->Top + band.Top;
+        target.CurBottomY = master.CurBottomY;
+        target.XAdjust = master.XAdjust + sub->Left;
+        target.ColumnCount = 1;
+        target.DeferredPos = 0;
+        targets.push_back({ &target, false });
+    }
+    master.PendingSubReportBand = nullptr;
+    ContinueSubReports(band, targets);
+}
+
+bool PageBuilder::ContinueSubReports(TfrBand& band, std::vector<std::pair<TfrPage*, bool>>& targets)
+{
+    TfrPage& master = *band.Page;
+    do {
+        if (!band.Complete)
+            for (auto& [target, done] : targets) {
+                target->CurY = master.CurY;
+                target->CurBottomY = master.CurBottomY;
+            }
+        band.Complete = true;
+        band.SubReportBottom = master.CurY;
+        for (auto& [target, done] : targets) {
+            if (done)
+                continue;
+            if (PlayDeferred(*target)) {
+                band.Complete = false;
+            } else {
+                done = true;
+                band.SubReportBottom = std::max(band.SubReportBottom, target->CurY);
+            }
+        }
+        if (!band.Complete) {
+            if (master.IsSubReportTarget) {
+                master.PendingSubReportBand = &band;
+                m_pendingTargets[&band] = targets;
+                return true;
+            }
+            NewPage(master);
+        }
+    } while (!band.Complete && !m_report.Terminated);
+    for (auto& [target, done] : targets) {
+        target->DeferredList.clear();
+        target->DeferredPos = 0;
+    }
+    m_pendingTargets.erase(&band);
+    master.CurY = band.SubReportBottom;
+    master.PendingSubReportBand = nullptr;
+    return false;
+}
+
+bool PageBuilder::PlayDeferred(TfrPage& page)
+{
+    while (page.DeferredPos < page.DeferredList.size()) {
+        const TfrDeferredAction entry = page.DeferredList[page.DeferredPos];
+        TfrBand& band = *entry.Band;
+        if (entry.Action == TfrDeferredAction::daFirst) {
+            band.Dataset->First();
+            band.Counter = 1;
+        } else if (entry.Action == TfrDeferredAction::daNext) {
+            band.Dataset->Next();
+            CountRecord(page, band);
+        } else {
+            bool unfinished;
+            if (TfrBand* pending = page.PendingSubReportBand) {
+                auto it = m_pendingTargets.find(pending);
+                unfinished
+                    = it != m_pendingTargets.end() && ContinueSubReports(*pending, it->second);
+            } else {
+                unfinished = PrintBand(&band);
+            }
+            if (unfinished)
+                return true;
+        }
+        ++page.DeferredPos;
+    }
+    return false;
+}
+
+// ---- progress and errors ---------------------------------------------------
+
+void PageBuilder::DoProgress(int n)
+{
+    DoReportProgress(m_report, n);
+}
+
+void PageBuilder::ReportProcessingError()
+{
+    auto& e = m_engine;
+    e.ProcessingError = true;
+    std::string text = LoadStr(6003);
+    if (e.CurrentView) {
+        for (const auto& line : e.CurrentView->Lines)
+            text += "\r" + line;
+        text += "\r" + LoadStr(6004) + " ";
+        if (e.CurrentView->Parent)
+            text += BandTypeName(e.CurrentView->Parent->BandType);
+    }
+    e.ProcessingErrorText = text;
+    if (e.CurrentMasterReport)
+        e.CurrentMasterReport->Terminated = true;
+    m_report.Terminated = true;
+}
+
+void DoReportProgress(TfrReport& report, int n)
+{
+    if (report.OnProgress) {
+        report.OnProgress(n);
+        return;
+    }
+    ReportProgressWindow* window = ReportProgress();
+    if (!report.ShowProgress || !window)
+        return;
+    auto& e = Engine();
+    const auto& labels = ReportUiLabels();
+    std::string text;
+    TfrReport* master = e.CurrentMasterReport;
+    if (master && master->TwoPass != 0 && master->FinalPass)
+        text = replaceAll(
+            replaceAll(labels[16], "%p", std::to_string(n)), "%t", std::to_string(e.TotalPages));
+    else
+        text = labels[11] + " " + std::to_string(n);
+    window->SetProgressText(text);
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+// ---- passes ----------------------------------------------------------------
+
+namespace
+{
+
+// Runs the passes of one Prepare: the counting pass and the final pass,
+// directly or inside the progress window.
+class PassRunner
+{
+public:
+    PassRunner(TfrReport& report, ReportEvaluator& evaluator)
+        : m_report(report)
+        , m_evaluator(evaluator)
+    {
+        if (!report.OnProgress && report.ShowProgress)
+            m_window = ReportProgress();
+    }
+
+    bool RunPasses()
+    {
+        auto& e = Engine();
+        m_report.Terminated = m_report.Cancelled = false;
+        e.ContinuePending = false;
+        e.CountingPass = false;
+        m_report.FinalPass = true;
+        e.PageNo = 0;
+        m_report.EMFPages->Clear();
+        if (m_report.TwoPass != 0) {
+            e.CountingPass = true;
+            m_report.FinalPass = false;
+            if (!m_window) {
+                BuildPass();
+            } else {
+                m_window->SetPrompt(ReportUiLabels()[14]);
+                DoReportProgress(m_report, 1);
+                m_showing = true;
+                const int result = m_window->ShowProgressForm(m_report, [this] { BuildPass(); });
+                m_showing = false;
+                if (result == ReportProgressWindow::mrCancel)
+                    m_report.Cancelled = true;
+            }
+            return true;
+        }
+        bool result = true;
+        if (m_window) {
+            m_window->SetPrompt(ReportUiLabels()[15]);
+            DoReportProgress(m_report, 1);
+            if (!m_showing) {
+                e.TotalPages = 0;
+                m_showing = true;
+                const int r = m_window->ShowProgressForm(m_report, [this] { BuildPass(); });
+                m_showing = false;
+                m_report.Terminated = false;
+                if (r == ReportProgressWindow::mrCancel)
+                    m_report.Cancelled = true;
+                return r != ReportProgressWindow::mrCancel;
+            }
+            if (!m_countingTerminated)
+                m_report.TwoPass = -1;
+            BuildPass();
+        } else {
+            BuildPass();
+        }
+        m_report.Terminated = false;
+        return result;
+    }
+
+private:
+    void BuildPass()
+    {
+        auto& e = Engine();
+        m_report.BuildPages();
+        if (m_report.FinalPass) {
+            if (m_window && m_showing)
+                m_window->Close(m_report.Terminated ? ReportProgressWindow::mrCancel
+                                                    : ReportProgressWindow::mrOk);
+            return;
+        }
+        m_countingTerminated = m_report.Terminated;
+        e.TotalPages = m_report.EMFPages->Count();
+        if (m_report.Terminated) {
+            if (m_window && m_showing)
+                m_window->Close(ReportProgressWindow::mrCancel);
+            return;
+        }
+        m_report.TwoPass = 0;
+        RunPasses();
+        m_report.TwoPass = -1;
+    }
+
+    TfrReport& m_report;
+    ReportEvaluator& m_evaluator;
+    ReportProgressWindow* m_window = nullptr;
+    bool m_showing = false;
+    bool m_countingTerminated = false;
+};
+
+} // namespace
+
+namespace
+{
+
+// What text evaluation and drawing ask of the report being built.
+class BuildViewServices : public ReportViewServices
+{
+public:
+    explicit BuildViewServices(ReportEvaluator& evaluator)
+        : m_evaluator(evaluator)
+    {
+    }
+    std::string CalcExpressionText(std::string_view text) override
+    {
+        return m_evaluator.CalcExpressionText(text);
+    }
+    void ExpandBracketExpressions(std::string& text) override
+    {
+        m_evaluator.ExpandBracketExpressions(text);
+    }
+    bool ConditionHolds(const std::string& condition) override
+    {
+        Variant value;
+        m_evaluator.parser().CalcExpression(condition, "", value);
+        return value.toDouble() != 0;
+    }
+    const db::Field* BoundField(const TfrView& view) override
+    {
+        return view.DataSet && !view.DataField.empty() ? view.DataSet->findField(view.DataField)
+                                                       : nullptr;
+    }
+
+private:
+    ReportEvaluator& m_evaluator;
+};
+
+} // namespace
+
 bool TfrReport::Prepare()
 {
-    // Not built yet: nothing is prepared.
-    return false;
+    auto& e = Engine();
+    ReportBuildHost host(*this);
+    ReportEvaluator evaluator(host);
+    BuildViewServices services(evaluator);
+    // Every expression and bracket block is compiled once per report.
+    evaluator.parser().ClearCache();
+    struct Restore {
+        TfrReport& r;
+        ReportEvaluator* previous;
+        ReportViewServices* previousServices;
+        ~Restore()
+        {
+            auto& e = Engine();
+            e.Evaluator = previous;
+            SetViewServices(previousServices);
+            e.CountingPass = false;
+            r.FinalPass = false;
+            r.TwoPass = -1;
+            e.CurrentBand = e.CurrentDataBand = nullptr;
+            e.CurrentView = nullptr;
+            e.CurrentPage = nullptr;
+            r.BuildPage = nullptr;
+        }
+    } restore { *this, e.Evaluator, ViewServices() };
+    e.Evaluator = &evaluator;
+    SetViewServices(&services);
+    e.BuildingReport = true;
+    ReportDate = Now();
+    e.CurrentMasterReport = this;
+    e.CurrentReport = this;
+    Values->SetSorted(true);
+    evaluator.Bind();
+    e.TotalPages = 0;
+    if (OnBeginDoc)
+        OnBeginDoc();
+    PassRunner runner(*this, evaluator);
+    const bool ran = runner.RunPasses();
+    FinalPass = false;
+    if (OnEndDoc)
+        OnEndDoc();
+    // A processing error or a cancelled pass is a failure for the caller;
+    // the pages built so far stay for it to look at.
+    return ran && !e.ProcessingError && !Cancelled;
 }
 
 void TfrReport::BuildPages()
 {
+    ReportEvaluator* evaluator = Engine().Evaluator;
+    if (!evaluator)
+        throw std::logic_error("BuildPages runs inside Prepare");
+    PageBuilder builder(*this, *evaluator);
+    if (!OnProgress && ShowProgress)
+        builder.setProgressWindow(ReportProgress());
+    builder.run();
 }
 
 } // namespace omx

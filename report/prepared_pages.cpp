@@ -1,9 +1,18 @@
 #include "report/prepared_pages.h"
 
 #include "base/rounding.h"
+#include "base/string_table.h"
+#include "gui/print_target.h"
 #include "imaging/image_view.h"
 #include "report/model.h"
+#include "report/page_builder.h"
 #include "report/report_file.h"
+#include "report/text_utils.h"
+
+#include "report/printer.h"
+#include <cmath>
+
+#include <stdexcept>
 
 namespace omx
 {
@@ -106,7 +115,7 @@ void TfrEMFPages::RebuildPage(int index)
     }
 }
 
-void TfrEMFPages::Draw(int index, Canvas& canvas, const TRect& rect)
+void TfrEMFPages::Draw(int index, Canvas& canvas, const TRect& rect, bool printing)
 {
     TfrPreparedPage& p = GetPage(index);
     Engine().BuildingReport = true;
@@ -123,6 +132,7 @@ void TfrEMFPages::Draw(int index, Canvas& canvas, const TRect& rect)
         view->ScaleY = ky;
         view->OffsetX = rect.Left;
         view->OffsetY = rect.Top;
+        view->Printing = printing;
         view->Draw(canvas);
     }
 }
@@ -140,9 +150,181 @@ void TfrView::PrintToStream(Stream& stream)
     SaveToStream(stream);
 }
 
-void TfrReport::PrintPrepared(const std::string&, int)
+// ---- printing --------------------------------------------------------------
+
+bool PageRanges::contains(int page) const
 {
-    // The print loop lands with the print targets.
+    if (all)
+        return true;
+    for (const auto& [from, to] : ranges)
+        if (page >= from && page <= to)
+            return true;
+    return false;
+}
+
+namespace
+{
+int pageNumber(const std::string& text)
+{
+    std::size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (text.empty() || used != text.size())
+        throw std::invalid_argument("'" + text + "' is not a valid integer value");
+    return value;
+}
+} // namespace
+
+PageRanges ParsePageList(const std::string& text)
+{
+    PageRanges result;
+    std::string s;
+    for (char c : text)
+        if (c != ' ')
+            s += c;
+    if (s.empty()) {
+        result.all = true;
+        return result;
+    }
+    s += ',';
+    std::string number;
+    bool inRange = false;
+    int rangeStart = 0;
+    for (char c : s) {
+        if (c == '-') {
+            rangeStart = pageNumber(number);
+            inRange = true;
+            number.clear();
+        } else if (c == ',') {
+            const int n = pageNumber(number);
+            result.ranges.push_back({ inRange ? rangeStart : n, n });
+            inRange = false;
+            number.clear();
+        } else {
+            number += c;
+        }
+    }
+    return result;
+}
+
+namespace
+{
+
+PrintPaper paperOf(const TfrPreparedPage& p)
+{
+    PrintPaper paper;
+    paper.paperSize = p.PaperSize;
+    paper.orientation = p.Orientation;
+    // Pages keep the paper as it lies; the print target wants it upright.
+    paper.paperWidth = p.Orientation == poLandscape ? p.PaperHeight : p.PaperWidth;
+    paper.paperHeight = p.Orientation == poLandscape ? p.PaperWidth : p.PaperHeight;
+    return paper;
+}
+
+PrinterPageInfo infoOf(const PrintDeviceMetrics& m)
+{
+    auto pt = [](int pixels, int dpi) {
+        return dpi > 0 ? static_cast<int>(Round(pixels * 72.0 / dpi)) : 0;
+    };
+    PrinterPageInfo i;
+    i.PPgw = m.physicalWidth;
+    i.PPgh = m.physicalHeight;
+    i.Pgw = pt(m.physicalWidth, m.dpiX);
+    i.Pgh = pt(m.physicalHeight, m.dpiY);
+    i.POfx = m.offsetX;
+    i.POfy = m.offsetY;
+    i.Ofx = pt(m.offsetX, m.dpiX);
+    i.Ofy = pt(m.offsetY, m.dpiY);
+    i.PPw = m.printableWidth;
+    i.PPh = m.printableHeight;
+    i.Pw = pt(m.printableWidth, m.dpiX);
+    i.Ph = pt(m.printableHeight, m.dpiY);
+    i.ResX = m.dpiX;
+    i.ResY = m.dpiY;
+    return i;
+}
+
+} // namespace
+
+void TfrReport::PrintPreparedTo(PrintTarget& target, const std::string& pageList, int copies)
+{
+    auto& e = Engine();
+    e.CurrentReport = e.CurrentMasterReport = this;
+    Terminated = Cancelled = false;
+    PrintPageList = pageList;
+    PrintCopies = copies;
+    struct ClearTerminated {
+        TfrReport& r;
+        ~ClearTerminated() { r.Terminated = false; }
+    } clear { *this };
+    ReportProgressWindow* window = (!OnProgress && ShowProgress) ? ReportProgress() : nullptr;
+    if (!window) {
+        PrintPages(target, pageList, copies);
+        return;
+    }
+    window->SetPrompt(ReportUiLabels()[17]);
+    DoReportProgress(*this, 1);
+    const int result = window->ShowProgressForm(*this, [&] {
+        PrintPages(target, pageList, copies);
+        window->Close(ReportProgressWindow::mrOk);
+    });
+    if (result == ReportProgressWindow::mrCancel)
+        Cancelled = true;
+}
+
+void TfrReport::PrintPages(PrintTarget& target, const std::string& pageList, int copies)
+{
+    const PageRanges pages = ParsePageList(pageList);
+    if (copies < 1)
+        copies = 1;
+    if (EMFPages->Count() == 0)
+        return;
+    const std::string title = Title.empty() ? LoadStr(6006) : Title;
+    bool begun = false;
+    for (int i = 0; i < EMFPages->Count(); ++i) {
+        if (!pages.contains(i + 1))
+            continue;
+        for (int copy = 0; copy < copies; ++copy) {
+            TfrPreparedPage& page = EMFPages->GetPage(i);
+            const PrintPaper paper = paperOf(page);
+            // A change of paper continues the same job on the new paper, so
+            // the pages already printed stay in it.
+            if (!begun) {
+                target.BeginJob(title, paper);
+                begun = true;
+            } else {
+                target.NewPage(paper);
+            }
+            const PrintDeviceMetrics m = target.currentMetrics();
+            page.PrnInfo = infoOf(m);
+            page.Visible = true;
+            EMFPages->Draw(i, target.canvas(),
+                { -m.offsetX, -m.offsetY, m.physicalWidth - m.offsetX,
+                    m.physicalHeight - m.offsetY },
+                true);
+            page.Visible = false;
+            EMFPages->Draw(i, target.canvas(), {}, true);
+            DoReportProgress(*this, i + 1);
+            if (Terminated) {
+                target.AbortJob();
+                return;
+            }
+        }
+    }
+    if (begun)
+        target.EndJob();
+}
+
+void TfrReport::PrintPrepared(const std::string& pageList, int copies)
+{
+    std::unique_ptr<PrintTarget> target = ReportPrinter().CreatePrintTarget();
+    if (!target)
+        throw std::runtime_error("The selected printer cannot print; print to a file instead.");
+    PrintPreparedTo(*target, pageList, copies);
 }
 
 } // namespace omx

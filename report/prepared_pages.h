@@ -5,6 +5,8 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 // The prepared pages of a built report: per page its paper, metrics,
@@ -41,6 +43,18 @@ struct TfrPreparedPage {
     ~TfrPreparedPage();
 };
 
+// The pages of a print job's page list, as ranges (1-based, inclusive).
+struct PageRanges {
+    bool all = false;
+    std::vector<std::pair<int, int>> ranges;
+    bool contains(int page) const;
+};
+
+// "1, 3-5": blanks ignored; empty means all pages; a range from a higher to
+// a lower number holds none. Throws std::invalid_argument for an entry
+// that is not a number.
+PageRanges ParsePageList(const std::string& text);
+
 class TfrEMFPages
 {
 public:
@@ -61,8 +75,10 @@ public:
     // Reads the page's records back into objects (Page); an unreadable
     // stream leaves the page empty.
     void RebuildPage(int index);
-    // Draws page `index` scaled into `rect` (device pixels) of `canvas`.
-    void Draw(int index, Canvas& canvas, const TRect& rect);
+    // Draws page `index` scaled into `rect` (device pixels) of `canvas`;
+    // `printing` draws the background too (the preview draws its own). A
+    // page that is not Visible drops its rebuilt objects instead.
+    void Draw(int index, Canvas& canvas, const TRect& rect, bool printing = false);
 
     TfrReport* Parent;
 

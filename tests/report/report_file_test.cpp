@@ -584,3 +584,59 @@ TEST(ReportModel, AssignCopiesEachClassFields)
 
 } // namespace
 } // namespace omx
+
+namespace omx
+{
+namespace
+{
+
+TEST_F(ReportFileTest, FixtureFilesOfEveryVersionLoad)
+{
+    for (int version : { 1, 2, 3 }) {
+        SCOPED_TRACE(version);
+        const std::string path = std::string(OMBREXA_SOURCE_DIR) + "/tests/report/fixtures/report_v"
+            + std::to_string(version) + ".omr";
+        Engine().ReportConnectionString.clear();
+        TfrReport report;
+        report.LoadFromFile(path);
+        ASSERT_TRUE(errors.messages.empty());
+        EXPECT_EQ(report.FileName, path);
+        EXPECT_EQ(Engine().ReportConnectionString, "Data Source=orders.db;");
+        ASSERT_EQ(report.Pages->Count(), 2);
+        const TfrPage& p0 = report.Pages->GetPage(0);
+        const TfrPage& p1 = report.Pages->GetPage(1);
+        EXPECT_EQ(p0.Background != nullptr, version >= 2);
+        if (p0.Background) {
+            EXPECT_FALSE(p0.Background->BadImage());
+            EXPECT_EQ(p0.Background->ImageWidth(), 32);
+            EXPECT_EQ(p0.BackgroundMode, 2);
+        }
+        // Custom landscape paper: stored 2000 x 1500, read back exchanged.
+        EXPECT_EQ(p1.PaperSize, 256);
+        EXPECT_EQ(p1.PaperWidth, 1500);
+        EXPECT_EQ(p1.PaperHeight, 2000);
+        ASSERT_EQ(p0.Objects.size(), 5u);
+        ASSERT_EQ(p1.Objects.size(), 2u);
+        auto* picture = dynamic_cast<TfrPictureView*>(p0.Objects[3].get());
+        ASSERT_NE(picture, nullptr);
+        EXPECT_FALSE(picture->Picture->BadImage());
+        EXPECT_EQ(picture->Picture->ImageHeight(), 32);
+        auto* sub = dynamic_cast<TfrSubReportView*>(p0.Objects[4].get());
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(sub->SubPage, 1);
+        EXPECT_EQ(p0.Objects[2]->Name, "Memo2");
+        EXPECT_EQ(dynamic_cast<TfrShapeView&>(*p1.Objects[1]).ShapeKind, 2);
+        EXPECT_EQ(report.Values->Name(0), "Amount");
+        EXPECT_EQ(report.Variables, (StringList { "Title=Invoices" }));
+    }
+}
+
+TEST_F(ReportFileTest, MissingFileRaisesAndKeepsTheReport)
+{
+    TfrReport report;
+    EXPECT_THROW(report.LoadFromFile("/nonexistent/x.omr"), StreamError);
+    EXPECT_TRUE(report.FileName.empty());
+}
+
+} // namespace
+} // namespace omx

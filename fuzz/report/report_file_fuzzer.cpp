@@ -1,0 +1,31 @@
+// Report streams as files hand them in: header, connection record, pages,
+// objects with pictures, values.
+#include "base/byte_stream.h"
+#include "imaging/bitmap.h"
+#include "report/model.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    omx::pictureLimits().maxPixels = 4'000'000;
+    omx::pictureLimits().maxDimension = 16384;
+    // Keep the pass phrase setting out of the user's settings.
+    ::setenv("OMBREXA_CONFIG_DIR", "/nonexistent/omx-fuzz", 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    omx::ByteViewStream stream({ data, size });
+    omx::TfrReport report;
+    report.LoadFromStream(stream);
+    // What was loaded must save again or be refused cleanly.
+    omx::MemoryStream out;
+    try {
+        report.SaveToStream(out);
+    } catch (const std::runtime_error&) {
+    }
+    return 0;
+}

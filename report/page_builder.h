@@ -1,0 +1,108 @@
+#pragma once
+
+#include "report/expr/report_expressions.h"
+#include "report/model.h"
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Page building: one pass over the design pages of a report, turning them
+// into prepared pages. TfrReport::Prepare runs the counting pass and the
+// final pass; this is what each pass does.
+
+#include "report/progress_window.h"
+
+namespace omx
+{
+
+// The running report as expressions see it: current bands, data sources,
+// page and record numbers, and the report's value and function events.
+class ReportBuildHost : public ReportExpressionHost
+{
+public:
+    explicit ReportBuildHost(TfrReport& report);
+    ExpressionBand* currentBand() override;
+    ExpressionBand* currentDataBand() override;
+    db::Dataset* currentBandDataSet() override;
+    TfrDataset* dataSourceForTable(const std::string& tableName) override;
+    Variant valueText() override;
+    int pageNo() override;
+    int recordNo() override;
+    int totalPages() override;
+    bool getValue(const std::string& name, Variant& value) override;
+    bool userFunction(const std::string& name, const Variant& p1, const Variant& p2,
+        const Variant& p3, std::string& val) override;
+
+private:
+    TfrReport& m_report;
+};
+
+// One build pass over a report's design pages.
+class PageBuilder
+{
+public:
+    PageBuilder(TfrReport& report, ReportEvaluator& evaluator);
+    // The progress window whose Cancel button is served between records.
+    void setProgressWindow(ReportProgressWindow* window) { m_window = window; }
+    void run();
+
+private:
+    void InitBands(TfrPage& page);
+    void DoneBands(TfrPage& page);
+    void ArrangeBands(TfrPage& page);
+    void BindDataset(TfrBand& band, const std::string& text);
+    void BindValueDatasets();
+    void BindObjectFields(TfrPage& page);
+    void Build(TfrPage& page);
+    void DataLoop(TfrPage& page, int level, int depth, bool groups);
+    void CountRecord(TfrPage& page, TfrBand& band);
+    std::string GroupValue(TfrBand& header);
+    void CheckGroups(TfrPage& page, TfrBand& data, const std::vector<TfrBand*>& headers);
+    void PrintPending(TfrPage& page);
+    void PrintOrDefer(TfrPage& page, TfrBand* band);
+    bool PrintBand(TfrBand* band);
+    int StretchHeight(TfrBand& band);
+    int CalcHeight(TfrBand& band);
+    void DrawObjects(TfrBand& band);
+    bool PrintObjects(TfrBand& band);
+    void PrintObject(TfrBand& band, TfrView& view);
+    bool CheckOverflow(TfrPage& page, TfrBand& band, int y, int height, bool dontBreak);
+    void NewColumn(TfrPage& page, TfrBand* band);
+    bool NewPage(TfrPage& page);
+    void FinishPages(TfrPage& page);
+    void SplitPrint(TfrBand& band);
+    void PrintSplitPart(TfrBand& band, TfrView& view, int top, int height, int state);
+    void ResetAfterPrint(TfrBand& band);
+    void Accumulate(TfrPage& page, TfrBand& dataBand);
+    void RunSubReports(TfrBand& band, std::size_t first);
+    bool ContinueSubReports(TfrBand& band, std::vector<std::pair<TfrPage*, bool>>& targets);
+    bool PlayDeferred(TfrPage& page);
+    void DoProgress(int n);
+    void ProcessMessages();
+    void ReportProcessingError();
+
+    TfrReport& m_report;
+    ReportEvaluator& m_evaluator;
+    ReportEngine& m_engine;
+    ReportProgressWindow* m_window = nullptr;
+    // Bands waiting to print with the first record of the level below.
+    std::vector<TfrBand*> m_pending;
+    // Nothing but page furniture has printed since the current page or
+    // column began; a band that does not fit then cannot fit anywhere.
+    bool m_fresh = false;
+    // Inside NewColumn or NewPage: headers that do not fit print anyway.
+    int m_breakDepth = 0;
+    // Sub-reports of a band left unfinished on a page that is itself
+    // printed by a sub-report.
+    std::map<TfrBand*, std::vector<std::pair<TfrPage*, bool>>> m_pendingTargets;
+    std::chrono::steady_clock::time_point m_lastMessages {};
+};
+
+// DoProgress: the report's OnProgress, else the progress window's text
+// ("Page %p of %t" in the final pass, "Page n" otherwise).
+void DoReportProgress(TfrReport& report, int n);
+
+} // namespace omx

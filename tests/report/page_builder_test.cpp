@@ -1,0 +1,533 @@
+// Page building over a small SQLite table: titles, page headers and
+// footers with their first- and last-page flags, two passes for the page
+// total, groups with footer totals, page breaks, bands that never fit,
+// processing errors and cancelled passes; and the print job's page order.
+#include "report/page_builder.h"
+
+#include "base/format_settings.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "gui/print_pdf.h"
+#include "gui/print_recording.h"
+#include "report/data_source.h"
+#include "report/expr/function_library.h"
+#include "report/prepared_pages.h"
+#include "report_test_support.h"
+#include "tests/db/db_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/gui/qt_gui_env.h"
+
+namespace omx
+{
+namespace
+{
+
+// One line of a prepared page: the text of a text object and its top.
+struct PrintedLine {
+    int top;
+    std::string text;
+};
+
+std::vector<PrintedLine> pageLines(TfrReport& report, int index)
+{
+    report.EMFPages->RebuildPage(index);
+    std::vector<PrintedLine> lines;
+    for (const auto& view : report.EMFPages->GetPage(index).Page->Objects)
+        if (view->ObjectType == gtMemo)
+            lines.push_back({ view->Top, StringListText(view->Lines) });
+    for (auto& l : lines)
+        while (!l.text.empty() && (l.text.back() == '\n' || l.text.back() == '\r'))
+            l.text.pop_back();
+    return lines;
+}
+
+std::vector<std::string> pageTexts(TfrReport& report, int index)
+{
+    std::vector<std::string> texts;
+    for (const auto& l : pageLines(report, index))
+        texts.push_back(l.text);
+    return texts;
+}
+
+class PageBuilderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetDefaultFormatSettings(FormatSettings::fixed());
+        ResetFunctionLibraries();
+        path = dir.file("orders.sqlite");
+        db::test::writeFile(path, "");
+        connection.open(path);
+        connection.executeScript("CREATE TABLE Orders (Id INTEGER PRIMARY KEY, "
+                                 "Customer VARCHAR(20), Amount REAL);");
+        source.Name = "Orders";
+        report.OnCreateDataset = [this](const std::string& name, TfrDataset*& ds) {
+            if (name == "Orders")
+                ds = &source;
+        };
+        page = &report.Pages->Add();
+        page->ChangePaper(9, 2100, 2970, poPortrait); // A4: 595 x 842 points
+    }
+
+    void addOrders(int count, const std::function<std::string(int)>& customer)
+    {
+        connection.executeScript("BEGIN;");
+        for (int i = 1; i <= count; ++i)
+            connection.executeCommand("INSERT INTO Orders (Id, Customer, Amount) VALUES (?, ?, ?)",
+                { db::Value::integer(i), db::Value::text(customer(i)), db::Value::real(i * 1.5) });
+        connection.executeScript("COMMIT;");
+        orders.openQuery("SELECT Id, Customer, Amount FROM Orders ORDER BY Customer, Id");
+        source.SetDataSet(&orders);
+    }
+
+    TfrBandView& band(int type, int top, int height, const std::string& name,
+        std::uint16_t flags = flBandOnFirstPage | flBandOnLastPage,
+        const std::string& formatText = {})
+    {
+        auto b = std::make_unique<TfrBandView>();
+        b->SetBandType(type);
+        b->Name = name;
+        b->Top = top;
+        b->Height = height;
+        b->Width = 500;
+        b->Flags = flags;
+        b->FormatText = formatText;
+        auto& ref = *b;
+        page->Objects.push_back(std::move(b));
+        return ref;
+    }
+
+    TfrMemoView& memo(int top, const std::string& text, std::uint16_t flags = 0, int height = 16)
+    {
+        auto m = std::make_unique<TfrMemoView>();
+        m->Left = 40;
+        m->Top = top;
+        m->Width = 300;
+        m->Height = height;
+        m->Lines = { text };
+        m->Flags = flags;
+        auto& ref = *m;
+        page->Objects.push_back(std::move(m));
+        return ref;
+    }
+
+    // Title, a page header printed from the second page on, a data band of
+    // customer and amount, and "Page N of M" in the page footer.
+    void listReport(std::uint16_t footerFlags = flBandOnFirstPage | flBandOnLastPage)
+    {
+        band(btReportTitle, 40, 30, "Title");
+        memo(45, "Orders by customer");
+        band(btPageHeader, 80, 20, "PageHeader", flBandOnLastPage);
+        memo(82, "Customer / Amount");
+        band(btMasterData, 120, 20, "MasterData1", 0, "Orders");
+        memo(122, "[Orders.Customer] [Orders.Amount]");
+        band(btPageFooter, 780, 20, "PageFooter", footerFlags);
+        memo(782, "Page [PAGE#] of [TOTALPAGES]");
+    }
+
+    db::test::TempDir dir;
+    std::string path;
+    db::Connection connection;
+    db::Dataset orders { connection };
+    TfrDBDataSet source;
+    TfrReport report;
+    TfrPage* page = nullptr;
+};
+
+TEST_F(PageBuilderTest, ListWithTitleHeaderAndPageTotalInTwoPasses)
+{
+    addOrders(100, [](int i) { return "C" + std::to_string(1000 + i); });
+    listReport();
+    std::vector<int> begun;
+    report.OnBeginPage = [&](int n) { begun.push_back(n); };
+    ASSERT_TRUE(report.Prepare());
+    const int pages = report.EMFPages->Count();
+    // 36 rows fit the first page below the title, 36 the others below the
+    // page header (746 points between the top margin and the footer).
+    ASSERT_EQ(pages, 3);
+    EXPECT_EQ(Engine().TotalPages, 3);
+    EXPECT_EQ(report.TwoPass, -1);
+    // Both passes add their pages.
+    EXPECT_EQ(begun, (std::vector<int> { 0, 1, 2, 0, 1, 2 }));
+
+    int next = 1;
+    for (int p = 0; p < pages; ++p) {
+        const auto texts = pageTexts(report, p);
+        ASSERT_GE(texts.size(), 2u);
+        if (p == 0)
+            EXPECT_EQ(texts.front(), "Orders by customer");
+        else
+            EXPECT_EQ(texts.front(), "Customer / Amount");
+        EXPECT_EQ(texts.back(), "Page " + std::to_string(p + 1) + " of " + std::to_string(pages));
+        for (const auto& t : texts)
+            if (t.rfind("C1", 0) == 0) {
+                EXPECT_EQ(t.substr(0, 5), "C" + std::to_string(1000 + next)) << p;
+                ++next;
+            }
+    }
+    EXPECT_EQ(next, 101) << "every record printed once, in order";
+    // Rows follow each other 20 points apart from the top margin.
+    const auto first = pageLines(report, 0);
+    EXPECT_EQ(first[0].top, 36 + 5);
+    EXPECT_EQ(first[1].top, 36 + 30 + 2);
+    EXPECT_EQ(first[2].top, 36 + 30 + 20 + 2);
+}
+
+TEST_F(PageBuilderTest, PageFooterFlagsForFirstAndLastPage)
+{
+    addOrders(60, [](int i) { return "C" + std::to_string(1000 + i); });
+    listReport(0); // neither on the first nor on the last page
+    std::vector<int> ended;
+    report.OnEndPage = [&](int n) { ended.push_back(n); };
+    ASSERT_TRUE(report.Prepare());
+    ASSERT_EQ(report.EMFPages->Count(), 2);
+    EXPECT_NE(pageTexts(report, 0).back().rfind("Page", 0), 0u);
+    EXPECT_NE(pageTexts(report, 1).back().rfind("Page", 0), 0u);
+    EXPECT_TRUE(ended.empty());
+
+    report.Pages->GetPage(0).Objects[6]->Flags = flBandOnLastPage;
+    ended.clear();
+    ASSERT_TRUE(report.Prepare());
+    EXPECT_NE(pageTexts(report, 0).back().rfind("Page", 0), 0u);
+    EXPECT_EQ(pageTexts(report, 1).back(), "Page 2 of 2");
+    EXPECT_EQ(ended, (std::vector<int> { 1, 1 })); // once per pass
+}
+
+TEST_F(PageBuilderTest, PageHeaderOnTheFirstPageOnlyWithItsFlag)
+{
+    addOrders(5, [](int i) { return "C" + std::to_string(i); });
+    listReport();
+    ASSERT_TRUE(report.Prepare());
+    auto texts = pageTexts(report, 0);
+    EXPECT_EQ(texts[0], "Orders by customer");
+    EXPECT_EQ(texts[1], "C1 1.5");
+
+    page->Objects[2]->Flags |= flBandOnFirstPage;
+    ASSERT_TRUE(report.Prepare());
+    texts = pageTexts(report, 0);
+    EXPECT_EQ(texts[1], "Customer / Amount");
+    EXPECT_EQ(texts[2], "C1 1.5");
+}
+
+TEST_F(PageBuilderTest, GroupsPrintHeadersAndFooterTotals)
+{
+    addOrders(9, [](int i) { return i <= 4 ? "Ann" : i <= 5 ? "Bob" : "Cy"; });
+    band(btGroupHeader, 60, 20, "GroupHeader1", 0, "[Orders.Customer]");
+    memo(62, "Customer [Orders.Customer]");
+    band(btMasterData, 90, 20, "MasterData1", 0, "Orders");
+    memo(92, "[Orders.Id]: [Orders.Amount]");
+    band(btGroupFooter, 120, 20, "GroupFooter1", 0);
+    memo(122, "SUM([Orders.Amount])|0.00", flFormula);
+    memo(122, "COUNT(MasterData1)", flFormula).Left = 400;
+    band(btReportSummary, 150, 20, "Summary", 0);
+    memo(152, "SUM([Orders.Amount], MasterData1)|0.00", flFormula);
+    ASSERT_TRUE(report.Prepare()) << Engine().ProcessingErrorText;
+    ASSERT_EQ(report.EMFPages->Count(), 1);
+    const std::vector<std::string> expected = { "Customer Ann", "1: 1.5", "2: 3", "3: 4.5", "4: 6",
+        "15.00", "4", "Customer Bob", "5: 7.5", "7.50", "1", "Customer Cy", "6: 9", "7: 10.5",
+        "8: 12", "9: 13.5", "45.00", "4", "67.50" };
+    EXPECT_EQ(pageTexts(report, 0), expected);
+}
+
+TEST_F(PageBuilderTest, DataBandPageBreakAfterEachRecordButTheLast)
+{
+    addOrders(3, [](int i) { return "C" + std::to_string(i); });
+    band(btMasterData, 60, 20, "MasterData1", flBandPageBreak, "Orders");
+    memo(62, "[Orders.Customer]");
+    ASSERT_TRUE(report.Prepare());
+    ASSERT_EQ(report.EMFPages->Count(), 3);
+    for (int p = 0; p < 3; ++p)
+        EXPECT_EQ(pageTexts(report, p), (std::vector<std::string> { "C" + std::to_string(p + 1) }));
+}
+
+TEST_F(PageBuilderTest, BandThatCanNeverFitEndsTheBuild)
+{
+    addOrders(4, [](int i) { return "C" + std::to_string(i); });
+    band(btPageHeader, 40, 900, "PageHeader", flBandOnFirstPage);
+    memo(42, "Too tall header");
+    band(btMasterData, 960, 1200, "MasterData1", 0, "Orders");
+    memo(962, "[Orders.Customer]");
+    ASSERT_TRUE(report.Prepare());
+    // Each record takes a page of its own; no page is added without end.
+    EXPECT_LE(report.EMFPages->Count(), 5);
+    int records = 0;
+    for (int p = 0; p < report.EMFPages->Count(); ++p)
+        for (const auto& t : pageTexts(report, p))
+            records += t.rfind("C", 0) == 0;
+    EXPECT_EQ(records, 4);
+}
+
+TEST_F(PageBuilderTest, ProcessingErrorMakesPrepareFail)
+{
+    addOrders(5, [](int i) { return "C" + std::to_string(i); });
+    band(btMasterData, 60, 20, "MasterData1", 0, "Orders");
+    memo(62, "[Orders.Customer]");
+    int calls = 0;
+    report.OnEnterRect = [&](StringList&, TfrView&) {
+        if (++calls == 3)
+            throw std::runtime_error("no such field");
+    };
+    EXPECT_FALSE(report.Prepare());
+    EXPECT_TRUE(Engine().ProcessingError);
+    EXPECT_EQ(Engine().ProcessingErrorText,
+        "An error occured during processing.\r[Orders.Customer]\rPartition: Data Body");
+    EXPECT_EQ(report.TwoPass, -1);
+    EXPECT_FALSE(report.Terminated);
+    // The pages built before the error stay for the caller.
+    EXPECT_EQ(pageTexts(report, 0), (std::vector<std::string> { "C1", "C2" }));
+
+    report.OnEnterRect = nullptr;
+    EXPECT_TRUE(report.Prepare());
+    EXPECT_FALSE(Engine().ProcessingError);
+}
+
+TEST_F(PageBuilderTest, CancelledCountingPassRunsNoFinalPass)
+{
+    addOrders(200, [](int i) { return "C" + std::to_string(1000 + i); });
+    listReport();
+    int finalPassPages = 0;
+    report.OnProgress = [&](int n) {
+        if (report.FinalPass)
+            ++finalPassPages;
+        if (n == 3) {
+            report.Terminated = true;
+            report.Cancelled = true;
+        }
+    };
+    EXPECT_FALSE(report.Prepare());
+    EXPECT_TRUE(report.Cancelled);
+    EXPECT_EQ(finalPassPages, 0);
+    EXPECT_EQ(Engine().TotalPages, report.EMFPages->Count());
+    EXPECT_LT(Engine().TotalPages, 6);
+}
+
+TEST_F(PageBuilderTest, ErrorsOutsideObjectsPropagateAndLeaveTheReportReusable)
+{
+    addOrders(3, [](int i) { return "C" + std::to_string(i); });
+    band(btMasterData, 60, 20, "MasterData1", 0, "Orders");
+    memo(62, "[Orders.Customer]");
+    source.OnFirst = [](TfrDataset&) { throw std::runtime_error("table gone"); };
+    EXPECT_THROW(report.Prepare(), std::runtime_error);
+    EXPECT_EQ(report.TwoPass, -1);
+    EXPECT_EQ(Engine().Evaluator, nullptr);
+    source.OnFirst = nullptr;
+    EXPECT_TRUE(report.Prepare());
+    EXPECT_EQ(report.EMFPages->Count(), 1);
+}
+
+// ---- printing --------------------------------------------------------------
+
+TEST(PageList, Ranges)
+{
+    struct Case {
+        const char* text;
+        std::vector<int> printed; // of pages 1..8
+    };
+    for (const Case& c : { Case { "", { 1, 2, 3, 4, 5, 6, 7, 8 } },
+             Case { "1,3-5", { 1, 3, 4, 5 } }, Case { " 2 , 7 - 8 ", { 2, 7, 8 } },
+             Case { "5-3", {} }, Case { "4", { 4 } }, Case { "9", {} } }) {
+        const PageRanges ranges = ParsePageList(c.text);
+        std::vector<int> printed;
+        for (int p = 1; p <= 8; ++p)
+            if (ranges.contains(p))
+                printed.push_back(p);
+        EXPECT_EQ(printed, c.printed) << c.text;
+    }
+    for (const char* bad : { "1,a", "1,,2", "-3", "1-", "x-2" })
+        EXPECT_THROW(ParsePageList(bad), std::invalid_argument) << bad;
+    // A huge range is held as a range, not as its numbers.
+    EXPECT_TRUE(ParsePageList("1-2000000000").contains(1999999999));
+}
+
+class PrintJobTest : public PageBuilderTest
+{
+};
+
+TEST_F(PrintJobTest, CopiesCollatedAndPaperChangesKeepOneJob)
+{
+    addOrders(3, [](int i) { return "C" + std::to_string(i); });
+    band(btMasterData, 60, 20, "MasterData1", flBandPageBreak, "Orders");
+    memo(62, "[Orders.Customer]");
+    ASSERT_TRUE(report.Prepare());
+    ASSERT_EQ(report.EMFPages->Count(), 3);
+    // The second page on landscape paper.
+    auto& second = report.EMFPages->GetPage(1);
+    second.Orientation = poLandscape;
+    std::swap(second.PaperWidth, second.PaperHeight);
+
+    RecordingPrintTarget target;
+    report.PrintPreparedTo(target, "", 2);
+    EXPECT_EQ(target.calls(),
+        (std::vector<std::string> {
+            "begin Untitled Report", "page", "page", "page", "page", "page", "page", "end" }));
+    ASSERT_EQ(target.pages().size(), 6u);
+    EXPECT_EQ(target.pages()[0].paper.orientation, 0);
+    EXPECT_EQ(target.pages()[2].paper.orientation, 1);
+    EXPECT_EQ(target.pages()[2].paper.paperWidth, 2100);
+    EXPECT_EQ(target.pages()[3].paper.orientation, 1);
+    EXPECT_EQ(target.pages()[4].paper.orientation, 0);
+
+    RecordingPrintTarget some;
+    report.Title = "Orders";
+    report.PrintPreparedTo(some, "3, 1", 0);
+    EXPECT_EQ(some.calls(), (std::vector<std::string> { "begin Orders", "page", "page", "end" }));
+    EXPECT_EQ(some.pages().size(), 2u);
+
+    RecordingPrintTarget none;
+    EXPECT_THROW(report.PrintPreparedTo(none, "1,x", 1), std::invalid_argument);
+    EXPECT_TRUE(none.calls().empty());
+}
+
+TEST_F(PrintJobTest, CancelAbortsAfterThePagePrinted)
+{
+    addOrders(3, [](int i) { return "C" + std::to_string(i); });
+    band(btMasterData, 60, 20, "MasterData1", flBandPageBreak, "Orders");
+    memo(62, "[Orders.Customer]");
+    ASSERT_TRUE(report.Prepare());
+    RecordingPrintTarget target;
+    report.OnProgress = [&](int n) {
+        if (n == 2)
+            report.Terminated = true;
+    };
+    report.PrintPreparedTo(target, "", 1);
+    EXPECT_EQ(target.calls(),
+        (std::vector<std::string> { "begin Untitled Report", "page", "page", "abort" }));
+    EXPECT_EQ(target.pages().size(), 2u);
+    EXPECT_FALSE(report.Terminated);
+}
+
+} // namespace
+} // namespace omx
+
+namespace omx
+{
+namespace
+{
+
+// Invoices of the Chinook sample database grouped by country, with country
+// totals, a grand total and "Page N of M"; totals checked against SQL.
+TEST(ChinookReport, InvoicesByCountryWithTotals)
+{
+    SetDefaultFormatSettings(FormatSettings::fixed());
+    ResetFunctionLibraries();
+    db::test::TempDir dir;
+    db::Connection connection;
+    connection.open(db::test::copyChinook(dir));
+    db::Dataset invoices(connection);
+    invoices.openQuery("SELECT i.InvoiceId, i.InvoiceDate, c.Country, c.LastName, i.Total "
+                       "FROM Invoice i JOIN Customer c ON c.CustomerId = i.CustomerId "
+                       "ORDER BY c.Country, i.InvoiceId");
+    TfrDBDataSet source;
+    source.SetDataSet(&invoices);
+    TfrReport report;
+    report.OnCreateDataset = [&](const std::string& name, TfrDataset*& ds) {
+        if (name == "Invoices")
+            ds = &source;
+    };
+    TfrPage& page = report.Pages->Add();
+    page.ChangePaper(9, 2100, 2970, poPortrait);
+    auto add = [&page](std::unique_ptr<TfrView> v) { page.Objects.push_back(std::move(v)); };
+    auto band = [&](int type, int top, int height, const char* name, std::uint16_t flags,
+                    const char* text) {
+        auto b = std::make_unique<TfrBandView>();
+        b->SetBandType(type);
+        b->Name = name;
+        b->Top = top;
+        b->Height = height;
+        b->Flags = flags;
+        b->FormatText = text;
+        add(std::move(b));
+    };
+    auto memo = [&](int left, int top, const char* text, std::uint16_t flags = 0) {
+        auto m = std::make_unique<TfrMemoView>();
+        m->Left = left;
+        m->Top = top;
+        m->Width = 120;
+        m->Height = 14;
+        m->Lines = { text };
+        m->Flags = flags;
+        add(std::move(m));
+    };
+    band(btPageHeader, 40, 20, "PageHeader1", flBandOnFirstPage, "");
+    memo(36, 42, "Invoices by country");
+    band(btGroupHeader, 70, 18, "GroupHeader1", 0, "[Invoices.Country]");
+    memo(36, 72, "[Invoices.Country]");
+    band(btMasterData, 90, 14, "MasterData1", 0, "Invoices");
+    memo(36, 90, "[Invoices.InvoiceId]");
+    memo(160, 90, "[Invoices.LastName]");
+    memo(400, 90, "[Invoices.Total|#,##0.00]");
+    band(btGroupFooter, 110, 18, "GroupFooter1", 0, "");
+    memo(36, 112, "Total");
+    memo(400, 112, "SUM([Invoices.Total])|#,##0.00", flFormula);
+    band(btReportSummary, 140, 18, "Summary1", 0, "");
+    memo(400, 142, "SUM([Invoices.Total], MasterData1, 1)|#,##0.00", flFormula);
+    band(btPageFooter, 790, 16, "PageFooter1", flBandOnFirstPage | flBandOnLastPage, "");
+    memo(36, 792, "Page [PAGE#] of [TOTALPAGES]");
+    ASSERT_TRUE(report.Prepare()) << Engine().ProcessingErrorText;
+
+    // Country totals as the database computes them.
+    db::Dataset sums(connection);
+    sums.openQuery("SELECT c.Country, printf('%.2f', SUM(i.Total)) FROM Invoice i "
+                   "JOIN Customer c ON c.CustomerId = i.CustomerId GROUP BY c.Country "
+                   "ORDER BY c.Country");
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (sums.first(); !sums.eof(); sums.next())
+        expected.push_back({ sums.field(0).asString(), sums.field(1).asString() });
+    ASSERT_EQ(expected.size(), 24u);
+
+    const int pages = report.EMFPages->Count();
+    ASSERT_GT(pages, 5);
+    std::vector<std::pair<std::string, std::string>> printed;
+    std::string country, grandTotal;
+    int invoicesPrinted = 0;
+    for (int p = 0; p < pages; ++p) {
+        const auto lines = pageLines(report, p);
+        EXPECT_EQ(lines.front().text, "Invoices by country");
+        EXPECT_EQ(
+            lines.back().text, "Page " + std::to_string(p + 1) + " of " + std::to_string(pages));
+        // Lines of one band share their top.
+        for (std::size_t k = 1; k + 1 < lines.size();) {
+            std::size_t end = k;
+            while (end < lines.size() - 1 && lines[end].top == lines[k].top)
+                ++end;
+            const std::size_t n = end - k;
+            if (n == 3)
+                ++invoicesPrinted;
+            else if (n == 2 && lines[k].text == "Total")
+                printed.push_back({ country, lines[k + 1].text });
+            else if (n == 1 && std::isdigit(static_cast<unsigned char>(lines[k].text[0])))
+                grandTotal = lines[k].text;
+            else if (n == 1)
+                country = lines[k].text;
+            k = end;
+        }
+    }
+    EXPECT_EQ(printed, expected);
+    EXPECT_EQ(invoicesPrinted, 412);
+    EXPECT_EQ(grandTotal, "2,328.60");
+
+    // Printed to a PDF file: one PDF page per prepared page. Set
+    // OMX_KEEP_REPORT_PDF to a file name to keep the file for a look.
+    const std::string pdfPath = dir.file("invoices.pdf");
+    {
+        PdfPrintTarget pdf(pdfPath, 150);
+        report.Title = "Invoices";
+        report.PrintPreparedTo(pdf, "", 1);
+    }
+    const std::string bytes = db::test::readFile(pdfPath);
+    int pdfPages = 0;
+    for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos;
+         at = bytes.find("/Type /Page", at + 1))
+        pdfPages += bytes.compare(at, 12, "/Type /Pages") != 0;
+    EXPECT_EQ(pdfPages, pages);
+    if (const char* keep = std::getenv("OMX_KEEP_REPORT_PDF"))
+        db::test::copyFile(pdfPath, keep);
+}
+
+} // namespace
+} // namespace omx
