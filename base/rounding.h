@@ -13,4 +13,15 @@ std::int64_t Round(double value);
 // "Trunc": toward zero, clamped like Round.
 std::int64_t Trunc(double value);
 
+// The smaller and the larger of two integers; the one definition every layer
+// uses.
+inline int IntMin(int a, int b)
+{
+    return a < b ? a : b;
+}
+inline int IntMax(int a, int b)
+{
+    return a > b ? a : b;
+}
+
 } // namespace omx

@@ -2,12 +2,17 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QRawFont>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 
 namespace omx
 {
@@ -31,21 +36,6 @@ std::string lower(std::string_view s)
     std::string out(s);
     for (char& c : out)
         c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-// Code points of a QString (surrogate pairs kept together).
-std::vector<QString> codePoints(const QString& s)
-{
-    std::vector<QString> out;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i].isHighSurrogate() && i + 1 < s.size()) {
-            out.push_back(s.mid(i, 2));
-            ++i;
-        } else {
-            out.push_back(QString(s[i]));
-        }
-    }
     return out;
 }
 
@@ -214,6 +204,48 @@ QFont MakeQFont(const CanvasFont& font, int pixelsPerInch)
     return f;
 }
 
+// The QFont made from the canvas's font, what the painter made of it and
+// the measures of that. Widths of single characters are kept because
+// spaced text asks for them line after line.
+struct Canvas::FontCache {
+    CanvasFont font;
+    QFont qfont;
+    QFont painterFont;
+    QFontMetrics metrics { QFont() };
+    std::optional<QRawFont> rawFont;
+    std::unordered_map<char32_t, int> charWidths;
+    // Widths of whole texts: report columns repeat their values often.
+    QHash<QString, int> textWidths;
+    bool painterSet = false;
+};
+
+namespace
+{
+
+// A code point of a QString and where it starts.
+struct CodePoint {
+    char32_t code;
+    qsizetype start;
+    qsizetype length;
+};
+
+std::vector<CodePoint> codePointSpans(const QString& s)
+{
+    std::vector<CodePoint> out;
+    out.reserve(size_t(s.size()));
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].isHighSurrogate() && i + 1 < s.size()) {
+            out.push_back({ QChar::surrogateToUcs4(s[i], s[i + 1]), i, 2 });
+            ++i;
+        } else {
+            out.push_back({ s[i].unicode(), i, 1 });
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 Canvas::Canvas(QPainter& painter, int pixelsPerInch)
     : m_painter(painter)
     , m_pixelsPerInch(pixelsPerInch > 0 ? pixelsPerInch : 96)
@@ -260,9 +292,82 @@ void Canvas::applyBrush()
     m_painter.setBrush(QBrush(qcolor(m_brush.color), qtBrushStyle(m_brush.style)));
 }
 
+Canvas::FontCache& Canvas::currentFont()
+{
+    if (!m_fontCache) {
+        m_fontCache = std::make_unique<FontCache>();
+        m_fontCache->font = m_font;
+        m_fontCache->qfont = MakeQFont(m_font, m_pixelsPerInch);
+    }
+    FontCache& c = *m_fontCache;
+    if (!(c.font == m_font)) {
+        c.font = m_font;
+        c.qfont = MakeQFont(m_font, m_pixelsPerInch);
+        c.painterSet = false;
+    }
+    // The painter's font may have been changed behind the canvas's back.
+    if (!c.painterSet || !(m_painter.font() == c.painterFont)) {
+        m_painter.setFont(c.qfont);
+        c.painterFont = m_painter.font();
+        c.metrics = QFontMetrics(c.painterFont);
+        c.rawFont.reset();
+        c.charWidths.clear();
+        c.textWidths.clear();
+        c.painterSet = true;
+    }
+    return c;
+}
+
 void Canvas::applyFont()
 {
-    m_painter.setFont(MakeQFont(m_font, m_pixelsPerInch));
+    currentFont();
+}
+
+int Canvas::charWidth(char32_t code, const QString& character)
+{
+    FontCache& c = currentFont();
+    const auto it = c.charWidths.find(code);
+    if (it != c.charWidths.end())
+        return it->second;
+    const int w = c.metrics.horizontalAdvance(character);
+    c.charWidths.emplace(code, w);
+    return w;
+}
+
+// The text as one run of glyphs, each character at its advance from the
+// run's origin on the baseline. Declines (returns false) where the font
+// lacks a glyph (the character comes from a fallback font then), where
+// characters do not map one to one onto glyphs and where lines decorate
+// the text, so that the caller draws character by character.
+bool Canvas::makeGlyphRun(const QString& text, const std::vector<int>& advances, QGlyphRun& run)
+{
+    FontCache& c = currentFont();
+    const QFont& f = c.painterFont;
+    if (f.underline() || f.strikeOut() || f.overline())
+        return false;
+    if (!c.rawFont)
+        c.rawFont = QRawFont::fromFont(f);
+    if (!c.rawFont->isValid())
+        return false;
+    const std::vector<CodePoint> points = codePointSpans(text);
+    const QList<quint32> glyphs = c.rawFont->glyphIndexesForString(text);
+    if (size_t(glyphs.size()) != points.size())
+        return false;
+    QList<QPointF> positions;
+    positions.reserve(glyphs.size());
+    int cx = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (glyphs[qsizetype(i)] == 0)
+            return false;
+        positions.append(QPointF(cx, 0));
+        cx += i < advances.size()
+            ? advances[i]
+            : charWidth(points[i].code, text.mid(points[i].start, points[i].length));
+    }
+    run.setRawFont(*c.rawFont);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    return true;
 }
 
 void Canvas::applyClip()
@@ -419,9 +524,8 @@ void Canvas::notifyText(int x, int y, std::string_view text)
 
 void Canvas::TextOut(int x, int y, std::string_view text)
 {
-    applyFont();
+    const QFontMetrics& fm = currentFont().metrics;
     const QString s = qstr(text);
-    QFontMetrics fm(m_painter.font());
     if (m_brush.style != BrushStyle::Clear)
         m_painter.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.ascent() + fm.descent()),
             qcolor(m_brush.color));
@@ -434,19 +538,36 @@ void Canvas::TextOut(int x, int y, std::string_view text)
 void Canvas::TextOutAdvances(
     int x, int y, std::string_view text, const std::vector<int>& advances, const CanvasRect* clip)
 {
-    applyFont();
+    const int baseline = y + currentFont().metrics.ascent();
     const QString s = qstr(text);
-    QFontMetrics fm(m_painter.font());
+    const QRect clipRect
+        = clip ? QRect(clip->left, clip->top, clip->width(), clip->height()) : QRect();
+    QGlyphRun run;
+    if (makeGlyphRun(s, advances, run)) {
+        // Clipping what lies inside the clip anyway changes nothing on the
+        // page but costs a saved state and a clip path per line.
+        const QPointF origin(x, baseline);
+        if (!clip || QRectF(clipRect).contains(run.boundingRect().translated(origin))) {
+            m_painter.setPen(qcolor(m_font.spec.color));
+            m_painter.drawGlyphRun(origin, run);
+            notifyText(x, y, text);
+            return;
+        }
+    }
     m_painter.save();
     if (clip)
-        m_painter.setClipRect(QRect(clip->left, clip->top, clip->width(), clip->height()),
-            m_hasClip ? Qt::IntersectClip : Qt::ReplaceClip);
+        m_painter.setClipRect(clipRect, m_hasClip ? Qt::IntersectClip : Qt::ReplaceClip);
     m_painter.setPen(qcolor(m_font.spec.color));
-    int cx = x;
-    const std::vector<QString> chars = codePoints(s);
-    for (size_t i = 0; i < chars.size(); ++i) {
-        m_painter.drawText(QPoint(cx, y + fm.ascent()), chars[i]);
-        cx += i < advances.size() ? advances[i] : fm.horizontalAdvance(chars[i]);
+    if (!run.isEmpty()) {
+        m_painter.drawGlyphRun(QPointF(x, baseline), run);
+    } else {
+        int cx = x;
+        const std::vector<CodePoint> points = codePointSpans(s);
+        for (size_t i = 0; i < points.size(); ++i) {
+            const QString character = s.mid(points[i].start, points[i].length);
+            m_painter.drawText(QPoint(cx, baseline), character);
+            cx += i < advances.size() ? advances[i] : charWidth(points[i].code, character);
+        }
     }
     m_painter.restore();
     notifyText(x, y, text);
@@ -454,43 +575,47 @@ void Canvas::TextOutAdvances(
 
 int Canvas::TextWidth(std::string_view text)
 {
-    applyFont();
-    return QFontMetrics(m_painter.font()).horizontalAdvance(qstr(text));
+    FontCache& c = currentFont();
+    const QString s = qstr(text);
+    const auto it = c.textWidths.constFind(s);
+    if (it != c.textWidths.constEnd())
+        return *it;
+    // Bounded, as a long report has many different values.
+    if (c.textWidths.size() >= 4096)
+        c.textWidths.clear();
+    const int w = c.metrics.horizontalAdvance(s);
+    c.textWidths.insert(s, w);
+    return w;
 }
 
 int Canvas::TextHeight(std::string_view)
 {
-    applyFont();
-    QFontMetrics fm(m_painter.font());
+    const QFontMetrics& fm = currentFont().metrics;
     return fm.ascent() + fm.descent();
 }
 
 std::vector<int> Canvas::CharWidths(std::string_view text)
 {
-    applyFont();
-    QFontMetrics fm(m_painter.font());
+    const QString s = qstr(text);
     std::vector<int> out;
-    for (const QString& c : codePoints(qstr(text)))
-        out.push_back(fm.horizontalAdvance(c));
+    for (const CodePoint& p : codePointSpans(s))
+        out.push_back(charWidth(p.code, s.mid(p.start, p.length)));
     return out;
 }
 
 int Canvas::FontAscent()
 {
-    applyFont();
-    return QFontMetrics(m_painter.font()).ascent();
+    return currentFont().metrics.ascent();
 }
 
 int Canvas::FontDescent()
 {
-    applyFont();
-    return QFontMetrics(m_painter.font()).descent();
+    return currentFont().metrics.descent();
 }
 
 int Canvas::DrawText(std::string_view text, CanvasRect& rect, unsigned flags)
 {
-    applyFont();
-    const QFontMetrics fm(m_painter.font());
+    const QFontMetrics& fm = currentFont().metrics;
     const int lineHeight = fm.ascent() + fm.descent();
     QString s = qstr(text);
     if (!(flags & DT_NOPREFIX))

@@ -13,12 +13,15 @@
 #include "base/font_spec.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class QPainter;
 class QFont;
+class QString;
+class QGlyphRun;
 
 namespace omx
 {
@@ -78,6 +81,7 @@ struct CanvasBrush {
 struct CanvasFont {
     FontSpec spec;
     int height = 0;
+    bool operator==(const CanvasFont&) const = default;
 };
 
 // DrawText flags (GDI's values).
@@ -185,6 +189,10 @@ private:
     void applyClip();
     void notifyText(int x, int y, std::string_view text);
     void drawThinLine(CanvasPoint from, CanvasPoint to);
+    struct FontCache;
+    FontCache& currentFont();
+    int charWidth(char32_t code, const QString& character);
+    bool makeGlyphRun(const QString& text, const std::vector<int>& advances, QGlyphRun& run);
 
     QPainter& m_painter;
     int m_pixelsPerInch;
@@ -195,6 +203,7 @@ private:
     bool m_hasClip = false;
     CanvasRect m_clip;
     TextObserver m_textObserver;
+    std::unique_ptr<FontCache> m_fontCache;
 };
 
 // Restores the canvas's clip when it goes out of scope.

@@ -16,11 +16,6 @@ int VelScreenColorCount()
     return GetScreenColorCount();
 }
 
-int IntMax(int a, int b)
-{
-    return a > b ? a : b;
-}
-
 double FloatMin(double a, double b)
 {
     return b >= a ? a : b;

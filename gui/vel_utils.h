@@ -4,6 +4,7 @@
 // (see theme_utils.h) plus the button face, the stepped gradient and small
 // numeric helpers.
 
+#include "base/rounding.h"
 #include "gui/theme_utils.h"
 
 #include <functional>
@@ -22,7 +23,6 @@ void DrawThemeButtonFace(
 void FillSteppedGradient(
     QPainter& painter, const QRect& rect, Color fromColor, Color toColor, int direction);
 
-int IntMax(int a, int b);
 double FloatMin(double a, double b);
 double FloatMax(double a, double b);
 

@@ -167,7 +167,8 @@ void TADOTableForm::GetGridClientInfo(
         width = grid->viewport()->width();
         height = grid->viewport()->height();
     }
-    SetHostVariable(widthVariable, std::to_string(g.model().reportedClientWidth(width)));
+    SetHostVariable(
+        widthVariable, std::to_string(width > 0 ? g.model().reportedClientWidth(width) : 0));
     SetHostVariable(heightVariable, std::to_string(height));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/rounding.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -35,15 +37,6 @@ std::string ReplaceAll(std::string_view text, std::string_view find, std::string
 // one; double quotes protect separators and are dropped). `fallback` when
 // that token is missing or empty.
 std::string PickToken(std::string_view text, int index, std::string_view fallback);
-
-inline int IntMin(int a, int b)
-{
-    return a < b ? a : b;
-}
-inline int IntMax(int a, int b)
-{
-    return a > b ? a : b;
-}
 
 // Four or eight upper-case hexadecimal digits (high word first).
 std::string HexWord(std::uint16_t value);

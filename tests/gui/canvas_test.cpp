@@ -280,3 +280,65 @@ TEST_F(DrawTextTest, TextOutOnSolidBrushFillsTheCell)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(s.image().pixel(5, 5 + h - 1), qRgb(0, 0, 255));
 }
+
+TEST_F(DrawTextTest, SpacedTextPutsEachCharacterAtItsAdvanceAndClipsOnlyOverflow)
+{
+    Canvas& c = s.canvas();
+    c.font().height = -20;
+    // Ink columns of the row band [y0, y1).
+    auto inkColumns = [this](int y0, int y1) {
+        std::vector<int> xs;
+        const QImage& img = s.image();
+        for (int x = 0; x < img.width(); ++x)
+            for (int y = y0; y < y1; ++y)
+                if (img.pixel(x, y) != qRgb(255, 255, 255)) {
+                    xs.push_back(x);
+                    break;
+                }
+        return xs;
+    };
+    c.TextOutAdvances(10, 0, "III", { 60, 60, 60 });
+    const CanvasRect clip { 0, 40, 75, 80 };
+    c.TextOutAdvances(10, 40, "III", { 60, 60, 60 }, &clip);
+    const CanvasRect wide { 0, 100, 400, 140 };
+    c.TextOutAdvances(10, 100, "III", { 60, 60, 60 }, &wide);
+
+    const std::vector<int> free = inkColumns(0, 40);
+    ASSERT_FALSE(free.empty());
+    // Three strokes, 60 pixels apart.
+    std::vector<int> starts { free[0] };
+    for (size_t i = 1; i < free.size(); ++i)
+        if (free[i] > free[i - 1] + 1)
+            starts.push_back(free[i]);
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts[1] - starts[0], 60);
+    EXPECT_EQ(starts[2] - starts[1], 60);
+    // The clip keeps the first two strokes only; a clip that holds the
+    // whole text changes nothing.
+    const std::vector<int> clipped = inkColumns(40, 80);
+    ASSERT_FALSE(clipped.empty());
+    EXPECT_EQ(clipped.front(), free.front());
+    EXPECT_LT(clipped.back(), 75);
+    EXPECT_GT(clipped.back(), starts[1]);
+    EXPECT_EQ(inkColumns(100, 140), free);
+    EXPECT_EQ(lines.size(), 3u);
+}
+
+TEST(Canvas, MeasuresFollowTheCanvasFontWhateverThePainterHolds)
+{
+    Surface s(200, 100);
+    Canvas& c = s.canvas();
+    c.font().height = -20;
+    const int small = c.TextWidth("Hello");
+    const std::vector<int> smallChars = c.CharWidths("Hel");
+    c.font().height = -40;
+    EXPECT_NEAR(c.TextWidth("Hello"), 2 * small, 2);
+    EXPECT_GT(c.CharWidths("Hel")[0], smallChars[0]);
+    c.font().height = -20;
+    QFont other = c.painter().font();
+    other.setPixelSize(60);
+    c.painter().setFont(other);
+    EXPECT_EQ(c.TextWidth("Hello"), small);
+    EXPECT_EQ(c.CharWidths("Hel"), smallChars);
+    EXPECT_EQ(c.painter().font().pixelSize(), 20);
+}

@@ -127,6 +127,37 @@ TEST(BmpReader, RunLengthDataNeverWritesOutsideThePicture)
     EXPECT_EQ(bmp.pixel(3, 3), bgrFromRgb(0, 0, 0)); // index 0 of an empty palette: black
 }
 
+TEST(BmpReader, HostileRunLengthDataStaysInsideThePicture)
+{
+    // Escapes, runs and deltas in every mix, on narrow and odd sizes, for
+    // both run-length forms; the sanitizer build checks every access.
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    for (const auto& [w, h] : { std::pair { 1, 1 }, std::pair { 3, 2 }, std::pair { 17, 5 } }) {
+        for (int round = 0; round < 300; ++round) {
+            std::vector<uint8_t> rle;
+            for (int k = 0; k < 24; ++k) {
+                const uint8_t pick = next();
+                if (pick < 96) {
+                    rle.push_back(0); // an escape: end of line, end, delta, absolute
+                    rle.push_back(static_cast<uint8_t>(pick % 6));
+                } else {
+                    rle.push_back(next());
+                }
+            }
+            for (const auto& [bits, compression] : { std::pair { 8, 1u }, std::pair { 4, 2u } }) {
+                const std::vector<uint8_t> pal(4 << bits, 0x40);
+                TTQImageView view = load(makeBmp(w, h, bits, compression, pal, rle, 1u << bits));
+                ASSERT_FALSE(view.BadImage());
+                ASSERT_EQ(view.Bitmap().width(), w);
+            }
+        }
+    }
+}
+
 TEST(BmpReader, PaletteIndexesPastThePaletteAreBlack)
 {
     std::vector<uint8_t> pal = { 0, 0, 255, 0, 0, 255, 0, 0 }; // red, green

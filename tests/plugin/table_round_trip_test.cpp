@@ -72,8 +72,9 @@ TEST_F(TableRoundTrip, RecordVariablesAndTextsKeepEveryValue)
             EXPECT_EQ(
                 FieldAsString(f), FieldValueText(f, FieldValueFromText(f, text), false, nullptr))
                 << f.name() << " " << text;
-            if (f.value().kind() == db::Value::Kind::Float)
+            if (f.value().kind() == db::Value::Kind::Float) {
                 EXPECT_EQ(FieldValueFromText(f, text).asFloat(), f.value().asFloat()) << text;
+            }
         }
         t.Next();
     }

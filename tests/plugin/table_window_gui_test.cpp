@@ -1,0 +1,121 @@
+// The table window shown inside a host object's widget (offscreen): the
+// object's window found through query 7, the host object messages, the
+// client size and hiding.
+
+#include "table_fixture.h"
+
+#include "controls/host_object_event.h"
+#include "controls/vel_db_grid.h"
+#include "plugin/table_grid_window.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+namespace omx
+{
+namespace
+{
+
+QWidget* g_object = nullptr;
+int g_leftEvents = 0;
+
+bool queryWithObjects(int code, char** slot)
+{
+    if (code == hqObjectWindow) {
+        const std::string name = *slot ? *slot : "";
+        std::free(*slot);
+        *slot = nullptr;
+        if (name == "Rect1" && g_object)
+            *slot = test::newBlock(std::to_string(g_object->winId()));
+        return true;
+    }
+    return test::fakeQuery(code, slot);
+}
+
+class ObjectWidget : public QWidget
+{
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == kTableWindowLeftEventType)
+            ++g_leftEvents;
+        return QWidget::event(e);
+    }
+};
+
+class TableWindow : public test::TableTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "plugin_gui_tests";
+        static char* argv[] = { name, nullptr };
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+    }
+
+    void SetUp() override
+    {
+        TableTest::SetUp();
+        hostCallbacks().HostQuery = queryWithObjects;
+        m_object = std::make_unique<ObjectWidget>();
+        m_object->setGeometry(0, 0, 400, 300);
+        m_object->setAttribute(Qt::WA_NativeWindow);
+        g_object = m_object.get();
+        g_leftEvents = 0;
+    }
+
+    void TearDown() override
+    {
+        TableTest::TearDown();
+        g_object = nullptr;
+        m_object.reset();
+    }
+
+    std::unique_ptr<ObjectWidget> m_object;
+};
+
+TEST_F(TableWindow, ShownFittedPaintedAndHidden)
+{
+    auto& db = openNew("Club",
+        "CREATE TABLE P (id INTEGER PRIMARY KEY, name TEXT);"
+        "INSERT INTO P (name) VALUES ('a'), ('b');");
+    auto& t = openTable(db, "P");
+    t.ShowGrid("Nope");
+    EXPECT_EQ(lastError(), "An object named Nope does not exist.");
+    setVar("[omxError]", "");
+    t.ShowGrid("Rect1");
+    ASSERT_EQ(lastError(), "");
+    EXPECT_EQ(t.hostObjectName(), "Rect1");
+    QWidget* window = GridWindowOf(t).window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->parentWidget(), m_object.get());
+    EXPECT_EQ(window->geometry(), QRect(0, 0, 400, 300));
+
+    m_object->resize(500, 350);
+    HostObjectEvent fit(2);
+    QApplication::sendEvent(window, &fit);
+    EXPECT_EQ(window->geometry(), QRect(0, 0, 500, 350));
+    EXPECT_EQ(fit.result, 0);
+
+    QImage image(500, 350, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    HostObjectEvent paint(5, &image);
+    QApplication::sendEvent(window, &paint);
+    EXPECT_NE(image.pixel(250, 100), qRgb(0, 0, 0)) << "the window painted itself";
+
+    t.GetGridClientInfo("w", "h");
+    const TVelDBGrid* grid = GridWindowOf(t).grid();
+    EXPECT_EQ(var("w"), std::to_string(grid->viewport()->width() - 12));
+    EXPECT_EQ(var("h"), std::to_string(grid->viewport()->height()));
+
+    t.HideGrid();
+    EXPECT_EQ(g_leftEvents, 1) << "the object is told once";
+    EXPECT_EQ(window->parentWidget(), nullptr);
+    EXPECT_EQ(t.hostObjectName(), "");
+}
+
+} // namespace
+} // namespace omx
