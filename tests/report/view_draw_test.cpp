@@ -208,8 +208,9 @@ TEST(ViewDraw, LineBecomesHorizontalForGood)
     EXPECT_EQ(v->Width, 100);
     EXPECT_TRUE(p.ink(50, 20));
     EXPECT_FALSE(p.ink(50, 30));
+    Page q(200, 60, "vertical_line");
     auto vertical = make<TfrLineView>(10, 10, 5, 40);
-    vertical->Draw(p.canvas());
+    vertical->Draw(q.canvas());
     EXPECT_EQ(vertical->Width, 0);
     EXPECT_EQ(vertical->FrameLines, frLeft);
 }
