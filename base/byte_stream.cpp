@@ -154,6 +154,8 @@ std::size_t ByteViewStream::read(void* buffer, std::size_t count)
     if (m_pos >= m_data.size())
         return 0;
     const std::size_t n = std::min(count, m_data.size() - m_pos);
+    if (n == 0)
+        return 0;
     std::memcpy(buffer, m_data.data() + m_pos, n);
     m_pos += n;
     return n;
