@@ -76,7 +76,7 @@ std::string toBase64(const std::vector<unsigned char>& bytes)
 std::optional<std::vector<unsigned char>> fromBase64(std::string_view text)
 {
     if (text.empty())
-        return std::vector<unsigned char>{};
+        return std::vector<unsigned char> {};
     std::vector<unsigned char> bytes(text.size());
     std::size_t len = 0;
     const char* end = nullptr;

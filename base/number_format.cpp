@@ -36,8 +36,8 @@ struct Decimal {
         if (absValue == 0)
             return d;
         char buf[64];
-        const auto r = std::to_chars(buf, buf + sizeof buf - 1, absValue,
-            std::chars_format::scientific, 17);
+        const auto r
+            = std::to_chars(buf, buf + sizeof buf - 1, absValue, std::chars_format::scientific, 17);
         *r.ptr = 0;
         const char* e = std::strchr(buf, 'e');
         for (const char* p = buf; p < e; ++p) {

@@ -5,9 +5,9 @@
 #include "host/script.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,8 +52,8 @@ struct HostOptions {
     bool recordCalls = false;
     // Query 7 (the window of a page object, by name): answered by this
     // when set (tqhost --gui); without it the query gets no answer.
-    std::function<bool(const std::vector<PageObject>& objects, const std::string& name,
-        std::string& answer)>
+    std::function<bool(
+        const std::vector<PageObject>& objects, const std::string& name, std::string& answer)>
         objectWindow;
 };
 

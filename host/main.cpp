@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <memory>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,10 +141,9 @@ int main(int argc, char** argv)
     std::unique_ptr<GuiPages> pages;
     if (args.gui) {
         pages = std::make_unique<GuiPages>(argc, argv);
-        options.objectWindow = [&pages](const std::vector<PageObject>& objects,
-                                   const std::string& name, std::string& answer) {
-            return pages->objectWindow(objects, name, answer);
-        };
+        options.objectWindow
+            = [&pages](const std::vector<PageObject>& objects, const std::string& name,
+                  std::string& answer) { return pages->objectWindow(objects, name, answer); };
     }
     Host host(options);
     const int status = runScriptFile(host, text.str(), args.script, args.variables);

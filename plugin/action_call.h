@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-namespace omx {
+namespace omx
+{
 
 // One script action as the host hands it over: the action id and one text
 // per declared parameter, in declaration order (parameter 0 first).

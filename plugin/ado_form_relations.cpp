@@ -2,11 +2,11 @@
 // records: master-detail links, value lists and record deletion.
 #include "plugin/ado_form.h"
 
+#include "controls/table_grid_view.h"
 #include "plugin/action_routes.h"
 #include "plugin/ado_table_form.h"
 #include "plugin/ado_table_form_p.h"
 #include "plugin/host_helpers.h"
-#include "controls/table_grid_view.h"
 #include "plugin/table_grid_window.h"
 
 #include "base/string_table.h"

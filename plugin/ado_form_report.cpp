@@ -3,8 +3,12 @@
 
 #include "plugin/action_routes.h"
 
-namespace omx {
+namespace omx
+{
 
-void TADOForm::RunReport(const std::string&, const std::string&, bool, bool) { throw ActionNotAvailable(); }
+void TADOForm::RunReport(const std::string&, const std::string&, bool, bool)
+{
+    throw ActionNotAvailable();
+}
 
 } // namespace omx

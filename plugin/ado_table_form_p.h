@@ -7,9 +7,9 @@
 // searching, master-detail links, bookmarks), table_data.cpp (field lists,
 // record texts, aggregates) and table_csv_transfer.cpp (CSV files).
 
-#include "plugin/ado_table_form.h"
 #include "controls/table_field_props.h"
 #include "controls/table_grid_view.h"
+#include "plugin/ado_table_form.h"
 
 #include "base/temp_files.h"
 #include "db/dataset.h"

@@ -2,7 +2,8 @@
 
 #include <string>
 
-namespace omx {
+namespace omx
+{
 
 class TADOForm;
 
@@ -18,13 +19,13 @@ void CloseAllDatabases();
 // The actions that create list entries or work on database files.
 void OpenDatabase(const std::string& databaseId, const std::string& fileOrConnection);
 void OpenAccessDatabase(const std::string& databaseId, const std::string& fileName,
-                        const std::string& optionsOrPassword);
+    const std::string& optionsOrPassword);
 void CreateAccessDatabase(const std::string& fileName, const std::string& options);
 void CompactAccessDatabase(const std::string& fileName, const std::string& options);
 void TranslateNavigatorHints(const std::string& options);
 void SetPreviewTexts(const std::string& options);
-void RunReportWithoutDatabase(const std::string& reportFile, const std::string& options,
-                              bool preview);
+void RunReportWithoutDatabase(
+    const std::string& reportFile, const std::string& options, bool preview);
 
 // The navigator hint text (ten comma-separated hints) every new table
 // window takes, and the delete confirmation texts.

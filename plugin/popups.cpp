@@ -2,7 +2,8 @@
 
 #include "plugin/action_routes.h"
 
-namespace omx {
+namespace omx
+{
 
 void PopupDateSelector(const std::string&, const std::string&)
 {

@@ -2,7 +2,8 @@
 
 #include <string>
 
-namespace omx {
+namespace omx
+{
 
 // omxPopupDateSelector: a popup calendar; the chosen date goes to `variable`.
 void PopupDateSelector(const std::string& options, const std::string& variable);

@@ -3,9 +3,9 @@
 
 #include "table_fixture.h"
 
+#include "controls/table_field_props.h"
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "controls/table_field_props.h"
 
 #include <algorithm>
 #include <fstream>
