@@ -546,6 +546,13 @@ public:
     void PrintPrepared(const std::string& pageList, int copies);
     void PrintPreparedTo(PrintTarget& target, const std::string& pageList, int copies);
 
+    // Preview (preview_window.cpp): ShowPrepared shows the prepared pages in
+    // the installed preview window (nothing without pages or without a
+    // window); PrepareAndShow builds first, shows a processing error and
+    // drops the pages of a failed or cancelled build.
+    void ShowPrepared();
+    void PrepareAndShow();
+
     // Objects and values.
     TfrView* FindObject(const std::string& name) const;
     void BindValueDatasets();
