@@ -1,0 +1,36 @@
+#pragma once
+
+// Helpers the maker's controls share (kept to gui/): colour conversion and
+// the off-screen face every control paints into before it reaches the screen,
+// so that what a test reads back is exactly what the control shows.
+
+#include "base/color.h"
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QWidget>
+
+namespace omx::detail
+{
+
+inline QColor toQColor(Color c)
+{
+    c = ColorToRGB(c);
+    return QColor(int(redOf(c)), int(greenOf(c)), int(blueOf(c)));
+}
+
+inline Color fromQColor(const QColor& c)
+{
+    return rgbColor(unsigned(c.red()), unsigned(c.green()), unsigned(c.blue()));
+}
+
+// An opaque image of the widget's size to paint a face into.
+inline QImage newFace(const QWidget& widget)
+{
+    QImage face(widget.size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    face.fill(Qt::white);
+    return face;
+}
+
+} // namespace omx::detail
