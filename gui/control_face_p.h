@@ -7,6 +7,7 @@
 #include "base/color.h"
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QImage>
 #include <QSize>
 #include <QWidget>
@@ -32,5 +33,11 @@ inline QImage newFace(const QWidget& widget)
     face.fill(Qt::white);
     return face;
 }
+
+// The text without its accelerator marks ("&&" stays one "&").
+QString withoutPrefix(const QString& text);
+// The size a caption takes: lines of whole-pixel advances (tabs expanded),
+// one font height per line; accelerator marks are not counted.
+QSize captionSize(const QFontMetrics& metrics, const QString& text);
 
 } // namespace omx::detail
