@@ -19,10 +19,10 @@ QString withoutPrefix(const QString& text)
     return out;
 }
 
-QSize captionSize(const QFontMetrics& metrics, const QString& text)
+QSize captionSize(const QFontMetrics& metrics, const QString& text, bool prefix)
 {
     // As the system measures: whole-pixel advances, one cell height a line.
-    const QStringList lines = withoutPrefix(text).split('\n');
+    const QStringList lines = (prefix ? withoutPrefix(text) : text).split('\n');
     int width = 0;
     for (QString line : lines) {
         line.replace('\t', QString(8, ' '));

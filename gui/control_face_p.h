@@ -38,6 +38,11 @@ inline QImage newFace(const QWidget& widget)
 QString withoutPrefix(const QString& text);
 // The size a caption takes: lines of whole-pixel advances (tabs expanded),
 // one font height per line; accelerator marks are not counted.
-QSize captionSize(const QFontMetrics& metrics, const QString& text);
+QSize captionSize(const QFontMetrics& metrics, const QString& text, bool prefix = true);
+// Qt's text flags for the class library's accelerator setting.
+inline int prefixFlag(bool prefix)
+{
+    return prefix ? int(Qt::TextShowMnemonic) : 0;
+}
 
 } // namespace omx::detail
