@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace omx;
@@ -450,4 +452,60 @@ TEST(TessaryButton, PressOffsetAndHover)
         return QPoint(-1, -1);
     };
     EXPECT_EQ(firstRed(pressed), firstRed(up) + QPoint(1, 1));
+}
+
+// The faces of each look in the states up, hot, down and exclusive differ
+// from one another; with $OMX_SHOT_DIR set the sheet is written for a
+// person to look at.
+TEST(SpeedButton, EachLookShowsItsStatesApart)
+{
+    DisplayFlags keep;
+    IsHiColorDisplay = true;
+    struct Look {
+        bool themed, styles, flat;
+    } looks[] = { { true, true, false }, { false, true, true }, { false, true, false },
+        { false, false, true }, { false, false, false } };
+    QImage sheet(5 * 60, 5 * 30, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    int row = 0;
+    for (const auto& look : looks) {
+        UseThemedLook = look.themed;
+        VisualStylesEnabled = look.styles;
+        QWidget parent;
+        TTessarySpeedButton b(&parent);
+        b.resize(56, 24);
+        b.SetFlat(look.flat);
+        b.SetGroupIndex(1);
+        b.SetAllowAllUp(true);
+        b.SetCaption("Zoom");
+        b.SetGlyph(strip(1));
+        std::vector<QImage> faces;
+        faces.push_back(b.PaintFace()); // up
+        QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
+        QApplication::sendEvent(&b, &enter);
+        faces.push_back(b.PaintFace()); // hot
+        send(b, QEvent::MouseButtonPress, { 5, 5 });
+        faces.push_back(b.PaintFace()); // down
+        send(b, QEvent::MouseButtonRelease, { 5, 5 });
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&b, &leave);
+        faces.push_back(b.PaintFace()); // exclusive
+        b.setEnabled(false);
+        faces.push_back(b.PaintFace()); // disabled
+        for (std::size_t i = 0; i < faces.size(); ++i) {
+            painter.drawImage(int(i) * 60 + 2, row * 30 + 3, faces[i]);
+            for (std::size_t j = i + 1; j < faces.size(); ++j) {
+                // A raised classic button does not light up under the mouse.
+                if (i == 0 && j == 1 && !look.flat && !look.styles)
+                    EXPECT_EQ(faces[i], faces[j]);
+                else
+                    EXPECT_NE(faces[i], faces[j]) << "look " << row << ": " << i << " vs " << j;
+            }
+        }
+        ++row;
+    }
+    painter.end();
+    if (const char* dir = std::getenv("OMX_SHOT_DIR"))
+        sheet.save(QString::fromStdString(std::string(dir) + "/speed_buttons.png"));
 }
