@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+class QShortcut;
+
 namespace omx
 {
 
@@ -259,6 +261,7 @@ protected:
 
 private:
     bool inside(QPoint pos) const;
+    QShortcut* m_accelerator = nullptr;
     void mouseEnter();
     void mouseLeave();
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 
 #include <gtest/gtest.h>
 
@@ -508,4 +509,24 @@ TEST(SpeedButton, EachLookShowsItsStatesApart)
     painter.end();
     if (const char* dir = std::getenv("OMX_SHOT_DIR"))
         sheet.save(QString::fromStdString(std::string(dir) + "/speed_buttons.png"));
+}
+
+TEST(SpeedButton, CaptionAcceleratorClicksAnEnabledVisibleButton)
+{
+    QWidget window;
+    TTessarySpeedButton b(&window);
+    int clicks = 0;
+    b.OnClick = [&] { ++clicks; };
+    b.SetCaption("&Zoom");
+    window.show();
+    auto* accelerator = b.findChild<QShortcut*>();
+    ASSERT_NE(accelerator, nullptr);
+    EXPECT_EQ(accelerator->key(), QKeySequence(Qt::ALT | Qt::Key_Z));
+    emit accelerator->activated();
+    EXPECT_EQ(clicks, 1);
+    b.setEnabled(false);
+    emit accelerator->activated();
+    EXPECT_EQ(clicks, 1);
+    b.SetCaption("Zoom");
+    EXPECT_EQ(b.findChild<QShortcut*>(), nullptr);
 }
