@@ -11,6 +11,7 @@
 #include "report/expr/function_library.h"
 #include "report/model.h"
 #include "report/prepared_pages.h"
+#include "report/printer.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -118,6 +119,8 @@ public:
         c.ToPage = to;
         c.Copies = copies;
         c.Target = target;
+        if (choosePrinter >= 0)
+            c.PrinterIndex = choosePrinter;
         return confirm;
     }
 
@@ -126,6 +129,7 @@ public:
     bool range = false;
     int from = 1, to = 1, copies = 1;
     std::shared_ptr<PrintTarget> target;
+    int choosePrinter = -1;
     int runs = 0;
     int offeredPages = 0;
 };
@@ -400,6 +404,80 @@ TEST_F(PreviewFormTest, InstalledWindowServesShowPrepared)
     shown->ExitBtnClick();
     RemoveReportPreviewWindow();
     EXPECT_EQ(ReportPreview(), nullptr);
+}
+
+namespace
+{
+
+// Two installed printers whose jobs all go to one recording.
+class TwoPrinters : public PrinterSystem
+{
+public:
+    std::vector<std::string> printerNames() const override { return { "Laser", "Inkjet" }; }
+    int defaultPrinter() const override { return 1; }
+    std::vector<PrinterPaperEntry> papers(int) const override { return { { 9, "A4" } }; }
+    bool currentSettings(int, PrintPaper& paper, PrintDeviceMetrics& metrics) override
+    {
+        paper = PrintPaper {};
+        metrics = plainMetrics(paper, 72);
+        return true;
+    }
+    bool applySettings(int, const PrintPaper&) override { return true; }
+    std::unique_ptr<PrintTarget> createTarget(int printer) override
+    {
+        targetsFor.push_back(printer);
+        return std::make_unique<Forward>(recording);
+    }
+
+    // Hands every call to the shared recording.
+    class Forward : public PrintTarget
+    {
+    public:
+        explicit Forward(RecordingPrintTarget& to)
+            : m_to(to)
+        {
+        }
+        PrintDeviceMetrics metrics(const PrintPaper& p) const override { return m_to.metrics(p); }
+        void BeginJob(const std::string& t, const PrintPaper& p) override { m_to.BeginJob(t, p); }
+        void NewPage(const PrintPaper& p) override { m_to.NewPage(p); }
+        void EndJob() override { m_to.EndJob(); }
+        void AbortJob() override { m_to.AbortJob(); }
+        bool printing() const override { return m_to.printing(); }
+        Canvas& canvas() override { return m_to.canvas(); }
+        PrintPaper currentPaper() const override { return m_to.currentPaper(); }
+        PrintDeviceMetrics currentMetrics() const override { return m_to.currentMetrics(); }
+
+    private:
+        RecordingPrintTarget& m_to;
+    };
+
+    RecordingPrintTarget recording;
+    std::vector<int> targetsFor;
+};
+
+} // namespace
+
+TEST_F(PreviewFormTest, PrintingOnAnotherPrinterPreparesTheReportAgain)
+{
+    TwoPrinters printers;
+    ReportPrinter().SetPrinter(&printers);
+    ASSERT_EQ(ReportPrinter().PrinterIndex, 1);
+    FakePrintDialog dialog;
+    SetPreviewPrintDialog(&dialog);
+    TestReport r(3);
+    int builds = 0;
+    r.report.OnBeginDoc = [&] { ++builds; };
+    TPreviewForm form;
+    show(form, r.report);
+    dialog.choosePrinter = 0;
+    form.PrintBtnClick();
+    EXPECT_EQ(ReportPrinter().PrinterIndex, 0);
+    EXPECT_EQ(builds, 1); // built again for the new printer
+    EXPECT_EQ(printers.targetsFor, std::vector<int> { 0 });
+    EXPECT_EQ(printers.recording.calls(),
+        (std::vector<std::string> { "begin Untitled Report", "page", "page", "page", "end" }));
+    EXPECT_EQ(form.PageCount(), 3);
+    ReportPrinter().SetPrinter(nullptr);
 }
 
 // Renders the preview for a person to look at (written to
