@@ -1,14 +1,14 @@
-#include "plugin/table_grid_window.h"
+#include "plugin/database/table_grid_window.h"
 
 #include "base/text.h"
 #include "controls/controls_guard.h"
 #include "controls/host_object_event.h"
 #include "controls/vel_db_grid.h"
 #include "db/dataset.h"
-#include "plugin/ado_form.h"
-#include "plugin/ado_table_form_p.h"
+#include "plugin/database/ado_form.h"
+#include "plugin/database/ado_table_form_p.h"
+#include "plugin/database/table_field_text.h"
 #include "plugin/prop_utils.h"
-#include "plugin/table_field_text.h"
 #include "plugin/ui.h"
 
 #include <QApplication>

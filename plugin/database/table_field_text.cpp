@@ -1,4 +1,4 @@
-#include "plugin/table_field_text.h"
+#include "plugin/database/table_field_text.h"
 
 #include "base/data_text.h"
 #include "base/date_format.h"

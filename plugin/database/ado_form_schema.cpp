@@ -1,10 +1,10 @@
 // Schema lists and existence tests of the database object.
 
-#include "plugin/ado_form.h"
+#include "plugin/database/ado_form.h"
 
 #include "base/text.h"
 #include "db/connection.h"
-#include "plugin/ado_table_form.h"
+#include "plugin/database/ado_table_form.h"
 #include "plugin/host_helpers.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 
 #include "controls/table_field_props.h"
 #include "controls/table_grid_view.h"
-#include "plugin/ado_table_form.h"
+#include "plugin/database/ado_table_form.h"
 
 #include "base/temp_files.h"
 #include "db/dataset.h"

@@ -1,13 +1,13 @@
 // The table object: life cycle, dataset events, navigation, editing,
 // subroutine calls, defaults of new records and the retry of failed posts.
-#include "plugin/ado_table_form.h"
+#include "plugin/database/ado_table_form.h"
 
 #include "controls/table_grid_view.h"
-#include "plugin/ado_form.h"
-#include "plugin/ado_table_form_p.h"
+#include "plugin/database/ado_form.h"
+#include "plugin/database/ado_table_form_p.h"
+#include "plugin/database/table_field_text.h"
 #include "plugin/host_helpers.h"
 #include "plugin/prop_utils.h"
-#include "plugin/table_field_text.h"
 
 #include "base/date_format.h"
 #include "base/date_time.h"

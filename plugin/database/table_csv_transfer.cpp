@@ -1,12 +1,12 @@
 // omxExportToCSV and omxImportFromCSV: an open table written to, and
 // appended from, a delimited text file.
-#include "plugin/ado_table_form.h"
+#include "plugin/database/ado_table_form.h"
 
-#include "plugin/ado_table_form_p.h"
+#include "plugin/database/ado_table_form_p.h"
+#include "plugin/database/table_csv.h"
+#include "plugin/database/table_field_text.h"
 #include "plugin/host_helpers.h"
 #include "plugin/prop_utils.h"
-#include "plugin/table_csv.h"
-#include "plugin/table_field_text.h"
 
 #include "base/string_table.h"
 #include "base/text.h"

@@ -1,13 +1,13 @@
 // The database object: its connection, "$Status", and the table windows it
 // owns.
 
-#include "plugin/ado_form.h"
+#include "plugin/database/ado_form.h"
 
 #include "base/string_table.h"
 #include "base/text.h"
 #include "db/connection.h"
-#include "plugin/ado_table_form.h"
-#include "plugin/database_list.h"
+#include "plugin/database/ado_table_form.h"
+#include "plugin/database/database_list.h"
 #include "plugin/host_helpers.h"
 
 #include <algorithm>

@@ -1,13 +1,13 @@
 // Queries, sorting, searching, master-detail links and the return to a
 // bookmark that ends every record walk.
-#include "plugin/ado_table_form.h"
+#include "plugin/database/ado_table_form.h"
 
 #include "controls/table_grid_view.h"
-#include "plugin/ado_form.h"
-#include "plugin/ado_table_form_p.h"
+#include "plugin/database/ado_form.h"
+#include "plugin/database/ado_table_form_p.h"
+#include "plugin/database/table_field_text.h"
 #include "plugin/host_helpers.h"
 #include "plugin/prop_utils.h"
-#include "plugin/table_field_text.h"
 
 #include "base/string_table.h"
 #include "base/text.h"

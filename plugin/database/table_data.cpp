@@ -1,13 +1,13 @@
 // Field lists, record texts, field values, aggregates, text replacement and
 // blob export of an open table.
-#include "plugin/ado_table_form.h"
+#include "plugin/database/ado_table_form.h"
 
-#include "plugin/ado_form.h"
-#include "plugin/ado_table_form_p.h"
+#include "plugin/database/ado_form.h"
+#include "plugin/database/ado_table_form_p.h"
+#include "plugin/database/table_csv.h"
+#include "plugin/database/table_field_text.h"
 #include "plugin/host_helpers.h"
 #include "plugin/prop_utils.h"
-#include "plugin/table_csv.h"
-#include "plugin/table_field_text.h"
 
 #include "base/number_format.h"
 #include "base/string_table.h"

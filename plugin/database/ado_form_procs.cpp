@@ -1,17 +1,17 @@
 // Stored procedures of the database object: parameter lines, running a
 // procedure and handing its output values to host variables.
 
-#include "plugin/ado_form_procs.h"
+#include "plugin/database/ado_form_procs.h"
 
 #include "base/data_text.h"
-#include "plugin/ado_form.h"
+#include "plugin/database/ado_form.h"
 
 #include "base/date_format.h"
 #include "base/number_format.h"
 #include "base/text.h"
 #include "db/connection.h"
 #include "db/result.h"
-#include "plugin/ado_table_form.h"
+#include "plugin/database/ado_table_form.h"
 #include "plugin/host_helpers.h"
 
 #include <limits>

@@ -1,13 +1,13 @@
 // SQL execution and schema changes of the database object.
 
-#include "plugin/ado_form.h"
+#include "plugin/database/ado_form.h"
 
 #include "base/string_table.h"
 #include "base/text.h"
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "plugin/ado_form_sql.h"
-#include "plugin/ado_table_form.h"
+#include "plugin/database/ado_form_sql.h"
+#include "plugin/database/ado_table_form.h"
 #include "plugin/host_helpers.h"
 
 namespace omx

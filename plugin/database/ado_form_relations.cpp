@@ -1,13 +1,13 @@
 // Database-level table actions that work with two table windows or on many
 // records: master-detail links, value lists and record deletion.
-#include "plugin/ado_form.h"
+#include "plugin/database/ado_form.h"
 
 #include "controls/table_grid_view.h"
 #include "plugin/action_routes.h"
-#include "plugin/ado_table_form.h"
-#include "plugin/ado_table_form_p.h"
+#include "plugin/database/ado_table_form.h"
+#include "plugin/database/ado_table_form_p.h"
+#include "plugin/database/table_grid_window.h"
 #include "plugin/host_helpers.h"
-#include "plugin/table_grid_window.h"
 
 #include "base/string_table.h"
 #include "db/dataset.h"

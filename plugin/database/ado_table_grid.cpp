@@ -1,6 +1,6 @@
 // The grid operations of a table window: showing it in a host object, grid
 // options, columns and field properties, and the HTML and XML exports.
-#include "plugin/ado_table_form.h"
+#include "plugin/database/ado_table_form.h"
 
 #include "base/number_format.h"
 #include "base/string_table.h"
@@ -10,11 +10,11 @@
 #include "controls/vel_db_grid.h"
 #include "db/dataset.h"
 #include "plugin/action_routes.h"
-#include "plugin/ado_table_form_p.h"
+#include "plugin/database/ado_table_form_p.h"
+#include "plugin/database/table_field_text.h"
+#include "plugin/database/table_grid_window.h"
 #include "plugin/host_helpers.h"
 #include "plugin/prop_utils.h"
-#include "plugin/table_field_text.h"
-#include "plugin/table_grid_window.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -2,13 +2,13 @@
 // files, plus the settings every database shares (navigator hints, report
 // window texts).
 
-#include "plugin/database_list.h"
+#include "plugin/database/database_list.h"
 
 #include "base/string_table.h"
 #include "base/text.h"
 #include "db/connection.h"
 #include "db/connection_string.h"
-#include "plugin/ado_form.h"
+#include "plugin/database/ado_form.h"
 #include "plugin/host_helpers.h"
 #include "plugin/prop_utils.h"
 #include "report/text_utils.h"

@@ -1,7 +1,7 @@
 // The SQL texts the database object builds: column definitions, table
 // constraints and the table a SELECT reads.
 
-#include "plugin/ado_form_sql.h"
+#include "plugin/database/ado_form_sql.h"
 
 #include "base/text.h"
 

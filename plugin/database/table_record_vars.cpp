@@ -1,13 +1,13 @@
 // The host variables that mirror an open table's current record, the
 // read-back of edits made in them (auto-edit), and the temporary files of
 // blob columns.
-#include "plugin/ado_table_form.h"
+#include "plugin/database/ado_table_form.h"
 
 #include "controls/table_grid_view.h"
-#include "plugin/ado_table_form_p.h"
+#include "plugin/database/ado_table_form_p.h"
+#include "plugin/database/table_field_text.h"
 #include "plugin/host_helpers.h"
 #include "plugin/prop_utils.h"
-#include "plugin/table_field_text.h"
 
 #include "base/string_table.h"
 #include "base/text.h"

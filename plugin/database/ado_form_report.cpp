@@ -1,5 +1,5 @@
 // Placeholder until the report runner lands.
-#include "plugin/ado_form.h"
+#include "plugin/database/ado_form.h"
 
 #include "plugin/action_routes.h"
 
