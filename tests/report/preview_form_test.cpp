@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -478,6 +479,56 @@ TEST_F(PreviewFormTest, PrintingOnAnotherPrinterPreparesTheReportAgain)
         (std::vector<std::string> { "begin Untitled Report", "page", "page", "page", "end" }));
     EXPECT_EQ(form.PageCount(), 3);
     ReportPrinter().SetPrinter(nullptr);
+}
+
+TEST_F(PreviewFormTest, DraggingThePagesMovesBothBars)
+{
+    TestReport r(3, true);
+    r.report.InitialZoom = TfrPreviewZoom::pz100;
+    TPreviewForm form;
+    show(form, r.report);
+    ASSERT_TRUE(form.HScrollBar->isEnabled());
+    auto mouse = [&](QEvent::Type type, QPoint pos) {
+        QMouseEvent e(type, QPointF(pos), form.PBox->mapToGlobal(QPointF(pos)), Qt::LeftButton,
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.PBox, &e);
+    };
+    mouse(QEvent::MouseButtonPress, { 300, 300 });
+    mouse(QEvent::MouseMove, { 280, 250 });
+    EXPECT_EQ(form.HScrollBar->value(), 20);
+    EXPECT_EQ(form.VScrollBar->value(), 50);
+    mouse(QEvent::MouseButtonRelease, { 280, 250 });
+    mouse(QEvent::MouseMove, { 200, 200 }); // released: no more dragging
+    EXPECT_EQ(form.HScrollBar->value(), 20);
+    // The press of a double click does not drag; the next one does.
+    mouse(QEvent::MouseButtonDblClick, { 200, 200 });
+    mouse(QEvent::MouseMove, { 150, 150 });
+    EXPECT_EQ(form.VScrollBar->value(), 50);
+    mouse(QEvent::MouseButtonRelease, { 150, 150 });
+    mouse(QEvent::MouseButtonPress, { 150, 150 });
+    mouse(QEvent::MouseMove, { 150, 140 });
+    EXPECT_EQ(form.VScrollBar->value(), 60);
+}
+
+TEST_F(PreviewFormTest, PanelScrollBarsFollowItsStyle)
+{
+    TestReport r(2);
+    TfrPreview panel;
+    panel.resize(500, 400);
+    panel.Connect(r.report);
+    panel.show();
+    struct Case {
+        TfrPreview::TScrollStyle style;
+        bool vertical, horizontal;
+    } cases[] = { { TfrPreview::ssNone, false, false }, { TfrPreview::ssVertical, true, false },
+        { TfrPreview::ssHorizontal, false, true }, { TfrPreview::ssBoth, true, true } };
+    for (const auto& c : cases) {
+        panel.SetScrollBars(c.style);
+        EXPECT_EQ(panel.Form().VScrollBar->isVisible(), c.vertical) << c.style;
+        EXPECT_EQ(panel.Form().HScrollBar->isVisible(), c.horizontal) << c.style;
+    }
+    EXPECT_EQ(panel.Form().PreviewPanel->parentWidget(), &panel);
+    EXPECT_EQ(panel.Form().PageCount(), 2);
 }
 
 // Renders the preview for a person to look at (written to
