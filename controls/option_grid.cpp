@@ -917,7 +917,12 @@ void TTessaryPropertyGrid::clickCell(const QPoint& pos)
     const QRect cell = CellRect(col, row);
     TItemProp* prop = m_strings.FindItemProp(row - m_fixedRows);
     if (col == 0) {
-        if (prop && pos.x() - cell.left() < kMarkWidth) {
+        // A row without settings has no mark; its key cell selects as any cell.
+        if (!prop) {
+            FocusCell(0, row);
+            return;
+        }
+        if (pos.x() - cell.left() < kMarkWidth) {
             prop->SetActive(!prop->Active());
             InvalidateCell(0, row);
         }

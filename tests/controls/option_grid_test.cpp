@@ -365,6 +365,19 @@ TEST_F(OptionGrid, ClickingTheMarkSwitchesTheRowAndTypingMakesItActive)
     EXPECT_TRUE(m_grid->GetItemProp(3).Active());
 }
 
+TEST_F(OptionGrid, KeyCellsOfRowsWithoutSettingsSelectAsCells)
+{
+    m_grid->Strings().Add("Plain=1");
+    const QPoint key = m_grid->CellRect(0, 5).topLeft() + QPoint(8, 8);
+    click(m_grid->viewport(), key);
+    EXPECT_EQ(m_grid->Row(), 1); // key cells cannot be selected without keyEdit
+    EXPECT_EQ(m_grid->Strings().FindItemProp(4), nullptr);
+    m_grid->SetKeyOptions(keyEdit);
+    click(m_grid->viewport(), key);
+    EXPECT_EQ(m_grid->Row(), 5);
+    EXPECT_EQ(m_grid->Col(), 0);
+}
+
 TEST_F(OptionGrid, ClickingACheckBoxSwitchesYesAndNo)
 {
     m_grid->GetItemProp(2).SetEditStyle(esBoolean);
