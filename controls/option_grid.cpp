@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -770,7 +771,9 @@ void TTessaryPropertyGrid::drawCell(QPainter& p, int col, int row, const QRect& 
     TItemProp* prop = m_strings.FindItemProp(row - m_fixedRows);
     if (col == 0) {
         fillSolid(p, rect, m_fixedColor);
-        drawKeyCell(p, row, rect, prop);
+        // The blank row of an empty grid has no line to caption.
+        if (row - m_fixedRows < m_strings.Count())
+            drawKeyCell(p, row, rect, prop);
         return;
     }
     const bool selected = row == m_row && col == m_col && !EditorShowing();
@@ -953,6 +956,15 @@ void TTessaryPropertyGrid::mouseMoveEvent(QMouseEvent* event)
 void TTessaryPropertyGrid::mouseReleaseEvent(QMouseEvent*)
 {
     m_sizing = false;
+}
+
+void TTessaryPropertyGrid::wheelEvent(QWheelEvent* event)
+{
+    // Without a scroll bar the wheel moves the current row.
+    const int steps = event->angleDelta().y() / 120;
+    if (steps != 0)
+        guardedControl([&] { FocusCell(m_col, m_row - steps); });
+    event->accept();
 }
 
 void TTessaryPropertyGrid::mouseDoubleClickEvent(QMouseEvent* event)

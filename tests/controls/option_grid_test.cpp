@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -449,6 +450,10 @@ TEST_F(OptionGrid, ArrowsMoveBetweenRowsAndColumns)
     EXPECT_EQ(m_grid->Row(), 1);
     sendKey(editor, Qt::Key_Up); // the title row is never current
     EXPECT_EQ(m_grid->Row(), 1);
+    QWheelEvent wheel(QPointF(50, 50), m_grid->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+        QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(m_grid->viewport(), &wheel);
+    EXPECT_EQ(m_grid->Row(), 3); // two notches down
 
     editor->setCursorPosition(0);
     sendKey(editor, Qt::Key_Left);
@@ -457,7 +462,7 @@ TEST_F(OptionGrid, ArrowsMoveBetweenRowsAndColumns)
     editor->setCursorPosition(0);
     sendKey(editor, Qt::Key_Left);
     EXPECT_EQ(m_grid->Col(), 0);
-    EXPECT_EQ(editor->text(), "FontColor");
+    EXPECT_EQ(editor->text(), "Align");
     editor->setCursorPosition(editor->text().size());
     sendKey(editor, Qt::Key_Right);
     EXPECT_EQ(m_grid->Col(), 1);
