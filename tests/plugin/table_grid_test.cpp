@@ -218,5 +218,26 @@ TEST_F(TableGrid, ShowGridWithoutADisplayReportsTheObject)
     EXPECT_EQ(t.hostObjectName(), "");
 }
 
+TEST(DateTimeEditor, AccessAndExcelColumnsFollowTheirDisplayFormat)
+{
+    using db::FieldType;
+    struct Case {
+        std::uint8_t kind;
+        const char* format;
+        FieldType type;
+        FieldType editor;
+    } cases[] = {
+        { 1, "dd/mm/yyyy", FieldType::DateTime, FieldType::Date },
+        { 3, "hh:nn", FieldType::DateTime, FieldType::Time },
+        { 1, "c", FieldType::DateTime, FieldType::DateTime }, // both
+        { 1, "dd hh:nn", FieldType::DateTime, FieldType::DateTime },
+        { 1, "", FieldType::DateTime, FieldType::DateTime },
+        { 4, "dd/mm/yyyy", FieldType::DateTime, FieldType::DateTime }, // SQLite
+        { 1, "hh:nn", FieldType::Date, FieldType::Date },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DateTimeEditorKind(c.kind, c.format, c.type), c.editor) << c.format;
+}
+
 } // namespace
 } // namespace omx
