@@ -507,11 +507,12 @@ bool TableGridWindow::valueList(
 }
 
 db::FieldType DateTimeEditorKind(
-    std::uint8_t databaseKind, const std::string& displayFormat, db::FieldType type)
+    db::DatabaseKind databaseKind, const std::string& displayFormat, db::FieldType type)
 {
     // Access and Excel keep dates and times in date-time columns: their
     // display format tells which one a column holds.
-    if (type != db::FieldType::DateTime || (databaseKind != 1 && databaseKind != 3))
+    if (type != db::FieldType::DateTime
+        || (databaseKind != db::DatabaseKind::Access && databaseKind != db::DatabaseKind::Excel))
         return type;
     const std::string f = upperCase(displayFormat);
     const bool date = f.find_first_of("CDMY") != std::string::npos;

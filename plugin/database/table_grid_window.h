@@ -7,6 +7,7 @@
 
 #include "controls/table_grid_view.h"
 #include "controls/vel_grid_model.h"
+#include "db/connection_string.h"
 
 #include <cstdint>
 #include <memory>
@@ -121,9 +122,9 @@ private:
 TableGridWindow& GridWindowOf(TADOTableForm& table);
 
 // The editor a date-time column gets: Date or Time for a column of an
-// Access (1) or Excel (3) database whose display format names only dates
+// Access or Excel database whose display format names only dates
 // (C, D, M, Y) or only times (C, H, N, S, T); the type itself otherwise.
 db::FieldType DateTimeEditorKind(
-    std::uint8_t databaseKind, const std::string& displayFormat, db::FieldType type);
+    db::DatabaseKind databaseKind, const std::string& displayFormat, db::FieldType type);
 
 } // namespace omx

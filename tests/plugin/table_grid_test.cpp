@@ -222,18 +222,19 @@ TEST(DateTimeEditor, AccessAndExcelColumnsFollowTheirDisplayFormat)
 {
     using db::FieldType;
     struct Case {
-        std::uint8_t kind;
+        db::DatabaseKind kind;
         const char* format;
         FieldType type;
         FieldType editor;
     } cases[] = {
-        { 1, "dd/mm/yyyy", FieldType::DateTime, FieldType::Date },
-        { 3, "hh:nn", FieldType::DateTime, FieldType::Time },
-        { 1, "c", FieldType::DateTime, FieldType::DateTime }, // both
-        { 1, "dd hh:nn", FieldType::DateTime, FieldType::DateTime },
-        { 1, "", FieldType::DateTime, FieldType::DateTime },
-        { 4, "dd/mm/yyyy", FieldType::DateTime, FieldType::DateTime }, // SQLite
-        { 1, "hh:nn", FieldType::Date, FieldType::Date },
+        { db::DatabaseKind::Access, "dd/mm/yyyy", FieldType::DateTime, FieldType::Date },
+        { db::DatabaseKind::Excel, "hh:nn", FieldType::DateTime, FieldType::Time },
+        { db::DatabaseKind::Access, "c", FieldType::DateTime, FieldType::DateTime }, // both
+        { db::DatabaseKind::Access, "dd hh:nn", FieldType::DateTime, FieldType::DateTime },
+        { db::DatabaseKind::Access, "", FieldType::DateTime, FieldType::DateTime },
+        { db::DatabaseKind::Sqlite, "dd/mm/yyyy", FieldType::DateTime,
+            FieldType::DateTime }, // SQLite
+        { db::DatabaseKind::Access, "hh:nn", FieldType::Date, FieldType::Date },
     };
     for (const Case& c : cases)
         EXPECT_EQ(DateTimeEditorKind(c.kind, c.format, c.type), c.editor) << c.format;
