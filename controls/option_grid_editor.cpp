@@ -82,6 +82,85 @@ int OptionButtonWidth()
     return kButtonWidth;
 }
 
+namespace
+{
+void addMaskLiteral(std::string& out, char c)
+{
+    static const std::string qtMeta = "AaNnXx90Dd#HhBb><!\\[]{};";
+    if (qtMeta.find(c) != std::string::npos)
+        out += '\\';
+    out += c;
+}
+} // namespace
+
+std::string QtInputMask(const std::string& maskText)
+{
+    const FormatSettings& fs = DefaultFormatSettings();
+    std::string out;
+    for (std::size_t i = 0; i < maskText.size() && maskText[i] != ';'; ++i) {
+        const char c = maskText[i];
+        switch (c) {
+        case 'L':
+            out += 'A';
+            break;
+        case 'l':
+            out += 'a';
+            break;
+        case 'A':
+            out += 'N';
+            break;
+        case 'a':
+            out += 'n';
+            break;
+        case 'C':
+            out += 'X';
+            break;
+        case 'c':
+            out += 'x';
+            break;
+        case '0':
+            out += '9';
+            break;
+        case '9':
+            out += '0';
+            break;
+        case '#':
+            out += '#';
+            break;
+        case '>':
+            out += '>';
+            break;
+        case '<':
+            if (i + 1 < maskText.size() && maskText[i + 1] == '>') {
+                out += '!';
+                ++i;
+            } else {
+                out += '<';
+            }
+            break;
+        case '!':
+            break;
+        case ':':
+            addMaskLiteral(out, fs.TimeSeparator);
+            break;
+        case '/':
+            addMaskLiteral(out, fs.DateSeparator);
+            break;
+        case '_':
+            out += ' ';
+            break;
+        case '\\':
+            if (i + 1 < maskText.size())
+                addMaskLiteral(out, maskText[++i]);
+            break;
+        default:
+            addMaskLiteral(out, c);
+            break;
+        }
+    }
+    return out + ";" + EditMask(maskText).blank();
+}
+
 // ---- drawing -------------------------------------------------------------------
 
 namespace
@@ -267,10 +346,14 @@ void TCustomInplaceEdit::UpdateContents()
         m_activeList = &pickList();
     m_editMask = m_grid.GetEditMask(col, row);
     std::string text = m_grid.GetEditText(col, row);
-    if (!m_editMask.empty())
-        text = EditMask(m_editMask).FormatText(text);
+    setInputMask(QString());
     const int limit = m_grid.GetEditLimit();
     setMaxLength(limit > 0 ? limit : 32767);
+    if (!m_editMask.empty()) {
+        // The mask fixes the length; typing overwrites its positions.
+        setInputMask(QString::fromStdString(QtInputMask(m_editMask)));
+        text = EditMask(m_editMask).FormatText(text);
+    }
     setText(QString::fromStdString(text));
     if (m_editStyle == esBoolean || m_editStyle == esColor || m_editStyle == esGradient)
         m_lastPaintedText = text;
@@ -280,8 +363,9 @@ void TCustomInplaceEdit::UpdateContents()
 
 std::string TCustomInplaceEdit::valueText() const
 {
-    const std::string edited = text().toStdString();
-    return m_editMask.empty() ? edited : EditMask(m_editMask).ValueOf(edited);
+    if (m_editMask.empty())
+        return text().toStdString();
+    return EditMask(m_editMask).ValueOf(displayText().toStdString());
 }
 
 QRect TCustomInplaceEdit::buttonArea() const
