@@ -95,68 +95,31 @@ void addMaskLiteral(std::string& out, char c)
 
 std::string QtInputMask(const std::string& maskText)
 {
+    // Position characters that have a counterpart of their own.
+    static constexpr std::pair<char, char> kPositions[]
+        = { { 'L', 'A' }, { 'l', 'a' }, { 'A', 'N' }, { 'a', 'n' }, { 'C', 'X' }, { 'c', 'x' },
+              { '0', '9' }, { '9', '0' }, { '#', '#' }, { '>', '>' } };
     const FormatSettings& fs = DefaultFormatSettings();
     std::string out;
     for (std::size_t i = 0; i < maskText.size() && maskText[i] != ';'; ++i) {
         const char c = maskText[i];
-        switch (c) {
-        case 'L':
-            out += 'A';
-            break;
-        case 'l':
-            out += 'a';
-            break;
-        case 'A':
-            out += 'N';
-            break;
-        case 'a':
-            out += 'n';
-            break;
-        case 'C':
-            out += 'X';
-            break;
-        case 'c':
-            out += 'x';
-            break;
-        case '0':
-            out += '9';
-            break;
-        case '9':
-            out += '0';
-            break;
-        case '#':
-            out += '#';
-            break;
-        case '>':
-            out += '>';
-            break;
-        case '<':
-            if (i + 1 < maskText.size() && maskText[i + 1] == '>') {
-                out += '!';
-                ++i;
-            } else {
-                out += '<';
-            }
-            break;
-        case '!':
-            break;
-        case ':':
-            addMaskLiteral(out, fs.TimeSeparator);
-            break;
-        case '/':
-            addMaskLiteral(out, fs.DateSeparator);
-            break;
-        case '_':
+        const auto* position = std::find_if(std::begin(kPositions), std::end(kPositions),
+            [c](const auto& pair) { return pair.first == c; });
+        if (position != std::end(kPositions))
+            out += position->second;
+        else if (c == '<' && i + 1 < maskText.size() && maskText[i + 1] == '>') {
+            out += '!'; // "<>": no case change
+            ++i;
+        } else if (c == '<')
+            out += '<';
+        else if (c == ':' || c == '/')
+            addMaskLiteral(out, c == ':' ? fs.TimeSeparator : fs.DateSeparator);
+        else if (c == '_')
             out += ' ';
-            break;
-        case '\\':
-            if (i + 1 < maskText.size())
-                addMaskLiteral(out, maskText[++i]);
-            break;
-        default:
+        else if (c == '\\' && i + 1 < maskText.size())
+            addMaskLiteral(out, maskText[++i]);
+        else if (c != '!' && c != '\\')
             addMaskLiteral(out, c);
-            break;
-        }
     }
     return out + ";" + EditMask(maskText).blank();
 }
