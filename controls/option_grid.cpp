@@ -307,6 +307,15 @@ void TTessaryPropertyGrid::DeleteRow(int row)
     m_deleting = false;
 }
 
+void TTessaryPropertyGrid::MoveRow(int fromRow, int toRow)
+{
+    const int from = fromRow - m_fixedRows;
+    const int to = toRow - m_fixedRows;
+    if (from < 0 || from >= m_strings.Count() || to < 0 || to >= m_strings.Count())
+        return;
+    m_strings.Move(from, to);
+}
+
 void TTessaryPropertyGrid::BeginUpdate()
 {
     if (m_updateCount++ == 0)

@@ -216,6 +216,12 @@ TEST_F(OptionGrid, CellTextsRoundTripKeysAndValues)
 
     m_grid->SetCell(0, 1, "TextColor");
     EXPECT_EQ(m_grid->Strings().Get(0), "TextColor=Red");
+
+    m_grid->GetItemProp(1).SetKeyDesc("Text colour");
+    m_grid->MoveRow(1, 3);
+    EXPECT_EQ(m_grid->GetKey(3), "TextColor");
+    EXPECT_EQ(m_grid->GetItemProp(3).KeyDesc(), "Text colour");
+    EXPECT_EQ(m_grid->GetKey(1), "Visible");
 }
 
 TEST_F(OptionGrid, InsertRowFillsAnEmptyCurrentRowElseInsertsOrAppends)
@@ -586,6 +592,14 @@ TEST_F(OptionGrid, TabLeavesTheGridAfterValidation)
     EXPECT_EQ(seen.back(), "1:3:Align=Center");
     EXPECT_TRUE(m_next->hasFocus());
     EXPECT_EQ(m_grid->GetValue("Align"), "Center");
+
+    // Backtab leaves the grid too, rather than bouncing between it and its editor.
+    editor = edit(3);
+    sendKey(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_NE(QApplication::focusWidget(), m_grid);
+    EXPECT_FALSE(m_grid->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_FALSE(m_grid->EditorShowing());
 }
 
 class OptionGridPickList : public OptionGrid
