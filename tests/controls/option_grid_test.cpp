@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -642,6 +643,19 @@ TEST_F(OptionGridPickList, OpensOnTheItemOfTheCellAndChoosesWithKeys)
     EXPECT_FALSE(m_editor->listVisible());
     EXPECT_EQ(m_grid->GetValue("Align"), "Left");
     EXPECT_EQ(m_grid->Row(), 3); // the keys stayed with the list
+}
+
+TEST_F(OptionGridPickList, OpensAboveTheEditorAtTheBottomOfTheScreen)
+{
+    const QRect screen = m_editor->screen()->geometry();
+    const int editorBottom = m_editor->mapToGlobal(QPoint(0, m_editor->height())).y();
+    m_window.move(m_window.x(), m_window.y() + (screen.bottom() - editorBottom) - 5);
+    QApplication::processEvents();
+    const QPoint editorTop = m_editor->mapToGlobal(QPoint(0, 0));
+    ASSERT_GT(editorTop.y() + m_editor->height() + 30, screen.bottom());
+    m_editor->DropDown();
+    EXPECT_EQ(list().geometry().bottom() + 1, editorTop.y());
+    EXPECT_EQ(list().x(), editorTop.x());
 }
 
 TEST_F(OptionGridPickList, EnterWithNothingSelectedKeepsTheText)
