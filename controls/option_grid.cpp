@@ -431,8 +431,10 @@ bool TTessaryPropertyGrid::EditorShowing() const
 
 void TTessaryPropertyGrid::CommitEditor()
 {
-    if (EditorShowing() && m_editor->isModified())
+    if (EditorShowing() && m_editor->isModified()) {
+        m_editor->checkMask();
         SetEditText(m_col, m_row, m_editor->valueText());
+    }
 }
 
 void TTessaryPropertyGrid::RestoreCurrentRow()

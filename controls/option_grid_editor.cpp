@@ -4,6 +4,7 @@
 #include "base/string_table.h"
 #include "controls/controls_guard.h"
 #include "controls/grid_draw_p.h"
+#include "controls/masked_typing.h"
 #include "controls/option_grid.h"
 #include "gui/theme_utils.h"
 #include "gui/vel_utils.h"
@@ -80,48 +81,6 @@ std::string SwitchedYesNo(std::string_view text)
 int OptionButtonWidth()
 {
     return kButtonWidth;
-}
-
-namespace
-{
-void addMaskLiteral(std::string& out, char c)
-{
-    static const std::string qtMeta = "AaNnXx90Dd#HhBb><!\\[]{};";
-    if (qtMeta.find(c) != std::string::npos)
-        out += '\\';
-    out += c;
-}
-} // namespace
-
-std::string QtInputMask(const std::string& maskText)
-{
-    // Position characters that have a counterpart of their own.
-    static constexpr std::pair<char, char> kPositions[]
-        = { { 'L', 'A' }, { 'l', 'a' }, { 'A', 'N' }, { 'a', 'n' }, { 'C', 'X' }, { 'c', 'x' },
-              { '0', '9' }, { '9', '0' }, { '#', '#' }, { '>', '>' } };
-    const FormatSettings& fs = DefaultFormatSettings();
-    std::string out;
-    for (std::size_t i = 0; i < maskText.size() && maskText[i] != ';'; ++i) {
-        const char c = maskText[i];
-        const auto* position = std::find_if(std::begin(kPositions), std::end(kPositions),
-            [c](const auto& pair) { return pair.first == c; });
-        if (position != std::end(kPositions))
-            out += position->second;
-        else if (c == '<' && i + 1 < maskText.size() && maskText[i + 1] == '>') {
-            out += '!'; // "<>": no case change
-            ++i;
-        } else if (c == '<')
-            out += '<';
-        else if (c == ':' || c == '/')
-            addMaskLiteral(out, c == ':' ? fs.TimeSeparator : fs.DateSeparator);
-        else if (c == '_')
-            out += ' ';
-        else if (c == '\\' && i + 1 < maskText.size())
-            addMaskLiteral(out, maskText[++i]);
-        else if (c != '!' && c != '\\')
-            addMaskLiteral(out, c);
-    }
-    return out + ";" + EditMask(maskText).blank();
 }
 
 // ---- drawing -------------------------------------------------------------------
@@ -309,14 +268,10 @@ void TCustomInplaceEdit::UpdateContents()
         m_activeList = &pickList();
     m_editMask = m_grid.GetEditMask(col, row);
     std::string text = m_grid.GetEditText(col, row);
-    setInputMask(QString());
     const int limit = m_grid.GetEditLimit();
     setMaxLength(limit > 0 ? limit : 32767);
-    if (!m_editMask.empty()) {
-        // The mask fixes the length; typing overwrites its positions.
-        setInputMask(QString::fromStdString(QtInputMask(m_editMask)));
+    if (!m_editMask.empty())
         text = EditMask(m_editMask).FormatText(text);
-    }
     setText(QString::fromStdString(text));
     if (m_editStyle == esBoolean || m_editStyle == esColor || m_editStyle == esGradient)
         m_lastPaintedText = text;
@@ -326,9 +281,14 @@ void TCustomInplaceEdit::UpdateContents()
 
 std::string TCustomInplaceEdit::valueText() const
 {
-    if (m_editMask.empty())
-        return text().toStdString();
-    return EditMask(m_editMask).ValueOf(displayText().toStdString());
+    const std::string edited = text().toStdString();
+    return m_editMask.empty() ? edited : EditMask(m_editMask).ValueOf(edited);
+}
+
+void TCustomInplaceEdit::checkMask()
+{
+    if (!m_editMask.empty())
+        CheckMaskedText(EditMask(m_editMask), *this);
 }
 
 QRect TCustomInplaceEdit::buttonArea() const
@@ -618,6 +578,18 @@ void TCustomInplaceEdit::keyPressEvent(QKeyEvent* event)
 {
     bool handled = false;
     guardedControl([&] {
+        if (!m_editMask.empty() && !isReadOnly()) {
+            const QString typed = event->text();
+            const bool printable = !typed.isEmpty() && typed[0].unicode() >= 32
+                && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+            const MaskedKey result = TypeMaskedKey(EditMask(m_editMask), *this, *event, printable);
+            if (result != MaskedKey::NotHandled) {
+                if (result == MaskedKey::Handled)
+                    setModified(true);
+                handled = true;
+                return;
+            }
+        }
         const int key = event->key();
         const auto mods = event->modifiers();
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;

@@ -66,11 +66,6 @@ void DrawOptionSwatch(QPainter& p, const QRect& area, Color color1, Color color2
 // A drop-down button face with its arrow.
 void DrawOptionDropButton(QPainter& p, const QRect& rect, bool enabled, bool pressed);
 
-// The input mask of Qt's line edit for one of the class library's edit
-// masks ("mask;save literals;blank"): the same positions, case changes and
-// blank character, the date and time separators of the format settings.
-std::string QtInputMask(const std::string& maskText);
-
 // The width of the editor's buttons: the system's vertical scroll-bar width.
 int OptionButtonWidth();
 
@@ -110,6 +105,9 @@ public:
     void UpdateContents();
     // The editor's value: the edit text read through the edit mask.
     std::string valueText() const;
+    // Raises, with the cursor at the position to mend, when the text does
+    // not fill the edit mask.
+    void checkMask();
 
     TEditStyleEx editStyle() const { return m_editStyle; }
     // The pick list while the row's style is esPickList, else null.

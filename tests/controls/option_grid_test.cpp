@@ -443,34 +443,28 @@ TEST_F(OptionGrid, EnterCommitsEscapeRestores)
     EXPECT_EQ(editor->text(), "Right");
 }
 
-TEST_F(OptionGrid, EditMasksBecomeInputMasks)
+TEST_F(OptionGrid, EditMasksKeepTheirPositions)
 {
-    struct Case {
-        const char* mask;
-        const char* qt;
-    };
-    const Case cases[] = {
-        { "000-00;1;_", "999-99;_" }, // 0 required digit, 9 optional
-        { "!99/99/0000;1;_", "00/00/9999;_" },
-        { ">LL<ll<>C;0;*", ">AA<aa!X;*" },
-        { "\\A\\9 h_x", "\\A\\9 \\h \\x;_" },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(QtInputMask(c.mask), c.qt) << c.mask;
-
     m_grid->Strings().Put(3, "Code=123-45");
     m_grid->GetItemProp(4).SetEditMask("000-00;1;_");
     TCustomInplaceEdit* editor = edit(4);
-    EXPECT_EQ(editor->displayText(), "123-45");
+    EXPECT_EQ(editor->text(), "123-45");
     editor->setCursorPosition(0);
     typeText(editor, "9x87");
-    EXPECT_EQ(editor->displayText(), "987-45"); // the letter is refused
+    EXPECT_EQ(editor->text(), "987-45"); // the letter is refused, the literal stepped over
+    sendKey(editor, Qt::Key_Backspace);
+    EXPECT_EQ(editor->text(), "98_-45"); // the blank comes back
+    editor->setCursorPosition(5);
+    EXPECT_THROW(m_grid->CommitEditor(), std::runtime_error); // a required digit is missing
+    EXPECT_EQ(editor->cursorPosition(), 2);
+    EXPECT_EQ(m_grid->GetValue("Code"), "123-45");
+    typeText(editor, "7");
     sendKey(editor, Qt::Key_Return);
     EXPECT_EQ(m_grid->GetValue("Code"), "987-45");
 
     m_grid->SetValue("Code", "98745");
     m_grid->GetItemProp(4).SetEditMask("000-00;0;_");
-    EXPECT_EQ(editor->displayText(), "987-45");
+    EXPECT_EQ(editor->text(), "987-45");
     editor->setCursorPosition(0);
     typeText(editor, "11");
     sendKey(editor, Qt::Key_Return);
