@@ -3,6 +3,7 @@
 #include "base/number_format.h"
 #include "base/string_table.h"
 #include "base/text.h"
+#include "db/field.h"
 
 #include <array>
 
@@ -314,18 +315,18 @@ std::string SqlTypeWord(int index)
 
 const std::vector<std::string>& FieldDataTypeNames()
 {
-    static const std::vector<std::string> names { "Unknown", "Char", "SmallInt", "Integer", "Word",
-        "Boolean", "Float", "Currency", "BCD", "Date", "Time", "DateTime", "Bytes", "VarBytes",
-        "AutoInc", "Blob", "Memo", "Picture", "FmtMemo", "ParadoxOle", "dBaseOle", "TypedBinary",
-        "Cursor", "FixedChar", "String", "BigInt", "ADT", "Array", "Reference", "DataSet",
-        "OraBlob", "OraClob", "Variant", "Interface", "Dispatch", "Guid", "TimeStamp", "FMTBcd" };
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (int i = 0; i < db::kFieldTypeCount; ++i)
+            all.emplace_back(db::fieldTypeName(static_cast<db::FieldType>(i)));
+        return all;
+    }();
     return names;
 }
 
 int FieldDataTypeFromName(std::string_view text)
 {
-    const int found = indexOfWord(text, FieldDataTypeNames());
-    return found < 0 ? 0 : found;
+    return static_cast<int>(db::fieldTypeFromName(text));
 }
 
 const std::vector<std::string>& ParamDirectionWords()
