@@ -1,7 +1,6 @@
 #include "plugin/table_grid_window.h"
 
 #include "base/text.h"
-#include "controls/controls_guard.h"
 #include "controls/host_object_event.h"
 #include "controls/vel_db_grid.h"
 #include "db/dataset.h"
@@ -216,7 +215,7 @@ void TableGridWindow::createWindow()
             p->width = c.width;
     };
     w->window->layoutHook = [this] { layoutWindow(); };
-    SetControlsExceptionHandler([] { TCustomExceptionHandler::HandleException(); });
+    InstallExceptionHandler();
     g.setDataset(m_table.dataset().active() ? &m_table.dataset() : nullptr);
     setNavigatorButtons(m_navigatorButtons, m_navigatorWidth);
     settingsChanged();
