@@ -1,5 +1,6 @@
 #include "controls/db_export.h"
 
+#include "base/text.h"
 #include "db/dataset.h"
 #include "db/field.h"
 
@@ -21,17 +22,6 @@ namespace
 
 const char* const kCrLf = "\r\n";
 
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i]))
-            != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // Every occurrence of `macro` (without case) replaced by `by`.
 std::string replaceNoCase(const std::string& text, std::string_view macro, const std::string& by)
 {
@@ -39,7 +29,7 @@ std::string replaceNoCase(const std::string& text, std::string_view macro, const
     std::size_t i = 0;
     while (i < text.size()) {
         if (i + macro.size() <= text.size()
-            && equalsNoCase(std::string_view(text).substr(i, macro.size()), macro)) {
+            && sameText(std::string_view(text).substr(i, macro.size()), macro)) {
             out += by;
             i += macro.size();
         } else {

@@ -8,7 +8,7 @@
 
 #include "base/string_table.h"
 #include "plugin/action_table.h"
-#include "plugin/database_list.h"
+#include "plugin/database/database_list.h"
 #include "plugin/dispatcher.h"
 #include "plugin/host_helpers.h"
 #include "plugin/ui.h"
