@@ -1,5 +1,6 @@
 #include "base/text.h"
 
+#include <cstdint>
 #include <cwctype>
 #include <locale.h>
 
@@ -76,23 +77,10 @@ std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t& cp)
     return len;
 }
 
-void encodeUtf8(char32_t cp, std::string& out)
+void appendUtf8(char32_t cp, std::string& out)
 {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    char bytes[4];
+    out.append(bytes, encodeUtf8(bytes, cp));
 }
 
 template <typename Map> std::string mapUnicode(std::string_view text, Map map, char (*ascii)(char))
@@ -108,7 +96,7 @@ template <typename Map> std::string mapUnicode(std::string_view text, Map map, c
             ++i;
             continue;
         }
-        encodeUtf8(static_cast<char32_t>(map(static_cast<wint_t>(cp), loc)), out);
+        appendUtf8(static_cast<char32_t>(map(static_cast<wint_t>(cp), loc)), out);
         i += len;
     }
     return out;
@@ -132,14 +120,19 @@ std::string trimRight(std::string_view text)
     return std::string(text.substr(0, e));
 }
 
-std::string trim(std::string_view text)
+std::string_view trimView(std::string_view text)
 {
     std::size_t b = 0, e = text.size();
     while (b < e && isBlank(text[b]))
         ++b;
     while (e > b && isBlank(text[e - 1]))
         --e;
-    return std::string(text.substr(b, e - b));
+    return text.substr(b, e - b);
+}
+
+std::string trim(std::string_view text)
+{
+    return std::string(trimView(text));
 }
 
 std::string upperCase(std::string_view text)
@@ -187,6 +180,139 @@ bool ansiSameText(std::string_view a, std::string_view b)
 bool startsWithText(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() && sameText(text.substr(0, prefix.size()), prefix);
+}
+
+bool endsWithText(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size()
+        && sameText(text.substr(text.size() - suffix.size()), suffix);
+}
+
+bool containsText(std::string_view text, std::string_view part)
+{
+    return upperCase(text).find(upperCase(part)) != std::string::npos;
+}
+
+namespace
+{
+
+char32_t lowerCodePoint(char32_t c)
+{
+    struct Range {
+        char32_t first, last;
+        int delta;
+    };
+    static constexpr Range ranges[] = {
+        { 0x41, 0x5A, 32 },
+        { 0xC0, 0xD6, 32 },
+        { 0xD8, 0xDE, 32 },
+        { 0x391, 0x3A1, 32 },
+        { 0x3A3, 0x3AB, 32 },
+        { 0x400, 0x40F, 80 },
+        { 0x410, 0x42F, 32 },
+    };
+    for (const Range& r : ranges)
+        if (c >= r.first && c <= r.last)
+            return char32_t(int(c) + r.delta);
+    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149
+        && c != 0x178 && c != 0x17F) {
+        // Latin Extended-A pairs: even capitals before 0x138, odd ones after.
+        const bool capital = (c < 0x138) ? (c % 2 == 0) : (c % 2 == 1);
+        return capital ? c + 1 : c;
+    }
+    return c;
+}
+
+} // namespace
+
+std::size_t encodeUtf8(char* out, char32_t c)
+{
+    if (c < 0x80) {
+        out[0] = char(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = char(0xC0 | (c >> 6));
+        out[1] = char(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = char(0xE0 | (c >> 12));
+        out[1] = char(0x80 | ((c >> 6) & 0x3F));
+        out[2] = char(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (c >> 18));
+    out[1] = char(0x80 | ((c >> 12) & 0x3F));
+    out[2] = char(0x80 | ((c >> 6) & 0x3F));
+    out[3] = char(0x80 | (c & 0x3F));
+    return 4;
+}
+
+// Calls `piece` with the folded UTF-8 of each character of `s` in turn
+// until it answers false; answers whether it ran to the end.
+template <typename Piece> static bool forEachFolded(std::string_view s, Piece piece)
+{
+    char buffer[4];
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<std::uint8_t>(s[i]);
+        if (b < 0x80) {
+            buffer[0] = asciiLower(char(b));
+            if (!piece(std::string_view(buffer, 1)))
+                return false;
+            ++i;
+            continue;
+        }
+        const int len = (b >= 0xF0) ? 4 : (b >= 0xE0) ? 3 : (b >= 0xC0) ? 2 : 1;
+        if (len == 1 || i + std::size_t(len) > s.size()) {
+            buffer[0] = char(b); // stray byte: kept as it is
+            if (!piece(std::string_view(buffer, 1)))
+                return false;
+            ++i;
+            continue;
+        }
+        char32_t c = b & (0xFF >> (len + 1));
+        for (int k = 1; k < len; ++k)
+            c = (c << 6) | (static_cast<std::uint8_t>(s[i + std::size_t(k)]) & 0x3F);
+        if (!piece(std::string_view(buffer, encodeUtf8(buffer, lowerCodePoint(c)))))
+            return false;
+        i += std::size_t(len);
+    }
+    return true;
+}
+
+std::string foldCase(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    forEachFolded(text, [&](std::string_view piece) {
+        out += piece;
+        return true;
+    });
+    return out;
+}
+
+bool foldedEquals(std::string_view text, std::string_view folded, bool prefix)
+{
+    std::size_t at = 0;
+    const bool whole = forEachFolded(text, [&](std::string_view piece) {
+        if (prefix && at + piece.size() > folded.size())
+            piece = piece.substr(0, folded.size() - at);
+        if (folded.compare(at, piece.size(), piece) != 0)
+            return false;
+        at += piece.size();
+        return !(prefix && at == folded.size());
+    });
+    return at == folded.size() && (prefix || whole);
+}
+
+std::string fileExtension(std::string_view path)
+{
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return {};
+    return lowerCase(path.substr(dot));
 }
 
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to)

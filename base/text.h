@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,8 @@ namespace omx
 
 // The text without leading and trailing blanks.
 std::string trim(std::string_view text);
+// trim() as a view into `text`.
+std::string_view trimView(std::string_view text);
 std::string trimLeft(std::string_view text);
 std::string trimRight(std::string_view text);
 
@@ -31,8 +34,27 @@ std::string ansiUpperCase(std::string_view text);
 std::string ansiLowerCase(std::string_view text);
 bool ansiSameText(std::string_view a, std::string_view b);
 
-// True when `text` begins with `prefix`, ASCII letters compared without case.
+// True when `text` begins, ends with or contains `part`, ASCII letters
+// compared without case.
 bool startsWithText(std::string_view text, std::string_view prefix);
+bool endsWithText(std::string_view text, std::string_view suffix);
+bool containsText(std::string_view text, std::string_view part);
+
+// Lower-cases ASCII and the common Latin, Greek and Cyrillic capitals of
+// UTF-8 text, the same for every locale (for searches that must not depend
+// on the C library's tables). Stray bytes are kept as they are.
+std::string foldCase(std::string_view text);
+// Whether foldCase(text) equals `folded` (text folded already) or, with
+// `prefix`, starts with it; without building the folded copy of `text`.
+bool foldedEquals(std::string_view text, std::string_view folded, bool prefix = false);
+
+// Writes the UTF-8 of code point `c` to `out` (room for four bytes); answers
+// how many bytes it wrote.
+std::size_t encodeUtf8(char* out, char32_t c);
+
+// The extension of a path including the dot, ASCII lower-cased; empty when
+// the last name of the path has none.
+std::string fileExtension(std::string_view path);
 
 // Every occurrence of `from` (non-empty) replaced by `to`, left to right,
 // without rescanning replaced text.

@@ -1,10 +1,10 @@
 #include "controls/db_date_picker.h"
 
 #include "base/format_settings.h"
-#include "controls/controls_guard.h"
 #include "db/dataset.h"
 #include "db/field.h"
 #include "db/value.h"
+#include "gui/guard.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -75,7 +75,7 @@ TVelDBDateTimePicker::TVelDBDateTimePicker(QWidget* parent)
     setMinimumDateTime(QDateTime(QDate(100, 1, 1), QTime(0, 0)));
     setKind(TDateTimeKind::dtkDate);
     connect(this, &QDateTimeEdit::dateTimeChanged, this,
-        [this](const QDateTime& dt) { guardedControl([&] { onDateTimeChanged(dt); }); });
+        [this](const QDateTime& dt) { guarded([&] { onDateTimeChanged(dt); }); });
 }
 
 void TVelDBDateTimePicker::setDataSource(db::Dataset* dataset)
@@ -235,7 +235,7 @@ void TVelDBDateTimePicker::reject(QKeyEvent* event)
 
 void TVelDBDateTimePicker::keyPressEvent(QKeyEvent* event)
 {
-    guardedControl([&] {
+    guarded([&] {
         const int key = event->key();
         const Qt::KeyboardModifiers mods
             = event->modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
@@ -293,7 +293,7 @@ void TVelDBDateTimePicker::mousePressEvent(QMouseEvent* event)
 
 void TVelDBDateTimePicker::focusOutEvent(QFocusEvent* event)
 {
-    guardedControl([&] {
+    guarded([&] {
         if (m_dataset
             && (m_dataset->state() == db::DatasetState::Edit
                 || m_dataset->state() == db::DatasetState::Insert)) {

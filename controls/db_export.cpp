@@ -1,5 +1,6 @@
 #include "controls/db_export.h"
 
+#include "base/text.h"
 #include "db/dataset.h"
 #include "db/field.h"
 
@@ -21,17 +22,6 @@ namespace
 
 const char* const kCrLf = "\r\n";
 
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i]))
-            != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // Every occurrence of `macro` (without case) replaced by `by`.
 std::string replaceNoCase(const std::string& text, std::string_view macro, const std::string& by)
 {
@@ -39,7 +29,7 @@ std::string replaceNoCase(const std::string& text, std::string_view macro, const
     std::size_t i = 0;
     while (i < text.size()) {
         if (i + macro.size() <= text.size()
-            && equalsNoCase(std::string_view(text).substr(i, macro.size()), macro)) {
+            && sameText(std::string_view(text).substr(i, macro.size()), macro)) {
             out += by;
             i += macro.size();
         } else {
@@ -159,6 +149,26 @@ int HtmlFontSizeWord(int pointSize)
     return 7;
 }
 
+// The entity of a character that markup must escape; `apostrophe` for XML,
+// which escapes it too. Null for any other character.
+static const char* markupEntity(char32_t c, bool apostrophe)
+{
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\'':
+        return apostrophe ? "&apos;" : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
 std::string HtmlEscape(std::string_view text)
 {
     std::string out;
@@ -166,25 +176,12 @@ std::string HtmlEscape(std::string_view text)
     std::size_t i = 0;
     while (i < text.size()) {
         const char32_t c = nextChar(text, i);
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            if (c < 0x80)
-                out += static_cast<char>(c);
-            else
-                out += "&#" + std::to_string(static_cast<unsigned>(c)) + ';';
-        }
+        if (const char* entity = markupEntity(c, false))
+            out += entity;
+        else if (c < 0x80)
+            out += static_cast<char>(c);
+        else
+            out += "&#" + std::to_string(static_cast<unsigned>(c)) + ';';
     }
     return out;
 }
@@ -196,35 +193,16 @@ std::string XmlEscape(std::string_view text)
     std::size_t i = 0;
     while (i < text.size()) {
         const char32_t c = nextChar(text, i);
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        case '\t':
-        case '\n':
-        case '\r':
+        if (const char* entity = markupEntity(c, true))
+            out += entity;
+        else if (c == '\t' || c == '\n' || c == '\r')
             out += hexRef(c);
-            break;
-        default:
-            if (c < 0x20 || c == 0xFFFE || c == 0xFFFF)
-                out += hexRef(0xFFFD);
-            else if (c < 0x7F)
-                out += static_cast<char>(c);
-            else
-                out += hexRef(c);
-        }
+        else if (c < 0x20 || c == 0xFFFE || c == 0xFFFF)
+            out += hexRef(0xFFFD);
+        else if (c < 0x7F)
+            out += static_cast<char>(c);
+        else
+            out += hexRef(c);
     }
     return out;
 }

@@ -1,8 +1,8 @@
 #include "controls/option_grid.h"
 
 #include "base/font_spec.h"
-#include "controls/controls_guard.h"
 #include "controls/grid_draw_p.h"
+#include "gui/guard.h"
 #include "gui/theme_utils.h"
 #include "gui/vel_utils.h"
 
@@ -611,7 +611,7 @@ void TTessaryPropertyGrid::onFocusChanged(QWidget* old, QWidget* now)
 {
     if (m_exiting || !now || !insideGrid(old) || insideGrid(now))
         return;
-    guardedControl([this] { exitGrid(); });
+    guarded([this] { exitGrid(); });
 }
 
 void TTessaryPropertyGrid::exitGrid()
@@ -865,7 +865,7 @@ bool TTessaryPropertyGrid::event(QEvent* event)
     if (event->type() == QEvent::KeyPress && (m_options & goTabs)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-            guardedControl([&] { FocusCell(key->key() == Qt::Key_Tab ? 1 : 0, m_row); });
+            guarded([&] { FocusCell(key->key() == Qt::Key_Tab ? 1 : 0, m_row); });
             return true;
         }
     }
@@ -875,7 +875,7 @@ bool TTessaryPropertyGrid::event(QEvent* event)
 void TTessaryPropertyGrid::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    guardedControl([this] {
+    guarded([this] {
         AdjustColWidths();
         scrollToCurrent();
         if (EditorShowing())
@@ -886,13 +886,13 @@ void TTessaryPropertyGrid::resizeEvent(QResizeEvent* event)
 void TTessaryPropertyGrid::showEvent(QShowEvent* event)
 {
     QAbstractScrollArea::showEvent(event);
-    guardedControl([this] { AdjustColWidths(); });
+    guarded([this] { AdjustColWidths(); });
 }
 
 void TTessaryPropertyGrid::keyPressEvent(QKeyEvent* event)
 {
     bool handled = false;
-    guardedControl([&] { handled = HandleGridKey(event->key(), event->modifiers()); });
+    guarded([&] { handled = HandleGridKey(event->key(), event->modifiers()); });
     if (!handled)
         QAbstractScrollArea::keyPressEvent(event);
 }
@@ -900,7 +900,7 @@ void TTessaryPropertyGrid::keyPressEvent(QKeyEvent* event)
 void TTessaryPropertyGrid::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    guardedControl([this] { updateEditor(); });
+    guarded([this] { updateEditor(); });
 }
 
 void TTessaryPropertyGrid::mousePressEvent(QMouseEvent* event)
@@ -915,7 +915,7 @@ void TTessaryPropertyGrid::mousePressEvent(QMouseEvent* event)
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    guardedControl([&] { clickCell(pos); });
+    guarded([&] { clickCell(pos); });
 }
 
 void TTessaryPropertyGrid::clickCell(const QPoint& pos)
@@ -974,14 +974,14 @@ void TTessaryPropertyGrid::wheelEvent(QWheelEvent* event)
     // Without a scroll bar the wheel moves the current row.
     const int steps = event->angleDelta().y() / 120;
     if (steps != 0)
-        guardedControl([&] { FocusCell(m_col, m_row - steps); });
+        guarded([&] { FocusCell(m_col, m_row - steps); });
     event->accept();
 }
 
 void TTessaryPropertyGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && OnDblClick)
-        guardedControl([this] { OnDblClick(); });
+        guarded([this] { OnDblClick(); });
 }
 
 } // namespace omx

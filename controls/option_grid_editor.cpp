@@ -2,10 +2,10 @@
 
 #include "base/edit_mask.h"
 #include "base/string_table.h"
-#include "controls/controls_guard.h"
 #include "controls/grid_draw_p.h"
 #include "controls/masked_typing.h"
 #include "controls/option_grid.h"
+#include "gui/guard.h"
 #include "gui/theme_utils.h"
 #include "gui/vel_utils.h"
 
@@ -211,7 +211,7 @@ std::vector<std::string> TPopupListbox::itemTexts() const
 
 void TPopupListbox::keyPressEvent(QKeyEvent* event)
 {
-    guardedControl([&] {
+    guarded([&] {
         if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Escape) {
             m_search.Reset();
             return;
@@ -230,7 +230,7 @@ void TPopupListbox::keyPressEvent(QKeyEvent* event)
 void TPopupListbox::mouseReleaseEvent(QMouseEvent* event)
 {
     QListWidget::mouseReleaseEvent(event);
-    guardedControl([&] { m_editor->CloseUp(rect().contains(event->position().toPoint())); });
+    guarded([&] { m_editor->CloseUp(rect().contains(event->position().toPoint())); });
 }
 
 // ---- TCustomInplaceEdit --------------------------------------------------------
@@ -514,7 +514,7 @@ bool TCustomInplaceEdit::event(QEvent* event)
     if (event->type() == QEvent::KeyPress && m_editStyle == esPickList) {
         auto* key = static_cast<QKeyEvent*>(event);
         bool consumed = false;
-        guardedControl([&] {
+        guarded([&] {
             if (DoDropDownKeys(key->key(), key->modifiers()))
                 consumed = true;
             else if (m_listVisible && m_activeList) {
@@ -577,7 +577,7 @@ void TCustomInplaceEdit::resizeEvent(QResizeEvent* event)
 void TCustomInplaceEdit::keyPressEvent(QKeyEvent* event)
 {
     bool handled = false;
-    guardedControl([&] {
+    guarded([&] {
         if (!m_editMask.empty() && !isReadOnly()) {
             const QString typed = event->text();
             const bool printable = !typed.isEmpty() && typed[0].unicode() >= 32
@@ -629,7 +629,7 @@ void TCustomInplaceEdit::keyReleaseEvent(QKeyEvent* event)
 
 void TCustomInplaceEdit::mousePressEvent(QMouseEvent* event)
 {
-    guardedControl([&] {
+    guarded([&] {
         const QPoint point = event->position().toPoint();
         if (event->button() != Qt::LeftButton || m_editStyle == esSimple
             || !buttonArea().contains(point))
@@ -658,7 +658,7 @@ void TCustomInplaceEdit::mouseMoveEvent(QMouseEvent* event)
         QLineEdit::mouseMoveEvent(event);
         return;
     }
-    guardedControl([&] {
+    guarded([&] {
         updatePressed(point);
         if (m_listVisible && m_activeList) {
             const QPoint inList = m_activeList->mapFromGlobal(mapToGlobal(point));
@@ -675,7 +675,7 @@ void TCustomInplaceEdit::mouseMoveEvent(QMouseEvent* event)
 
 void TCustomInplaceEdit::mouseReleaseEvent(QMouseEvent* event)
 {
-    guardedControl([&] {
+    guarded([&] {
         const QPoint point = event->position().toPoint();
         const bool wasPressed = m_tracking && m_pressed;
         stopTracking();
@@ -700,15 +700,15 @@ void TCustomInplaceEdit::mouseDoubleClickEvent(QMouseEvent* event)
     if (m_editStyle == esSimple || m_grid.OnDblClick) {
         QLineEdit::mouseDoubleClickEvent(event);
         if (m_grid.OnDblClick)
-            guardedControl([&] { m_grid.OnDblClick(); });
+            guarded([&] { m_grid.OnDblClick(); });
         return;
     }
-    guardedControl([&] { cycleDoubleClick(); });
+    guarded([&] { cycleDoubleClick(); });
 }
 
 void TCustomInplaceEdit::focusOutEvent(QFocusEvent* event)
 {
-    guardedControl([&] { CloseUp(false); });
+    guarded([&] { CloseUp(false); });
     QLineEdit::focusOutEvent(event);
 }
 
@@ -722,7 +722,7 @@ bool TCustomInplaceEdit::eventFilter(QObject* watched, QEvent* event)
                 && (widget == m_activeList || m_activeList->isAncestorOf(widget)
                     || widget->parentWidget() == m_activeList));
         if (!own)
-            guardedControl([&] { CloseUp(false); });
+            guarded([&] { CloseUp(false); });
     }
     return QLineEdit::eventFilter(watched, event);
 }

@@ -1,11 +1,10 @@
 #include "controls/vel_db_grid.h"
 
-#include "controls/masked_typing.h"
-
-#include "controls/controls_guard.h"
 #include "controls/grid_draw_p.h"
+#include "controls/masked_typing.h"
 #include "db/dataset.h"
 #include "db/field.h"
+#include "gui/guard.h"
 #include "imaging/image_draw.h"
 #include "imaging/image_view.h"
 
@@ -66,11 +65,11 @@ TVelDBGrid::TVelDBGrid(TVelGridModel& model, QWidget* parent)
     viewport()->setMouseTracking(true);
     verticalScrollBar()->setSingleStep(1);
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
-        [this](int action) { guardedControl([&] { onVerticalAction(action); }); });
+        [this](int action) { guarded([&] { onVerticalAction(action); }); });
     connect(verticalScrollBar(), &QAbstractSlider::sliderReleased, this,
-        [this] { guardedControl([&] { endScroll(); }); });
+        [this] { guarded([&] { endScroll(); }); });
     connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
-        [this](int action) { guardedControl([&] { onHorizontalAction(action); }); });
+        [this](int action) { guarded([&] { onHorizontalAction(action); }); });
     SetScrollBarMode(m_model.scrollBarMode);
 }
 
@@ -565,7 +564,7 @@ bool TVelDBGrid::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_editor.get() && event->type() == QEvent::KeyPress) {
         bool handled = false;
-        guardedControl([&] { handled = editorKey(static_cast<QKeyEvent*>(event)); });
+        guarded([&] { handled = editorKey(static_cast<QKeyEvent*>(event)); });
         return handled;
     }
     return QAbstractScrollArea::eventFilter(watched, event);
@@ -655,7 +654,7 @@ std::string TVelDBGrid::CellHint(const QPoint& pos, int* timeoutMs) const
 bool TVelDBGrid::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
-        guardedControl([&] {
+        guarded([&] {
             const auto* help = static_cast<QHelpEvent*>(event);
             int timeout = 0;
             const std::string hint = CellHint(help->pos(), &timeout);
@@ -679,7 +678,7 @@ bool TVelDBGrid::viewportEvent(QEvent* event)
 
 void TVelDBGrid::mousePressEvent(QMouseEvent* event)
 {
-    guardedControl([&] {
+    guarded([&] {
         setFocus();
         const QPoint pos = event->position().toPoint();
         const Hit h = hitTest(pos);
@@ -722,7 +721,7 @@ void TVelDBGrid::mousePressEvent(QMouseEvent* event)
 
 void TVelDBGrid::mouseMoveEvent(QMouseEvent* event)
 {
-    guardedControl([&] {
+    guarded([&] {
         const QPoint pos = event->position().toPoint();
         if (m_sizingCol >= 0) {
             auto& c = m_model.columns()[m_sizingCol];
@@ -749,7 +748,7 @@ void TVelDBGrid::mouseMoveEvent(QMouseEvent* event)
 
 void TVelDBGrid::mouseReleaseEvent(QMouseEvent* event)
 {
-    guardedControl([&] {
+    guarded([&] {
         if (m_sizingCol >= 0) {
             const int col = m_sizingCol;
             m_sizingCol = -1;
@@ -779,7 +778,7 @@ void TVelDBGrid::mouseReleaseEvent(QMouseEvent* event)
 
 void TVelDBGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    guardedControl([&] {
+    guarded([&] {
         const Hit h = hitTest(event->position().toPoint());
         if (h.kind == Hit::Cell && event->button() == Qt::LeftButton) {
             if (OnDblClick)
@@ -792,7 +791,7 @@ void TVelDBGrid::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TVelDBGrid::keyPressEvent(QKeyEvent* event)
 {
-    guardedControl([&] {
+    guarded([&] {
         db::Dataset* ds = dataset();
         if (!ds || !ds->active()) {
             QAbstractScrollArea::keyPressEvent(event);
@@ -918,7 +917,7 @@ void TVelDBGrid::keyPressEvent(QKeyEvent* event)
 
 void TVelDBGrid::wheelEvent(QWheelEvent* event)
 {
-    guardedControl([&] {
+    guarded([&] {
         const int steps = event->angleDelta().y() / 120;
         if (steps == 0)
             return;
@@ -932,7 +931,7 @@ void TVelDBGrid::wheelEvent(QWheelEvent* event)
 void TVelDBGrid::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    guardedControl([&] {
+    guarded([&] {
         m_model.DoAutoSizeColumns(viewport()->width());
         refresh();
     });
@@ -942,7 +941,7 @@ void TVelDBGrid::resizeEvent(QResizeEvent* event)
 
 void TVelDBGrid::paintEvent(QPaintEvent*)
 {
-    guardedControl([&] {
+    guarded([&] {
         // Painted off-screen first so the many fills of one paint do not flicker.
         QImage buffer(viewport()->size(), QImage::Format_RGB32);
         {

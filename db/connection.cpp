@@ -1,9 +1,9 @@
 #include "db/connection.h"
 
+#include "base/text.h"
 #include "db/connection_backend_p.h"
 #include "db/database_error.h"
 #include "db/dataset.h"
-#include "db/text_util_p.h"
 
 #include <algorithm>
 
@@ -192,7 +192,7 @@ bool Connection::tableExists(std::string_view name)
 {
     const std::vector<TableInfo> all = tables();
     return std::any_of(
-        all.begin(), all.end(), [&](const TableInfo& t) { return equalsNoCase(t.name, name); });
+        all.begin(), all.end(), [&](const TableInfo& t) { return sameText(t.name, name); });
 }
 
 std::unique_ptr<Result> Connection::executeProcedure(

@@ -1,8 +1,8 @@
 #include "db/connection_string.h"
 
+#include "base/text.h"
 #include "db/database_error.h"
 #include "db/odbc_registry_p.h"
-#include "db/text_util_p.h"
 
 #include <algorithm>
 #include <cstring>
@@ -168,8 +168,8 @@ std::string baseName(std::string_view path)
 bool looksLikeLibraryPath(std::string_view driver)
 {
     return driver.find('/') != std::string_view::npos || driver.find('\\') != std::string_view::npos
-        || endsWithNoCase(driver, ".so") || containsNoCase(driver, ".so.")
-        || endsWithNoCase(driver, ".dll");
+        || endsWithText(driver, ".so") || containsText(driver, ".so.")
+        || endsWithText(driver, ".dll");
 }
 
 std::string stripBraces(std::string_view v)
@@ -188,12 +188,12 @@ std::string resolveDriver(const std::string& given)
         fail("ODBC drivers are used by their registered name; \"" + name + "\" is a library path");
     const std::vector<std::string> drivers = odbcRegisteredDrivers();
     for (const std::string& d : drivers)
-        if (equalsNoCase(d, name))
+        if (sameText(d, name))
             return d;
     for (const DriverAlias& a : kDriverAliases)
-        if (startsWithNoCase(name, a.prefix))
+        if (startsWithText(name, a.prefix))
             for (const std::string& d : drivers)
-                if (equalsNoCase(d, a.driver))
+                if (sameText(d, a.driver))
                     return d;
     fail("The ODBC driver \"" + name + "\" is not installed");
 }
@@ -213,7 +213,7 @@ void checkForbiddenKey(std::string_view key)
 {
     const std::string bare = bareKey(key);
     for (std::string_view bad : kForbiddenKeys)
-        if (equalsNoCase(bare, bad))
+        if (sameText(bare, bad))
             fail("The connection option " + std::string(bad) + " is not allowed");
 }
 
@@ -245,12 +245,12 @@ void checkForbiddenKeysAsSplit(std::string_view text)
 bool isOleDbOnlyKey(std::string_view key)
 {
     return std::any_of(std::begin(kOleDbOnlyKeys), std::end(kOleDbOnlyKeys),
-        [&](std::string_view k) { return equalsNoCase(k, key); });
+        [&](std::string_view k) { return sameText(k, key); });
 }
 
 void removeKey(std::vector<ConnectionPair>& pairs, std::string_view key)
 {
-    std::erase_if(pairs, [&](const ConnectionPair& p) { return equalsNoCase(p.first, key); });
+    std::erase_if(pairs, [&](const ConnectionPair& p) { return sameText(p.first, key); });
 }
 
 ConnectionTarget sqliteTarget(const std::string& path)
@@ -280,7 +280,7 @@ ConnectionTarget odbcTarget(std::vector<ConnectionPair> pairs)
     std::erase_if(pairs, [](const ConnectionPair& p) { return isOleDbOnlyKey(p.first); });
     std::string driver;
     for (auto& [key, value] : pairs)
-        if (equalsNoCase(key, "DRIVER"))
+        if (sameText(key, "DRIVER"))
             driver = value = resolveDriver(value);
     std::string dsnDriver;
     const std::string dsn = connectionValue(pairs, "DSN");
@@ -290,16 +290,16 @@ ConnectionTarget odbcTarget(std::vector<ConnectionPair> pairs)
         fail("The connection string names no ODBC driver or data source");
     const std::string named = driver.empty() ? dsnDriver : driver;
     for (const DriverDefault& d : kDriverDefaults)
-        if (startsWithNoCase(named, d.driverPrefix) && connectionValue(pairs, d.key).empty())
+        if (startsWithText(named, d.driverPrefix) && connectionValue(pairs, d.key).empty())
             pairs.emplace_back(std::string(d.key), std::string(d.value));
     ConnectionTarget t;
     t.backend = Backend::Odbc;
     t.odbcConnection = buildConnectionString(pairs);
     checkForbiddenKeysAsSplit(t.odbcConnection);
-    if (equalsNoCase(named, "MDBTools")) {
+    if (sameText(named, "MDBTools")) {
         t.kind = DatabaseKind::Access;
         t.readOnly = true;
-    } else if (containsNoCase(named, "SQLITE") || containsNoCase(t.odbcConnection, "SQLITE")) {
+    } else if (containsText(named, "SQLITE") || containsText(t.odbcConnection, "SQLITE")) {
         t.kind = DatabaseKind::Sqlite;
     } else {
         t.kind = DatabaseKind::Odbc;
@@ -378,7 +378,7 @@ ConnectionTarget translateDsnFile(const std::string& path)
         if (line.empty() || line.front() == ';' || line.front() == '#')
             continue;
         if (line.front() == '[') {
-            inOdbc = equalsNoCase(line, "[ODBC]");
+            inOdbc = sameText(line, "[ODBC]");
             continue;
         }
         const auto eq = line.find('=');
@@ -422,7 +422,7 @@ ConnectionTarget translateFile(const std::string& path, int depth)
 
 ConnectionTarget translateJet(const std::vector<ConnectionPair>& pairs)
 {
-    const std::string ext = toUpperAscii(connectionValue(pairs, "Extended Properties"));
+    const std::string ext = upperCase(connectionValue(pairs, "Extended Properties"));
     for (const IsamRule& r : kIsamRules)
         if (ext.find(r.word) != std::string::npos)
             unsupported(r.what);
@@ -442,7 +442,7 @@ ConnectionTarget translateJet(const std::vector<ConnectionPair>& pairs)
 const ProviderRule* findProvider(const std::string& provider)
 {
     for (const ProviderRule& r : kProviderRules)
-        if (startsWithNoCase(provider, r.prefix))
+        if (startsWithText(provider, r.prefix))
             return &r;
     return nullptr;
 }
@@ -482,11 +482,11 @@ ConnectionTarget translateConnectionPairs(std::vector<ConnectionPair> pairs, int
             return translateJet(pairs);
         for (auto& [key, value] : pairs)
             for (const KeyAlias& a : kMsdasqlKeys)
-                if (equalsNoCase(key, a.oleDb) && connectionValue(pairs, a.odbc).empty())
+                if (sameText(key, a.oleDb) && connectionValue(pairs, a.odbc).empty())
                     key = std::string(a.odbc);
         // MSDASQL may carry the ODBC string in its extended properties.
         const std::string inner = connectionValue(pairs, "Extended Properties");
-        if (!inner.empty() && containsNoCase(inner, "=")) {
+        if (!inner.empty() && containsText(inner, "=")) {
             auto innerPairs = parseConnectionString(inner);
             for (auto& p : pairs)
                 if (!isOleDbOnlyKey(p.first) && connectionValue(innerPairs, p.first).empty())
@@ -576,8 +576,8 @@ std::vector<ConnectionPair> parseConnectionString(std::string_view text)
 std::string connectionValue(const std::vector<ConnectionPair>& pairs, std::string_view key)
 {
     for (const auto& [k, v] : pairs)
-        if (equalsNoCase(k, key))
-            return equalsNoCase(key, "DRIVER") ? stripBraces(v) : v;
+        if (sameText(k, key))
+            return sameText(key, "DRIVER") ? stripBraces(v) : v;
     return {};
 }
 
@@ -605,7 +605,7 @@ std::string buildConnectionString(const std::vector<ConnectionPair>& pairs)
             out += ';';
         out += key;
         out += '=';
-        out += quoteConnectionValue(equalsNoCase(key, "DRIVER") ? stripBraces(value) : value);
+        out += quoteConnectionValue(sameText(key, "DRIVER") ? stripBraces(value) : value);
     }
     return out;
 }

@@ -1,6 +1,6 @@
+#include "base/text.h"
 #include "db/connection.h"
 #include "db/database_error.h"
-#include "db/text_util_p.h"
 
 #include <sqlite3.h>
 

@@ -1,10 +1,10 @@
 #include "db/dataset.h"
 
+#include "base/text.h"
 #include "db/connection.h"
 #include "db/database_error.h"
 #include "db/dataset_cursor_p.h"
 #include "db/field_convert_p.h"
-#include "db/text_util_p.h"
 
 #include <algorithm>
 #include <atomic>
@@ -41,8 +41,8 @@ SortItem parseSortItem(std::string_view text)
     const auto blank = t.find_last_of(" \t");
     if (blank != std::string_view::npos) {
         const std::string_view word = t.substr(blank + 1);
-        if (equalsNoCase(word, "DESC") || equalsNoCase(word, "ASC")) {
-            item.descending = equalsNoCase(word, "DESC");
+        if (sameText(word, "DESC") || sameText(word, "ASC")) {
+            item.descending = sameText(word, "DESC");
             t = trimView(t.substr(0, blank));
         }
     }
@@ -257,7 +257,7 @@ void Dataset::checkBrowseMode()
 Field* Dataset::findField(std::string_view name) const
 {
     for (const auto& f : m_fields)
-        if (equalsNoCase(f->name(), name))
+        if (sameText(f->name(), name))
             return f.get();
     return nullptr;
 }

@@ -1,10 +1,10 @@
 #include "db/dataset_cursor_p.h"
 
+#include "base/text.h"
 #include "db/connection_backend_p.h"
 #include "db/database_error.h"
 #include "db/field_convert_p.h"
 #include "db/sql_scan_p.h"
-#include "db/text_util_p.h"
 
 #include <algorithm>
 #include <numeric>
@@ -41,7 +41,7 @@ std::string placeholders(int n)
 std::optional<TableInfo> findTable(ConnectionBackend& backend, std::string_view name)
 {
     for (TableInfo& t : backend.tables())
-        if (equalsNoCase(t.name, name))
+        if (sameText(t.name, name))
             return t;
     return std::nullopt;
 }
@@ -124,7 +124,7 @@ std::unique_ptr<DatasetCursor> DatasetCursor::forTable(
     } else {
         for (const std::string& k : b.primaryKey(table)) {
             const auto it = std::find_if(c->m_fields.begin(), c->m_fields.end(),
-                [&](const FieldDescription& f) { return equalsNoCase(f.name, k); });
+                [&](const FieldDescription& f) { return sameText(f.name, k); });
             if (it == c->m_fields.end()) {
                 c->m_keyFields.clear();
                 break;
@@ -178,13 +178,13 @@ std::unique_ptr<DatasetCursor> DatasetCursor::keysetForQuery(
     const std::string table = cols.front().baseTable;
     const std::string schema = cols.front().baseSchema;
     const bool oneTable = std::all_of(cols.begin(), cols.end(), [&](const FieldDescription& f) {
-        return !f.baseColumn.empty() && equalsNoCase(f.baseTable, table)
-            && equalsNoCase(f.baseSchema, schema);
+        return !f.baseColumn.empty() && sameText(f.baseTable, table)
+            && sameText(f.baseSchema, schema);
     });
     // A view or another table named after FROM reports the columns of the
     // tables beneath it: only the table itself is read by key.
-    if (!oneTable || !equalsNoCase(from->table, table)
-        || !(from->schema.empty() || equalsNoCase(from->schema, schema)))
+    if (!oneTable || !sameText(from->table, table)
+        || !(from->schema.empty() || sameText(from->schema, schema)))
         return nullptr;
     const std::string rowId = b.rowIdName(table, schema);
     if (rowId.empty())
@@ -323,7 +323,7 @@ void DatasetCursor::findGuardFields()
     const std::vector<std::string> declared = m_backend.primaryKeyIn(m_table, m_schema);
     const auto fieldOf = [&](const std::string& column) {
         for (std::size_t i = 0; i < m_baseColumns.size(); ++i)
-            if (equalsNoCase(m_baseColumns[i], column))
+            if (sameText(m_baseColumns[i], column))
                 return int(i);
         return -1;
     };
@@ -352,13 +352,13 @@ void DatasetCursor::resolveUpdateTarget(const std::string& sql)
     const std::string table = m_fields.front().baseTable;
     const std::string schema = m_fields.front().baseSchema;
     for (const FieldDescription& f : m_fields)
-        if (f.baseTable.empty() || f.baseColumn.empty() || !equalsNoCase(table, f.baseTable)
-            || !equalsNoCase(schema, f.baseSchema))
+        if (f.baseTable.empty() || f.baseColumn.empty() || !sameText(table, f.baseTable)
+            || !sameText(schema, f.baseSchema))
             return;
     if (!sql.empty()) {
         const std::optional<SingleTable> from = singleTableOf(sql);
-        if (!from || !from->plainColumns || !equalsNoCase(from->table, table)
-            || !(from->schema.empty() || schema.empty() || equalsNoCase(from->schema, schema)))
+        if (!from || !from->plainColumns || !sameText(from->table, table)
+            || !(from->schema.empty() || schema.empty() || sameText(from->schema, schema)))
             return;
     }
     if (!m_backend.isBaseTable(table, schema))
@@ -368,8 +368,8 @@ void DatasetCursor::resolveUpdateTarget(const std::string& sql)
         columns.push_back(f.baseColumn);
     std::vector<int> keyFields;
     for (const std::string& k : m_backend.primaryKeyIn(table, schema)) {
-        const auto it = std::find_if(columns.begin(), columns.end(),
-            [&](const std::string& c) { return equalsNoCase(c, k); });
+        const auto it = std::find_if(
+            columns.begin(), columns.end(), [&](const std::string& c) { return sameText(c, k); });
         if (it == columns.end())
             return;
         keyFields.push_back(static_cast<int>(it - columns.begin()));

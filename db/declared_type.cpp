@@ -1,5 +1,5 @@
+#include "base/text.h"
 #include "db/connection_backend_p.h"
-#include "db/text_util_p.h"
 
 #include <cstdlib>
 
@@ -61,7 +61,7 @@ constexpr TypeRule kTypeRules[] = {
 
 DeclaredType fieldTypeFromDeclaration(std::string_view declaration)
 {
-    const std::string decl = toUpperAscii(declaration);
+    const std::string decl = upperCase(declaration);
     DeclaredType out;
     for (const TypeRule& r : kTypeRules)
         if (decl.find(r.word) != std::string::npos) {

@@ -1,9 +1,9 @@
 #include "db/field.h"
 
+#include "base/text.h"
 #include "db/database_error.h"
 #include "db/dataset.h"
 #include "db/field_convert_p.h"
-#include "db/text_util_p.h"
 
 #include <array>
 #include <cmath>
@@ -107,7 +107,7 @@ std::string_view fieldTypeName(FieldType type)
 FieldType fieldTypeFromName(std::string_view name)
 {
     for (std::size_t i = 0; i < kTypeNames.size(); ++i)
-        if (equalsNoCase(kTypeNames[i], name))
+        if (sameText(kTypeNames[i], name))
             return static_cast<FieldType>(i);
     return FieldType::Unknown;
 }
@@ -164,10 +164,10 @@ std::optional<bool> parseBooleanText(std::string_view text)
     static constexpr std::string_view no[] = { "false", "f", "no", "n", "0", "off" };
     const std::string_view t = trimView(text);
     for (auto w : yes)
-        if (equalsNoCase(t, w))
+        if (sameText(t, w))
             return true;
     for (auto w : no)
-        if (equalsNoCase(t, w))
+        if (sameText(t, w))
             return false;
     return std::nullopt;
 }

@@ -1,7 +1,7 @@
+#include "base/text.h"
 #include "db/connection_backend_p.h"
 #include "db/database_error.h"
 #include "db/odbc_result_p.h"
-#include "db/text_util_p.h"
 
 #include <algorithm>
 #include <cstring>
@@ -64,7 +64,7 @@ public:
         m_dbms = infoText(SQL_DBMS_NAME);
         m_quote = infoText(SQL_IDENTIFIER_QUOTE_CHAR);
         m_escape = infoText(SQL_SEARCH_PATTERN_ESCAPE);
-        if (startsWithNoCase(m_dbms, "PostgreSQL"))
+        if (startsWithText(m_dbms, "PostgreSQL"))
             loadSchemaFilter();
     }
 
@@ -121,7 +121,7 @@ public:
     Value lastInsertId() override
     {
         for (const InsertIdRule& r : kInsertIdRules)
-            if (startsWithNoCase(m_dbms, r.dbms)) {
+            if (startsWithText(m_dbms, r.dbms)) {
                 try {
                     auto result = execute(r.sql, {});
                     if (result->next())
@@ -145,12 +145,12 @@ public:
             TableInfo t;
             t.schema = cell(row, 1).asText();
             t.name = cell(row, 2).asText();
-            t.isView = equalsNoCase(cell(row, 3).asText(), "VIEW");
+            t.isView = sameText(cell(row, 3).asText(), "VIEW");
             if (schemaVisible(t.schema))
                 out.push_back(std::move(t));
         }
         std::sort(out.begin(), out.end(), [](const TableInfo& a, const TableInfo& b) {
-            return toLowerAscii(a.name) < toLowerAscii(b.name);
+            return lowerCase(a.name) < lowerCase(b.name);
         });
         return out;
     }
@@ -184,14 +184,14 @@ public:
             c.nullable = cell(row, 10).asInteger() != SQL_NO_NULLS;
             // A default of NULL (the word, unquoted) is no default at all.
             c.defaultValue = cell(row, 12).asText();
-            c.hasDefault = !cell(row, 12).isNull() && !equalsNoCase(c.defaultValue, "NULL");
+            c.hasDefault = !cell(row, 12).isNull() && !sameText(c.defaultValue, "NULL");
             if (!c.hasDefault)
                 c.defaultValue.clear();
             c.ordinal = int(cell(row, 16).asInteger());
-            c.autoIncrement = containsNoCase(c.defaultValue, "nextval(")
-                || containsNoCase(c.typeName, "serial") || containsNoCase(c.typeName, "identity")
-                || containsNoCase(c.typeName, "auto_increment")
-                || containsNoCase(c.typeName, "counter");
+            c.autoIncrement = containsText(c.defaultValue, "nextval(")
+                || containsText(c.typeName, "serial") || containsText(c.typeName, "identity")
+                || containsText(c.typeName, "auto_increment")
+                || containsText(c.typeName, "counter");
             out.push_back(std::move(c));
         }
         std::sort(out.begin(), out.end(),
@@ -200,7 +200,7 @@ public:
         for (ColumnInfo& c : out) {
             c.primaryKey = std::find(key.begin(), key.end(), c.name) != key.end();
             if (m_kind == DatabaseKind::Sqlite && c.primaryKey && key.size() == 1
-                && equalsNoCase(c.typeName, "INTEGER"))
+                && sameText(c.typeName, "INTEGER"))
                 c.autoIncrement = true;
             if (c.autoIncrement && isIntegerType(c.type))
                 c.type = FieldType::AutoInc;
@@ -293,7 +293,7 @@ public:
             SQL_HANDLE_STMT, stmt.get(), "SQLProcedureColumns");
         std::vector<ProcedureParameterInfo> out;
         for (const auto& row : readAll(stmt)) {
-            if (!equalsNoCase(cell(row, 2).asText(), name))
+            if (!sameText(cell(row, 2).asText(), name))
                 continue;
             const auto columnType = SQLSMALLINT(cell(row, 4).asInteger());
             if (columnType == SQL_RESULT_COL)
@@ -415,7 +415,7 @@ public:
 
     std::string rowIdName(std::string_view table, std::string_view schema) override
     {
-        if (m_kind != DatabaseKind::Sqlite || !(schema.empty() || equalsNoCase(schema, "main")))
+        if (m_kind != DatabaseKind::Sqlite || !(schema.empty() || sameText(schema, "main")))
             return {};
         try {
             auto r = execute(
@@ -427,7 +427,7 @@ public:
         }
         std::vector<std::string> names;
         for (const ColumnInfo& c : columns(table))
-            names.push_back(toLowerAscii(c.name));
+            names.push_back(lowerCase(c.name));
         for (const char* candidate : { "rowid", "_rowid_", "oid" })
             if (std::find(names.begin(), names.end(), candidate) == names.end())
                 return candidate;
@@ -481,7 +481,7 @@ private:
         for (TableInfo& t : tables()) {
             if (t.name == name)
                 return t;
-            if (!caseless && equalsNoCase(t.name, name))
+            if (!caseless && sameText(t.name, name))
                 caseless = t;
         }
         return caseless;

@@ -1,6 +1,6 @@
 #include "db/odbc_handles_p.h"
 
-#include "db/text_util_p.h"
+#include "base/text.h"
 
 #include <algorithm>
 

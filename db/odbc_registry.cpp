@@ -1,6 +1,6 @@
 #include "db/odbc_registry_p.h"
 
-#include "db/text_util_p.h"
+#include "base/text.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -55,7 +55,7 @@ std::optional<std::string> odbcDataSourceDriver(const std::string& dsn)
     SQLUSMALLINT dir = SQL_FETCH_FIRST;
     while (SQL_SUCCEEDED(SQLDataSources(
         env.handle, dir, name, sizeof name, &nameLen, desc, sizeof desc, &descLen))) {
-        if (equalsNoCase(reinterpret_cast<char*>(name), dsn))
+        if (sameText(reinterpret_cast<char*>(name), dsn))
             return std::string(reinterpret_cast<char*>(desc));
         dir = SQL_FETCH_NEXT;
     }

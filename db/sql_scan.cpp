@@ -1,6 +1,6 @@
 #include "db/sql_scan_p.h"
 
-#include "db/text_util_p.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -45,7 +45,7 @@ std::vector<SqlWord> scanSqlWords(std::string_view sql)
             const std::size_t start = i;
             while (i < sql.size() && isWordChar(sql[i]))
                 ++i;
-            words.push_back({ toUpperAscii(sql.substr(start, i - start)), start, depth });
+            words.push_back({ upperCase(sql.substr(start, i - start)), start, depth });
         } else {
             ++i;
         }
@@ -178,14 +178,14 @@ std::optional<SingleTable> singleTableOf(std::string_view sql)
         return std::nullopt; // a table-valued function
     std::size_t after = k;
     std::string word = readName(sql, after);
-    if (toUpperAscii(word) == "AS") {
+    if (upperCase(word) == "AS") {
         k = skipBlanks(sql, after);
         after = k;
         word = readName(sql, after);
         if (word.empty())
             return std::nullopt;
     }
-    if (!word.empty() && !isClauseWord(toUpperAscii(word)))
+    if (!word.empty() && !isClauseWord(upperCase(word)))
         out.qualifier = std::string(sql.substr(k, after - k));
     out.plainColumns = true;
     for (const SqlWord& w : scanSqlWords(sql.substr(0, from)))

@@ -1,6 +1,6 @@
+#include "base/text.h"
 #include "db/connection_backend_p.h"
 #include "db/database_error.h"
-#include "db/text_util_p.h"
 
 #include <sqlite3.h>
 
@@ -51,6 +51,20 @@ void check(sqlite3* db, int rc)
 {
     if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
         raise(db, rc);
+}
+
+// The first statement of `sql` prepared, null when the text holds none;
+// `rest` receives where the text after it begins. Raises the database's
+// error when the text does not prepare.
+sqlite3_stmt* prepareOrRaise(sqlite3* db, std::string_view sql, const char** rest)
+{
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.data(), int(sql.size()), &stmt, rest);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        raise(db, rc);
+    }
+    return stmt;
 }
 
 Value readColumn(sqlite3_stmt* stmt, int i)
@@ -170,13 +184,8 @@ public:
                 tail = it->tail;
                 return it->stmt;
             }
-        sqlite3_stmt* stmt = nullptr;
         const char* rest = nullptr;
-        const int rc = sqlite3_prepare_v2(m_db, sql.data(), int(sql.size()), &stmt, &rest);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(stmt);
-            raise(m_db, rc);
-        }
+        sqlite3_stmt* stmt = prepareOrRaise(m_db, sql, &rest);
         if (!stmt)
             throw DatabaseError(
                 "SQLite", "the SQL text holds no statement", "42000", SQLITE_MISUSE);
@@ -231,7 +240,7 @@ private:
 // column, and so the rowid under its own name.
 bool isRowIdAlias(sqlite3* db, const char* schema, const char* table, const char* declared)
 {
-    if (!declared || !equalsNoCase(declared, "INTEGER"))
+    if (!declared || !sameText(declared, "INTEGER"))
         return false;
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(
@@ -384,7 +393,7 @@ public:
     {
         // A relative name that starts with "file:" would be read as a URI.
         std::string name = path;
-        if (startsWithNoCase(name, "file:"))
+        if (startsWithText(name, "file:"))
             name = "./" + name;
         const int rc = sqlite3_open_v2(
             name.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -501,7 +510,7 @@ public:
         }
         // Only an AUTOINCREMENT key is numbered by the database alone.
         for (ColumnInfo& c : out)
-            if (c.primaryKey && pkCount == 1 && equalsNoCase(c.typeName, "INTEGER")
+            if (c.primaryKey && pkCount == 1 && sameText(c.typeName, "INTEGER")
                 && hasAutoIncrement(table, c.name)) {
                 c.autoIncrement = true;
                 c.type = FieldType::AutoInc;
@@ -571,7 +580,7 @@ public:
         std::set<std::string> names;
         auto r = execute("SELECT name FROM pragma_table_info(?, ?)", tableArgs(table, schema));
         while (r->next())
-            names.insert(toLowerAscii(r->value(0).asText()));
+            names.insert(lowerCase(r->value(0).asText()));
         for (const char* candidate : { "rowid", "_rowid_", "oid" })
             if (!names.count(candidate))
                 return candidate;
@@ -588,7 +597,7 @@ public:
         bool integer = false;
         while (r->next()) {
             ++keys;
-            integer = equalsNoCase(r->value(0).asText(), "INTEGER");
+            integer = sameText(r->value(0).asText(), "INTEGER");
         }
         return keys == 1 && integer;
     }
@@ -612,13 +621,8 @@ public:
     {
         // Prepared afresh: a cached statement that has not run since the
         // schema changed still describes the old columns.
-        sqlite3_stmt* stmt = nullptr;
         const char* rest = nullptr;
-        const int rc = sqlite3_prepare_v2(m_db, sql.data(), int(sql.size()), &stmt, &rest);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(stmt);
-            raise(m_db, rc);
-        }
+        sqlite3_stmt* stmt = prepareOrRaise(m_db, sql, &rest);
         std::vector<FieldDescription> out;
         if (stmt && onlyBlanks(sql.substr(std::size_t(rest - sql.data()))))
             for (int i = 0, n = sqlite3_column_count(stmt); i < n; ++i)

@@ -1,6 +1,6 @@
 #include "db/value.h"
 
-#include "db/text_util_p.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,5 +1,7 @@
 #include "host/host_core.h"
 
+#include "base/text.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -276,9 +278,9 @@ void Host::unload(bool closeMessage)
 
 const Registration* Host::findAction(const std::string& name) const
 {
-    const std::string wanted = upperAscii(name);
+    const std::string wanted = upperCase(name);
     for (const auto& r : m_registrations)
-        if (r.id != 0 && upperAscii(r.name) == wanted)
+        if (r.id != 0 && upperCase(r.name) == wanted)
             return &r;
     return nullptr;
 }
@@ -324,14 +326,14 @@ void Host::sendMessage(int code)
 void Host::setVariable(const std::string& name, const std::string& value)
 {
     const std::string bare = bareName(name);
-    auto [it, inserted] = m_variables.try_emplace(upperAscii(bare), bare, value);
+    auto [it, inserted] = m_variables.try_emplace(upperCase(bare), bare, value);
     if (!inserted)
         it->second.second = value;
 }
 
 std::optional<std::string> Host::variable(const std::string& name) const
 {
-    const std::string key = upperAscii(bareName(name));
+    const std::string key = upperCase(bareName(name));
     if (key == kErrorLineVariable)
         return std::to_string(m_lastErrorLine);
     const auto it = m_variables.find(key);
@@ -475,7 +477,7 @@ void Host::showError(const std::string& text)
 void Host::noteVariableSet(const std::string& name, const std::string& value)
 {
     const ActionSite& site = m_interpreter->site();
-    if (site.action && !value.empty() && upperAscii(bareName(name)) == kErrorVariable)
+    if (site.action && !value.empty() && upperCase(bareName(name)) == kErrorVariable)
         m_lastErrorLine = site.line;
 }
 

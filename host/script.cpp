@@ -1,5 +1,7 @@
 #include "host/script.h"
 
+#include "base/text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -78,7 +80,7 @@ public:
         Statement s;
         s.line = m_line;
         const std::string first = tokens.front().text;
-        const std::string word = upperAscii(first);
+        const std::string word = upperCase(first);
         if (tokens.front().quoted)
             fail("a statement begins with a name, not a quoted text");
         tokens.erase(tokens.begin());
@@ -314,14 +316,6 @@ void checkGoSubTargets(const Script& script)
 
 } // namespace
 
-std::string upperAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 ScriptError::ScriptError(std::string file, int line, std::string message)
     : std::runtime_error(file + ":" + std::to_string(line) + ": " + message)
     , m_file(std::move(file))
@@ -332,9 +326,9 @@ ScriptError::ScriptError(std::string file, int line, std::string message)
 
 const Subroutine* Script::findSubroutine(const std::string& name) const
 {
-    const std::string wanted = upperAscii(name);
+    const std::string wanted = upperCase(name);
     for (const auto& s : subroutines)
-        if (upperAscii(s.name) == wanted)
+        if (upperCase(s.name) == wanted)
             return &s;
     return nullptr;
 }
@@ -369,10 +363,10 @@ Script parseScript(const std::string& text, const std::string& path)
             script.subroutines.push_back({ name, script.statements.size(), lineNumber });
             continue;
         }
-        if (upperAscii(firstWord(line)) == "RECTANGLE") {
+        if (upperCase(firstWord(line)) == "RECTANGLE") {
             PageObject object = LineParser(path, lineNumber).rectangle(line);
             for (const auto& o : script.objects)
-                if (upperAscii(o.name) == upperAscii(object.name))
+                if (upperCase(o.name) == upperCase(object.name))
                     throw ScriptError(
                         path, lineNumber, "object " + object.name + " is declared twice");
             script.objects.push_back(std::move(object));

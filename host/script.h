@@ -95,8 +95,4 @@ bool compareValues(const std::string& left, const std::string& op, const std::st
 // True when `op` is one of the operators of If.
 bool isComparisonOperator(const std::string& op);
 
-// `text` with a to z made capitals and every other byte kept: the form in
-// which names of variables, subroutines and page objects are compared.
-std::string upperAscii(std::string text);
-
 } // namespace omx::host

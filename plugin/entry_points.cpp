@@ -42,6 +42,7 @@ constexpr int kPluginHintString = 131;
 struct LibraryLifetime {
     LibraryLifetime()
     {
+        InstallExceptionHandler();
         guarded([] {
             hostCallbacks();
             ShowErrorsCounter();

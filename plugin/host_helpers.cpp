@@ -1,6 +1,7 @@
 #include "plugin/host_helpers.h"
 
 #include "base/string_table.h"
+#include "base/text.h"
 #include "db/database_error.h"
 #include "plugin/ui.h"
 
@@ -42,47 +43,11 @@ std::string takeHostString(char** slot)
     return text;
 }
 
-std::string replaceAllOf(std::string text, std::string_view from, std::string_view to)
-{
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (true) {
-        const std::size_t hit = text.find(from, pos);
-        if (hit == std::string::npos)
-            break;
-        out.append(text, pos, hit - pos);
-        out.append(to);
-        pos = hit + from.size();
-    }
-    out.append(text, pos, std::string::npos);
-    return out;
-}
-
-std::string trimmed(std::string_view text)
-{
-    std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
-        --e;
-    return std::string(text.substr(b, e - b));
-}
-
-std::string asciiUpper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 // The host's version text read with "." as the decimal separator whatever
 // the locale.
 double parseVersion(const std::string& answer)
 {
-    const std::string text = trimmed(answer);
+    const std::string text = trim(answer);
     double value = 0;
     const char* first = text.data();
     const char* last = first + text.size();
@@ -100,9 +65,9 @@ SubroutineState findErrorSubroutine()
     if (!AskHost(hqSubroutineNames, std::string(), names))
         return SubroutineState::Absent;
     // Hosts on this platform may separate the lines by LF alone.
-    names = replaceAllOf(replaceAllOf(names, "\r\n", "\n"), "\n", "\r\n");
-    const std::string lines = "\r\n" + asciiUpper(names) + "\r\n";
-    const std::string wanted = "\r\n" + asciiUpper(kErrorSubroutine) + "\r\n";
+    names = replaceAll(replaceAll(names, "\r\n", "\n"), "\n", "\r\n");
+    const std::string lines = "\r\n" + upperCase(names) + "\r\n";
+    const std::string wanted = "\r\n" + upperCase(kErrorSubroutine) + "\r\n";
     return lines.find(wanted) != std::string::npos ? SubroutineState::Present
                                                    : SubroutineState::Absent;
 }
@@ -366,12 +331,12 @@ int& ShowErrorsCounter()
 
 std::string BarsToLineBreaks(const std::string& text)
 {
-    return replaceAllOf(text, "|", "\r\n");
+    return replaceAll(text, "|", "\r\n");
 }
 
 std::string SqlTextFromParameter(const std::string& text)
 {
-    return replaceAllOf(replaceAllOf(text, "|", "\r"), "\r\n", "\r");
+    return replaceAll(replaceAll(text, "|", "\r"), "\r\n", "\r");
 }
 
 bool ContainsVariableRef(const std::string& text)

@@ -1,30 +1,14 @@
 #pragma once
 
-#include <string>
+#include "gui/guard.h"
+#include "gui/message_box.h"
 
 // The plug-in's user-interface layer: the one place that talks to the
-// person in front of the screen. Everything that would wait for a person
-// (message boxes, modal dialogs) asks isHeadless() first: a headless run
-// writes the text to standard error and takes the default answer.
+// person in front of the screen, through gui's headless-aware message box,
+// and the plug-in's handler of exceptions that escape Qt's event loop.
 
 namespace omx
 {
-
-enum class MessageIcon { None, Information, Warning, Error, Question };
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class MessageResult { Ok, Cancel, Yes, No };
-
-// True when nothing may wait for a person. Starts as the environment variable
-// OMBREXA_HEADLESS says (set and not "0"); setHeadless overrides it.
-bool isHeadless();
-void setHeadless(bool headless);
-
-// A modal message box owned by the active window. Headless, or without a
-// QApplication, "caption: text" goes to standard error and `defaultResult`
-// is returned.
-MessageResult ShowMessageBox(const std::string& text, const std::string& caption,
-    MessageIcon icon = MessageIcon::None, MessageButtons buttons = MessageButtons::Ok,
-    MessageResult defaultResult = MessageResult::Ok);
 
 // The library-wide handler of exceptions that escape a dialog, a grid event
 // or any other code that Qt's event loop calls: the exception reaches the
@@ -37,16 +21,9 @@ public:
     static void HandleException() noexcept;
 };
 
-// Runs `body`; an exception it raises goes to
-// TCustomExceptionHandler::HandleException. Wrap every slot and event
-// override with it, so that no exception crosses Qt's event loop.
-template <class Body> void guarded(Body&& body) noexcept
-{
-    try {
-        body();
-    } catch (...) {
-        TCustomExceptionHandler::HandleException();
-    }
-}
+// Makes HandleException the handler of exceptions that escape Qt's event
+// loop (gui/guard.h). Called when the library starts and when a grid window
+// is made; installing again changes nothing.
+void InstallExceptionHandler();
 
 } // namespace omx

@@ -226,21 +226,6 @@ std::string ConnectionStringForFile(const std::string& fileName)
     return {};
 }
 
-std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view replaceBy)
-{
-    if (find.empty())
-        return std::string(text);
-    std::string result;
-    std::size_t from = 0;
-    for (auto at = text.find(find); at != std::string_view::npos; at = text.find(find, from)) {
-        result.append(text.substr(from, at - from));
-        result.append(replaceBy);
-        from = at + find.size();
-    }
-    result.append(text.substr(from));
-    return result;
-}
-
 std::string PickToken(std::string_view text, int index, std::string_view fallback)
 {
     if (index < 1)

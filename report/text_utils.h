@@ -28,10 +28,6 @@ bool IsConnectionString(std::string_view text);
 // File names holding ";", braces or quotes are written in braces.
 std::string ConnectionStringForFile(const std::string& fileName);
 
-// Every occurrence of `find` (case-sensitive) replaced by `replaceBy`, left to
-// right; replaced text is never scanned again. An empty `find` changes nothing.
-std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view replaceBy);
-
 // The `index`-th token (from 1) of `text`, tokens being runs of characters
 // separated by blanks, commas or semicolons (a run of separators counts as
 // one; double quotes protect separators and are dropped). `fallback` when

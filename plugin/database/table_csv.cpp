@@ -1,5 +1,7 @@
 #include "plugin/database/table_csv.h"
 
+#include "base/text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -16,22 +18,6 @@ constexpr std::size_t kWriteBuffer = 1 << 20;
 std::string fileError(const char* what, const std::string& path, int error)
 {
     return std::string(what) + " \"" + path + "\". " + std::strerror(error);
-}
-
-bool isBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string_view trimmed(std::string_view s)
-{
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && isBlank(s[b]))
-        ++b;
-    while (e > b && isBlank(s[e - 1]))
-        --e;
-    return s.substr(b, e - b);
 }
 
 // What lies between the leading quote and the next quote that is not
@@ -59,7 +45,7 @@ void unquoteInto(std::string_view s, std::string& out)
 
 void assignValue(std::string_view raw, std::string& out)
 {
-    const std::string_view v = trimmed(raw);
+    const std::string_view v = trimView(raw);
     if (!v.empty() && v.front() == '"')
         unquoteInto(v, out);
     else
@@ -245,7 +231,7 @@ bool CsvReader::next(std::vector<std::string>& values)
         skipByteOrderMark();
     std::string_view record;
     while (nextRecord(record)) {
-        if (trimmed(record).empty())
+        if (trimView(record).empty())
             continue;
         SplitCsvRecord(record, m_delimiter, values);
         return true;

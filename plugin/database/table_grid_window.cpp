@@ -1,7 +1,6 @@
 #include "plugin/database/table_grid_window.h"
 
 #include "base/text.h"
-#include "controls/controls_guard.h"
 #include "controls/db_date_picker.h"
 #include "controls/host_object_event.h"
 #include "controls/list_printer.h"
@@ -238,7 +237,7 @@ void TableGridWindow::createWindow()
             p->width = c.width;
     };
     w->window->layoutHook = [this] { layoutWindow(); };
-    SetControlsExceptionHandler([] { TCustomExceptionHandler::HandleException(); });
+    InstallExceptionHandler();
     g.setDataset(m_table.dataset().active() ? &m_table.dataset() : nullptr);
     setNavigatorButtons(m_navigatorButtons, m_navigatorWidth);
     settingsChanged();

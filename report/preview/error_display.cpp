@@ -2,6 +2,7 @@
 
 #include "base/string_table.h"
 #include "db/database_error.h"
+#include "gui/message_box.h"
 #include "report/model.h"
 #include "report/preview/ask_user_dialog.h"
 #include "report/preview/guarded.h"
@@ -45,10 +46,7 @@ void showUnhandledAsReportError(std::exception_ptr error)
 
 bool ReportUiHeadless()
 {
-    const char* env = std::getenv("OMBREXA_HEADLESS");
-    if (env && std::string(env) != "0")
-        return true;
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr;
+    return isHeadless() || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr;
 }
 
 void PlainMessageBox(const std::string& text)

@@ -1,30 +1,6 @@
 #pragma once
 
-// No exception crosses Qt's event loop: every slot and event override of
-// the report windows runs its body through guarded(), which hands an
-// escaping exception to the installed handler of unhandled errors (the
-// deliverable's: the designer's ShowDatabaseError, the plug-ins' report
-// handler). The default handler shows the error through ShowReportError.
-
-#include <exception>
-#include <functional>
-
-namespace omx
-{
-
-using UnhandledErrorHandler = std::function<void(std::exception_ptr)>;
-
-void SetUnhandledErrorHandler(UnhandledErrorHandler handler);
-// Hands the exception to the handler; never throws.
-void HandleUnhandledError(std::exception_ptr error) noexcept;
-
-template <typename Body> void guarded(Body&& body) noexcept
-{
-    try {
-        body();
-    } catch (...) {
-        HandleUnhandledError(std::current_exception());
-    }
-}
-
-} // namespace omx
+// The report windows keep exceptions out of Qt's event loop through the one
+// guard of gui/ (guarded, SetUnhandledErrorHandler); the report error display
+// installs the designer's handler or, for a plug-in that asks, its own.
+#include "gui/guard.h"

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace omx
 {
 namespace
@@ -39,10 +42,65 @@ TEST(Text, ReplaceAndSplit)
     EXPECT_EQ(replaceAll("a|b||c", "|", "\r\n"), "a\r\nb\r\n\r\nc");
     EXPECT_EQ(replaceAll("aaa", "aa", "a"), "aa"); // no rescanning
     EXPECT_EQ(replaceAll("abc", "", "x"), "abc");
+    EXPECT_EQ(replaceAll("aaa", "aa", "b"), "ba");
+    EXPECT_EQ(replaceAll("", "a", "b"), "");
+    EXPECT_EQ(replaceAll("abc", "x", "y"), "abc");
+    EXPECT_EQ(replaceAll("aA", "a", "aa"), "aaA");
     EXPECT_EQ(splitText("", ';'), std::vector<std::string> { "" });
     EXPECT_EQ(splitText("a;;b;", ';'), (std::vector<std::string> { "a", "", "b", "" }));
     EXPECT_TRUE(startsWithText("Microsoft.Jet.OLEDB.4.0", "MICROSOFT.JET"));
     EXPECT_FALSE(startsWithText("MS", "MSDASQL"));
+}
+
+TEST(Text, AsciiCaseAffixesAndExtensions)
+{
+    EXPECT_TRUE(endsWithText("shop.SQLITE3", ".sqlite3"));
+    EXPECT_FALSE(endsWithText("db", "a.db"));
+    EXPECT_TRUE(containsText("Driver={SQLite3 ODBC}", "sqlite"));
+    EXPECT_FALSE(containsText("Driver=x", "sqlite"));
+    EXPECT_EQ(fileExtension("/tmp/Shop.DB"), ".db");
+    EXPECT_EQ(fileExtension("/tmp/a.b/name"), ""); // the dot is in a folder name
+    EXPECT_EQ(fileExtension("name"), "");
+    EXPECT_EQ(trimView(" \x01x y\t"), "x y");
+}
+
+TEST(Text, FoldedEqualsAnswersWhatComparingTheFoldedCopyWould)
+{
+    // Capitals of each folded range (Latin-1, Greek, Cyrillic, Latin
+    // Extended-A), one folding leaves alone, stray and cut-off UTF-8 bytes.
+    const std::vector<std::string> texts = {
+        "",
+        "Anna",
+        "anna",
+        "ANNA-Lena",
+        "Ärger Über",
+        "ärger über",
+        "Σοφία",
+        "ЁЖ",
+        "ĀĹ",
+        "İstanbul",
+        "x\xFFy",
+        "cut \xC3",
+        "€ 5",
+    };
+    for (const std::string& s : texts) {
+        const std::string folded = foldCase(s);
+        for (const std::string& other : texts) {
+            const std::string want = foldCase(other);
+            EXPECT_EQ(foldedEquals(s, want), folded == want) << s << " / " << other;
+            EXPECT_EQ(foldedEquals(s, want, true), folded.compare(0, want.size(), want) == 0)
+                << s << " / " << other;
+        }
+        // Every byte prefix, also those that end inside a character.
+        for (std::size_t n = 0; n <= folded.size(); ++n) {
+            EXPECT_TRUE(foldedEquals(s, folded.substr(0, n), true)) << s << " " << n;
+            EXPECT_EQ(foldedEquals(s, folded.substr(0, n)), n == folded.size()) << s << " " << n;
+        }
+        EXPECT_FALSE(foldedEquals(s, folded + "z", true)) << s;
+    }
+    EXPECT_TRUE(foldedEquals("ÄRGER", "ärger"));
+    EXPECT_TRUE(foldedEquals("ЁЖ", "ёж"));
+    EXPECT_FALSE(foldedEquals("ärger", "Ärger"));
 }
 
 } // namespace

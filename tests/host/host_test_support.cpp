@@ -1,5 +1,7 @@
 #include "tests/host/host_test_support.h"
 
+#include "base/text.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -59,9 +61,9 @@ host::HostOptions hostOptions(bool design)
 
 std::optional<std::string> ScriptResult::var(const std::string& name) const
 {
-    const std::string wanted = host::upperAscii(bare(name));
+    const std::string wanted = upperCase(bare(name));
     for (const auto& [n, v] : variables)
-        if (host::upperAscii(n) == wanted)
+        if (upperCase(n) == wanted)
             return v;
     return std::nullopt;
 }

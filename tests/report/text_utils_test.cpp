@@ -78,16 +78,6 @@ TEST(ConnectionStringForFile, PathThatWouldEndThePairIsBraced)
     EXPECT_EQ(s, "Data Source={/d/x;Provider=evil.sqlite};");
 }
 
-TEST(ReplaceAll, ReplacesLeftToRightWithoutRescanning)
-{
-    EXPECT_EQ(ReplaceAll("aaa", "aa", "b"), "ba");
-    EXPECT_EQ(ReplaceAll("", "a", "b"), "");
-    EXPECT_EQ(ReplaceAll("abc", "", "x"), "abc");
-    EXPECT_EQ(ReplaceAll("abc", "x", "y"), "abc");
-    EXPECT_EQ(ReplaceAll("a|b|", "|", "\r\n"), "a\r\nb\r\n");
-    EXPECT_EQ(ReplaceAll("aA", "a", "aa"), "aaA");
-}
-
 TEST(PickToken, SplitsAtBlanksCommasSemicolonsWithQuotes)
 {
     const std::string text = "a, \"b c\";d";

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+// The headless-aware message box shared by the plug-ins and the designer.
+// Everything that would wait for a person (message boxes, modal dialogs)
+// asks isHeadless() first: a headless run writes the text to standard error
+// and takes the default answer.
+
+namespace omx
+{
+
+enum class MessageIcon { None, Information, Warning, Error, Question };
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MessageResult { Ok, Cancel, Yes, No };
+
+// True when nothing may wait for a person. Starts as the environment variable
+// OMBREXA_HEADLESS says (set and not "0"); setHeadless overrides it.
+bool isHeadless();
+void setHeadless(bool headless);
+
+// A modal message box owned by the active window. Headless, or without a
+// QApplication, "caption: text" goes to standard error and `defaultResult`
+// is returned.
+MessageResult ShowMessageBox(const std::string& text, const std::string& caption,
+    MessageIcon icon = MessageIcon::None, MessageButtons buttons = MessageButtons::Ok,
+    MessageResult defaultResult = MessageResult::Ok);
+
+} // namespace omx
