@@ -327,4 +327,42 @@ void TfrReport::PrintPrepared(const std::string& pageList, int copies)
     PrintPreparedTo(*target, pageList, copies);
 }
 
+namespace
+{
+
+void reapplyPapers(TfrPages& pages)
+{
+    for (int i = 0; i < pages.Count(); ++i) {
+        TfrPage& page = pages.GetPage(i);
+        page.ChangePaper(page.PaperSize, page.PaperWidth, page.PaperHeight, page.Orientation);
+    }
+}
+
+} // namespace
+
+bool TfrReport::ChangePrinter(int oldIndex, int newIndex)
+{
+    TfrPrinter& printer = ReportPrinter();
+    try {
+        if (newIndex < 0 || newIndex >= int(printer.Printers.size()))
+            throw std::out_of_range("printer index");
+        printer.SetPrinterIndex(newIndex);
+        // Forget the current paper, so that every page applies its own.
+        printer.PaperSize = -1;
+        reapplyPapers(*Pages);
+        return true;
+    } catch (const std::exception&) {
+        ShowReportError(LoadStr(6007));
+        try {
+            printer.SetPrinterIndex(oldIndex);
+            printer.PaperSize = -1;
+            reapplyPapers(*Pages);
+        } catch (const std::exception&) {
+            // The old printer was in use a moment ago; should it fail too,
+            // the message above already told why nothing prints.
+        }
+        return false;
+    }
+}
+
 } // namespace omx

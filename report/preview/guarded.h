@@ -15,6 +15,9 @@ namespace omx
 using UnhandledErrorHandler = std::function<void(std::exception_ptr)>;
 
 void SetUnhandledErrorHandler(UnhandledErrorHandler handler);
+// The handler in force (empty: the default), so that a caller that
+// replaces it for a while can put it back.
+const UnhandledErrorHandler& CurrentUnhandledErrorHandler();
 // Hands the exception to the handler; never throws.
 void HandleUnhandledError(std::exception_ptr error) noexcept;
 
