@@ -8,8 +8,8 @@
 
 #include "base/string_table.h"
 #include "plugin/action_table.h"
-#include "plugin/ado_form.h"
-#include "plugin/database_list.h"
+#include "plugin/database/ado_form.h"
+#include "plugin/database/database_list.h"
 #include "plugin/dispatcher.h"
 #include "plugin/host_helpers.h"
 #include "plugin/ui.h"

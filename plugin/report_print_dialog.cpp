@@ -1,6 +1,5 @@
 #include "plugin/report_print_dialog.h"
 
-#include "plugin/ui.h"
 #include "report/printer.h"
 
 #include <QApplication>
@@ -17,11 +16,6 @@ ReportPrintDialog*& installed()
 {
     static ReportPrintDialog* dialog = nullptr;
     return dialog;
-}
-
-bool displayAvailable()
-{
-    return !isHeadless() && qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
 // The display's print dialog over a QPrinter set up from `choice`. The
@@ -62,6 +56,14 @@ bool executeQtDialog(ReportPrintChoice& choice)
 
 } // namespace
 
+bool ReportWindowsCanShow()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 void SetReportPrintDialog(ReportPrintDialog* dialog)
 {
     installed() = dialog;
@@ -71,7 +73,7 @@ bool ExecuteReportPrintDialog(ReportPrintChoice& choice)
 {
     if (installed())
         return installed()->Execute(choice);
-    if (displayAvailable())
+    if (ReportWindowsCanShow())
         return executeQtDialog(choice);
     return true;
 }

@@ -4,11 +4,11 @@
 // report, a page range and the copies, and the printer to print on.
 // Scripts reach it through omxPrintReport with PrintDialog=Yes.
 //
-// With a display a real print dialog is shown. Headless (tqhost without
-// --gui, OMBREXA_HEADLESS set, or no QApplication) nobody could answer it:
-// the dialog then counts as confirmed with the values it was opened with,
-// so the script's StartPage, EndPage and Copies print on the current
-// printer. Tests install their own dialog.
+// With a display a real print dialog is shown. Headless (no QApplication,
+// as in tqhost without --gui, or Qt's offscreen platform) nobody could
+// answer it: the dialog then counts as confirmed with the values it was
+// opened with, so the script's StartPage, EndPage and Copies print on the
+// current printer. Tests install their own dialog.
 
 #include <string>
 
@@ -35,6 +35,10 @@ public:
     // True when the person confirmed; `choice` then holds the answers.
     virtual bool Execute(ReportPrintChoice& choice) = 0;
 };
+
+// True when report windows (preview, progress, print dialog) can be shown
+// to a person: a QApplication on a real display platform.
+bool ReportWindowsCanShow();
 
 // Replaces the dialog (not owned; nullptr: the built-in behaviour above).
 void SetReportPrintDialog(ReportPrintDialog* dialog);

@@ -3,7 +3,7 @@
 // What a report run changes outside the database object and puts back when
 // it ends, however it ends: the engine's error callback (to none), the
 // handler of errors that escape the report windows (to the one in force
-// before) and the progress window made for the run.
+// before) and the preview and progress windows made for the run.
 
 #include <memory>
 
@@ -13,9 +13,9 @@ namespace omx
 class ReportRunHooks
 {
 public:
-    // `progressWindow`: show the progress window during the run (a display
-    // exists and the run has a database).
-    explicit ReportRunHooks(bool progressWindow);
+    // With `display` the preview window shows the report, and the progress
+    // window the build and the print job when the run has a database.
+    ReportRunHooks(bool display, bool withDatabase);
     ~ReportRunHooks();
     ReportRunHooks(const ReportRunHooks&) = delete;
     ReportRunHooks& operator=(const ReportRunHooks&) = delete;

@@ -333,7 +333,7 @@ namespace
 void reapplyPapers(TfrPages& pages)
 {
     for (int i = 0; i < pages.Count(); ++i) {
-        TfrPage& page = pages.GetPage(i);
+        TfrPage& page = pages[i];
         page.ChangePaper(page.PaperSize, page.PaperWidth, page.PaperHeight, page.Orientation);
     }
 }
@@ -345,21 +345,19 @@ bool TfrReport::ChangePrinter(int oldIndex, int newIndex)
     TfrPrinter& printer = ReportPrinter();
     try {
         if (newIndex < 0 || newIndex >= int(printer.Printers.size()))
-            throw std::out_of_range("printer index");
+            throw std::out_of_range("no printer of that index");
         printer.SetPrinterIndex(newIndex);
-        // Forget the current paper, so that every page applies its own.
+        // No current paper: every page applies its own again.
         printer.PaperSize = -1;
         reapplyPapers(*Pages);
         return true;
-    } catch (const std::exception&) {
+    } catch (...) {
         ShowReportError(LoadStr(6007));
         try {
             printer.SetPrinterIndex(oldIndex);
-            printer.PaperSize = -1;
             reapplyPapers(*Pages);
-        } catch (const std::exception&) {
-            // The old printer was in use a moment ago; should it fail too,
-            // the message above already told why nothing prints.
+        } catch (...) {
+            // The old printer stays selected as far as it could be.
         }
         return false;
     }
