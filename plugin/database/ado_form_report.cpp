@@ -46,7 +46,7 @@ struct ReportRunOptions {
     int startPage = 0;
     int endPage = 0;
     int copies = 1;
-    std::string printToFile; // as written; resolved by the caller
+    std::string pdfFile; // as written; resolved by the caller
     bool zoomGiven = false;
     TfrPreviewZoom zoom = TfrPreviewZoom::pzDefault;
     int initialPage = 1;
@@ -108,7 +108,7 @@ ReportRunOptions readOptions(const std::string& options, bool preview)
     o.copies = GetOptionRaw("Copies", raw) ? static_cast<int>(StrToIntDef(raw, 1)) : 1;
     if (o.copies <= 0)
         o.copies = 1;
-    GetOption("PrintToFile", o.printToFile);
+    GetOption("PdfFile", o.pdfFile);
     return o;
 }
 
@@ -296,8 +296,8 @@ void runLoadedReport(TADOForm& form, TfrReport& report, const std::string& repor
         report.ShowPrepared();
         return;
     }
-    if (!o.printToFile.empty()) {
-        printToPdfFile(report, ResolvePubPath(o.printToFile),
+    if (!o.pdfFile.empty()) {
+        printToPdfFile(report, ResolvePubPath(o.pdfFile),
             pageListWithoutDialog(o.startPage, o.endPage, pageCount), o.copies);
         return;
     }

@@ -199,7 +199,7 @@ TEST_F(ReportRunner, TablesAreOpenedForTheReportOrUsedWithTheirQuery)
 TEST_F(ReportRunner, PrintsPageRangesAndCopiesIntoAPdfFile)
 {
     clearError();
-    print("PrintDialog=No;PrintToFile=all.pdf");
+    print("PrintDialog=No;PdfFile=all.pdf");
     ASSERT_EQ(error(), "<unset>");
     const int all = pdfPages("all.pdf");
     EXPECT_GE(all, 8);
@@ -215,7 +215,7 @@ TEST_F(ReportRunner, PrintsPageRangesAndCopiesIntoAPdfFile)
     };
     for (const auto& [options, pages] : cases) {
         clearError();
-        print("PrintDialog=No;PrintToFile=out.pdf;" + options);
+        print("PrintDialog=No;PdfFile=out.pdf;" + options);
         EXPECT_EQ(error(), "<unset>") << options;
         EXPECT_EQ(pdfPages("out.pdf"), pages) << options;
     }
@@ -230,18 +230,18 @@ TEST_F(ReportRunner, PrintsPageRangesAndCopiesIntoAPdfFile)
 TEST_F(ReportRunner, PdfFailuresAreReportedAndLeaveNoFile)
 {
     // No page in the range: nothing printed, and the old file stays.
-    print("PrintDialog=No;PrintToFile=keep.pdf;StartPage=1;EndPage=1");
+    print("PrintDialog=No;PdfFile=keep.pdf;StartPage=1;EndPage=1");
     ASSERT_EQ(pdfPages("keep.pdf"), 1);
-    print("PrintDialog=No;PrintToFile=keep.pdf;StartPage=500");
+    print("PrintDialog=No;PdfFile=keep.pdf;StartPage=500");
     EXPECT_EQ(
         error(), "No page was printed; " + (m_dir / "keep.pdf").string() + " was not written.");
     EXPECT_EQ(pdfPages("keep.pdf"), 1);
 
-    print("PrintDialog=No;PrintToFile=" + (m_dir / "missing" / "x.pdf").string());
+    print("PrintDialog=No;PdfFile=" + (m_dir / "missing" / "x.pdf").string());
     EXPECT_NE(error().find("missing/x.pdf"), std::string::npos) << error();
     EXPECT_FALSE(fs::exists(m_dir / "missing"));
 
-    print("PrintDialog=No;PrintToFile=x.pdf;StartPage=two");
+    print("PrintDialog=No;PdfFile=x.pdf;StartPage=two");
     EXPECT_EQ(error(), "'two' is not a valid integer value");
     EXPECT_FALSE(fs::exists(m_dir / "x.pdf"));
 }
