@@ -32,6 +32,11 @@ void SetUnhandledErrorHandler(UnhandledErrorHandler h)
     handler() = std::move(h);
 }
 
+const UnhandledErrorHandler& CurrentUnhandledErrorHandler()
+{
+    return handler();
+}
+
 void HandleUnhandledError(std::exception_ptr error) noexcept
 {
     try {

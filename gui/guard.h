@@ -16,6 +16,9 @@ using UnhandledErrorHandler = std::function<void(std::exception_ptr)>;
 
 // Installs the process-wide handler; an empty one restores the default.
 void SetUnhandledErrorHandler(UnhandledErrorHandler handler);
+// The handler in force (empty: the default), so that a caller that
+// replaces it for a while can put it back.
+const UnhandledErrorHandler& CurrentUnhandledErrorHandler();
 // Hands `error` to the handler. Never throws: a handler that throws is
 // caught here.
 void HandleUnhandledError(std::exception_ptr error) noexcept;

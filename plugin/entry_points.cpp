@@ -8,6 +8,7 @@
 
 #include "base/string_table.h"
 #include "plugin/action_table.h"
+#include "plugin/database/ado_form.h"
 #include "plugin/database/database_list.h"
 #include "plugin/dispatcher.h"
 #include "plugin/host_helpers.h"
@@ -52,6 +53,7 @@ struct LibraryLifetime {
                 ClearActionHints();
             NavigatorHintText();
             FindDatabase(std::string());
+            InstallReportServices();
         });
     }
     ~LibraryLifetime()

@@ -344,6 +344,8 @@ bool TfrReport::ChangePrinter(int oldIndex, int newIndex)
 {
     TfrPrinter& printer = ReportPrinter();
     try {
+        if (newIndex < 0 || newIndex >= int(printer.Printers.size()))
+            throw std::out_of_range("no printer of that index");
         printer.SetPrinterIndex(newIndex);
         // No current paper: every page applies its own again.
         printer.PaperSize = -1;

@@ -9,8 +9,10 @@
 #include "plugin/database/ado_table_form.h"
 #include "plugin/database/database_list.h"
 #include "plugin/host_helpers.h"
+#include "report/model.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace omx
 {
@@ -140,6 +142,9 @@ std::unique_ptr<TADOTableForm> TADOForm::takeTableForm(TADOTableForm* form)
         m_tables.begin(), m_tables.end(), [form](const auto& t) { return t.get() == form; });
     if (it == m_tables.end())
         return nullptr;
+    if (m_report && form->suspended())
+        throw std::runtime_error(
+            "Table " + form->tableId() + " is in use by a running report and cannot be closed.");
     std::unique_ptr<TADOTableForm> taken = std::move(*it);
     m_tables.erase(it);
     return taken;

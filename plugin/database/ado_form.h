@@ -18,6 +18,9 @@ struct ProcedureParameter;
 } // namespace db
 
 class TADOTableForm;
+class TfrDataset;
+class TfrReport;
+class Variant;
 
 // One open database: its connection, its open tables and query results
 // (table windows) and the state the database-level actions share.
@@ -128,8 +131,22 @@ public:
     void EmptyTable(const std::string& tableId);
 
     // ---- reports -------------------------------------------------------------------
+    // Loads, builds and previews or prints a report file (a full path). The
+    // options are those of omxPreviewReport / omxPrintReport. Errors are
+    // reported; grids, error hooks and the table-name cache are restored
+    // however the run ends. Without `withDatabase` the report gets no data.
     void RunReport(
         const std::string& reportFile, const std::string& options, bool preview, bool withDatabase);
+    // The running report's data source requests: the table window of `name`
+    // (opened when needed; it stays open) detached for the run, or none.
+    void CreateReportDataset(const std::string& name, TfrDataset*& source);
+    // The running report's value requests: the 12 date words from the
+    // report's build time, else the host variable of that name when the host
+    // has one (`value` untouched otherwise).
+    void ReportGetValue(const std::string& name, Variant& value);
+    // While a report runs, its database and table windows cannot be closed
+    // and no second report can start on this object.
+    bool reportRunning() const;
 
 private:
     // Takes `form` out of the list (the caller then frees it).
@@ -148,6 +165,7 @@ private:
     void writeOutputParameters();
 
     int m_tableCounter = 0;
+    std::unique_ptr<TfrReport> m_report; // the report being run, else null
     std::vector<std::unique_ptr<TADOTableForm>> m_tables;
     std::vector<std::string> m_parameterLines;
     std::optional<std::vector<std::string>> m_tableNameCache;
@@ -166,6 +184,10 @@ private:
 };
 
 void ReportTableNotOpen(const std::string& tableId);
+// Makes the report engine print through the report printer and report its
+// errors and the errors of its windows through the plug-in's error channel
+// (library start-up).
+void InstallReportServices();
 void ReportInvalidFieldName(const std::string& fieldName);
 
 } // namespace omx

@@ -1,14 +1,387 @@
-// Placeholder until the report runner lands.
+// The report runner: omxPreviewReport and omxPrintReport run a report file
+// against an open database (or against none). The database object answers
+// the engine's data source requests with its table windows and its value
+// requests with date words and host variables; everything the run changes
+// (error hooks, grids, the table-name cache) is put back however it ends.
 #include "plugin/database/ado_form.h"
 
-#include "plugin/action_routes.h"
+#include "base/date_format.h"
+#include "base/number_format.h"
+#include "base/text.h"
+#include "gui/print_cups.h"
+#include "gui/print_pdf.h"
+#include "plugin/database/ado_table_form.h"
+#include "plugin/host_helpers.h"
+#include "plugin/prop_utils.h"
+#include "plugin/report_print_dialog.h"
+#include "plugin/report_run_hooks.h"
+#include "report/data_source.h"
+#include "report/model.h"
+#include "report/prepared_pages.h"
+#include "report/printer.h"
+
+#include <QGuiApplication>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace omx
 {
 
-void TADOForm::RunReport(const std::string&, const std::string&, bool, bool)
+namespace
 {
-    throw ActionNotAvailable();
+
+// ---- options ------------------------------------------------------------------
+
+struct ReportRunOptions {
+    bool printDialog = true;
+    int startPage = 0;
+    int endPage = 0;
+    int copies = 1;
+    std::string pdfFile; // as written; resolved by the caller
+    bool zoomGiven = false;
+    TfrPreviewZoom zoom = TfrPreviewZoom::pzDefault;
+    int initialPage = 1;
+};
+
+// An integer option; an empty value keeps `fallback`, an unreadable one is
+// an error the author should see.
+int integerOption(const char* name, int fallback)
+{
+    std::string raw;
+    if (!GetOptionRaw(name, raw) || trim(raw).empty())
+        return fallback;
+    int value = 0;
+    if (!TryStrToInt(raw, value))
+        throw std::invalid_argument("'" + raw + "' is not a valid integer value");
+    return value;
+}
+
+bool zoomFromText(const std::string& text, TfrPreviewZoom& zoom)
+{
+    static const std::array<std::pair<const char*, TfrPreviewZoom>, 10> modes { {
+        { "200%", TfrPreviewZoom::pz200 },
+        { "150%", TfrPreviewZoom::pz150 },
+        { "100%", TfrPreviewZoom::pz100 },
+        { "75%", TfrPreviewZoom::pz75 },
+        { "50%", TfrPreviewZoom::pz50 },
+        { "25%", TfrPreviewZoom::pz25 },
+        { "10%", TfrPreviewZoom::pz10 },
+        { "FitPage", TfrPreviewZoom::pzOnePage },
+        { "FitWidth", TfrPreviewZoom::pzPageWidth },
+        { "FacingPages", TfrPreviewZoom::pzTwoPages },
+    } };
+    for (const auto& [name, mode] : modes)
+        if (ansiSameText(text, name)) {
+            zoom = mode;
+            return true;
+        }
+    return false;
+}
+
+ReportRunOptions readOptions(const std::string& options, bool preview)
+{
+    ReportRunOptions o;
+    OptionListGuard guard;
+    if (!ParseOptions(options))
+        return o;
+    std::string raw;
+    if (preview) {
+        if (GetOptionRaw("DisplayMode", raw))
+            o.zoomGiven = zoomFromText(raw, o.zoom);
+        if (GetOptionRaw("InitialPage", raw) && !raw.empty())
+            o.initialPage = static_cast<int>(StrToIntDef(raw, 0));
+        return o;
+    }
+    if (GetOptionRaw("PrintDialog", raw))
+        o.printDialog = IsTrueText(raw);
+    o.startPage = integerOption("StartPage", 0);
+    o.endPage = integerOption("EndPage", 0);
+    o.copies = GetOptionRaw("Copies", raw) ? static_cast<int>(StrToIntDef(raw, 1)) : 1;
+    if (o.copies <= 0)
+        o.copies = 1;
+    GetOption("PdfFile", o.pdfFile);
+    return o;
+}
+
+// The page list of a print without dialog.
+std::string pageListWithoutDialog(int startPage, int endPage, int pageCount)
+{
+    if (startPage + endPage <= 0)
+        return {};
+    if (startPage < 1)
+        startPage = 1;
+    if (endPage == -1)
+        endPage = pageCount;
+    if (endPage < startPage)
+        endPage = startPage;
+    return std::to_string(startPage) + "-" + std::to_string(endPage);
+}
+
+// ---- report values --------------------------------------------------------------
+
+struct DateValueName {
+    const char* name;
+    const char* pattern;
+};
+
+constexpr std::array<DateValueName, 12> kDateValues { {
+    { "DateShort", "ddddd" },
+    { "DateLong", "dddddd" },
+    { "Time", "h:nn:ss ampm" },
+    { "Time24", "h:nn:ss" },
+    { "Hour", "h" },
+    { "Minute", "nn" },
+    { "Second", "ss" },
+    { "Month", "mmmm" },
+    { "MonthNum", "m" },
+    { "Day", "dddd" },
+    { "DayNum", "d" },
+    { "Year", "yyyy" },
+} };
+
+// The host's value of a variable, or nothing when the host has none.
+std::optional<std::string> hostVariable(const std::string& name)
+{
+    const auto get = hostCallbacks().HostGetVariable;
+    if (!get)
+        return std::nullopt;
+    char* block = nullptr;
+    get(name.c_str(), &block);
+    if (!block)
+        return std::nullopt;
+    std::string value(block);
+    FreeHostString(&block);
+    return value;
+}
+
+// ---- output into a PDF file -------------------------------------------------------
+
+// Prints the prepared pages into `fileName`: the PDF is written under a
+// temporary name in the same folder and renamed into place once complete,
+// so a failed print never leaves a half-written file or destroys an older
+// one.
+void printToPdfFile(
+    TfrReport& report, const std::string& fileName, const std::string& pageList, int copies)
+{
+    namespace fs = std::filesystem;
+    const fs::path target(fileName);
+    fs::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "Cannot write " + fileName);
+    ::fchmod(fd, 0644);
+    ::close(fd);
+    const fs::path temp(pattern);
+    struct RemoveTemp {
+        const fs::path& path;
+        bool keep = false;
+        ~RemoveTemp()
+        {
+            std::error_code ignored;
+            if (!keep)
+                fs::remove(path, ignored);
+        }
+    } cleanup { temp };
+    {
+        PdfPrintTarget pdf(temp.string());
+        report.PrintPreparedTo(pdf, pageList, copies);
+    }
+    if (report.Cancelled)
+        throw std::runtime_error("Printing was cancelled; " + fileName + " was not written.");
+    if (fs::file_size(temp) == 0)
+        throw std::runtime_error("No page was printed; " + fileName + " was not written.");
+    fs::rename(temp, target);
+    cleanup.keep = true;
+}
+
+// ---- services the engine needs --------------------------------------------------
+
+// Text layout and drawing need the display library's application object.
+// A host without one (tqhost headless) gets an offscreen one, made once and
+// never destroyed: Qt's own globals, made while it is constructed, are gone
+// by the time a static of ours would destroy it at exit.
+void ensureGuiApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 3;
+    static char name[] = "ombrexa";
+    static char option[] = "-platform";
+    static char platform[] = "offscreen";
+    static char* argv[] = { name, option, platform, nullptr };
+    new QGuiApplication(argc, argv);
+}
+
+// The installed printers, looked up at the first run with a display;
+// headless only the virtual printer is known (print into files there).
+void installPrinters()
+{
+    static std::unique_ptr<CupsPrinterSystem> cups;
+    if (cups || !ReportWindowsCanShow())
+        return;
+    cups = std::make_unique<CupsPrinterSystem>();
+    SetInstalledPrinterSystem(cups.get());
+    ReportPrinter().SetPrinter(cups.get());
+}
+
+void printWithDialog(TfrReport& report, const ReportRunOptions& o, int pageCount)
+{
+    TfrPrinter& printer = ReportPrinter();
+    const int oldPrinter = printer.PrinterIndex;
+    ReportPrintChoice choice;
+    choice.pageCount = pageCount;
+    choice.fromPage = o.startPage;
+    choice.toPage = o.endPage;
+    choice.pageRange = o.startPage + o.endPage > 0;
+    choice.copies = o.copies;
+    choice.printerIndex = oldPrinter;
+    if (!ExecuteReportPrintDialog(choice))
+        return;
+    const std::string pageList = choice.pageRange
+        ? std::to_string(choice.fromPage) + "-" + std::to_string(choice.toPage)
+        : std::string();
+    if (!choice.outputFile.empty()) {
+        printToPdfFile(report, choice.outputFile, pageList, choice.copies);
+        return;
+    }
+    if (choice.printerIndex != oldPrinter) {
+        if (report.PrinterFlag != 0) {
+            if (!report.ChangePrinter(oldPrinter, choice.printerIndex))
+                return;
+            report.Prepare();
+        } else {
+            printer.SetPrinterIndex(choice.printerIndex);
+        }
+    }
+    report.PrintPrepared(pageList, choice.copies);
+}
+
+void runLoadedReport(TADOForm& form, TfrReport& report, const std::string& reportFile,
+    const ReportRunOptions& o, bool preview, bool withDatabase)
+{
+    report.LoadFromFile(reportFile);
+    if (o.zoomGiven)
+        report.InitialZoom = o.zoom;
+    report.Title = std::filesystem::path(reportFile).stem().string();
+    report.OnGetValue
+        = [&form](const std::string& name, Variant& value) { form.ReportGetValue(name, value); };
+    report.OnCreateDataset = [&form](const std::string& name, TfrDataset*& source) {
+        form.CreateReportDataset(name, source);
+    };
+    report.ModalPreview = true;
+    report.InitialPage = o.initialPage;
+    report.ShowProgress = withDatabase;
+    if (!report.Prepare()) {
+        // A build that failed on an object says where; its pages would be
+        // incomplete, so nothing is shown or printed. A cancelled build
+        // ends quietly.
+        if (Engine().ProcessingError)
+            ShowReportError(Engine().ProcessingErrorText);
+        return;
+    }
+    const int pageCount = report.EMFPages ? report.EMFPages->Count() : 0;
+    if (preview) {
+        report.ShowPrepared();
+        return;
+    }
+    if (!o.pdfFile.empty()) {
+        printToPdfFile(report, ResolvePubPath(o.pdfFile),
+            pageListWithoutDialog(o.startPage, o.endPage, pageCount), o.copies);
+        return;
+    }
+    if (!o.printDialog) {
+        report.PrintPrepared(pageListWithoutDialog(o.startPage, o.endPage, pageCount), o.copies);
+        return;
+    }
+    printWithDialog(report, o, pageCount);
+}
+
+} // namespace
+
+// ---- TADOForm -----------------------------------------------------------------------
+
+void TADOForm::RunReport(
+    const std::string& reportFile, const std::string& options, bool preview, bool withDatabase)
+{
+    if (m_report) {
+        // Only the error subroutine can get here while the report runs.
+        ReportError("A report is already running on database " + m_databaseId + ".");
+        return;
+    }
+    try {
+        ensureGuiApplication();
+        installPrinters();
+        ReportRunHooks hooks(ReportWindowsCanShow(), withDatabase);
+        struct EndRun {
+            TADOForm& form;
+            ~EndRun()
+            {
+                try {
+                    form.ReattachGrids(true);
+                } catch (const std::exception& e) {
+                    ReportException(e);
+                }
+                form.m_report.reset();
+                form.FreeTableNameCache();
+            }
+        } endRun { *this };
+        m_report = std::make_unique<TfrReport>();
+        SaveAllEdits();
+        DetachGrids(true);
+        runLoadedReport(
+            *this, *m_report, reportFile, readOptions(options, preview), preview, withDatabase);
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+void TADOForm::CreateReportDataset(const std::string& name, TfrDataset*& source)
+{
+    source = nullptr;
+    try {
+        if (name.empty() || !connected() || !TableExists(name, true, true))
+            return;
+        TADOTableForm* window = OpenTable(name, "", false, true);
+        if (!window)
+            return;
+        if (!window->suspended())
+            window->DetachGrid(true);
+        TfrDBDataSet& ds = window->ReportDataSource();
+        ds.OpenSource();
+        source = &ds;
+    } catch (const std::exception& e) {
+        source = nullptr;
+        ReportException(e);
+    }
+}
+
+void TADOForm::ReportGetValue(const std::string& name, Variant& value)
+{
+    for (const auto& d : kDateValues)
+        if (ansiSameText(name, d.name)) {
+            const double when = m_report ? m_report->ReportDate : double(Now());
+            value = Variant(FormatDateTime(d.pattern, when));
+            return;
+        }
+    if (auto text = hostVariable(name))
+        value = Variant(*text);
+}
+
+bool TADOForm::reportRunning() const
+{
+    return m_report != nullptr;
 }
 
 } // namespace omx

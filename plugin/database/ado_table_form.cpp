@@ -650,6 +650,16 @@ void TADOTableForm::DetachGrid(bool keepPosition)
         d->view->setBound(false);
 }
 
+TfrDBDataSet& TADOTableForm::ReportDataSource()
+{
+    if (!d->reportDataSource) {
+        d->reportDataSource = std::make_unique<TfrDBDataSet>();
+        d->reportDataSource->Name = m_tableId;
+    }
+    d->reportDataSource->SetDataSet(&dataset());
+    return *d->reportDataSource;
+}
+
 void TADOTableForm::ReattachGrid(bool returnToPosition)
 {
     if (!d->dataset) {

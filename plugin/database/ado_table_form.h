@@ -12,6 +12,8 @@
 namespace omx
 {
 
+class TfrDBDataSet;
+
 namespace db
 {
 class Dataset;
@@ -186,6 +188,9 @@ public:
     // refresh the details and resume.
     void DetachGrid(bool keepPosition);
     void ReattachGrid(bool returnToPosition);
+    // The report data source over this window's dataset: made the first time
+    // a report asks for this table and kept with the window.
+    TfrDBDataSet& ReportDataSource();
 
     // ---- master-detail links (this table is the master) --------------------------
     // Adds the pair (master field, detail field) to the link with `detail`

@@ -14,6 +14,7 @@
 #include "base/temp_files.h"
 #include "db/dataset.h"
 #include "db/schema.h"
+#include "report/data_source.h"
 
 #include <cstdint>
 #include <optional>
@@ -67,6 +68,7 @@ struct TADOTableForm::Private {
     int foundColumn = -1;
 
     db::Bookmark savedBookmark;
+    std::unique_ptr<TfrDBDataSet> reportDataSource; // made on a report's first request
 
     // Re-entry guards of the click subroutines.
     bool inDoubleClick = false;

@@ -187,6 +187,9 @@ void CloseDatabase(const std::string& databaseId)
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (!ansiSameText(it->first, databaseId))
             continue;
+        if (it->second->reportRunning())
+            throw std::runtime_error(
+                "Database " + it->first + " is in use by a running report and cannot be closed.");
         std::unique_ptr<TADOForm> form = std::move(it->second);
         list.erase(it);
         closeAndFree(std::move(form));
@@ -201,6 +204,12 @@ void CloseAllDatabases()
     std::vector<DatabaseEntry> list = std::move(openDatabases());
     openDatabases().clear();
     for (auto& [id, form] : list) {
+        if (form->reportRunning()) {
+            // Its report still walks its tables: it stays open.
+            ReportError("Database " + id + " is in use by a running report and cannot be closed.");
+            openDatabases().emplace_back(id, std::move(form));
+            continue;
+        }
         try {
             closeAndFree(std::move(form));
         } catch (const std::exception& e) {

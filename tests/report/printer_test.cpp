@@ -1,3 +1,4 @@
+#include "report/model.h"
 #include "report/paper_table.h"
 #include "report/printer.h"
 
@@ -219,4 +220,38 @@ TEST(TfrPrinter, DriverErrorsLeaveTheValuesAndThePaperListIsBounded)
     info.Pgw = 123;
     p.FillPrnInfo(info);
     EXPECT_EQ(info.Pgw, 123);
+}
+
+// A prepared report switched to another printer: every design page applies
+// its paper on the new printer; an index that names no printer is refused
+// with the engine's message and the previous printer stays selected.
+TEST(TfrReportChangePrinter, AppliesThePapersAgainOrKeepsTheOldPrinter)
+{
+    FakePrinterSystem sys;
+    TfrPrinter& printer = ReportPrinter();
+    printer.SetPrinter(&sys);
+    InstallReportPrinter();
+    std::vector<std::string> errors;
+    SetReportErrorHandler([&](const std::string& text) { errors.push_back(text); });
+
+    TfrReport report;
+    report.Pages->Add().ChangePaper(9, 2100, 2970, poPortrait);
+    report.Pages->Add().ChangePaper(256, 1500, 1000, poLandscape);
+    ASSERT_EQ(printer.PrinterIndex, 1);
+    sys.applied.clear();
+
+    EXPECT_TRUE(report.ChangePrinter(1, 0));
+    EXPECT_EQ(printer.PrinterIndex, 0);
+    ASSERT_EQ(sys.applied.size(), 2u);
+    EXPECT_EQ(sys.applied[0].paperSize, 9);
+    EXPECT_EQ(sys.applied[1].paperSize, 256);
+    EXPECT_EQ(sys.applied[1].orientation, 1);
+    EXPECT_TRUE(errors.empty());
+
+    EXPECT_FALSE(report.ChangePrinter(0, 7));
+    EXPECT_EQ(errors, (std::vector<std::string> { "Selected printer is not valid." }));
+    EXPECT_EQ(printer.PrinterIndex, 0);
+
+    SetReportErrorHandler({});
+    printer.SetPrinter(nullptr);
 }

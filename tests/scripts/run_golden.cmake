@@ -8,6 +8,12 @@
 #                                           script's folder first (repeatable)
 #   # pdf-pages: listing.pdf 12             a PDF file the script writes and
 #                                           its number of pages (repeatable)
+#   # pdf: out.pdf                          after the run, "out.pdf: N pages" (or
+#                                           "out.pdf: missing") is appended to
+#                                           the output (pdfinfo; repeatable)
+#   # pdftext: out.pdf 2                    the text of page 2 of out.pdf is
+#                                           appended (pdftotext), the current
+#                                           year written as "<year>"
 # The script runs from a fresh copy in WORK_DIR, so "[PubDir]" is that folder
 # and whatever the script writes stays out of the source tree.
 
@@ -19,7 +25,9 @@ file(COPY ${SCRIPT} DESTINATION ${WORK_DIR})
 
 set(args "")
 set(expected_status 0)
-file(STRINGS ${SCRIPT} header REGEX "^# *(args|status|copy|pdf-pages):")
+file(STRINGS ${SCRIPT} header REGEX "^# *(args|status|copy|pdf-pages|pdf|pdftext):")
+set(pdf_checks "")
+set(pdf_outputs "")
 foreach(line IN LISTS header)
   if(line MATCHES "^# *args: *(.*)$")
     separate_arguments(more UNIX_COMMAND "${CMAKE_MATCH_1}")
@@ -33,6 +41,8 @@ foreach(line IN LISTS header)
     file(COPY ${DATA_DIR}/${CMAKE_MATCH_1} DESTINATION ${WORK_DIR})
   elseif(line MATCHES "^# *pdf-pages: *([^ ]+) +([0-9]+)")
     list(APPEND pdf_checks "${CMAKE_MATCH_1}=${CMAKE_MATCH_2}")
+  elseif(line MATCHES "^# *(pdf|pdftext): *(.*[^ ]) *$")
+    list(APPEND pdf_outputs "${CMAKE_MATCH_1}:${CMAKE_MATCH_2}")
   endif()
 endforeach()
 
@@ -42,6 +52,36 @@ execute_process(
   RESULT_VARIABLE status
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
+
+# What the script printed to PDF files: page counts and page texts.
+foreach(check IN LISTS pdf_outputs)
+  if(check MATCHES "^pdf:(.*)$")
+    set(file ${CMAKE_MATCH_1})
+    if(NOT EXISTS ${WORK_DIR}/${file})
+      string(APPEND out "${file}: missing\n")
+      continue()
+    endif()
+    find_program(PDFINFO pdfinfo REQUIRED)
+    execute_process(COMMAND ${PDFINFO} ${WORK_DIR}/${file}
+      OUTPUT_VARIABLE info RESULT_VARIABLE info_status)
+    if(NOT info_status EQUAL 0 OR NOT info MATCHES "Pages: *([0-9]+)")
+      string(APPEND out "${file}: not a PDF file\n")
+      continue()
+    endif()
+    string(APPEND out "${file}: ${CMAKE_MATCH_1} pages\n")
+  elseif(check MATCHES "^pdftext:(.*) ([0-9]+)$")
+    set(file ${CMAKE_MATCH_1})
+    set(page ${CMAKE_MATCH_2})
+    find_program(PDFTOTEXT pdftotext REQUIRED)
+    execute_process(COMMAND ${PDFTOTEXT} -f ${page} -l ${page} ${WORK_DIR}/${file} -
+      OUTPUT_VARIABLE text RESULT_VARIABLE text_status)
+    string(TIMESTAMP year "%Y")
+    string(REPLACE "${year}" "<year>" text "${text}")
+    string(ASCII 12 form_feed)
+    string(REPLACE "${form_feed}" "" text "${text}")
+    string(APPEND out "-- ${file}, page ${page}:\n${text}")
+  endif()
+endforeach()
 
 # Paths in the publication folder differ from machine to machine: the
 # folder is written as "<pubdir>".

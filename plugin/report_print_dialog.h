@@ -1,0 +1,50 @@
+#pragma once
+
+// The print dialog of a report run: it offers the pages of the prepared
+// report, a page range and the copies, and the printer to print on.
+// Scripts reach it through omxPrintReport with PrintDialog=Yes.
+//
+// With a display a real print dialog is shown. Headless (no QApplication,
+// as in tqhost without --gui, or Qt's offscreen platform) nobody could
+// answer it: the dialog then counts as confirmed with the values it was
+// opened with, so the script's StartPage, EndPage and Copies print on the
+// current printer. Tests install their own dialog.
+
+#include <string>
+
+namespace omx
+{
+
+// What the dialog opens with and, once confirmed, what was chosen.
+struct ReportPrintChoice {
+    int pageCount = 0; // pages offered: 1 .. pageCount
+    bool pageRange = false; // true: fromPage .. toPage; false: all pages
+    int fromPage = 0;
+    int toPage = 0;
+    int copies = 1;
+    // Index in ReportPrinter().Printers.
+    int printerIndex = 0;
+    // Set when the person chose to print into a PDF file instead.
+    std::string outputFile;
+};
+
+class ReportPrintDialog
+{
+public:
+    virtual ~ReportPrintDialog() = default;
+    // True when the person confirmed; `choice` then holds the answers.
+    virtual bool Execute(ReportPrintChoice& choice) = 0;
+};
+
+// True when report windows (preview, progress, print dialog) can be shown
+// to a person: a QApplication on a real display platform.
+bool ReportWindowsCanShow();
+
+// Replaces the dialog (not owned; nullptr: the built-in behaviour above).
+void SetReportPrintDialog(ReportPrintDialog* dialog);
+
+// Shows the installed dialog, else the print dialog of the display, else
+// (headless) confirms `choice` unchanged.
+bool ExecuteReportPrintDialog(ReportPrintChoice& choice);
+
+} // namespace omx

@@ -1,0 +1,380 @@
+// The report runner over the Chinook sample database and the sample report
+// testdata/reports/invoices.frf: options, PDF output, the print dialog, the
+// data source and value requests, and what the run restores afterwards. A
+// fake preview window stands in for the real one and looks at the report
+// while it is shown.
+
+#include "database_fake_host.h"
+
+#include "base/date_format.h"
+#include "base/date_time.h"
+#include "base/variant.h"
+#include "plugin/database/ado_form.h"
+#include "plugin/database/ado_table_form.h"
+#include "plugin/database/database_list.h"
+#include "plugin/report_print_dialog.h"
+#include "report/model.h"
+#include "report/prepared_pages.h"
+#include "report/preview/error_display.h"
+#include "report/preview/guarded.h"
+#include "report/preview_window.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace omx
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+using test::DatabaseTest;
+using test::fakeHost;
+
+const std::string kDataDir = OMBREXA_DATA_DIR;
+
+// Pages of a PDF file written by the PDF writer: one "/Type /Page"
+// dictionary per page (the page tree is "/Type /Pages").
+int pdfPageCount(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    int pages = 0;
+    const std::string key = "/Type /Page";
+    for (auto at = bytes.find(key); at != std::string::npos; at = bytes.find(key, at + 1))
+        if (at + key.size() < bytes.size() && bytes[at + key.size()] != 's')
+            ++pages;
+    return pages;
+}
+
+// Looks at the report when the runner shows it: its settings, the texts of
+// its first page by object name, and whatever `during` does meanwhile.
+class FakePreview : public ReportPreviewWindow
+{
+public:
+    void ShowReport(TfrReport& report) override
+    {
+        ++shown;
+        zoom = report.InitialZoom;
+        initialPage = report.InitialPage;
+        showProgress = report.ShowProgress;
+        title = report.Title;
+        pages = report.EMFPages->Count();
+        report.EMFPages->RebuildPage(0);
+        for (const auto& view : report.EMFPages->GetPage(0).Page->Objects) {
+            std::string text = StringListText(view->Lines);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                text.pop_back();
+            texts.push_back(text);
+            // The invoice numbers: numbers at the left margin.
+            if (view->Left == 40 && !text.empty()
+                && text.find_first_not_of("0123456789") == std::string::npos)
+                invoiceIds += text + "|";
+        }
+        if (during)
+            during();
+    }
+
+    int shown = 0;
+    TfrPreviewZoom zoom = TfrPreviewZoom::pzDefault;
+    int initialPage = 0;
+    bool showProgress = false;
+    std::string title;
+    int pages = 0;
+    std::vector<std::string> texts; // of the first page
+    std::string invoiceIds; // of the first page, each followed by "|"
+    bool has(const std::string& text) const
+    {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+    std::function<void()> during;
+};
+
+class FakePrintDialog : public ReportPrintDialog
+{
+public:
+    bool Execute(ReportPrintChoice& choice) override
+    {
+        opened = choice;
+        ++calls;
+        if (answer)
+            answer(choice);
+        return confirm;
+    }
+    ReportPrintChoice opened;
+    int calls = 0;
+    bool confirm = true;
+    std::function<void(ReportPrintChoice&)> answer;
+};
+
+class ReportRunner : public DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        InstallReportServices();
+        fs::copy_file(kDataDir + "/chinook/Chinook_Sqlite.sqlite", m_dir / "chinook.sqlite");
+        fs::copy_file(kDataDir + "/reports/invoices.frf", m_dir / "invoices.frf");
+        OpenDatabase("Music", "chinook.sqlite");
+        music = FindDatabase("Music");
+        ASSERT_NE(music, nullptr) << error();
+        SetReportPreview(&preview);
+        SetReportPrintDialog(&dialog);
+    }
+    void TearDown() override
+    {
+        SetReportPreview(nullptr);
+        SetReportPrintDialog(nullptr);
+        DatabaseTest::TearDown();
+    }
+
+    std::string report() const { return (m_dir / "invoices.frf").string(); }
+    void print(const std::string& options) { music->RunReport(report(), options, false, true); }
+    int pdfPages(const std::string& name) const { return pdfPageCount(m_dir / name); }
+
+    TADOForm* music = nullptr;
+    FakePreview preview;
+    FakePrintDialog dialog;
+};
+
+TEST_F(ReportRunner, PreviewShowsTheBuiltReportWithItsOptions)
+{
+    fakeHost().variables["PREPAREDFOR"] = "the sales team";
+    clearError();
+    music->RunReport(report(), "DisplayMode=fitwidth;InitialPage=3", true, true);
+    EXPECT_EQ(error(), "<unset>");
+    ASSERT_EQ(preview.shown, 1);
+    EXPECT_EQ(preview.zoom, TfrPreviewZoom::pzPageWidth);
+    EXPECT_EQ(preview.initialPage, 3);
+    EXPECT_TRUE(preview.showProgress);
+    EXPECT_EQ(preview.title, "invoices");
+    EXPECT_GE(preview.pages, 8);
+    // A value named like a host variable, a date word and the table's data.
+    EXPECT_TRUE(preview.has("the sales team"));
+    EXPECT_TRUE(preview.has("Chinook music store, " + FormatDateTime("yyyy", Now())));
+    EXPECT_EQ(preview.invoiceIds.substr(0, 4), "1|2|");
+
+    // An unknown display mode keeps the report's default; an empty initial
+    // page keeps 1, an unreadable one gives 0.
+    for (const auto& [options, page] : std::vector<std::pair<std::string, int>> {
+             { "DisplayMode=Huge;InitialPage=", 1 }, { "InitialPage=x", 0 } }) {
+        music->RunReport(report(), options, true, true);
+        EXPECT_EQ(preview.zoom, TfrPreviewZoom::pzDefault) << options;
+        EXPECT_EQ(preview.initialPage, page) << options;
+    }
+}
+
+TEST_F(ReportRunner, TablesAreOpenedForTheReportOrUsedWithTheirQuery)
+{
+    ASSERT_EQ(music->FindTable("Invoice"), nullptr);
+    music->RunReport(report(), "", true, true);
+    // The report opened the table; it stays open afterwards, not suspended.
+    TADOTableForm* invoice = music->FindTable("Invoice");
+    ASSERT_NE(invoice, nullptr);
+    EXPECT_FALSE(invoice->suspended());
+    EXPECT_EQ(var("Music.Invoice.$RecNum"), "1");
+
+    // An open window with a query: only its records, and its position and
+    // variables come back after the run.
+    music->ExecSQL("SELECT * FROM Invoice WHERE InvoiceId BETWEEN 10 AND 12", "Invoice");
+    invoice->Next();
+    ASSERT_EQ(var("Music.Invoice.InvoiceId"), "11");
+    preview.texts.clear();
+    preview.invoiceIds.clear();
+    bool suspendedDuring = false;
+    preview.during = [&] { suspendedDuring = invoice->suspended(); };
+    music->RunReport(report(), "", true, true);
+    EXPECT_EQ(preview.invoiceIds, "10|11|12|");
+    EXPECT_TRUE(preview.has("28.71"));
+    EXPECT_TRUE(suspendedDuring);
+    EXPECT_FALSE(invoice->suspended());
+    EXPECT_EQ(var("Music.Invoice.InvoiceId"), "11");
+    EXPECT_EQ(var("Music.Invoice.$RecNum"), "2");
+}
+
+TEST_F(ReportRunner, PrintsPageRangesAndCopiesIntoAPdfFile)
+{
+    clearError();
+    print("PrintDialog=No;PdfFile=all.pdf");
+    ASSERT_EQ(error(), "<unset>");
+    const int all = pdfPages("all.pdf");
+    EXPECT_GE(all, 8);
+
+    const std::vector<std::pair<std::string, int>> cases {
+        { "StartPage=3", 1 },
+        { "StartPage=3;EndPage=-1", all - 2 },
+        { "StartPage=2;EndPage=1", 1 }, // an end below the start prints the start page
+        { "EndPage=2", 2 }, // a start below 1 becomes 1
+        { "StartPage=2;EndPage=3;Copies=2", 4 },
+        { "Copies=0;StartPage=1;EndPage=1", 1 },
+        { "Copies=x;StartPage=1;EndPage=1", 1 },
+    };
+    for (const auto& [options, pages] : cases) {
+        clearError();
+        print("PrintDialog=No;PdfFile=out.pdf;" + options);
+        EXPECT_EQ(error(), "<unset>") << options;
+        EXPECT_EQ(pdfPages("out.pdf"), pages) << options;
+    }
+    EXPECT_EQ(dialog.calls, 0);
+    // Nothing but the files asked for is left in the folder.
+    int pdfs = 0;
+    for (const auto& entry : fs::directory_iterator(m_dir))
+        pdfs += entry.path().extension() == ".pdf" || entry.path().filename().string()[0] == '.';
+    EXPECT_EQ(pdfs, 2);
+}
+
+TEST_F(ReportRunner, PdfFailuresAreReportedAndLeaveNoFile)
+{
+    // No page in the range: nothing printed, and the old file stays.
+    print("PrintDialog=No;PdfFile=keep.pdf;StartPage=1;EndPage=1");
+    ASSERT_EQ(pdfPages("keep.pdf"), 1);
+    print("PrintDialog=No;PdfFile=keep.pdf;StartPage=500");
+    EXPECT_EQ(
+        error(), "No page was printed; " + (m_dir / "keep.pdf").string() + " was not written.");
+    EXPECT_EQ(pdfPages("keep.pdf"), 1);
+
+    print("PrintDialog=No;PdfFile=" + (m_dir / "missing" / "x.pdf").string());
+    EXPECT_NE(error().find("missing/x.pdf"), std::string::npos) << error();
+    EXPECT_FALSE(fs::exists(m_dir / "missing"));
+
+    print("PrintDialog=No;PdfFile=x.pdf;StartPage=two");
+    EXPECT_EQ(error(), "'two' is not a valid integer value");
+    EXPECT_FALSE(fs::exists(m_dir / "x.pdf"));
+}
+
+TEST_F(ReportRunner, PrintDialogOffersThePagesAndPrintsWhatWasChosen)
+{
+    dialog.confirm = false;
+    print("StartPage=2;EndPage=3;Copies=2");
+    ASSERT_EQ(dialog.calls, 1);
+    EXPECT_GE(dialog.opened.pageCount, 8);
+    EXPECT_TRUE(dialog.opened.pageRange);
+    EXPECT_EQ(dialog.opened.fromPage, 2);
+    EXPECT_EQ(dialog.opened.toPage, 3);
+    EXPECT_EQ(dialog.opened.copies, 2);
+    EXPECT_EQ(error(), "<unset>"); // cancelled: nothing printed, nothing reported
+
+    dialog.confirm = true;
+    dialog.answer = [&](ReportPrintChoice& c) {
+        c.pageRange = true;
+        c.fromPage = 4;
+        c.toPage = 6;
+        c.copies = 1;
+        c.outputFile = (m_dir / "chosen.pdf").string();
+    };
+    print("");
+    EXPECT_FALSE(dialog.opened.pageRange);
+    EXPECT_EQ(pdfPages("chosen.pdf"), 3);
+}
+
+TEST_F(ReportRunner, PrintingWithoutPrinterOrFileIsAnError)
+{
+    // The test machine has no printer: the virtual printer cannot print.
+    print("PrintDialog=No");
+    EXPECT_EQ(error(), "The selected printer cannot print; print to a file instead.");
+}
+
+TEST_F(ReportRunner, HooksAreInstalledForTheRunAndRestoredAfterwards)
+{
+    int before = 0;
+    SetUnhandledErrorHandler([&](std::exception_ptr) { ++before; });
+    bool callbackDuring = false;
+    preview.during = [&] {
+        callbackDuring = static_cast<bool>(ReportErrorCallback());
+        // Engine errors and errors escaping the report windows reach the
+        // error variable while the report runs.
+        ShowReportError("engine trouble");
+        EXPECT_EQ(error(), "engine trouble");
+        HandleUnhandledError(std::make_exception_ptr(std::runtime_error("window trouble")));
+        EXPECT_EQ(error(), "window trouble");
+        throw std::runtime_error("preview failed");
+    };
+    music->RunReport(report(), "", true, true);
+    EXPECT_TRUE(callbackDuring);
+    EXPECT_EQ(error(), "preview failed");
+    EXPECT_EQ(before, 0);
+    // Afterwards: no callback, the earlier handler again, grids re-attached.
+    EXPECT_FALSE(static_cast<bool>(ReportErrorCallback()));
+    HandleUnhandledError(std::make_exception_ptr(std::runtime_error("later")));
+    EXPECT_EQ(before, 1);
+    EXPECT_FALSE(music->FindTable("Invoice")->suspended());
+    EXPECT_FALSE(music->reportRunning());
+    InstallReportServices();
+}
+
+TEST_F(ReportRunner, DatabaseAndTablesInUseCannotBeClosedWhileTheReportRuns)
+{
+    music->OpenTable("Customer", "", false, true);
+    std::vector<std::string> errors;
+    preview.during = [&] {
+        for (const auto& close : std::vector<std::function<void()>> {
+                 [] { CloseDatabase("Music"); },
+                 [&] { music->CloseTable("Customer"); },
+                 [&] { music->CloseTable("Invoice"); },
+             }) {
+            try {
+                close();
+                errors.push_back("closed");
+            } catch (const std::exception& e) {
+                errors.push_back(e.what());
+            }
+        }
+        CloseAllDatabases();
+        errors.push_back(error());
+        music->RunReport(report(), "", true, true);
+        errors.push_back(error());
+    };
+    music->RunReport(report(), "", true, true);
+    EXPECT_EQ(errors,
+        (std::vector<std::string> {
+            "Database Music is in use by a running report and cannot be closed.",
+            "Table Customer is in use by a running report and cannot be closed.",
+            "Table Invoice is in use by a running report and cannot be closed.",
+            "Database Music is in use by a running report and cannot be closed.",
+            "A report is already running on database Music.",
+        }));
+    EXPECT_EQ(preview.shown, 1);
+    ASSERT_EQ(FindDatabase("Music"), music);
+    music->CloseTable("Customer");
+    EXPECT_EQ(music->FindTable("Customer"), nullptr);
+    CloseDatabase("Music");
+    EXPECT_EQ(FindDatabase("Music"), nullptr);
+}
+
+TEST_F(ReportRunner, WithoutDatabaseTheReportGetsNoDataAndNoProgress)
+{
+    RunReportWithoutDatabase(report(), "", true);
+    ASSERT_EQ(preview.shown, 1);
+    EXPECT_FALSE(preview.showProgress);
+    EXPECT_TRUE(preview.has("Chinook invoices"));
+    EXPECT_EQ(preview.invoiceIds, "");
+}
+
+TEST_F(ReportRunner, ValuesAreDateWordsOrHostVariables)
+{
+    fakeHost().variables["CITY"] = "Oslo";
+    Variant value("kept");
+    music->ReportGetValue("Nowhere", value);
+    EXPECT_EQ(value.toString(), "kept");
+    music->ReportGetValue("City", value);
+    EXPECT_EQ(value.toString(), "Oslo");
+    music->ReportGetValue("yEaR", value);
+    EXPECT_EQ(value.toString(), FormatDateTime("yyyy", Now()));
+    music->ReportGetValue("MonthNum", value);
+    EXPECT_EQ(value.toString(), FormatDateTime("m", Now()));
+}
+
+TEST_F(ReportRunner, MissingReportFileIsReported)
+{
+    music->RunReport((m_dir / "none.frf").string(), "", true, true);
+    EXPECT_NE(error().find("none.frf"), std::string::npos) << error();
+    EXPECT_EQ(preview.shown, 0);
+    EXPECT_FALSE(music->reportRunning());
+}
+
+} // namespace
+} // namespace omx
