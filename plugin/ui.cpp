@@ -1,5 +1,6 @@
 #include "plugin/ui.h"
 
+#include "gui/message_dialog_copy.h"
 #include "plugin/host_helpers.h"
 
 #include <QApplication>
@@ -120,6 +121,7 @@ MessageResult ShowMessageBox(const std::string& text, const std::string& caption
     QMessageBox box(toQt(icon), QString::fromStdString(caption), QString::fromStdString(text),
         toQt(buttons), QApplication::activeWindow());
     box.setDefaultButton(toQt(defaultResult));
+    InstallMessageDialogCopy(box);
     return fromQt(box.exec(), defaultResult);
 }
 
