@@ -5,9 +5,9 @@
 
 #include "plugin/action_routes.h"
 
-#include "plugin/ado_form.h"
-#include "plugin/ado_table_form.h"
-#include "plugin/database_list.h"
+#include "plugin/database/ado_form.h"
+#include "plugin/database/ado_table_form.h"
+#include "plugin/database/database_list.h"
 #include "plugin/host_helpers.h"
 #include "plugin/popups.h"
 #include "plugin/prop_utils.h"

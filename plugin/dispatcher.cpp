@@ -2,7 +2,7 @@
 
 #include "base/string_table.h"
 #include "plugin/action_routes.h"
-#include "plugin/database_list.h"
+#include "plugin/database/database_list.h"
 #include "plugin/host_helpers.h"
 #include "plugin/string_ids.h"
 #include "plugin/ui.h"

@@ -8,7 +8,7 @@
 
 #include "base/string_table.h"
 #include "plugin/action_table.h"
-#include "plugin/database_list.h"
+#include "plugin/database/database_list.h"
 #include "plugin/dispatcher.h"
 #include "plugin/host_helpers.h"
 #include "plugin/ui.h"
@@ -19,7 +19,9 @@
 #ifndef OMBREXA_DESIGN_TIME
 #error "OMBREXA_DESIGN_TIME must be defined to 0 or 1"
 #endif
-#if !OMBREXA_DESIGN_TIME
+#if OMBREXA_DESIGN_TIME
+#include "plugin/about_box.h"
+#else
 #include "runtime_patches/runtime_patches.h"
 #endif
 
@@ -167,10 +169,7 @@ TQ_EXPORT bool tqEditAction(int id, char** paramSlots, int paramCount)
 
 TQ_EXPORT void tqAbout(void)
 {
-    guarded([] {
-        ShowMessageBox(
-            "Ombrexa v1.6a - " + LoadStr(kPluginHintString), "Ombrexa", MessageIcon::Information);
-    });
+    guarded([] { ShowAboutBox(); });
 }
 
 #endif

@@ -5,11 +5,11 @@
 #include "base/number_format.h"
 #include "controls/popup_forms.h"
 #include "db/dataset.h"
-#include "plugin/ado_form.h"
-#include "plugin/ado_table_form.h"
+#include "plugin/database/ado_form.h"
+#include "plugin/database/ado_table_form.h"
+#include "plugin/database/table_field_text.h"
 #include "plugin/host_helpers.h"
 #include "plugin/prop_utils.h"
-#include "plugin/table_field_text.h"
 #include "plugin/ui.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "controls/table_grid_view.h"
 #include "db/dataset.h"
-#include "plugin/ado_table_form.h"
-#include "plugin/database_list.h"
+#include "plugin/database/ado_table_form.h"
+#include "plugin/database/database_list.h"
 #include "plugin/ui.h"
 
 #include <QHBoxLayout>

@@ -545,6 +545,11 @@ public:
     // number throws std::invalid_argument before the job begins.
     void PrintPrepared(const std::string& pageList, int copies);
     void PrintPreparedTo(PrintTarget& target, const std::string& pageList, int copies);
+    // Switches the report printer from printer `oldIndex` to `newIndex`
+    // and has every design page apply its paper again. On failure it shows
+    // "Selected printer is not valid.", goes back to the old printer and
+    // returns false.
+    bool ChangePrinter(int oldIndex, int newIndex);
 
     // Preview (preview_window.cpp): ShowPrepared shows the prepared pages in
     // the installed preview window (nothing without pages or without a

@@ -327,4 +327,38 @@ void TfrReport::PrintPrepared(const std::string& pageList, int copies)
     PrintPreparedTo(*target, pageList, copies);
 }
 
+namespace
+{
+
+void reapplyPapers(TfrPages& pages)
+{
+    for (int i = 0; i < pages.Count(); ++i) {
+        TfrPage& page = pages[i];
+        page.ChangePaper(page.PaperSize, page.PaperWidth, page.PaperHeight, page.Orientation);
+    }
+}
+
+} // namespace
+
+bool TfrReport::ChangePrinter(int oldIndex, int newIndex)
+{
+    TfrPrinter& printer = ReportPrinter();
+    try {
+        printer.SetPrinterIndex(newIndex);
+        // No current paper: every page applies its own again.
+        printer.PaperSize = -1;
+        reapplyPapers(*Pages);
+        return true;
+    } catch (...) {
+        ShowReportError(LoadStr(6007));
+        try {
+            printer.SetPrinterIndex(oldIndex);
+            reapplyPapers(*Pages);
+        } catch (...) {
+            // The old printer stays selected as far as it could be.
+        }
+        return false;
+    }
+}
+
 } // namespace omx

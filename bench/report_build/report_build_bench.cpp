@@ -12,6 +12,7 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "gui/print_pdf.h"
+#include "orders_report.h"
 #include "report/data_source.h"
 #include "report/expr/function_library.h"
 #include "report/model.h"
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 using namespace omx;
+using namespace omx::bench;
 
 namespace
 {
@@ -41,76 +43,6 @@ double peakMb()
 double seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-void makeTable(db::Connection& c, int records)
-{
-    c.executeScript("CREATE TABLE Orders (Id INTEGER PRIMARY KEY, Customer VARCHAR(30), "
-                    "OrderDate DATE, Quantity INTEGER, Price REAL, Amount REAL);"
-                    "BEGIN;");
-    for (int i = 1; i <= records; ++i) {
-        const int customer = (i - 1) / 25;
-        c.executeCommand("INSERT INTO Orders VALUES (?, ?, ?, ?, ?, ?)",
-            { db::Value::integer(i),
-                db::Value::text("Customer " + std::to_string(10000 + customer)),
-                db::Value::text(
-                    "2024-0" + std::to_string(i % 9 + 1) + "-1" + std::to_string(i % 10)),
-                db::Value::integer(i % 7 + 1), db::Value::real(9.99 + i % 13),
-                db::Value::real((i % 7 + 1) * (9.99 + i % 13)) });
-    }
-    c.executeScript("COMMIT;");
-}
-
-TfrBandView& addBand(TfrPage& page, int type, int top, int height, const std::string& name,
-    std::uint16_t flags, const std::string& text = {})
-{
-    auto b = std::make_unique<TfrBandView>();
-    b->SetBandType(type);
-    b->Name = name;
-    b->Top = top;
-    b->Height = height;
-    b->Flags = flags;
-    b->FormatText = text;
-    auto& ref = *b;
-    page.Objects.push_back(std::move(b));
-    return ref;
-}
-
-void addMemo(TfrPage& page, int left, int top, int width, const std::string& text,
-    std::uint16_t flags = 0, int alignment = 0)
-{
-    auto m = std::make_unique<TfrMemoView>();
-    m->Left = left;
-    m->Top = top;
-    m->Width = width;
-    m->Height = 14;
-    m->Lines = { text };
-    m->Flags = flags;
-    m->Alignment = alignment;
-    m->Font.size = 9;
-    page.Objects.push_back(std::move(m));
-}
-
-void buildReport(TfrReport& report)
-{
-    TfrPage& page = report.Pages->Add();
-    page.ChangePaper(9, 2100, 2970, poPortrait);
-    addBand(page, btPageHeader, 40, 30, "PageHeader1", flBandOnFirstPage);
-    addMemo(page, 36, 42, 300, "Orders by customer");
-    addMemo(page, 400, 42, 150, "[DATE]");
-    addBand(page, btGroupHeader, 80, 18, "GroupHeader1", 0, "[Orders.Customer]");
-    addMemo(page, 36, 82, 300, "[Orders.Customer]");
-    addBand(page, btMasterData, 100, 14, "MasterData1", 0, "Orders");
-    addMemo(page, 36, 100, 50, "[Orders.Id]");
-    addMemo(page, 90, 100, 80, "[Orders.OrderDate|dd.mm.yyyy]");
-    addMemo(page, 175, 100, 120, "[Orders.Customer]");
-    addMemo(page, 300, 100, 50, "[Orders.Quantity|0]", 0, 1);
-    addMemo(page, 355, 100, 80, "[Orders.Price|#,##0.00]", 0, 1);
-    addMemo(page, 440, 100, 100, "[Orders.Amount|#,##0.00]", 0, 1);
-    addBand(page, btGroupFooter, 120, 18, "GroupFooter1", 0);
-    addMemo(page, 440, 122, 100, "SUM([Orders.Amount])|#,##0.00", flFormula, 1);
-    addBand(page, btPageFooter, 790, 16, "PageFooter1", flBandOnFirstPage | flBandOnLastPage);
-    addMemo(page, 36, 792, 200, "Page [PAGE#] of [TOTALPAGES]");
 }
 
 void run(int records)

@@ -6,7 +6,7 @@
 
 #include "base/text.h"
 #include "db/connection.h"
-#include "plugin/database_list.h"
+#include "plugin/database/database_list.h"
 #include "plugin/host_helpers.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "controls/host_object_event.h"
 #include "controls/vel_db_grid.h"
-#include "plugin/table_grid_window.h"
+#include "plugin/database/table_grid_window.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,0 +1,157 @@
+// Times the report preview over the orders report of the report build
+// benchmark (100,000 orders, about 1,800 pages by default): the time until
+// the first page is on screen (the engine builds all pages before it hands
+// them over, so this is the build plus showing the first page), page turns
+// and zoom changes each with the repaint they cause, and the peak memory
+// after each stage. Pages out of sight keep no rebuilt objects: the number
+// of pages holding objects is printed after the turns.
+//
+// Usage: report_preview_bench [records] (default 100000)
+
+#include "base/format_settings.h"
+#include "base/variant.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "orders_report.h"
+#include "report/data_source.h"
+#include "report/expr/function_library.h"
+#include "report/model.h"
+#include "report/prepared_pages.h"
+#include "report/preview/preview_form.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace omx;
+using namespace omx::bench;
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+double peakMb()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+double ms(Clock::time_point since)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+struct Stats {
+    double median = 0, worst = 0;
+};
+
+Stats stats(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return { v[v.size() / 2], v.back() };
+}
+
+// One command and the repaint of the page box it causes.
+template <typename Command> double timed(TPreviewForm& form, Command command)
+{
+    const auto start = Clock::now();
+    command();
+    form.PBox->repaint();
+    return ms(start);
+}
+
+void run(int records)
+{
+    const std::string folder = std::filesystem::temp_directory_path()
+        / ("omx_preview_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string dbPath = folder + "/orders.sqlite";
+    if (FILE* f = std::fopen(dbPath.c_str(), "w"))
+        std::fclose(f);
+    db::Connection connection;
+    connection.open(dbPath);
+    makeTable(connection, records);
+    db::Dataset orders(connection);
+    orders.openQuery("SELECT * FROM Orders ORDER BY Customer, Id");
+    TfrDBDataSet source;
+    source.Name = "Orders";
+    source.SetDataSet(&orders);
+
+    TfrReport report;
+    report.ShowProgress = false;
+    report.ModalPreview = false;
+    report.OnCreateDataset = [&](const std::string& name, TfrDataset*& ds) {
+        if (name == "Orders")
+            ds = &source;
+    };
+    report.OnGetValue = [&report](const std::string& name, Variant& value) {
+        if (name == "DATE")
+            value = Variant::date(report.ReportDate);
+    };
+    buildReport(report);
+    std::printf("%d records: peak %.1f MB before the build\n", records, peakMb());
+
+    TPreviewForm form;
+    form.resize(1280, 960);
+    auto start = Clock::now();
+    const bool ok = report.Prepare();
+    const double build = ms(start);
+    form.ShowReport(report);
+    form.setWindowState(Qt::WindowNoState);
+    form.resize(1280, 960);
+    QApplication::processEvents();
+    form.PBox->repaint();
+    const double firstPage = ms(start);
+    const int pages = form.PageCount();
+    std::printf("first page shown after %.0f ms (build %s %.0f ms, %d pages), peak %.1f MB\n",
+        firstPage, ok ? "ok" : "FAILED", build, pages, peakMb());
+
+    std::vector<double> turns;
+    for (int i = 0; i < 200; ++i)
+        turns.push_back(timed(form, [&] { form.NextBtnClick(); }));
+    form.GoToPage(pages / 2);
+    for (int i = 0; i < 100; ++i)
+        turns.push_back(timed(form, [&] { i % 2 ? form.PrevBtnClick() : form.NextBtnClick(); }));
+    turns.push_back(timed(form, [&] { form.LastBtnClick(); }));
+    turns.push_back(timed(form, [&] { form.FirstBtnClick(); }));
+    const Stats t = stats(turns);
+    int rebuilt = 0;
+    for (int i = 0; i < pages; ++i)
+        rebuilt += form.Pages()->GetPage(i).Page ? 1 : 0;
+    std::printf("page turn: median %.2f ms, worst %.2f ms (%zu turns); pages holding objects "
+                "afterwards: %d of %d; peak %.1f MB\n",
+        t.median, t.worst, turns.size(), rebuilt, pages, peakMb());
+
+    std::vector<double> zooms;
+    const int tags[] = { 200, 150, 100, 75, 50, 25, 10, 1, 2, 3 };
+    for (int round = 0; round < 5; ++round)
+        for (int tag : tags)
+            zooms.push_back(timed(form, [&] { form.SelectZoom(tag); }));
+    const Stats z = stats(zooms);
+    std::printf("zoom: median %.2f ms, worst %.2f ms (%zu changes); peak %.1f MB\n", z.median,
+        z.worst, zooms.size(), peakMb());
+    form.DisconnectReport();
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SetDefaultFormatSettings(FormatSettings::fixed());
+    ResetFunctionLibraries();
+    run(argc > 1 ? std::atoi(argv[1]) : 100000);
+    return 0;
+}

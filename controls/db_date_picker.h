@@ -1,0 +1,97 @@
+#pragma once
+
+// A date or time picker bound to one field of a dataset: it shows the
+// field's value, puts the dataset in edit mode as soon as the user starts
+// changing it, writes every change straight into the field (a cleared date
+// or a time of exactly midnight as null) and posts the record when it loses
+// the focus. The grid places one over a date or time cell being edited.
+//
+// The picker has no link of its own to the dataset's notifications: its
+// owner calls DataChange when the record or the field changed (the grid
+// does so before it shows the picker over a cell).
+
+#include "base/date_time.h"
+
+#include <QDateTimeEdit>
+
+#include <string>
+
+namespace omx
+{
+
+namespace db
+{
+class Dataset;
+class Field;
+} // namespace db
+
+enum class TDateTimeKind { dtkDate, dtkTime };
+
+class TVelDBDateTimePicker : public QDateTimeEdit
+{
+public:
+    explicit TVelDBDateTimePicker(QWidget* parent = nullptr);
+
+    // ---- published properties -------------------------------------------------------
+    // The dataset (not owned; null unbinds) and the name of the field shown.
+    void setDataSource(db::Dataset* dataset);
+    db::Dataset* DataSource() const { return m_dataset; }
+    void setDataField(const std::string& name);
+    const std::string& DataField() const { return m_dataField; }
+    bool ReadOnly = false;
+    bool BeepOnError = true;
+    // Without it the whole value of a date-time field is kept; with it
+    // (and always for other types) only the part the kind shows.
+    bool TrimValue = true;
+    void setKind(TDateTimeKind kind);
+    TDateTimeKind Kind() const { return m_kind; }
+    // The display format while a value is shown (Qt's date-time format
+    // letters); empty: the locale's short date or long time.
+    void setFormat(const std::string& format);
+    // The value the picker holds (days since 30 December 1899).
+    DateTime dateTimeValue() const { return m_value; }
+    void setDateTimeValue(DateTime value);
+    // The picker shows an empty box (a null or zero date, or a zero time).
+    bool showsEmpty() const { return m_empty; }
+
+    // ---- data link ------------------------------------------------------------------
+    // The bound field, null when there is none (no dataset, unknown name).
+    db::Field* field() const;
+    // Shows the field's value of the current record.
+    void DataChange();
+    // Writes the picker's value into the field while the dataset edits.
+    void UpdateData();
+    // The link may change the field: bound, not read-only, dataset and
+    // field modifiable.
+    bool canModify() const;
+
+protected:
+    QString textFromDateTime(const QDateTime& dateTime) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool wholeValue() const;
+    // The part of `value` the picker works with.
+    DateTime partOf(DateTime value) const;
+    // Puts the dataset in edit mode (when it may); false when it cannot.
+    bool linkEdit();
+    void onDateTimeChanged(const QDateTime& dateTime);
+    void showValue(DateTime value, bool empty);
+    void reject(QKeyEvent* event);
+
+    db::Dataset* m_dataset = nullptr;
+    std::string m_dataField;
+    TDateTimeKind m_kind = TDateTimeKind::dtkDate;
+    std::string m_format;
+    DateTime m_value = 0;
+    bool m_empty = true;
+    bool m_showing = false; // the value is being shown, not changed by the user
+};
+
+// The Qt date-time of a value and back (local time, no time zone).
+QDateTime ToQDateTime(DateTime value);
+DateTime FromQDateTime(const QDateTime& dateTime);
+
+} // namespace omx

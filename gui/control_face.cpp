@@ -1,0 +1,34 @@
+#include "gui/control_face_p.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace omx::detail
+{
+
+QString withoutPrefix(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+QSize captionSize(const QFontMetrics& metrics, const QString& text, bool prefix)
+{
+    // As the system measures: whole-pixel advances, one cell height a line.
+    const QStringList lines = (prefix ? withoutPrefix(text) : text).split('\n');
+    int width = 0;
+    for (QString line : lines) {
+        line.replace('\t', QString(8, ' '));
+        width = std::max(width, metrics.horizontalAdvance(line));
+    }
+    return QSize(width, int(lines.size()) * metrics.height());
+}
+
+} // namespace omx::detail

@@ -1,0 +1,48 @@
+#pragma once
+
+// Helpers the maker's controls share (kept to gui/): colour conversion and
+// the off-screen face every control paints into before it reaches the screen,
+// so that what a test reads back is exactly what the control shows.
+
+#include "base/color.h"
+
+#include <QColor>
+#include <QFontMetrics>
+#include <QImage>
+#include <QSize>
+#include <QWidget>
+
+namespace omx::detail
+{
+
+inline QColor toQColor(Color c)
+{
+    c = ColorToRGB(c);
+    return QColor(int(redOf(c)), int(greenOf(c)), int(blueOf(c)));
+}
+
+inline Color fromQColor(const QColor& c)
+{
+    return rgbColor(unsigned(c.red()), unsigned(c.green()), unsigned(c.blue()));
+}
+
+// An opaque image of the widget's size to paint a face into.
+inline QImage newFace(const QWidget& widget)
+{
+    QImage face(widget.size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    face.fill(Qt::white);
+    return face;
+}
+
+// The text without its accelerator marks ("&&" stays one "&").
+QString withoutPrefix(const QString& text);
+// The size a caption takes: lines of whole-pixel advances (tabs expanded),
+// one font height per line; accelerator marks are not counted.
+QSize captionSize(const QFontMetrics& metrics, const QString& text, bool prefix = true);
+// Qt's text flags for the class library's accelerator setting.
+inline int prefixFlag(bool prefix)
+{
+    return prefix ? int(Qt::TextShowMnemonic) : 0;
+}
+
+} // namespace omx::detail

@@ -1,0 +1,16 @@
+#pragma once
+
+// The small pictures the panels show, drawn once per process: the warning
+// glyph of the header panel, the information glyph of the help box and the
+// help box's close cross (a strip of four cells: up, disabled, down, hover).
+
+#include <QImage>
+
+namespace omx::detail
+{
+
+const QImage& headPanelErrorGlyph();
+const QImage& helpBoxGlyph();
+const QImage& helpBoxCloseGlyphs();
+
+} // namespace omx::detail

@@ -1,0 +1,214 @@
+#pragma once
+
+// The report preview: a prepared report's pages scaled on grey ground, with
+// paging, zoom, scrolling, drag scrolling and printing through a print
+// dialog. TPreviewForm is a window of its own; TfrPreview is a panel an
+// application places on its own form, which borrows the form's preview
+// panel. While open, the preview holds the report's prepared pages.
+//
+// Only the pages on screen keep their objects rebuilt: painting drops the
+// rebuilt objects of every page out of sight.
+
+#include "report/preview_window.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QMenu;
+class QScrollBar;
+class QActionGroup;
+
+namespace omx
+{
+
+class PrintTarget;
+class TfrEMFPages;
+class TfrReport;
+class TTessarySpeedButton;
+class TPreviewForm;
+
+// The zoom last chosen in any preview of the program: `LastZoom` pixels
+// per point and `LastZoomMode` (0 percentage, 1 fit width, 2 fit page, 3
+// facing pages). Fit page at program start.
+extern double LastZoom;
+extern int LastZoomMode;
+
+// What the print dialog returns when the user confirms.
+struct PreviewPrintChoice {
+    int PrinterIndex = 0; // index into ReportPrinter().Printers
+    bool PageRange = false; // FromPage..ToPage chosen, else all pages
+    int FromPage = 1;
+    int ToPage = 1;
+    int Copies = 1;
+    // A target of the dialog's own (a file); null: the chosen printer.
+    std::shared_ptr<PrintTarget> Target;
+};
+
+// The print dialog the preview's Print button runs; replaceable so that
+// tests and headless runs never pop up a real one.
+class PreviewPrintDialog
+{
+public:
+    virtual ~PreviewPrintDialog() = default;
+    // Whether the system has printers (Print is enabled only then).
+    virtual bool HasPrinters() = 0;
+    // Offers pages 1..pageCount; fills `choice` and returns true when the
+    // user confirms.
+    virtual bool Execute(QWidget* parent, int pageCount, PreviewPrintChoice& choice) = 0;
+};
+
+// The installed dialog (not owned); the default runs the system's print
+// dialog over the installed printers.
+PreviewPrintDialog& PreviewPrintDialogInstance();
+PreviewPrintDialog& SystemPreviewPrintDialog();
+void SetPreviewPrintDialog(PreviewPrintDialog* dialog);
+
+// The page box: paints the pages of its form; drag scrolling.
+class TfrPBox : public QWidget
+{
+public:
+    explicit TfrPBox(TPreviewForm& form, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    TPreviewForm& m_form;
+    bool m_down = false;
+    QPoint m_last;
+    bool m_afterDoubleClick = false;
+};
+
+class TPreviewForm : public QDialog
+{
+public:
+    explicit TPreviewForm(QWidget* parent = nullptr);
+    ~TPreviewForm() override;
+
+    // Takes the report's pages and shows them: modally when the report's
+    // ModalPreview is set (returns after the window closed), else modeless.
+    void ShowReport(TfrReport& report);
+    void ConnectReport(TfrReport& report);
+    void DisconnectReport();
+
+    // Layout and painting.
+    void InitLayout();
+    void FormResize();
+    void PaintPages(QPainter& painter, const QRect& region);
+    // The page rectangle of page `index` (0-based) in layout coordinates.
+    QRect PageRect(int index) const;
+
+    // Commands.
+    void SelectZoom(int tag);
+    void ZoomBtnClick();
+    void FirstBtnClick();
+    void PrevBtnClick();
+    void NextBtnClick();
+    void LastBtnClick();
+    void ExitBtnClick();
+    void PrintBtnClick();
+    void GoToPage(int page);
+
+    int PageCount() const;
+    TfrEMFPages* Pages() const { return m_pages.get(); }
+    TfrReport* Report() const { return m_report; }
+
+    int CurPage = 1;
+    int OffsetX = 0, OffsetY = 0;
+    double Zoom = 1.0;
+    int ZoomMode = 2;
+    bool LayoutValid = false;
+    int WheelFactor = 1;
+
+    QWidget* TopPanel;
+    QLabel* PageNum;
+    TTessarySpeedButton* PrintBtn;
+    TTessarySpeedButton* ZoomBtn;
+    TTessarySpeedButton* FirstBtn;
+    TTessarySpeedButton* PrevBtn;
+    TTessarySpeedButton* NextBtn;
+    TTessarySpeedButton* LastBtn;
+    TTessarySpeedButton* ExitBtn;
+    QWidget* PreviewPanel;
+    TfrPBox* PBox;
+    QScrollBar* VScrollBar;
+    QScrollBar* HScrollBar;
+    QMenu* ProcMenu;
+    // A menu of the panel that hosts the preview (TfrPreview), else null.
+    QMenu* HostMenu = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    friend class TfrPBox;
+    friend class TfrPreview;
+    void createControls();
+    void createMenu();
+    void computeLayout();
+    void scrollToCurrent();
+    void updatePageLabel();
+    void verticalScrolled(int position);
+    void horizontalScrolled(int position);
+    bool handleKey(QKeyEvent* event);
+    void popupZoomMenu(QPoint globalPos);
+    void checkZoomItem();
+    void takePages();
+
+    TfrReport* m_report = nullptr;
+    std::unique_ptr<TfrEMFPages> m_pages;
+    std::vector<QRect> m_pageRects;
+    QActionGroup* m_zoomGroup = nullptr;
+    bool m_scrollingToPage = false;
+};
+
+// A panel that shows a report's preview inside an application's form.
+class TfrPreview : public QWidget
+{
+public:
+    enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+    explicit TfrPreview(QWidget* parent = nullptr);
+    ~TfrPreview() override;
+
+    void Connect(TfrReport& report);
+    TScrollStyle ScrollBars() const { return m_scrollBars; }
+    void SetScrollBars(TScrollStyle style);
+    TPreviewForm& Form() { return *m_form; }
+    // The panel's own popup menu (shown on a right press on the pages).
+    void SetPopupMenu(QMenu* menu);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    std::unique_ptr<TPreviewForm> m_form;
+    TScrollStyle m_scrollBars = ssBoth;
+};
+
+// The preview window for the engine's ShowPrepared: each request makes a
+// new TPreviewForm (needs a QApplication).
+class PreviewFormWindow : public ReportPreviewWindow
+{
+public:
+    void ShowReport(TfrReport& report) override;
+};
+
+// Installs the preview window for the engine; RemoveReportPreviewWindow
+// undoes it.
+void InstallReportPreviewWindow();
+void RemoveReportPreviewWindow();
+
+} // namespace omx

@@ -1,0 +1,427 @@
+// The preview window over small reports built in code: layout and zoom,
+// paging, scrolling, keys, the pages kept rebuilt, printing through an
+// installed print dialog, and the zoom remembered across previews.
+
+#include "report/preview/preview_form.h"
+
+#include "base/format_settings.h"
+#include "gui/glyph_buttons.h"
+#include "gui/print_recording.h"
+#include "report/data_source.h"
+#include "report/expr/function_library.h"
+#include "report/model.h"
+#include "report/prepared_pages.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace omx;
+
+namespace
+{
+
+// A report of `pages` pages: one record per page, each page showing its
+// number in large type.
+class TestReport
+{
+public:
+    explicit TestReport(int pages, bool wide = false)
+    {
+        rows.Name = "Rows";
+        rows.RangeEnd = reCount;
+        rows.RangeEndCount = pages;
+        report.ShowProgress = false;
+        report.ModalPreview = false;
+        report.OnCreateDataset = [this](const std::string& name, TfrDataset*& ds) {
+            if (name == "Rows")
+                ds = &rows;
+        };
+        TfrPage& page = report.Pages->Add();
+        if (wide)
+            page.ChangePaper(8, 2970, 4200, poLandscape); // A3 landscape: 1191 points wide
+        else
+            page.ChangePaper(9, 2100, 2970, poPortrait); // A4: 595 x 842 points
+        auto band = std::make_unique<TfrBandView>();
+        band->SetBandType(btMasterData);
+        band->Name = "MasterData1";
+        band->Top = 60;
+        band->Height = 60;
+        band->Width = 500;
+        band->Flags = flBandPageBreak;
+        band->FormatText = "Rows";
+        page.Objects.push_back(std::move(band));
+        auto memo = std::make_unique<TfrMemoView>();
+        memo->Left = 40;
+        memo->Top = 60;
+        memo->Width = 400;
+        memo->Height = 50;
+        memo->Lines = { "Page [PAGE#]" };
+        memo->Font.size = 28;
+        page.Objects.push_back(std::move(memo));
+        EXPECT_TRUE(report.Prepare());
+        EXPECT_EQ(report.EMFPages->Count(), pages);
+    }
+
+    TfrDataset rows;
+    TfrReport report;
+};
+
+class PreviewFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetDefaultFormatSettings(FormatSettings::fixed());
+        ResetFunctionLibraries();
+        LastZoom = 1.0;
+        LastZoomMode = 2;
+    }
+    void TearDown() override { SetPreviewPrintDialog(nullptr); }
+
+    // Shows the report in `form` (modeless) and lets the layout settle.
+    static void show(TPreviewForm& form, TfrReport& report)
+    {
+        form.ShowReport(report);
+        QApplication::processEvents();
+    }
+};
+
+void key(QWidget& target, int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent event(QEvent::KeyPress, code, modifiers);
+    QApplication::sendEvent(&target, &event);
+}
+
+std::string pageLabel(const TPreviewForm& form)
+{
+    return form.PageNum->text().toStdString();
+}
+
+// A print dialog that confirms with a prepared choice.
+class FakePrintDialog : public PreviewPrintDialog
+{
+public:
+    bool HasPrinters() override { return printers; }
+    bool Execute(QWidget*, int pageCount, PreviewPrintChoice& c) override
+    {
+        ++runs;
+        offeredPages = pageCount;
+        c.PageRange = range;
+        c.FromPage = from;
+        c.ToPage = to;
+        c.Copies = copies;
+        c.Target = target;
+        return confirm;
+    }
+
+    bool printers = true;
+    bool confirm = true;
+    bool range = false;
+    int from = 1, to = 1, copies = 1;
+    std::shared_ptr<PrintTarget> target;
+    int runs = 0;
+    int offeredPages = 0;
+};
+
+} // namespace
+
+TEST_F(PreviewFormTest, TakesThePagesAndOpensOnTheInitialPage)
+{
+    struct Case {
+        int initialPage;
+        std::string label;
+    } cases[] = { { 99, "Page 5/5" }, { 0, "Page 1/5" }, { 3, "Page 3/5" } };
+    for (const auto& c : cases) {
+        TestReport r(5);
+        r.report.InitialPage = c.initialPage;
+        TPreviewForm form;
+        show(form, r.report);
+        EXPECT_EQ(pageLabel(form), c.label) << c.initialPage;
+        EXPECT_EQ(form.PageCount(), 5);
+        EXPECT_EQ(r.report.EMFPages->Count(), 0); // the preview holds them now
+        EXPECT_EQ(form.windowTitle().toStdString(), "Report Preview");
+        EXPECT_EQ(form.PrintBtn->toolTip().toStdString(), "Print");
+        EXPECT_EQ(form.ExitBtn->toolTip().toStdString(), "Close");
+    }
+}
+
+TEST_F(PreviewFormTest, WidePageAtSeventyFivePercentNeedsTheHorizontalBar)
+{
+    TestReport wide(2, true);
+    wide.report.InitialZoom = TfrPreviewZoom::pz75;
+    TPreviewForm form;
+    show(form, wide.report);
+    ASSERT_GT(1191 * 0.75, form.PBox->width());
+    EXPECT_EQ(form.ZoomMode, 0);
+    EXPECT_DOUBLE_EQ(form.Zoom, 0.75);
+    EXPECT_TRUE(form.HScrollBar->isEnabled());
+    EXPECT_EQ(form.HScrollBar->maximum(), form.PageRect(0).right() + 1 - form.PBox->width() + 10);
+
+    TestReport narrow(2);
+    narrow.report.InitialZoom = TfrPreviewZoom::pz25;
+    TPreviewForm small;
+    show(small, narrow.report);
+    EXPECT_FALSE(small.HScrollBar->isEnabled());
+    // Several small pages share a row.
+    EXPECT_EQ(small.PageRect(0).top(), small.PageRect(1).top());
+    EXPECT_EQ(small.PageRect(1).left(), small.PageRect(0).right() + 1 + 10);
+}
+
+TEST_F(PreviewFormTest, FitModesScaleThePageToTheBox)
+{
+    TestReport r(3);
+    TPreviewForm form;
+    show(form, r.report); // pzDefault: fit page
+    EXPECT_EQ(form.ZoomMode, 2);
+    EXPECT_DOUBLE_EQ(form.Zoom, (form.PBox->height() - 20) / 842.0);
+    // One page per row, centred.
+    const QRect first = form.PageRect(0);
+    EXPECT_EQ(first.left(), (form.PBox->width() - first.width()) / 2);
+    EXPECT_EQ(form.PageRect(1).top(), first.bottom() + 1 + 10);
+
+    form.SelectZoom(1); // fit width
+    EXPECT_DOUBLE_EQ(form.Zoom, (form.PBox->width() - 20) / 595.0);
+    EXPECT_EQ(LastZoomMode, 1);
+    form.SelectZoom(3); // facing pages: two per row
+    EXPECT_DOUBLE_EQ(form.Zoom, (form.PBox->width() - 30) / (2 * 595.0));
+    EXPECT_EQ(form.PageRect(1).top(), form.PageRect(0).top());
+    EXPECT_EQ(form.PageRect(2).left(), form.PageRect(0).left());
+}
+
+TEST_F(PreviewFormTest, FacingPagesTurnTwoPagesAtATime)
+{
+    TestReport r(5);
+    r.report.InitialZoom = TfrPreviewZoom::pzTwoPages;
+    TPreviewForm form;
+    show(form, r.report);
+    ASSERT_EQ(form.CurPage, 1);
+    form.NextBtnClick();
+    EXPECT_EQ(form.CurPage, 3);
+    form.NextBtnClick();
+    EXPECT_EQ(form.CurPage, 5);
+    form.NextBtnClick(); // the last page: stays
+    EXPECT_EQ(form.CurPage, 5);
+    form.PrevBtnClick();
+    EXPECT_EQ(form.CurPage, 4);
+    form.FirstBtnClick();
+    EXPECT_EQ(pageLabel(form), "Page 1/5");
+    form.LastBtnClick();
+    EXPECT_EQ(pageLabel(form), "Page 5/5");
+}
+
+TEST_F(PreviewFormTest, ScrollingUpdatesTheCurrentPage)
+{
+    TestReport r(5);
+    r.report.InitialZoom = TfrPreviewZoom::pz100;
+    TPreviewForm form;
+    show(form, r.report);
+    ASSERT_GT(2 * 595 + 30, form.PBox->width()); // one page per row
+    const int secondTop = form.PageRect(1).top();
+    ASSERT_EQ(secondTop, 10 + 842 + 10);
+    form.VScrollBar->setValue(secondTop - 12);
+    EXPECT_EQ(pageLabel(form), "Page 1/5");
+    form.VScrollBar->setValue(secondTop - 11);
+    EXPECT_EQ(pageLabel(form), "Page 2/5");
+    EXPECT_EQ(form.OffsetY, -(secondTop - 11));
+    // Going to a page scrolls its top to 10 pixels below the visible top.
+    form.GoToPage(4);
+    EXPECT_EQ(form.VScrollBar->value(), form.PageRect(3).top() - 10);
+    EXPECT_EQ(pageLabel(form), "Page 4/5");
+}
+
+TEST_F(PreviewFormTest, KeysPageScrollAndClose)
+{
+    TestReport r(5);
+    r.report.InitialZoom = TfrPreviewZoom::pz100;
+    TPreviewForm form;
+    show(form, r.report);
+    key(*form.PBox, Qt::Key_Down);
+    EXPECT_EQ(form.VScrollBar->value(), 10);
+    key(*form.PBox, Qt::Key_PageDown);
+    EXPECT_EQ(form.VScrollBar->value(), 210);
+    key(*form.PBox, Qt::Key_Up);
+    EXPECT_EQ(form.VScrollBar->value(), 200);
+    key(*form.PBox, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(form.CurPage, 2);
+    key(*form.PBox, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(form.CurPage, 5);
+    key(*form.PBox, Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(form.CurPage, 4);
+    key(*form.PBox, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(form.VScrollBar->value(), 0);
+    EXPECT_EQ(pageLabel(form), "Page 1/5");
+    // Home without Ctrl is not the preview's.
+    form.GoToPage(3);
+    key(*form.PBox, Qt::Key_Home);
+    EXPECT_EQ(form.CurPage, 3);
+    ASSERT_TRUE(form.isVisible());
+    key(*form.PBox, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(PreviewFormTest, WheelMovesBySmallStepsTimesTheFactor)
+{
+    TestReport r(3);
+    r.report.InitialZoom = TfrPreviewZoom::pz100;
+    TPreviewForm form;
+    show(form, r.report);
+    QWheelEvent down(QPointF(50, 50), form.PBox->mapToGlobal(QPointF(50, 50)), QPoint(),
+        QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(form.PBox, &down);
+    EXPECT_EQ(form.VScrollBar->value(), 10);
+    form.WheelFactor = 3;
+    QApplication::sendEvent(form.PBox, &down);
+    EXPECT_EQ(form.VScrollBar->value(), 40);
+}
+
+TEST_F(PreviewFormTest, OnlyThePagesOnScreenKeepTheirObjects)
+{
+    TestReport r(5);
+    TPreviewForm form;
+    show(form, r.report); // fit page: one page fills the box
+    form.PBox->grab();
+    TfrEMFPages& pages = *form.Pages();
+    EXPECT_TRUE(pages.GetPage(0).Visible);
+    EXPECT_TRUE(pages.GetPage(0).Page);
+    for (int i = 2; i < 5; ++i)
+        EXPECT_FALSE(pages.GetPage(i).Page) << i;
+    form.GoToPage(4);
+    form.PBox->grab();
+    EXPECT_FALSE(pages.GetPage(0).Page);
+    EXPECT_TRUE(pages.GetPage(3).Page);
+}
+
+TEST_F(PreviewFormTest, PrintGoesThroughTheDialogAndThePagesComeBack)
+{
+    FakePrintDialog dialog;
+    SetPreviewPrintDialog(&dialog);
+    auto target = std::make_shared<RecordingPrintTarget>();
+    dialog.target = target;
+    dialog.range = true;
+    dialog.from = 2;
+    dialog.to = 3;
+    dialog.copies = 2;
+    TestReport r(5);
+    TPreviewForm form;
+    show(form, r.report);
+    EXPECT_TRUE(form.PrintBtn->isEnabled());
+    form.SelectZoom(50);
+    form.PrintBtnClick();
+    EXPECT_EQ(dialog.offeredPages, 5);
+    EXPECT_EQ(target->calls(),
+        (std::vector<std::string> {
+            "begin Untitled Report", "page", "page", "page", "page", "end" }));
+    EXPECT_EQ(form.PageCount(), 5);
+    EXPECT_EQ(r.report.EMFPages->Count(), 0);
+    // The layout is made again with the zoom chosen last.
+    EXPECT_EQ(form.ZoomMode, 0);
+    EXPECT_DOUBLE_EQ(form.Zoom, 0.5);
+
+    // Cancelled: nothing printed.
+    dialog.confirm = false;
+    form.PrintBtnClick();
+    EXPECT_EQ(target->calls().size(), 6u);
+    // A failing job still gives the pages back.
+    dialog.confirm = true;
+    target->setFailOnBegin(true);
+    EXPECT_THROW(form.PrintBtnClick(), std::exception);
+    EXPECT_EQ(form.PageCount(), 5);
+}
+
+TEST_F(PreviewFormTest, WithoutPrintersPrintIsDisabledAndDoesNothing)
+{
+    FakePrintDialog dialog;
+    dialog.printers = false;
+    SetPreviewPrintDialog(&dialog);
+    TestReport r(2);
+    TPreviewForm form;
+    show(form, r.report);
+    EXPECT_FALSE(form.PrintBtn->isEnabled());
+    form.PrintBtnClick();
+    EXPECT_EQ(dialog.runs, 0);
+}
+
+TEST_F(PreviewFormTest, WithoutPagesCommandsAreIgnored)
+{
+    TPreviewForm form;
+    form.NextBtnClick();
+    form.LastBtnClick();
+    form.SelectZoom(200);
+    form.PrintBtnClick();
+    EXPECT_EQ(form.PageCount(), 0);
+    EXPECT_EQ(form.CurPage, 1);
+    EXPECT_EQ(LastZoomMode, 2);
+}
+
+TEST_F(PreviewFormTest, ZoomIsRememberedAcrossPreviews)
+{
+    TestReport a(3), b(3), c(3);
+    a.report.InitialZoom = TfrPreviewZoom::pz50;
+    TPreviewForm first;
+    show(first, a.report);
+    first.SelectZoom(150);
+    EXPECT_DOUBLE_EQ(LastZoom, 1.5);
+    EXPECT_EQ(LastZoomMode, 0);
+
+    // A panel takes the zoom chosen last in any preview.
+    TfrPreview panel;
+    panel.resize(600, 400);
+    panel.Connect(b.report);
+    EXPECT_EQ(panel.Form().ZoomMode, 0);
+    EXPECT_DOUBLE_EQ(panel.Form().Zoom, 1.5);
+    EXPECT_EQ(panel.Form().WheelFactor, 3);
+
+    // A window always opens with its report's own initial zoom.
+    TPreviewForm second;
+    show(second, c.report);
+    EXPECT_EQ(second.ZoomMode, 2);
+    EXPECT_EQ(LastZoomMode, 2);
+}
+
+TEST_F(PreviewFormTest, InstalledWindowServesShowPrepared)
+{
+    InstallReportPreviewWindow();
+    TestReport r(2);
+    r.report.ShowPrepared();
+    QApplication::processEvents();
+    TPreviewForm* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = dynamic_cast<TPreviewForm*>(w); f && f->isVisible())
+            shown = f;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->PageCount(), 2);
+    shown->ExitBtnClick();
+    RemoveReportPreviewWindow();
+    EXPECT_EQ(ReportPreview(), nullptr);
+}
+
+// Renders the preview for a person to look at (written to
+// $OMX_PREVIEW_SHOT_DIR when set).
+TEST_F(PreviewFormTest, RendersAScreenshot)
+{
+    TestReport r(4);
+    r.report.InitialZoom = TfrPreviewZoom::pz50;
+    TPreviewForm form;
+    form.resize(900, 650);
+    show(form, r.report);
+    form.setWindowState(Qt::WindowNoState);
+    form.resize(900, 650);
+    QApplication::processEvents();
+    const QImage shot = form.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    // Grey ground round a white page with its text.
+    const QPoint boxOrigin = form.PBox->mapTo(&form, QPoint(0, 0));
+    EXPECT_EQ(shot.pixel(boxOrigin + QPoint(3, 3)), qRgb(128, 128, 128));
+    const QRect page = form.PageRect(0).translated(boxOrigin);
+    EXPECT_EQ(shot.pixel(page.topLeft()), qRgb(0, 0, 0));
+    EXPECT_EQ(shot.pixel(page.topLeft() + QPoint(5, 5)), qRgb(255, 255, 255));
+    if (const char* dir = std::getenv("OMX_PREVIEW_SHOT_DIR"))
+        shot.save(QString::fromStdString(std::string(dir) + "/preview.png"));
+}
