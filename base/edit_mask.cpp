@@ -145,6 +145,22 @@ char EditMask::convert(const Slot& s, char c)
     return c;
 }
 
+bool EditMask::IsLiteral(int position) const
+{
+    return position >= 0 && position < length()
+        && m_slots[static_cast<std::size_t>(position)].kind == Kind::Literal;
+}
+
+char EditMask::Typed(int position, char c) const
+{
+    if (position < 0 || position >= length())
+        return 0;
+    const Slot& s = m_slots[static_cast<std::size_t>(position)];
+    if (s.kind == Kind::Literal || !accepts(s, c))
+        return 0;
+    return convert(s, c);
+}
+
 std::string EditMask::FormatText(std::string_view value) const
 {
     if (empty())

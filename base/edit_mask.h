@@ -49,6 +49,14 @@ public:
     // blank, literals left out unless saved, trailing blanks removed.
     std::string ValueOf(std::string_view editText) const;
 
+    // The number of positions of the edit text.
+    int length() const { return static_cast<int>(m_slots.size()); }
+    // The position holds a literal (the editor's cursor skips it).
+    bool IsLiteral(int position) const;
+    // Typing `c` at `position`: the character it becomes there (case
+    // changed), or 0 when the position does not take it.
+    char Typed(int position, char c) const;
+
 private:
     enum class Kind { Literal, Letter, AlphaNum, Any, Digit, DigitSign };
     enum class Case { None, Upper, Lower };

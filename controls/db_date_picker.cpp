@@ -250,10 +250,11 @@ void TVelDBDateTimePicker::keyPressEvent(QKeyEvent* event)
             return;
         }
         if (key == Qt::Key_Escape) {
-            // The field's value is shown again.
+            // The field's value is shown again; the key goes on to the
+            // parent, so that a grid ends the cell's editing.
             DataChange();
             setFocus();
-            event->accept();
+            event->ignore();
             return;
         }
         if (key == Qt::Key_Delete && mods == Qt::NoModifier) {

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace omx
 {
@@ -380,7 +381,19 @@ bool TVelDBGrid::canEditColumn(int col) const
 
 bool TVelDBGrid::editorActive() const
 {
-    return (m_editor && m_editor->isVisible()) || (m_combo && m_combo->isVisible());
+    return (m_editor && m_editor->isVisible()) || (m_combo && m_combo->isVisible())
+        || (m_external && m_external->isVisible());
+}
+
+bool TVelDBGrid::releaseExternal()
+{
+    if (!m_external || !m_external->isVisible())
+        return false;
+    // Hiding takes the focus away: the control finishes its edit there.
+    m_external->hide();
+    m_external = nullptr;
+    setFocus();
+    return true;
 }
 
 void TVelDBGrid::startEditor(const std::string& initial, bool replace)
@@ -396,6 +409,7 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
     if (!m_editor) {
         m_editor = std::make_unique<QLineEdit>(viewport());
         m_editor->setFrame(false);
+        m_editor->installEventFilter(this);
     }
     const Layout l = computeLayout();
     const int row = ds->recNo() - m_topRec;
@@ -405,8 +419,24 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
         return;
     const QRect r(
         it->left, l.titleHeight + row * l.rowPitch, it->right - it->left, m_model.RowsHeight);
+    if (QWidget* external = EditControl ? EditControl(m_selectedCol) : nullptr) {
+        if (external->parentWidget() != viewport())
+            external->setParent(viewport());
+        external->setFont(GridQFont(m_model.columns()[m_selectedCol].font));
+        external->setGeometry(r);
+        external->show();
+        external->setFocus();
+        m_external = external;
+        return;
+    }
     const TGridColumn& column = m_model.columns()[m_selectedCol];
-    const std::string text = replace ? initial : textOf(column, f.value());
+    m_mask = EditMask(EditMaskOf ? EditMaskOf(m_selectedCol) : std::string());
+    std::string text = replace ? initial
+        : EditText             ? EditText(column, f.value())
+                               : textOf(column, f.value());
+    if (!m_mask.empty())
+        text = m_mask.FormatText(text);
+    m_editorStart = text;
     std::vector<std::string> items;
     m_comboKeys.clear();
     m_comboLookup = LookupList && LookupList(m_selectedCol, items, m_comboKeys);
@@ -443,13 +473,15 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
     m_editor->setText(QString::fromStdString(text));
     m_editor->show();
     m_editor->setFocus();
-    if (!replace)
+    if (!m_mask.empty())
+        m_editor->setCursorPosition(0);
+    else if (!replace)
         m_editor->selectAll();
 }
 
 void TVelDBGrid::commitEditor()
 {
-    if (!editorActive())
+    if (!editorActive() || releaseExternal())
         return;
     db::Dataset* ds = dataset();
     const bool combo = m_combo && m_combo->isVisible();
@@ -466,13 +498,24 @@ void TVelDBGrid::commitEditor()
         setFocus();
         return;
     }
-    const std::string text = (combo ? m_combo->currentText() : m_editor->text()).toStdString();
+    std::string text = (combo ? m_combo->currentText() : m_editor->text()).toStdString();
+    if (!combo && !m_mask.empty()) {
+        const int bad = m_mask.InvalidPosition(text);
+        if (bad >= 0) {
+            // The editor stays open at the position to mend.
+            m_editor->setCursorPosition(bad);
+            throw std::runtime_error("Invalid input value.  Use escape key to abandon changes");
+        }
+    }
+    const bool changed = text != m_editorStart;
+    if (!combo && !m_mask.empty())
+        text = m_mask.ValueOf(text);
     if (combo)
         m_combo->hide();
     if (ds && ds->active() && m_selectedCol >= 0
         && m_selectedCol < static_cast<int>(m_model.columns().size())) {
         db::Field* f = m_model.columns()[m_selectedCol].field;
-        if (f && textOf(m_model.columns()[m_selectedCol], f->value()) != text) {
+        if (f && changed) {
             if (ds->state() == DatasetState::Browse)
                 ds->edit();
             if (SetCellText)
@@ -489,6 +532,8 @@ void TVelDBGrid::commitEditor()
 void TVelDBGrid::cancelEditor()
 {
     if (editorActive()) {
+        if (releaseExternal())
+            return;
         if (m_editor)
             m_editor->hide();
         if (m_combo)
@@ -517,6 +562,75 @@ std::string TVelDBGrid::textOf(const TGridColumn& column, const db::Value& value
 }
 
 // ---- input -------------------------------------------------------------------------------
+
+bool TVelDBGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editor.get() && event->type() == QEvent::KeyPress) {
+        bool handled = false;
+        guardedControl([&] { handled = editorKey(static_cast<QKeyEvent*>(event)); });
+        return handled;
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+bool TVelDBGrid::editorKey(QKeyEvent* event)
+{
+    const QString typed = event->text();
+    const bool printable = !typed.isEmpty() && typed[0].unicode() >= 32
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    const auto refuse = [&] {
+        if (m_model.BeepOnError)
+            QApplication::beep();
+        return true;
+    };
+    if (printable && AcceptsChar) {
+        const QByteArray bytes = typed.toUtf8();
+        for (const char c : bytes)
+            if (!AcceptsChar(m_selectedCol, static_cast<unsigned char>(c)))
+                return refuse();
+    }
+    if (m_mask.empty())
+        return false;
+    // Masked text keeps its length: typing overwrites a position, erasing
+    // puts the blank character back, and literals are stepped over.
+    QString text = m_editor->text();
+    int pos = m_editor->cursorPosition();
+    const QChar blank = QChar::fromLatin1(m_mask.blank());
+    const auto skipLiterals = [&](int p) {
+        while (p < m_mask.length() && m_mask.IsLiteral(p))
+            ++p;
+        return p;
+    };
+    if (printable) {
+        pos = skipLiterals(pos);
+        const char c = typed.size() == 1 && typed[0].unicode() < 128 ? typed[0].toLatin1() : 0;
+        const char put = c ? m_mask.Typed(pos, c) : 0;
+        if (!put || pos >= text.size())
+            return refuse();
+        text[pos] = QChar::fromLatin1(put);
+        m_editor->setText(text);
+        m_editor->setCursorPosition(skipLiterals(pos + 1));
+        return true;
+    }
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
+        if (event->key() == Qt::Key_Backspace) {
+            do
+                --pos;
+            while (pos >= 0 && m_mask.IsLiteral(pos));
+            if (pos < 0)
+                return true;
+        } else {
+            pos = skipLiterals(pos);
+        }
+        if (pos < text.size()) {
+            text[pos] = blank;
+            m_editor->setText(text);
+        }
+        m_editor->setCursorPosition(pos);
+        return true;
+    }
+    return false;
+}
 
 bool TVelDBGrid::viewportEvent(QEvent* event)
 {

@@ -7,9 +7,11 @@
 // whose thumb stands for the record number. The grid does not own the model
 // or the dataset; both must outlive it (or be unbound first).
 
+#include "base/edit_mask.h"
 #include "controls/vel_grid_model.h"
 
 #include <QAbstractScrollArea>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -57,6 +59,20 @@ public:
     // its pick list).
     std::function<bool(int col, std::vector<std::string>& items, std::vector<db::Value>& keys)>
         LookupList;
+    // The text the in-place editor starts with (default: the cell's text).
+    std::function<std::string(const TGridColumn&, const db::Value&)> EditText;
+    // The edit mask of column `col` ("mask;save literals;blank", empty for
+    // none): the in-place editor shows the text in the mask, types over its
+    // positions and refuses to end with an invalid text.
+    std::function<std::string(int col)> EditMaskOf;
+    // Whether the field of column `col` takes a typed character (default:
+    // every one); refused characters beep when BeepOnError.
+    std::function<bool(int col, unsigned char c)> AcceptsChar;
+    // The external editor of column `col` (a date picker, say), placed over
+    // the cell being edited in place of the in-place editor; null: none.
+    // The grid takes the widget as a child of its viewport and hides it
+    // when editing ends; the widget writes its field itself.
+    std::function<QWidget*(int col)> EditControl;
     // Starts the in-place editor on the current cell (with `text` in place
     // of the field's text when `replace`).
     void ShowEditor(const std::string& text = {}, bool replace = false)
@@ -106,6 +122,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Layout;
@@ -121,6 +138,10 @@ private:
     void startEditor(const std::string& initial, bool replace);
     void commitEditor();
     void cancelEditor();
+    // Hides a shown external editor; false when none was shown.
+    bool releaseExternal();
+    // Typing into the in-place editor; true when the key was handled.
+    bool editorKey(QKeyEvent* event);
     void toggleBoolean(db::Field& field);
     bool canEditColumn(int col) const;
     std::string textOf(const TGridColumn& column, const db::Value& value) const;
@@ -148,8 +169,12 @@ private:
     int m_lastTitleClicked = -1;
     std::unique_ptr<QLineEdit> m_editor;
     std::unique_ptr<QComboBox> m_combo;
+    QPointer<QWidget> m_external;
     std::vector<db::Value> m_comboKeys;
     bool m_comboLookup = false;
+    // The in-place editor's mask and the text it started with.
+    EditMask m_mask;
+    std::string m_editorStart;
     struct Background;
     std::unique_ptr<Background> m_background;
 };

@@ -88,13 +88,15 @@ struct DatasetEvents {
 // Connection (which must outlive it).
 //
 // Tables keep only the keys (SQLite rowid or primary key; the primary key
-// through ODBC) and fetch rows in pages into a small cache, so opening a
-// table of a million rows and reaching its first or last record costs the
-// key read only. Query results are keyed the same way when every column
-// comes from one table whose key can be found, and otherwise held in memory.
-// Changes are written back by key (or, when a table has no key, by the
-// record's original values, refusing to touch more than one row); a result
-// without a base table is read-only.
+// through ODBC) and fetch rows in pages into a small cache. An SQLite table
+// with a rowid is counted when it opens and its keys are read in chunks as
+// the records are reached, so opening a table of a million rows and reading
+// its first record costs the count only (its last record, the key read).
+// Query results are keyed the same way when every column comes from one
+// table whose key can be found, and otherwise held in memory. Changes are
+// written back by key (or, when a table has no key, by the record's
+// original values, refusing to touch more than one row); a result without a
+// base table is read-only.
 //
 // Record numbers are 1-based; 0 means no record. Events follow the class
 // library's order:

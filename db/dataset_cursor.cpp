@@ -16,6 +16,7 @@ namespace
 {
 
 constexpr int kBatch = 64; // keys per IN list when a page is read by keys
+constexpr std::size_t kFirstKeys = 1024; // rowids read by the first chunk of a table
 
 const char* const kNotLocatedUpdate
     = "Row cannot be located for updating. Some values may have been changed since it was "
@@ -141,7 +142,10 @@ std::unique_ptr<DatasetCursor> DatasetCursor::forTable(
     } else {
         c->m_keyset = true;
         c->findGuardFields();
-        c->loadKeys("SELECT " + keyList + " FROM " + quoted + " ORDER BY " + keyList, {});
+        if (!c->m_rowId.empty())
+            c->countKeys(quoted);
+        else
+            c->loadKeys("SELECT " + keyList + " FROM " + quoted + " ORDER BY " + keyList, {});
     }
     c->setIdentityOrder();
     return c;
@@ -234,6 +238,59 @@ void DatasetCursor::loadKeys(const std::string& sql, const std::vector<Value>& p
         m_tupleKeys.push_back(std::move(key));
     }
     m_slotCount = static_cast<std::uint32_t>(m_tupleKeys.size());
+}
+
+// A table is counted, and its highest rowid noted, by one statement (one
+// snapshot); reading a million rowids would cost as much again as the
+// count. The rowids are read later in key order up to that highest one, so
+// rows added since are left out as they would be from a keyset read at
+// once. Rows deleted before their key is read leave the last slots without
+// a row: those records read as deleted ones do.
+void DatasetCursor::countKeys(const std::string& quotedTable)
+{
+    auto r = m_backend.execute("SELECT (SELECT COUNT(*) FROM " + quotedTable + "), (SELECT MAX("
+            + m_rowId + ") FROM " + quotedTable + ")",
+        {});
+    r->next();
+    m_countedKeys = static_cast<std::uint32_t>(r->value(0).asInteger());
+    m_slotCount = m_countedKeys;
+    m_keysPending = m_countedKeys > 0;
+    m_lastKeyAtOpen = m_keysPending ? r->value(1).asInteger() : 0;
+    m_firstKeysSql = "SELECT " + m_rowId + " FROM " + quotedTable + " WHERE " + m_rowId
+        + " <= ? ORDER BY " + m_rowId + " LIMIT ?";
+    m_keyChunkSql = "SELECT " + m_rowId + " FROM " + quotedTable + " WHERE " + m_rowId + " > ? AND "
+        + m_rowId + " <= ? ORDER BY " + m_rowId + " LIMIT ?";
+}
+
+void DatasetCursor::loadKeysUpTo(std::size_t slots)
+{
+    const std::size_t loaded = m_intKeys.size();
+    if (!m_keysPending || slots <= loaded)
+        return;
+    // Chunks double as the records are walked, so a walk reads each key once
+    // in a few statements.
+    const std::size_t want
+        = std::min<std::size_t>(m_countedKeys, std::max({ slots, 2 * loaded, kFirstKeys }));
+    std::vector<Value> params;
+    if (loaded > 0)
+        params.push_back(Value::integer(m_keysReadTo));
+    params.push_back(Value::integer(m_lastKeyAtOpen));
+    params.push_back(Value::integer(static_cast<std::int64_t>(want - loaded)));
+    m_intKeys.reserve(want);
+    const std::vector<std::int64_t> keys
+        = m_backend.integerColumn(loaded > 0 ? m_keyChunkSql : m_firstKeysSql, params, 0);
+    m_intKeys.insert(m_intKeys.end(), keys.begin(), keys.end());
+    if (!keys.empty())
+        m_keysReadTo = keys.back();
+    if (m_intKeys.size() < want) {
+        m_vanishedFrom = static_cast<std::uint32_t>(m_intKeys.size());
+        m_intKeys.resize(m_countedKeys, 0);
+    }
+    m_keysPending = m_intKeys.size() < m_countedKeys;
+    if (!m_keysPending) {
+        m_firstKeysSql.clear();
+        m_keyChunkSql.clear();
+    }
 }
 
 void DatasetCursor::loadRows(Result& result)
@@ -461,6 +518,13 @@ void DatasetCursor::fetchPage(int pageIndex, Page& page)
     const auto rows = static_cast<std::size_t>(last - first + 1);
     page.cells.assign(rows * m_fields.size(), Value());
     page.present.assign(rows, 0);
+    if (m_keysPending) {
+        std::uint32_t highest = 0;
+        for (int pos = first; pos <= last; ++pos)
+            if (const std::uint32_t slot = m_order[std::size_t(pos)]; slot < m_countedKeys)
+                highest = std::max(highest, slot);
+        loadKeysUpTo(std::size_t(highest) + 1);
+    }
     // A page whose integer keys run up or down, close together, is read
     // with one range query; any other by its keys.
     bool ascending = m_intKeyed, descending = m_intKeyed;
@@ -468,7 +532,7 @@ void DatasetCursor::fetchPage(int pageIndex, Page& page)
     int held = 0;
     for (int pos = first; (ascending || descending) && pos <= last; ++pos) {
         const std::uint32_t slot = m_order[std::size_t(pos)];
-        if (m_pinned.count(slot))
+        if (unkeyed(slot))
             continue;
         const std::int64_t k = m_intKeys[slot];
         if (held > 0) {
@@ -515,9 +579,9 @@ std::string DatasetCursor::selectList() const
 void DatasetCursor::fetchIntRange(int first, int last, Page& page, bool descending)
 {
     int lo = first, hi = last;
-    while (lo <= last && m_pinned.count(m_order[std::size_t(lo)]))
+    while (lo <= last && unkeyed(m_order[std::size_t(lo)]))
         ++lo;
-    while (hi >= lo && m_pinned.count(m_order[std::size_t(hi)]))
+    while (hi >= lo && unkeyed(m_order[std::size_t(hi)]))
         --hi;
     if (lo > hi)
         return;
@@ -536,12 +600,12 @@ void DatasetCursor::fetchIntRange(int first, int last, Page& page, bool descendi
     while (r->next()) {
         const std::int64_t k = r->value(0).asInteger();
         while (pos <= hi
-            && (m_pinned.count(m_order[std::size_t(pos)])
+            && (unkeyed(m_order[std::size_t(pos)])
                 || before(m_intKeys[m_order[std::size_t(pos)]], k)))
             ++pos;
         if (pos > hi)
             break;
-        if (m_intKeys[m_order[std::size_t(pos)]] != k)
+        if (unkeyed(m_order[std::size_t(pos)]) || m_intKeys[m_order[std::size_t(pos)]] != k)
             continue; // a row this keyset does not hold
         storeRow(page, pos - first, *r, 1);
     }
@@ -558,7 +622,7 @@ void DatasetCursor::fetchByKeys(int first, int last, Page& page)
 
     std::vector<int> positions;
     for (int pos = first; pos <= last; ++pos)
-        if (!m_pinned.count(m_order[std::size_t(pos)]))
+        if (!unkeyed(m_order[std::size_t(pos)]))
             positions.push_back(pos);
     for (std::size_t start = 0; start < positions.size(); start += kBatch) {
         const std::size_t end = std::min(positions.size(), start + kBatch);
@@ -616,8 +680,10 @@ void DatasetCursor::invalidatePagesFrom(int pos)
 
 // --- keys -----------------------------------------------------------------------------
 
-std::vector<Value> DatasetCursor::keyOfSlot(std::uint32_t slot) const
+std::vector<Value> DatasetCursor::keyOfSlot(std::uint32_t slot)
 {
+    if (m_keyset && slot < m_countedKeys)
+        loadKeysUpTo(std::size_t(slot) + 1);
     if (m_keyset)
         return m_intKeyed ? std::vector<Value> { Value::integer(m_intKeys[slot]) }
                           : m_tupleKeys[slot];
@@ -701,6 +767,8 @@ std::string DatasetCursor::identityCondition(
 std::string DatasetCursor::locateCondition(std::uint32_t slot, const std::vector<Value>& current,
     std::vector<bool> checked, std::vector<Value>& params, const char* notLocated)
 {
+    if (m_keyset && vanished(slot))
+        fail(notLocated);
     for (int f : m_guardFields)
         checked[std::size_t(f)] = true;
     for (std::size_t i = 0; i < checked.size(); ++i)
@@ -781,6 +849,8 @@ void DatasetCursor::update(
     }
     if (set.empty())
         return;
+    if (keyChanged)
+        loadAllKeys(); // the chunks still to read follow the keys as they were
     std::vector<Value> whereParams;
     const bool byValues = !hasKey() || (m_keyset && m_pinned.count(slot));
     const std::string where = byValues
@@ -822,6 +892,7 @@ std::uint32_t DatasetCursor::insert(
 {
     if (!canModify())
         fail("Cannot modify a read-only dataset");
+    loadAllKeys();
     std::string columns, marks;
     std::vector<Value> params;
     std::vector<Value> written(m_fields.size());
@@ -909,6 +980,7 @@ void DatasetCursor::remove(int pos)
 
 void DatasetCursor::sort(const std::vector<std::pair<int, bool>>& keys)
 {
+    loadAllKeys();
     invalidatePages();
     invalidatePositions();
     if (keys.empty()) {
@@ -950,7 +1022,7 @@ void DatasetCursor::sort(const std::vector<std::pair<int, bool>>& keys)
         std::vector<std::pair<std::int64_t, std::uint32_t>> index;
         index.reserve(m_order.size());
         for (std::uint32_t slot : m_order)
-            if (!m_pinned.count(slot))
+            if (!unkeyed(slot))
                 index.emplace_back(m_intKeys[slot], slot);
         std::sort(index.begin(), index.end());
         while (r->next()) {

@@ -32,7 +32,8 @@ struct ValueRowLess {
 // write changes back. Two ways of holding rows:
 //  - keyset: only each record's key is kept (an integer rowid or key, or a
 //    key tuple); rows are read by key in pages of kPageSize into a small
-//    cache of a few pages;
+//    cache of a few pages. A table with a rowid is counted when it opens
+//    and its rowids are read in rising chunks as the records are reached;
 //  - memory: every row of a result is held (results without a usable key,
 //    and every result through ODBC).
 // Records are "slots" (stable ids, never reused while the cursor lives);
@@ -100,6 +101,19 @@ private:
     static std::unique_ptr<DatasetCursor> keysetForQuery(
         Connection& connection, const std::string& sql, const std::vector<Value>& params);
     void loadKeys(const std::string& sql, const std::vector<Value>& params);
+    // Counts a rowid table's records; their keys are read later, as needed.
+    void countKeys(const std::string& quotedTable);
+    // Reads the rowids of the slots below `slots` (and some beyond, in
+    // chunks that grow as the records are walked).
+    void loadKeysUpTo(std::size_t slots);
+    void loadAllKeys() { loadKeysUpTo(m_countedKeys); }
+    // Records counted at open whose row was deleted before its key was read.
+    bool vanished(std::uint32_t slot) const
+    {
+        return slot >= m_vanishedFrom && slot < m_countedKeys;
+    }
+    // Records whose row is not read by key: pinned or vanished.
+    bool unkeyed(std::uint32_t slot) const { return vanished(slot) || m_pinned.count(slot); }
     void loadRows(Result& result);
     void resolveUpdateTarget(const std::string& sql);
     void setTarget(const std::string& table, const std::string& schema);
@@ -120,7 +134,7 @@ private:
     // Reads a run of records whose integer keys rise (or fall) with one range query.
     void fetchIntRange(int first, int last, Page& page, bool descending);
     void fetchByKeys(int first, int last, Page& page);
-    std::vector<Value> keyOfSlot(std::uint32_t slot) const;
+    std::vector<Value> keyOfSlot(std::uint32_t slot);
     std::vector<Value> keyOfRow(const std::vector<Value>& row) const;
     void setKeyOfSlot(std::uint32_t slot, const std::vector<Value>& key);
     std::string keyCondition(const std::vector<Value>& key, std::vector<Value>& params) const;
@@ -160,6 +174,15 @@ private:
     // Keyset storage.
     bool m_keyset = false;
     std::vector<std::int64_t> m_intKeys; // per slot
+    // Keys still to read (see countKeys): the slots below m_countedKeys are
+    // the records counted at open, read up to the highest rowid then.
+    bool m_keysPending = false;
+    std::uint32_t m_countedKeys = 0;
+    std::int64_t m_lastKeyAtOpen = 0;
+    std::int64_t m_keysReadTo = 0; // the highest rowid read so far
+    std::string m_keyChunkSql; // the chunk after a known key
+    std::string m_firstKeysSql; // the first chunk
+    std::uint32_t m_vanishedFrom = UINT32_MAX;
     std::vector<std::vector<Value>> m_tupleKeys; // per slot
     std::unordered_map<std::uint32_t, std::vector<Value>> m_pinned; // rows whose key is unknown
     std::array<Page, 4> m_pages;

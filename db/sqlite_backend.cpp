@@ -303,8 +303,10 @@ public:
     {
         try {
             step();
-            describe();
-            if (m_columns.empty())
+            const int n = sqlite3_column_count(m_stmt);
+            for (int i = 0; i < n; ++i)
+                m_firstRowTypes.push_back(m_hasRow ? sqlite3_column_type(m_stmt, i) : SQLITE_TEXT);
+            if (n == 0)
                 m_rowsAffected = sqlite3_changes64(db);
         } catch (...) {
             m_cache.release(m_stmt);
@@ -313,7 +315,14 @@ public:
     }
     ~SqliteResult() override { m_cache.release(m_stmt); }
 
-    const std::vector<FieldDescription>& columns() const override { return m_columns; }
+    // Described when first asked: readers that page through a table by key
+    // run the same statement thousands of times and never ask.
+    const std::vector<FieldDescription>& columns() const override
+    {
+        if (m_columns.size() != m_firstRowTypes.size())
+            describe();
+        return m_columns;
+    }
 
     bool next() override
     {
@@ -350,23 +359,18 @@ private:
         }
     }
 
-    void describe()
+    void describe() const
     {
-        const int n = sqlite3_column_count(m_stmt);
-        for (int i = 0; i < n; ++i)
-            m_columns.push_back(describeColumn(i));
-    }
-
-    FieldDescription describeColumn(int i) const
-    {
-        return describeStatementColumn(
-            m_db, m_stmt, i, m_hasRow ? sqlite3_column_type(m_stmt, i) : SQLITE_TEXT);
+        m_columns.clear();
+        for (std::size_t i = 0; i < m_firstRowTypes.size(); ++i)
+            m_columns.push_back(describeStatementColumn(m_db, m_stmt, int(i), m_firstRowTypes[i]));
     }
 
     sqlite3* m_db;
     StatementCache& m_cache;
     sqlite3_stmt* m_stmt;
-    std::vector<FieldDescription> m_columns;
+    std::vector<int> m_firstRowTypes; // per column: the first row's storage class
+    mutable std::vector<FieldDescription> m_columns;
     std::vector<Value> m_row;
     bool m_hasRow = false;
     bool m_prefetched = true;

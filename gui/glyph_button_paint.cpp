@@ -3,6 +3,7 @@
 
 #include "gui/glyph_buttons.h"
 
+#include "gui/tab_panel.h"
 #include "gui/tessary_palette.h"
 #include "gui/theme_utils.h"
 #include "gui/vel_utils.h"
@@ -255,13 +256,16 @@ void TTessarySpeedButton::paintFace(QPainter& painter)
 void TTessarySpeedButton::paintBackground(QPainter& painter, int w, int h)
 {
     if (m_state == bsUp || m_state == bsDisabled) {
-        if (auto* source = dynamic_cast<ButtonWallpaperSource*>(parentWidget())) {
-            if (const QImage* wallpaper = source->ButtonWallpaper();
-                wallpaper && !wallpaper->isNull()) {
-                const int p = parentWidget()->height();
-                painter.drawImage(QRect(0, h / 2 - p / 2, w, p), *wallpaper);
-                return;
-            }
+        // The band of the tab panel's wallpaper that lies behind a button
+        // centred in it.
+        if (auto* panel = dynamic_cast<TTessaryTabPanel*>(parentWidget());
+            panel && panel->hasWallpaper()) {
+            const int p = panel->height();
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.drawImage(QRect(0, h / 2 - p / 2, w, p), panel->Wallpaper());
+            painter.restore();
+            return;
         }
     }
     fillSolid(painter, QRect(0, 0, w, h), m_color);

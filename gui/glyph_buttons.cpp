@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -455,8 +456,24 @@ void TVelGlyphButton::SetFlat(bool value)
 
 void TVelGlyphButton::SetCaption(const std::string& caption)
 {
-    if (assign(m_caption, caption))
-        update();
+    if (!assign(m_caption, caption))
+        return;
+    // The caption's accelerator ("&P") clicks the button from anywhere in
+    // its window.
+    const QKeySequence accelerator = QKeySequence::mnemonic(QString::fromStdString(caption));
+    if (accelerator.isEmpty()) {
+        delete m_accelerator;
+        m_accelerator = nullptr;
+    } else if (!m_accelerator) {
+        m_accelerator = new QShortcut(accelerator, this);
+        QObject::connect(m_accelerator, &QShortcut::activated, this, [this] {
+            if (isEnabled() && isVisible() && parentWidget() && parentWidget()->isVisible())
+                Click();
+        });
+    } else {
+        m_accelerator->setKey(accelerator);
+    }
+    update();
 }
 
 void TVelGlyphButton::SetLayout(TButtonLayout value)

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+class QShortcut;
+
 namespace omx
 {
 
@@ -149,15 +151,6 @@ private:
 GlyphButtonLayout CalcButtonLayout(const QRect& client, QPoint offset, QSize glyphSize,
     QSize textSize, TButtonLayout layout, int margin, int spacing, bool rightToLeft);
 
-// A parent that shows a wallpaper behind idle speed buttons (the tab panel).
-class ButtonWallpaperSource
-{
-public:
-    virtual ~ButtonWallpaperSource() = default;
-    // The wallpaper picture, or nullptr when it holds none.
-    virtual const QImage* ButtonWallpaper() const = 0;
-};
-
 // The platform draws its parts in the visual style (on by default); off,
 // buttons draw the classic look.
 extern bool VisualStylesEnabled;
@@ -259,6 +252,7 @@ protected:
 
 private:
     bool inside(QPoint pos) const;
+    QShortcut* m_accelerator = nullptr;
     void mouseEnter();
     void mouseLeave();
 };

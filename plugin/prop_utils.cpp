@@ -343,14 +343,18 @@ const std::vector<std::string>& CentimetreWords()
 
 // ----------------------------------------------------- database kinds
 
-DatabaseKind DatabaseKindFromProvider(std::string_view provider, std::string_view connectionString)
+db::DatabaseKind DatabaseKindFromProvider(
+    std::string_view provider, std::string_view connectionString)
 {
     const std::string upper = ansiUpperCase(connectionString);
     if (startsWithText(provider, "Microsoft.Jet") || startsWithText(provider, "Microsoft.ACE"))
-        return upper.find("EXTENDED PROPERTIES=\"EXCEL") != std::string::npos ? dkExcel : dkAccess;
+        return upper.find("EXTENDED PROPERTIES=\"EXCEL") != std::string::npos
+            ? db::DatabaseKind::Excel
+            : db::DatabaseKind::Access;
     if (startsWithText(provider, "MSDASQL"))
-        return upper.find("SQLITE") != std::string::npos ? dkSQLite : dkODBC;
-    return dkOther;
+        return upper.find("SQLITE") != std::string::npos ? db::DatabaseKind::Sqlite
+                                                         : db::DatabaseKind::Odbc;
+    return db::DatabaseKind::Other;
 }
 
 void SplitConnectionOptions(

@@ -3,6 +3,7 @@
 #include "base/color.h"
 #include "base/font_spec.h"
 #include "base/format_settings.h"
+#include "db/connection_string.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -137,20 +138,12 @@ const std::vector<std::string>& CentimetreWords();
 
 // ----------------------------------------------------- database kinds
 
-// The kind of database an open database (and its table windows) is.
-enum DatabaseKind : std::uint8_t {
-    dkOther = 0,
-    dkAccess = 1, // Jet or ACE provider
-    dkODBC = 2,
-    dkExcel = 3, // Jet or ACE with Excel extended properties
-    dkSQLite = 4, // SQLite through ODBC
-};
-
 // Provider "Microsoft.Jet..." or "Microsoft.ACE..." (without case): Excel
 // when the upper-cased connection string holds EXTENDED PROPERTIES="EXCEL,
 // else Access; provider "MSDASQL...": SQLite when the connection string
-// mentions SQLITE, else ODBC; any other: dkOther.
-DatabaseKind DatabaseKindFromProvider(std::string_view provider, std::string_view connectionString);
+// mentions SQLITE, else ODBC; any other: Other.
+db::DatabaseKind DatabaseKindFromProvider(
+    std::string_view provider, std::string_view connectionString);
 
 // Cursor location and lock type of a connection, with the ADO numbers.
 enum CursorLocation : std::uint8_t { clUseServer = 2, clUseClient = 3 };

@@ -133,12 +133,24 @@ void run(int records)
 
     std::vector<double> zooms;
     const int tags[] = { 200, 150, 100, 75, 50, 25, 10, 1, 2, 3 };
+    std::vector<std::vector<double>> perTag(std::size(tags));
     for (int round = 0; round < 5; ++round)
-        for (int tag : tags)
-            zooms.push_back(timed(form, [&] { form.SelectZoom(tag); }));
+        for (std::size_t k = 0; k < std::size(tags); ++k) {
+            int shown = 0;
+            zooms.push_back(timed(form, [&] { form.SelectZoom(tags[k]); }));
+            perTag[k].push_back(zooms.back());
+            for (int i = 0; i < pages; ++i)
+                shown += form.Pages()->GetPage(i).Visible ? 1 : 0;
+            if (round == 0)
+                std::printf("  zoom %s%d: %.2f ms, %d pages on screen\n",
+                    tags[k] > 3 ? "" : "mode ", tags[k], zooms.back(), shown);
+        }
     const Stats z = stats(zooms);
     std::printf("zoom: median %.2f ms, worst %.2f ms (%zu changes); peak %.1f MB\n", z.median,
         z.worst, zooms.size(), peakMb());
+    for (std::size_t k = 0; k < std::size(tags); ++k)
+        std::printf("  zoom %s%d: median %.2f ms\n", tags[k] > 3 ? "" : "mode ", tags[k],
+            stats(perTag[k]).median);
     form.DisconnectReport();
     std::filesystem::remove_all(folder);
 }

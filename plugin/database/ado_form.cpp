@@ -15,14 +15,6 @@
 namespace omx
 {
 
-// The database object keeps the connection's kind as the byte the plug-in's
-// SQL choices test; both enumerations must number the kinds alike.
-static_assert(dkOther == static_cast<int>(db::DatabaseKind::Other)
-    && dkAccess == static_cast<int>(db::DatabaseKind::Access)
-    && dkODBC == static_cast<int>(db::DatabaseKind::Odbc)
-    && dkExcel == static_cast<int>(db::DatabaseKind::Excel)
-    && dkSQLite == static_cast<int>(db::DatabaseKind::Sqlite));
-
 TADOForm::TADOForm()
     : m_connection(std::make_unique<db::Connection>())
 {
@@ -55,7 +47,7 @@ void TADOForm::Connect()
     SplitConnectionOptions(m_connectionString, m_cursorLocation, m_lockType, cleaned);
     m_connection->open(cleaned);
     writeStatus(LoadStr(114));
-    m_databaseKind = static_cast<DatabaseKind>(m_connection->kind());
+    m_databaseKind = m_connection->kind();
 }
 
 void TADOForm::Disconnect()
@@ -74,7 +66,7 @@ std::string TADOForm::QuoteName(const std::string& name) const
         bare = bare.substr(1, bare.size() - 2);
     if (m_connection->isOpen())
         return m_connection->quoteIdentifier(bare);
-    if (bare.find(' ') != std::string_view::npos || m_databaseKind == dkExcel)
+    if (bare.find(' ') != std::string_view::npos || m_databaseKind == db::DatabaseKind::Excel)
         return "[" + std::string(bare) + "]";
     return std::string(bare);
 }

@@ -37,7 +37,7 @@ public:
     // As the open action built it, pseudo-options included.
     const std::string& connectionString() const { return m_connectionString; }
     void setConnectionString(const std::string& s) { m_connectionString = s; }
-    DatabaseKind databaseKind() const { return m_databaseKind; }
+    db::DatabaseKind databaseKind() const { return m_databaseKind; }
     CursorLocation cursorLocation() const { return m_cursorLocation; }
     void setCursorLocation(CursorLocation v) { m_cursorLocation = v; }
     LockType lockType() const { return m_lockType; }
@@ -153,7 +153,7 @@ private:
     std::optional<std::vector<std::string>> m_tableNameCache;
     std::string m_databaseId;
     std::string m_connectionString;
-    DatabaseKind m_databaseKind = dkOther;
+    db::DatabaseKind m_databaseKind = db::DatabaseKind::Other;
     CursorLocation m_cursorLocation = clUseClient;
     LockType m_lockType = ltOptimistic;
     std::unique_ptr<db::Connection> m_connection;

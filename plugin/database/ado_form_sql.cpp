@@ -19,7 +19,7 @@ SqlDialect dialectOf(const TADOForm& form)
 {
     SqlDialect d;
     d.kind = form.databaseKind();
-    if (d.kind == dkODBC && form.connected())
+    if (d.kind == db::DatabaseKind::Odbc && form.connected())
         d.server = sqlServerFromDbmsName(form.connection().dbmsName());
     d.quote = [&form](std::string_view name) { return form.QuoteName(std::string(name)); };
     return d;
@@ -71,7 +71,7 @@ void TADOForm::ExecSQL(const std::string& sql, const std::string& resultsTableId
 
 void TADOForm::runCommand(const std::string& sql)
 {
-    if (m_databaseKind == dkAccess || m_databaseKind == dkExcel) {
+    if (m_databaseKind == db::DatabaseKind::Access || m_databaseKind == db::DatabaseKind::Excel) {
         // Jet runs one statement at a time; a failure ends the batch.
         std::size_t pos = 0;
         std::string statement;
@@ -137,7 +137,7 @@ void TADOForm::CreateIndex(const std::string& table, const std::string& fields,
         if (primary && d.isJet())
             sql = std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + index + on
                 + " WITH PRIMARY";
-        else if (primary && d.kind != dkSQLite)
+        else if (primary && d.kind != db::DatabaseKind::Sqlite)
             sql = "ALTER TABLE " + QuoteName(table) + " ADD CONSTRAINT " + index + " PRIMARY KEY ("
                 + columns + ")";
         else if (primary)

@@ -25,12 +25,15 @@ SqlServer sqlServerFromDbmsName(std::string_view dbmsName);
 // What decides the SQL of one database: its kind, the server behind an ODBC
 // connection, and how it quotes identifiers.
 struct SqlDialect {
-    DatabaseKind kind = dkOther;
+    db::DatabaseKind kind = db::DatabaseKind::Other;
     SqlServer server = SqlServer::Other;
     std::function<std::string(std::string_view)> quote;
 
     // Access and Excel files (Jet or ACE).
-    bool isJet() const { return kind == dkAccess || kind == dkExcel; }
+    bool isJet() const
+    {
+        return kind == db::DatabaseKind::Access || kind == db::DatabaseKind::Excel;
+    }
     // "DROP INDEX name ON table" rather than "DROP INDEX name".
     bool dropIndexNamesTable() const;
 };

@@ -367,7 +367,7 @@ db::PostErrorAction TableEvents::onPostError(TADOTableForm& t)
 
 // ---- life cycle --------------------------------------------------------------------
 
-TADOTableForm::TADOTableForm(TADOForm& owner, std::uint8_t databaseKind)
+TADOTableForm::TADOTableForm(TADOForm& owner, db::DatabaseKind databaseKind)
     : m_owner(owner)
     , m_databaseKind(databaseKind)
     , d(std::make_unique<Private>())

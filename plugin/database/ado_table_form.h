@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/table_column.h"
+#include "db/connection_string.h"
 
 #include <cstdint>
 #include <functional>
@@ -49,13 +50,13 @@ const std::string& DatasetStateWord(int state);
 class TADOTableForm
 {
 public:
-    TADOTableForm(TADOForm& owner, std::uint8_t databaseKind);
+    TADOTableForm(TADOForm& owner, db::DatabaseKind databaseKind);
     ~TADOTableForm();
     TADOTableForm(const TADOTableForm&) = delete;
     TADOTableForm& operator=(const TADOTableForm&) = delete;
 
     TADOForm& owner() const { return m_owner; }
-    std::uint8_t databaseKind() const { return m_databaseKind; }
+    db::DatabaseKind databaseKind() const { return m_databaseKind; }
     const std::string& tableId() const { return m_tableId; }
     void setTableId(const std::string& id) { m_tableId = id; }
     const std::string& databaseId() const { return m_databaseId; }
@@ -267,7 +268,7 @@ private:
     friend struct TableFormAccess;
 
     TADOForm& m_owner;
-    std::uint8_t m_databaseKind;
+    db::DatabaseKind m_databaseKind;
     std::string m_tableId;
     std::string m_databaseId;
     std::string m_name;

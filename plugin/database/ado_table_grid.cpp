@@ -7,14 +7,19 @@
 #include "base/text.h"
 #include "controls/db_export.h"
 #include "controls/host_object_event.h"
+#include "controls/list_printer.h"
 #include "controls/vel_db_grid.h"
 #include "db/dataset.h"
+#include "gui/gui_application.h"
+#include "gui/print_pdf.h"
 #include "plugin/action_routes.h"
 #include "plugin/database/ado_table_form_p.h"
 #include "plugin/database/table_field_text.h"
 #include "plugin/database/table_grid_window.h"
 #include "plugin/host_helpers.h"
 #include "plugin/prop_utils.h"
+#include "plugin/ui.h"
+#include "report/printer.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -504,19 +509,125 @@ void TADOTableForm::ExportXML(const std::string& fileName, const std::string& op
 
 // ---- list printing -----------------------------------------------------------------------------
 
-void TADOTableForm::ListPrint(const std::string&)
+namespace
 {
-    throw ActionNotAvailable();
+
+// A yes/no option; an absent one keeps `fallback`.
+bool yesNo(const Options& o, std::string_view name, bool fallback)
+{
+    return o.has(name) ? IsTrueText(o.raw(name)) : fallback;
 }
 
-void TADOTableForm::ListAddHeaderFooter(bool, int, const std::string&, const std::string&)
+long double inches(const Options& o, std::string_view name, long double fallback)
 {
-    throw ActionNotAvailable();
+    return o.has(name) ? TextToInches(o.raw(name)) : fallback;
+}
+
+// Copies the options into the printer; absent options take the defaults
+// the action editor offers. Returns the PDF file named by "PdfFile".
+std::string applyListOptions(TPrintReport& p, const std::string& options)
+{
+    Options o(options);
+    p.PrintDialog = yesNo(o, "PrintDialog", true);
+    p.PrintGridLines = yesNo(o, "GridLines", true);
+    p.PrintColumnHeadings = yesNo(o, "ColumnTitles", true);
+    p.AutoNumerate = yesNo(o, "RecordNumbers", false);
+    p.AutoCellWidth = yesNo(o, "AutoWidth", false);
+    p.UseGridAttributes = yesNo(o, "UseGridAttributes", true);
+    p.PrintOrientation = sameText(o.trimmed("Orientation"), "Landscape")
+        ? TPrinterOrientation::poLandscape
+        : TPrinterOrientation::poPortrait;
+    p.LeftMargin = inches(o, "LeftMargin", 0.25L);
+    p.TopMargin = inches(o, "TopMargin", 0.5L);
+    p.RightMargin = inches(o, "RightMargin", 0.25L);
+    p.BottomMargin = inches(o, "BottomMargin", 0.5L);
+    const std::string pdf = o.trimmed("PdfFile");
+    return pdf.empty() ? pdf : ResolvePubPath(pdf);
+}
+
+} // namespace
+
+void TADOTableForm::ListPrint(const std::string& options)
+{
+    SaveEdits(false);
+    TableGridWindow& g = GridWindowOf(*this);
+    TPrintReport& p = g.listPrinter();
+    const std::string pdfFile = applyListOptions(p, options);
+
+    if (!EnsureGuiApplication())
+        throw std::runtime_error("Printing needs a graphical application.");
+    // A named PDF file takes the listing; otherwise the current printer.
+    TfrPrinter& printer = ReportPrinter();
+    std::unique_ptr<PrintTarget> target;
+    if (!pdfFile.empty())
+        target = std::make_unique<PdfPrintTarget>(pdfFile);
+    else
+        target = printer.CreatePrintTarget();
+    if (!target)
+        throw std::runtime_error("No printer is installed: name a PDF file with the option "
+                                 "PdfFile to print the listing into it.");
+    p.Target = target.get();
+    // A printer prints on its current paper; a PDF file is A4.
+    p.Paper = PrintPaper {};
+    if (pdfFile.empty() && printer.PaperWidth > 0 && printer.PaperHeight > 0) {
+        p.Paper = PrintPaper { printer.PaperSize, printer.PaperWidth, printer.PaperHeight, 0 };
+        if (printer.Orientation == poLandscape)
+            std::swap(p.Paper.paperWidth, p.Paper.paperHeight);
+    }
+    p.Title = tableId();
+    // The printer dialog is only for a printer chosen here, and never
+    // when nobody may be asked.
+    p.OnPrintDialog = nullptr;
+    if (!pdfFile.empty() || isHeadless())
+        p.PrintDialog = false;
+    p.FieldText = [this](const db::Field& f) {
+        if (f.type() == db::FieldType::Memo)
+            return FieldAsString(f);
+        return FieldText(f, true, FieldProps(f.name(), false));
+    };
+    p.SetDBGrid(&g.model());
+
+    struct Detach {
+        TPrintReport& p;
+        ~Detach()
+        {
+            p.Target = nullptr;
+            p.FieldText = nullptr;
+        }
+    } detach { p };
+    RecordWalk walk(*this);
+    p.Print();
+}
+
+void TADOTableForm::ListAddHeaderFooter(
+    bool header, int lineNumber, const std::string& text, const std::string& options)
+{
+    if (text.empty())
+        return;
+    std::string fontName;
+    int size = 0;
+    FontStyles style = fsNone;
+    int charset = 0;
+    Color color = clBlack;
+    int alignment = 0;
+    if (!options.empty()) {
+        Options o(options);
+        const std::string align = o.trimmed("Alignment");
+        alignment = sameText(align, "Center") ? 2 : sameText(align, "Right") ? 1 : 0;
+        TextToFontParts(o.raw("Font"), fontName, size, style, charset);
+        if (o.has("FontColor"))
+            color = TextToColorDef(o.raw("FontColor"), clBlack);
+    }
+    TPrintReport& p = GridWindowOf(*this).listPrinter();
+    TPrintBound& bound = header ? p.HeaderBounds : p.FooterBounds;
+    bound.Add(std::max(1, lineNumber) - 1, text, fontName, size, style, charset, color, alignment);
 }
 
 void TADOTableForm::ListClearHeadersAndFooters()
 {
-    throw ActionNotAvailable();
+    TPrintReport& p = GridWindowOf(*this).listPrinter();
+    p.HeaderBounds.Clear();
+    p.FooterBounds.Clear();
 }
 
 } // namespace omx

@@ -2,7 +2,9 @@
 
 #include "base/text.h"
 #include "controls/controls_guard.h"
+#include "controls/db_date_picker.h"
 #include "controls/host_object_event.h"
+#include "controls/list_printer.h"
 #include "controls/vel_db_grid.h"
 #include "db/dataset.h"
 #include "plugin/database/ado_form.h"
@@ -16,7 +18,10 @@
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
+
+#include <map>
 
 namespace omx
 {
@@ -67,6 +72,9 @@ struct TableGridWindow::Widgets {
     TVelDBGrid* grid = nullptr; // owned by window
     QWidget* navPanel = nullptr;
     TVelDBNavigator* navigator = nullptr;
+    // Date and time pickers by field name; the grid's viewport owns them
+    // once they were placed.
+    std::map<std::string, QPointer<TVelDBDateTimePicker>> pickers;
 };
 
 TableGridWindow::TableGridWindow(TADOTableForm& table)
@@ -132,6 +140,19 @@ void TableGridWindow::createWindow()
                    *column.field, value, true, m_table.FieldProps(column.fieldName, false))
                             : value.asText();
     };
+    g.EditText = [this](const TGridColumn& column, const db::Value& value) {
+        return column.field ? FieldValueText(
+                   *column.field, value, false, m_table.FieldProps(column.fieldName, false))
+                            : value.asText();
+    };
+    g.EditMaskOf = [this](int col) {
+        const TFieldPropsRec* p = m_table.FieldProps(m_model.columns()[col].fieldName, false);
+        return p ? p->editMask : std::string();
+    };
+    g.AcceptsChar = [this](int col, unsigned char c) {
+        const TFieldPropsRec* p = m_table.FieldProps(m_model.columns()[col].fieldName, false);
+        return !p || p->acceptsChar(c);
+    };
     g.SetCellText = [](db::Field& field, const std::string& text) { SetFieldText(field, text); };
     g.OnSort = [this](const TSortFields& list) {
         std::string text;
@@ -154,6 +175,7 @@ void TableGridWindow::createWindow()
         if (right)
             m_table.RunRightClickSub();
     };
+    g.EditControl = [this](int col) { return cellPicker(col); };
     g.LookupList = [this](int col, std::vector<std::string>& items, std::vector<db::Value>& keys) {
         return valueList(col, items, keys);
     };
@@ -435,6 +457,40 @@ bool TableGridWindow::valueList(
         return true;
     }
     return false;
+}
+
+QWidget* TableGridWindow::cellPicker(int col)
+{
+    if (!w || col < 0 || col >= static_cast<int>(m_model.columns().size()))
+        return nullptr;
+    const TGridColumn& c = m_model.columns()[static_cast<std::size_t>(col)];
+    if (!c.field)
+        return nullptr;
+    // Dates get a date picker and times a time picker; date-and-time
+    // fields are edited as text.
+    const db::FieldType type = c.field->type();
+    if (type != db::FieldType::Date && type != db::FieldType::Time)
+        return nullptr;
+    QPointer<TVelDBDateTimePicker>& picker = w->pickers[lowerCase(c.fieldName)];
+    if (!picker) {
+        picker = new TVelDBDateTimePicker(w->window.get());
+        picker->setObjectName(QString::fromStdString("_" + c.fieldName));
+        picker->hide();
+    }
+    picker->setKind(type == db::FieldType::Time ? TDateTimeKind::dtkTime : TDateTimeKind::dtkDate);
+    picker->setDataSource(&m_table.dataset());
+    picker->setDataField(c.fieldName);
+    picker->ReadOnly = c.readOnly || m_model.ReadOnly;
+    picker->BeepOnError = m_model.BeepOnError;
+    picker->DataChange();
+    return picker.data();
+}
+
+TPrintReport& TableGridWindow::listPrinter()
+{
+    if (!m_listPrinter)
+        m_listPrinter = std::make_unique<TPrintReport>();
+    return *m_listPrinter;
 }
 
 TableGridWindow& GridWindowOf(TADOTableForm& table)

@@ -24,6 +24,7 @@ class Value;
 }
 
 class TADOTableForm;
+class TPrintReport;
 class TVelDBGrid;
 
 class TableGridWindow : public TableGridView
@@ -85,8 +86,15 @@ public:
     // Column order: every column hidden, then the named ones shown in order.
     void applyColumnOrder(const std::string& fields);
 
+    // The list printer of the table, made on first use and kept with its
+    // header and footer lines until the table closes.
+    TPrintReport& listPrinter();
+
 private:
     void createWindow();
+    // The date or time picker of column `col` (made on first use), null
+    // for a column of another type.
+    QWidget* cellPicker(int col);
     void layoutWindow();
 
     TADOTableForm& m_table;
@@ -104,6 +112,7 @@ private:
         std::string displayField;
     };
     std::vector<ValueList> m_valueLists;
+    std::unique_ptr<TPrintReport> m_listPrinter;
     struct Widgets;
     std::unique_ptr<Widgets> w;
 };

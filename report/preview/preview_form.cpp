@@ -4,6 +4,7 @@
 #include "gui/canvas.h"
 #include "gui/glyph_buttons.h"
 #include "gui/print_target.h"
+#include "gui/tab_panel.h"
 #include "gui/tessary_palette.h"
 #include "gui/theme_utils.h"
 #include "imaging/image_draw.h"
@@ -41,34 +42,15 @@ namespace
 
 constexpr int kFitWidth = 1, kFitPage = 2, kFacingPages = 3;
 
-// The top panel's face: the palette's light face fading into the face
-// colour, with a frame line at the bottom. Its buttons show the same face
-// behind their glyphs.
-class PreviewTopPanel : public QWidget, public ButtonWallpaperSource
+// The top panel's wallpaper: the palette's face colour fading into its
+// light face toward the top.
+QImage topPanelWallpaper()
 {
-public:
-    using QWidget::QWidget;
-
-    const QImage* ButtonWallpaper() const override { return &m_face; }
-
-protected:
-    void resizeEvent(QResizeEvent*) override
-    {
-        m_face = QImage(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
-        QPainter p(&m_face);
-        const QRect r = m_face.rect();
-        FillGradient(p, r.adjusted(0, 0, 0, -1), ThemeFaceColor, ThemeLightFaceColor, 1);
-        fillSolid(p, QRect(0, r.height() - 1, r.width(), 1), ThemeFrameColor);
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.drawImage(0, 0, m_face);
-    }
-
-private:
-    QImage m_face;
-};
+    QImage image(1, 30, QImage::Format_RGB32);
+    QPainter p(&image);
+    FillGradient(p, image.rect(), ThemeFaceColor, ThemeLightFaceColor, 1);
+    return image;
+}
 
 // An 8-pixel gap between button groups.
 QWidget* separator(QWidget* parent)
@@ -223,10 +205,11 @@ void TPreviewForm::createControls()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    TopPanel = new PreviewTopPanel(this);
+    TopPanel = new TTessaryTabPanel(this);
+    TopPanel->setWallpaper(topPanelWallpaper());
     TopPanel->setFixedHeight(30);
     auto* top = new QHBoxLayout(TopPanel);
-    top->setContentsMargins(3, 3, 8, 3);
+    top->setContentsMargins(2, 2, 4, 2);
     top->setSpacing(0);
     auto button = [&](int hint, const char* glyph) {
         auto* b = new TTessarySpeedButton(TopPanel);

@@ -30,6 +30,7 @@ class PrintTarget;
 class TfrEMFPages;
 class TfrReport;
 class TTessarySpeedButton;
+class TTessaryTabPanel;
 class TPreviewForm;
 
 // The zoom last chosen in any preview of the program: `LastZoom` pixels
@@ -130,7 +131,7 @@ public:
     bool LayoutValid = false;
     int WheelFactor = 1;
 
-    QWidget* TopPanel;
+    TTessaryTabPanel* TopPanel;
     QLabel* PageNum;
     TTessarySpeedButton* PrintBtn;
     TTessarySpeedButton* ZoomBtn;

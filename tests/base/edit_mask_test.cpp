@@ -51,5 +51,27 @@ TEST(EditMask, SectionsAndSeparators)
     EXPECT_TRUE(EditMask("0;1;_", fs).saveLiterals());
 }
 
+TEST(EditMask, TypingAtAPosition)
+{
+    const EditMask m(">L0\\-l;1;_", FormatSettings::fixed());
+    ASSERT_EQ(m.length(), 4);
+    struct Case {
+        int position;
+        char typed;
+        char becomes; // 0: refused
+    } cases[] = {
+        { 0, 'a', 'A' }, // upper case from the start
+        { 0, '1', 0 }, // a letter is required
+        { 1, '7', '7' }, { 1, 'x', 0 }, // a digit
+        { 2, '-', 0 }, // a literal takes nothing typed
+        { 3, 'q', 'Q' }, { 4, 'a', 0 }, { -1, 'a', 0 }, // outside the mask
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(m.Typed(c.position, c.typed), c.becomes) << c.position << c.typed;
+    EXPECT_TRUE(m.IsLiteral(2));
+    EXPECT_FALSE(m.IsLiteral(1));
+    EXPECT_FALSE(m.IsLiteral(9));
+}
+
 } // namespace
 } // namespace omx

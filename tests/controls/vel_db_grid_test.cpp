@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -164,6 +166,69 @@ TEST_F(GridWidget, DownOnTheLastRecordAppendsOnlyWhenWritable)
     key(Qt::Key_Escape);
     EXPECT_EQ(m_ds->state(), db::DatasetState::Browse);
     EXPECT_EQ(m_ds->recordCount(), 500);
+}
+
+TEST_F(GridWidget, AnExternalEditorIsPlacedOverTheCellAndReleased)
+{
+    QPointer<QLineEdit> external = new QLineEdit;
+    m_grid->EditControl = [&](int col) { return col == 1 ? external.data() : nullptr; };
+    m_grid->show();
+    m_ds->moveBy(2); // record 3, the third row
+    m_grid->selectColumn(0, false);
+    m_grid->ShowEditor();
+    EXPECT_FALSE(external->isVisible()) << "column 0 edits in place";
+    key(Qt::Key_Escape);
+
+    m_grid->selectColumn(1, false);
+    m_grid->ShowEditor();
+    ASSERT_TRUE(external->isVisible());
+    EXPECT_TRUE(m_grid->editorActive());
+    EXPECT_EQ(external->parentWidget(), m_grid->viewport());
+    const int rowTop = m_model.TitleRowHeight + 2 * (m_model.RowsHeight + m_model.GridLineWidth);
+    EXPECT_NEAR(external->geometry().top(), rowTop, 2);
+    EXPECT_EQ(external->geometry().height(), m_model.RowsHeight);
+
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(external->isVisible());
+    EXPECT_FALSE(m_grid->editorActive());
+    m_grid->ShowEditor();
+    m_grid->leaveEditorMode();
+    EXPECT_FALSE(external->isVisible());
+    EXPECT_EQ(m_ds->state(), db::DatasetState::Browse) << "the grid wrote nothing itself";
+}
+
+TEST_F(GridWidget, TheInPlaceEditorKeepsToItsMaskAndValidCharacters)
+{
+    m_grid->EditMaskOf
+        = [](int col) { return col == 1 ? std::string("LL-00;1;_") : std::string(); };
+    m_grid->AcceptsChar = [](int, unsigned char c) { return c != 'x'; };
+    m_model.BeepOnError = false;
+    m_grid->show();
+    m_grid->selectColumn(1, false);
+    m_grid->ShowEditor("", true);
+    auto* editor = m_grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor && editor->isVisible());
+    EXPECT_EQ(editor->text(), "__-__");
+    const auto type = [&](const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(editor, &e);
+        }
+    };
+    type("x1ab"); // "x" is no valid character, "1" no letter
+    EXPECT_EQ(editor->text(), "ab-__") << "the literal is stepped over";
+    key(Qt::Key_Return);
+    EXPECT_TRUE(editor->isVisible()) << "an incomplete text keeps the editor open";
+    EXPECT_EQ(m_ds->fieldByName("name").asString(), "row 1");
+
+    type("42");
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(editor, &back);
+    EXPECT_EQ(editor->text(), "ab-4_");
+    type("7");
+    key(Qt::Key_Return);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(m_ds->fieldByName("name").asString(), "ab-47");
 }
 
 } // namespace

@@ -163,9 +163,12 @@ TEST_F(Keyset, RowsDeletedElsewhereShowAsEmptyUntilRequery)
 {
     Dataset ds(*m_conn);
     ds.openTable("big");
+    // The first record read its page, and the keys of the next ones; the
+    // row deleted lies on a page not read yet.
+    ASSERT_EQ(ds.fieldByName("n").asInteger(), 3);
     Connection other(m_path);
-    other.executeCommand("DELETE FROM big WHERE id = 2");
-    ds.next();
+    other.executeCommand("DELETE FROM big WHERE id = 300");
+    ds.setRecNo(300);
     EXPECT_TRUE(ds.fieldByName("n").isNull());
     EXPECT_EQ(ds.recordCount(), kRows);
     ds.edit();
@@ -174,8 +177,49 @@ TEST_F(Keyset, RowsDeletedElsewhereShowAsEmptyUntilRequery)
     ds.cancel();
     ds.requery();
     EXPECT_EQ(ds.recordCount(), kRows - 1);
-    ds.next();
-    EXPECT_EQ(ds.fieldByName("n").asInteger(), 9);
+    ds.setRecNo(300);
+    EXPECT_EQ(ds.fieldByName("n").asInteger(), 3 * 301);
+}
+
+// A table is counted when it opens and its keys are read as the records are
+// reached. Rows deleted elsewhere before their key was read leave the last
+// records without a row (they read as deleted records do, and nothing is
+// written through them); rows added elsewhere after the count stay out.
+TEST_F(Keyset, RowsChangedElsewhereBeforeTheirKeysAreRead)
+{
+    Dataset ds(*m_conn);
+    ds.openTable("big");
+    Connection other(m_path);
+    other.executeCommand("DELETE FROM big WHERE id IN (2, 2999)");
+    other.executeCommand("INSERT INTO big (n, label) VALUES (-1, 'added')");
+    ASSERT_EQ(ds.recordCount(), kRows);
+    Field& n = ds.fieldByName("n");
+    std::vector<std::int64_t> seen;
+    for (ds.first(); !ds.eof(); ds.next())
+        seen.push_back(n.isNull() ? 0 : n.asInteger());
+    std::vector<std::int64_t> expected;
+    for (int id = 1; id <= kRows; ++id)
+        if (id != 2 && id != 2999)
+            expected.push_back(3 * id);
+    expected.insert(expected.end(), { 0, 0 });
+    EXPECT_EQ(seen, expected);
+
+    ds.last();
+    ds.edit();
+    n.setValue(Value::integer(1));
+    EXPECT_THROW(ds.post(), DatabaseError);
+    ds.cancel();
+    EXPECT_THROW(ds.deleteRecord(), DatabaseError);
+    EXPECT_EQ(
+        other.scalar("SELECT COUNT(*) FROM big WHERE n IN (1, 0) OR n IS NULL").asInteger(), 0);
+
+    ds.sort({ SortItem { "n", true } });
+    ds.first();
+    EXPECT_EQ(n.asInteger(), 3 * kRows);
+    ds.last();
+    EXPECT_TRUE(n.isNull()) << "records without a row go last";
+    ds.requery();
+    EXPECT_EQ(ds.recordCount(), kRows - 1);
 }
 
 // Appends, inserts and deletes against a plain model of the record order:

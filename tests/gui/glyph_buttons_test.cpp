@@ -1,10 +1,12 @@
 #include "gui/glyph_buttons.h"
+#include "gui/tab_panel.h"
 #include "gui/tessary_palette.h"
 #include "gui/theme_utils.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 
 #include <gtest/gtest.h>
 
@@ -508,4 +510,48 @@ TEST(SpeedButton, EachLookShowsItsStatesApart)
     painter.end();
     if (const char* dir = std::getenv("OMX_SHOT_DIR"))
         sheet.save(QString::fromStdString(std::string(dir) + "/speed_buttons.png"));
+}
+
+TEST(SpeedButton, CaptionAcceleratorClicksAnEnabledVisibleButton)
+{
+    QWidget window;
+    TTessarySpeedButton b(&window);
+    int clicks = 0;
+    b.OnClick = [&] { ++clicks; };
+    b.SetCaption("&Zoom");
+    window.show();
+    auto* accelerator = b.findChild<QShortcut*>();
+    ASSERT_NE(accelerator, nullptr);
+    EXPECT_EQ(accelerator->key(), QKeySequence(Qt::ALT | Qt::Key_Z));
+    emit accelerator->activated();
+    EXPECT_EQ(clicks, 1);
+    b.setEnabled(false);
+    emit accelerator->activated();
+    EXPECT_EQ(clicks, 1);
+    b.SetCaption("Zoom");
+    EXPECT_EQ(b.findChild<QShortcut*>(), nullptr);
+}
+
+TEST(SpeedButton, ShowsTheTabPanelWallpaperBandWhenIdle)
+{
+    DisplayFlags keep;
+    VisualStylesEnabled = true;
+    UseThemedLook = false;
+    TTessaryTabPanel panel;
+    panel.resize(100, 30);
+    QImage wallpaper(1, 30, QImage::Format_RGB32);
+    for (int y = 0; y < 30; ++y)
+        wallpaper.setPixel(0, y, qRgb(y * 8, 0, 0));
+    panel.setWallpaper(wallpaper);
+    TTessarySpeedButton b(&panel);
+    b.SetFlat(true);
+    b.setGeometry(10, 3, 24, 24);
+    // The button's rows show the wallpaper rows behind it: row 0 is row 3.
+    QImage face = b.PaintFace();
+    EXPECT_EQ(face.pixel(0, 0), qRgb(24, 0, 0));
+    EXPECT_EQ(face.pixel(5, 23), qRgb(26 * 8, 0, 0));
+    // Pressed, the face is the button's own.
+    send(b, QEvent::MouseButtonPress, { 5, 5 });
+    face = b.PaintFace();
+    EXPECT_NE(face.pixel(2, 2), qRgb(5 * 8, 0, 0));
 }

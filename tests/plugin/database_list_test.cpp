@@ -32,7 +32,7 @@ TEST_F(DatabaseList, OpensByBareNameBangNameAndFullPath)
         TADOForm* db = FindDatabase(id);
         ASSERT_NE(db, nullptr) << id << ": " << error();
         EXPECT_TRUE(db->connected());
-        EXPECT_EQ(db->databaseKind(), dkSQLite);
+        EXPECT_EQ(db->databaseKind(), db::DatabaseKind::Sqlite);
         EXPECT_EQ(var(std::string(id) + ".$Status"), "Connected");
     }
     EXPECT_EQ(FindDatabase("bare"), FindDatabase("BARE"));

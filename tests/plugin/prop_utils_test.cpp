@@ -223,17 +223,17 @@ TEST(DatabaseKinds, FromProviderAndConnection)
     const struct {
         const char* provider;
         const char* connection;
-        DatabaseKind kind;
+        db::DatabaseKind kind;
     } cases[] = {
-        { "Microsoft.Jet.OLEDB.4.0", "Data Source=a.mdb", dkAccess },
+        { "Microsoft.Jet.OLEDB.4.0", "Data Source=a.mdb", db::DatabaseKind::Access },
         { "microsoft.ace.oledb.12.0", "Data Source=a.xls;Extended Properties=\"Excel 8.0;HDR=Yes\"",
-            dkExcel },
+            db::DatabaseKind::Excel },
         { "Microsoft.ACE.OLEDB.12.0", "Extended Properties=Excel 8.0",
-            dkAccess }, // no quote: not Excel
-        { "MSDASQL.1", "DSN=shop", dkODBC },
-        { "MSDASQL", "Driver={SQLite3 ODBC Driver};Database=a.db", dkSQLite },
-        { "SQLOLEDB", "Server=x", dkOther },
-        { "", "", dkOther },
+            db::DatabaseKind::Access }, // no quote: not Excel
+        { "MSDASQL.1", "DSN=shop", db::DatabaseKind::Odbc },
+        { "MSDASQL", "Driver={SQLite3 ODBC Driver};Database=a.db", db::DatabaseKind::Sqlite },
+        { "SQLOLEDB", "Server=x", db::DatabaseKind::Other },
+        { "", "", db::DatabaseKind::Other },
     };
     for (const auto& c : cases)
         EXPECT_EQ(DatabaseKindFromProvider(c.provider, c.connection), c.kind)

@@ -11,10 +11,12 @@
 #include "report/expr/function_library.h"
 #include "report/model.h"
 #include "report/prepared_pages.h"
+#include "report/printer.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -118,6 +120,8 @@ public:
         c.ToPage = to;
         c.Copies = copies;
         c.Target = target;
+        if (choosePrinter >= 0)
+            c.PrinterIndex = choosePrinter;
         return confirm;
     }
 
@@ -126,6 +130,7 @@ public:
     bool range = false;
     int from = 1, to = 1, copies = 1;
     std::shared_ptr<PrintTarget> target;
+    int choosePrinter = -1;
     int runs = 0;
     int offeredPages = 0;
 };
@@ -400,6 +405,130 @@ TEST_F(PreviewFormTest, InstalledWindowServesShowPrepared)
     shown->ExitBtnClick();
     RemoveReportPreviewWindow();
     EXPECT_EQ(ReportPreview(), nullptr);
+}
+
+namespace
+{
+
+// Two installed printers whose jobs all go to one recording.
+class TwoPrinters : public PrinterSystem
+{
+public:
+    std::vector<std::string> printerNames() const override { return { "Laser", "Inkjet" }; }
+    int defaultPrinter() const override { return 1; }
+    std::vector<PrinterPaperEntry> papers(int) const override { return { { 9, "A4" } }; }
+    bool currentSettings(int, PrintPaper& paper, PrintDeviceMetrics& metrics) override
+    {
+        paper = PrintPaper {};
+        metrics = plainMetrics(paper, 72);
+        return true;
+    }
+    bool applySettings(int, const PrintPaper&) override { return true; }
+    std::unique_ptr<PrintTarget> createTarget(int printer) override
+    {
+        targetsFor.push_back(printer);
+        return std::make_unique<Forward>(recording);
+    }
+
+    // Hands every call to the shared recording.
+    class Forward : public PrintTarget
+    {
+    public:
+        explicit Forward(RecordingPrintTarget& to)
+            : m_to(to)
+        {
+        }
+        PrintDeviceMetrics metrics(const PrintPaper& p) const override { return m_to.metrics(p); }
+        void BeginJob(const std::string& t, const PrintPaper& p) override { m_to.BeginJob(t, p); }
+        void NewPage(const PrintPaper& p) override { m_to.NewPage(p); }
+        void EndJob() override { m_to.EndJob(); }
+        void AbortJob() override { m_to.AbortJob(); }
+        bool printing() const override { return m_to.printing(); }
+        Canvas& canvas() override { return m_to.canvas(); }
+        PrintPaper currentPaper() const override { return m_to.currentPaper(); }
+        PrintDeviceMetrics currentMetrics() const override { return m_to.currentMetrics(); }
+
+    private:
+        RecordingPrintTarget& m_to;
+    };
+
+    RecordingPrintTarget recording;
+    std::vector<int> targetsFor;
+};
+
+} // namespace
+
+TEST_F(PreviewFormTest, PrintingOnAnotherPrinterPreparesTheReportAgain)
+{
+    TwoPrinters printers;
+    ReportPrinter().SetPrinter(&printers);
+    ASSERT_EQ(ReportPrinter().PrinterIndex, 1);
+    FakePrintDialog dialog;
+    SetPreviewPrintDialog(&dialog);
+    TestReport r(3);
+    int builds = 0;
+    r.report.OnBeginDoc = [&] { ++builds; };
+    TPreviewForm form;
+    show(form, r.report);
+    dialog.choosePrinter = 0;
+    form.PrintBtnClick();
+    EXPECT_EQ(ReportPrinter().PrinterIndex, 0);
+    EXPECT_EQ(builds, 1); // built again for the new printer
+    EXPECT_EQ(printers.targetsFor, std::vector<int> { 0 });
+    EXPECT_EQ(printers.recording.calls(),
+        (std::vector<std::string> { "begin Untitled Report", "page", "page", "page", "end" }));
+    EXPECT_EQ(form.PageCount(), 3);
+    ReportPrinter().SetPrinter(nullptr);
+}
+
+TEST_F(PreviewFormTest, DraggingThePagesMovesBothBars)
+{
+    TestReport r(3, true);
+    r.report.InitialZoom = TfrPreviewZoom::pz100;
+    TPreviewForm form;
+    show(form, r.report);
+    ASSERT_TRUE(form.HScrollBar->isEnabled());
+    auto mouse = [&](QEvent::Type type, QPoint pos) {
+        QMouseEvent e(type, QPointF(pos), form.PBox->mapToGlobal(QPointF(pos)), Qt::LeftButton,
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.PBox, &e);
+    };
+    mouse(QEvent::MouseButtonPress, { 300, 300 });
+    mouse(QEvent::MouseMove, { 280, 250 });
+    EXPECT_EQ(form.HScrollBar->value(), 20);
+    EXPECT_EQ(form.VScrollBar->value(), 50);
+    mouse(QEvent::MouseButtonRelease, { 280, 250 });
+    mouse(QEvent::MouseMove, { 200, 200 }); // released: no more dragging
+    EXPECT_EQ(form.HScrollBar->value(), 20);
+    // The press of a double click does not drag; the next one does.
+    mouse(QEvent::MouseButtonDblClick, { 200, 200 });
+    mouse(QEvent::MouseMove, { 150, 150 });
+    EXPECT_EQ(form.VScrollBar->value(), 50);
+    mouse(QEvent::MouseButtonRelease, { 150, 150 });
+    mouse(QEvent::MouseButtonPress, { 150, 150 });
+    mouse(QEvent::MouseMove, { 150, 140 });
+    EXPECT_EQ(form.VScrollBar->value(), 60);
+}
+
+TEST_F(PreviewFormTest, PanelScrollBarsFollowItsStyle)
+{
+    TestReport r(2);
+    TfrPreview panel;
+    panel.resize(500, 400);
+    panel.Connect(r.report);
+    panel.show();
+    struct Case {
+        TfrPreview::TScrollStyle style;
+        bool vertical, horizontal;
+    } cases[] = { { TfrPreview::ssNone, false, false }, { TfrPreview::ssVertical, true, false },
+        { TfrPreview::ssHorizontal, false, true }, { TfrPreview::ssBoth, true, true } };
+    for (const auto& c : cases) {
+        panel.SetScrollBars(c.style);
+        EXPECT_EQ(panel.Form().VScrollBar->isVisible(), c.vertical) << c.style;
+        EXPECT_EQ(panel.Form().HScrollBar->isVisible(), c.horizontal) << c.style;
+    }
+    EXPECT_EQ(panel.Form().PreviewPanel->parentWidget(), &panel);
+    EXPECT_EQ(panel.Form().PageCount(), 2);
 }
 
 // Renders the preview for a person to look at (written to

@@ -6,6 +6,8 @@
 #   # status: 2                             the expected exit status (default 0)
 #   # copy: chinook/Chinook_Sqlite.sqlite   a file of testdata/ copied into the
 #                                           script's folder first (repeatable)
+#   # pdf-pages: listing.pdf 12             a PDF file the script writes and
+#                                           its number of pages (repeatable)
 # The script runs from a fresh copy in WORK_DIR, so "[PubDir]" is that folder
 # and whatever the script writes stays out of the source tree.
 
@@ -17,7 +19,7 @@ file(COPY ${SCRIPT} DESTINATION ${WORK_DIR})
 
 set(args "")
 set(expected_status 0)
-file(STRINGS ${SCRIPT} header REGEX "^# *(args|status|copy):")
+file(STRINGS ${SCRIPT} header REGEX "^# *(args|status|copy|pdf-pages):")
 foreach(line IN LISTS header)
   if(line MATCHES "^# *args: *(.*)$")
     separate_arguments(more UNIX_COMMAND "${CMAKE_MATCH_1}")
@@ -29,6 +31,8 @@ foreach(line IN LISTS header)
       message(FATAL_ERROR "${name}: no test data ${CMAKE_MATCH_1}")
     endif()
     file(COPY ${DATA_DIR}/${CMAKE_MATCH_1} DESTINATION ${WORK_DIR})
+  elseif(line MATCHES "^# *pdf-pages: *([^ ]+) +([0-9]+)")
+    list(APPEND pdf_checks "${CMAKE_MATCH_1}=${CMAKE_MATCH_2}")
   endif()
 endforeach()
 
@@ -67,3 +71,20 @@ compare(out "${out}" ${folder}/${name}.expected)
 if(EXISTS ${folder}/${name}.expected-err)
   compare(err "${err}" ${folder}/${name}.expected-err)
 endif()
+
+# The pages of a PDF file are its page objects ("/Type /Page", not the
+# "/Type /Pages" of the page tree).
+foreach(check IN LISTS pdf_checks)
+  string(REPLACE "=" ";" parts "${check}")
+  list(GET parts 0 pdf)
+  list(GET parts 1 pages)
+  if(NOT EXISTS ${WORK_DIR}/${pdf})
+    message(SEND_ERROR "${name}: ${pdf} was not written")
+    continue()
+  endif()
+  file(STRINGS ${WORK_DIR}/${pdf} page_objects REGEX "/Type */Page([^s]|$)")
+  list(LENGTH page_objects count)
+  if(NOT count EQUAL pages)
+    message(SEND_ERROR "${name}: ${pdf} has ${count} pages, expected ${pages}")
+  endif()
+endforeach()

@@ -1,0 +1,126 @@
+#include "db/odbc_handles_p.h"
+
+#include "db/text_util_p.h"
+
+#include <algorithm>
+
+namespace omx::db
+{
+
+WString toWide(std::string_view s)
+{
+    WString out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        char32_t c = b;
+        int len = 1;
+        if (b >= 0xF0) {
+            len = 4;
+            c = b & 0x07;
+        } else if (b >= 0xE0) {
+            len = 3;
+            c = b & 0x0F;
+        } else if (b >= 0xC0) {
+            len = 2;
+            c = b & 0x1F;
+        }
+        if (i + std::size_t(len) > s.size()) {
+            c = 0xFFFD;
+            len = int(s.size() - i);
+        } else {
+            for (int k = 1; k < len; ++k)
+                c = (c << 6) | (static_cast<unsigned char>(s[i + std::size_t(k)]) & 0x3F);
+        }
+        i += std::size_t(len);
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += SQLWCHAR(0xD800 + (c >> 10));
+            out += SQLWCHAR(0xDC00 + (c & 0x3FF));
+        } else {
+            out += SQLWCHAR(c);
+        }
+    }
+    return out;
+}
+
+std::string toUtf8(const SQLWCHAR* w, std::size_t n)
+{
+    std::string out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        char32_t c = w[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && w[i + 1] >= 0xDC00 && w[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (w[i + 1] - 0xDC00);
+            ++i;
+        }
+        char bytes[4];
+        out.append(bytes, encodeUtf8(bytes, c));
+    }
+    return out;
+}
+
+std::string toUtf8(const WString& w)
+{
+    return toUtf8(w.data(), w.size());
+}
+
+SQLWCHAR* wptr(WString& w)
+{
+    return w.data();
+}
+
+SQL_TIMESTAMP_STRUCT toTimestamp(double days)
+{
+    const DateTimeParts p = decodeDateTime(days);
+    SQL_TIMESTAMP_STRUCT t {};
+    t.year = SQLSMALLINT(p.year);
+    t.month = SQLUSMALLINT(p.month);
+    t.day = SQLUSMALLINT(p.day);
+    t.hour = SQLUSMALLINT(p.hour);
+    t.minute = SQLUSMALLINT(p.minute);
+    t.second = SQLUSMALLINT(p.second);
+    t.fraction = SQLUINTEGER(p.millisecond) * 1000000u;
+    return t;
+}
+
+Value fromTimestamp(const SQL_TIMESTAMP_STRUCT& t)
+{
+    const auto d = encodeDateTime(
+        t.year, t.month, t.day, t.hour, t.minute, t.second, int(t.fraction / 1000000));
+    return d ? Value::dateTime(*d) : Value();
+}
+
+DatabaseError diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::string& fallback)
+{
+    SQLWCHAR state[6] = {};
+    SQLWCHAR message[2048];
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    std::string text, firstState;
+    int firstNative = 0;
+    for (SQLSMALLINT rec = 1; rec <= 5; ++rec) {
+        const SQLRETURN rc = SQLGetDiagRecW(type, handle, rec, state, &native, message,
+            SQLSMALLINT(sizeof message / sizeof message[0]), &length);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        const std::string line = toUtf8(message, std::size_t(std::min<int>(length, 2047)));
+        if (rec == 1) {
+            firstState = toUtf8(state, 5);
+            firstNative = int(native);
+        }
+        if (text.find(line) == std::string::npos)
+            text += (text.empty() ? "" : "\n") + line;
+    }
+    if (text.empty())
+        text = fallback;
+    return DatabaseError("ODBC", text, firstState.empty() ? "HY000" : firstState, firstNative);
+}
+
+void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what)
+{
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+        throw diagnostics(type, handle, std::string(what) + " failed");
+}
+
+} // namespace omx::db

@@ -1,0 +1,215 @@
+#include "db/odbc_params_p.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace omx::db
+{
+
+// Binds an input value.
+void bindInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p)
+{
+    SQLRETURN rc = SQL_SUCCESS;
+    switch (p.value.kind()) {
+    case Value::Kind::Null:
+        p.indicator = SQL_NULL_DATA;
+        rc = SQLBindParameter(
+            stmt, index, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &p.indicator);
+        break;
+    case Value::Kind::Integer:
+        p.integer = p.value.asInteger();
+        rc = SQLBindParameter(
+            stmt, index, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &p.integer, 0, nullptr);
+        break;
+    case Value::Kind::Float:
+        p.real = p.value.asFloat();
+        rc = SQLBindParameter(
+            stmt, index, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &p.real, 0, nullptr);
+        break;
+    case Value::Kind::Text: {
+        p.text = toWide(p.value.textRef());
+        p.indicator = SQLLEN(p.text.size() * sizeof(SQLWCHAR));
+        const SQLULEN size = std::max<SQLULEN>(1, p.text.size());
+        rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_WCHAR,
+            size > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR, size, 0, wptr(p.text), p.indicator,
+            &p.indicator);
+        break;
+    }
+    case Value::Kind::Blob:
+        p.bytes = p.value.blobRef();
+        p.indicator = SQLLEN(p.bytes.size());
+        rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_VARBINARY,
+            std::max<SQLULEN>(1, p.bytes.size()), 0, p.bytes.data(), p.indicator, &p.indicator);
+        break;
+    case Value::Kind::DateTime:
+        p.timestamp = toTimestamp(*p.value.toDateTime());
+        rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
+            SQL_TYPE_TIMESTAMP, 23, 3, &p.timestamp, 0, nullptr);
+        break;
+    }
+    check(rc, SQL_HANDLE_STMT, stmt, "SQLBindParameter");
+}
+
+namespace
+{
+
+// The SQL type under which a procedure's input of a declared field type is
+// sent, so that servers that pick functions by argument types find it; 0 for
+// types that are sent as their value's own kind.
+SQLSMALLINT typedInputSqlType(FieldType t)
+{
+    switch (t) {
+    case FieldType::SmallInt:
+        return SQL_SMALLINT;
+    case FieldType::Integer:
+    case FieldType::Word:
+    case FieldType::AutoInc:
+        return SQL_INTEGER;
+    case FieldType::BigInt:
+        return SQL_BIGINT;
+    case FieldType::Boolean:
+        return SQL_BIT;
+    case FieldType::BCD:
+    case FieldType::FMTBcd:
+    case FieldType::Currency:
+        return SQL_NUMERIC;
+    case FieldType::Float:
+        return SQL_DOUBLE;
+    case FieldType::Date:
+        return SQL_TYPE_DATE;
+    case FieldType::Time:
+        return SQL_TYPE_TIME;
+    case FieldType::DateTime:
+    case FieldType::TimeStamp:
+        return SQL_TYPE_TIMESTAMP;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void bindTypedInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p, FieldType type)
+{
+    const SQLSMALLINT sqlType = typedInputSqlType(type);
+    if (sqlType == 0 || p.value.isNull()) {
+        bindInput(stmt, index, p);
+        return;
+    }
+    SQLRETURN rc = SQL_SUCCESS;
+    switch (sqlType) {
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+    case SQL_BIT:
+        p.integer = p.value.asInteger();
+        rc = SQLBindParameter(
+            stmt, index, SQL_PARAM_INPUT, SQL_C_SBIGINT, sqlType, 0, 0, &p.integer, 0, nullptr);
+        break;
+    case SQL_DOUBLE:
+        p.real = p.value.asFloat();
+        rc = SQLBindParameter(
+            stmt, index, SQL_PARAM_INPUT, SQL_C_DOUBLE, sqlType, 0, 0, &p.real, 0, nullptr);
+        break;
+    case SQL_NUMERIC:
+        p.text = toWide(p.value.asText());
+        p.indicator = SQLLEN(p.text.size() * sizeof(SQLWCHAR));
+        rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_WCHAR, sqlType, 38, 10,
+            wptr(p.text), p.indicator, &p.indicator);
+        break;
+    default:
+        p.timestamp = toTimestamp(p.value.toDateTime().value_or(0));
+        rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, sqlType,
+            sqlType == SQL_TYPE_TIMESTAMP ? 23 : 10, sqlType == SQL_TYPE_TIMESTAMP ? 3 : 0,
+            &p.timestamp, 0, nullptr);
+        break;
+    }
+    check(rc, SQL_HANDLE_STMT, stmt, "SQLBindParameter");
+}
+
+SQLSMALLINT paramDirection(ParameterDirection d)
+{
+    switch (d) {
+    case ParameterDirection::Output:
+        return SQL_PARAM_OUTPUT;
+    case ParameterDirection::InputOutput:
+        return SQL_PARAM_INPUT_OUTPUT;
+    case ParameterDirection::ReturnValue:
+        return SQL_PARAM_OUTPUT;
+    default:
+        return SQL_PARAM_INPUT;
+    }
+}
+
+ParameterDirection directionOfColumnType(SQLSMALLINT t)
+{
+    switch (t) {
+    case SQL_PARAM_INPUT:
+        return ParameterDirection::Input;
+    case SQL_PARAM_INPUT_OUTPUT:
+        return ParameterDirection::InputOutput;
+    case SQL_PARAM_OUTPUT:
+        return ParameterDirection::Output;
+    case SQL_RETURN_VALUE:
+        return ParameterDirection::ReturnValue;
+    default:
+        return ParameterDirection::Unknown;
+    }
+}
+
+OutputBinding outputBinding(FieldType t, int size)
+{
+    if (isIntegerType(t) || t == FieldType::Boolean)
+        return { SQL_C_SBIGINT,
+            t == FieldType::Boolean ? SQLSMALLINT(SQL_BIT) : SQLSMALLINT(SQL_INTEGER),
+            sizeof(SQLBIGINT) };
+    if (isFloatType(t))
+        return { SQL_C_DOUBLE, SQL_DOUBLE, sizeof(double) };
+    if (isDateTimeType(t))
+        return { SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, sizeof(SQL_TIMESTAMP_STRUCT) };
+    const std::size_t chars = size > 0 ? std::size_t(size) : 8000;
+    if (isBlobType(t) && t != FieldType::Memo && t != FieldType::FmtMemo)
+        return { SQL_C_BINARY, SQL_VARBINARY, chars };
+    return { SQL_C_WCHAR, SQL_WVARCHAR, (chars + 1) * sizeof(SQLWCHAR) };
+}
+
+Value readOutput(const OutputBinding& b, const BoundParam& p)
+{
+    if (p.indicator == SQL_NULL_DATA)
+        return Value();
+    const unsigned char* data = p.outBuffer.data();
+    switch (b.cType) {
+    case SQL_C_SBIGINT: {
+        SQLBIGINT v;
+        std::memcpy(&v, data, sizeof v);
+        return Value::integer(v);
+    }
+    case SQL_C_DOUBLE: {
+        double v;
+        std::memcpy(&v, data, sizeof v);
+        return Value::real(v);
+    }
+    case SQL_C_TYPE_TIMESTAMP: {
+        SQL_TIMESTAMP_STRUCT t;
+        std::memcpy(&t, data, sizeof t);
+        return fromTimestamp(t);
+    }
+    case SQL_C_BINARY: {
+        const std::size_t n
+            = std::min<std::size_t>(std::size_t(std::max<SQLLEN>(p.indicator, 0)), b.bytes);
+        return Value::blob(Blob(data, data + n));
+    }
+    default: {
+        const std::size_t max = b.bytes / sizeof(SQLWCHAR) - 1;
+        std::size_t n = p.indicator == SQL_NO_TOTAL
+            ? max
+            : std::size_t(std::max<SQLLEN>(p.indicator, 0)) / sizeof(SQLWCHAR);
+        n = std::min(n, max);
+        WString w(n, 0);
+        std::memcpy(w.data(), data, n * sizeof(SQLWCHAR));
+        return Value::text(toUtf8(w));
+    }
+    }
+}
+
+} // namespace omx::db

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "db/field.h"
+#include "db/odbc_handles_p.h"
+#include "db/schema.h"
+
+#include <vector>
+
+// Parameter binding of the ODBC back end: input values bound by their own
+// kind or by a procedure parameter's declared type, and output parameters.
+
+namespace omx::db
+{
+
+// Storage for one bound parameter; must stay put until the statement ran.
+struct BoundParam {
+    Value value;
+    WString text;
+    SQLBIGINT integer = 0;
+    double real = 0;
+    SQL_TIMESTAMP_STRUCT timestamp {};
+    Blob bytes;
+    SQLLEN indicator = 0;
+    std::vector<unsigned char> outBuffer; // output parameters
+};
+
+// Binds an input value; `p` must stay put until the statement ran.
+void bindInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p);
+// Binds an input under the SQL type of its declared field type, so that
+// servers that pick functions by argument types find it; types without one
+// and null values bind as bindInput does.
+void bindTypedInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p, FieldType type);
+
+// The ODBC direction of a procedure parameter, and back (from the
+// COLUMN_TYPE of SQLProcedureColumns).
+SQLSMALLINT paramDirection(ParameterDirection d);
+ParameterDirection directionOfColumnType(SQLSMALLINT t);
+
+// C and SQL types for an output parameter of a field type.
+struct OutputBinding {
+    SQLSMALLINT cType;
+    SQLSMALLINT sqlType;
+    std::size_t bytes;
+};
+// `size` is the declared size in characters (0: 8000).
+OutputBinding outputBinding(FieldType t, int size);
+// The value an output parameter received in `p.outBuffer`.
+Value readOutput(const OutputBinding& b, const BoundParam& p);
+
+} // namespace omx::db
