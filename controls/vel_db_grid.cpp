@@ -9,10 +9,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 #include <stdexcept>
@@ -632,8 +634,80 @@ bool TVelDBGrid::editorKey(QKeyEvent* event)
     return false;
 }
 
+std::string TVelDBGrid::CellHint(const QPoint& pos, int* timeoutMs) const
+{
+    if (timeoutMs)
+        *timeoutMs = 0;
+    if (!m_model.ShowTitleHint && !m_model.ShowCellHint)
+        return {};
+    const Hit h = hitTest(pos);
+    if ((h.kind != Hit::Title && h.kind != Hit::Cell) || h.col < 0)
+        return {};
+    const TGridColumn& column = m_model.columns()[static_cast<std::size_t>(h.col)];
+    const bool title = h.kind == Hit::Title;
+    std::string hint;
+    if (title && m_model.ShowTitleHint) {
+        hint = column.fieldName;
+    } else if (m_model.ShowCellHint) {
+        bool wrap = title;
+        std::string text;
+        if (title) {
+            text = column.caption;
+        } else {
+            db::Dataset* ds = dataset();
+            const int recNo = m_topRec + h.row;
+            if (!ds || !ds->active() || !column.field || recNo < 1 || recNo > ds->recordCount())
+                return {};
+            const db::Field& f = *column.field;
+            const db::Value value = ds->recordAt(recNo)[static_cast<std::size_t>(f.index())];
+            const db::FieldType t = f.type();
+            const bool textual = t == db::FieldType::String || t == db::FieldType::FixedChar
+                || t == db::FieldType::Memo || t == db::FieldType::FmtMemo;
+            const bool booleanEdited = t == db::FieldType::Boolean && m_model.BooleanEditor;
+            if ((db::isBlobType(t) && !textual) || booleanEdited)
+                return {};
+            text = textual ? value.asText() : textOf(column, value);
+            wrap = textual;
+        }
+        // A text that fits its cell needs no hint.
+        const QFontMetrics fm(GridQFont(title ? column.titleFont : column.font));
+        const int width = column.width - 4;
+        const int rowHeight = title ? m_model.TitleRowHeight : m_model.RowsHeight;
+        const QString qtext = QString::fromStdString(text);
+        const QRect r = wrap && m_model.WordWrap
+            ? fm.boundingRect(QRect(0, 0, std::max(1, width), 100000), Qt::TextWordWrap, qtext)
+            : QRect(0, 0, fm.horizontalAdvance(qtext), fm.height());
+        if (r.height() + 2 < rowHeight && r.width() < column.width - 2)
+            return {};
+        hint = text;
+    }
+    if (timeoutMs)
+        *timeoutMs = 250 * static_cast<int>(QString::fromStdString(hint).size());
+    return hint;
+}
+
 bool TVelDBGrid::viewportEvent(QEvent* event)
 {
+    if (event->type() == QEvent::ToolTip) {
+        guardedControl([&] {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            int timeout = 0;
+            const std::string hint = CellHint(help->pos(), &timeout);
+            if (hint.empty()) {
+                QToolTip::hideText();
+                return;
+            }
+            // The hint belongs to the hovered cell.
+            const Hit h = hitTest(help->pos());
+            const Layout l = computeLayout();
+            const int top = h.kind == Hit::Title ? 0 : l.titleHeight + h.row * l.rowPitch;
+            const int height = h.kind == Hit::Title ? l.titleHeight : l.rowPitch;
+            const QRect cell(h.colLeft, top, h.colRight - h.colLeft, height);
+            QToolTip::showText(help->globalPos(), QString::fromStdString(hint), viewport(), cell,
+                std::max(timeout, 2000));
+        });
+        return true;
+    }
     return QAbstractScrollArea::viewportEvent(event);
 }
 
