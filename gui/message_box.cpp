@@ -1,5 +1,7 @@
 #include "gui/message_box.h"
 
+#include "gui/message_dialog_copy.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -118,6 +120,7 @@ MessageResult ShowMessageBox(const std::string& text, const std::string& caption
     QMessageBox box(toQt(icon), QString::fromStdString(caption), QString::fromStdString(text),
         toQt(buttons), QApplication::activeWindow());
     box.setDefaultButton(toQt(defaultResult));
+    InstallMessageDialogCopy(box);
     return fromQt(box.exec(), defaultResult);
 }
 

@@ -20,6 +20,12 @@
 #ifndef OMBREXA_DESIGN_TIME
 #error "OMBREXA_DESIGN_TIME must be defined to 0 or 1"
 #endif
+#if OMBREXA_DESIGN_TIME
+#include "plugin/about_box.h"
+#else
+#include "runtime_patches/runtime_patches.h"
+#endif
+
 #ifndef OMBREXA_WEB_ADDRESS
 #define OMBREXA_WEB_ADDRESS "www.varnel.example"
 #endif
@@ -34,8 +40,9 @@ namespace
 constexpr int kPluginHintString = 131;
 
 // Library start-up and detach: the design-time library loads the action
-// hints, both load the navigator hints and create the list of open
-// databases; detach closes whatever databases are still open.
+// hints (the run-time library puts its patches in place instead), both
+// load the navigator hints and create the list of open databases; detach
+// closes whatever databases are still open.
 //
 // Everything detach uses is created here, while this object is being
 // constructed, so that it is destroyed only after this object's destructor
@@ -47,10 +54,12 @@ struct LibraryLifetime {
         guarded([] {
             hostCallbacks();
             ShowErrorsCounter();
-            if (OMBREXA_DESIGN_TIME)
-                LoadActionHints();
-            else
-                ClearActionHints();
+#if OMBREXA_DESIGN_TIME
+            LoadActionHints();
+#else
+            ClearActionHints();
+            InstallRunTimePatches();
+#endif
             NavigatorHintText();
             FindDatabase(std::string());
             InstallReportServices();
@@ -163,10 +172,7 @@ TQ_EXPORT bool tqEditAction(int id, char** paramSlots, int paramCount)
 
 TQ_EXPORT void tqAbout(void)
 {
-    guarded([] {
-        ShowMessageBox(
-            "Ombrexa v1.6a - " + LoadStr(kPluginHintString), "Ombrexa", MessageIcon::Information);
-    });
+    guarded([] { ShowAboutBox(); });
 }
 
 #endif

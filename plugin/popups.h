@@ -1,11 +1,38 @@
 #pragma once
 
+// The popup actions: omxPopupValueList (TADOTableForm::PopupValueList) and
+// omxPopupDateSelector. A popup shows over the page without a frame and
+// runs its own event loop until the user chooses or cancels; the choice
+// goes to the script's variable, a cancel leaves the variable as it was.
+//
+// Options (untrimmed values): Left, Top (in the client coordinates of the
+// active floating host window, else of the host's main window, else of the
+// active window, else of the screen; 0 when unreadable). The value list:
+// Width (150) and RowCount (10). The date selector: DateFormat ("Default":
+// the locale's short date format) and InitialDate (read in that format;
+// today when unreadable).
+//
+// Without a display (a headless run, or no QApplication) a popup cannot
+// show: the action still reports a table that is not open or a field that
+// does not exist, then writes "<action>: no display to show the popup on;
+// the variable is unchanged." to standard error and leaves the variable
+// unchanged, as if the user had pressed Escape.
+
+#include <QPoint>
+
 #include <string>
 
 namespace omx
 {
 
-// omxPopupDateSelector: a popup calendar; the chosen date goes to `variable`.
+// omxPopupDateSelector: a popup calendar; the chosen date, formatted with
+// DateFormat, goes to `variable`.
 void PopupDateSelector(const std::string& options, const std::string& variable);
+
+// The screen point of a popup asked at (left, top) by a script (see above).
+QPoint PopupScreenPoint(int left, int top);
+
+// False when a popup cannot show (see above); the note has then been written.
+bool PopupCanShow(const char* actionName);
 
 } // namespace omx

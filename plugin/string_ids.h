@@ -9,6 +9,7 @@ namespace omx
 enum StringId : int {
     sidYes = 100,
     sidNo = 101,
+    sidOK = 102,
     sidNavigatorHints = 104,
     sidErrorCaption = 105,
     sidNeedsHostVersion = 106,

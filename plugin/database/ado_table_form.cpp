@@ -8,6 +8,7 @@
 #include "plugin/database/table_field_text.h"
 #include "plugin/host_helpers.h"
 #include "plugin/prop_utils.h"
+#include "plugin/ui.h"
 
 #include "base/date_format.h"
 #include "base/date_time.h"
@@ -373,8 +374,36 @@ TADOTableForm::TADOTableForm(TADOForm& owner, db::DatabaseKind databaseKind)
 {
 }
 
+namespace
+{
+
+// Runs every close watch once; a watch may end others meanwhile.
+void notifyClosing(TADOTableForm::Private& p) noexcept
+{
+    while (!p.closeWatchers.empty()) {
+        const auto watch = std::move(p.closeWatchers.front());
+        p.closeWatchers.erase(p.closeWatchers.begin());
+        guarded(watch.second);
+    }
+}
+
+} // namespace
+
+int TADOTableForm::WatchClose(std::function<void()> onClose)
+{
+    const int token = ++d->closeWatchCounter;
+    d->closeWatchers.emplace_back(token, std::move(onClose));
+    return token;
+}
+
+void TADOTableForm::UnwatchClose(int token)
+{
+    std::erase_if(d->closeWatchers, [token](const auto& w) { return w.first == token; });
+}
+
 TADOTableForm::~TADOTableForm()
 {
+    notifyClosing(*d);
     if (d->dataset) {
         d->dataset->events() = db::DatasetEvents();
         d->dataset.reset();
@@ -475,6 +504,7 @@ int TADOTableForm::CurrentGridRow() const
 
 void TADOTableForm::PrepareClose()
 {
+    notifyClosing(*d);
     if (d->autoEdit && d->dataset) {
         try {
             ReadBackRecord(false);

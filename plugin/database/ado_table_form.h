@@ -4,6 +4,7 @@
 #include "db/connection_string.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -252,6 +253,13 @@ public:
         bool ascending = true;
     };
     const std::vector<SortField>& SortList() const;
+
+    // `onClose` runs once when the window is being closed, before it is
+    // freed: whoever shows the table's data outside the window (a popup
+    // list) lets go of it then. The token ends the watch (UnwatchClose);
+    // a watch that ran has ended.
+    int WatchClose(std::function<void()> onClose);
+    void UnwatchClose(int token);
 
     // Runs `line` through the host; the library-wide record-change flag and
     // the per-table click flags use it.

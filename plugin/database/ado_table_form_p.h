@@ -94,6 +94,10 @@ struct TADOTableForm::Private {
 
     // The columns schema of the Table ID, read once per open.
     std::optional<std::vector<db::ColumnInfo>> columnsSchema;
+
+    // Told once when the window closes (WatchClose).
+    std::vector<std::pair<int, std::function<void()>>> closeWatchers;
+    int closeWatchCounter = 0;
 };
 
 // Access to the state for the table object's own files.

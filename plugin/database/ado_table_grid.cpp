@@ -433,12 +433,6 @@ void TADOTableForm::SetFieldProperties(const std::string& field, const std::stri
     });
 }
 
-void TADOTableForm::PopupValueList(
-    const std::string&, const std::string&, const std::string&, const std::string&)
-{
-    throw ActionNotAvailable();
-}
-
 // ---- exports ------------------------------------------------------------------------------
 
 namespace

@@ -11,14 +11,13 @@
 #include "plugin/database/table_field_text.h"
 #include "plugin/prop_utils.h"
 #include "plugin/ui.h"
+#include "plugin/vel_db_navigator.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
-#include <QToolButton>
 #include <QWidget>
 
 #include <map>
@@ -63,8 +62,6 @@ private:
     TableGridWindow& m_owner;
 };
 
-const char* const kNavigatorGlyphs[10]
-    = { "|<", "<", ">", ">|", "+", "-", "^", "\u2713", "x", "\u21bb" };
 constexpr int kNavPanelHeight = 27;
 
 } // namespace
@@ -73,8 +70,7 @@ struct TableGridWindow::Widgets {
     std::unique_ptr<TableWindowWidget> window;
     TVelDBGrid* grid = nullptr; // owned by window
     QWidget* navPanel = nullptr;
-    QWidget* navigator = nullptr;
-    QToolButton* buttons[10] = {};
+    TVelDBNavigator* navigator = nullptr;
     // Date and time pickers by field name; the grid's viewport owns them
     // once they were placed.
     std::map<std::string, QPointer<TVelDBDateTimePicker>> pickers;
@@ -132,60 +128,11 @@ void TableGridWindow::createWindow()
     w->window->hide();
     w->grid = new TVelDBGrid(m_model, w->window.get());
     w->navPanel = new QWidget(w->window.get());
-    w->navigator = new QWidget(w->navPanel);
-    auto* row = new QHBoxLayout(w->navigator);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    const std::vector<std::string> hints = [&] {
-        std::vector<std::string> list;
-        SplitQuotedList(m_table.navigatorHints(), ',', list);
-        return list;
-    }();
-    for (int i = 0; i < 10; ++i) {
-        auto* b = new QToolButton(w->navigator);
-        b->setText(QString::fromUtf8(kNavigatorGlyphs[i]));
-        if (i < static_cast<int>(hints.size()))
-            b->setToolTip(QString::fromStdString(hints[i]));
-        b->setAutoRaise(false);
-        row->addWidget(b);
-        w->buttons[i] = b;
-        QObject::connect(b, &QToolButton::clicked, w->navigator, [this, i] {
-            guarded([&] {
-                switch (i) {
-                case 0:
-                    m_table.First();
-                    break;
-                case 1:
-                    m_table.Prior();
-                    break;
-                case 2:
-                    m_table.Next();
-                    break;
-                case 3:
-                    m_table.Last();
-                    break;
-                case 4:
-                    m_table.Append();
-                    break;
-                case 5:
-                    m_table.DeleteCurrentRecord();
-                    break;
-                case 6:
-                    m_table.dataset().edit();
-                    break;
-                case 7:
-                    m_table.SaveEdits(true);
-                    break;
-                case 8:
-                    m_table.CancelEdits();
-                    break;
-                case 9:
-                    m_table.Requery();
-                    break;
-                }
-            });
-        });
-    }
+    w->navigator = new TVelDBNavigator(m_table, w->navPanel);
+    std::vector<std::string> hints;
+    SplitQuotedList(m_table.navigatorHints(), ',', hints);
+    w->navigator->SetHints(hints);
+    w->navigator->ConfirmDelete = m_confirmDelete;
     TVelDBGrid& g = *w->grid;
     g.CellText = [this](const TGridColumn& column, const db::Value& value) {
         return column.field ? FieldValueText(
@@ -261,14 +208,20 @@ void TableGridWindow::setNavigatorVisible(bool on)
     layoutWindow();
 }
 
+void TableGridWindow::setConfirmDelete(bool on)
+{
+    m_confirmDelete = on;
+    if (w)
+        w->navigator->ConfirmDelete = on;
+}
+
 void TableGridWindow::setNavigatorButtons(unsigned buttons, int width)
 {
     m_navigatorButtons = buttons;
     m_navigatorWidth = width;
     if (!w)
         return;
-    for (int i = 0; i < 10; ++i)
-        w->buttons[i]->setVisible((buttons >> i) & 1u);
+    w->navigator->SetVisibleButtons(buttons);
     layoutWindow();
 }
 

@@ -45,7 +45,8 @@ public:
     // Navigator buttons (bit n: button n of First, Prior, Next, Last,
     // Insert, Delete, Edit, Post, Cancel, Refresh) and width.
     void setNavigatorButtons(unsigned buttons, int width);
-    void setConfirmDelete(bool on) { m_confirmDelete = on; }
+    // The navigator's delete button asks first.
+    void setConfirmDelete(bool on);
     const std::string& savedColumnOrder() const { return m_columnOrder; }
     void setSavedColumnOrder(const std::string& order) { m_columnOrder = order; }
     // Moves and sizes the window to fill its parent (the fit code); false

@@ -168,7 +168,8 @@ TEST(EntryPoints, EditActionAndAboutOnlyAtDesignTime)
     OutputCapture capture;
     design.tqAbout();
     capture.stop();
-    EXPECT_EQ(capture.err().rfind("Ombrexa: Ombrexa v1.6a - ", 0), 0u) << capture.err();
+    // Without a display the about box's caption and version go to standard error.
+    EXPECT_EQ(capture.err(), "About Ombrexa\u2122: Version 1.6a\n");
 }
 
 TEST(EntryPoints, StoredCallsRunUnchangedAtRunTime)
