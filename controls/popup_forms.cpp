@@ -1,6 +1,6 @@
 #include "controls/popup_forms.h"
 
-#include "controls/controls_guard.h"
+#include "gui/guard.h"
 #include "gui/mouse_hook.h"
 
 #include <QApplication>
@@ -72,7 +72,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
         bool consumed = false;
-        guardedControl([&] { consumed = m_form.FilterLoopEvent(watched, e); });
+        guarded([&] { consumed = m_form.FilterLoopEvent(watched, e); });
         return consumed;
     }
 
@@ -290,7 +290,7 @@ bool TPopupListBox::viewportEvent(QEvent* e)
 {
     const bool result = QListView::viewportEvent(e);
     if (e->type() == QEvent::MouseButtonRelease && OnMouseUp)
-        guardedControl(OnMouseUp);
+        guarded(OnMouseUp);
     return result;
 }
 
@@ -325,7 +325,7 @@ TPopupCalendar::TPopupCalendar(QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QCalendarWidget::clicked, this, [this](QDate) {
         if (OnSelect)
-            guardedControl(OnSelect);
+            guarded(OnSelect);
     });
 }
 
