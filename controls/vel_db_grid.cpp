@@ -1,5 +1,7 @@
 #include "controls/vel_db_grid.h"
 
+#include "controls/masked_typing.h"
+
 #include "controls/controls_guard.h"
 #include "controls/grid_draw_p.h"
 #include "db/dataset.h"
@@ -9,10 +11,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 #include <stdexcept>
@@ -499,14 +503,8 @@ void TVelDBGrid::commitEditor()
         return;
     }
     std::string text = (combo ? m_combo->currentText() : m_editor->text()).toStdString();
-    if (!combo && !m_mask.empty()) {
-        const int bad = m_mask.InvalidPosition(text);
-        if (bad >= 0) {
-            // The editor stays open at the position to mend.
-            m_editor->setCursorPosition(bad);
-            throw std::runtime_error("Invalid input value.  Use escape key to abandon changes");
-        }
-    }
+    if (!combo && !m_mask.empty())
+        CheckMaskedText(m_mask, *m_editor);
     const bool changed = text != m_editorStart;
     if (!combo && !m_mask.empty())
         text = m_mask.ValueOf(text);
@@ -591,49 +589,91 @@ bool TVelDBGrid::editorKey(QKeyEvent* event)
     }
     if (m_mask.empty())
         return false;
-    // Masked text keeps its length: typing overwrites a position, erasing
-    // puts the blank character back, and literals are stepped over.
-    QString text = m_editor->text();
-    int pos = m_editor->cursorPosition();
-    const QChar blank = QChar::fromLatin1(m_mask.blank());
-    const auto skipLiterals = [&](int p) {
-        while (p < m_mask.length() && m_mask.IsLiteral(p))
-            ++p;
-        return p;
-    };
-    if (printable) {
-        pos = skipLiterals(pos);
-        const char c = typed.size() == 1 && typed[0].unicode() < 128 ? typed[0].toLatin1() : 0;
-        const char put = c ? m_mask.Typed(pos, c) : 0;
-        if (!put || pos >= text.size())
-            return refuse();
-        text[pos] = QChar::fromLatin1(put);
-        m_editor->setText(text);
-        m_editor->setCursorPosition(skipLiterals(pos + 1));
+    switch (TypeMaskedKey(m_mask, *m_editor, *event, printable)) {
+    case MaskedKey::Refused:
+        return refuse();
+    case MaskedKey::Handled:
         return true;
-    }
-    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
-        if (event->key() == Qt::Key_Backspace) {
-            do
-                --pos;
-            while (pos >= 0 && m_mask.IsLiteral(pos));
-            if (pos < 0)
-                return true;
-        } else {
-            pos = skipLiterals(pos);
-        }
-        if (pos < text.size()) {
-            text[pos] = blank;
-            m_editor->setText(text);
-        }
-        m_editor->setCursorPosition(pos);
-        return true;
+    case MaskedKey::NotHandled:
+        break;
     }
     return false;
 }
 
+std::string TVelDBGrid::CellHint(const QPoint& pos, int* timeoutMs) const
+{
+    if (timeoutMs)
+        *timeoutMs = 0;
+    if (!m_model.ShowTitleHint && !m_model.ShowCellHint)
+        return {};
+    const Hit h = hitTest(pos);
+    if ((h.kind != Hit::Title && h.kind != Hit::Cell) || h.col < 0)
+        return {};
+    const TGridColumn& column = m_model.columns()[static_cast<std::size_t>(h.col)];
+    const bool title = h.kind == Hit::Title;
+    std::string hint;
+    if (title && m_model.ShowTitleHint) {
+        hint = column.fieldName;
+    } else if (m_model.ShowCellHint) {
+        bool wrap = title;
+        std::string text;
+        if (title) {
+            text = column.caption;
+        } else {
+            db::Dataset* ds = dataset();
+            const int recNo = m_topRec + h.row;
+            if (!ds || !ds->active() || !column.field || recNo < 1 || recNo > ds->recordCount())
+                return {};
+            const db::Field& f = *column.field;
+            const db::Value value = ds->recordAt(recNo)[static_cast<std::size_t>(f.index())];
+            const db::FieldType t = f.type();
+            const bool textual = t == db::FieldType::String || t == db::FieldType::FixedChar
+                || t == db::FieldType::Memo || t == db::FieldType::FmtMemo;
+            const bool booleanEdited = t == db::FieldType::Boolean && m_model.BooleanEditor;
+            if ((db::isBlobType(t) && !textual) || booleanEdited)
+                return {};
+            text = textual ? value.asText() : textOf(column, value);
+            wrap = textual;
+        }
+        // A text that fits its cell needs no hint.
+        const QFontMetrics fm(GridQFont(title ? column.titleFont : column.font));
+        const int width = column.width - 4;
+        const int rowHeight = title ? m_model.TitleRowHeight : m_model.RowsHeight;
+        const QString qtext = QString::fromStdString(text);
+        const QRect r = wrap && m_model.WordWrap
+            ? fm.boundingRect(QRect(0, 0, std::max(1, width), 100000), Qt::TextWordWrap, qtext)
+            : QRect(0, 0, fm.horizontalAdvance(qtext), fm.height());
+        if (r.height() + 2 < rowHeight && r.width() < column.width - 2)
+            return {};
+        hint = text;
+    }
+    if (timeoutMs)
+        *timeoutMs = 250 * static_cast<int>(QString::fromStdString(hint).size());
+    return hint;
+}
+
 bool TVelDBGrid::viewportEvent(QEvent* event)
 {
+    if (event->type() == QEvent::ToolTip) {
+        guardedControl([&] {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            int timeout = 0;
+            const std::string hint = CellHint(help->pos(), &timeout);
+            if (hint.empty()) {
+                QToolTip::hideText();
+                return;
+            }
+            // The hint belongs to the hovered cell.
+            const Hit h = hitTest(help->pos());
+            const Layout l = computeLayout();
+            const int top = h.kind == Hit::Title ? 0 : l.titleHeight + h.row * l.rowPitch;
+            const int height = h.kind == Hit::Title ? l.titleHeight : l.rowPitch;
+            const QRect cell(h.colLeft, top, h.colRight - h.colLeft, height);
+            QToolTip::showText(help->globalPos(), QString::fromStdString(hint), viewport(), cell,
+                std::max(timeout, 2000));
+        });
+        return true;
+    }
     return QAbstractScrollArea::viewportEvent(event);
 }
 

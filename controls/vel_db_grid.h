@@ -93,6 +93,11 @@ public:
     int topRecord() const { return m_topRec; }
     // Number of data rows that fit completely.
     int visibleRowCount() const;
+    // The hint over viewport position `pos` with ShowTitleHint or
+    // ShowCellHint: a title's field name, or the full text of a cell (or
+    // title caption) that does not fit; empty for none. `timeoutMs` gets
+    // how long it stays: at least 250 ms a character.
+    std::string CellHint(const QPoint& pos, int* timeoutMs = nullptr) const;
     // How many records the last paint read from the dataset.
     int recordsReadByLastPaint() const { return m_recordsRead; }
 

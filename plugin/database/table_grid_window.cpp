@@ -506,6 +506,24 @@ bool TableGridWindow::valueList(
     return false;
 }
 
+db::FieldType DateTimeEditorKind(
+    db::DatabaseKind databaseKind, const std::string& displayFormat, db::FieldType type)
+{
+    // Access and Excel keep dates and times in date-time columns: their
+    // display format tells which one a column holds.
+    if (type != db::FieldType::DateTime
+        || (databaseKind != db::DatabaseKind::Access && databaseKind != db::DatabaseKind::Excel))
+        return type;
+    const std::string f = upperCase(displayFormat);
+    const bool date = f.find_first_of("CDMY") != std::string::npos;
+    const bool time = f.find_first_of("CHNST") != std::string::npos;
+    if (date && !time)
+        return db::FieldType::Date;
+    if (time && !date)
+        return db::FieldType::Time;
+    return type;
+}
+
 QWidget* TableGridWindow::cellPicker(int col)
 {
     if (!w || col < 0 || col >= static_cast<int>(m_model.columns().size()))
@@ -515,7 +533,12 @@ QWidget* TableGridWindow::cellPicker(int col)
         return nullptr;
     // Dates get a date picker and times a time picker; date-and-time
     // fields are edited as text.
-    const db::FieldType type = c.field->type();
+    db::FieldType type = c.field->type();
+    if (type == db::FieldType::DateTime) {
+        const TFieldPropsRec* p = m_table.FieldProps(c.fieldName, false);
+        type = DateTimeEditorKind(
+            m_table.databaseKind(), p ? p->displayFormat : std::string(), type);
+    }
     if (type != db::FieldType::Date && type != db::FieldType::Time)
         return nullptr;
     QPointer<TVelDBDateTimePicker>& picker = w->pickers[lowerCase(c.fieldName)];

@@ -7,7 +7,9 @@
 
 #include "controls/table_grid_view.h"
 #include "controls/vel_grid_model.h"
+#include "db/connection_string.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,5 +120,11 @@ private:
 
 // The grid side of a table object, created and attached on first use.
 TableGridWindow& GridWindowOf(TADOTableForm& table);
+
+// The editor a date-time column gets: Date or Time for a column of an
+// Access or Excel database whose display format names only dates
+// (C, D, M, Y) or only times (C, H, N, S, T); the type itself otherwise.
+db::FieldType DateTimeEditorKind(
+    db::DatabaseKind databaseKind, const std::string& displayFormat, db::FieldType type);
 
 } // namespace omx

@@ -231,5 +231,31 @@ TEST_F(GridWidget, TheInPlaceEditorKeepsToItsMaskAndValidCharacters)
     EXPECT_EQ(m_ds->fieldByName("name").asString(), "ab-47");
 }
 
+TEST_F(GridWidget, HintsShowFieldNamesAndTextsThatDoNotFit)
+{
+    const int line = m_model.GridLineWidth;
+    const int nameX = m_model.indicatorWidth() + m_model.columns()[0].width + line + 3;
+    const QPoint title(nameX, 3);
+    const QPoint firstRow(nameX, m_model.TitleRowHeight + line + 3);
+    EXPECT_EQ(m_grid->CellHint(firstRow), "") << "hints are off";
+
+    m_model.ShowTitleHint = true;
+    m_model.ShowCellHint = true;
+    m_model.columns()[1].caption = "A caption much too long for its title";
+    int timeout = 0;
+    EXPECT_EQ(m_grid->CellHint(title, &timeout), "name");
+    EXPECT_GE(timeout, 4 * 250);
+    EXPECT_EQ(m_grid->CellHint(firstRow), "") << "\"row 1\" fits";
+
+    m_model.ShowTitleHint = false;
+    EXPECT_EQ(m_grid->CellHint(title, &timeout), "A caption much too long for its title");
+    EXPECT_GE(timeout, 37 * 250);
+    m_model.columns()[1].width = 20;
+    EXPECT_EQ(m_grid->CellHint(firstRow), "row 1");
+    const QPoint boolean(nameX + 20 + line + 3, firstRow.y());
+    m_model.columns()[2].width = 5;
+    EXPECT_EQ(m_grid->CellHint(boolean), "") << "check boxes have no text";
+}
+
 } // namespace
 } // namespace omx

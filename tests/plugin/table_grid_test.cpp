@@ -218,5 +218,27 @@ TEST_F(TableGrid, ShowGridWithoutADisplayReportsTheObject)
     EXPECT_EQ(t.hostObjectName(), "");
 }
 
+TEST(DateTimeEditor, AccessAndExcelColumnsFollowTheirDisplayFormat)
+{
+    using db::FieldType;
+    struct Case {
+        db::DatabaseKind kind;
+        const char* format;
+        FieldType type;
+        FieldType editor;
+    } cases[] = {
+        { db::DatabaseKind::Access, "dd/mm/yyyy", FieldType::DateTime, FieldType::Date },
+        { db::DatabaseKind::Excel, "hh:nn", FieldType::DateTime, FieldType::Time },
+        { db::DatabaseKind::Access, "c", FieldType::DateTime, FieldType::DateTime }, // both
+        { db::DatabaseKind::Access, "dd hh:nn", FieldType::DateTime, FieldType::DateTime },
+        { db::DatabaseKind::Access, "", FieldType::DateTime, FieldType::DateTime },
+        { db::DatabaseKind::Sqlite, "dd/mm/yyyy", FieldType::DateTime,
+            FieldType::DateTime }, // SQLite
+        { db::DatabaseKind::Access, "hh:nn", FieldType::Date, FieldType::Date },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DateTimeEditorKind(c.kind, c.format, c.type), c.editor) << c.format;
+}
+
 } // namespace
 } // namespace omx

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -529,6 +530,25 @@ TEST_F(PreviewFormTest, PanelScrollBarsFollowItsStyle)
     }
     EXPECT_EQ(panel.Form().PreviewPanel->parentWidget(), &panel);
     EXPECT_EQ(panel.Form().PageCount(), 2);
+}
+
+TEST_F(PreviewFormTest, AModalPreviewReturnsWhenClosed)
+{
+    TestReport r(2);
+    r.report.ModalPreview = true;
+    TPreviewForm form;
+    int pagesShown = 0;
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        pagesShown = form.PageCount();
+        modal = form.isModal() && QApplication::activeModalWidget() == &form;
+        form.ExitBtnClick();
+    });
+    form.ShowReport(r.report);
+    EXPECT_EQ(pagesShown, 2);
+    EXPECT_TRUE(modal);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
 // Renders the preview for a person to look at (written to
