@@ -307,6 +307,15 @@ void TTessaryPropertyGrid::DeleteRow(int row)
     m_deleting = false;
 }
 
+void TTessaryPropertyGrid::MoveRow(int fromRow, int toRow)
+{
+    const int from = fromRow - m_fixedRows;
+    const int to = toRow - m_fixedRows;
+    if (from < 0 || from >= m_strings.Count() || to < 0 || to >= m_strings.Count())
+        return;
+    m_strings.Move(from, to);
+}
+
 void TTessaryPropertyGrid::BeginUpdate()
 {
     if (m_updateCount++ == 0)
@@ -422,8 +431,10 @@ bool TTessaryPropertyGrid::EditorShowing() const
 
 void TTessaryPropertyGrid::CommitEditor()
 {
-    if (EditorShowing() && m_editor->isModified())
+    if (EditorShowing() && m_editor->isModified()) {
+        m_editor->checkMask();
         SetEditText(m_col, m_row, m_editor->valueText());
+    }
 }
 
 void TTessaryPropertyGrid::RestoreCurrentRow()

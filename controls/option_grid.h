@@ -106,6 +106,8 @@ public:
     TItemProp& GetItemProp(std::string_view keyName);
     void InvalidateCell(int col, int row);
     void DeleteRow(int row);
+    // Moves a row's line (with its settings) to another row.
+    void MoveRow(int fromRow, int toRow);
     void BeginUpdate();
     void EndUpdate();
 

@@ -4,6 +4,7 @@
 #include "base/string_table.h"
 #include "controls/controls_guard.h"
 #include "controls/grid_draw_p.h"
+#include "controls/masked_typing.h"
 #include "controls/option_grid.h"
 #include "gui/theme_utils.h"
 #include "gui/vel_utils.h"
@@ -267,10 +268,10 @@ void TCustomInplaceEdit::UpdateContents()
         m_activeList = &pickList();
     m_editMask = m_grid.GetEditMask(col, row);
     std::string text = m_grid.GetEditText(col, row);
-    if (!m_editMask.empty())
-        text = EditMask(m_editMask).FormatText(text);
     const int limit = m_grid.GetEditLimit();
     setMaxLength(limit > 0 ? limit : 32767);
+    if (!m_editMask.empty())
+        text = EditMask(m_editMask).FormatText(text);
     setText(QString::fromStdString(text));
     if (m_editStyle == esBoolean || m_editStyle == esColor || m_editStyle == esGradient)
         m_lastPaintedText = text;
@@ -282,6 +283,12 @@ std::string TCustomInplaceEdit::valueText() const
 {
     const std::string edited = text().toStdString();
     return m_editMask.empty() ? edited : EditMask(m_editMask).ValueOf(edited);
+}
+
+void TCustomInplaceEdit::checkMask()
+{
+    if (!m_editMask.empty())
+        CheckMaskedText(EditMask(m_editMask), *this);
 }
 
 QRect TCustomInplaceEdit::buttonArea() const
@@ -571,6 +578,18 @@ void TCustomInplaceEdit::keyPressEvent(QKeyEvent* event)
 {
     bool handled = false;
     guardedControl([&] {
+        if (!m_editMask.empty() && !isReadOnly()) {
+            const QString typed = event->text();
+            const bool printable = !typed.isEmpty() && typed[0].unicode() >= 32
+                && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+            const MaskedKey result = TypeMaskedKey(EditMask(m_editMask), *this, *event, printable);
+            if (result != MaskedKey::NotHandled) {
+                if (result == MaskedKey::Handled)
+                    setModified(true);
+                handled = true;
+                return;
+            }
+        }
         const int key = event->key();
         const auto mods = event->modifiers();
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;

@@ -105,6 +105,9 @@ public:
     void UpdateContents();
     // The editor's value: the edit text read through the edit mask.
     std::string valueText() const;
+    // Raises, with the cursor at the position to mend, when the text does
+    // not fill the edit mask.
+    void checkMask();
 
     TEditStyleEx editStyle() const { return m_editStyle; }
     // The pick list while the row's style is esPickList, else null.

@@ -1,5 +1,7 @@
 #include "controls/vel_db_grid.h"
 
+#include "controls/masked_typing.h"
+
 #include "controls/controls_guard.h"
 #include "controls/grid_draw_p.h"
 #include "db/dataset.h"
@@ -501,14 +503,8 @@ void TVelDBGrid::commitEditor()
         return;
     }
     std::string text = (combo ? m_combo->currentText() : m_editor->text()).toStdString();
-    if (!combo && !m_mask.empty()) {
-        const int bad = m_mask.InvalidPosition(text);
-        if (bad >= 0) {
-            // The editor stays open at the position to mend.
-            m_editor->setCursorPosition(bad);
-            throw std::runtime_error("Invalid input value.  Use escape key to abandon changes");
-        }
-    }
+    if (!combo && !m_mask.empty())
+        CheckMaskedText(m_mask, *m_editor);
     const bool changed = text != m_editorStart;
     if (!combo && !m_mask.empty())
         text = m_mask.ValueOf(text);
@@ -593,43 +589,13 @@ bool TVelDBGrid::editorKey(QKeyEvent* event)
     }
     if (m_mask.empty())
         return false;
-    // Masked text keeps its length: typing overwrites a position, erasing
-    // puts the blank character back, and literals are stepped over.
-    QString text = m_editor->text();
-    int pos = m_editor->cursorPosition();
-    const QChar blank = QChar::fromLatin1(m_mask.blank());
-    const auto skipLiterals = [&](int p) {
-        while (p < m_mask.length() && m_mask.IsLiteral(p))
-            ++p;
-        return p;
-    };
-    if (printable) {
-        pos = skipLiterals(pos);
-        const char c = typed.size() == 1 && typed[0].unicode() < 128 ? typed[0].toLatin1() : 0;
-        const char put = c ? m_mask.Typed(pos, c) : 0;
-        if (!put || pos >= text.size())
-            return refuse();
-        text[pos] = QChar::fromLatin1(put);
-        m_editor->setText(text);
-        m_editor->setCursorPosition(skipLiterals(pos + 1));
+    switch (TypeMaskedKey(m_mask, *m_editor, *event, printable)) {
+    case MaskedKey::Refused:
+        return refuse();
+    case MaskedKey::Handled:
         return true;
-    }
-    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
-        if (event->key() == Qt::Key_Backspace) {
-            do
-                --pos;
-            while (pos >= 0 && m_mask.IsLiteral(pos));
-            if (pos < 0)
-                return true;
-        } else {
-            pos = skipLiterals(pos);
-        }
-        if (pos < text.size()) {
-            text[pos] = blank;
-            m_editor->setText(text);
-        }
-        m_editor->setCursorPosition(pos);
-        return true;
+    case MaskedKey::NotHandled:
+        break;
     }
     return false;
 }

@@ -31,4 +31,16 @@ QSize captionSize(const QFontMetrics& metrics, const QString& text, bool prefix)
     return QSize(width, int(lines.size()) * metrics.height());
 }
 
+QChar acceleratorOf(const QString& caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&')
+            continue;
+        if (caption[i + 1] != '&')
+            return caption[i + 1];
+        ++i;
+    }
+    return {};
+}
+
 } // namespace omx::detail

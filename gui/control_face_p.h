@@ -39,6 +39,9 @@ QString withoutPrefix(const QString& text);
 // The size a caption takes: lines of whole-pixel advances (tabs expanded),
 // one font height per line; accelerator marks are not counted.
 QSize captionSize(const QFontMetrics& metrics, const QString& text, bool prefix = true);
+// The caption's accelerator character (after a single "&"), or a null
+// character when it has none.
+QChar acceleratorOf(const QString& caption);
 // Qt's text flags for the class library's accelerator setting.
 inline int prefixFlag(bool prefix)
 {

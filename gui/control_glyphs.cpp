@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace omx::detail
 {
 
@@ -32,18 +34,24 @@ QImage roundSign(QColor disc, bool exclamation)
 
 QImage closeStrip()
 {
+    // Olive marks the transparent background, as in the glyph strips.
     constexpr int cell = 11;
-    QImage image(cell * 4, cell, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image(cell * 4, cell, QImage::Format_RGB32);
+    image.fill(QColor(128, 128, 0));
     QPainter p(&image);
     const QColor colours[4]
         = { QColor(96, 96, 96), QColor(180, 180, 180), QColor(0, 0, 0), QColor(200, 40, 40) };
     for (int i = 0; i < 4; ++i) {
         const int x = i * cell;
-        p.setPen(QPen(colours[i], 1.6, Qt::SolidLine, Qt::RoundCap));
-        p.setRenderHint(QPainter::Antialiasing);
-        p.drawLine(QPointF(x + 2.5, 2.5), QPointF(x + 8.5, 8.5));
-        p.drawLine(QPointF(x + 8.5, 2.5), QPointF(x + 2.5, 8.5));
+        for (int k = 2; k <= 8; ++k) {
+            // Two-pixel diagonals, drawn without smoothing so that no pixel
+            // mixes with the transparent colour.
+            for (int d = 0; d <= 1; ++d) {
+                const int y = std::min(k + d, 8);
+                image.setPixel(x + k, y, colours[i].rgb());
+                image.setPixel(x + 10 - k, y, colours[i].rgb());
+            }
+        }
     }
     return image;
 }

@@ -2,7 +2,8 @@
 
 // The small pictures the panels show, drawn once per process: the warning
 // glyph of the header panel, the information glyph of the help box and the
-// help box's close cross (a strip of four cells: up, disabled, down, hover).
+// help box's close cross (a strip of four 11 x 11 cells: up, disabled, down,
+// hover; olive is transparent).
 
 #include <QImage>
 

@@ -2,11 +2,11 @@
 
 #include "gui/control_face_p.h"
 #include "gui/control_glyphs_p.h"
+#include "gui/glyph_buttons.h"
 #include "gui/tessary_palette.h"
 #include "gui/theme_utils.h"
 
 #include <QEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace omx
@@ -16,66 +16,6 @@ namespace
 {
 
 constexpr int kButtonSize = 11;
-
-// The glyph-only close button: the strip's up cell, its down cell while
-// pressed and its fourth cell under the mouse (enter and leave events).
-class CloseButton : public QWidget
-{
-public:
-    CloseButton(QWidget* parent, std::function<void()> clicked)
-        : QWidget(parent)
-        , m_clicked(std::move(clicked))
-    {
-        resize(kButtonSize, kButtonSize);
-        setToolTip("Hide Help Box");
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        int cell = 0;
-        if (!isEnabled())
-            cell = 1;
-        else if (m_pressed && m_mouseIn)
-            cell = 2;
-        else if (m_mouseIn)
-            cell = 3;
-        QPainter(this).drawImage(QPoint(0, 0), detail::helpBoxCloseGlyphs(),
-            QRect(cell * kButtonSize, 0, kButtonSize, kButtonSize));
-    }
-    void enterEvent(QEnterEvent*) override
-    {
-        m_mouseIn = true;
-        update();
-    }
-    void leaveEvent(QEvent*) override
-    {
-        m_mouseIn = false;
-        update();
-    }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton) {
-            m_pressed = true;
-            update();
-        }
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        const bool wasPressed = m_pressed;
-        m_pressed = false;
-        update();
-        if (wasPressed && event->button() == Qt::LeftButton
-            && rect().contains(event->position().toPoint()) && m_clicked)
-            m_clicked();
-    }
-
-private:
-    std::function<void()> m_clicked;
-    bool m_mouseIn = false;
-    bool m_pressed = false;
-};
 
 void polyline(QPainter& painter, std::initializer_list<QPoint> points, Color color)
 {
@@ -98,7 +38,18 @@ TTessaryHelpBox::TTessaryHelpBox(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_button = new CloseButton(this, [this] { closeButtonClicked(); });
+    m_button = new TTessarySpeedButton(this);
+    m_button->SetKind(TTessaryButtonKinds::tqkGlyphOnly);
+    m_button->setGeometry(0, 4, kButtonSize, kButtonSize);
+    TGlyphBitmap strip { detail::helpBoxCloseGlyphs() };
+    strip.FixedTransparent = true;
+    strip.FixedColor = clOlive;
+    m_button->SetGlyph(strip);
+    m_button->SetNumGlyphs(4);
+    m_button->setToolTip("Hide Help Box");
+    // The button sits on the body: it takes the body's colour.
+    m_button->SetButtonColor(IsHiColorDisplay ? rgbColor(255, 255, 225) : clInfoBk);
+    m_button->OnClick = [this] { closeButtonClicked(); };
     m_button->hide();
     realign();
 }

@@ -13,6 +13,8 @@
 namespace omx
 {
 
+class TTessarySpeedButton;
+
 class TTessaryHelpBox : public QWidget
 {
 public:
@@ -23,7 +25,7 @@ public:
     bool CloseBtn() const { return m_closeBtn; }
     void setCloseBtn(bool on);
     // The close button (owned; visible only with CloseBtn).
-    QWidget* closeButton() const { return m_button; }
+    TTessarySpeedButton* closeButton() const { return m_button; }
     // Hides the box, then fires OnCloseBtnClick (what the close button does).
     void closeButtonClicked();
     std::function<void()> OnCloseBtnClick;
@@ -47,7 +49,7 @@ private:
 
     std::string m_caption;
     bool m_closeBtn = false;
-    QWidget* m_button = nullptr;
+    TTessarySpeedButton* m_button = nullptr;
 };
 
 } // namespace omx

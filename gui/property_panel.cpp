@@ -152,10 +152,21 @@ void TTessaryPropertyPanel::updateShortcut()
     if (!m_focusControl || !m_showAccelChar || key.isEmpty())
         return;
     m_shortcut = new QShortcut(key, this);
-    QObject::connect(m_shortcut, &QShortcut::activated, this, [this] {
-        if (isEnabled() && m_focusControl && m_focusControl->isEnabled())
-            m_focusControl->setFocus(Qt::ShortcutFocusReason);
-    });
+    const QChar accelerator = detail::acceleratorOf(QString::fromStdString(m_caption));
+    QObject::connect(
+        m_shortcut, &QShortcut::activated, this, [this, accelerator] { DialogChar(accelerator); });
+}
+
+bool TTessaryPropertyPanel::DialogChar(QChar key)
+{
+    const QChar accelerator = detail::acceleratorOf(QString::fromStdString(m_caption));
+    if (!isEnabled() || !m_showAccelChar || accelerator.isNull()
+        || key.toLower() != accelerator.toLower())
+        return false;
+    if (m_focusControl && m_focusControl->isEnabled()
+        && m_focusControl->focusPolicy() != Qt::NoFocus)
+        m_focusControl->setFocus(Qt::ShortcutFocusReason);
+    return true;
 }
 
 QRect TTessaryPropertyPanel::clientArea() const

@@ -53,6 +53,11 @@ public:
     // forgotten when it is destroyed).
     QWidget* FocusControl() const { return m_focusControl; }
     void setFocusControl(QWidget* control);
+    // A typed accelerator: true (consumed) when the panel is enabled,
+    // ShowAccelChar is on and `key` is the caption's accelerator (case
+    // ignored); the focus control then takes the focus when it can. Alt and
+    // the accelerator reach it through a window shortcut.
+    bool DialogChar(QChar key);
 
     // Where children go (also the contents margins).
     QRect clientArea() const;

@@ -6,7 +6,7 @@
 // (default: the system temporary folder) and reports:
 //  - reading the keys alone, opening the table as a dataset and reaching the
 //    first record (medians of five alternated runs), and moving to the last
-//    record;
+//    record (which reads the rest of the keys);
 //  - the process's peak memory with the table open;
 //  - walking every record through the dataset (reading every field as text)
 //    against the sqlite3 shell printing the whole table to /dev/null, in the
@@ -303,7 +303,8 @@ int main(int argc, char** argv)
         std::printf("rows                      %ld (keys read: %ld)\n", rows, keys);
         std::printf("read keys alone           %8.3f s\n", keyRead);
         std::printf("open table + first record %8.3f s   (%s)\n", open, firstName.c_str());
-        std::printf("  beyond the key read     %8.3f s\n", open - keyRead);
+        // The open counts the rows; the keys are read as records are reached.
+        std::printf("  against the key read    %8.2f x\n", open / keyRead);
         std::printf("move to last record       %8.4f s   (%s)\n", last, lastName.c_str());
         std::printf("peak memory, table open   %8.1f MB   (connection alone %.1f MB)\n",
             openKb / 1024.0, baseKb / 1024.0);

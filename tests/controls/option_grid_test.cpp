@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -216,6 +217,12 @@ TEST_F(OptionGrid, CellTextsRoundTripKeysAndValues)
 
     m_grid->SetCell(0, 1, "TextColor");
     EXPECT_EQ(m_grid->Strings().Get(0), "TextColor=Red");
+
+    m_grid->GetItemProp(1).SetKeyDesc("Text colour");
+    m_grid->MoveRow(1, 3);
+    EXPECT_EQ(m_grid->GetKey(3), "TextColor");
+    EXPECT_EQ(m_grid->GetItemProp(3).KeyDesc(), "Text colour");
+    EXPECT_EQ(m_grid->GetKey(1), "Visible");
 }
 
 TEST_F(OptionGrid, InsertRowFillsAnEmptyCurrentRowElseInsertsOrAppends)
@@ -436,6 +443,34 @@ TEST_F(OptionGrid, EnterCommitsEscapeRestores)
     EXPECT_EQ(editor->text(), "Right");
 }
 
+TEST_F(OptionGrid, EditMasksKeepTheirPositions)
+{
+    m_grid->Strings().Put(3, "Code=123-45");
+    m_grid->GetItemProp(4).SetEditMask("000-00;1;_");
+    TCustomInplaceEdit* editor = edit(4);
+    EXPECT_EQ(editor->text(), "123-45");
+    editor->setCursorPosition(0);
+    typeText(editor, "9x87");
+    EXPECT_EQ(editor->text(), "987-45"); // the letter is refused, the literal stepped over
+    sendKey(editor, Qt::Key_Backspace);
+    EXPECT_EQ(editor->text(), "98_-45"); // the blank comes back
+    editor->setCursorPosition(5);
+    EXPECT_THROW(m_grid->CommitEditor(), std::runtime_error); // a required digit is missing
+    EXPECT_EQ(editor->cursorPosition(), 2);
+    EXPECT_EQ(m_grid->GetValue("Code"), "123-45");
+    typeText(editor, "7");
+    sendKey(editor, Qt::Key_Return);
+    EXPECT_EQ(m_grid->GetValue("Code"), "987-45");
+
+    m_grid->SetValue("Code", "98745");
+    m_grid->GetItemProp(4).SetEditMask("000-00;0;_");
+    EXPECT_EQ(editor->text(), "987-45");
+    editor->setCursorPosition(0);
+    typeText(editor, "11");
+    sendKey(editor, Qt::Key_Return);
+    EXPECT_EQ(m_grid->GetValue("Code"), "11745"); // literals are not saved
+}
+
 TEST_F(OptionGrid, ArrowsMoveBetweenRowsAndColumns)
 {
     TCustomInplaceEdit* editor = edit(1);
@@ -552,6 +587,14 @@ TEST_F(OptionGrid, TabLeavesTheGridAfterValidation)
     EXPECT_EQ(seen.back(), "1:3:Align=Center");
     EXPECT_TRUE(m_next->hasFocus());
     EXPECT_EQ(m_grid->GetValue("Align"), "Center");
+
+    // Backtab leaves the grid too, rather than bouncing between it and its editor.
+    editor = edit(3);
+    sendKey(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_NE(QApplication::focusWidget(), m_grid);
+    EXPECT_FALSE(m_grid->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_FALSE(m_grid->EditorShowing());
 }
 
 class OptionGridPickList : public OptionGrid
@@ -594,6 +637,19 @@ TEST_F(OptionGridPickList, OpensOnTheItemOfTheCellAndChoosesWithKeys)
     EXPECT_FALSE(m_editor->listVisible());
     EXPECT_EQ(m_grid->GetValue("Align"), "Left");
     EXPECT_EQ(m_grid->Row(), 3); // the keys stayed with the list
+}
+
+TEST_F(OptionGridPickList, OpensAboveTheEditorAtTheBottomOfTheScreen)
+{
+    const QRect screen = m_editor->screen()->geometry();
+    const int editorBottom = m_editor->mapToGlobal(QPoint(0, m_editor->height())).y();
+    m_window.move(m_window.x(), m_window.y() + (screen.bottom() - editorBottom) - 5);
+    QApplication::processEvents();
+    const QPoint editorTop = m_editor->mapToGlobal(QPoint(0, 0));
+    ASSERT_GT(editorTop.y() + m_editor->height() + 30, screen.bottom());
+    m_editor->DropDown();
+    EXPECT_EQ(list().geometry().bottom() + 1, editorTop.y());
+    EXPECT_EQ(list().x(), editorTop.x());
 }
 
 TEST_F(OptionGridPickList, EnterWithNothingSelectedKeepsTheText)

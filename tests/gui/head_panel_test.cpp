@@ -5,6 +5,7 @@
 
 #include "widget_test_util.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -162,6 +163,42 @@ TEST(HeadPanel, FocusControlIsForgottenWhenFreed)
     EXPECT_EQ(panel.FocusControl(), edit.get());
     edit.reset();
     EXPECT_EQ(panel.FocusControl(), nullptr);
+}
+
+TEST(HeadPanel, AcceleratorMovesTheFocusToTheFocusControl)
+{
+    QWidget window;
+    auto* panel = new TVelHeadPanel(&window);
+    auto* edit = new QLineEdit(&window);
+    auto* other = new QLineEdit(&window);
+    panel->setCaption("Table &name");
+    panel->setFocusControl(edit);
+    window.show();
+    window.activateWindow();
+    other->setFocus();
+
+    struct Case {
+        QChar key;
+        bool enabled;
+        bool showAccel;
+        bool consumed;
+    };
+    const Case cases[] = {
+        { 'x', true, true, false },
+        { 'n', true, false, false },
+        { 'n', false, true, false },
+        { 'N', true, true, true },
+    };
+    for (const Case& c : cases) {
+        panel->setEnabled(c.enabled);
+        panel->setShowAccelChar(c.showAccel);
+        EXPECT_EQ(panel->DialogChar(c.key), c.consumed) << c.key.toLatin1();
+        EXPECT_EQ(window.focusWidget() == edit, c.consumed) << c.key.toLatin1();
+    }
+    // "&&" is a plain ampersand, not an accelerator.
+    panel->setCaption("Fish && chips");
+    EXPECT_FALSE(panel->DialogChar('&'));
+    EXPECT_FALSE(panel->DialogChar('c'));
 }
 
 TEST(GradientPanel, GradientRunsFromColourToColor2)

@@ -1,5 +1,6 @@
 #include "gui/help_box.h"
 
+#include "gui/glyph_buttons.h"
 #include "gui/tessary_palette.h"
 #include "gui/theme_utils.h"
 
@@ -90,10 +91,13 @@ TEST(HelpBox, CloseButtonHidesTheBoxThenFiresTheEvent)
         hiddenFirst = box.isHidden();
         ++fired;
     };
-    QWidget& button = *box.closeButton();
-    const QImage plain = button.grab().toImage();
+    TTessarySpeedButton& button = *box.closeButton();
+    EXPECT_EQ(button.Kind(), TTessaryButtonKinds::tqkGlyphOnly);
+    EXPECT_EQ(button.NumGlyphs(), 4);
+    const QImage plain = button.PaintFace();
+    EXPECT_EQ(pixelAt(plain, 0, 0), kBody); // no grey square on the body
     test::hover(button, true);
-    EXPECT_NE(button.grab().toImage(), plain); // lit under the mouse
+    EXPECT_NE(button.PaintFace(), plain); // the hover cell under the mouse
     test::click(button, QPoint(5, 5));
     EXPECT_EQ(fired, 1);
     EXPECT_TRUE(hiddenFirst);

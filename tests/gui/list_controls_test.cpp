@@ -4,7 +4,9 @@
 
 #include "widget_test_util.h"
 
+#include <QAbstractItemDelegate>
 #include <QPainter>
+#include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,28 @@ TEST_F(ListPaint, SelectionIsHighlightedOnlyWithShowSelection)
     test::saveShot(list, "list_selected");
     list.setShowSelection(false);
     EXPECT_EQ(pixelAt(paint(), inSelected.x(), inSelected.y()), rgbColor(250, 240, 200));
+}
+
+TEST_F(ListPaint, FocusRectangleOnlyWithShowFocusRectAndWithoutExtendedDraw)
+{
+    // The item that has the focus, drawn alone; its corner pixel is black
+    // when the dotted focus rectangle is drawn.
+    auto focusDrawn = [&] {
+        QImage image(120, 18, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 120, 18);
+        option.state = QStyle::State_Enabled | QStyle::State_HasFocus;
+        option.font = list.font();
+        list.itemDelegate()->paint(&painter, option, list.model()->index(0, 0));
+        painter.end();
+        return pixelAt(image, 0, 0) == clBlack && pixelAt(image, 1, 0) != clBlack;
+    };
+    EXPECT_FALSE(focusDrawn());
+    list.setShowFocusRect(true);
+    EXPECT_TRUE(focusDrawn());
+    list.setExtendedDraw(true);
+    EXPECT_FALSE(focusDrawn());
 }
 
 TEST_F(ListPaint, OwnerDrawingGetsEachItemAndItsSelection)

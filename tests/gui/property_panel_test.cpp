@@ -2,6 +2,8 @@
 
 #include "widget_test_util.h"
 
+#include <QLineEdit>
+
 #include <gtest/gtest.h>
 
 namespace omx
@@ -104,6 +106,17 @@ TEST_F(PropertyPanel, VerticalBandAndLineUnderIt)
     EXPECT_EQ(pixelAt(face, 2, bandBottom + 2), ColorToRGB(clWindow));
     EXPECT_EQ(pixelAt(face, 190, 3), ColorToRGB(clWindow)); // beyond the band
     EXPECT_EQ(pixelAt(face, 0, 60), ColorToRGB(clBtnShadow));
+}
+
+TEST_F(PropertyPanel, AcceleratorMovesTheFocusToTheFocusControl)
+{
+    QLineEdit edit;
+    edit.show();
+    panel.setFocusControl(&edit);
+    EXPECT_FALSE(panel.DialogChar('t'));
+    EXPECT_TRUE(panel.DialogChar('l'));
+    edit.setEnabled(false);
+    EXPECT_TRUE(panel.DialogChar('L')); // consumed even when the control cannot take it
 }
 
 TEST_F(PropertyPanel, DisabledTextIsGray)
