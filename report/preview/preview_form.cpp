@@ -330,6 +330,11 @@ void TPreviewForm::ShowReport(TfrReport& report)
     CurPage = std::clamp(report.InitialPage, 1, std::max(1, PageCount()));
     updatePageLabel();
     scrollToCurrent();
+    // The window opens maximized. Without a window manager (a bare X
+    // server) the state alone changes nothing, so the window also takes
+    // the screen's free area.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
     if (report.ModalPreview)
         exec();
