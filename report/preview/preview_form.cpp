@@ -713,7 +713,7 @@ bool TPreviewForm::handleKey(QKeyEvent* event)
         return true;
     case Qt::Key_Space:
         if (PageCount() > 0)
-            popupZoomMenu(mapToGlobal(PBox->geometry().topLeft()));
+            popupZoomMenu(ZoomBtn->mapToGlobal(QPoint(0, ZoomBtn->height())));
         return true;
     case Qt::Key_Escape:
         ExitBtnClick();
