@@ -1,5 +1,7 @@
 #include "gui/control_face_p.h"
 
+#include <QKeySequence>
+#include <QShortcut>
 #include <QStringList>
 
 #include <algorithm>
@@ -41,6 +43,33 @@ QChar acceleratorOf(const QString& caption)
         ++i;
     }
     return {};
+}
+
+QShortcut* newAcceleratorShortcut(QWidget& owner, QShortcut* old, const std::string& caption,
+    QWidget* focusControl, bool showAccelChar, std::function<void(QChar)> activated)
+{
+    delete old;
+    const QString text = QString::fromStdString(caption);
+    const QKeySequence key = QKeySequence::mnemonic(text);
+    if (!focusControl || !showAccelChar || key.isEmpty())
+        return nullptr;
+    auto* shortcut = new QShortcut(key, &owner);
+    const QChar accelerator = acceleratorOf(text);
+    QObject::connect(shortcut, &QShortcut::activated, &owner,
+        [activated = std::move(activated), accelerator] { activated(accelerator); });
+    return shortcut;
+}
+
+bool focusByAccelerator(const QWidget& owner, const std::string& caption, bool showAccelChar,
+    QWidget* focusControl, QChar key)
+{
+    const QChar accelerator = acceleratorOf(QString::fromStdString(caption));
+    if (!owner.isEnabled() || !showAccelChar || accelerator.isNull()
+        || key.toLower() != accelerator.toLower())
+        return false;
+    if (focusControl && focusControl->isEnabled() && focusControl->focusPolicy() != Qt::NoFocus)
+        focusControl->setFocus(Qt::ShortcutFocusReason);
+    return true;
 }
 
 } // namespace omx::detail

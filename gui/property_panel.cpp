@@ -146,27 +146,13 @@ void TTessaryPropertyPanel::setFocusControl(QWidget* control)
 
 void TTessaryPropertyPanel::updateShortcut()
 {
-    delete m_shortcut;
-    m_shortcut = nullptr;
-    const QKeySequence key = QKeySequence::mnemonic(QString::fromStdString(m_caption));
-    if (!m_focusControl || !m_showAccelChar || key.isEmpty())
-        return;
-    m_shortcut = new QShortcut(key, this);
-    const QChar accelerator = detail::acceleratorOf(QString::fromStdString(m_caption));
-    QObject::connect(
-        m_shortcut, &QShortcut::activated, this, [this, accelerator] { DialogChar(accelerator); });
+    m_shortcut = detail::acceleratorShortcut(
+        *this, m_shortcut, m_caption, m_focusControl, m_showAccelChar);
 }
 
 bool TTessaryPropertyPanel::DialogChar(QChar key)
 {
-    const QChar accelerator = detail::acceleratorOf(QString::fromStdString(m_caption));
-    if (!isEnabled() || !m_showAccelChar || accelerator.isNull()
-        || key.toLower() != accelerator.toLower())
-        return false;
-    if (m_focusControl && m_focusControl->isEnabled()
-        && m_focusControl->focusPolicy() != Qt::NoFocus)
-        m_focusControl->setFocus(Qt::ShortcutFocusReason);
-    return true;
+    return detail::focusByAccelerator(*this, m_caption, m_showAccelChar, m_focusControl, key);
 }
 
 QRect TTessaryPropertyPanel::clientArea() const
