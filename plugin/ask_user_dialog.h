@@ -9,49 +9,22 @@
 // (report/preview/ask_user_dialog.h); this one lives in omx::plugin so that
 // a library may carry both.
 
-#include <QDialog>
+#include "gui/alert_dialog.h"
 
 #include <string>
-
-class QLabel;
-class QPushButton;
 
 namespace omx::plugin
 {
 
-class TAskUserDialog : public QDialog
+class TAskUserDialog : public TAlertDialog
 {
 public:
-    // Modal results, as the class library numbers them.
-    static constexpr int mrCancel = 2;
-    static constexpr int mrYes = 6;
-    static constexpr int mrNo = 7;
-
     explicit TAskUserDialog(QWidget* parent = nullptr);
 
-    // Sets the caption, the prompt and the button captions and lays the
-    // dialog out: an empty `noCaption` leaves one button, an empty
-    // `cancelCaption` two (`cancelCaption` counts only with a no caption).
-    void Arrange(const std::string& caption, const std::string& prompt,
-        const std::string& yesCaption, const std::string& noCaption,
-        const std::string& cancelCaption);
-
-    // The button Escape presses (the no button with two buttons, the cancel
-    // button with three); null with one button.
-    QPushButton* cancelRole() const;
-
-    QLabel* Prompt;
-    QLabel* Image;
-    QPushButton* YesButton;
-    QPushButton* NoButton;
-    QPushButton* CancelButton;
-
 protected:
+    // Escape presses the cancel-role button; with one button it does
+    // nothing (the close box still closes the dialog).
     void keyPressEvent(QKeyEvent* event) override;
-    void reject() override;
-
-private:
-    bool m_noIsCancel = true;
 };
 
 // Shows the dialog modally, owned by the active window, and answers its

@@ -23,89 +23,9 @@ std::string ImageDir;
 std::string DatabaseDir;
 std::string ReportDir;
 
-namespace
-{
-
-constexpr int kButtonWidth = 69;
-constexpr int kButtonHeight = 25;
-
-} // namespace
-
 TAskUserDialog::TAskUserDialog(QWidget* parent)
-    : QDialog(parent,
-        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-            | Qt::WindowCloseButtonHint)
+    : TAlertDialog(parent, QStyle::SP_MessageBoxQuestion)
 {
-    setFont(QFont(QString::fromStdString(SubstituteFontName("Arial")), 8));
-    Image = new QLabel(this);
-    Image->setGeometry(8, 8, 32, 32);
-    Image->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
-    Prompt = new QLabel(this);
-    Prompt->move(48, 8);
-    Prompt->setTextFormat(Qt::PlainText);
-    YesButton = new QPushButton(this);
-    NoButton = new QPushButton(this);
-    CancelButton = new QPushButton(this);
-    for (QPushButton* b : { YesButton, NoButton, CancelButton })
-        b->resize(kButtonWidth, kButtonHeight);
-    YesButton->setDefault(true);
-    connect(YesButton, &QPushButton::clicked, this, [this] { done(mrYes); });
-    connect(NoButton, &QPushButton::clicked, this, [this] { done(mrNo); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
-}
-
-void TAskUserDialog::Arrange(const std::string& caption, const std::string& prompt,
-    const std::string& first, const std::string& second, const std::string& third)
-{
-    setWindowTitle(QString::fromStdString(caption));
-    QString text = QString::fromStdString(prompt);
-    text.replace(u'|', u'\n');
-    Prompt->setText(text);
-    Prompt->adjustSize();
-
-    // The shorter of prompt and picture is centred on the taller.
-    if (Prompt->height() < Image->height())
-        Prompt->move(Prompt->x(), Image->y() + Image->height() / 2 - Prompt->height() / 2);
-    else
-        Image->move(Image->x(), Prompt->y() + Prompt->height() / 2 - Image->height() / 2);
-
-    const bool hasThird = !third.empty();
-    const bool hasSecond = !second.empty();
-    const int buttonsNeed = hasThird ? 3 * kButtonWidth + 24
-        : hasSecond                  ? 2 * kButtonWidth + 20
-                                     : kButtonWidth + 16;
-    const int w = std::max(buttonsNeed, Image->width() + Prompt->width() + 24);
-    const int h = std::max(Image->y() + Image->height(), Prompt->y() + Prompt->height())
-        + kButtonHeight + 24;
-    setFixedSize(w, h);
-
-    YesButton->setText(QString::fromStdString(first));
-    NoButton->setText(QString::fromStdString(second));
-    CancelButton->setText(QString::fromStdString(third));
-    const int top = h - kButtonHeight - 8;
-    if (hasThird) {
-        NoButton->move((w - kButtonWidth) / 2, top);
-        YesButton->move(NoButton->x() - 4 - kButtonWidth, top);
-        CancelButton->move(NoButton->x() + kButtonWidth + 4, top);
-        m_noIsCancel = false;
-        NoButton->show();
-        CancelButton->show();
-    } else if (hasSecond) {
-        YesButton->move(w / 2 - 4 - kButtonWidth, top);
-        NoButton->move(w / 2 + 4, top);
-        NoButton->show();
-        CancelButton->hide();
-    } else {
-        YesButton->move((w - kButtonWidth) / 2, top);
-        NoButton->hide();
-        CancelButton->hide();
-    }
-}
-
-void TAskUserDialog::reject()
-{
-    // The close box and Escape give the cancel result.
-    done(mrCancel);
 }
 
 int AskUser(const std::string& caption, const std::string& prompt, const std::string& first,

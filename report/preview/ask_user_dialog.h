@@ -3,7 +3,7 @@
 // The designer's alert dialog: a self-sizing message box with one to three
 // buttons, and the designer's small utility routines.
 
-#include <QDialog>
+#include "gui/alert_dialog.h"
 
 #include <string>
 #include <vector>
@@ -15,32 +15,10 @@ class QWidget;
 namespace omx
 {
 
-class TAskUserDialog : public QDialog
+class TAskUserDialog : public TAlertDialog
 {
 public:
-    // Modal results, as the class library numbers them.
-    static constexpr int mrCancel = 2;
-    static constexpr int mrYes = 6;
-    static constexpr int mrNo = 7;
-
     explicit TAskUserDialog(QWidget* parent = nullptr);
-
-    // Sets the texts and lays the dialog out for the buttons given (empty
-    // second or third: fewer buttons).
-    void Arrange(const std::string& caption, const std::string& prompt, const std::string& first,
-        const std::string& second, const std::string& third);
-
-    QLabel* Prompt;
-    QLabel* Image;
-    QPushButton* YesButton;
-    QPushButton* NoButton;
-    QPushButton* CancelButton;
-
-protected:
-    void reject() override;
-
-private:
-    bool m_noIsCancel = true;
 };
 
 // Shows the dialog; the result is the modal result (6 first button, 7
