@@ -5,12 +5,17 @@
 // band of six fields, a group footer with SUM and "Page N of M" in the page
 // footer (two passes).
 
+#include "base/variant.h"
 #include "db/connection.h"
+#include "db/dataset.h"
 #include "db/value.h"
+#include "report/data_source.h"
 #include "report/model.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace omx::bench
 {
@@ -84,5 +89,55 @@ inline void buildReport(TfrReport& report)
     addBand(page, btPageFooter, 790, 16, "PageFooter1", flBandOnFirstPage | flBandOnLastPage);
     addMemo(page, 36, 792, 200, "Page [PAGE#] of [TOTALPAGES]");
 }
+
+// The orders table in a private folder, opened in report order, with the
+// report's data source over it; the folder goes with the object.
+class OrdersData
+{
+public:
+    OrdersData(const std::string& name, int records)
+        : Folder(std::filesystem::temp_directory_path() / (name + std::to_string(getpid())))
+    {
+        std::filesystem::create_directories(Folder);
+        const std::string dbPath = Folder + "/orders.sqlite";
+        if (FILE* f = std::fopen(dbPath.c_str(), "w"))
+            std::fclose(f);
+        m_connection.open(dbPath);
+        makeTable(m_connection, records);
+        m_orders.openQuery("SELECT * FROM Orders ORDER BY Customer, Id");
+        m_source.Name = "Orders";
+        m_source.SetDataSet(&m_orders);
+    }
+    ~OrdersData()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(Folder, ec);
+    }
+    OrdersData(const OrdersData&) = delete;
+    OrdersData& operator=(const OrdersData&) = delete;
+
+    // Points the report at the orders and the preparation date and builds
+    // the orders report into it.
+    void bind(TfrReport& report)
+    {
+        report.ShowProgress = false;
+        report.OnCreateDataset = [this](const std::string& name, TfrDataset*& ds) {
+            if (name == "Orders")
+                ds = &m_source;
+        };
+        report.OnGetValue = [&report](const std::string& name, Variant& value) {
+            if (name == "DATE")
+                value = Variant::date(report.ReportDate);
+        };
+        buildReport(report);
+    }
+
+    const std::string Folder;
+
+private:
+    db::Connection m_connection;
+    db::Dataset m_orders { m_connection };
+    TfrDBDataSet m_source;
+};
 
 } // namespace omx::bench

@@ -47,35 +47,10 @@ double seconds(std::chrono::steady_clock::time_point since)
 
 void run(int records)
 {
-    const std::string folder
-        = std::filesystem::temp_directory_path() / ("omx_report_bench_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string dbPath = folder + "/orders.sqlite";
-    {
-        FILE* f = std::fopen(dbPath.c_str(), "w");
-        if (f)
-            std::fclose(f);
-    }
-    db::Connection connection;
-    connection.open(dbPath);
-    makeTable(connection, records);
-    db::Dataset orders(connection);
-    orders.openQuery("SELECT * FROM Orders ORDER BY Customer, Id");
-    TfrDBDataSet source;
-    source.Name = "Orders";
-    source.SetDataSet(&orders);
-
+    bench::OrdersData data("omx_report_bench_", records);
+    const std::string& folder = data.Folder;
     TfrReport report;
-    report.ShowProgress = false;
-    report.OnCreateDataset = [&](const std::string& name, TfrDataset*& ds) {
-        if (name == "Orders")
-            ds = &source;
-    };
-    report.OnGetValue = [&report](const std::string& name, Variant& value) {
-        if (name == "DATE")
-            value = Variant::date(report.ReportDate);
-    };
-    buildReport(report);
+    data.bind(report);
     const double before = peakMb();
 
     auto start = std::chrono::steady_clock::now();
@@ -94,7 +69,6 @@ void run(int records)
     std::printf("%7d records: print to PDF in %.3f s: %.0f pages/s, %.1f MB file, peak %.1f MB\n",
         records, print, pages / print,
         std::filesystem::file_size(folder + "/orders.pdf") / 1048576.0, peakMb());
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -71,33 +71,10 @@ template <typename Command> double timed(TPreviewForm& form, Command command)
 
 void run(int records)
 {
-    const std::string folder = std::filesystem::temp_directory_path()
-        / ("omx_preview_bench_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string dbPath = folder + "/orders.sqlite";
-    if (FILE* f = std::fopen(dbPath.c_str(), "w"))
-        std::fclose(f);
-    db::Connection connection;
-    connection.open(dbPath);
-    makeTable(connection, records);
-    db::Dataset orders(connection);
-    orders.openQuery("SELECT * FROM Orders ORDER BY Customer, Id");
-    TfrDBDataSet source;
-    source.Name = "Orders";
-    source.SetDataSet(&orders);
-
+    bench::OrdersData data("omx_preview_bench_", records);
     TfrReport report;
-    report.ShowProgress = false;
     report.ModalPreview = false;
-    report.OnCreateDataset = [&](const std::string& name, TfrDataset*& ds) {
-        if (name == "Orders")
-            ds = &source;
-    };
-    report.OnGetValue = [&report](const std::string& name, Variant& value) {
-        if (name == "DATE")
-            value = Variant::date(report.ReportDate);
-    };
-    buildReport(report);
+    data.bind(report);
     std::printf("%d records: peak %.1f MB before the build\n", records, peakMb());
 
     TPreviewForm form;
@@ -152,7 +129,6 @@ void run(int records)
         std::printf("  zoom %s%d: median %.2f ms\n", tags[k] > 3 ? "" : "mode ", tags[k],
             stats(perTag[k]).median);
     form.DisconnectReport();
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace
