@@ -518,6 +518,8 @@ void DatasetCursor::fetchPage(int pageIndex, Page& page)
     const auto rows = static_cast<std::size_t>(last - first + 1);
     page.cells.assign(rows * m_fields.size(), Value());
     page.present.assign(rows, 0);
+    if (fetchPageWithKeys(first, last, page))
+        return;
     if (m_keysPending) {
         std::uint32_t highest = 0;
         for (int pos = first; pos <= last; ++pos)
@@ -549,6 +551,50 @@ void DatasetCursor::fetchPage(int pageIndex, Page& page)
         fetchIntRange(first, last, page, descending && held > 1);
     else
         fetchByKeys(first, last, page);
+}
+
+// A walk in key order over a table counted at open reaches records whose
+// rowids are unread: the rows bring their rowids along, so the table is
+// read once rather than once for the keys and once for the rows. The
+// statement takes the rowids the next key chunk would (above the last one
+// read, up to the highest at open), so the keyset is the same either way.
+bool DatasetCursor::fetchPageWithKeys(int first, int last, Page& page)
+{
+    if (!m_keysPending || m_rowId.empty() || std::size_t(first) != m_intKeys.size()
+        || std::uint32_t(last) >= m_countedKeys)
+        return false;
+    for (int pos = first; pos <= last; ++pos)
+        if (m_order[std::size_t(pos)] != std::uint32_t(pos) || m_pinned.count(std::uint32_t(pos)))
+            return false;
+    const bool firstChunk = m_intKeys.empty();
+    const std::string sql = "SELECT " + m_rowId + ", " + selectList() + " FROM " + m_tableSql
+        + " WHERE " + (firstChunk ? std::string() : m_rowId + " > ? AND ") + m_rowId
+        + " <= ? ORDER BY " + m_rowId + " LIMIT ?";
+    std::vector<Value> params;
+    if (!firstChunk)
+        params.push_back(Value::integer(m_keysReadTo));
+    params.push_back(Value::integer(m_lastKeyAtOpen));
+    const int wanted = last - first + 1;
+    params.push_back(Value::integer(wanted));
+    auto r = m_backend.execute(sql, params);
+    int offset = 0;
+    while (offset < wanted && r->next()) {
+        m_intKeys.push_back(r->value(0).asInteger());
+        storeRow(page, offset++, *r, 1);
+    }
+    if (offset > 0)
+        m_keysReadTo = m_intKeys.back();
+    if (offset < wanted) {
+        // Rows deleted since the count: the last records have none.
+        m_vanishedFrom = static_cast<std::uint32_t>(m_intKeys.size());
+        m_intKeys.resize(m_countedKeys, 0);
+    }
+    m_keysPending = m_intKeys.size() < m_countedKeys;
+    if (!m_keysPending) {
+        m_firstKeysSql.clear();
+        m_keyChunkSql.clear();
+    }
+    return true;
 }
 
 // The columns that identify a record, as the queries name them: the row id,

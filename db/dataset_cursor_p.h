@@ -33,7 +33,8 @@ struct ValueRowLess {
 //  - keyset: only each record's key is kept (an integer rowid or key, or a
 //    key tuple); rows are read by key in pages of kPageSize into a small
 //    cache of a few pages. A table with a rowid is counted when it opens
-//    and its rowids are read in rising chunks as the records are reached;
+//    and its rowids are read in rising chunks as the records are reached
+//    (a walk in key order reads them along with its pages' rows);
 //  - memory: every row of a result is held (results without a usable key,
 //    and every result through ODBC).
 // Records are "slots" (stable ids, never reused while the cursor lives);
@@ -131,6 +132,10 @@ private:
     std::vector<Value> identityValues(std::uint32_t slot, const std::vector<Value>& current) const;
     void storeRow(Page& page, int offset, Result& result, int skip);
     void fetchPage(int pageIndex, Page& page);
+    // Reads a page whose records come next in key order and whose keys are
+    // still unread: rows and keys with one statement. False when the page
+    // is not such a page.
+    bool fetchPageWithKeys(int first, int last, Page& page);
     // Reads a run of records whose integer keys rise (or fall) with one range query.
     void fetchIntRange(int first, int last, Page& page, bool descending);
     void fetchByKeys(int first, int last, Page& page);
