@@ -383,8 +383,7 @@ void DatasetCursor::resolveUpdateTarget(const std::string& sql)
 
 void DatasetCursor::setIdentityOrder()
 {
-    m_order.resize(m_slotCount);
-    std::iota(m_order.begin(), m_order.end(), 0u);
+    m_order.setIdentity(m_slotCount);
     invalidatePositions();
     invalidatePages();
 }
@@ -393,6 +392,10 @@ void DatasetCursor::setIdentityOrder()
 
 int DatasetCursor::positionOf(std::uint32_t slot)
 {
+    // A record still at its own number, as every record of a table just
+    // opened is, needs no map: the order holds each live slot once.
+    if (slot < m_order.size() && m_order[slot] == slot)
+        return static_cast<int>(slot);
     if (m_positionsKnownBelow < 0) {
         m_positions.assign(m_slotCount, -1);
         m_positionsKnownBelow = 0;
@@ -988,7 +991,7 @@ std::uint32_t DatasetCursor::insert(
             fresh = refetch(*key);
         m_rows.push_back(fresh ? std::move(*fresh) : written);
     }
-    m_order.insert(m_order.begin() + pos, slot);
+    m_order.insert(std::size_t(pos), slot);
     positionInserted(slot, pos);
     invalidatePagesFrom(pos);
     return slot;
@@ -1016,7 +1019,7 @@ void DatasetCursor::remove(int pos)
     }
     if (m_connection.executeCommand("DELETE FROM " + table + " WHERE " + where, params) == 0)
         fail(kNotLocatedDelete);
-    m_order.erase(m_order.begin() + pos);
+    m_order.erase(std::size_t(pos));
     m_pinned.erase(slot);
     positionRemoved(slot, pos);
     invalidatePagesFrom(pos);
@@ -1030,16 +1033,18 @@ void DatasetCursor::sort(const std::vector<std::pair<int, bool>>& keys)
     invalidatePages();
     invalidatePositions();
     if (keys.empty()) {
-        std::sort(m_order.begin(), m_order.end());
+        if (!m_order.isIdentity())
+            std::sort(m_order.slots().begin(), m_order.slots().end());
         return;
     }
     if (!m_keyset) {
         std::vector<std::vector<Value>> sortValues(m_slotCount);
-        for (std::uint32_t slot : m_order)
+        for (std::uint32_t slot : m_order.slots())
             for (const auto& [field, desc] : keys)
                 sortValues[slot].push_back(normalizeFromDatabase(
                     m_fields[std::size_t(field)].type, m_rows[slot][std::size_t(field)]));
-        std::stable_sort(m_order.begin(), m_order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        std::vector<std::uint32_t>& order = m_order.slots();
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
             for (std::size_t k = 0; k < keys.size(); ++k) {
                 const int c = Value::compare(sortValues[a][k], sortValues[b][k]);
                 if (c != 0)
@@ -1067,7 +1072,7 @@ void DatasetCursor::sort(const std::vector<std::pair<int, bool>>& keys)
     if (m_intKeyed) {
         std::vector<std::pair<std::int64_t, std::uint32_t>> index;
         index.reserve(m_order.size());
-        for (std::uint32_t slot : m_order)
+        for (std::uint32_t slot : m_order.slots())
             if (!unkeyed(slot))
                 index.emplace_back(m_intKeys[slot], slot);
         std::sort(index.begin(), index.end());
@@ -1082,7 +1087,7 @@ void DatasetCursor::sort(const std::vector<std::pair<int, bool>>& keys)
         }
     } else {
         std::map<std::vector<Value>, std::uint32_t, ValueRowLess> index;
-        for (std::uint32_t slot : m_order)
+        for (std::uint32_t slot : m_order.slots())
             if (!m_pinned.count(slot))
                 index.emplace(m_tupleKeys[slot], slot);
         while (r->next()) {
@@ -1095,10 +1100,10 @@ void DatasetCursor::sort(const std::vector<std::pair<int, bool>>& keys)
         }
     }
     // Records the database no longer lists, and those whose key is unknown, go last.
-    for (std::uint32_t slot : m_order)
+    for (std::uint32_t slot : m_order.slots())
         if (!placed[slot])
             order.push_back(slot);
-    m_order = std::move(order);
+    m_order.assign(std::move(order));
 }
 
 } // namespace omx::db
