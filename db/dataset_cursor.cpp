@@ -276,7 +276,10 @@ void DatasetCursor::loadKeysUpTo(std::size_t slots)
         params.push_back(Value::integer(m_keysReadTo));
     params.push_back(Value::integer(m_lastKeyAtOpen));
     params.push_back(Value::integer(static_cast<std::int64_t>(want - loaded)));
-    m_intKeys.reserve(want);
+    // Room for every key counted at once: growing the array step by step
+    // would copy (and touch) what was read again at each step; the room
+    // not yet filled is not touched.
+    m_intKeys.reserve(m_countedKeys);
     const std::vector<std::int64_t> keys
         = m_backend.integerColumn(loaded > 0 ? m_keyChunkSql : m_firstKeysSql, params, 0);
     m_intKeys.insert(m_intKeys.end(), keys.begin(), keys.end());
@@ -570,6 +573,7 @@ bool DatasetCursor::fetchPageWithKeys(int first, int last, Page& page)
         if (m_order[std::size_t(pos)] != std::uint32_t(pos) || m_pinned.count(std::uint32_t(pos)))
             return false;
     const bool firstChunk = m_intKeys.empty();
+    m_intKeys.reserve(m_countedKeys);
     const std::string sql = "SELECT " + m_rowId + ", " + selectList() + " FROM " + m_tableSql
         + " WHERE " + (firstChunk ? std::string() : m_rowId + " > ? AND ") + m_rowId
         + " <= ? ORDER BY " + m_rowId + " LIMIT ?";
