@@ -188,13 +188,15 @@ TEST(GetTableNameFromSQL, QuotesAndCommentsHideWhatTheyHold)
         { "SELECT * FROM t /* left open", "t" },
         { "SELECT * FROM t // to the end", "t" },
         { "SELECT * FROM t -- to the end", "t" },
-        { "SELECT 'x FROM t", "t" },
-        { "SELECT * FROM [My Table", "[My" },
-        // Words run to a blank.
-        { "SELECT a -- FROM x\nFROM y", "x" },
-        { "SELECT * FROM [t;]", "t" },
-        { "SELECT * FROM (t)", "t)" },
-        { "SELECT * FROM t/*c*/", "t/*c*/" },
+        // A quote left open holds the rest of the text.
+        { "SELECT 'x FROM t", "" },
+        { "SELECT * FROM [My Table", "" },
+        // Comments and punctuation end a word; brackets keep what they hold.
+        { "SELECT a -- FROM x\nFROM y", "y" },
+        { "SELECT * FROM t/*c*/", "t" },
+        { "SELECT * FROM (t)", "t" },
+        { "SELECT * FROM [t;]", "t;" },
+        { "SELECT * FROM t;;", "t" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetTableNameFromSQL(c.sql), c.table) << c.sql;

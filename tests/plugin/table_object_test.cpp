@@ -314,7 +314,7 @@ TEST_F(TableObject, DefaultsOfNewRecords)
     EXPECT_EQ(var("Shop.D.c"), FormatDateTime(fs.ShortDateFormat, Today(), fs));
     EXPECT_EQ(var("Shop.D.d"), "") << "two double quotes: no default at all";
     EXPECT_EQ(var("Shop.D.f"), "True");
-    EXPECT_EQ(var("Shop.D.g"), "");
+    EXPECT_EQ(var("Shop.D.g"), "5") << "a semicolon in a comment separates nothing";
     const std::string e = var("Shop.D.e");
     const std::string date = FormatDateTime(fs.ShortDateFormat, before, fs);
     EXPECT_EQ(e.substr(0, date.size() + 1), date + " ");
