@@ -9,7 +9,10 @@
 
 #include <memory>
 
-namespace omx
+using omx::gui::CupsPrinterSystem;
+using namespace omx::report;
+
+namespace omx::plugin
 {
 
 namespace
@@ -92,4 +95,4 @@ bool ExecuteReportPrintDialog(ReportPrintChoice& choice)
     return true;
 }
 
-} // namespace omx
+} // namespace omx::plugin

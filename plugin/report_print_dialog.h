@@ -13,7 +13,7 @@
 
 #include <string>
 
-namespace omx
+namespace omx::plugin
 {
 
 // What the dialog opens with and, once confirmed, what was chosen.
@@ -53,4 +53,4 @@ void SetReportPrintDialog(ReportPrintDialog* dialog);
 // (headless) confirms `choice` unchanged.
 bool ExecuteReportPrintDialog(ReportPrintChoice& choice);
 
-} // namespace omx
+} // namespace omx::plugin

@@ -32,7 +32,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace omx
+using namespace omx::gui;
+using namespace omx::report;
+
+namespace omx::plugin
 {
 
 namespace
@@ -371,4 +374,4 @@ bool TADOForm::reportRunning() const
     return m_report != nullptr;
 }
 
-} // namespace omx
+} // namespace omx::plugin

@@ -10,7 +10,7 @@
 #include <cctype>
 #include <optional>
 
-namespace omx
+namespace omx::plugin
 {
 namespace
 {
@@ -357,4 +357,4 @@ std::string GetTableNameFromSQL(std::string_view sql)
     return {};
 }
 
-} // namespace omx
+} // namespace omx::plugin

@@ -25,7 +25,11 @@
 #include <QApplication>
 #include <QWidget>
 
-namespace omx
+using namespace omx::controls;
+using namespace omx::gui;
+using namespace omx::report;
+
+namespace omx::plugin
 {
 
 namespace
@@ -679,4 +683,4 @@ void TADOTableForm::ListClearHeadersAndFooters()
     p.FooterBounds.Clear();
 }
 
-} // namespace omx
+} // namespace omx::plugin

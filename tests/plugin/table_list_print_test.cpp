@@ -16,6 +16,10 @@
 #include <functional>
 #include <map>
 
+using namespace omx::gui;
+using namespace omx::plugin;
+using namespace omx::report;
+
 namespace omx
 {
 namespace
