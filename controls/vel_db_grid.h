@@ -30,6 +30,9 @@ namespace db
 class Value;
 }
 
+class Canvas;
+struct CanvasRect;
+
 class TVelDBGrid : public QAbstractScrollArea
 {
 public:
@@ -151,12 +154,19 @@ private:
     bool canEditColumn(int col) const;
     std::string textOf(const TGridColumn& column, const db::Value& value) const;
 
-    void paintLines(QPainter& p, const Layout& l);
-    void paintTitles(QPainter& p, const Layout& l);
-    void paintRows(QPainter& p, const Layout& l);
+    void paintLines(Canvas& c, const Layout& l);
+    void paintTitles(Canvas& c, const Layout& l);
+    void paintTitle(Canvas& c, int col, const CanvasRect& r);
+    void paintRows(Canvas& c, const Layout& l);
+    void paintIndicator(Canvas& c, const CanvasRect& r, bool current);
     void paintCell(
-        QPainter& p, const QRect& r, int col, int gridRow, const db::Value& v, bool highlighted);
-    void fillCell(QPainter& p, const QRect& r, Color top, Color bottom, bool highlighted);
+        Canvas& c, const CanvasRect& r, int col, int gridRow, const db::Value& v, bool highlighted);
+    // Fills a cell plainly, with the background picture or with a gradient
+    // from `top` to `bottom`, and leaves the brush clear for the text.
+    void fillCell(Canvas& c, const CanvasRect& r, Color top, Color bottom, bool highlighted);
+    // Copies the background picture's tile under `r` (opacity 255) or
+    // blends it over what is there.
+    void drawBackground(Canvas& c, const CanvasRect& r, int opacity);
 
     TVelGridModel& m_model;
     int m_topRec = 0;
@@ -164,6 +174,8 @@ private:
     int m_selectedCol = -1;
     bool m_scrolling = false;
     int m_recordsRead = 0;
+    // Colours the display shows, read at the start of each paint.
+    int m_screenColors = 0;
     // Title button tracking.
     int m_pressedTitle = -1;
     bool m_pressedOver = false;
