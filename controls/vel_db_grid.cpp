@@ -9,6 +9,8 @@
 #include "gui/vel_utils.h"
 #include "imaging/image_draw.h"
 #include "imaging/image_view.h"
+#include "report/read_blob_picture.h"
+#include "report/text_utils.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -1201,6 +1203,10 @@ void TVelDBGrid::paintCell(
     const db::FieldType type = column.field->type();
     const bool textual = db::isTextType(type)
         || ((type == db::FieldType::Memo || type == db::FieldType::FmtMemo) && m_model.ShowMemos);
+    if (!textual && m_model.ShowGraphics && ShowsBlobPicture(type)) {
+        drawBlobPicture(c, r, v);
+        return;
+    }
     int glyph = -1;
     if (!textual && m_model.ShowGlyphs) {
         const bool truthy = !v.isNull() && v.toFloat().value_or(0) != 0;
@@ -1217,6 +1223,28 @@ void TVelDBGrid::paintCell(
     font.spec.color = colors.font;
     c.setFont(font);
     GridDrawCellText(c, r, textOf(column, v), column.alignment, m_model.WordWrap);
+}
+
+void TVelDBGrid::drawBlobPicture(Canvas& c, const CanvasRect& r, const db::Value& v)
+{
+    std::unique_ptr<TTQImageView> picture;
+    std::string fileName;
+    std::string error;
+    if (v.kind() != db::Value::Kind::Blob
+        || !ReadBlobPicture(v.blobRef(), picture, fileName, error, false)) {
+        c.FillRect(r);
+        return;
+    }
+    // Fitted into the cell less 3 pixels a side, never enlarged, centred.
+    int w = picture->ImageWidth();
+    int h = picture->ImageHeight();
+    FitSizeInBox(r.width() - 6, r.height() - 6, w, h);
+    // A very tall or wide picture may stay taller or wider than the cell.
+    const CanvasClipGuard keepClip(c);
+    c.intersectClipRect(r);
+    if (w > 0 && h > 0)
+        StretchDraw(*picture, c.painter(),
+            QRect(r.left + (r.width() - w) / 2, r.top + (r.height() - h) / 2, w, h), 255, false);
 }
 
 } // namespace omx

@@ -164,6 +164,9 @@ private:
     // Fills a cell plainly, with the background picture or with a gradient
     // from `top` to `bottom`, and leaves the brush clear for the text.
     void fillCell(Canvas& c, const CanvasRect& r, Color top, Color bottom, bool highlighted);
+    // The picture a blob field holds, fitted into the cell; an empty cell
+    // when the value holds none.
+    void drawBlobPicture(Canvas& c, const CanvasRect& r, const db::Value& v);
     // Copies the background picture's tile under `r` (opacity 255) or
     // blends it over what is there.
     void drawBackground(Canvas& c, const CanvasRect& r, int opacity);

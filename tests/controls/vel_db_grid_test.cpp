@@ -8,6 +8,7 @@
 #include "db/dataset.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -384,6 +385,69 @@ TEST_F(GridWidget, HighlightedCellsBlendTheBackgroundPictureIntoTheirColour)
     EXPECT_NEAR(qRed(blended), 51 * 196 / 256, 2);
     EXPECT_NEAR(qGreen(blended), (153 * 196 + 255 * 60) / 256, 2);
     EXPECT_NEAR(qBlue(blended), 255 * 196 / 256, 2);
+}
+
+TEST_F(GridWidget, BlobCellsShowTheirPicturesFittedIntoTheCell)
+{
+    const auto pngHex = [](int w, int h) {
+        QImage red(w, h, QImage::Format_RGB32);
+        red.fill(qRgb(255, 0, 0));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+        return bytes.toHex().toStdString();
+    };
+    // A picture, bytes that are none, a picture far taller than the cell.
+    m_conn->executeScript("CREATE TABLE P (id INTEGER PRIMARY KEY, pic BLOB);"
+                          "INSERT INTO P VALUES (1, X'"
+        + pngHex(40, 40) + "'), (2, X'00'), (3, X'" + pngHex(2, 300) + "');");
+    db::Dataset ds(*m_conn);
+    ds.openTable("P");
+    TVelGridModel model;
+    TVelDBGrid grid(model);
+    grid.resize(300, 200);
+    grid.setDataset(&ds);
+    const auto render = [&] {
+        QImage image(grid.viewport()->size(), QImage::Format_RGB32);
+        QPainter p(&image);
+        grid.paintGrid(p);
+        return image;
+    };
+    const int left = model.indicatorWidth() + model.columns()[0].width + model.GridLineWidth;
+    const int right = left + model.columns()[1].width;
+    const int top = model.TitleRowHeight + model.rowLineWidth();
+    const int pitch = model.RowsHeight + model.rowLineWidth();
+    const auto redColumns = [&](const QImage& image, int row) {
+        std::vector<int> out;
+        for (int x = left; x < right; ++x)
+            for (int y = top + row * pitch; y < top + row * pitch + model.RowsHeight; ++y)
+                if ((image.pixel(x, y) & 0xFFFFFF) == 0xFF0000u) {
+                    out.push_back(x);
+                    break;
+                }
+        return out;
+    };
+    QImage image = render();
+    const std::vector<int> first = redColumns(image, 0);
+    ASSERT_FALSE(first.empty());
+    // 40 x 40 fitted into the cell less 6 pixels each way, centred.
+    const int side = model.RowsHeight - 6;
+    EXPECT_EQ(static_cast<int>(first.size()), side);
+    EXPECT_EQ(first.front(), left + (model.columns()[1].width - side) / 2);
+    EXPECT_EQ(image.pixel(left + model.columns()[1].width / 2, top + 2) & 0xFFFFFF, rgbOf(clWindow))
+        << "3 pixels free above the picture";
+    EXPECT_TRUE(redColumns(image, 1).empty()) << "no picture, no glyph: an empty cell";
+    EXPECT_EQ(
+        inkColumns(image, left, right, top + pitch, top + pitch + model.RowsHeight).size(), 0u);
+    EXPECT_FALSE(redColumns(image, 2).empty());
+    EXPECT_TRUE(redColumns(image, 3).empty()) << "a tall picture stays in its cell";
+
+    model.ShowGraphics = false;
+    image = render();
+    EXPECT_TRUE(redColumns(image, 0).empty());
+    EXPECT_FALSE(inkColumns(image, left, right, top, top + model.RowsHeight).empty())
+        << "the blob glyph instead";
 }
 
 } // namespace
