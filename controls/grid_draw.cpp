@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
-namespace omx
+using namespace omx::gui;
+
+namespace omx::controls
 {
 
 namespace
@@ -174,4 +176,4 @@ void GridDrawCellText(
             | (wordWrap ? DT_WORDBREAK : 0u));
 }
 
-} // namespace omx
+} // namespace omx::controls

@@ -12,7 +12,7 @@
 
 #include <string>
 
-namespace omx
+namespace omx::controls
 {
 
 // The QFont the grid's canvas draws `font` with (96 pixels per inch), for
@@ -27,19 +27,19 @@ unsigned GridAlignmentFlags(int alignment);
 // Glyph `index` of the grid's glyph set (0 blob ... 7 sort down, 8 sort
 // up, 9 checked, 10 unchecked) with its top left at (x, y), in `color`
 // where the glyph has a drawn colour.
-void GridDrawGlyph(Canvas& canvas, int x, int y, int index, Color color);
+void GridDrawGlyph(gui::Canvas& canvas, int x, int y, int index, Color color);
 // The indicator image in the cell `r`: 0 browse (arrow), 1 edit (I-beam),
 // 2 insert (star), its right edge a few pixels inside the cell's.
-void GridDrawIndicator(Canvas& canvas, const CanvasRect& r, int image);
+void GridDrawIndicator(gui::Canvas& canvas, const gui::CanvasRect& r, int image);
 // A title caption in the title rectangle `r`: one line with an end
 // ellipsis, moved down by half of what the height leaves beside the text
 // "^g" (at least 1 pixel); with word wrap, wrapped and centred when the
 // wrapped text fits the height.
-void GridDrawTitleText(
-    Canvas& canvas, const CanvasRect& r, const std::string& text, int alignment, bool wordWrap);
+void GridDrawTitleText(gui::Canvas& canvas, const gui::CanvasRect& r, const std::string& text,
+    int alignment, bool wordWrap);
 // A cell's text at offsets 2, 2 in (left + 2, top + 2, right - 2,
 // bottom - 1), clipped there; wrapped at blanks with word wrap.
-void GridDrawCellText(
-    Canvas& canvas, const CanvasRect& r, const std::string& text, int alignment, bool wordWrap);
+void GridDrawCellText(gui::Canvas& canvas, const gui::CanvasRect& r, const std::string& text,
+    int alignment, bool wordWrap);
 
-} // namespace omx
+} // namespace omx::controls

@@ -24,7 +24,12 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace omx
+using namespace omx::gui;
+using namespace omx::imaging;
+using omx::report::FitSizeInBox;
+using omx::report::ReadBlobPicture;
+
+namespace omx::controls
 {
 
 using db::DatasetState;
@@ -1247,4 +1252,4 @@ void TVelDBGrid::drawBlobPicture(Canvas& c, const CanvasRect& r, const db::Value
             QRect(r.left + (r.width() - w) / 2, r.top + (r.height() - h) / 2, w, h), 255, false);
 }
 
-} // namespace omx
+} // namespace omx::controls

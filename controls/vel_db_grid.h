@@ -22,16 +22,19 @@ class QComboBox;
 class QLineEdit;
 class QPainter;
 
-namespace omx
-{
-
-namespace db
+namespace omx::db
 {
 class Value;
-}
+} // namespace omx::db
 
+namespace omx::gui
+{
 class Canvas;
 struct CanvasRect;
+} // namespace omx::gui
+
+namespace omx::controls
+{
 
 class TVelDBGrid : public QAbstractScrollArea
 {
@@ -154,22 +157,23 @@ private:
     bool canEditColumn(int col) const;
     std::string textOf(const TGridColumn& column, const db::Value& value) const;
 
-    void paintLines(Canvas& c, const Layout& l);
-    void paintTitles(Canvas& c, const Layout& l);
-    void paintTitle(Canvas& c, int col, const CanvasRect& r);
-    void paintRows(Canvas& c, const Layout& l);
-    void paintIndicator(Canvas& c, const CanvasRect& r, bool current);
-    void paintCell(
-        Canvas& c, const CanvasRect& r, int col, int gridRow, const db::Value& v, bool highlighted);
+    void paintLines(gui::Canvas& c, const Layout& l);
+    void paintTitles(gui::Canvas& c, const Layout& l);
+    void paintTitle(gui::Canvas& c, int col, const gui::CanvasRect& r);
+    void paintRows(gui::Canvas& c, const Layout& l);
+    void paintIndicator(gui::Canvas& c, const gui::CanvasRect& r, bool current);
+    void paintCell(gui::Canvas& c, const gui::CanvasRect& r, int col, int gridRow,
+        const db::Value& v, bool highlighted);
     // Fills a cell plainly, with the background picture or with a gradient
     // from `top` to `bottom`, and leaves the brush clear for the text.
-    void fillCell(Canvas& c, const CanvasRect& r, Color top, Color bottom, bool highlighted);
+    void fillCell(
+        gui::Canvas& c, const gui::CanvasRect& r, Color top, Color bottom, bool highlighted);
     // The picture a blob field holds, fitted into the cell; an empty cell
     // when the value holds none.
-    void drawBlobPicture(Canvas& c, const CanvasRect& r, const db::Value& v);
+    void drawBlobPicture(gui::Canvas& c, const gui::CanvasRect& r, const db::Value& v);
     // Copies the background picture's tile under `r` (opacity 255) or
     // blends it over what is there.
-    void drawBackground(Canvas& c, const CanvasRect& r, int opacity);
+    void drawBackground(gui::Canvas& c, const gui::CanvasRect& r, int opacity);
 
     TVelGridModel& m_model;
     int m_topRec = 0;
@@ -199,4 +203,4 @@ private:
     std::unique_ptr<Background> m_background;
 };
 
-} // namespace omx
+} // namespace omx::controls

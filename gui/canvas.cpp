@@ -14,7 +14,7 @@
 #include <optional>
 #include <unordered_map>
 
-namespace omx
+namespace omx::gui
 {
 
 namespace
@@ -843,4 +843,4 @@ CanvasClipGuard::~CanvasClipGuard()
         m_canvas.clearClip();
 }
 
-} // namespace omx
+} // namespace omx::gui

@@ -24,7 +24,7 @@ class QFont;
 class QString;
 class QGlyphRun;
 
-namespace omx
+namespace omx::gui
 {
 
 // A GDI rectangle: right and bottom are excluded.
@@ -260,4 +260,4 @@ private:
     CanvasRect m_clip;
 };
 
-} // namespace omx
+} // namespace omx::gui

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace omx::controls;
+
 namespace omx
 {
 namespace
