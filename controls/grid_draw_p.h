@@ -1,47 +1,45 @@
 #pragma once
 
-// The grid's drawing primitives over QPainter: colours and fonts of the
-// class library resolved for Qt, fills, 3D edges, the glyphs and the text
-// layout of titles and cells (GDI's DrawText rules for the cases the grid
-// uses).
+// The grid's own pictures and text placement, drawn through the Canvas: the
+// glyphs of non-text fields and sort markers, the indicator images, and
+// where titles and cells put their text (DrawText's flags and offsets).
+// Each routine leaves the canvas's pen, brush and font as it found them,
+// except the text routines, which draw in the canvas's current font.
 
-#include "base/color.h"
-#include "base/font_spec.h"
+#include "gui/canvas.h"
 
-#include <QColor>
 #include <QFont>
-#include <QRect>
 
 #include <string>
-
-class QPainter;
 
 namespace omx::controls
 {
 
+// The QFont the grid's canvas draws `font` with (96 pixels per inch), for
+// the editors placed over cells.
+QFont GridQFont(const FontSpec& font);
+
 // Glyphs are drawn in a square of this size.
 constexpr int kGlyphSize = 9;
 
-QColor GridQColor(Color color);
-// The installed font for a FontSpec at 96 pixels per inch; "Arial",
-// "Times New Roman" and "Courier New" map to their metric twins.
-QFont GridQFont(const FontSpec& font);
-// Vertical gradient, `top` on the first line and `bottom` on the last.
-void GridFillGradient(QPainter& p, const QRect& r, Color top, Color bottom);
-// The raised (or, held down, sunken) inner edge of a fixed cell.
-void GridDrawEdge(QPainter& p, const QRect& r, bool down);
-// Glyph `index` of the grid's glyph set (0 blob ... 8 sort up, 9 checked,
-// 10 unchecked), centred in `r`.
-void GridDrawGlyph(QPainter& p, const QRect& r, int index, const QColor& color);
-// The indicator image: 0 browse (arrow), 1 edit (I-beam), 2 insert (star).
-void GridDrawIndicator(QPainter& p, const QRect& r, int image);
-// A title caption: one line with an end ellipsis, vertically centred (at
-// least 1 pixel down); with word wrap, wrapped when it fits.
-void GridDrawTitleText(
-    QPainter& p, const QRect& r, const std::string& text, int alignment, bool wordWrap);
+// DT_LEFT, DT_RIGHT or DT_CENTER for a column alignment.
+unsigned GridAlignmentFlags(int alignment);
+// Glyph `index` of the grid's glyph set (0 blob ... 7 sort down, 8 sort
+// up, 9 checked, 10 unchecked) with its top left at (x, y), in `color`
+// where the glyph has a drawn colour.
+void GridDrawGlyph(gui::Canvas& canvas, int x, int y, int index, Color color);
+// The indicator image in the cell `r`: 0 browse (arrow), 1 edit (I-beam),
+// 2 insert (star), its right edge a few pixels inside the cell's.
+void GridDrawIndicator(gui::Canvas& canvas, const gui::CanvasRect& r, int image);
+// A title caption in the title rectangle `r`: one line with an end
+// ellipsis, moved down by half of what the height leaves beside the text
+// "^g" (at least 1 pixel); with word wrap, wrapped and centred when the
+// wrapped text fits the height.
+void GridDrawTitleText(gui::Canvas& canvas, const gui::CanvasRect& r, const std::string& text,
+    int alignment, bool wordWrap);
 // A cell's text at offsets 2, 2 in (left + 2, top + 2, right - 2,
-// bottom - 1), clipped, wrapped with word wrap.
-void GridDrawCellText(
-    QPainter& p, const QRect& r, const std::string& text, int alignment, bool wordWrap);
+// bottom - 1), clipped there; wrapped at blanks with word wrap.
+void GridDrawCellText(gui::Canvas& canvas, const gui::CanvasRect& r, const std::string& text,
+    int alignment, bool wordWrap);
 
 } // namespace omx::controls

@@ -777,7 +777,7 @@ void TTessaryPropertyGrid::drawCell(QPainter& p, int col, int row, const QRect& 
 {
     if (row < m_fixedRows) {
         fillSolid(p, rect, m_fixedColor);
-        p.setPen(GridQColor(m_fixedFontColor));
+        p.setPen(toQColor(m_fixedFontColor));
         drawLineText(p, rect.adjusted(2, 1, -2, 0), GetCell(col, row));
         return;
     }
@@ -804,7 +804,7 @@ void TTessaryPropertyGrid::drawKeyCell(QPainter& p, int row, const QRect& rect, 
     std::vector<std::string> pieces
         = m_customTitleSpacing ? spacedPieces(caption) : std::vector<std::string> { caption };
     pieces.back() += ":";
-    p.setPen(GridQColor(inactive ? clGrayText : m_fixedFontColor));
+    p.setPen(toQColor(inactive ? clGrayText : m_fixedFontColor));
     int x = rect.left() + kMarkWidth;
     for (const auto& piece : pieces) {
         const QString text = QString::fromStdString(piece);
@@ -851,7 +851,7 @@ void TTessaryPropertyGrid::drawValueCell(
         break;
     }
     const bool inactive = prop && !prop->Active();
-    p.setPen(GridQColor(inactive ? clGrayText : (selected ? clHighlightText : clWindowText)));
+    p.setPen(toQColor(inactive ? clGrayText : (selected ? clHighlightText : clWindowText)));
     drawLineText(p,
         QRect(
             rect.left() + 2 + indent, rect.top() + 1, rect.width() - 2 - indent, rect.height() - 1),

@@ -152,8 +152,8 @@ public:
     {
         const bool selected = option.state & QStyle::State_Selected;
         const QRect r = option.rect;
-        p->fillRect(r, GridQColor(selected ? clHighlight : clWindow));
-        p->setPen(GridQColor(selected ? clHighlightText : clWindowText));
+        p->fillRect(r, toQColor(selected ? clHighlight : clWindow));
+        p->setPen(toQColor(selected ? clHighlightText : clWindowText));
         const std::string item = index.data(Qt::UserRole).toString().toStdString();
         const int flags = Qt::AlignVCenter | Qt::TextSingleLine
             | (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);

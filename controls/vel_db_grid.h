@@ -27,6 +27,12 @@ namespace omx::db
 class Value;
 } // namespace omx::db
 
+namespace omx::gui
+{
+class Canvas;
+struct CanvasRect;
+} // namespace omx::gui
+
 namespace omx::controls
 {
 
@@ -151,12 +157,23 @@ private:
     bool canEditColumn(int col) const;
     std::string textOf(const TGridColumn& column, const db::Value& value) const;
 
-    void paintLines(QPainter& p, const Layout& l);
-    void paintTitles(QPainter& p, const Layout& l);
-    void paintRows(QPainter& p, const Layout& l);
-    void paintCell(
-        QPainter& p, const QRect& r, int col, int gridRow, const db::Value& v, bool highlighted);
-    void fillCell(QPainter& p, const QRect& r, Color top, Color bottom, bool highlighted);
+    void paintLines(gui::Canvas& c, const Layout& l);
+    void paintTitles(gui::Canvas& c, const Layout& l);
+    void paintTitle(gui::Canvas& c, int col, const gui::CanvasRect& r);
+    void paintRows(gui::Canvas& c, const Layout& l);
+    void paintIndicator(gui::Canvas& c, const gui::CanvasRect& r, bool current);
+    void paintCell(gui::Canvas& c, const gui::CanvasRect& r, int col, int gridRow,
+        const db::Value& v, bool highlighted);
+    // Fills a cell plainly, with the background picture or with a gradient
+    // from `top` to `bottom`, and leaves the brush clear for the text.
+    void fillCell(
+        gui::Canvas& c, const gui::CanvasRect& r, Color top, Color bottom, bool highlighted);
+    // The picture a blob field holds, fitted into the cell; an empty cell
+    // when the value holds none.
+    void drawBlobPicture(gui::Canvas& c, const gui::CanvasRect& r, const db::Value& v);
+    // Copies the background picture's tile under `r` (opacity 255) or
+    // blends it over what is there.
+    void drawBackground(gui::Canvas& c, const gui::CanvasRect& r, int opacity);
 
     TVelGridModel& m_model;
     int m_topRec = 0;
@@ -164,6 +181,8 @@ private:
     int m_selectedCol = -1;
     bool m_scrolling = false;
     int m_recordsRead = 0;
+    // Colours the display shows, read at the start of each paint.
+    int m_screenColors = 0;
     // Title button tracking.
     int m_pressedTitle = -1;
     bool m_pressedOver = false;

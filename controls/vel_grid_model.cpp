@@ -113,6 +113,13 @@ bool IsNonEditableFieldType(FieldType type)
     return db::isOneOf(type, list);
 }
 
+bool ShowsBlobPicture(FieldType type)
+{
+    static constexpr FieldType list[] = { FieldType::Blob, FieldType::Picture,
+        FieldType::ParadoxOle, FieldType::dBaseOle, FieldType::TypedBinary };
+    return db::isOneOf(type, list);
+}
+
 bool IsExportableFieldType(FieldType type)
 {
     static constexpr FieldType refused[] = { FieldType::Unknown, FieldType::Blob,

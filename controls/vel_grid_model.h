@@ -96,6 +96,9 @@ int FieldGlyphIndex(db::FieldType type, bool booleanEditor, bool showMemos, bool
 
 // A field type whose cells take no editor at all.
 bool IsNonEditableFieldType(db::FieldType type);
+// A field type whose cells show the picture the field holds (with
+// ShowGraphics): blob, graphic, OLE and typed-binary fields.
+bool ShowsBlobPicture(db::FieldType type);
 // A field type the exporters write (everything but the blob, object and
 // special types).
 bool IsExportableFieldType(db::FieldType type);

@@ -20,12 +20,6 @@ namespace omx::gui
 namespace
 {
 
-QColor qcolor(Color c)
-{
-    const Color rgb = ColorToRGB(c);
-    return QColor(int(redOf(rgb)), int(greenOf(rgb)), int(blueOf(rgb)));
-}
-
 QString qstr(std::string_view s)
 {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
@@ -117,9 +111,44 @@ QStringList splitParagraphs(const QString& s)
     return out;
 }
 
+// Widths and drawing of one line of DrawText: with DT_EXPANDTABS a tab
+// moves to the next stop, every eight average character widths from the
+// start of the line.
+struct LineMeasure {
+    const QFontMetrics& fm;
+    bool expandTabs = false;
+
+    // The pieces between tabs with their offsets from the line's start.
+    template <typename Visit> int walk(const QString& line, Visit&& visit) const
+    {
+        if (!expandTabs || !line.contains(u'\t')) {
+            visit(0, line);
+            return fm.horizontalAdvance(line);
+        }
+        const int stop = std::max(1, 8 * fm.averageCharWidth());
+        int x = 0;
+        qsizetype start = 0;
+        for (;;) {
+            const qsizetype tab = line.indexOf(u'\t', start);
+            const QString piece = line.mid(start, tab < 0 ? -1 : tab - start);
+            visit(x, piece);
+            x += fm.horizontalAdvance(piece);
+            if (tab < 0)
+                return x;
+            x = (x / stop + 1) * stop;
+            start = tab + 1;
+        }
+    }
+
+    int width(const QString& line) const
+    {
+        return walk(line, [](int, const QString&) {});
+    }
+};
+
 // Breaks one paragraph at blanks so that each line fits `width` where it
 // can; a word wider than the width stays whole on its own line.
-QStringList wrapParagraph(const QString& para, int width, const QFontMetrics& fm)
+QStringList wrapParagraph(const QString& para, int width, const LineMeasure& fm)
 {
     QStringList lines;
     QString line;
@@ -133,7 +162,7 @@ QStringList wrapParagraph(const QString& para, int width, const QFontMetrics& fm
         while (k < para.size() && para[k] == u' ')
             ++k;
         const QString blanks = para.mid(j, k - j);
-        if (!line.isEmpty() && fm.horizontalAdvance(line + word) > width) {
+        if (!line.isEmpty() && fm.width(line + word) > width) {
             lines << line;
             // Blanks at a break are dropped.
             while (lines.back().endsWith(u' '))
@@ -149,13 +178,13 @@ QStringList wrapParagraph(const QString& para, int width, const QFontMetrics& fm
     return lines;
 }
 
-QString elide(const QString& line, int width, const QFontMetrics& fm)
+QString elide(const QString& line, int width, const LineMeasure& fm)
 {
-    if (fm.horizontalAdvance(line) <= width)
+    if (fm.width(line) <= width)
         return line;
     const QString dots = QStringLiteral("...");
     QString s = line;
-    while (!s.isEmpty() && fm.horizontalAdvance(s + dots) > width)
+    while (!s.isEmpty() && fm.width(s + dots) > width)
         s.chop(1);
     return s + dots;
 }
@@ -175,6 +204,12 @@ std::string SubstituteFontName(std::string_view name)
     if (key == "arial narrow")
         return "Liberation Sans Narrow";
     return std::string(name);
+}
+
+QColor toQColor(Color color)
+{
+    const Color rgb = ColorToRGB(color);
+    return QColor(int(redOf(rgb)), int(greenOf(rgb)), int(blueOf(rgb)));
 }
 
 QFont MakeQFont(const CanvasFont& font, int pixelsPerInch)
@@ -263,7 +298,7 @@ void Canvas::applyPen(bool forFill)
         m_painter.setPen(Qt::NoPen);
         return;
     }
-    QPen p(qcolor(m_pen.color));
+    QPen p(toQColor(m_pen.color));
     const int w = std::max(1, m_pen.width);
     p.setWidth(w);
     if (m_pen.geometric) {
@@ -289,8 +324,19 @@ void Canvas::applyBrush()
         m_painter.setBrush(Qt::NoBrush);
         return;
     }
-    m_painter.setBrush(QBrush(qcolor(m_brush.color), qtBrushStyle(m_brush.style)));
+    m_painter.setBrush(QBrush(toQColor(m_brush.color), qtBrushStyle(m_brush.style)));
 }
+
+namespace
+{
+
+bool sameFace(const CanvasFont& a, const CanvasFont& b)
+{
+    return a.height == b.height && a.spec.name == b.spec.name && a.spec.size == b.spec.size
+        && a.spec.style == b.spec.style && a.spec.charset == b.spec.charset;
+}
+
+} // namespace
 
 Canvas::FontCache& Canvas::currentFont()
 {
@@ -300,7 +346,9 @@ Canvas::FontCache& Canvas::currentFont()
         m_fontCache->qfont = MakeQFont(m_font, m_pixelsPerInch);
     }
     FontCache& c = *m_fontCache;
-    if (!(c.font == m_font)) {
+    // The colour is the pen's business: a font that only changes colour
+    // keeps its QFont and measures.
+    if (!sameFace(c.font, m_font)) {
         c.font = m_font;
         c.qfont = MakeQFont(m_font, m_pixelsPerInch);
         c.painterSet = false;
@@ -391,7 +439,7 @@ void Canvas::drawThinLine(CanvasPoint from, CanvasPoint to)
     const int dy = to.y - from.y;
     if (dx != 0 && dy != 0 && m_pen.style == PenStyle::Solid) {
         const int steps = std::max(std::abs(dx), std::abs(dy));
-        const QColor c = qcolor(m_pen.color);
+        const QColor c = toQColor(m_pen.color);
         for (int i = 0; i < steps; ++i) {
             const int px = from.x + int(std::lround(double(dx) * i / steps));
             const int py = from.y + int(std::lround(double(dy) * i / steps));
@@ -455,7 +503,70 @@ void Canvas::FillRect(const CanvasRect& rect)
     if (rect.isEmpty() || m_brush.style == BrushStyle::Clear)
         return;
     m_painter.fillRect(QRect(rect.left, rect.top, rect.width(), rect.height()),
-        QBrush(qcolor(m_brush.color), qtBrushStyle(m_brush.style)));
+        QBrush(toQColor(m_brush.color), qtBrushStyle(m_brush.style)));
+}
+
+void Canvas::FillGradient(const CanvasRect& rect, Color color1, Color color2, int direction)
+{
+    const bool vertical = direction == 1;
+    const int n = vertical ? rect.height() : rect.width();
+    if (n <= 0 || rect.isEmpty())
+        return;
+    color1 = ColorToRGB(color1);
+    color2 = ColorToRGB(color2);
+    const auto channel = [&](unsigned a, unsigned b, int k) {
+        return static_cast<unsigned>(int(a) + (int(b) - int(a)) * k / (n - 1));
+    };
+    for (int k = 0; k < n; ++k) {
+        const Color c = n == 1 ? color1
+                               : rgbColor(channel(redOf(color1), redOf(color2), k),
+                                   channel(greenOf(color1), greenOf(color2), k),
+                                   channel(blueOf(color1), blueOf(color2), k));
+        const QRect line = vertical ? QRect(rect.left, rect.bottom - 1 - k, rect.width(), 1)
+                                    : QRect(rect.right - 1 - k, rect.top, 1, rect.height());
+        m_painter.fillRect(line, toQColor(c));
+    }
+}
+
+void Canvas::DrawEdge(CanvasRect& rect, unsigned edge, unsigned flags)
+{
+    // Outer ring first, on the border; the inner one a pixel inside it.
+    // Raised rings: outer 3D light over 3D dark shadow, inner highlight
+    // over shadow; sunken rings: outer shadow over highlight, inner 3D
+    // dark shadow over 3D light.
+    struct Ring {
+        unsigned raised;
+        unsigned sunken;
+        Color raisedLight, raisedDark, sunkenDark, sunkenLight;
+    };
+    const Ring rings[] = {
+        { BDR_RAISEDOUTER, BDR_SUNKENOUTER, systemColor(Light3DIndex), systemColor(DkShadow3DIndex),
+            clBtnShadow, clBtnHighlight },
+        { BDR_RAISEDINNER, BDR_SUNKENINNER, clBtnHighlight, clBtnShadow,
+            systemColor(DkShadow3DIndex), systemColor(Light3DIndex) },
+    };
+    CanvasRect r = rect;
+    for (const Ring& ring : rings) {
+        const bool raised = edge & ring.raised;
+        if ((!raised && !(edge & ring.sunken)) || r.isEmpty())
+            continue;
+        const QColor topLeft = toQColor(raised ? ring.raisedLight : ring.sunkenDark);
+        const QColor bottomRight = toQColor(raised ? ring.raisedDark : ring.sunkenLight);
+        if (flags & BF_TOP)
+            m_painter.fillRect(QRect(r.left, r.top, r.width(), 1), topLeft);
+        if (flags & BF_LEFT)
+            m_painter.fillRect(QRect(r.left, r.top, 1, r.height()), topLeft);
+        if (flags & BF_BOTTOM)
+            m_painter.fillRect(QRect(r.left, r.bottom - 1, r.width(), 1), bottomRight);
+        if (flags & BF_RIGHT)
+            m_painter.fillRect(QRect(r.right - 1, r.top, 1, r.height()), bottomRight);
+        r.left += (flags & BF_LEFT) ? 1 : 0;
+        r.top += (flags & BF_TOP) ? 1 : 0;
+        r.right -= (flags & BF_RIGHT) ? 1 : 0;
+        r.bottom -= (flags & BF_BOTTOM) ? 1 : 0;
+    }
+    if (flags & BF_ADJUST)
+        rect = r;
 }
 
 void Canvas::Rectangle(int left, int top, int right, int bottom)
@@ -528,8 +639,8 @@ void Canvas::TextOut(int x, int y, std::string_view text)
     const QString s = qstr(text);
     if (m_brush.style != BrushStyle::Clear)
         m_painter.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.ascent() + fm.descent()),
-            qcolor(m_brush.color));
-    m_painter.setPen(qcolor(m_font.spec.color));
+            toQColor(m_brush.color));
+    m_painter.setPen(toQColor(m_font.spec.color));
     m_painter.setRenderHint(QPainter::TextAntialiasing, true);
     m_painter.drawText(QPoint(x, y + fm.ascent()), s);
     notifyText(x, y, text);
@@ -548,7 +659,7 @@ void Canvas::TextOutAdvances(
         // page but costs a saved state and a clip path per line.
         const QPointF origin(x, baseline);
         if (!clip || QRectF(clipRect).contains(run.boundingRect().translated(origin))) {
-            m_painter.setPen(qcolor(m_font.spec.color));
+            m_painter.setPen(toQColor(m_font.spec.color));
             m_painter.drawGlyphRun(origin, run);
             notifyText(x, y, text);
             return;
@@ -557,7 +668,7 @@ void Canvas::TextOutAdvances(
     m_painter.save();
     if (clip)
         m_painter.setClipRect(clipRect, m_hasClip ? Qt::IntersectClip : Qt::ReplaceClip);
-    m_painter.setPen(qcolor(m_font.spec.color));
+    m_painter.setPen(toQColor(m_font.spec.color));
     if (!run.isEmpty()) {
         m_painter.drawGlyphRun(QPointF(x, baseline), run);
     } else {
@@ -616,6 +727,7 @@ int Canvas::FontDescent()
 int Canvas::DrawText(std::string_view text, CanvasRect& rect, unsigned flags)
 {
     const QFontMetrics& fm = currentFont().metrics;
+    const LineMeasure measure { fm, (flags & DT_EXPANDTABS) != 0 };
     const int lineHeight = fm.ascent() + fm.descent();
     QString s = qstr(text);
     if (!(flags & DT_NOPREFIX))
@@ -629,24 +741,21 @@ int Canvas::DrawText(std::string_view text, CanvasRect& rect, unsigned flags)
     } else {
         for (const QString& para : splitParagraphs(s)) {
             if (flags & DT_WORDBREAK)
-                lines << wrapParagraph(para, rect.width(), fm);
+                lines << wrapParagraph(para, rect.width(), measure);
             else
                 lines << para;
         }
     }
     if (flags & DT_END_ELLIPSIS)
         for (QString& line : lines)
-            line = elide(line, rect.width(), fm);
+            line = elide(line, rect.width(), measure);
 
     const int height = lineHeight * int(lines.size());
     if (flags & DT_CALCRECT) {
         int widest = 0;
         for (const QString& line : lines)
-            widest = std::max(widest, fm.horizontalAdvance(line));
-        if (lines.size() > 1 && (flags & DT_WORDBREAK))
-            rect.right = rect.left + std::max(widest, 0);
-        else
-            rect.right = rect.left + widest;
+            widest = std::max(widest, measure.width(line));
+        rect.right = rect.left + widest;
         rect.bottom = rect.top + height;
         return height;
     }
@@ -663,17 +772,21 @@ int Canvas::DrawText(std::string_view text, CanvasRect& rect, unsigned flags)
         m_painter.setClipRect(
             QRect(rect.left, rect.top, std::max(0, rect.width()), std::max(0, rect.height())),
             m_hasClip ? Qt::IntersectClip : Qt::ReplaceClip);
-    m_painter.setPen(qcolor(m_font.spec.color));
+    m_painter.setPen(toQColor(m_font.spec.color));
     for (const QString& line : lines) {
-        const int w = fm.horizontalAdvance(line);
+        const int w = measure.width(line);
         int x = rect.left;
         if (flags & DT_CENTER)
             x = rect.left + (rect.width() - w) / 2;
         else if (flags & DT_RIGHT)
             x = rect.right - w;
         if (m_brush.style != BrushStyle::Clear)
-            m_painter.fillRect(QRect(x, y, w, lineHeight), qcolor(m_brush.color));
-        m_painter.drawText(QPoint(x, y + fm.ascent()), line);
+            m_painter.fillRect(QRect(x, y, w, lineHeight), toQColor(m_brush.color));
+        const int baseline = y + fm.ascent();
+        measure.walk(line, [&](int offset, const QString& piece) {
+            if (!piece.isEmpty())
+                m_painter.drawText(QPoint(x + offset, baseline), piece);
+        });
         notifyText(x, y, line.toStdString());
         y += lineHeight;
     }

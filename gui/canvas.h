@@ -19,6 +19,7 @@
 #include <vector>
 
 class QPainter;
+class QColor;
 class QFont;
 class QString;
 class QGlyphRun;
@@ -94,10 +95,30 @@ enum DrawTextFlag : unsigned {
     DT_BOTTOM = 0x8,
     DT_WORDBREAK = 0x10,
     DT_SINGLELINE = 0x20,
+    DT_EXPANDTABS = 0x40,
     DT_NOCLIP = 0x100,
     DT_CALCRECT = 0x400,
     DT_NOPREFIX = 0x800,
     DT_END_ELLIPSIS = 0x8000,
+};
+
+// DrawEdge's edge kinds and sides (GDI's values). The outer ring lies on
+// the rectangle's border, the inner one a pixel inside it.
+enum DrawEdgeFlag : unsigned {
+    BDR_RAISEDOUTER = 0x1,
+    BDR_SUNKENOUTER = 0x2,
+    BDR_RAISEDINNER = 0x4,
+    BDR_SUNKENINNER = 0x8,
+    EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER,
+    EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER,
+    BF_LEFT = 0x1,
+    BF_TOP = 0x2,
+    BF_RIGHT = 0x4,
+    BF_BOTTOM = 0x8,
+    BF_TOPLEFT = BF_TOP | BF_LEFT,
+    BF_BOTTOMRIGHT = BF_BOTTOM | BF_RIGHT,
+    BF_RECT = BF_TOPLEFT | BF_BOTTOMRIGHT,
+    BF_ADJUST = 0x2000,
 };
 
 // The installed font that stands in for a Windows font name: "Arial" and
@@ -107,6 +128,8 @@ std::string SubstituteFontName(std::string_view name);
 
 // A QFont for `font` at `pixelsPerInch` (used when the height is 0).
 QFont MakeQFont(const CanvasFont& font, int pixelsPerInch);
+// The colour as Qt draws it, system colours resolved.
+QColor toQColor(Color color);
 
 class Canvas
 {
@@ -137,6 +160,21 @@ public:
 
     // Fills the rectangle with the brush, no outline.
     void FillRect(const CanvasRect& rect);
+    // Fills the rectangle with a two-colour gradient. `direction` 1 is
+    // vertical: color1 on the bottom line, color2 on the top line; any
+    // other value horizontal: color1 on the right column, color2 on the
+    // left one. Line k, counted from the bottom (right) edge, takes per
+    // channel color1 + (color2 - color1) * k / (n - 1), truncated toward
+    // zero; a rectangle one line thick takes color1. Neither brush nor pen
+    // changes.
+    void FillGradient(const CanvasRect& rect, Color color1, Color color2, int direction);
+    // GDI's DrawEdge: one-pixel lines of the `edge` kinds (BDR_*) on the
+    // sides in `flags` (BF_*). Raised rings are light on the top and left
+    // and dark on the bottom and right, sunken rings the reverse; the
+    // bottom and right sides are drawn last and so own the top-right and
+    // bottom-left corners. With BF_ADJUST the rectangle shrinks by the
+    // rings on each side drawn.
+    void DrawEdge(CanvasRect& rect, unsigned edge, unsigned flags);
     // Outline with the pen, inside with the brush. The outline covers
     // left..right-1 and top..bottom-1; without a pen the fill is one pixel
     // narrower and lower, as GDI's.
@@ -164,7 +202,8 @@ public:
 
     // Lays the text out in `rect` with DT_* flags and draws it (not with
     // DT_CALCRECT, which only sets the rectangle's right and bottom).
-    // Returns the height of the text.
+    // DT_EXPANDTABS puts tab stops every eight average character widths
+    // from the start of each line. Returns the height of the text.
     int DrawText(std::string_view text, CanvasRect& rect, unsigned flags);
 
     // Clipping. setClipRect replaces the clip, intersectClipRect narrows

@@ -1,5 +1,7 @@
 #include "gui/theme_utils.h"
 
+#include "gui/canvas.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -130,26 +132,9 @@ void BlendPixel(QPainter& painter, int x, int y, Color color, int alpha)
 
 void FillGradient(QPainter& painter, const QRect& rect, Color color1, Color color2, int direction)
 {
-    const bool vertical = direction == 1;
-    const int n = vertical ? rect.height() : rect.width();
-    if (n <= 0)
-        return;
-    color1 = ColorToRGB(color1);
-    color2 = ColorToRGB(color2);
-    auto channel = [&](unsigned a, unsigned b, int k) {
-        return static_cast<unsigned>(int(a) + (int(b) - int(a)) * k / (n - 1));
-    };
-    // Line k counted from the bottom (right) edge: the result of painting
-    // each step from the top (left) edge down to its line.
-    for (int k = 0; k < n; ++k) {
-        const Color c = n == 1 ? color1
-                               : rgbColor(channel(redOf(color1), redOf(color2), k),
-                                   channel(greenOf(color1), greenOf(color2), k),
-                                   channel(blueOf(color1), blueOf(color2), k));
-        const QRect line = vertical ? QRect(rect.x(), rect.y() + n - 1 - k, rect.width(), 1)
-                                    : QRect(rect.x() + n - 1 - k, rect.y(), 1, rect.height());
-        fillSolid(painter, line, c);
-    }
+    Canvas canvas(painter);
+    canvas.FillGradient({ rect.x(), rect.y(), rect.x() + rect.width(), rect.y() + rect.height() },
+        color1, color2, direction);
 }
 
 void DrawAlphaPattern(QPainter& painter, int x, int y, Color color, const uint8_t alphas[9])

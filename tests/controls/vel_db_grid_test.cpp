@@ -8,6 +8,7 @@
 #include "db/dataset.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -257,6 +258,198 @@ TEST_F(GridWidget, HintsShowFieldNamesAndTextsThatDoNotFit)
     const QPoint boolean(nameX + 20 + line + 3, firstRow.y());
     m_model.columns()[2].width = 5;
     EXPECT_EQ(m_grid->CellHint(boolean), "") << "check boxes have no text";
+}
+
+namespace
+{
+
+unsigned rgbOf(Color c)
+{
+    c = ColorToRGB(c);
+    return redOf(c) << 16 | greenOf(c) << 8 | blueOf(c);
+}
+
+// Columns between `from` and `to` (excluded) with a dark pixel in rows
+// `top` to `bottom` (excluded): where text and glyphs were drawn.
+std::vector<int> inkColumns(const QImage& image, int from, int to, int top, int bottom)
+{
+    std::vector<int> out;
+    for (int x = from; x < to; ++x)
+        for (int y = top; y < bottom; ++y)
+            if (qGray(image.pixel(x, y)) < 100) {
+                out.push_back(x);
+                break;
+            }
+    return out;
+}
+
+} // namespace
+
+TEST_F(GridWidget, TitlesHaveTheirGradientEdgesAlignmentAndSortMarker)
+{
+    m_model.FixedColor = 0x0000FF; // red on the top line
+    m_model.FixedColor2 = 0xFF0000; // blue on the bottom line
+    for (TGridColumn& column : m_model.columns())
+        column.titleColor = m_model.FixedColor;
+    const int left = m_model.indicatorWidth() + m_model.columns()[0].width + m_model.GridLineWidth;
+    const int right = left + m_model.columns()[1].width;
+    const int h = m_model.TitleRowHeight;
+    QImage image = paint();
+    // Line k from the bottom: blue + (red - blue) * k / 16.
+    EXPECT_EQ(image.pixel(left + 1, 1) & 0xFFFFFF, 0xEF0010u);
+    EXPECT_EQ(image.pixel(left + 1, h - 2) & 0xFFFFFF, 0x0F00F0u);
+    // Raised edges: highlight on the top and left, shadow on the bottom and right.
+    EXPECT_EQ(image.pixel(left, 5) & 0xFFFFFF, rgbOf(clBtnHighlight));
+    EXPECT_EQ(image.pixel(left + 5, 0) & 0xFFFFFF, rgbOf(clBtnHighlight));
+    EXPECT_EQ(image.pixel(right - 1, 5) & 0xFFFFFF, rgbOf(clBtnShadow));
+    EXPECT_EQ(image.pixel(left + 5, h - 1) & 0xFFFFFF, rgbOf(clBtnShadow));
+    m_model.Titles3D = false;
+    image = paint();
+    EXPECT_EQ(image.pixel(left, 5) & 0xFFFFFF, image.pixel(left + 1, 5) & 0xFFFFFF)
+        << "flat titles have no edges";
+
+    // Plain titles: the caption follows the title alignment.
+    m_model.FixedColor2 = m_model.FixedColor = clBtnFace;
+    for (TGridColumn& column : m_model.columns())
+        column.titleColor = clBtnFace;
+    TGridColumn& name = m_model.columns()[1];
+    name.caption = "ab";
+    std::vector<int> ink = inkColumns(paint(), left, right, 0, h);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_LT(ink.front(), left + 8);
+    name.titleAlignment = taRightJustify;
+    ink = inkColumns(paint(), left, right, 0, h);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_GT(ink.front(), left + name.width / 2);
+    EXPECT_GE(ink.back(), right - 6) << "right-aligned at right - 2";
+
+    // A sorted field's marker (9 pixels wide) sits 3 pixels inside the
+    // right edge and the caption, 2 pixels inside its rectangle, gives up
+    // the marker's width plus 4.
+    m_model.TitleButtons = true;
+    m_model.setSortList({ { "name", 1 } });
+    ink = inkColumns(paint(), left, right, 0, h);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_EQ(ink.back(), right - 5);
+    const auto gap = std::find_if(ink.begin(), ink.end(), [&](int x) { return x >= right - 15; });
+    ASSERT_NE(gap, ink.end());
+    EXPECT_GE(*gap, right - 12) << "no caption ink next to the marker";
+}
+
+TEST_F(GridWidget, GridLinesFillTheGapsBetweenCells)
+{
+    m_model.GridLineColor = 0x00FF00;
+    const auto green = [](const QImage& image, int x, int y) {
+        return (image.pixel(x, y) & 0xFFFFFF) == 0x00FF00u;
+    };
+    for (int width : { 1, 2, 3 }) {
+        m_model.GridLineWidth = width;
+        const QImage image = paint();
+        const int title = m_model.TitleRowHeight + width;
+        const int lineX = m_model.indicatorWidth() + m_model.columns()[0].width;
+        const int y = title + 5;
+        EXPECT_FALSE(green(image, lineX - 1, y)) << width;
+        for (int k = 0; k < width; ++k)
+            EXPECT_TRUE(green(image, lineX + k, y)) << width << " at " << k;
+        EXPECT_FALSE(green(image, lineX + width, y)) << width;
+        const int lineY = title + m_model.RowsHeight;
+        const int x = lineX + width + 5;
+        EXPECT_FALSE(green(image, x, lineY - 1)) << width;
+        for (int k = 0; k < width; ++k)
+            EXPECT_TRUE(green(image, x, lineY + k)) << width << " at " << k;
+        EXPECT_FALSE(green(image, x, lineY + width)) << width;
+    }
+    m_model.SetOptions(m_model.Options() & ~(dgColLines | dgRowLines));
+    const QImage image = paint();
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            ASSERT_FALSE(green(image, x, y)) << "no lines without the options: " << x << "," << y;
+}
+
+TEST_F(GridWidget, HighlightedCellsBlendTheBackgroundPictureIntoTheirColour)
+{
+    const std::string picture = (m_dir.path() / "green.png").string();
+    QImage green(8, 8, QImage::Format_RGB32);
+    green.fill(qRgb(0, 255, 0));
+    ASSERT_TRUE(green.save(QString::fromStdString(picture)));
+    m_grid->SetBackgroundPicture(picture);
+    m_model.SetOptions(m_model.Options() | dgAlwaysShowSelection);
+    m_grid->selectColumn(1, false);
+    const QImage image = paint();
+    const int x = m_model.indicatorWidth() + m_model.columns()[0].width + 10;
+    const int title = m_model.TitleRowHeight + m_model.rowLineWidth();
+    const int pitch = m_model.RowsHeight + m_model.rowLineWidth();
+    EXPECT_EQ(image.pixel(x, title + pitch + 1) & 0xFFFFFF, 0x00FF00u) << "a plain cell";
+    EXPECT_EQ(image.pixel(image.width() - 2, title + 1) & 0xFFFFFF, 0x00FF00u)
+        << "right of the last column";
+    // The highlight (51, 153, 255) with the picture over it at 60 of 256.
+    const QRgb blended = image.pixel(x, title + 1);
+    EXPECT_NEAR(qRed(blended), 51 * 196 / 256, 2);
+    EXPECT_NEAR(qGreen(blended), (153 * 196 + 255 * 60) / 256, 2);
+    EXPECT_NEAR(qBlue(blended), 255 * 196 / 256, 2);
+}
+
+TEST_F(GridWidget, BlobCellsShowTheirPicturesFittedIntoTheCell)
+{
+    const auto pngHex = [](int w, int h) {
+        QImage red(w, h, QImage::Format_RGB32);
+        red.fill(qRgb(255, 0, 0));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+        return bytes.toHex().toStdString();
+    };
+    // A picture, bytes that are none, a picture far taller than the cell.
+    m_conn->executeScript("CREATE TABLE P (id INTEGER PRIMARY KEY, pic BLOB);"
+                          "INSERT INTO P VALUES (1, X'"
+        + pngHex(40, 40) + "'), (2, X'00'), (3, X'" + pngHex(2, 300) + "');");
+    db::Dataset ds(*m_conn);
+    ds.openTable("P");
+    TVelGridModel model;
+    TVelDBGrid grid(model);
+    grid.resize(300, 200);
+    grid.setDataset(&ds);
+    const auto render = [&] {
+        QImage image(grid.viewport()->size(), QImage::Format_RGB32);
+        QPainter p(&image);
+        grid.paintGrid(p);
+        return image;
+    };
+    const int left = model.indicatorWidth() + model.columns()[0].width + model.GridLineWidth;
+    const int right = left + model.columns()[1].width;
+    const int top = model.TitleRowHeight + model.rowLineWidth();
+    const int pitch = model.RowsHeight + model.rowLineWidth();
+    const auto redColumns = [&](const QImage& image, int row) {
+        std::vector<int> out;
+        for (int x = left; x < right; ++x)
+            for (int y = top + row * pitch; y < top + row * pitch + model.RowsHeight; ++y)
+                if ((image.pixel(x, y) & 0xFFFFFF) == 0xFF0000u) {
+                    out.push_back(x);
+                    break;
+                }
+        return out;
+    };
+    QImage image = render();
+    const std::vector<int> first = redColumns(image, 0);
+    ASSERT_FALSE(first.empty());
+    // 40 x 40 fitted into the cell less 6 pixels each way, centred.
+    const int side = model.RowsHeight - 6;
+    EXPECT_EQ(static_cast<int>(first.size()), side);
+    EXPECT_EQ(first.front(), left + (model.columns()[1].width - side) / 2);
+    EXPECT_EQ(image.pixel(left + model.columns()[1].width / 2, top + 2) & 0xFFFFFF, rgbOf(clWindow))
+        << "3 pixels free above the picture";
+    EXPECT_TRUE(redColumns(image, 1).empty()) << "no picture, no glyph: an empty cell";
+    EXPECT_EQ(
+        inkColumns(image, left, right, top + pitch, top + pitch + model.RowsHeight).size(), 0u);
+    EXPECT_FALSE(redColumns(image, 2).empty());
+    EXPECT_TRUE(redColumns(image, 3).empty()) << "a tall picture stays in its cell";
+
+    model.ShowGraphics = false;
+    image = render();
+    EXPECT_TRUE(redColumns(image, 0).empty());
+    EXPECT_FALSE(inkColumns(image, left, right, top, top + model.RowsHeight).empty())
+        << "the blob glyph instead";
 }
 
 } // namespace

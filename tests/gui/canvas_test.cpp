@@ -119,6 +119,67 @@ TEST(Canvas, LineToLeavesOutTheEndPoint)
     }
 }
 
+TEST(Canvas, FillGradientPutsTheFirstColourOnTheBottomOrRightLine)
+{
+    Surface s(12, 12);
+    Canvas& c = s.canvas();
+    const Color blue = rgbColor(200, 100, 40);
+    c.FillGradient({ 1, 1, 4, 6 }, clBlack, blue, 1); // 5 lines
+    c.FillGradient({ 6, 1, 11, 3 }, clBlack, blue, 0); // 5 columns
+    c.FillGradient({ 1, 8, 4, 9 }, clBtnFace, blue, 1); // 1 line: the first colour
+    c.FillGradient({ 6, 8, 6, 11 }, clBlack, blue, 1); // empty
+    const QImage& image = s.image();
+    // Line k from the bottom (right): first + (second - first) * k / 4.
+    const QRgb expected[] = { qRgb(0, 0, 0), qRgb(50, 25, 10), qRgb(100, 50, 20), qRgb(150, 75, 30),
+        qRgb(200, 100, 40) };
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(image.pixel(2, 5 - k), expected[k]) << "line " << k;
+        EXPECT_EQ(image.pixel(10 - k, 2), expected[k]) << "column " << k;
+    }
+    EXPECT_EQ(image.pixel(1, 8), qRgb(240, 240, 240)) << "system colours are resolved";
+    EXPECT_TRUE(s.white(4, 3));
+    EXPECT_TRUE(s.white(2, 6));
+    EXPECT_TRUE(s.white(6, 8));
+}
+
+TEST(Canvas, DrawEdgeTable)
+{
+    const QRgb light = qRgb(255, 255, 255); // button highlight
+    const QRgb shadow = qRgb(160, 160, 160); // button shadow
+    const QRgb dark = qRgb(105, 105, 105); // 3D dark shadow
+    const QRgb light3d = qRgb(227, 227, 227); // 3D light
+    const QRgb none = qRgb(255, 0, 0);
+    struct Case {
+        unsigned edge;
+        unsigned flags;
+        QRgb topLeft, topRight, bottomLeft, bottomRight, inside;
+        CanvasRect after; // with BF_ADJUST in the flags
+    };
+    const Case cases[] = {
+        { BDR_RAISEDINNER, BF_RECT, light, shadow, shadow, shadow, none, { 2, 2, 8, 7 } },
+        { BDR_RAISEDINNER, BF_TOPLEFT, light, light, light, none, none, { 2, 2, 8, 7 } },
+        { BDR_SUNKENINNER, BF_TOPLEFT | BF_ADJUST, dark, dark, dark, none, none, { 3, 3, 8, 7 } },
+        { BDR_RAISEDINNER, BF_BOTTOMRIGHT, none, shadow, shadow, shadow, none, { 2, 2, 8, 7 } },
+        { EDGE_SUNKEN, BF_RECT | BF_ADJUST, shadow, light, light, light, dark, { 4, 4, 6, 5 } },
+        { EDGE_RAISED, BF_RECT, light3d, dark, dark, dark, light, { 2, 2, 8, 7 } },
+    };
+    for (const Case& k : cases) {
+        Surface s(10, 10);
+        s.canvas().brush().color = rgbColor(255, 0, 0);
+        s.canvas().FillRect({ 0, 0, 10, 10 });
+        CanvasRect r { 2, 2, 8, 7 };
+        s.canvas().DrawEdge(r, k.edge, k.flags);
+        EXPECT_EQ(r, k.after) << k.edge << "/" << k.flags;
+        const QImage& image = s.image();
+        EXPECT_EQ(image.pixel(2, 2), k.topLeft) << k.edge << "/" << k.flags;
+        EXPECT_EQ(image.pixel(7, 2), k.topRight) << k.edge << "/" << k.flags;
+        EXPECT_EQ(image.pixel(2, 6), k.bottomLeft) << k.edge << "/" << k.flags;
+        EXPECT_EQ(image.pixel(7, 6), k.bottomRight) << k.edge << "/" << k.flags;
+        EXPECT_EQ(image.pixel(3, 3), k.inside) << k.edge << "/" << k.flags;
+        EXPECT_EQ(image.pixel(8, 7), none) << "nothing outside the rectangle";
+    }
+}
+
 TEST(Canvas, ClipLimitsDrawingAndGuardRestoresIt)
 {
     Surface s(10, 10);
@@ -249,6 +310,37 @@ TEST_F(DrawTextTest, EndEllipsisShortensTheLineToFit)
     EXPECT_TRUE(lines[0].text.ends_with("..."));
     EXPECT_LE(c.TextWidth(lines[0].text), r.width());
     EXPECT_GT(lines[0].text.size(), 3u);
+}
+
+TEST_F(DrawTextTest, ExpandTabsMovesToStopsOfEightAverageCharacters)
+{
+    Canvas& c = s.canvas();
+    const int stop = 8 * QFontMetrics(MakeQFont(c.font(), 96)).averageCharWidth();
+    ASSERT_GT(stop, c.TextWidth("abc"));
+    const auto width = [&](const char* text, unsigned flags) {
+        CanvasRect r { 10, 0, 400, 0 };
+        c.DrawText(text, r, flags | DT_CALCRECT);
+        return r.width();
+    };
+    EXPECT_EQ(width("abc\tx", DT_EXPANDTABS), stop + c.TextWidth("x"));
+    EXPECT_EQ(width("\tx", DT_EXPANDTABS), stop + c.TextWidth("x"));
+    EXPECT_EQ(width("x\t\ty", DT_EXPANDTABS), 2 * stop + c.TextWidth("y"));
+    EXPECT_EQ(width("abc\tx", 0), c.TextWidth("abc\tx")) << "without the flag a tab is a character";
+
+    // Drawn: "x" starts at the stop, counted from the rectangle's left.
+    c.font().height = -30;
+    const int bigStop = 8 * QFontMetrics(MakeQFont(c.font(), 96)).averageCharWidth();
+    CanvasRect r { 20, 0, 400, 100 };
+    c.DrawText("\tI", r, DT_EXPANDTABS | DT_SINGLELINE);
+    int firstInk = -1;
+    for (int x = 0; x < 400 && firstInk < 0; ++x)
+        for (int y = 0; y < 100; ++y)
+            if (s.image().pixel(x, y) != qRgb(255, 255, 255)) {
+                firstInk = x;
+                break;
+            }
+    EXPECT_GE(firstInk, 20 + bigStop);
+    EXPECT_LT(firstInk, 20 + bigStop + 10);
 }
 
 TEST_F(DrawTextTest, TextIsClippedToTheRectangleUnlessNoClip)
