@@ -3,7 +3,8 @@
 // group header per customer, a data band of six text objects bound to
 // fields with number and date formats, a group footer with SUM and a page
 // footer "Page N of M" (two passes). Prints records and pages per second
-// and the peak memory after each stage.
+// and the peak memory after each stage, with what is resident split into
+// pages mapped from files and anonymous memory.
 //
 // Usage: report_build_bench [records...] (default 10000 100000)
 
@@ -22,6 +23,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -40,6 +43,36 @@ double peakMb()
     return usage.ru_maxrss / 1024.0;
 }
 
+// One line of /proc/self/status in MB ("VmHWM", "RssFile", "RssAnon").
+double statusMb(const char* key)
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    double mb = 0;
+    const std::size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, key, n) == 0 && line[n] == ':') {
+            mb = std::atof(line + n + 1) / 1024.0;
+            break;
+        }
+    }
+    std::fclose(f);
+    return mb;
+}
+
+// The peak so far and what is resident now: pages mapped from files (the
+// code and data of the libraries, fonts), shared with every other process
+// using them, and anonymous memory (heap, stacks, the libraries' written
+// data).
+void memory(const char* stage)
+{
+    std::printf(
+        "    memory after %-11s peak %5.1f MB; now %5.1f MB from files + %5.1f MB anonymous\n",
+        stage, peakMb(), statusMb("RssFile"), statusMb("RssAnon"));
+}
+
 double seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -52,6 +85,7 @@ void run(int records)
     TfrReport report;
     data.bind(report);
     const double before = peakMb();
+    memory("data");
 
     auto start = std::chrono::steady_clock::now();
     const bool ok = report.Prepare();
@@ -61,6 +95,9 @@ void run(int records)
                 "peak %.1f MB (%.1f MB before)\n",
         records, ok ? "ok" : "FAILED", prepare, pages, records / prepare, pages / prepare, peakMb(),
         before);
+    std::printf("    prepared pages keep their records in %.2f MB\n",
+        report.EMFPages->RecordBytes() / 1048576.0);
+    memory("prepare");
 
     start = std::chrono::steady_clock::now();
     PdfPrintTarget pdf(folder + "/orders.pdf", 300);
@@ -69,6 +106,7 @@ void run(int records)
     std::printf("%7d records: print to PDF in %.3f s: %.0f pages/s, %.1f MB file, peak %.1f MB\n",
         records, print, pages / print,
         std::filesystem::file_size(folder + "/orders.pdf") / 1048576.0, peakMb());
+    memory("print");
 }
 
 } // namespace
@@ -77,7 +115,9 @@ int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    memory("start");
     QGuiApplication app(argc, argv);
+    memory("application");
     SetDefaultFormatSettings(FormatSettings::fixed());
     ResetFunctionLibraries();
     std::vector<int> sizes;
