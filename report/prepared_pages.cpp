@@ -14,7 +14,10 @@
 
 #include <stdexcept>
 
-namespace omx
+using namespace omx::gui;
+using namespace omx::imaging;
+
+namespace omx::report
 {
 
 TfrPreparedPage::TfrPreparedPage() = default;
@@ -390,4 +393,4 @@ bool TfrReport::ChangePrinter(int oldIndex, int newIndex)
     }
 }
 
-} // namespace omx
+} // namespace omx::report

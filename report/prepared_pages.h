@@ -17,14 +17,22 @@
 // objects are rebuilt only while a page is drawn, so a long report never
 // holds all its pages' objects or decoded pictures at once.
 
-namespace omx
+namespace omx::gui
+{
+class Canvas;
+} // namespace omx::gui
+
+namespace omx::imaging
+{
+class TTQImageView;
+} // namespace omx::imaging
+
+namespace omx::report
 {
 
-class Canvas;
 class TfrPage;
 class TfrReport;
 class TfrView;
-class TTQImageView;
 
 // One prepared page.
 struct TfrPreparedPage {
@@ -40,9 +48,9 @@ struct TfrPreparedPage {
     std::unique_ptr<TfrPage> Page; // rebuilt objects while the page is drawn
     std::array<int, 4> Margins {};
     // The design page's background, shared by every page built from it.
-    std::shared_ptr<const TTQImageView> Background;
+    std::shared_ptr<const imaging::TTQImageView> Background;
     std::uint8_t BackgroundMode = 0;
-    const TTQImageView* BackgroundSource = nullptr; // the design page's, for sharing
+    const imaging::TTQImageView* BackgroundSource = nullptr; // the design page's, for sharing
 
     TfrPreparedPage();
     ~TfrPreparedPage();
@@ -90,7 +98,7 @@ public:
     // Draws page `index` scaled into `rect` (device pixels) of `canvas`;
     // `printing` draws the background too (the preview draws its own). A
     // page that is not Visible drops its rebuilt objects instead.
-    void Draw(int index, Canvas& canvas, const TRect& rect, bool printing = false);
+    void Draw(int index, gui::Canvas& canvas, const TRect& rect, bool printing = false);
 
     TfrReport* Parent;
 
@@ -99,4 +107,4 @@ private:
     PreparedRecords m_records; // the styles every page's records refer to
 };
 
-} // namespace omx
+} // namespace omx::report

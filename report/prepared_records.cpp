@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace omx
+namespace omx::report
 {
 
 namespace
@@ -316,4 +316,4 @@ std::vector<std::uint8_t> PreparedRecords::expand(const CompactRecords& page) co
     return out;
 }
 
-} // namespace omx
+} // namespace omx::report

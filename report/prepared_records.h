@@ -25,8 +25,11 @@
 
 namespace omx
 {
-
 class Stream;
+} // namespace omx
+
+namespace omx::report
+{
 
 // One page's records in compact form.
 struct CompactRecords {
@@ -66,4 +69,4 @@ private:
     std::string m_key;
 };
 
-} // namespace omx
+} // namespace omx::report

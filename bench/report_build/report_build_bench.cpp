@@ -31,6 +31,8 @@
 #include <unistd.h>
 
 using namespace omx;
+using namespace omx::gui;
+using namespace omx::report;
 using namespace omx::bench;
 
 namespace

@@ -12,6 +12,8 @@
 #include <vector>
 
 using namespace omx;
+using namespace omx::imaging;
+using namespace omx::report;
 
 namespace
 {
