@@ -6,7 +6,12 @@
 // and the peak memory after each stage, with what is resident split into
 // pages mapped from files and anonymous memory.
 //
-// Usage: report_build_bench [records...] (default 10000 100000)
+// Usage: report_build_bench [--floor] [records...] (default 10000 100000)
+//
+// The first line ("after start") is the floor of any program linking these
+// libraries: nothing has run yet. With --floor, the same table is printed
+// by the libraries alone (see floor()), which shows their share of the
+// peak; the rest is the engine's.
 
 #include "base/format_settings.h"
 #include "base/variant.h"
@@ -20,6 +25,10 @@
 #include "report/prepared_pages.h"
 
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
@@ -111,6 +120,49 @@ void run(int records)
     memory("print");
 }
 
+// The libraries' own share of the same job, without the engine: the same
+// table, its rows read with sqlite3 and their six texts drawn with Qt in the
+// report's font onto as many A4 pages of a PDF file at 300 dpi.
+void floor(int records)
+{
+    bench::OrdersData data("omx_report_floor_", records);
+    memory("data");
+    const std::string dbPath = data.Folder + "/orders.sqlite";
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return;
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_prepare_v2(db,
+        "SELECT Id, OrderDate, Customer, Quantity, Price, Amount FROM Orders "
+        "ORDER BY Customer, Id",
+        -1, &rows, nullptr);
+    QPdfWriter writer(QString::fromStdString(data.Folder + "/floor.pdf"));
+    writer.setResolution(300);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&writer);
+    painter.setFont(QFont("Liberation Sans", 9));
+    const int columns[] = { 36, 90, 175, 300, 355, 440 };
+    const double dots = 300.0 / 72.0;
+    int y = 100, pages = 1;
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        if (y > 770) {
+            writer.newPage();
+            y = 100;
+            ++pages;
+        }
+        for (int c = 0; c < 6; ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows, c));
+            painter.drawText(QPointF(columns[c] * dots, y * dots), QString::fromUtf8(text));
+        }
+        y += 14;
+    }
+    painter.end();
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+    std::printf("%7d records: the libraries alone, %d pages\n", records, pages);
+    memory("floor print");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,11 +175,16 @@ int main(int argc, char** argv)
     SetDefaultFormatSettings(FormatSettings::fixed());
     ResetFunctionLibraries();
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
+    bool libraries = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--floor") == 0)
+            libraries = true;
+        else
+            sizes.push_back(std::atoi(argv[i]));
+    }
     if (sizes.empty())
         sizes = { 10000, 100000 };
     for (int n : sizes)
-        run(n);
+        libraries ? floor(n) : run(n);
     return 0;
 }
