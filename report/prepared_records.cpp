@@ -16,6 +16,9 @@ namespace
 // Where a record's parts lie (prepared form): the type byte and, for type
 // 10, the class name; the geometry; frame and fill; the text list; the tail.
 constexpr std::size_t kGeometrySize = 16; // left, top, width, height (i32)
+// A style keeps left, width and height (columns repeat them row after row);
+// each record its top.
+constexpr std::size_t kStyleGeometrySize = 12;
 constexpr std::size_t kFrameSize = 18; // flags .. fill colour
 // A picture's tail: a byte, then the stream position where the picture ends.
 constexpr std::size_t kPictureEndAt = 1;
@@ -251,6 +254,8 @@ bool PreparedRecords::appendRecord(CompactRecords& page, std::span<const std::ui
         return false;
     const auto* key = reinterpret_cast<const char*>(r.data());
     m_key.assign(key, head);
+    m_key.append(key + head, 4); // left
+    m_key.append(key + head + 8, 8); // width, height
     m_key.append(key + head + kGeometrySize, kFrameSize);
     m_key.append(key + tailAt, r.size() - tailAt);
     if (r[0] == gtPicture) {
@@ -264,8 +269,7 @@ bool PreparedRecords::appendRecord(CompactRecords& page, std::span<const std::ui
         std::fill_n(m_key.end() - std::ptrdiff_t(tail) + kPictureEndAt, 4, '\0');
     }
     putVarint(page.bytes, std::uint64_t(styleIndex()) + 1);
-    for (std::size_t i = 0; i < 4; ++i)
-        putVarint(page.bytes, zigzag(getU32(&r[head + 4 * i])));
+    putVarint(page.bytes, zigzag(getU32(&r[head + 4]))); // top
     putVarint(page.bytes, lines.size());
     for (const auto& line : lines) {
         putVarint(page.bytes, line.size());
@@ -291,10 +295,11 @@ std::vector<std::uint8_t> PreparedRecords::expand(const CompactRecords& page) co
         const std::string& style = *m_styles[tag - 1];
         const auto* s = reinterpret_cast<const std::uint8_t*>(style.data());
         const std::size_t head = headSize(s, style.size());
-        out.insert(out.end(), s, s + head);
-        for (int i = 0; i < 4; ++i)
-            putU32(out, unzigzag(static_cast<std::uint32_t>(in.varint())));
-        out.insert(out.end(), s + head, s + head + kFrameSize);
+        out.insert(out.end(), s, s + head + 4); // left
+        putU32(out, unzigzag(static_cast<std::uint32_t>(in.varint()))); // top
+        const std::uint8_t* frame = s + head + kStyleGeometrySize;
+        out.insert(out.end(), s + head + 4, frame); // width, height
+        out.insert(out.end(), frame, frame + kFrameSize);
         const std::uint64_t count = in.varint();
         putU16(out, static_cast<std::uint16_t>(count));
         for (std::uint64_t i = 0; i < count; ++i) {
@@ -306,7 +311,7 @@ std::vector<std::uint8_t> PreparedRecords::expand(const CompactRecords& page) co
         }
         out.push_back(0);
         const std::size_t tailAt = out.size();
-        out.insert(out.end(), s + head + kFrameSize, s + style.size());
+        out.insert(out.end(), frame + kFrameSize, s + style.size());
         if (s[0] == gtPicture) {
             const auto end = static_cast<std::uint32_t>(out.size());
             for (int i = 0; i < 4; ++i)

@@ -13,11 +13,11 @@
 // A prepared page is a stream of object records: a type byte, the geometry
 // (left, top, width, height), frame and fill, the evaluated text, then the
 // class's tail (font, picture, shape kind...). Across a long report most of
-// each record repeats: from one row's object to the next only the position,
-// the size and the text change. So records are kept split: what repeats
-// (every byte of the record except geometry and text, called its style) once
-// per report in a table that all pages share, and per record the style's
-// number, the geometry and the text as variable-length integers. A page's
+// each record repeats: from one row's object to the next only the top
+// and the text change. So records are kept split: what repeats (every byte
+// of the record except its top and its text, called its style) once per
+// report in a table that all pages share, and per record the style's
+// number, the top and the text, with variable-length integers. A page's
 // stream reads back byte for byte as it was written.
 //
 // Records that do not parse as object records (the stream header, anything

@@ -140,9 +140,10 @@ TEST(PreparedRecords, PagesReadBackByteForByteAndRepeatsAreKeptOnce)
 
     a.expectSame();
     b.expectSame();
-    // One style for all the rows (and the headline), one for the named
-    // class, one picture, shape, line and sub-report.
-    EXPECT_EQ(records.styleCount(), 6u);
+    // One style for the rows and the headline of the same column, one each
+    // for the two memos placed elsewhere, the named class, the picture on
+    // both pages, the shape, line and sub-report.
+    EXPECT_EQ(records.styleCount(), 8u);
     // The rows take a fraction of their stream.
     EXPECT_LT(first.bytes.size() * 3, std::size_t(first.streamSize));
 }
