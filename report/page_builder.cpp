@@ -851,7 +851,7 @@ void PageBuilder::PrintObject(TfrBand& band, TfrView& view)
     view.Left = page.XAdjust + view.Left - page.LeftMargin();
     view.Top += band.Top;
     try {
-        view.PrintToStream(m_report.EMFPages->GetPage(e.PageNo).Stream);
+        m_report.EMFPages->AddObject(e.PageNo, view);
     } catch (const std::exception&) {
         view.Left = left;
         view.Top = top;

@@ -33,6 +33,7 @@ TfrEMFPages::~TfrEMFPages() = default;
 void TfrEMFPages::Clear()
 {
     m_pages.clear();
+    m_records.clear();
 }
 
 void TfrEMFPages::Delete(int index)
@@ -64,7 +65,7 @@ std::shared_ptr<const TTQImageView> sharedBackground(
 void TfrEMFPages::Insert(int index, TfrPage& page)
 {
     auto p = std::make_unique<TfrPreparedPage>();
-    WriteReportHeader(p->Stream);
+    m_records.append(p->Records, [](Stream& s) { WriteReportHeader(s); });
     p->PaperSize = static_cast<std::int16_t>(page.PaperSize);
     p->PaperWidth = page.PaperWidth;
     p->PaperHeight = page.PaperHeight;
@@ -74,9 +75,12 @@ void TfrEMFPages::Insert(int index, TfrPage& page)
     p->Background = sharedBackground(page, m_pages);
     p->BackgroundSource = page.Background.get();
     p->BackgroundMode = page.BackgroundMode;
-    if (index < 0 || index >= Count())
+    if (index < 0 || index >= Count()) {
+        // Pages are written one after the other: the last one is done.
+        if (!m_pages.empty())
+            m_pages.back()->Records.bytes.shrink_to_fit();
         m_pages.push_back(std::move(p));
-    else
+    } else
         m_pages.insert(m_pages.begin() + index, std::move(p));
 }
 
@@ -91,25 +95,48 @@ void TfrEMFPages::Add(TfrPage& page)
         engine.CurrentMasterReport->OnBeginPage(engine.PageNo);
 }
 
+void TfrEMFPages::AddObject(int index, TfrView& view)
+{
+    m_records.append(GetPage(index).Records, [&view](Stream& s) { view.PrintToStream(s); });
+}
+
+MemoryStream TfrEMFPages::PageStream(int index)
+{
+    return MemoryStream(m_records.expand(GetPage(index).Records));
+}
+
+std::size_t TfrEMFPages::RecordBytes() const
+{
+    std::size_t bytes = m_records.styleBytes();
+    for (const auto& p : m_pages)
+        bytes += p->Records.bytes.capacity();
+    return bytes;
+}
+
 void TfrEMFPages::RebuildPage(int index)
 {
     TfrPreparedPage& p = GetPage(index);
     p.Page.reset();
     p.Page = std::make_unique<TfrPage>(p.PaperSize, p.PaperWidth, p.PaperHeight, p.Orientation);
     p.Page->Margins = p.Margins;
-    p.Stream.setPosition(0);
-    if (!ReadReportHeader(p.Stream))
+    MemoryStream stream;
+    try {
+        stream = PageStream(index);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!ReadReportHeader(stream))
         return;
     try {
-        while (p.Stream.position() < p.Stream.size()) {
-            const std::uint8_t type = readU8(p.Stream);
+        while (stream.position() < stream.size()) {
+            const std::uint8_t type = readU8(stream);
             if (type == gtAddIn)
-                ReadShortString(p.Stream);
+                ReadShortString(stream);
             auto view = CreateViewByType(type == gtAddIn ? int(gtMemo) : int(type));
             if (!view)
                 throw ReportFileError("prepared object of type " + std::to_string(type), -1);
             view->PreparedMode = true;
-            view->LoadFromStream(p.Stream);
+            view->LoadFromStream(stream);
             view->PreparedMode = false;
             p.Page->Objects.push_back(std::move(view));
         }

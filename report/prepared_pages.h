@@ -2,6 +2,7 @@
 
 #include "base/byte_stream.h"
 #include "report/model_types.h"
+#include "report/prepared_records.h"
 
 #include <array>
 #include <memory>
@@ -11,9 +12,10 @@
 
 // The prepared pages of a built report: per page its paper, metrics,
 // margins, background and the records of the objects printed on it. Pages
-// keep their records as bytes; the objects are rebuilt only while a page is
-// drawn, so a long report never holds all its pages' objects or decoded
-// pictures at once.
+// keep their records as bytes, in the compact form of prepared_records.h
+// (what repeats from record to record is kept once per report); the
+// objects are rebuilt only while a page is drawn, so a long report never
+// holds all its pages' objects or decoded pictures at once.
 
 namespace omx::gui
 {
@@ -30,6 +32,7 @@ namespace omx::report
 
 class TfrPage;
 class TfrReport;
+class TfrView;
 
 // One prepared page.
 struct TfrPreparedPage {
@@ -39,7 +42,9 @@ struct TfrPreparedPage {
     std::uint8_t Orientation = 0;
     PrinterPageInfo PrnInfo;
     bool Visible = false;
-    MemoryStream Stream; // "OMX" 3, then one prepared record per object
+    // The page's stream ("OMX" 3, then one prepared record per object), kept
+    // compact; TfrEMFPages::PageStream gives it back as written.
+    CompactRecords Records;
     std::unique_ptr<TfrPage> Page; // rebuilt objects while the page is drawn
     std::array<int, 4> Margins {};
     // The design page's background, shared by every page built from it.
@@ -80,6 +85,13 @@ public:
     void Insert(int index, TfrPage& page);
     // Insert at the end, then OnBeginPage on the current (and master) report.
     void Add(TfrPage& page);
+    // Appends the prepared record of `view` (its PrintToStream) to page
+    // `index`; when that throws, the page keeps none of it.
+    void AddObject(int index, TfrView& view);
+    // The stream of page `index` as it was written.
+    MemoryStream PageStream(int index);
+    // Bytes the pages' records take (pages and the styles they share).
+    std::size_t RecordBytes() const;
     // Reads the page's records back into objects (Page); an unreadable
     // stream leaves the page empty.
     void RebuildPage(int index);
@@ -92,6 +104,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<TfrPreparedPage>> m_pages;
+    PreparedRecords m_records; // the styles every page's records refer to
 };
 
 } // namespace omx::report

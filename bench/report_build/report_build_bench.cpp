@@ -3,9 +3,15 @@
 // group header per customer, a data band of six text objects bound to
 // fields with number and date formats, a group footer with SUM and a page
 // footer "Page N of M" (two passes). Prints records and pages per second
-// and the peak memory after each stage.
+// and the peak memory after each stage, with what is resident split into
+// pages mapped from files and anonymous memory.
 //
-// Usage: report_build_bench [records...] (default 10000 100000)
+// Usage: report_build_bench [--floor] [records...] (default 10000 100000)
+//
+// The first line ("after start") is the floor of any program linking these
+// libraries: nothing has run yet. With --floor, the same table is printed
+// by the libraries alone (see floor()), which shows their share of the
+// peak; the rest is the engine's.
 
 #include "base/format_settings.h"
 #include "base/variant.h"
@@ -19,9 +25,15 @@
 #include "report/prepared_pages.h"
 
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -42,6 +54,36 @@ double peakMb()
     return usage.ru_maxrss / 1024.0;
 }
 
+// One line of /proc/self/status in MB ("VmHWM", "RssFile", "RssAnon").
+double statusMb(const char* key)
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    double mb = 0;
+    const std::size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, key, n) == 0 && line[n] == ':') {
+            mb = std::atof(line + n + 1) / 1024.0;
+            break;
+        }
+    }
+    std::fclose(f);
+    return mb;
+}
+
+// The peak so far and what is resident now: pages mapped from files (the
+// code and data of the libraries, fonts), shared with every other process
+// using them, and anonymous memory (heap, stacks, the libraries' written
+// data).
+void memory(const char* stage)
+{
+    std::printf(
+        "    memory after %-11s peak %5.1f MB; now %5.1f MB from files + %5.1f MB anonymous\n",
+        stage, peakMb(), statusMb("RssFile"), statusMb("RssAnon"));
+}
+
 double seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -54,6 +96,7 @@ void run(int records)
     TfrReport report;
     data.bind(report);
     const double before = peakMb();
+    memory("data");
 
     auto start = std::chrono::steady_clock::now();
     const bool ok = report.Prepare();
@@ -63,6 +106,9 @@ void run(int records)
                 "peak %.1f MB (%.1f MB before)\n",
         records, ok ? "ok" : "FAILED", prepare, pages, records / prepare, pages / prepare, peakMb(),
         before);
+    std::printf("    prepared pages keep their records in %.2f MB\n",
+        report.EMFPages->RecordBytes() / 1048576.0);
+    memory("prepare");
 
     start = std::chrono::steady_clock::now();
     PdfPrintTarget pdf(folder + "/orders.pdf", 300);
@@ -71,6 +117,50 @@ void run(int records)
     std::printf("%7d records: print to PDF in %.3f s: %.0f pages/s, %.1f MB file, peak %.1f MB\n",
         records, print, pages / print,
         std::filesystem::file_size(folder + "/orders.pdf") / 1048576.0, peakMb());
+    memory("print");
+}
+
+// The libraries' own share of the same job, without the engine: the same
+// table, its rows read with sqlite3 and their six texts drawn with Qt in the
+// report's font onto as many A4 pages of a PDF file at 300 dpi.
+void floor(int records)
+{
+    bench::OrdersData data("omx_report_floor_", records);
+    memory("data");
+    const std::string dbPath = data.Folder + "/orders.sqlite";
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return;
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_prepare_v2(db,
+        "SELECT Id, OrderDate, Customer, Quantity, Price, Amount FROM Orders "
+        "ORDER BY Customer, Id",
+        -1, &rows, nullptr);
+    QPdfWriter writer(QString::fromStdString(data.Folder + "/floor.pdf"));
+    writer.setResolution(300);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&writer);
+    painter.setFont(QFont("Liberation Sans", 9));
+    const int columns[] = { 36, 90, 175, 300, 355, 440 };
+    const double dots = 300.0 / 72.0;
+    int y = 100, pages = 1;
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        if (y > 770) {
+            writer.newPage();
+            y = 100;
+            ++pages;
+        }
+        for (int c = 0; c < 6; ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows, c));
+            painter.drawText(QPointF(columns[c] * dots, y * dots), QString::fromUtf8(text));
+        }
+        y += 14;
+    }
+    painter.end();
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+    std::printf("%7d records: the libraries alone, %d pages\n", records, pages);
+    memory("floor print");
 }
 
 } // namespace
@@ -79,15 +169,22 @@ int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    memory("start");
     QGuiApplication app(argc, argv);
+    memory("application");
     SetDefaultFormatSettings(FormatSettings::fixed());
     ResetFunctionLibraries();
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
+    bool libraries = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--floor") == 0)
+            libraries = true;
+        else
+            sizes.push_back(std::atoi(argv[i]));
+    }
     if (sizes.empty())
         sizes = { 10000, 100000 };
     for (int n : sizes)
-        run(n);
+        libraries ? floor(n) : run(n);
     return 0;
 }

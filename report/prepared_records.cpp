@@ -1,0 +1,324 @@
+#include "report/prepared_records.h"
+
+#include "base/byte_stream.h"
+#include "report/model_types.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace omx::report
+{
+
+namespace
+{
+
+// Where a record's parts lie (prepared form): the type byte and, for type
+// 10, the class name; the geometry; frame and fill; the text list; the tail.
+constexpr std::size_t kGeometrySize = 16; // left, top, width, height (i32)
+// A style keeps left, width and height (columns repeat them row after row);
+// each record its top.
+constexpr std::size_t kStyleGeometrySize = 12;
+constexpr std::size_t kFrameSize = 18; // flags .. fill colour
+// A picture's tail: a byte, then the stream position where the picture ends.
+constexpr std::size_t kPictureEndAt = 1;
+constexpr std::size_t kPictureTailMin = 5;
+
+std::uint16_t getU16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+std::uint32_t getU32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16)
+        | (std::uint32_t(p[3]) << 24);
+}
+
+void putU16(std::vector<std::uint8_t>& out, std::uint16_t v)
+{
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void putU32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void putVarint(std::vector<std::uint8_t>& out, std::uint64_t v)
+{
+    while (v >= 0x80) {
+        out.push_back(static_cast<std::uint8_t>(v | 0x80));
+        v >>= 7;
+    }
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+
+std::uint32_t zigzag(std::uint32_t v)
+{
+    return (v << 1) ^ (0u - (v >> 31));
+}
+
+std::uint32_t unzigzag(std::uint32_t v)
+{
+    return (v >> 1) ^ (0u - (v & 1));
+}
+
+[[noreturn]] void damagedStore(std::size_t at)
+{
+    throw StreamError("prepared records damaged", static_cast<std::int64_t>(at));
+}
+
+// Reads our own compact bytes; every read is checked.
+class CompactReader
+{
+public:
+    explicit CompactReader(std::span<const std::uint8_t> bytes)
+        : m_bytes(bytes)
+    {
+    }
+    bool atEnd() const { return m_pos >= m_bytes.size(); }
+    std::uint64_t varint()
+    {
+        std::uint64_t v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (atEnd())
+                damagedStore(m_pos);
+            const std::uint8_t b = m_bytes[m_pos++];
+            v |= std::uint64_t(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                return v;
+        }
+        damagedStore(m_pos);
+    }
+    std::span<const std::uint8_t> bytes(std::uint64_t count)
+    {
+        if (count > m_bytes.size() - m_pos)
+            damagedStore(m_pos);
+        auto out = m_bytes.subspan(m_pos, static_cast<std::size_t>(count));
+        m_pos += static_cast<std::size_t>(count);
+        return out;
+    }
+
+private:
+    std::span<const std::uint8_t> m_bytes;
+    std::size_t m_pos = 0;
+};
+
+// The stream objects write their records to: it continues the page's
+// stream, so positions written into a record (a picture's end) are those
+// of the page.
+class PageTailStream : public Stream
+{
+public:
+    PageTailStream(std::vector<std::uint8_t>& bytes, std::int64_t base)
+        : m_bytes(bytes)
+        , m_base(base)
+    {
+        m_bytes.clear();
+    }
+
+    std::size_t read(void* buffer, std::size_t count) override
+    {
+        if (m_pos >= m_bytes.size())
+            return 0;
+        const std::size_t n = std::min(count, m_bytes.size() - m_pos);
+        std::memcpy(buffer, m_bytes.data() + m_pos, n);
+        m_pos += n;
+        return n;
+    }
+    void write(const void* data, std::size_t count) override
+    {
+        if (count == 0)
+            return;
+        if (m_pos + count > m_bytes.size())
+            m_bytes.resize(m_pos + count);
+        std::memcpy(m_bytes.data() + m_pos, data, count);
+        m_pos += count;
+    }
+    std::int64_t seek(std::int64_t offset, SeekOrigin origin) override
+    {
+        const std::int64_t from = origin == SeekOrigin::Begin ? 0
+            : origin == SeekOrigin::Current                   ? m_base + std::int64_t(m_pos)
+                                                              : size();
+        const std::int64_t to = from + offset;
+        // What came before belongs to records already kept.
+        if (to < m_base)
+            throw StreamError("seek before the record being written", to);
+        m_pos = static_cast<std::size_t>(to - m_base);
+        return to;
+    }
+    std::int64_t size() override { return m_base + std::int64_t(m_bytes.size()); }
+
+private:
+    std::vector<std::uint8_t>& m_bytes;
+    std::int64_t m_base;
+    std::size_t m_pos = 0;
+};
+
+// Length of the type byte and class name that begin a record or a style;
+// 0 when they run past `size`.
+std::size_t headSize(const std::uint8_t* p, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    if (p[0] != gtAddIn)
+        return 1;
+    if (size < 3)
+        return 0;
+    const std::size_t n = 1 + 2 + getU16(p + 1) + 1;
+    return n <= size ? n : 0;
+}
+
+// The text list at `at` as the writer writes it (count, then each line's
+// length and bytes, 13 between lines, 0 after the last); its lines go to
+// `lines`. Answers the list's end, or 0 when the bytes are not in that form.
+std::size_t parseTextList(std::span<const std::uint8_t> r, std::size_t at,
+    std::vector<std::span<const std::uint8_t>>& lines)
+{
+    lines.clear();
+    if (r.size() - at < 2)
+        return 0;
+    const std::uint16_t count = getU16(&r[at]);
+    at += 2;
+    if (count == 0)
+        return (at < r.size() && r[at] == 0) ? at + 1 : 0;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        if (r.size() - at < 2)
+            return 0;
+        const std::size_t n = getU16(&r[at]);
+        at += 2;
+        if (r.size() - at < n + 1)
+            return 0;
+        lines.push_back(r.subspan(at, n));
+        at += n;
+        if (r[at] != (i + 1 < count ? 13 : 0))
+            return 0;
+        ++at;
+    }
+    return at;
+}
+
+} // namespace
+
+PreparedRecords::PreparedRecords() = default;
+PreparedRecords::~PreparedRecords() = default;
+
+void PreparedRecords::clear()
+{
+    m_styles.clear();
+    m_index.clear();
+    m_styleBytes = 0;
+}
+
+void PreparedRecords::append(CompactRecords& page, const std::function<void(Stream&)>& write)
+{
+    {
+        PageTailStream sink(m_scratch, page.streamSize);
+        write(sink);
+    }
+    if (m_scratch.empty())
+        return;
+    if (!appendRecord(page, m_scratch)) {
+        putVarint(page.bytes, 0);
+        putVarint(page.bytes, m_scratch.size());
+        page.bytes.insert(page.bytes.end(), m_scratch.begin(), m_scratch.end());
+    }
+    page.streamSize += static_cast<std::int64_t>(m_scratch.size());
+}
+
+std::uint32_t PreparedRecords::styleIndex()
+{
+    const auto it = m_index.find(m_key);
+    if (it != m_index.end())
+        return it->second;
+    const auto index = static_cast<std::uint32_t>(m_styles.size());
+    const auto added = m_index.emplace(m_key, index).first;
+    m_styles.push_back(&added->first);
+    m_styleBytes += m_key.size();
+    return index;
+}
+
+// Keeps one object record in compact form; false when it is not one.
+bool PreparedRecords::appendRecord(CompactRecords& page, std::span<const std::uint8_t> r)
+{
+    const std::size_t head = headSize(r.data(), r.size());
+    if (head == 0 || r.size() < head + kGeometrySize + kFrameSize)
+        return false;
+    const std::size_t listAt = head + kGeometrySize + kFrameSize;
+    auto& lines = m_lines;
+    const std::size_t tailAt = parseTextList(r, listAt, lines);
+    if (tailAt == 0)
+        return false;
+    const auto* key = reinterpret_cast<const char*>(r.data());
+    m_key.assign(key, head);
+    m_key.append(key + head, 4); // left
+    m_key.append(key + head + 8, 8); // width, height
+    m_key.append(key + head + kGeometrySize, kFrameSize);
+    m_key.append(key + tailAt, r.size() - tailAt);
+    if (r[0] == gtPicture) {
+        // The picture's end is where the record ends; the style keeps no
+        // position, so one picture on many pages is kept once.
+        const std::size_t tail = r.size() - tailAt;
+        const std::int64_t end = page.streamSize + std::int64_t(r.size());
+        if (tail < kPictureTailMin
+            || std::int32_t(getU32(&r[tailAt + kPictureEndAt])) != std::int64_t(end))
+            return false;
+        std::fill_n(m_key.end() - std::ptrdiff_t(tail) + kPictureEndAt, 4, '\0');
+    }
+    putVarint(page.bytes, std::uint64_t(styleIndex()) + 1);
+    putVarint(page.bytes, zigzag(getU32(&r[head + 4]))); // top
+    putVarint(page.bytes, lines.size());
+    for (const auto& line : lines) {
+        putVarint(page.bytes, line.size());
+        page.bytes.insert(page.bytes.end(), line.begin(), line.end());
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> PreparedRecords::expand(const CompactRecords& page) const
+{
+    std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(page.streamSize));
+    CompactReader in(page.bytes);
+    while (!in.atEnd()) {
+        const std::uint64_t tag = in.varint();
+        if (tag == 0) {
+            const auto raw = in.bytes(in.varint());
+            out.insert(out.end(), raw.begin(), raw.end());
+            continue;
+        }
+        if (tag > m_styles.size())
+            damagedStore(out.size());
+        const std::string& style = *m_styles[tag - 1];
+        const auto* s = reinterpret_cast<const std::uint8_t*>(style.data());
+        const std::size_t head = headSize(s, style.size());
+        out.insert(out.end(), s, s + head + 4); // left
+        putU32(out, unzigzag(static_cast<std::uint32_t>(in.varint()))); // top
+        const std::uint8_t* frame = s + head + kStyleGeometrySize;
+        out.insert(out.end(), s + head + 4, frame); // width, height
+        out.insert(out.end(), frame, frame + kFrameSize);
+        const std::uint64_t count = in.varint();
+        putU16(out, static_cast<std::uint16_t>(count));
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const auto line = in.bytes(in.varint());
+            putU16(out, static_cast<std::uint16_t>(line.size()));
+            out.insert(out.end(), line.begin(), line.end());
+            if (i + 1 < count)
+                out.push_back(13);
+        }
+        out.push_back(0);
+        const std::size_t tailAt = out.size();
+        out.insert(out.end(), frame + kFrameSize, s + style.size());
+        if (s[0] == gtPicture) {
+            const auto end = static_cast<std::uint32_t>(out.size());
+            for (int i = 0; i < 4; ++i)
+                out[tailAt + kPictureEndAt + i] = static_cast<std::uint8_t>(end >> (8 * i));
+        }
+    }
+    return out;
+}
+
+} // namespace omx::report

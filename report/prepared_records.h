@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// Compact storage of the prepared pages' object records.
+//
+// A prepared page is a stream of object records: a type byte, the geometry
+// (left, top, width, height), frame and fill, the evaluated text, then the
+// class's tail (font, picture, shape kind...). Across a long report most of
+// each record repeats: from one row's object to the next only the top
+// and the text change. So records are kept split: what repeats (every byte
+// of the record except its top and its text, called its style) once per
+// report in a table that all pages share, and per record the style's
+// number, the top and the text, with variable-length integers. A page's
+// stream reads back byte for byte as it was written.
+//
+// Records that do not parse as object records (the stream header, anything
+// unexpected) are kept as they are.
+
+namespace omx
+{
+class Stream;
+} // namespace omx
+
+namespace omx::report
+{
+
+// One page's records in compact form.
+struct CompactRecords {
+    std::vector<std::uint8_t> bytes;
+    // Size of the stream they stand for; the next record is written there.
+    std::int64_t streamSize = 0;
+};
+
+class PreparedRecords
+{
+public:
+    PreparedRecords();
+    ~PreparedRecords();
+    PreparedRecords(const PreparedRecords&) = delete;
+    PreparedRecords& operator=(const PreparedRecords&) = delete;
+
+    // Runs `write` on a stream positioned at the end of `page`'s stream and
+    // keeps what it wrote. When `write` throws, nothing is kept.
+    void append(CompactRecords& page, const std::function<void(Stream&)>& write);
+    // `page`'s stream as it was written.
+    std::vector<std::uint8_t> expand(const CompactRecords& page) const;
+    // Forgets every style; pages appended before must not be expanded after.
+    void clear();
+    std::size_t styleCount() const { return m_styles.size(); }
+    // Bytes held by the style table (keys only).
+    std::size_t styleBytes() const { return m_styleBytes; }
+
+private:
+    bool appendRecord(CompactRecords& page, std::span<const std::uint8_t> record);
+    std::uint32_t styleIndex();
+
+    std::unordered_map<std::string, std::uint32_t> m_index;
+    std::vector<const std::string*> m_styles;
+    std::size_t m_styleBytes = 0;
+    std::vector<std::uint8_t> m_scratch;
+    std::vector<std::span<const std::uint8_t>> m_lines;
+    std::string m_key;
+};
+
+} // namespace omx::report
