@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -233,6 +234,26 @@ TEST_F(MemoEditor, TheGridPlacesItOverTheMemoCell)
     EXPECT_FALSE(m_memo->isVisible());
     EXPECT_EQ(m_ds->state(), db::DatasetState::Browse);
     EXPECT_EQ(stored(2), "a\nb");
+}
+
+TEST_F(MemoEditor, LosingTheFocusEndsItsEditing)
+{
+    makeGrid();
+    auto* other = new QLineEdit(m_grid.get());
+    other->show();
+    QApplication::setActiveWindow(m_grid.get());
+    m_grid->selectColumn(2, false);
+    m_grid->ShowEditor();
+    ASSERT_TRUE(m_memo->isVisible());
+    if (!m_memo->hasFocus())
+        GTEST_SKIP() << "the platform gives no keyboard focus";
+    m_memo->selectAll();
+    type(m_memo, "left");
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(m_memo->isVisible());
+    EXPECT_EQ(m_ds->fieldByName("notes").asString(), "left");
+    EXPECT_TRUE(other->hasFocus()) << "the focus stays where it went";
 }
 
 TEST_F(MemoEditor, TheGridReleasesItWhenTheRecordChangesOrTheColumnIsReadOnly)
