@@ -752,10 +752,11 @@ bool TVelDBGrid::externalEvent(QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && plain) {
-        // Tab leaves the control for the next cell.
+        // Tab leaves the control for the next cell: the grid handles the
+        // key itself, as its own key press (with or without dgTabs).
         releaseExternal(true);
         QKeyEvent tab(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
-        QApplication::sendEvent(this, &tab);
+        keyPressEvent(&tab);
         return true;
     }
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_model.PostOnEnter
@@ -1049,7 +1050,7 @@ void TVelDBGrid::keyPressEvent(QKeyEvent* event)
         if (ctrlMove || ((key == Qt::Key_Left || key == Qt::Key_Right) && rowSelect)
             || ((key == Qt::Key_Home || key == Qt::Key_End) && (vis.size() == 1 || rowSelect))
             || key == Qt::Key_Escape || key == Qt::Key_PageUp || key == Qt::Key_PageDown
-            || (key == Qt::Key_Insert && canInsertByKey()))
+            || (key == Qt::Key_Insert && !ctrl && canInsertByKey()))
             clearSelectionByKey();
         switch (key) {
         case Qt::Key_Up:
@@ -1104,7 +1105,7 @@ void TVelDBGrid::keyPressEvent(QKeyEvent* event)
             tabMove(key == Qt::Key_Tab && !shift);
             return;
         case Qt::Key_Insert:
-            if (canInsertByKey() && !shift && !ctrl) {
+            if (canInsertByKey() && !ctrl) {
                 commitEditor();
                 ds->insert();
                 refresh();

@@ -205,7 +205,6 @@ TEST_F(MemoEditor, TheGridPlacesItOverTheMemoCell)
     // Tab writes the text and goes on to the next cell.
     m_memo->selectAll();
     type(m_memo, "via grid");
-    m_model.setOption(dgTabs, true);
     press(m_memo, Qt::Key_Tab);
     EXPECT_FALSE(m_memo->isVisible());
     EXPECT_EQ(m_grid->selectedColumn(), 0) << "past the last column to the next record";
