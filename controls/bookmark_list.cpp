@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace omx
+namespace omx::controls
 {
 
 void TBookmarkList::setDataset(db::Dataset* dataset)
@@ -104,4 +104,4 @@ void TBookmarkList::remove(const db::Bookmark& b)
     m_items.erase(std::find(m_items.begin(), m_items.end(), b));
 }
 
-} // namespace omx
+} // namespace omx::controls

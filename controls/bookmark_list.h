@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace omx
+namespace omx::controls
 {
 
 class TBookmarkList
@@ -57,4 +57,4 @@ private:
     std::set<Key> m_index;
 };
 
-} // namespace omx
+} // namespace omx::controls

@@ -7,7 +7,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 
-namespace omx
+using omx::gui::guarded;
+
+namespace omx::controls
 {
 
 namespace
@@ -188,4 +190,4 @@ void TDBMemo::focusOutEvent(QFocusEvent* event)
     QPlainTextEdit::focusOutEvent(event);
 }
 
-} // namespace omx
+} // namespace omx::controls

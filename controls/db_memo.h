@@ -20,7 +20,7 @@
 #include <functional>
 #include <string>
 
-namespace omx
+namespace omx::controls
 {
 
 class TDBMemo : public QPlainTextEdit
@@ -75,4 +75,4 @@ private:
     db::Bookmark m_record; // the record the text was loaded from
 };
 
-} // namespace omx
+} // namespace omx::controls

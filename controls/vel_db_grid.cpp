@@ -21,7 +21,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace omx
+using namespace omx::gui;
+using namespace omx::imaging;
+
+namespace omx::controls
 {
 
 using db::DatasetState;
@@ -1385,4 +1388,4 @@ void TVelDBGrid::paintCell(
     GridDrawCellText(p, r, textOf(column, v), column.alignment, m_model.WordWrap);
 }
 
-} // namespace omx
+} // namespace omx::controls

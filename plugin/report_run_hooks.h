@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace omx
+namespace omx::plugin
 {
 
 class ReportRunHooks
@@ -25,4 +25,4 @@ private:
     std::unique_ptr<Saved> m_saved;
 };
 
-} // namespace omx
+} // namespace omx::plugin

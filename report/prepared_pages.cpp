@@ -14,7 +14,10 @@
 
 #include <stdexcept>
 
-namespace omx
+using namespace omx::gui;
+using namespace omx::imaging;
+
+namespace omx::report
 {
 
 TfrPreparedPage::TfrPreparedPage() = default;
@@ -363,4 +366,4 @@ bool TfrReport::ChangePrinter(int oldIndex, int newIndex)
     }
 }
 
-} // namespace omx
+} // namespace omx::report

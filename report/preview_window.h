@@ -5,7 +5,7 @@
 // (headless runs, tests) ShowPrepared shows nothing and the prepared pages
 // stay with the report.
 
-namespace omx
+namespace omx::report
 {
 
 class TfrReport;
@@ -24,4 +24,4 @@ public:
 ReportPreviewWindow* ReportPreview();
 void SetReportPreview(ReportPreviewWindow* window);
 
-} // namespace omx
+} // namespace omx::report

@@ -33,7 +33,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace omx
+using namespace omx::gui;
+using namespace omx::report;
+
+namespace omx::plugin
 {
 
 namespace
@@ -384,4 +387,4 @@ bool TADOForm::reportRunning() const
     return m_report != nullptr;
 }
 
-} // namespace omx
+} // namespace omx::plugin

@@ -23,7 +23,10 @@
 
 #include <map>
 
-namespace omx
+using namespace omx::controls;
+using namespace omx::gui;
+
+namespace omx::plugin
 {
 
 namespace
@@ -556,4 +559,4 @@ TableGridWindow& GridWindowOf(TADOTableForm& table)
     return ref;
 }
 
-} // namespace omx
+} // namespace omx::plugin

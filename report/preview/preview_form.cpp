@@ -31,7 +31,11 @@
 
 #include <algorithm>
 
-namespace omx
+using namespace omx::gui;
+using namespace omx::imaging;
+using namespace omx::report;
+
+namespace omx::preview
 {
 
 double LastZoom = 1.0;
@@ -850,4 +854,4 @@ void RemoveReportPreviewWindow()
         SetReportPreview(nullptr);
 }
 
-} // namespace omx
+} // namespace omx::preview

@@ -23,14 +23,22 @@ class QMenu;
 class QScrollBar;
 class QActionGroup;
 
-namespace omx
+namespace omx::gui
 {
-
 class PrintTarget;
-class TfrEMFPages;
-class TfrReport;
 class TTessarySpeedButton;
 class TTessaryTabPanel;
+} // namespace omx::gui
+
+namespace omx::report
+{
+class TfrEMFPages;
+class TfrReport;
+} // namespace omx::report
+
+namespace omx::preview
+{
+
 class TPreviewForm;
 
 // The zoom last chosen in any preview of the program: `LastZoom` pixels
@@ -47,7 +55,7 @@ struct PreviewPrintChoice {
     int ToPage = 1;
     int Copies = 1;
     // A target of the dialog's own (a file); null: the chosen printer.
-    std::shared_ptr<PrintTarget> Target;
+    std::shared_ptr<gui::PrintTarget> Target;
 };
 
 // The print dialog the preview's Print button runs; replaceable so that
@@ -98,8 +106,8 @@ public:
 
     // Takes the report's pages and shows them: modally when the report's
     // ModalPreview is set (returns after the window closed), else modeless.
-    void ShowReport(TfrReport& report);
-    void ConnectReport(TfrReport& report);
+    void ShowReport(report::TfrReport& report);
+    void ConnectReport(report::TfrReport& report);
     void DisconnectReport();
 
     // Layout and painting.
@@ -121,8 +129,8 @@ public:
     void GoToPage(int page);
 
     int PageCount() const;
-    TfrEMFPages* Pages() const { return m_pages.get(); }
-    TfrReport* Report() const { return m_report; }
+    report::TfrEMFPages* Pages() const { return m_pages.get(); }
+    report::TfrReport* Report() const { return m_report; }
 
     int CurPage = 1;
     int OffsetX = 0, OffsetY = 0;
@@ -131,15 +139,15 @@ public:
     bool LayoutValid = false;
     int WheelFactor = 1;
 
-    TTessaryTabPanel* TopPanel;
+    gui::TTessaryTabPanel* TopPanel;
     QLabel* PageNum;
-    TTessarySpeedButton* PrintBtn;
-    TTessarySpeedButton* ZoomBtn;
-    TTessarySpeedButton* FirstBtn;
-    TTessarySpeedButton* PrevBtn;
-    TTessarySpeedButton* NextBtn;
-    TTessarySpeedButton* LastBtn;
-    TTessarySpeedButton* ExitBtn;
+    gui::TTessarySpeedButton* PrintBtn;
+    gui::TTessarySpeedButton* ZoomBtn;
+    gui::TTessarySpeedButton* FirstBtn;
+    gui::TTessarySpeedButton* PrevBtn;
+    gui::TTessarySpeedButton* NextBtn;
+    gui::TTessarySpeedButton* LastBtn;
+    gui::TTessarySpeedButton* ExitBtn;
     QWidget* PreviewPanel;
     TfrPBox* PBox;
     QScrollBar* VScrollBar;
@@ -168,8 +176,8 @@ private:
     void checkZoomItem();
     void takePages();
 
-    TfrReport* m_report = nullptr;
-    std::unique_ptr<TfrEMFPages> m_pages;
+    report::TfrReport* m_report = nullptr;
+    std::unique_ptr<report::TfrEMFPages> m_pages;
     std::vector<QRect> m_pageRects;
     QActionGroup* m_zoomGroup = nullptr;
     bool m_scrollingToPage = false;
@@ -183,7 +191,7 @@ public:
     explicit TfrPreview(QWidget* parent = nullptr);
     ~TfrPreview() override;
 
-    void Connect(TfrReport& report);
+    void Connect(report::TfrReport& report);
     TScrollStyle ScrollBars() const { return m_scrollBars; }
     void SetScrollBars(TScrollStyle style);
     TPreviewForm& Form() { return *m_form; }
@@ -201,10 +209,10 @@ private:
 
 // The preview window for the engine's ShowPrepared: each request makes a
 // new TPreviewForm (needs a QApplication).
-class PreviewFormWindow : public ReportPreviewWindow
+class PreviewFormWindow : public report::ReportPreviewWindow
 {
 public:
-    void ShowReport(TfrReport& report) override;
+    void ShowReport(report::TfrReport& report) override;
 };
 
 // Installs the preview window for the engine; RemoveReportPreviewWindow
@@ -212,4 +220,4 @@ public:
 void InstallReportPreviewWindow();
 void RemoveReportPreviewWindow();
 
-} // namespace omx
+} // namespace omx::preview

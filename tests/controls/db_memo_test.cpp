@@ -16,7 +16,7 @@
 
 #include <memory>
 
-namespace omx
+namespace omx::controls
 {
 namespace
 {
@@ -278,4 +278,4 @@ TEST_F(MemoEditor, TheGridReleasesItWhenTheRecordChangesOrTheColumnIsReadOnly)
 }
 
 } // namespace
-} // namespace omx
+} // namespace omx::controls

@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-namespace omx
+namespace omx::controls
 {
 
 class GridWidget : public ::testing::Test
@@ -102,4 +102,4 @@ protected:
     std::unique_ptr<TVelDBGrid> m_grid;
 };
 
-} // namespace omx
+} // namespace omx::controls

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace omx
+namespace omx::controls
 {
 namespace
 {
@@ -213,4 +213,4 @@ TEST_F(GridSelection, SelectedRowsAreDrawnHighlighted)
 }
 
 } // namespace
-} // namespace omx
+} // namespace omx::controls

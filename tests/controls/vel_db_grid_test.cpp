@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QScrollBar>
 
+using namespace omx::controls;
+
 namespace omx
 {
 namespace

@@ -14,6 +14,9 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+using namespace omx::controls;
+using namespace omx::plugin;
+
 namespace omx
 {
 namespace

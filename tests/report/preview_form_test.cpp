@@ -26,6 +26,9 @@
 #include <filesystem>
 
 using namespace omx;
+using namespace omx::gui;
+using namespace omx::preview;
+using namespace omx::report;
 
 namespace
 {
