@@ -526,15 +526,19 @@ bool TVelDBGrid::editorActive() const
         || (m_external && m_external->isVisible());
 }
 
-bool TVelDBGrid::releaseExternal(bool focusGrid)
+bool TVelDBGrid::releaseExternal(bool focusGrid, bool keepEdits)
 {
     if (!m_external || !m_external->isVisible())
         return false;
     // A memo writes its text now, whether or not it has the focus that
-    // hiding would take away (a failure keeps it open); other controls
-    // write as they change.
-    if (auto* memo = dynamic_cast<TDBMemo*>(m_external.data()))
-        memo->UpdateRecord();
+    // hiding would take away (a failure keeps it open), or drops it when
+    // the editing is cancelled; other controls write as they change.
+    if (auto* memo = dynamic_cast<TDBMemo*>(m_external.data())) {
+        if (keepEdits)
+            memo->UpdateRecord();
+        else
+            memo->DataChange();
+    }
     QWidget* control = m_external;
     m_external = nullptr;
     control->removeEventFilter(this);
@@ -699,7 +703,7 @@ void TVelDBGrid::commitEditor()
 void TVelDBGrid::cancelEditor()
 {
     if (editorActive()) {
-        if (releaseExternal())
+        if (releaseExternal(true, false))
             return;
         if (m_editor)
             m_editor->hide();

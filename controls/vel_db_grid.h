@@ -167,8 +167,9 @@ private:
     void commitEditor();
     void cancelEditor();
     // Hides a shown external editor (and focuses the grid with
-    // `focusGrid`); false when none was shown.
-    bool releaseExternal(bool focusGrid = true);
+    // `focusGrid`); false when none was shown. Without `keepEdits` the
+    // editing is cancelled.
+    bool releaseExternal(bool focusGrid = true, bool keepEdits = true);
     // The hooked messages of a placed external control: Tab goes on to the
     // grid, Enter posts with PostOnEnter, losing the focus releases it.
     bool externalEvent(QEvent* event);

@@ -268,6 +268,14 @@ TEST_F(MemoEditor, TheGridReleasesItWhenTheRecordChangesOrTheColumnIsReadOnly)
     EXPECT_FALSE(m_memo->isVisible());
     EXPECT_EQ(stored(3), "c");
 
+    // Escape on the grid itself cancels the memo's typing too.
+    m_grid->ShowEditor();
+    type(m_memo, "cancelled");
+    press(m_grid.get(), Qt::Key_Escape);
+    EXPECT_FALSE(m_memo->isVisible());
+    EXPECT_EQ(m_ds->fieldByName("notes").asString(), "c");
+
+    m_ds->cancel();
     m_model.columns()[2].readOnly = true;
     m_grid->ShowEditor();
     EXPECT_FALSE(m_memo->isVisible()) << "a read-only column gets no editor";
