@@ -1,5 +1,6 @@
 #include "controls/vel_db_grid.h"
 
+#include "controls/db_memo.h"
 #include "controls/grid_draw_p.h"
 #include "controls/masked_typing.h"
 #include "db/dataset.h"
@@ -102,6 +103,8 @@ void TVelDBGrid::setDataset(db::Dataset* dataset)
 {
     cancelEditor();
     m_model.bind(dataset);
+    m_selection.setDataset(dataset);
+    m_selecting = false;
     m_topRec = 0;
     m_leftCol = 0;
     // The first scrollable column is selected, as after a grid's layout.
@@ -225,8 +228,15 @@ void TVelDBGrid::updateScrollBars()
 
 void TVelDBGrid::refresh()
 {
+    // A control placed over a cell belongs to the record it was placed on.
+    if (m_external && m_external->isVisible()) {
+        db::Dataset* ds = dataset();
+        if (!ds || !ds->active() || ds->bookmark() != m_externalRecord)
+            releaseExternal(m_external->hasFocus());
+    }
     followCurrent();
     updateScrollBars();
+    placeExternal();
     viewport()->update();
 }
 
@@ -238,6 +248,120 @@ void TVelDBGrid::moveBy(int distance)
     commitEditor();
     ds->moveBy(distance);
     refresh();
+}
+
+bool TVelDBGrid::canInsertByKey() const
+{
+    db::Dataset* ds = dataset();
+    return ds && ds->active() && ds->canModify() && !m_model.ReadOnly && !m_model.EditOnly
+        && m_model.hasOption(dgEditing);
+}
+
+void TVelDBGrid::clearSelectionByKey()
+{
+    if (m_model.ClearSelection)
+        m_selection.Clear();
+    m_selecting = false;
+    viewport()->update();
+}
+
+void TVelDBGrid::moveRow(int direction, bool extend)
+{
+    db::Dataset* ds = dataset();
+    if (ds->state() == DatasetState::Insert || !m_model.MultiSelect) {
+        moveBy(direction);
+        return;
+    }
+    if (!extend) {
+        clearSelectionByKey();
+        moveBy(direction);
+        return;
+    }
+    const int anchor = m_selecting ? ds->recNoOf(m_anchor) : 0;
+    if (anchor == 0) {
+        // The first Shift move starts the selection at the current row.
+        m_anchor = ds->bookmark();
+        m_selecting = true;
+        m_selection.SetCurrentRowSelected(true);
+    } else {
+        // Moving back towards the anchor leaves the row behind unselected.
+        const int cur = ds->recNo();
+        if ((direction > 0 && cur < anchor) || (direction < 0 && cur > anchor))
+            m_selection.SetCurrentRowSelected(false);
+    }
+    moveBy(direction);
+    if (ds->state() == DatasetState::Browse)
+        m_selection.SetCurrentRowSelected(true);
+    viewport()->update();
+}
+
+void TVelDBGrid::tabMove(bool forward)
+{
+    db::Dataset* ds = dataset();
+    const std::vector<int> vis = m_model.visibleColumns();
+    if (vis.empty())
+        return;
+    // Frozen columns are no tab stops.
+    const int first = std::min<int>(m_model.FixedCols, static_cast<int>(vis.size()) - 1);
+    const int last = static_cast<int>(vis.size()) - 1;
+    const auto it = std::find(vis.begin(), vis.end(), m_selectedCol);
+    const int k = it == vis.end() ? first : static_cast<int>(it - vis.begin());
+    if (forward ? k < last : k > first) {
+        selectColumn(vis[static_cast<std::size_t>(k + (forward ? 1 : -1))], false);
+        return;
+    }
+    if (m_model.MultiSelect)
+        clearSelectionByKey();
+    commitEditor();
+    if (forward) {
+        if (ds->state() == DatasetState::Insert && !ds->modified()) {
+            // An untouched new record is dropped rather than posted; the
+            // last one stays for typing into.
+            if (ds->recNo() <= ds->recordCount())
+                ds->cancel();
+        } else if (ds->moveBy(1) == 0 && canInsertByKey()) {
+            ds->append();
+        }
+    } else {
+        ds->moveBy(-1);
+    }
+    refresh();
+    selectColumn(vis[static_cast<std::size_t>(forward ? first : last)], false);
+}
+
+void TVelDBGrid::selectByMouse(Qt::KeyboardModifiers modifiers)
+{
+    db::Dataset* ds = dataset();
+    m_selecting = false;
+    if (modifiers & Qt::ControlModifier) {
+        m_selection.SetCurrentRowSelected(!m_selection.CurrentRowSelected());
+    } else if (modifiers & Qt::ShiftModifier) {
+        const int last = m_selection.lastSelectedRecNo();
+        const bool selected = !m_selection.CurrentRowSelected();
+        m_selection.SetCurrentRowSelected(selected);
+        if (selected && last > 0)
+            m_selection.selectRange(last, ds->recNo());
+    } else {
+        m_selection.Clear();
+        if (m_model.ClearSelection)
+            m_selection.SetCurrentRowSelected(true);
+    }
+    viewport()->update();
+}
+
+bool TVelDBGrid::highlightCell(int col, int recNo, bool current, bool showSelection) const
+{
+    if (current && showSelection && (m_model.hasOption(dgRowSelect) || col == m_selectedCol)
+        && !(editorActive() && col == m_selectedCol))
+        return true;
+    return m_model.MultiSelect && m_selection.isSelected(recNo);
+}
+
+bool TVelDBGrid::focusNextPrevChild(bool next)
+{
+    if (m_model.hasOption(dgTabs))
+        return false;
+    return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
 void TVelDBGrid::onVerticalAction(int action)
@@ -306,6 +430,7 @@ void TVelDBGrid::onHorizontalAction(int action)
 {
     QScrollBar* h = horizontalScrollBar();
     m_leftCol = std::clamp(h->sliderPosition(), 0, h->maximum());
+    placeExternal();
     viewport()->update();
 }
 
@@ -394,15 +519,25 @@ void TVelDBGrid::DoTitleClick(int col, bool add)
 
 // ---- editing -----------------------------------------------------------------------------
 
-bool TVelDBGrid::canEditColumn(int col) const
+bool TVelDBGrid::canWriteColumn(int col) const
 {
     db::Dataset* ds = dataset();
     if (!ds || !ds->active() || m_model.ReadOnly || !m_model.hasOption(dgEditing)
         || !ds->canModify() || col < 0 || col >= static_cast<int>(m_model.columns().size()))
         return false;
     const TGridColumn& c = m_model.columns()[col];
-    return c.field && !c.readOnly && !c.field->readOnly()
-        && !IsNonEditableFieldType(c.field->type()) && !c.field->isAutoIncrement();
+    return c.field && !c.readOnly && !c.field->readOnly() && !c.field->isAutoIncrement();
+}
+
+bool TVelDBGrid::canEditColumn(int col) const
+{
+    return canWriteColumn(col)
+        && (!IsNonEditableFieldType(m_model.columns()[col].field->type()) || externalOf(col));
+}
+
+QWidget* TVelDBGrid::externalOf(int col) const
+{
+    return EditControl ? EditControl(col) : nullptr;
 }
 
 bool TVelDBGrid::editorActive() const
@@ -411,48 +546,62 @@ bool TVelDBGrid::editorActive() const
         || (m_external && m_external->isVisible());
 }
 
-bool TVelDBGrid::releaseExternal()
+bool TVelDBGrid::releaseExternal(bool focusGrid, bool keepEdits)
 {
     if (!m_external || !m_external->isVisible())
         return false;
-    // Hiding takes the focus away: the control finishes its edit there.
-    m_external->hide();
+    // A memo writes its text now, whether or not it has the focus that
+    // hiding would take away (a failure keeps it open), or drops it when
+    // the editing is cancelled; other controls write as they change.
+    if (auto* memo = dynamic_cast<TDBMemo*>(m_external.data())) {
+        if (keepEdits)
+            memo->UpdateRecord();
+        else
+            memo->DataChange();
+    }
+    QWidget* control = m_external;
     m_external = nullptr;
-    setFocus();
+    control->removeEventFilter(this);
+    control->hide();
+    if (focusGrid)
+        setFocus();
     return true;
 }
 
 void TVelDBGrid::startEditor(const std::string& initial, bool replace)
 {
     db::Dataset* ds = dataset();
-    if (!canEditColumn(m_selectedCol) || !ds)
+    if (!canWriteColumn(m_selectedCol) || !ds)
         return;
     db::Field& f = *m_model.columns()[m_selectedCol].field;
-    if (f.type() == db::FieldType::Boolean && m_model.BooleanEditor) {
+    // An external control of the column comes first; fields it does not
+    // edit may have a check box or the in-place editor.
+    QWidget* external = externalOf(m_selectedCol);
+    if (!external && f.type() == db::FieldType::Boolean && m_model.BooleanEditor) {
         toggleBoolean(f);
         return;
     }
+    if (!external && IsNonEditableFieldType(f.type()))
+        return;
     if (!m_editor) {
         m_editor = std::make_unique<QLineEdit>(viewport());
         m_editor->setFrame(false);
         m_editor->installEventFilter(this);
     }
-    const Layout l = computeLayout();
-    const int row = ds->recNo() - m_topRec;
-    const auto it = std::find_if(l.cols.begin(), l.cols.end(),
-        [&](const Layout::Col& c) { return c.index == m_selectedCol; });
-    if (it == l.cols.end() || row < 0 || row >= l.rows)
+    const QRect r = currentCellRect();
+    if (r.isEmpty())
         return;
-    const QRect r(
-        it->left, l.titleHeight + row * l.rowPitch, it->right - it->left, m_model.RowsHeight);
-    if (QWidget* external = EditControl ? EditControl(m_selectedCol) : nullptr) {
+    if (external) {
         if (external->parentWidget() != viewport())
             external->setParent(viewport());
         external->setFont(GridQFont(m_model.columns()[m_selectedCol].font));
         external->setGeometry(r);
-        external->show();
-        external->setFocus();
+        external->installEventFilter(this);
         m_external = external;
+        m_externalRecord = ds->bookmark();
+        external->show();
+        external->raise();
+        external->setFocus();
         return;
     }
     const TGridColumn& column = m_model.columns()[m_selectedCol];
@@ -505,6 +654,28 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
         m_editor->selectAll();
 }
 
+QRect TVelDBGrid::currentCellRect() const
+{
+    db::Dataset* ds = dataset();
+    if (!ds || !ds->active())
+        return {};
+    const Layout l = computeLayout();
+    const int row = ds->recNo() - m_topRec;
+    const auto it = std::find_if(l.cols.begin(), l.cols.end(),
+        [&](const Layout::Col& c) { return c.index == m_selectedCol; });
+    if (it == l.cols.end() || row < 0 || row >= l.rows)
+        return {};
+    return QRect(
+        it->left, l.titleHeight + row * l.rowPitch, it->right - it->left, m_model.RowsHeight);
+}
+
+void TVelDBGrid::placeExternal()
+{
+    // Out of view the control keeps no area, as over an empty cell.
+    if (m_external && m_external->isVisible())
+        m_external->setGeometry(currentCellRect());
+}
+
 void TVelDBGrid::commitEditor()
 {
     if (!editorActive() || releaseExternal())
@@ -552,7 +723,7 @@ void TVelDBGrid::commitEditor()
 void TVelDBGrid::cancelEditor()
 {
     if (editorActive()) {
-        if (releaseExternal())
+        if (releaseExternal(true, false))
             return;
         if (m_editor)
             m_editor->hide();
@@ -583,8 +754,56 @@ std::string TVelDBGrid::textOf(const TGridColumn& column, const db::Value& value
 
 // ---- input -------------------------------------------------------------------------------
 
+bool TVelDBGrid::externalEvent(QEvent* event)
+{
+    db::Dataset* ds = dataset();
+    if (event->type() == QEvent::FocusOut) {
+        // The control lost the focus to something outside the grid: its
+        // editing ends there (once the focus has settled).
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+            return false;
+        QMetaObject::invokeMethod(
+            this,
+            [this, control = QPointer<QWidget>(m_external)] {
+                QWidget* focus = QApplication::focusWidget();
+                if (control && control == m_external && focus != control
+                    && !control->isAncestorOf(focus))
+                    guarded([&] { releaseExternal(false); });
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && plain) {
+        // Tab leaves the control for the next cell: the grid handles the
+        // key itself, as its own key press (with or without dgTabs).
+        releaseExternal(true);
+        QKeyEvent tab(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+        keyPressEvent(&tab);
+        return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_model.PostOnEnter
+        && plain) {
+        releaseExternal(true);
+        if (ds && ds->active() && ds->state() != DatasetState::Browse)
+            ds->post();
+        refresh();
+        return true;
+    }
+    return false;
+}
+
 bool TVelDBGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_external && watched == m_external.data()) {
+        bool handled = false;
+        guarded([&] { handled = externalEvent(event); });
+        return handled;
+    }
     if (watched == m_editor.get() && event->type() == QEvent::KeyPress) {
         bool handled = false;
         guarded([&] { handled = editorKey(static_cast<QKeyEvent*>(event)); });
@@ -732,10 +951,14 @@ void TVelDBGrid::mousePressEvent(QMouseEvent* event)
             && !ds->isEmpty()) {
             commitEditor();
             const int rec = m_topRec + h.row;
-            if (rec >= 1 && rec <= ds->recordCount() && rec != ds->recNo())
+            const bool onRecord = rec >= 1 && rec <= ds->recordCount();
+            // A press on the current cell again toggles its check box.
+            const bool again = h.col == m_selectedCol && rec == ds->recNo();
+            if (onRecord && rec != ds->recNo())
                 ds->setRecNo(rec);
+            if (onRecord && event->button() == Qt::LeftButton && m_model.MultiSelect)
+                selectByMouse(event->modifiers());
             if (h.kind == Hit::Cell) {
-                const bool again = h.col == m_selectedCol && rec == ds->recNo();
                 m_selectedCol = h.col;
                 const db::Field* f = m_model.columns()[h.col].field;
                 if (again && f && f->type() == db::FieldType::Boolean && m_model.BooleanEditor
@@ -849,20 +1072,33 @@ void TVelDBGrid::keyPressEvent(QKeyEvent* event)
         }
         const int rows = visibleRowCount();
         const bool ctrl = event->modifiers() & Qt::ControlModifier;
-        switch (event->key()) {
+        const bool shift = event->modifiers() & Qt::ShiftModifier;
+        const bool rowSelect = m_model.hasOption(dgRowSelect);
+        const int key = event->key();
+        // Keys that end a multi-selection.
+        const bool ctrlMove = ctrl
+            && (key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_End
+                || key == Qt::Key_Home || key == Qt::Key_Up || key == Qt::Key_Down);
+        if (ctrlMove || ((key == Qt::Key_Left || key == Qt::Key_Right) && rowSelect)
+            || ((key == Qt::Key_Home || key == Qt::Key_End) && (vis.size() == 1 || rowSelect))
+            || key == Qt::Key_Escape || key == Qt::Key_PageUp || key == Qt::Key_PageDown
+            || (key == Qt::Key_Insert && !ctrl && canInsertByKey()))
+            clearSelectionByKey();
+        switch (key) {
         case Qt::Key_Up:
-            moveBy(-1);
+            moveRow(-1, shift && !ctrl);
             return;
         case Qt::Key_Down:
-            if (ds->recNo() == ds->recordCount() && m_model.AutoAppend && !m_model.ReadOnly
-                && !m_model.EditOnly && ds->canModify() && m_model.hasOption(dgEditing)
+            if (ds->recNo() == ds->recordCount() && m_model.AutoAppend && canInsertByKey()
                 && ds->state() != DatasetState::Insert) {
+                if (!shift)
+                    clearSelectionByKey();
                 commitEditor();
                 ds->append();
                 refresh();
                 return;
             }
-            moveBy(1);
+            moveRow(1, shift && !ctrl);
             return;
         case Qt::Key_PageUp:
             moveBy(-rows);
@@ -892,11 +1128,20 @@ void TVelDBGrid::keyPressEvent(QKeyEvent* event)
             moveColumn(-1);
             return;
         case Qt::Key_Right:
-        case Qt::Key_Tab:
             moveColumn(1);
             return;
+        case Qt::Key_Tab:
         case Qt::Key_Backtab:
-            moveColumn(-1);
+            if (event->modifiers() & Qt::AltModifier)
+                break;
+            tabMove(key == Qt::Key_Tab && !shift);
+            return;
+        case Qt::Key_Insert:
+            if (canInsertByKey() && !ctrl) {
+                commitEditor();
+                ds->insert();
+                refresh();
+            }
             return;
         case Qt::Key_Escape:
             if (ds->state() != DatasetState::Browse) {
@@ -913,6 +1158,13 @@ void TVelDBGrid::keyPressEvent(QKeyEvent* event)
                 ds->post();
                 refresh();
             }
+            // Enter opens the current cell's editor (a second Enter closes
+            // it); a check box has none to open.
+            if (!m_model.hasOption(dgAlwaysShowEditor) && m_selectedCol >= 0
+                && !(m_model.columns()[m_selectedCol].field
+                    && m_model.columns()[m_selectedCol].field->type() == db::FieldType::Boolean
+                    && m_model.BooleanEditor && !externalOf(m_selectedCol)))
+                startEditor({}, false);
             return;
         default:
             break;
@@ -1168,9 +1420,7 @@ void TVelDBGrid::paintRows(Canvas& canvas, const Layout& l)
         for (const auto& c : l.cols) {
             const TGridColumn& col = m_model.columns()[c.index];
             const CanvasRect r { c.left, top, c.right, top + m_model.RowsHeight };
-            const bool highlighted = current && showSelection
-                && (m_model.hasOption(dgRowSelect) || c.index == m_selectedCol)
-                && !(editorActive() && c.index == m_selectedCol);
+            const bool highlighted = highlightCell(c.index, rec, current, showSelection);
             static const db::Value null;
             const db::Value& v = col.field && col.field->index() < static_cast<int>(values.size())
                 ? values[static_cast<std::size_t>(col.field->index())]

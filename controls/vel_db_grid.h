@@ -8,6 +8,7 @@
 // or the dataset; both must outlive it (or be unbound first).
 
 #include "base/edit_mask.h"
+#include "controls/bookmark_list.h"
 #include "controls/vel_grid_model.h"
 
 #include <QAbstractScrollArea>
@@ -106,6 +107,9 @@ public:
     std::string CellHint(const QPoint& pos, int* timeoutMs = nullptr) const;
     // How many records the last paint read from the dataset.
     int recordsReadByLastPaint() const { return m_recordsRead; }
+    // The rows selected with Ctrl and Shift while MultiSelect is on.
+    TBookmarkList& SelectedRows() { return m_selection; }
+    const TBookmarkList& SelectedRows() const { return m_selection; }
 
     // ---- commands -----------------------------------------------------------------------
     // The dataset's records or current record changed: repaint and follow.
@@ -134,6 +138,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // With dgTabs the grid keeps Tab and Shift+Tab for moving between cells.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Layout;
@@ -146,11 +152,41 @@ private:
     void onHorizontalAction(int action);
     void endScroll();
     void moveBy(int distance);
+    // Up or Down by one record, extending the multi-selection from its
+    // anchor with Shift.
+    void moveRow(int direction, bool extend);
+    // Tab and Shift+Tab: the next or previous column, wrapping to the next
+    // or previous record past the last or first one.
+    void tabMove(bool forward);
+    // The keyboard's clearing of the multi-selection (only with
+    // ClearSelection); the Shift anchor is forgotten in any case.
+    void clearSelectionByKey();
+    // A left press on a data row with MultiSelect, after the move to it.
+    void selectByMouse(Qt::KeyboardModifiers modifiers);
+    // Whether a data cell is drawn highlighted: the current cell (the
+    // current row with dgRowSelect) while the selection shows, or any cell
+    // of a row in the multi-selection.
+    bool highlightCell(int col, int recNo, bool current, bool showSelection) const;
+    // A record may be inserted or appended from the keyboard.
+    bool canInsertByKey() const;
     void startEditor(const std::string& initial, bool replace);
     void commitEditor();
     void cancelEditor();
-    // Hides a shown external editor; false when none was shown.
-    bool releaseExternal();
+    // Hides a shown external editor (and focuses the grid with
+    // `focusGrid`); false when none was shown. Without `keepEdits` the
+    // editing is cancelled.
+    bool releaseExternal(bool focusGrid = true, bool keepEdits = true);
+    // The hooked messages of a placed external control: Tab goes on to the
+    // grid, Enter posts with PostOnEnter, losing the focus releases it.
+    bool externalEvent(QEvent* event);
+    // The current cell's rectangle in the viewport; empty when out of view.
+    QRect currentCellRect() const;
+    // Keeps a placed external control over the current cell.
+    void placeExternal();
+    // The column's external control (EditControl), null for none.
+    QWidget* externalOf(int col) const;
+    // The field of column `col` may be written from the grid.
+    bool canWriteColumn(int col) const;
     // Typing into the in-place editor; true when the key was handled.
     bool editorKey(QKeyEvent* event);
     void toggleBoolean(db::Field& field);
@@ -191,9 +227,14 @@ private:
     int m_sizingStartX = 0;
     int m_sizingStartWidth = 0;
     int m_lastTitleClicked = -1;
+    // Multi-selection and the anchor of its Shift+Up/Down extension.
+    TBookmarkList m_selection;
+    db::Bookmark m_anchor;
+    bool m_selecting = false;
     std::unique_ptr<QLineEdit> m_editor;
     std::unique_ptr<QComboBox> m_combo;
     QPointer<QWidget> m_external;
+    db::Bookmark m_externalRecord; // the record it was placed on
     std::vector<db::Value> m_comboKeys;
     bool m_comboLookup = false;
     // The in-place editor's mask and the text it started with.

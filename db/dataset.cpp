@@ -432,6 +432,20 @@ void Dataset::gotoBookmark(const Bookmark& bookmark)
     moveTo(m_cursor->positionOf(bookmark.slot), false, false);
 }
 
+Bookmark Dataset::bookmarkAt(int recNo) const
+{
+    if (!m_cursor || recNo < 1 || recNo > m_cursor->count())
+        throw std::out_of_range("record number out of range");
+    return { m_generation, m_cursor->slotAt(recNo - 1) };
+}
+
+int Dataset::recNoOf(const Bookmark& bookmark) const
+{
+    if (!bookmarkValid(bookmark))
+        return 0;
+    return m_cursor->positionOf(bookmark.slot) + 1;
+}
+
 // --- editing ----------------------------------------------------------------------------
 
 void Dataset::edit()

@@ -182,6 +182,13 @@ public:
     // Moves to the bookmarked record with scroll events; DatabaseError
     // "Dataset: Record not found" when the bookmark is no longer valid.
     void gotoBookmark(const Bookmark& bookmark);
+    // The bookmark of record `recNo` (1-based) without moving; what a grid
+    // keeps for each row of its multi-selection. Throws std::out_of_range
+    // outside 1..recordCount().
+    Bookmark bookmarkAt(int recNo) const;
+    // The record number of a bookmarked record in the current order; 0
+    // when the bookmark is no longer valid.
+    int recNoOf(const Bookmark& bookmark) const;
 
     // The values of record `recNo` (1-based) without moving and without
     // events, in field order; what grids use to draw rows. Throws

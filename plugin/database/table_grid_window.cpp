@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "controls/db_date_picker.h"
+#include "controls/db_memo.h"
 #include "controls/host_object_event.h"
 #include "controls/list_printer.h"
 #include "controls/vel_db_grid.h"
@@ -77,6 +78,8 @@ struct TableGridWindow::Widgets {
     // Date and time pickers by field name; the grid's viewport owns them
     // once they were placed.
     std::map<std::string, QPointer<TVelDBDateTimePicker>> pickers;
+    // Memo editors by field name, owned the same way.
+    std::map<std::string, QPointer<TDBMemo>> memos;
 };
 
 TableGridWindow::TableGridWindow(TADOTableForm& table)
@@ -177,7 +180,7 @@ void TableGridWindow::createWindow()
         if (right)
             m_table.RunRightClickSub();
     };
-    g.EditControl = [this](int col) { return cellPicker(col); };
+    g.EditControl = [this](int col) { return cellControl(col); };
     g.LookupList = [this](int col, std::vector<std::string>& items, std::vector<db::Value>& keys) {
         return valueList(col, items, keys);
     };
@@ -479,13 +482,15 @@ db::FieldType DateTimeEditorKind(
     return type;
 }
 
-QWidget* TableGridWindow::cellPicker(int col)
+QWidget* TableGridWindow::cellControl(int col)
 {
     if (!w || col < 0 || col >= static_cast<int>(m_model.columns().size()))
         return nullptr;
     const TGridColumn& c = m_model.columns()[static_cast<std::size_t>(col)];
     if (!c.field)
         return nullptr;
+    if (c.field->type() == db::FieldType::Memo)
+        return cellMemo(c);
     // Dates get a date picker and times a time picker; date-and-time
     // fields are edited as text.
     db::FieldType type = c.field->type();
@@ -509,6 +514,29 @@ QWidget* TableGridWindow::cellPicker(int col)
     picker->BeepOnError = m_model.BeepOnError;
     picker->DataChange();
     return picker.data();
+}
+
+QWidget* TableGridWindow::cellMemo(const TGridColumn& c)
+{
+    QPointer<TDBMemo>& memo = w->memos[lowerCase(c.fieldName)];
+    if (!memo) {
+        memo = new TDBMemo(w->window.get());
+        memo->setObjectName(QString::fromStdString("_" + c.fieldName));
+        memo->hide();
+    }
+    memo->setDataSource(&m_table.dataset());
+    memo->setDataField(c.fieldName);
+    memo->BeepOnError = m_model.BeepOnError;
+    memo->AcceptsChar = [this, name = c.fieldName](unsigned char ch) {
+        const TFieldPropsRec* p = m_table.FieldProps(name, false);
+        return !p || p->acceptsChar(ch);
+    };
+    // A memo being typed into keeps its text; a hidden one shows the field.
+    if (!memo->isVisible()) {
+        memo->setReadOnlyLink(c.readOnly || m_model.ReadOnly);
+        memo->DataChange();
+    }
+    return memo.data();
 }
 
 TPrintReport& TableGridWindow::listPrinter()

@@ -98,9 +98,11 @@ public:
 
 private:
     void createWindow();
-    // The date or time picker of column `col` (made on first use), null
-    // for a column of another type.
-    QWidget* cellPicker(int col);
+    // The in-cell control of column `col` (made on first use): a date or
+    // time picker, or a memo editor for a memo field; null for a column of
+    // another type.
+    QWidget* cellControl(int col);
+    QWidget* cellMemo(const controls::TGridColumn& c);
     void layoutWindow();
 
     TADOTableForm& m_table;

@@ -2,21 +2,15 @@
 // database: what it reads, how its scroll bar maps to records, title clicks,
 // colours as painted and the keyboard.
 
-#include "base/temp_files.h"
-#include "controls/vel_db_grid.h"
-#include "db/connection.h"
-#include "db/dataset.h"
+#include "grid_fixture.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
-
-#include <gtest/gtest.h>
 
 using namespace omx::controls;
 
@@ -24,62 +18,6 @@ namespace omx
 {
 namespace
 {
-
-class GridWidget : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "controls_gui_tests";
-        static char* argv[] = { name, nullptr };
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
-
-    void SetUp() override
-    {
-        const std::string path = (m_dir.path() / "t.sqlite").string();
-        db::createDatabaseFile(path);
-        m_conn = std::make_unique<db::Connection>(path);
-        std::string sql = "CREATE TABLE T (id INTEGER PRIMARY KEY, name TEXT, ok BOOLEAN);"
-                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
-                          " WHERE i < 500) INSERT INTO T SELECT i, 'row ' || i, i % 2 FROM n;";
-        m_conn->executeScript(sql);
-        m_ds = std::make_unique<db::Dataset>(*m_conn);
-        m_ds->openTable("T");
-        m_grid = std::make_unique<TVelDBGrid>(m_model);
-        m_grid->resize(300, 200);
-        m_grid->setDataset(m_ds.get());
-    }
-
-    void TearDown() override
-    {
-        m_grid.reset();
-        m_ds.reset();
-        m_conn.reset();
-    }
-
-    QImage paint()
-    {
-        QImage image(m_grid->viewport()->size(), QImage::Format_RGB32);
-        QPainter p(&image);
-        m_grid->paintGrid(p);
-        return image;
-    }
-
-    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        QKeyEvent e(QEvent::KeyPress, k, mods);
-        QApplication::sendEvent(m_grid.get(), &e);
-    }
-
-    TempDir m_dir = TempDir::create("grid");
-    std::unique_ptr<db::Connection> m_conn;
-    std::unique_ptr<db::Dataset> m_ds;
-    TVelGridModel m_model;
-    std::unique_ptr<TVelDBGrid> m_grid;
-};
 
 TEST_F(GridWidget, PaintingReadsOnlyTheRowsShown)
 {

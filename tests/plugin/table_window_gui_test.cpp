@@ -4,12 +4,14 @@
 
 #include "table_fixture.h"
 
+#include "controls/db_memo.h"
 #include "controls/host_object_event.h"
 #include "controls/vel_db_grid.h"
 #include "plugin/database/table_grid_window.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QWidget>
 
 using namespace omx::controls;
@@ -118,6 +120,36 @@ TEST_F(TableWindow, ShownFittedPaintedAndHidden)
     EXPECT_EQ(g_leftEvents, 1) << "the object is told once";
     EXPECT_EQ(window->parentWidget(), nullptr);
     EXPECT_EQ(t.hostObjectName(), "");
+}
+
+TEST_F(TableWindow, MemoFieldsAreEditedInTheirCell)
+{
+    auto& db = openNew("Notes",
+        "CREATE TABLE N (id INTEGER PRIMARY KEY, notes MEMO);"
+        "INSERT INTO N (notes) VALUES ('old'), ('other');");
+    auto& t = openTable(db, "N");
+    m_object->show();
+    t.ShowGrid("Rect1");
+    ASSERT_EQ(lastError(), "");
+    TVelDBGrid& grid = *GridWindowOf(t).grid();
+    grid.selectColumn(1, false);
+    grid.ShowEditor();
+    auto* memo = GridWindowOf(t).window()->findChild<TDBMemo*>("_notes");
+    ASSERT_NE(memo, nullptr);
+    ASSERT_TRUE(memo->isVisible());
+    EXPECT_EQ(memo->toPlainText(), "old");
+    memo->selectAll();
+    QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, "new");
+    QApplication::sendEvent(memo, &typed);
+    t.SaveEdits(true);
+    EXPECT_FALSE(memo->isVisible());
+    EXPECT_EQ(t.dataset().state(), db::DatasetState::Browse);
+    EXPECT_EQ(var("Notes.N.notes"), "new") << "saved and published";
+
+    t.SetFieldProperties("notes", "ReadOnly=Yes");
+    grid.selectColumn(1, false);
+    grid.ShowEditor();
+    EXPECT_FALSE(memo->isVisible()) << "a read-only field gets no editor";
 }
 
 } // namespace
