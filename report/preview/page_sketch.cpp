@@ -28,11 +28,12 @@ bool hasText(const StringList& lines)
         [](const std::string& l) { return l.find_first_not_of(" \x01") != std::string::npos; });
 }
 
-// Glyphs a few pixels high cover about a third of their line's box; the
-// bar covers the middle of the line (where lower-case letters are) with
-// the text's colour at a matching strength.
-constexpr double kBarTop = 0.35, kBarHeight = 0.45;
-constexpr int kBarAlpha = 150;
+// Glyphs a few pixels high leave about a sixth of their line's box inked;
+// the bar covers the middle half of the glyphs' pixel height (where the
+// lower-case letters are) with the text's colour at a matching strength,
+// antialiased, so a line of one-pixel glyphs gets a faint half-pixel bar.
+constexpr double kBarTop = 0.35, kBarHeight = 0.5;
+constexpr int kBarAlpha = 85;
 
 } // namespace
 
@@ -66,6 +67,8 @@ void SketchTextObject(TfrMemoView& v, Canvas& canvas, QPainter& painter)
     if (lines > 0 && hasText(v.PreparedLines)) {
         const TRect& box = v.DrawRect;
         const double step = v.Font.size * 96.0 / 72.0 * v.ScaleY;
+        // The glyphs are drawn at a whole pixel size, at least one pixel.
+        const double glyphHeight = std::max(1, rnd(step));
         double y = v.Top + v.InsetY;
         const int vertical = v.Alignment & 0x18;
         if (vertical == 8)
@@ -74,8 +77,10 @@ void SketchTextObject(TfrMemoView& v, Canvas& canvas, QPainter& painter)
             y = box.Bottom - lines * step - step * 0.35 - v.InsetY;
         const Color rgb = ColorToRGB(v.Font.color);
         const QColor ink(int(redOf(rgb)), int(greenOf(rgb)), int(blueOf(rgb)), kBarAlpha);
-        painter.save();
-        painter.setClipRect(QRect(box.Left, box.Top, box.width(), box.height()), Qt::IntersectClip);
+        const QRectF clip(box.Left, box.Top, box.width(), box.height());
+        // The bars are antialiased so that their fractions of a pixel show.
+        const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::Antialiasing);
         for (const std::string& raw : v.PreparedLines) {
             const WrappedLine line = DecodeWrappedLine(raw);
             const int w = std::min(rnd(line.width * v.ScaleX), box.width() - 2 * v.InsetX);
@@ -85,12 +90,14 @@ void SketchTextObject(TfrMemoView& v, Canvas& canvas, QPainter& painter)
                     x = v.Left + v.Width - v.InsetX - w - 1;
                 else if ((v.Alignment & 7) == 2)
                     x = v.Left + v.InsetX + (v.Width - 2 * v.InsetX - w) / 2;
-                painter.fillRect(
-                    QRectF(x, y + step * kBarTop, w, std::max(1.0, step * kBarHeight)), ink);
+                const QRectF bar = QRectF(x, y + glyphHeight * kBarTop, w, glyphHeight * kBarHeight)
+                                       .intersected(clip);
+                if (!bar.isEmpty())
+                    painter.fillRect(bar, ink);
             }
             y += step;
         }
-        painter.restore();
+        painter.setRenderHint(QPainter::Antialiasing, antialiased);
     }
     v.RestoreCoords();
 }

@@ -700,6 +700,7 @@ void TPreviewForm::horizontalScrolled(int position)
 
 void TPreviewForm::PaintPages(QPainter& painter, const QRect& region)
 {
+    m_paintPending = false;
     if (!LayoutValid)
         return;
     if (PageCount() == 0) {
@@ -737,12 +738,13 @@ void TPreviewForm::PaintPages(QPainter& painter, const QRect& region)
             pages.Draw(i, canvas, TRect {});
     }
     // The current page first; a paint draws pages not yet drawn at this
-    // zoom until its time is up, shows the rest as blank paper and comes
-    // back for them at once, so that no frame takes long however many
-    // pages are on screen.
+    // zoom (at least one) until its time is up, shows the rest as blank
+    // paper and comes back for them at once, so that no frame takes long
+    // however many pages are on screen.
     std::stable_partition(toDraw.begin(), toDraw.end(), [this](int i) { return i == CurPage - 1; });
     const auto deadline = std::chrono::steady_clock::now() + PaintBudget;
     bool pending = false;
+    int drawn = 0; // every paint draws at least one page
     for (int i : toDraw) {
         const QRect r = PageRect(i).translated(OffsetX, OffsetY);
         if (const QImage* image = m_cache.find(i, r.size())) {
@@ -754,7 +756,7 @@ void TPreviewForm::PaintPages(QPainter& painter, const QRect& region)
             paintPage(painter, i, r);
             continue;
         }
-        if (i != CurPage - 1 && std::chrono::steady_clock::now() >= deadline) {
+        if (drawn > 0 && i != CurPage - 1 && std::chrono::steady_clock::now() >= deadline) {
             fillSolid(painter, r, clWhite);
             rectangleOutline(painter, r, clBlack);
             pending = true;
@@ -766,13 +768,19 @@ void TPreviewForm::PaintPages(QPainter& painter, const QRect& region)
         imagePainter.end();
         painter.drawImage(r.topLeft(), image);
         m_cache.add(i, std::move(image));
+        ++drawn;
     }
-    if (pending && !m_paintPending)
+    m_paintPending = pending;
+    if (pending && !m_paintScheduled) {
+        m_paintScheduled = true;
         QTimer::singleShot(0, PBox, [this] {
-            m_paintPending = false;
-            PBox->update();
+            m_paintScheduled = false;
+            if (PBox->isVisible())
+                PBox->update();
+            else
+                m_paintPending = false;
         });
-    m_paintPending = m_paintPending || pending;
+    }
 }
 
 // One page in `r`: white paper with a black border, the background and the

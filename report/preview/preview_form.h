@@ -213,6 +213,7 @@ private:
     std::chrono::steady_clock::time_point m_lastGrowth;
     PageImageCache m_cache;
     bool m_paintPending = false;
+    bool m_paintScheduled = false;
 };
 
 // A panel that shows a report's preview inside an application's form.
