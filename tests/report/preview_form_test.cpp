@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <unistd.h>
 
 using namespace omx;
@@ -826,4 +827,36 @@ TEST_F(PreviewFormTest, APdfFileEnablesPrintAndReceivesThePages)
     EXPECT_EQ(test::pdfPageCount(file), 6);
     EXPECT_EQ(form.PageCount(), 5);
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(PreviewFormTest, AnErrorDuringTheBuildClosesThePreviewAndIsShown)
+{
+    InstallReportPreviewWindow();
+    std::vector<std::string> shownErrors;
+    SetReportErrorHandler([&](const std::string& text) { shownErrors.push_back(text); });
+    TestReport r(20, false, false);
+    // The text of the objects on page 6 of the final pass cannot be made.
+    r.report.Pages->GetPage(0).Objects.back()->Lines = { "Page [PAGE#] [Boom]" };
+    r.report.OnGetValue = [&](const std::string& name, Variant&) {
+        if (name == "Boom" && r.report.FinalPass && r.report.EMFPages->Count() >= 6)
+            throw std::runtime_error("no value");
+    };
+    bool opened = false;
+    r.report.OnBeginPage = [&](int) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = dynamic_cast<TPreviewForm*>(w); f && f->isVisible())
+                opened = true;
+    };
+    r.report.PrepareAndShow();
+    EXPECT_TRUE(opened); // the preview showed the first pages meanwhile
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* f = dynamic_cast<TPreviewForm*>(w)) {
+            EXPECT_FALSE(f->isVisible());
+        }
+    }
+    ASSERT_EQ(shownErrors.size(), 1u);
+    EXPECT_NE(shownErrors[0].find("An error occured during processing."), std::string::npos);
+    EXPECT_EQ(r.report.EMFPages->Count(), 0);
+    SetReportErrorHandler({});
+    RemoveReportPreviewWindow();
 }
