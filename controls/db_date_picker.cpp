@@ -11,7 +11,9 @@
 
 #include <cmath>
 
-namespace omx
+using namespace omx::gui;
+
+namespace omx::controls
 {
 
 namespace
@@ -310,4 +312,4 @@ void TVelDBDateTimePicker::focusOutEvent(QFocusEvent* event)
     QDateTimeEdit::focusOutEvent(event);
 }
 
-} // namespace omx
+} // namespace omx::controls

@@ -16,14 +16,14 @@
 
 #include <string>
 
-namespace omx
-{
-
-namespace db
+namespace omx::db
 {
 class Dataset;
 class Field;
-} // namespace db
+} // namespace omx::db
+
+namespace omx::controls
+{
 
 enum class TDateTimeKind { dtkDate, dtkTime };
 
@@ -94,4 +94,4 @@ private:
 QDateTime ToQDateTime(DateTime value);
 DateTime FromQDateTime(const QDateTime& dateTime);
 
-} // namespace omx
+} // namespace omx::controls

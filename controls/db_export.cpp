@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace omx
+namespace omx::controls
 {
 
 using db::FieldType;
@@ -562,4 +562,4 @@ void TDBGridXMLExport::DoSave()
     writeFile(m_document);
 }
 
-} // namespace omx
+} // namespace omx::controls

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-namespace omx
-{
-
-namespace db
+namespace omx::db
 {
 class Field;
-}
+} // namespace omx::db
+
+namespace omx::controls
+{
 
 enum TExportRange { esCurrentRecord = 0, esAllRecords = 1 };
 
@@ -145,4 +145,4 @@ std::string XmlName(std::string_view caption);
 // The field-type word of FIELDTYPE ("WideString", "Integer", "Blob" ...).
 std::string XmlFieldTypeWord(const db::Field& field);
 
-} // namespace omx
+} // namespace omx::controls

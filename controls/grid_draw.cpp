@@ -9,7 +9,9 @@
 
 #include <cmath>
 
-namespace omx
+using namespace omx::gui;
+
+namespace omx::controls
 {
 
 namespace
@@ -191,4 +193,4 @@ void GridDrawCellText(
     p.restore();
 }
 
-} // namespace omx
+} // namespace omx::controls

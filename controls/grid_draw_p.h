@@ -16,7 +16,7 @@
 
 class QPainter;
 
-namespace omx
+namespace omx::controls
 {
 
 // Glyphs are drawn in a square of this size.
@@ -44,4 +44,4 @@ void GridDrawTitleText(
 void GridDrawCellText(
     QPainter& p, const QRect& r, const std::string& text, int alignment, bool wordWrap);
 
-} // namespace omx
+} // namespace omx::controls

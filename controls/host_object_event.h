@@ -4,7 +4,7 @@
 
 class QImage;
 
-namespace omx
+namespace omx::controls
 {
 
 // The message a host object sends to the table window shown in it. Codes:
@@ -32,4 +32,4 @@ public:
 // Sent by the table window to the host object's widget when it leaves it.
 constexpr QEvent::Type kTableWindowLeftEventType = static_cast<QEvent::Type>(QEvent::User + 251);
 
-} // namespace omx
+} // namespace omx::controls

@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <memory>
 
-namespace omx
+using namespace omx::gui;
+using namespace omx::report;
+
+namespace omx::controls
 {
 
 // ---- measuring on a canvas ------------------------------------------------------------------
@@ -557,4 +560,4 @@ void TPrintReport::drawRecord(Job& job)
     }
 }
 
-} // namespace omx
+} // namespace omx::controls

@@ -23,19 +23,26 @@
 
 namespace omx
 {
-
-class Canvas;
-struct CanvasRect;
 struct FormatSettings;
+} // namespace omx
 
-namespace db
+namespace omx::db
 {
 class Field;
-}
+} // namespace omx::db
+
+namespace omx::gui
+{
+class Canvas;
+struct CanvasRect;
+} // namespace omx::gui
+
+namespace omx::controls
+{
 
 // A text measurer that also gives the height of a line of text (ascent
 // plus descent) in the font last selected.
-class ListTextMeasurer : public TextMeasurer
+class ListTextMeasurer : public report::TextMeasurer
 {
 public:
     virtual int TextHeight() = 0;
@@ -46,7 +53,7 @@ public:
 class CanvasListMeasurer : public ListTextMeasurer
 {
 public:
-    explicit CanvasListMeasurer(Canvas& canvas)
+    explicit CanvasListMeasurer(gui::Canvas& canvas)
         : m_canvas(canvas)
     {
     }
@@ -56,7 +63,7 @@ public:
     int TextHeight() override;
 
 private:
-    Canvas& m_canvas;
+    gui::Canvas& m_canvas;
 };
 
 // One header or footer line item. Line is 0-based; Alignment 0 left, 1
@@ -152,9 +159,9 @@ public:
 
     // ---- where and how it prints ------------------------------------------------
     // The device printed on (not owned); required.
-    PrintTarget* Target = nullptr;
+    gui::PrintTarget* Target = nullptr;
     // The paper; its orientation is taken from PrintOrientation.
-    PrintPaper Paper;
+    gui::PrintPaper Paper;
     // The job's title.
     std::string Title = "Ombrexa";
     // The printer dialog, asked when PrintDialog is set: false cancels.
@@ -198,7 +205,7 @@ private:
     void drawBound(Job& job, const TPrintBound& bound);
     void drawTitleRow(Job& job);
     void drawRecord(Job& job);
-    void drawCell(Job& job, const CanvasRect& rect, const std::string& text, Color color,
+    void drawCell(Job& job, const gui::CanvasRect& rect, const std::string& text, Color color,
         int alignment, const FontSpec& font, bool wordWrap);
     void nextPage(Job& job);
     std::string cellText(const TColumnRect& column, const db::Field* field, int number) const;
@@ -210,4 +217,4 @@ private:
     int m_rowsPerPage = 0;
 };
 
-} // namespace omx
+} // namespace omx::controls

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace omx
+namespace omx::controls
 {
 
 void CheckMaskedText(const EditMask& mask, QLineEdit& editor)
@@ -61,4 +61,4 @@ MaskedKey TypeMaskedKey(
     return MaskedKey::NotHandled;
 }
 
-} // namespace omx
+} // namespace omx::controls

@@ -11,7 +11,7 @@
 class QKeyEvent;
 class QLineEdit;
 
-namespace omx
+namespace omx::controls
 {
 
 enum class MaskedKey {
@@ -28,4 +28,4 @@ void CheckMaskedText(const EditMask& mask, QLineEdit& editor);
 MaskedKey TypeMaskedKey(
     const EditMask& mask, QLineEdit& editor, const QKeyEvent& event, bool printable);
 
-} // namespace omx
+} // namespace omx::controls

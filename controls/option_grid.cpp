@@ -14,7 +14,9 @@
 
 #include <algorithm>
 
-namespace omx
+using namespace omx::gui;
+
+namespace omx::controls
 {
 
 namespace
@@ -984,4 +986,4 @@ void TTessaryPropertyGrid::mouseDoubleClickEvent(QMouseEvent* event)
         guarded([this] { OnDblClick(); });
 }
 
-} // namespace omx
+} // namespace omx::controls

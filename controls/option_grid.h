@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-namespace omx
+namespace omx::controls
 {
 
 // The grid options of the class library's grids that this grid reads.
@@ -228,4 +228,4 @@ private:
     QMetaObject::Connection m_focusConnection;
 };
 
-} // namespace omx
+} // namespace omx::controls

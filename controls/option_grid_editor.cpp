@@ -19,7 +19,9 @@
 
 #include <algorithm>
 
-namespace omx
+using namespace omx::gui;
+
+namespace omx::controls
 {
 
 // ---- value texts ---------------------------------------------------------------
@@ -727,4 +729,4 @@ bool TCustomInplaceEdit::eventFilter(QObject* watched, QEvent* event)
     return QLineEdit::eventFilter(watched, event);
 }
 
-} // namespace omx
+} // namespace omx::controls

@@ -23,7 +23,7 @@
 
 class QPainter;
 
-namespace omx
+namespace omx::controls
 {
 
 class TTessaryPropertyGrid;
@@ -174,4 +174,4 @@ private:
     std::string m_editMask;
 };
 
-} // namespace omx
+} // namespace omx::controls

@@ -16,7 +16,9 @@
 #include <climits>
 #include <memory>
 
-namespace omx
+using namespace omx::gui;
+
+namespace omx::controls
 {
 
 QPoint PlacePopup(const QRect& workArea, QPoint point, QSize size)
@@ -357,4 +359,4 @@ QWidget* TPopupDatePickerForm::KeyTarget() const
     return proxy ? proxy : Calendar;
 }
 
-} // namespace omx
+} // namespace omx::controls

@@ -19,11 +19,14 @@
 class QEventLoop;
 class QStringListModel;
 
-namespace omx
+namespace omx::gui
 {
-
 class TCustomHook;
 struct THookMsg;
+} // namespace omx::gui
+
+namespace omx::controls
+{
 
 // Modal results of a popup.
 constexpr int mrPopupNone = 0;
@@ -68,7 +71,7 @@ protected:
 
 private:
     class LoopFilter;
-    void ClickTest(TCustomHook& hook, THookMsg& msg);
+    void ClickTest(gui::TCustomHook& hook, gui::THookMsg& msg);
     bool FilterLoopEvent(QObject* receiver, QEvent* e);
     void EndPopup();
 
@@ -136,4 +139,4 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 };
 
-} // namespace omx
+} // namespace omx::controls

@@ -2,13 +2,13 @@
 
 #include <string>
 
-namespace omx
-{
-
-namespace db
+namespace omx::db
 {
 class Field;
-}
+} // namespace omx::db
+
+namespace omx::controls
+{
 
 // One column as a table shows it: the grid's column when a grid is
 // attached, else one per dataset field in field order. The field belongs to
@@ -19,4 +19,4 @@ struct TableColumn {
     bool visible = true;
 };
 
-} // namespace omx
+} // namespace omx::controls

@@ -1,6 +1,6 @@
 #include "controls/table_field_props.h"
 
-namespace omx
+namespace omx::controls
 {
 
 void TFieldPropsRec::setValidChars(std::string_view text)
@@ -11,4 +11,4 @@ void TFieldPropsRec::setValidChars(std::string_view text)
         validChars.set(static_cast<unsigned char>(c));
 }
 
-} // namespace omx
+} // namespace omx::controls

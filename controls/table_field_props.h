@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace omx
+namespace omx::controls
 {
 
 // Column and field settings of one field of an open table, kept by the
@@ -42,4 +42,4 @@ struct TFieldPropsRec {
     bool acceptsChar(unsigned char c) const { return validCharsAll || validChars.test(c); }
 };
 
-} // namespace omx
+} // namespace omx::controls

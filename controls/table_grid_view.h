@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-namespace omx
-{
-
-namespace db
+namespace omx::db
 {
 class Field;
-}
+} // namespace omx::db
+
+namespace omx::controls
+{
 
 // The contract between a table object and the grid that shows it: what the
 // table object needs from the grid. A table object works without one (headless: one visible column
@@ -57,4 +57,4 @@ public:
     virtual void setBound(bool bound) = 0;
 };
 
-} // namespace omx
+} // namespace omx::controls

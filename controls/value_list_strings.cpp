@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace omx
+namespace omx::controls
 {
 
 // ---- TItemProp ---------------------------------------------------------------
@@ -302,4 +302,4 @@ int PickListSearch::Type(
     return -1;
 }
 
-} // namespace omx
+} // namespace omx::controls

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace omx
+namespace omx::controls
 {
 
 enum TEditStyleEx : std::uint8_t {
@@ -200,4 +200,4 @@ private:
     std::int64_t m_lastMs = 0;
 };
 
-} // namespace omx
+} // namespace omx::controls

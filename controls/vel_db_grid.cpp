@@ -20,7 +20,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace omx
+using namespace omx::gui;
+using namespace omx::imaging;
+
+namespace omx::controls
 {
 
 using db::DatasetState;
@@ -1139,4 +1142,4 @@ void TVelDBGrid::paintCell(
     GridDrawCellText(p, r, textOf(column, v), column.alignment, m_model.WordWrap);
 }
 
-} // namespace omx
+} // namespace omx::controls

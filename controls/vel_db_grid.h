@@ -22,13 +22,13 @@ class QComboBox;
 class QLineEdit;
 class QPainter;
 
-namespace omx
-{
-
-namespace db
+namespace omx::db
 {
 class Value;
-}
+} // namespace omx::db
+
+namespace omx::controls
+{
 
 class TVelDBGrid : public QAbstractScrollArea
 {
@@ -184,4 +184,4 @@ private:
     std::unique_ptr<Background> m_background;
 };
 
-} // namespace omx
+} // namespace omx::controls

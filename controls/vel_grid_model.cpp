@@ -8,7 +8,7 @@
 #include <cctype>
 #include <cmath>
 
-namespace omx
+namespace omx::controls
 {
 
 using db::FieldType;
@@ -319,4 +319,4 @@ void TVelGridModel::DoAutoSizeColumns(int clientWidth)
         m_columns[target].width = w;
 }
 
-} // namespace omx
+} // namespace omx::controls

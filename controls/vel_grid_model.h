@@ -14,15 +14,15 @@
 #include <string_view>
 #include <vector>
 
-namespace omx
-{
-
-namespace db
+namespace omx::db
 {
 class Dataset;
 class Field;
 enum class FieldType : std::uint8_t;
-} // namespace db
+} // namespace omx::db
+
+namespace omx::controls
+{
 
 // The class library's grid options (a set; bit n is option n).
 enum GridOption : unsigned {
@@ -225,4 +225,4 @@ private:
     GridOptions m_options = 3197;
 };
 
-} // namespace omx
+} // namespace omx::controls

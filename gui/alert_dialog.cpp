@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace omx
+namespace omx::gui
 {
 
 namespace
@@ -102,4 +102,4 @@ void TAlertDialog::reject()
     done(mrCancel);
 }
 
-} // namespace omx
+} // namespace omx::gui

@@ -14,7 +14,7 @@
 class QLabel;
 class QPushButton;
 
-namespace omx
+namespace omx::gui
 {
 
 class TAlertDialog : public QDialog
@@ -51,4 +51,4 @@ private:
     bool m_noIsCancel = true;
 };
 
-} // namespace omx
+} // namespace omx::gui

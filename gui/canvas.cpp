@@ -14,7 +14,7 @@
 #include <optional>
 #include <unordered_map>
 
-namespace omx
+namespace omx::gui
 {
 
 namespace
@@ -730,4 +730,4 @@ CanvasClipGuard::~CanvasClipGuard()
         m_canvas.clearClip();
 }
 
-} // namespace omx
+} // namespace omx::gui

@@ -23,7 +23,7 @@ class QFont;
 class QString;
 class QGlyphRun;
 
-namespace omx
+namespace omx::gui
 {
 
 // A GDI rectangle: right and bottom are excluded.
@@ -221,4 +221,4 @@ private:
     CanvasRect m_clip;
 };
 
-} // namespace omx
+} // namespace omx::gui

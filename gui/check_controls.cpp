@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace omx
+namespace omx::gui
 {
 
 namespace
@@ -444,4 +444,4 @@ void TVelRadioGroup::changeEvent(QEvent* event)
             button->setEnabled(isEnabled());
 }
 
-} // namespace omx
+} // namespace omx::gui

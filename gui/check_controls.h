@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace omx
+namespace omx::gui
 {
 
 // The width of the system's menu check mark (the glyph column).
@@ -155,4 +155,4 @@ private:
     bool m_updating = false;
 };
 
-} // namespace omx
+} // namespace omx::gui

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace omx::detail
+namespace omx::gui::detail
 {
 
 QString withoutPrefix(const QString& text)
@@ -72,4 +72,4 @@ bool focusByAccelerator(const QWidget& owner, const std::string& caption, bool s
     return true;
 }
 
-} // namespace omx::detail
+} // namespace omx::gui::detail

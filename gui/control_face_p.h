@@ -17,7 +17,7 @@
 
 class QShortcut;
 
-namespace omx::detail
+namespace omx::gui::detail
 {
 
 inline QColor toQColor(Color c)
@@ -76,4 +76,4 @@ QShortcut* acceleratorShortcut(Owner& owner, QShortcut* old, const std::string& 
         [&owner](QChar accelerator) { owner.DialogChar(accelerator); });
 }
 
-} // namespace omx::detail
+} // namespace omx::gui::detail

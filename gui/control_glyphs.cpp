@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace omx::detail
+namespace omx::gui::detail
 {
 
 namespace
@@ -76,4 +76,4 @@ const QImage& helpBoxCloseGlyphs()
     return strip;
 }
 
-} // namespace omx::detail
+} // namespace omx::gui::detail

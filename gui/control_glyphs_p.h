@@ -7,11 +7,11 @@
 
 #include <QImage>
 
-namespace omx::detail
+namespace omx::gui::detail
 {
 
 const QImage& headPanelErrorGlyph();
 const QImage& helpBoxGlyph();
 const QImage& helpBoxCloseGlyphs();
 
-} // namespace omx::detail
+} // namespace omx::gui::detail

@@ -5,7 +5,7 @@
 
 #include <QPainter>
 
-namespace omx
+namespace omx::gui
 {
 
 TTessaryDivider::TTessaryDivider(QWidget* parent)
@@ -67,4 +67,4 @@ void TTessaryDivider::paintEvent(QPaintEvent*)
     QPainter(this).drawImage(0, 0, lines);
 }
 
-} // namespace omx
+} // namespace omx::gui

@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QWidget>
 
-namespace omx
+namespace omx::gui
 {
 
 enum TDividerOrientation { doVertical, doHorizontal };
@@ -37,4 +37,4 @@ private:
     TDividerStyle m_style = dsDotted;
 };
 
-} // namespace omx
+} // namespace omx::gui

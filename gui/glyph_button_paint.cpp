@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace omx
+namespace omx::gui
 {
 
 namespace
@@ -351,4 +351,4 @@ QImage TTessaryButton::PaintFace()
     return image;
 }
 
-} // namespace omx
+} // namespace omx::gui

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-namespace omx
+namespace omx::gui
 {
 
 bool VisualStylesEnabled = true;
@@ -704,4 +704,4 @@ void TVelGlyphButton::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-} // namespace omx
+} // namespace omx::gui

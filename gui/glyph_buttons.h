@@ -23,7 +23,7 @@
 
 class QShortcut;
 
-namespace omx
+namespace omx::gui
 {
 
 // Button states, also the order of the cells in a glyph strip.
@@ -297,4 +297,4 @@ enum class SystemPartState { Normal, Hot, Pressed, Disabled, Checked, HotChecked
 SystemPartState SpeedButtonPartState(
     TTessaryButtonKinds kind, bool flat, TButtonState state, bool mouseIn);
 
-} // namespace omx
+} // namespace omx::gui

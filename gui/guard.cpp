@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace omx
+namespace omx::gui
 {
 
 namespace
@@ -50,4 +50,4 @@ void HandleUnhandledError(std::exception_ptr error) noexcept
     }
 }
 
-} // namespace omx
+} // namespace omx::gui

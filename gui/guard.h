@@ -9,7 +9,7 @@
 // like an action error; the designer shows it). Without a handler the
 // error's message goes to standard error.
 
-namespace omx
+namespace omx::gui
 {
 
 using UnhandledErrorHandler = std::function<void(std::exception_ptr)>;
@@ -32,4 +32,4 @@ template <typename Body> void guarded(Body&& body) noexcept
     }
 }
 
-} // namespace omx
+} // namespace omx::gui

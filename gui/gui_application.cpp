@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace omx
+namespace omx::gui
 {
 
 bool EnsureGuiApplication()
@@ -26,4 +26,4 @@ bool EnsureGuiApplication()
     return true;
 }
 
-} // namespace omx
+} // namespace omx::gui

@@ -4,7 +4,7 @@
 // live there). A host that runs scripts headless starts none; printing
 // into a file must still work there.
 
-namespace omx
+namespace omx::gui
 {
 
 // Makes sure a QGuiApplication runs: the one there is, else a new one that
@@ -14,4 +14,4 @@ namespace omx
 // cannot be replaced.
 bool EnsureGuiApplication();
 
-} // namespace omx
+} // namespace omx::gui

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace omx
+namespace omx::gui
 {
 
 Color HeadPanelColor = headPanelColorFor(std::nullopt);
@@ -383,4 +383,4 @@ void TVelGradientPanel::paintEvent(QPaintEvent*)
     QPainter(this).drawImage(0, 0, renderFace());
 }
 
-} // namespace omx
+} // namespace omx::gui

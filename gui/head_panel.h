@@ -20,7 +20,7 @@
 class QLabel;
 class QShortcut;
 
-namespace omx
+namespace omx::gui
 {
 
 // The header band's colour: the desktop's accent colour when the desktop
@@ -136,4 +136,4 @@ private:
     TGradDir m_dir = tgTopBottom;
 };
 
-} // namespace omx
+} // namespace omx::gui

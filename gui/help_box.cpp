@@ -9,7 +9,7 @@
 #include <QEvent>
 #include <QPainter>
 
-namespace omx
+namespace omx::gui
 {
 
 namespace
@@ -197,4 +197,4 @@ void TTessaryHelpBox::changeEvent(QEvent* event)
         realign();
 }
 
-} // namespace omx
+} // namespace omx::gui

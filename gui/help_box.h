@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace omx
+namespace omx::gui
 {
 
 class TTessarySpeedButton;
@@ -52,4 +52,4 @@ private:
     TTessarySpeedButton* m_button = nullptr;
 };
 
-} // namespace omx
+} // namespace omx::gui

@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-namespace omx
+namespace omx::gui
 {
 
 std::function<bool(const std::string&)> OpenUrlHook = [](const std::string& url) {
@@ -94,4 +94,4 @@ void TTessaryURL::mouseReleaseEvent(QMouseEvent* event)
         Click();
 }
 
-} // namespace omx
+} // namespace omx::gui

@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-namespace omx
+namespace omx::gui
 {
 
 // Opens an accepted address; false when it could not be opened. Defaults to
@@ -68,4 +68,4 @@ private:
     std::string m_url;
 };
 
-} // namespace omx
+} // namespace omx::gui

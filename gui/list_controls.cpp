@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace omx
+namespace omx::gui
 {
 
 namespace
@@ -273,4 +273,4 @@ void TTessaryList::changeEvent(QEvent* event)
         AdjustItemHeight();
 }
 
-} // namespace omx
+} // namespace omx::gui

@@ -17,7 +17,7 @@
 
 class QPainter;
 
-namespace omx
+namespace omx::gui
 {
 
 // Draws one item in place of the default drawing (text from the left edge
@@ -93,4 +93,4 @@ private:
     Color m_color = clWindow;
 };
 
-} // namespace omx
+} // namespace omx::gui

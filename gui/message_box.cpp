@@ -10,7 +10,7 @@
 #include <cstring>
 #include <optional>
 
-namespace omx
+namespace omx::gui
 {
 namespace
 {
@@ -124,4 +124,4 @@ MessageResult ShowMessageBox(const std::string& text, const std::string& caption
     return fromQt(box.exec(), defaultResult);
 }
 
-} // namespace omx
+} // namespace omx::gui

@@ -7,7 +7,7 @@
 // asks isHeadless() first: a headless run writes the text to standard error
 // and takes the default answer.
 
-namespace omx
+namespace omx::gui
 {
 
 enum class MessageIcon { None, Information, Warning, Error, Question };
@@ -26,4 +26,4 @@ MessageResult ShowMessageBox(const std::string& text, const std::string& caption
     MessageIcon icon = MessageIcon::None, MessageButtons buttons = MessageButtons::Ok,
     MessageResult defaultResult = MessageResult::Ok);
 
-} // namespace omx
+} // namespace omx::gui

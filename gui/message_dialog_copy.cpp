@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 
-namespace omx
+namespace omx::gui
 {
 namespace
 {
@@ -82,4 +82,4 @@ QString MessageDialogText(const QMessageBox& box)
         + rule;
 }
 
-} // namespace omx
+} // namespace omx::gui

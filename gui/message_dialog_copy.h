@@ -10,7 +10,7 @@
 
 class QMessageBox;
 
-namespace omx
+namespace omx::gui
 {
 
 // The beep Ctrl+C sounds; an empty function restores the default sound.
@@ -29,4 +29,4 @@ void InstallMessageDialogCopy(QMessageBox& box);
 // item a line, as message boxes copy themselves.
 QString MessageDialogText(const QMessageBox& box);
 
-} // namespace omx
+} // namespace omx::gui

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-namespace omx
+namespace omx::gui
 {
 namespace
 {
@@ -131,4 +131,4 @@ std::unique_ptr<QObject> TMouseHook::CreateHook(std::function<bool(QObject*, QEv
     return std::make_unique<HookFilter>(std::move(handler), &TMouseHook::IsMouseEvent);
 }
 
-} // namespace omx
+} // namespace omx::gui

@@ -18,7 +18,7 @@
 class QEvent;
 class QThread;
 
-namespace omx
+namespace omx::gui
 {
 
 // One event as a hook sees it. A pre-execute handler that leaves a non-zero
@@ -97,4 +97,4 @@ protected:
     std::unique_ptr<QObject> CreateHook(std::function<bool(QObject*, QEvent*)> handler) override;
 };
 
-} // namespace omx
+} // namespace omx::gui

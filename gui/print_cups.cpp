@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace omx
+namespace omx::gui
 {
 
 namespace
@@ -139,4 +139,4 @@ std::unique_ptr<PrintTarget> CupsPrinterSystem::createTarget(int printer)
     return std::make_unique<QtPrinterTarget>(m_names[printer]);
 }
 
-} // namespace omx
+} // namespace omx::gui

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-namespace omx
+namespace omx::gui
 {
 
 class QtPrinterTarget : public PagedPrintTarget
@@ -46,4 +46,4 @@ private:
     std::map<int, PrintPaper> m_current;
 };
 
-} // namespace omx
+} // namespace omx::gui

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace omx
+namespace omx::gui
 {
 
 PrintDeviceMetrics plainMetrics(const PrintPaper& paper, int dpi)
@@ -101,4 +101,4 @@ Canvas& PagedPrintTarget::canvas()
     return *m_canvas;
 }
 
-} // namespace omx
+} // namespace omx::gui

@@ -14,7 +14,7 @@
 
 class QPagedPaintDevice;
 
-namespace omx
+namespace omx::gui
 {
 
 // The page layout (no margins) of a paper.
@@ -54,4 +54,4 @@ private:
     PrintPaper m_paper;
 };
 
-} // namespace omx
+} // namespace omx::gui

@@ -2,7 +2,7 @@
 
 #include <QPdfWriter>
 
-namespace omx
+namespace omx::gui
 {
 
 PdfPrintTarget::PdfPrintTarget(std::string fileName, int dpi)
@@ -25,4 +25,4 @@ std::unique_ptr<QPagedPaintDevice> PdfPrintTarget::openDevice(const std::string&
     return writer;
 }
 
-} // namespace omx
+} // namespace omx::gui

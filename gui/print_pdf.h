@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace omx
+namespace omx::gui
 {
 
 class PdfPrintTarget : public PagedPrintTarget
@@ -27,4 +27,4 @@ private:
     int m_dpi;
 };
 
-} // namespace omx
+} // namespace omx::gui

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace omx
+namespace omx::gui
 {
 
 RecordingPrintTarget::RecordingPrintTarget(int dpi, int offset)
@@ -102,4 +102,4 @@ PrintDeviceMetrics RecordingPrintTarget::currentMetrics() const
     return metrics(currentPaper());
 }
 
-} // namespace omx
+} // namespace omx::gui

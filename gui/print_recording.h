@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace omx
+namespace omx::gui
 {
 
 struct RecordedText {
@@ -68,4 +68,4 @@ private:
     std::unique_ptr<Canvas> m_canvas;
 };
 
-} // namespace omx
+} // namespace omx::gui

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace omx
+namespace omx::gui
 {
 
 class Canvas;
@@ -112,4 +112,4 @@ public:
     virtual std::unique_ptr<PrintTarget> createTarget(int printer) = 0;
 };
 
-} // namespace omx
+} // namespace omx::gui

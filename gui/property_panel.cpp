@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace omx
+namespace omx::gui
 {
 
 namespace
@@ -291,4 +291,4 @@ void TTessaryPropertyPanel::changeEvent(QEvent* event)
         update();
 }
 
-} // namespace omx
+} // namespace omx::gui

@@ -14,7 +14,7 @@
 
 class QShortcut;
 
-namespace omx
+namespace omx::gui
 {
 
 enum TPropertyPanelOrientation { poHorizontal, poVertical };
@@ -96,4 +96,4 @@ private:
     QShortcut* m_shortcut = nullptr;
 };
 
-} // namespace omx
+} // namespace omx::gui

@@ -5,7 +5,7 @@
 
 #include <QPainter>
 
-namespace omx
+namespace omx::gui
 {
 
 TTessaryTabPanel::TTessaryTabPanel(QWidget* parent)
@@ -92,4 +92,4 @@ void TTessaryTabPanel::paintEvent(QPaintEvent*)
     QPainter(this).drawImage(0, 0, renderFace());
 }
 
-} // namespace omx
+} // namespace omx::gui

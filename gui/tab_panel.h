@@ -11,7 +11,7 @@
 #include <QImage>
 #include <QWidget>
 
-namespace omx
+namespace omx::gui
 {
 
 class TTessaryTabPanel : public QWidget
@@ -52,4 +52,4 @@ private:
     QImage m_wallpaper;
 };
 
-} // namespace omx
+} // namespace omx::gui

@@ -5,7 +5,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace omx
+using namespace omx::imaging;
+
+namespace omx::gui
 {
 
 TPalette SharedPalette;
@@ -207,4 +209,4 @@ void InitTessaryPalette(int screenBitsPerPixel)
     SetPaletteMode(Standard256Entries, PaletteMode);
 }
 
-} // namespace omx
+} // namespace omx::gui

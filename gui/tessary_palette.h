@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace omx
+namespace omx::gui
 {
 
 struct PaletteEntry {
@@ -56,4 +56,4 @@ TPalette RealizedPalette();
 // picture readers.
 void InitTessaryPalette(int screenBitsPerPixel = 0);
 
-} // namespace omx
+} // namespace omx::gui

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace omx
+namespace omx::gui
 {
 
 const Color ThemeFaceColor = rgbColor(214, 214, 198);
@@ -302,4 +302,4 @@ void DrawItemFace(QPainter& painter, const QRect& rect, const TItemInfo& info)
         fillSolid(painter, QRect(rect.x(), rect.y(), 1, rect.height()), frame);
 }
 
-} // namespace omx
+} // namespace omx::gui

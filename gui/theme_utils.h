@@ -15,7 +15,7 @@
 
 class QPainter;
 
-namespace omx
+namespace omx::gui
 {
 
 extern const Color ThemeFaceColor;
@@ -71,4 +71,4 @@ struct FaceStyle {
 // Draws the face inside `rect` and returns the outer frame colour.
 Color drawFaceInside(QPainter& painter, const QRect& rect, const FaceStyle& style);
 
-} // namespace omx
+} // namespace omx::gui

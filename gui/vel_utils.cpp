@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace omx
+namespace omx::gui
 {
 
 const bool IsVistaOrLater = true;
@@ -75,4 +75,4 @@ void FillSteppedGradient(
     }
 }
 
-} // namespace omx
+} // namespace omx::gui

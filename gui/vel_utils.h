@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace omx
+namespace omx::gui
 {
 
 // GetScreenColorCount at start-up; controls compare it with 256.
@@ -31,4 +31,4 @@ extern const bool IsVistaOrLater;
 // Loads a built-in text by string id; replaceable.
 extern std::function<std::string(int)> LoadStringHook;
 
-} // namespace omx
+} // namespace omx::gui

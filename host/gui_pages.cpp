@@ -32,7 +32,7 @@ protected:
         QWidget::resizeEvent(e);
         for (QObject* child : children())
             if (auto* w = qobject_cast<QWidget*>(child)) {
-                HostObjectEvent fit(2);
+                controls::HostObjectEvent fit(2);
                 QCoreApplication::sendEvent(w, &fit);
             }
     }

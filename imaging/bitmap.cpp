@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace omx
+namespace omx::imaging
 {
 
 PictureLimits& pictureLimits()
@@ -262,4 +262,4 @@ int highestBitPosition(uint32_t v)
     return n;
 }
 
-} // namespace omx
+} // namespace omx::imaging

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-namespace omx
+namespace omx::imaging
 {
 
 // One colour as pictures store it: blue, green, red.
@@ -131,4 +131,4 @@ int lowestRunWidth(uint32_t mask);
 // Position of the highest set bit (0 for 0 and 1).
 int highestBitPosition(uint32_t v);
 
-} // namespace omx
+} // namespace omx::imaging

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace omx
+namespace omx::imaging
 {
 
 namespace
@@ -83,4 +83,4 @@ void BlendOnto(
         BlendColorRows(picture, target, x, y, lastCol, lastRow, fixed, alpha, opacity);
 }
 
-} // namespace omx
+} // namespace omx::imaging

@@ -2,7 +2,7 @@
 
 #include "imaging/bitmap.h"
 
-namespace omx
+namespace omx::imaging
 {
 
 class TTQImageView;
@@ -19,4 +19,4 @@ class TTQImageView;
 void BlendOnto(
     const TTQImageView& view, TTQBitmap& target, int x, int y, int width, int height, int opacity);
 
-} // namespace omx
+} // namespace omx::imaging

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-namespace omx
+namespace omx::imaging
 {
 
 namespace
@@ -595,4 +595,4 @@ void ReadIcoStream(ImageStream& s, TTQBitmap& bitmap, TIOParamsVals& params,
     decodeIcoPixels(s, bitmap, *alphaChannel, bits, params);
 }
 
-} // namespace omx
+} // namespace omx::imaging

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace omx
+namespace omx::imaging
 {
 
 // Run-length decoders of BMP pixel data into a 24-bit bitmap, starting at
@@ -17,4 +17,4 @@ void DecodeBmpRle8(
 void DecodeBmpRle4(
     TTQBitmap& bitmap, const uint8_t* data, size_t size, const std::vector<BgrColor>& palette);
 
-} // namespace omx
+} // namespace omx::imaging

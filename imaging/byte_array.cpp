@@ -2,7 +2,7 @@
 
 #include "imaging/image_stream.h"
 
-namespace omx
+namespace omx::imaging
 {
 
 void TIEByteArray::SetSize(size_t newSize)
@@ -24,4 +24,4 @@ size_t TIEByteArray::AppendFromStream(ImageStream& stream, size_t count)
     return got;
 }
 
-} // namespace omx
+} // namespace omx::imaging

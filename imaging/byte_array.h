@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace omx
+namespace omx::imaging
 {
 
 class ImageStream;
@@ -31,4 +31,4 @@ private:
     size_t m_size = 0;
 };
 
-} // namespace omx
+} // namespace omx::imaging

@@ -10,7 +10,7 @@
 #include <array>
 #include <cstring>
 
-namespace omx
+namespace omx::imaging
 {
 
 namespace
@@ -369,4 +369,4 @@ void ReadGifStream(
     imageCount = st.counter;
 }
 
-} // namespace omx
+} // namespace omx::imaging

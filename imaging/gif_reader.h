@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace omx
+namespace omx::imaging
 {
 
 class ImageStream;
@@ -16,4 +16,4 @@ class ImageStream;
 bool DecodeGifLzw(
     ImageStream& stream, int height, int width, std::vector<uint8_t>& pixels, bool interlaced);
 
-} // namespace omx
+} // namespace omx::imaging

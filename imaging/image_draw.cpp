@@ -5,7 +5,7 @@
 
 #include <QPainter>
 
-namespace omx
+namespace omx::imaging
 {
 
 QImage imageOf(const TTQBitmap& bitmap)
@@ -222,4 +222,4 @@ void StretchDraw(
     }
 }
 
-} // namespace omx
+} // namespace omx::imaging

@@ -11,7 +11,7 @@
 
 class QPainter;
 
-namespace omx
+namespace omx::imaging
 {
 
 class TTQImageView;
@@ -35,4 +35,4 @@ TTQBitmap stretchBitmap(const TTQBitmap& bitmap, int width, int height);
 // Plays a metafile's records into the rectangle.
 void PlayMetafile(const TMetafile& meta, QPainter& painter, const QRect& rect);
 
-} // namespace omx
+} // namespace omx::imaging

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace omx
+namespace omx::imaging
 {
 
 // Why a reader refused a picture. Readers set it beside their abort flag
@@ -38,4 +38,4 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-} // namespace omx
+} // namespace omx::imaging

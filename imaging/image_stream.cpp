@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace omx
+namespace omx::imaging
 {
 
 int64_t ImageStream::remaining() const
@@ -112,4 +112,4 @@ int64_t FileImageStream::size() const
     return m_size;
 }
 
-} // namespace omx
+} // namespace omx::imaging

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace omx
+namespace omx::imaging
 {
 
 // A seekable byte stream as the picture readers and writers see it. Reads
@@ -106,4 +106,4 @@ inline uint32_t be32(const uint8_t* p)
         | (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
 }
 
-} // namespace omx
+} // namespace omx::imaging

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <new>
 
-namespace omx
+namespace omx::imaging
 {
 
 const TTQBitmap& badImageBitmap()
@@ -275,4 +275,4 @@ void TTQImageView::SaveToStream(ImageStream& stream, int type)
     }
 }
 
-} // namespace omx
+} // namespace omx::imaging

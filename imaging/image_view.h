@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace omx
+namespace omx::imaging
 {
 
 class ImageStream;
@@ -78,4 +78,4 @@ private:
 // The bitmap shown for a picture that failed to load.
 const TTQBitmap& badImageBitmap();
 
-} // namespace omx
+} // namespace omx::imaging

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-namespace omx
+namespace omx::imaging
 {
 
 bool IsJpegStream(ImageStream& stream)
@@ -361,4 +361,4 @@ void ReadJpegStream(ImageStream& stream, TTQBitmap& bitmap, TIOParamsVals& param
         refuse(abort, params.Refusal, ImageRefusal::DamagedData);
 }
 
-} // namespace omx
+} // namespace omx::imaging

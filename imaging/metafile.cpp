@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-namespace omx
+namespace omx::imaging
 {
 
 int mulDiv(int64_t a, int64_t b, int64_t c)
@@ -99,4 +99,4 @@ void TMetafile::saveToStream(ImageStream& stream) const
         stream.write(m_bytes.data(), m_bytes.size());
 }
 
-} // namespace omx
+} // namespace omx::imaging

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace omx
+namespace omx::imaging
 {
 
 class ImageStream;
@@ -48,4 +48,4 @@ constexpr int kPlaceableHeaderSize = 22;
 // a x b / c rounded to the nearest (as the platform's MulDiv); 0 when c is 0.
 int mulDiv(int64_t a, int64_t b, int64_t c);
 
-} // namespace omx
+} // namespace omx::imaging

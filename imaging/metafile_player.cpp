@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-namespace omx
+namespace omx::imaging
 {
 
 namespace
@@ -804,4 +804,4 @@ void PlayMetafile(const TMetafile& meta, QPainter& painter, const QRect& rect)
     painter.restore();
 }
 
-} // namespace omx
+} // namespace omx::imaging

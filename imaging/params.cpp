@@ -2,7 +2,7 @@
 
 #include "imaging/picture_types.h"
 
-namespace omx
+namespace omx::imaging
 {
 
 void TIOParamsVals::SetDefaults()
@@ -37,4 +37,4 @@ const char* refusalName(ImageRefusal reason)
     return "?";
 }
 
-} // namespace omx
+} // namespace omx::imaging

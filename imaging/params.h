@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace omx
+namespace omx::imaging
 {
 
 // The fields of TIOParamsVals with their defaults.
@@ -75,4 +75,4 @@ public:
     int PaletteCount() const { return static_cast<int>(Palette.size()); }
 };
 
-} // namespace omx
+} // namespace omx::imaging

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace omx
+namespace omx::imaging
 {
 
 namespace
@@ -220,4 +220,4 @@ void ReadPcxStream(
     }
 }
 
-} // namespace omx
+} // namespace omx::imaging

@@ -10,7 +10,7 @@
 #include <functional>
 #include <utility>
 
-namespace omx
+namespace omx::imaging
 {
 
 const std::array<const char*, 12> PictureTypeExtensions
@@ -123,4 +123,4 @@ int ImageTypeFromStream(ImageStream& stream)
     return type;
 }
 
-} // namespace omx
+} // namespace omx::imaging

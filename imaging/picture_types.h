@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-namespace omx
+namespace omx::imaging
 {
 
 class ImageStream;
@@ -44,4 +44,4 @@ struct ScreenFacts {
 };
 ScreenFacts& screenFacts();
 
-} // namespace omx
+} // namespace omx::imaging

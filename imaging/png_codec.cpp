@@ -17,7 +17,7 @@
 #include <cstring>
 #include <vector>
 
-namespace omx
+namespace omx::imaging
 {
 
 bool IsPngStream(ImageStream& stream)
@@ -624,4 +624,4 @@ void WritePngStream(ImageStream& stream, const TTQBitmap& bitmap, const TIOParam
         throw EInvalidGraphic("Error on creating PNG");
 }
 
-} // namespace omx
+} // namespace omx::imaging

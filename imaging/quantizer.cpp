@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace omx
+namespace omx::imaging
 {
 
 // ---- box quantizer ----------------------------------------------------------
@@ -470,4 +470,4 @@ int TIEQuantizer::ColorIndex(uint8_t b, uint8_t g, uint8_t r) const
     return m_method == 1 ? m_box->index(b, g, r) : m_neural->index(b, g, r);
 }
 
-} // namespace omx
+} // namespace omx::imaging

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace omx
+namespace omx::imaging
 {
 
 // Reduces a 24-bit bitmap to a palette and maps colours to its indexes: a
@@ -34,4 +34,4 @@ private:
     std::unique_ptr<Neural> m_neural;
 };
 
-} // namespace omx
+} // namespace omx::imaging

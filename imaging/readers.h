@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace omx
+namespace omx::imaging
 {
 
 class ImageStream;
@@ -48,4 +48,4 @@ bool IsIcoStream(ImageStream& stream);
 // Adobe's inverted CMYK to blue, green, red.
 BgrColor ConvertCmykPixel(uint8_t c, uint8_t m, uint8_t y, uint8_t k);
 
-} // namespace omx
+} // namespace omx::imaging

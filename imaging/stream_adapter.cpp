@@ -2,7 +2,7 @@
 
 #include "base/byte_stream.h"
 
-namespace omx
+namespace omx::imaging
 {
 
 size_t StreamAdapter::read(void* buffer, size_t count)
@@ -54,4 +54,4 @@ int64_t StreamAdapter::size() const
     }
 }
 
-} // namespace omx
+} // namespace omx::imaging

@@ -4,8 +4,11 @@
 
 namespace omx
 {
-
 class Stream;
+} // namespace omx
+
+namespace omx::imaging
+{
 
 // The picture readers' and writer's view of one of the class library's
 // streams (report files, blob streams): positions are the stream's own.
@@ -28,4 +31,4 @@ private:
     Stream& m_stream;
 };
 
-} // namespace omx
+} // namespace omx::imaging

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstring>
 
-namespace omx
+namespace omx::imaging
 {
 
 namespace
@@ -465,4 +465,4 @@ bool CcittDecoder::decodeRow(uint8_t* row)
     return ok;
 }
 
-} // namespace omx
+} // namespace omx::imaging

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-namespace omx
+namespace omx::imaging
 {
 
 // ---- TIFF LZW ----------------------------------------------------------------
@@ -119,4 +119,4 @@ private:
     size_t m_curCount = 0;
 };
 
-} // namespace omx
+} // namespace omx::imaging

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-namespace omx
+namespace omx::imaging
 {
 
 namespace
@@ -193,4 +193,4 @@ const uint8_t* TiffLzwDecoder::nextRow()
     return row;
 }
 
-} // namespace omx
+} // namespace omx::imaging

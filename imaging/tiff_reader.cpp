@@ -13,7 +13,7 @@
 #include <set>
 #include <vector>
 
-namespace omx
+namespace omx::imaging
 {
 
 namespace
@@ -760,4 +760,4 @@ void ReadTiffStream(
         decodeChunky(s, v, bitmap, abort);
 }
 
-} // namespace omx
+} // namespace omx::imaging

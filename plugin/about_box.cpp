@@ -13,7 +13,9 @@
 
 #include <cstdio>
 
-namespace omx
+using namespace omx::gui;
+
+namespace omx::plugin
 {
 namespace
 {
@@ -124,4 +126,4 @@ void ShowAboutBox()
     box.exec();
 }
 
-} // namespace omx
+} // namespace omx::plugin

@@ -9,10 +9,13 @@
 class QLabel;
 class QPushButton;
 
-namespace omx
+namespace omx::gui
 {
-
 class TTessaryURL;
+} // namespace omx::gui
+
+namespace omx::plugin
+{
 
 class TAboutBoxForm : public QDialog
 {
@@ -21,8 +24,8 @@ public:
 
     QLabel* Logo;
     QLabel* Version;
-    TTessaryURL* EMail;
-    TTessaryURL* WebSite;
+    gui::TTessaryURL* EMail;
+    gui::TTessaryURL* WebSite;
     QLabel* Address;
     QLabel* ADOVer;
     QPushButton* OKButton;
@@ -35,4 +38,4 @@ private:
 // caption and version go to standard error instead.
 void ShowAboutBox();
 
-} // namespace omx
+} // namespace omx::plugin

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace omx
+namespace omx::plugin
 {
 
 // One script action as the host hands it over: the action id and one text
@@ -21,4 +21,4 @@ struct ActionCall {
     }
 };
 
-} // namespace omx
+} // namespace omx::plugin

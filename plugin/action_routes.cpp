@@ -14,7 +14,7 @@
 
 #include <cstdlib>
 
-namespace omx
+namespace omx::plugin
 {
 
 ActionNotAvailable::ActionNotAvailable()
@@ -565,4 +565,4 @@ const ActionRoute* FindRoute(int id)
     return nullptr;
 }
 
-} // namespace omx
+} // namespace omx::plugin

@@ -6,7 +6,7 @@
 #include <span>
 #include <stdexcept>
 
-namespace omx
+namespace omx::plugin
 {
 
 class TADOForm;
@@ -43,4 +43,4 @@ std::span<const ActionRoute> ActionRoutes();
 // The route of `id`, or null.
 const ActionRoute* FindRoute(int id);
 
-} // namespace omx
+} // namespace omx::plugin

@@ -6,7 +6,7 @@
 #include <array>
 #include <iterator>
 
-namespace omx
+namespace omx::plugin
 {
 namespace
 {
@@ -247,4 +247,4 @@ void RegisterActions(TqRegisterActionFn callback)
     }
 }
 
-} // namespace omx
+} // namespace omx::plugin

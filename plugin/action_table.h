@@ -13,7 +13,7 @@
 // plug-in registers them with the host. Ids are what stored publications
 // keep, so they never change.
 
-namespace omx
+namespace omx::plugin
 {
 
 // Every action id, named once: the registration table, the routing table
@@ -164,4 +164,4 @@ std::vector<std::uint8_t> ActionParamKinds(const ActionInfo& action);
 // actions in table order. Does nothing for a null callback.
 void RegisterActions(TqRegisterActionFn registerAction);
 
-} // namespace omx
+} // namespace omx::plugin

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstdio>
 
+using namespace omx::gui;
+
 namespace omx::plugin
 {
 namespace

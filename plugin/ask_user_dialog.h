@@ -16,7 +16,7 @@
 namespace omx::plugin
 {
 
-class TAskUserDialog : public TAlertDialog
+class TAskUserDialog : public gui::TAlertDialog
 {
 public:
     explicit TAskUserDialog(QWidget* parent = nullptr);

@@ -7,7 +7,7 @@
 #include "plugin/string_ids.h"
 #include "plugin/ui.h"
 
-namespace omx
+namespace omx::plugin
 {
 namespace
 {
@@ -52,4 +52,4 @@ bool ExecAction(const ActionCall& call) noexcept
     }
 }
 
-} // namespace omx
+} // namespace omx::plugin

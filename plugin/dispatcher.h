@@ -2,7 +2,7 @@
 
 #include "plugin/action_call.h"
 
-namespace omx
+namespace omx::plugin
 {
 
 // Runs one script action: empties the error variable, serves the actions
@@ -15,4 +15,4 @@ bool ExecAction(const ActionCall& call) noexcept;
 // (null pointers and a null array read as empty texts).
 ActionCall MakeActionCall(int id, const char* const* params, int count);
 
-} // namespace omx
+} // namespace omx::plugin

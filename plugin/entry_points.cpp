@@ -32,8 +32,10 @@
 
 #define TQ_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace omx
+namespace omx::plugin
 {
+using gui::guarded;
+
 namespace
 {
 
@@ -58,7 +60,7 @@ struct LibraryLifetime {
             LoadActionHints();
 #else
             ClearActionHints();
-            InstallRunTimePatches();
+            patches::InstallRunTimePatches();
 #endif
             NavigatorHintText();
             FindDatabase(std::string());
@@ -75,9 +77,10 @@ struct LibraryLifetime {
 LibraryLifetime g_lifetime;
 
 } // namespace
-} // namespace omx
+} // namespace omx::plugin
 
 using namespace omx;
+using namespace omx::plugin;
 
 TQ_EXPORT void tqInitPlugIn(
     uintptr_t hostWindow, char** titleSlot, char** publisherSlot, char** hintSlot)

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace omx
+using namespace omx::gui;
+
+namespace omx::plugin
 {
 namespace
 {
@@ -396,4 +398,4 @@ void ResetHostHelpers()
     hostCallbacks() = HostCallbacks();
 }
 
-} // namespace omx
+} // namespace omx::plugin

@@ -13,7 +13,7 @@
 // over, wrapped into the small operations every action uses, and the one
 // error channel towards the publication.
 
-namespace omx
+namespace omx::plugin
 {
 
 // Numbered host queries.
@@ -176,4 +176,4 @@ int DateOrderOf(const std::string& format);
 // display counter, and drops every callback (library detach).
 void ResetHostHelpers();
 
-} // namespace omx
+} // namespace omx::plugin

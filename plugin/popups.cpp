@@ -18,7 +18,10 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace omx
+using namespace omx::controls;
+using namespace omx::gui;
+
+namespace omx::plugin
 {
 namespace
 {
@@ -226,4 +229,4 @@ void PopupDateSelector(const std::string& options, const std::string& variable)
     }
 }
 
-} // namespace omx
+} // namespace omx::plugin

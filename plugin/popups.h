@@ -22,7 +22,7 @@
 
 #include <string>
 
-namespace omx
+namespace omx::plugin
 {
 
 // omxPopupDateSelector: a popup calendar; the chosen date, formatted with
@@ -35,4 +35,4 @@ QPoint PopupScreenPoint(int left, int top);
 // False when a popup cannot show (see above); the note has then been written.
 bool PopupCanShow(const char* actionName);
 
-} // namespace omx
+} // namespace omx::plugin

@@ -3,7 +3,7 @@
 #include "base/text.h"
 #include "db/field.h"
 
-namespace omx
+namespace omx::plugin
 {
 
 const std::vector<std::string>& FieldDataTypeNames()
@@ -72,4 +72,4 @@ void SplitConnectionOptions(
         cursor = clUseServer;
 }
 
-} // namespace omx
+} // namespace omx::plugin

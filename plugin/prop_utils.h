@@ -12,7 +12,7 @@
 // field data type names, database kinds by provider and the connection
 // pseudo-options. The general conventions are in base/option_text.h.
 
-namespace omx
+namespace omx::plugin
 {
 
 // ------------------------------------------------------- field-type names
@@ -50,4 +50,4 @@ enum LockType : std::uint8_t {
 void SplitConnectionOptions(std::string_view connectionString, CursorLocation& cursor,
     LockType& lock, std::string& cleaned);
 
-} // namespace omx
+} // namespace omx::plugin

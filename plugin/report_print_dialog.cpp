@@ -6,7 +6,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-namespace omx
+using namespace omx::report;
+
+namespace omx::plugin
 {
 
 namespace
@@ -78,4 +80,4 @@ bool ExecuteReportPrintDialog(ReportPrintChoice& choice)
     return true;
 }
 
-} // namespace omx
+} // namespace omx::plugin

@@ -12,7 +12,7 @@
 
 #include <string>
 
-namespace omx
+namespace omx::plugin
 {
 
 // What the dialog opens with and, once confirmed, what was chosen.
@@ -47,4 +47,4 @@ void SetReportPrintDialog(ReportPrintDialog* dialog);
 // (headless) confirms `choice` unchanged.
 bool ExecuteReportPrintDialog(ReportPrintChoice& choice);
 
-} // namespace omx
+} // namespace omx::plugin

@@ -13,7 +13,11 @@
 
 #include <memory>
 
-namespace omx
+using namespace omx::gui;
+using namespace omx::preview;
+using namespace omx::report;
+
+namespace omx::plugin
 {
 
 namespace
@@ -85,4 +89,4 @@ void InstallReportServices()
     SetUnhandledErrorHandler(reportExceptionPtr);
 }
 
-} // namespace omx
+} // namespace omx::plugin

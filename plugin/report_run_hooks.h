@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace omx
+namespace omx::plugin
 {
 
 class ReportRunHooks
@@ -40,4 +40,4 @@ private:
     std::string m_previous;
 };
 
-} // namespace omx
+} // namespace omx::plugin

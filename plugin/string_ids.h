@@ -3,7 +3,7 @@
 // The ids of the string table (resources/strings/) that the plug-in's code
 // loads, named once. The texts themselves live in the string table.
 
-namespace omx
+namespace omx::plugin
 {
 
 enum StringId : int {
@@ -42,4 +42,4 @@ enum StringId : int {
     sidFirstCategory = 2213,
 };
 
-} // namespace omx
+} // namespace omx::plugin

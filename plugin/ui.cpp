@@ -2,7 +2,9 @@
 
 #include "plugin/host_helpers.h"
 
-namespace omx
+using namespace omx::gui;
+
+namespace omx::plugin
 {
 
 void TCustomExceptionHandler::HandleException() noexcept
@@ -32,4 +34,4 @@ void InstallExceptionHandler()
     });
 }
 
-} // namespace omx
+} // namespace omx::plugin

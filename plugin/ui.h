@@ -7,7 +7,7 @@
 // person in front of the screen, through gui's headless-aware message box,
 // and the plug-in's handler of exceptions that escape Qt's event loop.
 
-namespace omx
+namespace omx::plugin
 {
 
 // The library-wide handler of exceptions that escape a dialog, a grid event
@@ -26,4 +26,4 @@ public:
 // is made; installing again changes nothing.
 void InstallExceptionHandler();
 
-} // namespace omx
+} // namespace omx::plugin

@@ -9,7 +9,10 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
-namespace omx
+using namespace omx::controls;
+using namespace omx::gui;
+
+namespace omx::plugin
 {
 namespace
 {
@@ -118,4 +121,4 @@ void TVelDBNavigator::BtnClick(TNavigateBtn button)
         OnClick(button);
 }
 
-} // namespace omx
+} // namespace omx::plugin

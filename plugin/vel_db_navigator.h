@@ -14,7 +14,7 @@
 
 class QToolButton;
 
-namespace omx
+namespace omx::plugin
 {
 
 class TADOTableForm;
@@ -61,4 +61,4 @@ private:
     QToolButton* m_buttons[kNavigateButtonCount] = {};
 };
 
-} // namespace omx
+} // namespace omx::plugin

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace omx
+namespace omx::report
 {
 
 namespace
@@ -403,4 +403,4 @@ std::string DecipherConnectionString(std::string_view stored)
     return BlowfishString(stored, reportKey(), false);
 }
 
-} // namespace omx
+} // namespace omx::report

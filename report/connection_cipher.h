@@ -20,8 +20,11 @@
 
 namespace omx
 {
-
 class Stream;
+} // namespace omx
+
+namespace omx::report
+{
 
 using CipherKey = std::array<std::uint8_t, 16>;
 
@@ -95,4 +98,4 @@ std::string ReportPassPhrase();
 std::string EncipherConnectionString(std::string_view connection);
 std::string DecipherConnectionString(std::string_view stored);
 
-} // namespace omx
+} // namespace omx::report

@@ -10,7 +10,7 @@
 
 #include <filesystem>
 
-namespace omx
+namespace omx::report
 {
 
 using db::FieldType;
@@ -367,4 +367,4 @@ TfrDBDataSet* TfrDesignConnection::DatasetForTableName(const std::string& name)
     return &m_sources.back()->dataSource;
 }
 
-} // namespace omx
+} // namespace omx::report

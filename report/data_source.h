@@ -9,14 +9,15 @@
 #include <string_view>
 #include <vector>
 
-namespace omx
-{
-namespace db
+namespace omx::db
 {
 class Connection;
 class Dataset;
 class Field;
-} // namespace db
+} // namespace omx::db
+
+namespace omx::report
+{
 
 // Where a report data source starts and ends its walk. rbCurrent and
 // reCurrent are kept (reports store them) but walk like rbFirst and reLast.
@@ -183,4 +184,4 @@ private:
     std::vector<std::unique_ptr<Source>> m_sources;
 };
 
-} // namespace omx
+} // namespace omx::report

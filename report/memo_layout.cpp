@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace omx
+using namespace omx::gui;
+
+namespace omx::report
 {
 
 namespace
@@ -348,4 +350,4 @@ std::vector<int> HyphenBreakPoints(std::string_view word)
     return out;
 }
 
-} // namespace omx
+} // namespace omx::report

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace omx
+namespace omx::report
 {
 
 using StringList = std::vector<std::string>;
@@ -104,4 +104,4 @@ StringList WrapLines(const StringList& lines, TextMeasurer& measurer, const Wrap
 // part, so Latin words have none.
 std::vector<int> HyphenBreakPoints(std::string_view word);
 
-} // namespace omx
+} // namespace omx::report

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace omx
+using namespace omx::gui;
+
+namespace omx::report
 {
 
 namespace
@@ -186,7 +188,7 @@ void TfrMemoView::WrapText()
     options.availableWidth = Width - 2 * InsetX;
     options.wordWrap = Flags & flWordWrap;
     options.hyphenate = Flags & flWordBreak;
-    Engine().WrapLines = omx::WrapLines(PreparedLines, m, options);
+    Engine().WrapLines = omx::report::WrapLines(PreparedLines, m, options);
     const int y = Top + InsetY + step * int(Engine().WrapLines.size());
     Engine().LayoutHeight = y + 2 * InsetY - Top;
     m_lineHeight = step;
@@ -389,4 +391,4 @@ void TfrMemoView::DrawLines()
     }
 }
 
-} // namespace omx
+} // namespace omx::report

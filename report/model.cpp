@@ -11,7 +11,10 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace omx
+using namespace omx::gui;
+using namespace omx::imaging;
+
+namespace omx::report
 {
 
 std::string StringListText(const StringList& lines)
@@ -479,4 +482,4 @@ TfrView* TfrReport::FindObject(const std::string& name) const
     return nullptr;
 }
 
-} // namespace omx
+} // namespace omx::report

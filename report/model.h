@@ -29,17 +29,30 @@
 
 namespace omx
 {
-
-class Canvas; // gui/canvas.h: the drawing surface objects draw on
-class PrintTarget; // gui/print_target.h
 class Stream; // base/byte_stream.h
-class TTQImageView; // imaging/image_view.h
-class TfrDataset; // report/data_source.h: a report data source
-namespace db
+} // namespace omx
+
+namespace omx::db
 {
 class Field;
 class Dataset;
-} // namespace db
+} // namespace omx::db
+
+namespace omx::gui
+{
+class Canvas; // gui/canvas.h: the drawing surface objects draw on
+class PrintTarget; // gui/print_target.h
+} // namespace omx::gui
+
+namespace omx::imaging
+{
+class TTQImageView; // imaging/image_view.h
+} // namespace omx::imaging
+
+namespace omx::report
+{
+
+class TfrDataset; // report/data_source.h: a report data source
 
 class TfrBand;
 class TfrEMFPages;
@@ -105,7 +118,7 @@ public:
     // current transformation; RestoreCoords puts the geometry back.
     virtual void CalcDrawRect();
     virtual void RestoreCoords();
-    virtual void Draw(Canvas& canvas) = 0;
+    virtual void Draw(gui::Canvas& canvas) = 0;
     // Evaluates the object and appends its prepared record to `stream`.
     virtual void PrintToStream(Stream& stream);
     // The object's record in a report file or a prepared page (which form
@@ -116,7 +129,7 @@ public:
     virtual TRect MakeClipRegion(bool enlarged) const;
 
     // SetCanvas: draws on `canvas` from now on and becomes CurrentView.
-    void SetCanvas(Canvas* canvas);
+    void SetCanvas(gui::Canvas* canvas);
     // The object type byte a record of this object carries.
     int Type() const { return ObjectType; }
     bool IsStretcheable() const;
@@ -125,7 +138,7 @@ public:
     int SavedLeft = 0, SavedTop = 0, SavedWidth = 0, SavedHeight = 0;
     float SavedFrameWidth = 0;
     std::string BaseName = "View";
-    Canvas* CurrentCanvas = nullptr;
+    gui::Canvas* CurrentCanvas = nullptr;
     int InsetX = 0, InsetY = 0;
     StringList PreparedLines; // the evaluated text
     db::Dataset* DataSet = nullptr; // bound dataset and field (pictures, blob text)
@@ -184,7 +197,7 @@ class TfrMemoView : public TfrStretcheable
 public:
     TfrMemoView();
     void Assign(const TfrView& source) override;
-    void Draw(Canvas& canvas) override;
+    void Draw(gui::Canvas& canvas) override;
     void PrintToStream(Stream& stream) override;
     void LoadFromBlob(const db::Field& field) override;
     int ContentHeight() override;
@@ -227,13 +240,13 @@ public:
     TfrPictureView();
     ~TfrPictureView() override;
     void Assign(const TfrView& source) override;
-    void Draw(Canvas& canvas) override;
+    void Draw(gui::Canvas& canvas) override;
     void LoadFromBlob(const db::Field& field) override;
     // Loads the file named by `name` after expanding its bracket blocks;
     // errors leave the picture cleared or bad.
     void LoadFromFileName(const std::string& name);
 
-    std::unique_ptr<TTQImageView> Picture; // never null
+    std::unique_ptr<imaging::TTQImageView> Picture; // never null
 
 protected:
     void LoadTail(Stream& stream) override;
@@ -247,7 +260,7 @@ class TfrBandView : public TfrView
 {
 public:
     TfrBandView();
-    void Draw(Canvas& canvas) override;
+    void Draw(gui::Canvas& canvas) override;
     TRect MakeClipRegion(bool enlarged) const override;
     int GetBandType() const { return FrameLines & 0xFF; }
     void SetBandType(int type) { FrameLines = static_cast<std::uint16_t>(type & 0x7F); }
@@ -259,7 +272,7 @@ class TfrSubReportView : public TfrView
 public:
     TfrSubReportView();
     void Assign(const TfrView& source) override;
-    void Draw(Canvas& canvas) override;
+    void Draw(gui::Canvas& canvas) override;
     std::int32_t SubPage = 0;
 
 protected:
@@ -272,7 +285,7 @@ class TfrLineView : public TfrView
 {
 public:
     TfrLineView();
-    void Draw(Canvas& canvas) override;
+    void Draw(gui::Canvas& canvas) override;
     TRect MakeClipRegion(bool enlarged) const override;
 };
 
@@ -283,7 +296,7 @@ public:
     enum : std::uint8_t { skRectangle = 0, skRoundRectangle = 1, skEllipse = 2, skTriangle = 3 };
     TfrShapeView();
     void Assign(const TfrView& source) override;
-    void Draw(Canvas& canvas) override;
+    void Draw(gui::Canvas& canvas) override;
     std::uint8_t ShapeKind = skRectangle;
 
 protected:
@@ -375,7 +388,7 @@ public:
     // Applies a paper through the report printer (retrying as a custom size
     // when the printer rejects it) and takes back what the printer reports.
     void ChangePaper(int paperSize, int paperWidth, int paperHeight, int orientation);
-    void SetBackground(const TTQImageView& picture);
+    void SetBackground(const imaging::TTQImageView& picture);
     void ClearBackground();
     void Clear(); // frees all objects
     void Delete(int index);
@@ -407,7 +420,7 @@ public:
     int ColumnWidth = 0;
     int ColumnGap = 0;
     std::vector<std::unique_ptr<TfrView>> Objects;
-    std::unique_ptr<TTQImageView> Background;
+    std::unique_ptr<imaging::TTQImageView> Background;
     std::uint8_t BackgroundMode = 1; // 0 none, 1 inside margins, 2 paper
     // Run-time state.
     std::vector<std::unique_ptr<TfrView>> RunObjects;
@@ -544,7 +557,7 @@ public:
     // the report printer or on `target`. A page list entry that is not a
     // number throws std::invalid_argument before the job begins.
     void PrintPrepared(const std::string& pageList, int copies);
-    void PrintPreparedTo(PrintTarget& target, const std::string& pageList, int copies);
+    void PrintPreparedTo(gui::PrintTarget& target, const std::string& pageList, int copies);
     // Switches the report printer from printer `oldIndex` to `newIndex`
     // and has every design page apply its paper again. On failure it shows
     // "Selected printer is not valid.", goes back to the old printer and
@@ -613,7 +626,7 @@ public:
     std::string FileName;
 
 private:
-    void PrintPages(PrintTarget& target, const std::string& pageList, int copies);
+    void PrintPages(gui::PrintTarget& target, const std::string& pageList, int copies);
 };
 
 // The report engine's working state: one report at a time is loaded,
@@ -677,4 +690,4 @@ void SetReportErrorHandler(std::function<void(const std::string&)> handler);
 int UnitsToPixels(double resolution, int unit, double value);
 double PixelsToUnits(int pixels, double resolution, int unit);
 
-} // namespace omx
+} // namespace omx::report

@@ -7,7 +7,7 @@
 // code and page building: rectangles, page metrics, band types and the
 // report printer's paper interface.
 
-namespace omx
+namespace omx::report
 {
 
 // A rectangle in whatever unit its user works in; Right and Bottom are
@@ -105,4 +105,4 @@ public:
     virtual bool SelectPrinterByName(const std::string& name) = 0;
 };
 
-} // namespace omx
+} // namespace omx::report

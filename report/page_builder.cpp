@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace omx
+namespace omx::report
 {
 
 namespace
@@ -1465,4 +1465,4 @@ void TfrReport::BuildPages()
     builder.run();
 }
 
-} // namespace omx
+} // namespace omx::report

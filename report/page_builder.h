@@ -15,7 +15,7 @@
 
 #include "report/progress_window.h"
 
-namespace omx
+namespace omx::report
 {
 
 // The running report as expressions see it: current bands, data sources,
@@ -105,4 +105,4 @@ private:
 // ("Page %p of %t" in the final pass, "Page n" otherwise).
 void DoReportProgress(TfrReport& report, int n);
 
-} // namespace omx
+} // namespace omx::report

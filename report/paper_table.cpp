@@ -2,7 +2,7 @@
 
 #include "base/string_table.h"
 
-namespace omx
+namespace omx::report
 {
 
 namespace
@@ -105,4 +105,4 @@ int PaperInfoIndex(int paperId)
     return -1;
 }
 
-} // namespace omx
+} // namespace omx::report

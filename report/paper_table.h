@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-namespace omx
+namespace omx::report
 {
 
 struct TPaperInfo {
@@ -24,4 +24,4 @@ const std::array<TPaperInfo, kPaperCount>& PaperInfos();
 // Index of a paper id in the table, or -1.
 int PaperInfoIndex(int paperId);
 
-} // namespace omx
+} // namespace omx::report

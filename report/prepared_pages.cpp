@@ -15,7 +15,10 @@
 
 #include <stdexcept>
 
-namespace omx
+using namespace omx::gui;
+using namespace omx::imaging;
+
+namespace omx::report
 {
 
 TfrPreparedPage::TfrPreparedPage() = default;
@@ -368,4 +371,4 @@ bool TfrReport::ChangePrinter(int oldIndex, int newIndex)
     }
 }
 
-} // namespace omx
+} // namespace omx::report

@@ -15,13 +15,21 @@
 // drawn, so a long report never holds all its pages' objects or decoded
 // pictures at once.
 
-namespace omx
+namespace omx::gui
+{
+class Canvas;
+} // namespace omx::gui
+
+namespace omx::imaging
+{
+class TTQImageView;
+} // namespace omx::imaging
+
+namespace omx::report
 {
 
-class Canvas;
 class TfrPage;
 class TfrReport;
-class TTQImageView;
 
 // One prepared page.
 struct TfrPreparedPage {
@@ -35,9 +43,9 @@ struct TfrPreparedPage {
     std::unique_ptr<TfrPage> Page; // rebuilt objects while the page is drawn
     std::array<int, 4> Margins {};
     // The design page's background, shared by every page built from it.
-    std::shared_ptr<const TTQImageView> Background;
+    std::shared_ptr<const imaging::TTQImageView> Background;
     std::uint8_t BackgroundMode = 0;
-    const TTQImageView* BackgroundSource = nullptr; // the design page's, for sharing
+    const imaging::TTQImageView* BackgroundSource = nullptr; // the design page's, for sharing
 
     TfrPreparedPage();
     ~TfrPreparedPage();
@@ -78,7 +86,7 @@ public:
     // Draws page `index` scaled into `rect` (device pixels) of `canvas`;
     // `printing` draws the background too (the preview draws its own). A
     // page that is not Visible drops its rebuilt objects instead.
-    void Draw(int index, Canvas& canvas, const TRect& rect, bool printing = false);
+    void Draw(int index, gui::Canvas& canvas, const TRect& rect, bool printing = false);
 
     TfrReport* Parent;
 
@@ -86,4 +94,4 @@ private:
     std::vector<std::unique_ptr<TfrPreparedPage>> m_pages;
 };
 
-} // namespace omx
+} // namespace omx::report

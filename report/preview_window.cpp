@@ -3,7 +3,7 @@
 #include "report/model.h"
 #include "report/prepared_pages.h"
 
-namespace omx
+namespace omx::report
 {
 
 namespace
@@ -82,4 +82,4 @@ void TfrReport::PrepareAndShow()
         ShowPrepared();
 }
 
-} // namespace omx
+} // namespace omx::report

@@ -12,7 +12,7 @@
 
 #include <string>
 
-namespace omx
+namespace omx::report
 {
 
 class TfrReport;
@@ -56,4 +56,4 @@ public:
 PreparedPageWatcher* PageWatcher();
 void SetPageWatcher(PreparedPageWatcher* watcher);
 
-} // namespace omx
+} // namespace omx::report

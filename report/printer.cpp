@@ -7,7 +7,9 @@
 
 #include <algorithm>
 
-namespace omx
+using namespace omx::gui;
+
+namespace omx::report
 {
 
 namespace
@@ -238,4 +240,4 @@ void InstallReportPrinter()
     Engine().setPrinter(&ReportPrinter());
 }
 
-} // namespace omx
+} // namespace omx::report

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace omx
+namespace omx::report
 {
 
 class TfrPrinter : public ReportPaperPrinter
@@ -29,7 +29,7 @@ public:
     // Takes the printer system (not owned; nullptr: no printers). Printers
     // become the system's printers, then "Generic Printer"; the system's
     // current printer is selected and its settings read.
-    void SetPrinter(PrinterSystem* system);
+    void SetPrinter(gui::PrinterSystem* system);
     void SetPrinterIndex(int index);
     // Reads the current real printer's paper and paper list; errors are
     // ignored.
@@ -46,7 +46,7 @@ public:
     bool isVirtual() const { return PrinterIndex == VirtualPrinterIndex; }
     // A print target for the current printer at its paper; nullptr for the
     // virtual printer, which has no device (print to a file target then).
-    std::unique_ptr<PrintTarget> CreatePrintTarget();
+    std::unique_ptr<gui::PrintTarget> CreatePrintTarget();
 
     int CurrentPaperSize() const override { return PaperSize; }
     int CurrentPaperWidth() const override { return PaperWidth; }
@@ -69,13 +69,13 @@ public:
 private:
     bool hasRealPrinter() const;
 
-    PrinterSystem* m_system = nullptr;
+    gui::PrinterSystem* m_system = nullptr;
 };
 
 // The printer system ReportPrinter() is created over: the installed
 // printers when the deliverable has installed them, else none.
-void SetInstalledPrinterSystem(PrinterSystem* system);
-PrinterSystem* InstalledPrinterSystem();
+void SetInstalledPrinterSystem(gui::PrinterSystem* system);
+gui::PrinterSystem* InstalledPrinterSystem();
 
 // The shared report printer, created on first use over the installed
 // printer system.
@@ -84,4 +84,4 @@ TfrPrinter& ReportPrinter();
 // through (deliverables call this at start-up).
 void InstallReportPrinter();
 
-} // namespace omx
+} // namespace omx::report

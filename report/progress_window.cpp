@@ -1,6 +1,6 @@
 #include "report/progress_window.h"
 
-namespace omx
+namespace omx::report
 {
 
 namespace
@@ -24,4 +24,4 @@ void SetReportProgress(ReportProgressWindow* window)
     installed() = window;
 }
 
-} // namespace omx
+} // namespace omx::report

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-namespace omx
+namespace omx::report
 {
 
 class TfrReport;
@@ -35,4 +35,4 @@ public:
 ReportProgressWindow* ReportProgress();
 void SetReportProgress(ReportProgressWindow* window);
 
-} // namespace omx
+} // namespace omx::report

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <fstream>
 
-namespace omx
+using namespace omx::imaging;
+
+namespace omx::report
 {
 
 namespace
@@ -199,4 +201,4 @@ bool ReadBlobPicture(
     return ReadBlobPicture(field, view, fileName, ignored, toFile);
 }
 
-} // namespace omx
+} // namespace omx::report

@@ -10,14 +10,18 @@
 #include <string>
 #include <vector>
 
-namespace omx
-{
-
-class TTQImageView;
-namespace db
+namespace omx::db
 {
 class Field;
-}
+} // namespace omx::db
+
+namespace omx::imaging
+{
+class TTQImageView;
+} // namespace omx::imaging
+
+namespace omx::report
+{
 
 // What the blob's bytes say: where the picture starts, how long the
 // trailer is, the picture type and the extension named by the trailer
@@ -35,13 +39,13 @@ BlobPictureLayout AnalyzeBlobPicture(const std::vector<uint8_t>& blob);
 // `fileName`: a name ending in ".*" gets the picture's extension, an empty
 // one a new temporary file. False on an empty blob, an unknown picture, a
 // picture that does not load, or an error (then described in errorText).
-bool ReadBlobPicture(const std::vector<uint8_t>& blob, std::unique_ptr<TTQImageView>& view,
+bool ReadBlobPicture(const std::vector<uint8_t>& blob, std::unique_ptr<imaging::TTQImageView>& view,
     std::string& fileName, std::string& errorText, bool toFile);
 
 // The same for the current value of a blob field.
-bool ReadBlobPicture(const db::Field& field, std::unique_ptr<TTQImageView>& view,
+bool ReadBlobPicture(const db::Field& field, std::unique_ptr<imaging::TTQImageView>& view,
     std::string& fileName, std::string& errorText, bool toFile);
-bool ReadBlobPicture(const db::Field& field, std::unique_ptr<TTQImageView>& view,
+bool ReadBlobPicture(const db::Field& field, std::unique_ptr<imaging::TTQImageView>& view,
     std::string& fileName, bool toFile);
 
-} // namespace omx
+} // namespace omx::report

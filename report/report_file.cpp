@@ -13,7 +13,9 @@
 #include <cmath>
 #include <limits>
 
-namespace omx
+using namespace omx::imaging;
+
+namespace omx::report
 {
 
 namespace
@@ -590,4 +592,4 @@ void TfrReport::ReadReportForm(Stream& s)
     LoadFromStream(report);
 }
 
-} // namespace omx
+} // namespace omx::report

@@ -17,7 +17,7 @@
 // the format cannot hold (ReportFileError) instead of storing something
 // that would read back differently.
 
-namespace omx
+namespace omx::report
 {
 
 // A report stream that is damaged, or a value the format cannot store.
@@ -76,4 +76,4 @@ bool ReadReportHeader(Stream& s);
 // Checks that `count` more bytes are in the stream before they are read.
 void RequireBytes(Stream& s, std::int64_t count, const char* what);
 
-} // namespace omx
+} // namespace omx::report

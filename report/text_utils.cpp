@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-namespace omx
+namespace omx::report
 {
 namespace
 {
@@ -330,4 +330,4 @@ void ResetReportUiLabels()
     ReportUiLabels() = defaultLabels();
 }
 
-} // namespace omx
+} // namespace omx::report

@@ -12,7 +12,7 @@
 // unique temporary files, fitting a picture size into a box, and the texts
 // of the report preview and progress windows.
 
-namespace omx
+namespace omx::report
 {
 
 // True when the upper-cased text holds one of the connection-string keys
@@ -65,4 +65,4 @@ std::string_view ReportUiLabelKey(int index);
 // Puts the default texts back (for tests and library start-up).
 void ResetReportUiLabels();
 
-} // namespace omx
+} // namespace omx::report

@@ -19,7 +19,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace omx
+using namespace omx::gui;
+using namespace omx::imaging;
+
+namespace omx::report
 {
 
 Color BandColour = 0xDDDDDD;
@@ -288,7 +291,7 @@ void TfrPictureView::Draw(Canvas& canvas)
             }
             CanvasClipGuard guard(canvas);
             canvas.intersectClipRect(crect(DrawRect));
-            omx::Draw(*Picture, canvas.painter(), x, y, 255);
+            omx::imaging::Draw(*Picture, canvas.painter(), x, y, 255);
         }
     } else if (!building()) {
         const int fw = rnd(FrameWidth);
@@ -557,4 +560,4 @@ void TfrReport::EnterRect(StringList& lines, TfrView& view)
         OnEnterRect(lines, view);
 }
 
-} // namespace omx
+} // namespace omx::report

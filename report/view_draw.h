@@ -9,16 +9,21 @@
 #include <string>
 #include <string_view>
 
-namespace omx
-{
-
-class Canvas;
-class TfrPage;
-class TfrView;
-namespace db
+namespace omx::db
 {
 class Field;
-}
+} // namespace omx::db
+
+namespace omx::gui
+{
+class Canvas;
+} // namespace omx::gui
+
+namespace omx::report
+{
+
+class TfrPage;
+class TfrView;
 
 // What object drawing and text evaluation need of the running report.
 // Page building installs its implementation for a build; without one, texts
@@ -50,6 +55,6 @@ extern TfrPage* DesignerPage;
 
 // Widths below 2 set the pen's colour and width; wider ones a geometric
 // solid pen with flat ends and mitred joins.
-void SetFramePen(Canvas& canvas, int width, Color color);
+void SetFramePen(gui::Canvas& canvas, int width, Color color);
 
-} // namespace omx
+} // namespace omx::report

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 
-namespace omx
+using namespace omx::gui;
+
+namespace omx::patches
 {
 
 void PlatformBeep()
@@ -17,4 +19,4 @@ void InstallRunTimePatches()
     SetMessageDialogBeep(&PlatformBeep);
 }
 
-} // namespace omx
+} // namespace omx::patches

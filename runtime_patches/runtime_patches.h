@@ -4,7 +4,7 @@
 // with the beep of the system family before they copy their text. Linked
 // into Ombrexa.tqr alone.
 
-namespace omx
+namespace omx::patches
 {
 
 // The system family's beep. Linux counts as the newer family, whose beep
@@ -16,4 +16,4 @@ void PlatformBeep();
 // run-time library starts.
 void InstallRunTimePatches();
 
-} // namespace omx
+} // namespace omx::patches

@@ -22,6 +22,8 @@
 #include <string>
 #include <sys/resource.h>
 
+using namespace omx::controls;
+
 namespace
 {
 
@@ -56,9 +58,9 @@ int main(int argc, char** argv)
 
     omx::db::Connection conn(path);
     omx::db::Dataset ds(conn);
-    omx::TVelGridModel model;
-    model.SetOptions(model.Options() | omx::dgAlwaysShowSelection);
-    omx::TVelDBGrid grid(model);
+    omx::controls::TVelGridModel model;
+    model.SetOptions(model.Options() | omx::controls::dgAlwaysShowSelection);
+    omx::controls::TVelDBGrid grid(model);
     grid.resize(800, 600);
     QImage image(grid.viewport()->size(), QImage::Format_RGB32);
 

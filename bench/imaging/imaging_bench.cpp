@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+using namespace omx::imaging;
+
 namespace
 {
 
@@ -306,12 +308,12 @@ struct Row {
 
 void ourTiff(const Bytes& file)
 {
-    omx::MemoryImageStream s(file.data(), file.size());
-    omx::TTQBitmap bmp;
-    omx::TIOParamsVals params;
+    omx::imaging::MemoryImageStream s(file.data(), file.size());
+    omx::imaging::TTQBitmap bmp;
+    omx::imaging::TIOParamsVals params;
     int count = 0;
     bool abort = false;
-    omx::ReadTiffStream(bmp, s, count, params, abort);
+    omx::imaging::ReadTiffStream(bmp, s, count, params, abort);
     if (abort)
         std::fprintf(stderr, "TIFF reader aborted\n");
 }
@@ -365,12 +367,12 @@ int main(int argc, char** argv)
     measure(
         "GIF 256 colours", gif.size(),
         [&] {
-            omx::MemoryImageStream s(gif.data(), gif.size());
-            omx::TTQBitmap b;
-            omx::TIOParamsVals p;
+            omx::imaging::MemoryImageStream s(gif.data(), gif.size());
+            omx::imaging::TTQBitmap b;
+            omx::imaging::TIOParamsVals p;
             int count = 0;
             bool abort = false;
-            omx::ReadGifStream(s, b, count, p, abort);
+            omx::imaging::ReadGifStream(s, b, count, p, abort);
         },
         [&] {
             std::vector<uint8_t> out;
@@ -379,11 +381,11 @@ int main(int argc, char** argv)
     measure(
         "BMP 24-bit", bmp.size(),
         [&] {
-            omx::MemoryImageStream s(bmp.data(), bmp.size());
-            omx::TTQBitmap b;
-            omx::TIOParamsVals p;
+            omx::imaging::MemoryImageStream s(bmp.data(), bmp.size());
+            omx::imaging::TTQBitmap b;
+            omx::imaging::TIOParamsVals p;
             bool abort = false;
-            omx::ReadBmpStream(s, b, 0, p, abort);
+            omx::imaging::ReadBmpStream(s, b, 0, p, abort);
         },
         [&] {
             QImage img;

@@ -38,10 +38,10 @@ inline void makeTable(db::Connection& c, int records)
     c.executeScript("COMMIT;");
 }
 
-inline TfrBandView& addBand(TfrPage& page, int type, int top, int height, const std::string& name,
-    std::uint16_t flags, const std::string& text = {})
+inline omx::report::TfrBandView& addBand(omx::report::TfrPage& page, int type, int top, int height,
+    const std::string& name, std::uint16_t flags, const std::string& text = {})
 {
-    auto b = std::make_unique<TfrBandView>();
+    auto b = std::make_unique<omx::report::TfrBandView>();
     b->SetBandType(type);
     b->Name = name;
     b->Top = top;
@@ -53,10 +53,10 @@ inline TfrBandView& addBand(TfrPage& page, int type, int top, int height, const 
     return ref;
 }
 
-inline void addMemo(TfrPage& page, int left, int top, int width, const std::string& text,
-    std::uint16_t flags = 0, int alignment = 0)
+inline void addMemo(omx::report::TfrPage& page, int left, int top, int width,
+    const std::string& text, std::uint16_t flags = 0, int alignment = 0)
 {
-    auto m = std::make_unique<TfrMemoView>();
+    auto m = std::make_unique<omx::report::TfrMemoView>();
     m->Left = left;
     m->Top = top;
     m->Width = width;
@@ -68,25 +68,26 @@ inline void addMemo(TfrPage& page, int left, int top, int width, const std::stri
     page.Objects.push_back(std::move(m));
 }
 
-inline void buildReport(TfrReport& report)
+inline void buildReport(omx::report::TfrReport& report)
 {
-    TfrPage& page = report.Pages->Add();
-    page.ChangePaper(9, 2100, 2970, poPortrait);
-    addBand(page, btPageHeader, 40, 30, "PageHeader1", flBandOnFirstPage);
+    omx::report::TfrPage& page = report.Pages->Add();
+    page.ChangePaper(9, 2100, 2970, omx::report::poPortrait);
+    addBand(page, omx::report::btPageHeader, 40, 30, "PageHeader1", omx::report::flBandOnFirstPage);
     addMemo(page, 36, 42, 300, "Orders by customer");
     addMemo(page, 400, 42, 150, "[DATE]");
-    addBand(page, btGroupHeader, 80, 18, "GroupHeader1", 0, "[Orders.Customer]");
+    addBand(page, omx::report::btGroupHeader, 80, 18, "GroupHeader1", 0, "[Orders.Customer]");
     addMemo(page, 36, 82, 300, "[Orders.Customer]");
-    addBand(page, btMasterData, 100, 14, "MasterData1", 0, "Orders");
+    addBand(page, omx::report::btMasterData, 100, 14, "MasterData1", 0, "Orders");
     addMemo(page, 36, 100, 50, "[Orders.Id]");
     addMemo(page, 90, 100, 80, "[Orders.OrderDate|dd.mm.yyyy]");
     addMemo(page, 175, 100, 120, "[Orders.Customer]");
     addMemo(page, 300, 100, 50, "[Orders.Quantity|0]", 0, 1);
     addMemo(page, 355, 100, 80, "[Orders.Price|#,##0.00]", 0, 1);
     addMemo(page, 440, 100, 100, "[Orders.Amount|#,##0.00]", 0, 1);
-    addBand(page, btGroupFooter, 120, 18, "GroupFooter1", 0);
-    addMemo(page, 440, 122, 100, "SUM([Orders.Amount])|#,##0.00", flFormula, 1);
-    addBand(page, btPageFooter, 790, 16, "PageFooter1", flBandOnFirstPage | flBandOnLastPage);
+    addBand(page, omx::report::btGroupFooter, 120, 18, "GroupFooter1", 0);
+    addMemo(page, 440, 122, 100, "SUM([Orders.Amount])|#,##0.00", omx::report::flFormula, 1);
+    addBand(page, omx::report::btPageFooter, 790, 16, "PageFooter1",
+        omx::report::flBandOnFirstPage | omx::report::flBandOnLastPage);
     addMemo(page, 36, 792, 200, "Page [PAGE#] of [TOTALPAGES]");
 }
 
@@ -118,10 +119,10 @@ public:
 
     // Points the report at the orders and the preparation date and builds
     // the orders report into it.
-    void bind(TfrReport& report)
+    void bind(omx::report::TfrReport& report)
     {
         report.ShowProgress = false;
-        report.OnCreateDataset = [this](const std::string& name, TfrDataset*& ds) {
+        report.OnCreateDataset = [this](const std::string& name, omx::report::TfrDataset*& ds) {
             if (name == "Orders")
                 ds = &m_source;
         };
@@ -137,7 +138,7 @@ public:
 private:
     db::Connection m_connection;
     db::Dataset m_orders { m_connection };
-    TfrDBDataSet m_source;
+    omx::report::TfrDBDataSet m_source;
 };
 
 } // namespace omx::bench

@@ -28,6 +28,8 @@
 #include <unistd.h>
 
 using namespace omx;
+using namespace omx::gui;
+using namespace omx::report;
 using namespace omx::bench;
 
 namespace

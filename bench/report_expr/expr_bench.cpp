@@ -19,6 +19,7 @@
 #include <vector>
 
 using namespace omx;
+using namespace omx::report;
 using Clock = std::chrono::steady_clock;
 
 namespace
@@ -73,7 +74,7 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void report(const char* what, int records, double seconds)
+void printTiming(const char* what, int records, double seconds)
 {
     std::printf("%-44s %10.0f per second (%.3f s)\n", what, records / seconds, seconds);
 }
@@ -96,7 +97,7 @@ int main(int argc, char** argv)
     auto start = Clock::now();
     for (host.record = 1; host.record <= records; ++host.record)
         check += evaluator.CalcExpressionText(formula).size();
-    report("formula, compiled once", records, secondsSince(start));
+    printTiming("formula, compiled once", records, secondsSince(start));
 
     const int reparsed = records / 10;
     start = Clock::now();
@@ -104,7 +105,7 @@ int main(int argc, char** argv)
         parser.ClearCache();
         check += evaluator.CalcExpressionText(formula).size();
     }
-    report("formula, parsed for every record", reparsed, secondsSince(start));
+    printTiming("formula, parsed for every record", reparsed, secondsSince(start));
 
     start = Clock::now();
     for (host.record = 1; host.record <= records; ++host.record) {
@@ -112,7 +113,7 @@ int main(int argc, char** argv)
         evaluator.ExpandBracketExpressions(text);
         check += text.size();
     }
-    report("text with three bracket blocks", records, secondsSince(start));
+    printTiming("text with three bracket blocks", records, secondsSince(start));
 
     Band footer(6, "Footer1");
     host.band = &footer;
@@ -127,7 +128,7 @@ int main(int argc, char** argv)
     }
     const double seconds = secondsSince(start);
     const std::string sum = evaluator.CalcExpressionText("SUM([Amount])|0.00");
-    report("footer SUM and AVG accumulation steps", records, seconds);
+    printTiming("footer SUM and AVG accumulation steps", records, seconds);
     std::printf("SUM = %s (check %.0f)\n", sum.c_str(), check);
     return 0;
 }

@@ -32,6 +32,8 @@
 #include <vector>
 
 using namespace omx;
+using namespace omx::preview;
+using namespace omx::report;
 using namespace omx::bench;
 
 namespace

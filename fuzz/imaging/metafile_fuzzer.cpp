@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+using namespace omx::imaging;
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -18,13 +20,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    omx::MemoryImageStream stream(data, size);
-    omx::TMetafile meta;
+    omx::imaging::MemoryImageStream stream(data, size);
+    omx::imaging::TMetafile meta;
     if (!meta.loadFromStream(stream))
         return 0;
     QImage image(64, 64, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    omx::PlayMetafile(meta, painter, QRect(0, 0, 64, 64));
+    omx::imaging::PlayMetafile(meta, painter, QRect(0, 0, 64, 64));
     return 0;
 }

@@ -8,23 +8,25 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace omx::imaging;
+
 namespace
 {
 
 #if defined(OMX_FUZZ_BMP)
-constexpr int kType = omx::ptBMP;
+constexpr int kType = omx::imaging::ptBMP;
 #elif defined(OMX_FUZZ_ICO)
-constexpr int kType = omx::ptICO;
+constexpr int kType = omx::imaging::ptICO;
 #elif defined(OMX_FUZZ_PNG)
-constexpr int kType = omx::ptPNG;
+constexpr int kType = omx::imaging::ptPNG;
 #elif defined(OMX_FUZZ_JPEG)
-constexpr int kType = omx::ptJPEG;
+constexpr int kType = omx::imaging::ptJPEG;
 #elif defined(OMX_FUZZ_GIF)
-constexpr int kType = omx::ptGIF;
+constexpr int kType = omx::imaging::ptGIF;
 #elif defined(OMX_FUZZ_PCX)
-constexpr int kType = omx::ptPCX;
+constexpr int kType = omx::imaging::ptPCX;
 #elif defined(OMX_FUZZ_TIFF)
-constexpr int kType = omx::ptTIFF;
+constexpr int kType = omx::imaging::ptTIFF;
 #else
 constexpr int kType = -1; // detect by content
 #endif
@@ -34,15 +36,15 @@ constexpr int kType = -1; // detect by content
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Pictures of at most 4 megapixels keep each run small.
-    omx::pictureLimits().maxPixels = 4'000'000;
-    omx::pictureLimits().maxDimension = 16384;
+    omx::imaging::pictureLimits().maxPixels = 4'000'000;
+    omx::imaging::pictureLimits().maxDimension = 16384;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    omx::MemoryImageStream stream(data, size);
-    omx::TTQImageView view;
+    omx::imaging::MemoryImageStream stream(data, size);
+    omx::imaging::TTQImageView view;
     if (kType < 0) {
         view.LoadFromStream(stream);
     } else {
@@ -54,14 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (view.aborted())
             return 0;
     }
-    omx::MemoryImageStream png;
+    omx::imaging::MemoryImageStream png;
     try {
-        view.SaveToStream(png, omx::ptPNG);
+        view.SaveToStream(png, omx::imaging::ptPNG);
     } catch (const std::exception&) {
         return 0;
     }
-    omx::MemoryImageStream back(png.bytes());
-    omx::TTQImageView reread;
+    omx::imaging::MemoryImageStream back(png.bytes());
+    omx::imaging::TTQImageView reread;
     reread.LoadFromStream(back);
     return 0;
 }

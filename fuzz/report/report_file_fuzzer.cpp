@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <stdexcept>
 
+using namespace omx::imaging;
+using namespace omx::report;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    omx::pictureLimits().maxPixels = 4'000'000;
-    omx::pictureLimits().maxDimension = 16384;
+    omx::imaging::pictureLimits().maxPixels = 4'000'000;
+    omx::imaging::pictureLimits().maxDimension = 16384;
     // Keep the pass phrase setting out of the user's settings.
     ::setenv("OMBREXA_CONFIG_DIR", "/nonexistent/omx-fuzz", 1);
     return 0;
@@ -19,7 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     omx::ByteViewStream stream({ data, size });
-    omx::TfrReport report;
+    omx::report::TfrReport report;
     report.LoadFromStream(stream);
     // What was loaded must save again or be refused cleanly.
     omx::MemoryStream out;

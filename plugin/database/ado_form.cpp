@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace omx
+namespace omx::plugin
 {
 
 TADOForm::TADOForm()
@@ -220,4 +220,4 @@ void ReportInvalidFieldName(const std::string& fieldName)
     ReportErrorFmt(LoadStr(109), fieldName);
 }
 
-} // namespace omx
+} // namespace omx::plugin

@@ -10,17 +10,25 @@
 
 namespace omx
 {
+class Variant;
+} // namespace omx
 
-namespace db
+namespace omx::db
 {
 class Connection;
 struct ProcedureParameter;
-} // namespace db
+} // namespace omx::db
 
-class TADOTableForm;
+namespace omx::report
+{
 class TfrDataset;
 class TfrReport;
-class Variant;
+} // namespace omx::report
+
+namespace omx::plugin
+{
+
+class TADOTableForm;
 
 // One open database: its connection, its open tables and query results
 // (table windows) and the state the database-level actions share.
@@ -139,7 +147,7 @@ public:
         const std::string& reportFile, const std::string& options, bool preview, bool withDatabase);
     // The running report's data source requests: the table window of `name`
     // (opened when needed; it stays open) detached for the run, or none.
-    void CreateReportDataset(const std::string& name, TfrDataset*& source);
+    void CreateReportDataset(const std::string& name, report::TfrDataset*& source);
     // The running report's value requests: the 12 date words from the
     // report's build time, else the host variable of that name when the host
     // has one (`value` untouched otherwise).
@@ -165,7 +173,7 @@ private:
     void writeOutputParameters();
 
     int m_tableCounter = 0;
-    std::unique_ptr<TfrReport> m_report; // the report being run, else null
+    std::unique_ptr<report::TfrReport> m_report; // the report being run, else null
     std::vector<std::unique_ptr<TADOTableForm>> m_tables;
     std::vector<std::string> m_parameterLines;
     std::optional<std::vector<std::string>> m_tableNameCache;
@@ -190,4 +198,4 @@ void ReportTableNotOpen(const std::string& tableId);
 void InstallReportServices();
 void ReportInvalidFieldName(const std::string& fieldName);
 
-} // namespace omx
+} // namespace omx::plugin

@@ -17,7 +17,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace omx
+namespace omx::plugin
 {
 namespace
 {
@@ -251,4 +251,4 @@ void TADOForm::ClearParameters(bool clearVariables)
     m_procedureParams.clear();
 }
 
-} // namespace omx
+} // namespace omx::plugin

@@ -10,7 +10,7 @@
 // The words and values of stored-procedure parameter lines
 // ("name" TAB "type" TAB "direction" TAB "size" TAB "value").
 
-namespace omx
+namespace omx::plugin
 {
 
 // The field type named by a parameter line's type word (the class
@@ -28,4 +28,4 @@ db::ParameterDirection ParameterDirectionFromWord(std::string_view word);
 // unreadable; any other type the text itself.
 db::Value ConvertParameterValue(db::FieldType type, const std::string& text);
 
-} // namespace omx
+} // namespace omx::plugin

@@ -12,7 +12,7 @@
 #include "base/string_table.h"
 #include "db/dataset.h"
 
-namespace omx
+namespace omx::plugin
 {
 
 namespace
@@ -185,4 +185,4 @@ void TADOTableForm::DeleteAllRecords()
     ClearFieldVariables();
 }
 
-} // namespace omx
+} // namespace omx::plugin

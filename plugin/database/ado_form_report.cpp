@@ -28,7 +28,11 @@
 #include <optional>
 #include <stdexcept>
 
-namespace omx
+using namespace omx::gui;
+using namespace omx::report;
+using omx::preview::PrintPreparedToPdfFile;
+
+namespace omx::plugin
 {
 
 namespace
@@ -340,4 +344,4 @@ bool TADOForm::reportRunning() const
     return m_report != nullptr;
 }
 
-} // namespace omx
+} // namespace omx::plugin

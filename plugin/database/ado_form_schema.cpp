@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace omx
+namespace omx::plugin
 {
 namespace
 {
@@ -130,4 +130,4 @@ bool TADOForm::FieldExists(const std::string& table, const std::string& field)
     }
 }
 
-} // namespace omx
+} // namespace omx::plugin

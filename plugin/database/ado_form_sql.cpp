@@ -10,7 +10,7 @@
 #include "plugin/database/ado_table_form.h"
 #include "plugin/host_helpers.h"
 
-namespace omx
+namespace omx::plugin
 {
 namespace
 {
@@ -271,4 +271,4 @@ void TADOForm::RefreshTable(const std::string& tableId, bool keepPosition)
     }
 }
 
-} // namespace omx
+} // namespace omx::plugin

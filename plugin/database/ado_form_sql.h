@@ -11,7 +11,7 @@
 // new tables and fields, and reading the table a SELECT reads. Pure text
 // work, so that every dialect choice can be checked without a database.
 
-namespace omx
+namespace omx::plugin
 {
 
 // The server behind an ODBC connection, where its SQL differs from the
@@ -79,4 +79,4 @@ bool IsRowQuery(std::string_view sql);
 // default can never add SQL of its own.
 std::string DefaultValueText(std::string_view value, bool textType);
 
-} // namespace omx
+} // namespace omx::plugin

@@ -9,7 +9,7 @@
 #include <cctype>
 #include <optional>
 
-namespace omx
+namespace omx::plugin
 {
 namespace
 {
@@ -457,4 +457,4 @@ std::string GetTableNameFromSQL(std::string_view sql)
     return {};
 }
 
-} // namespace omx
+} // namespace omx::plugin

@@ -22,7 +22,11 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace omx
+using namespace omx::controls;
+using namespace omx::gui;
+using namespace omx::report;
+
+namespace omx::plugin
 {
 
 namespace
@@ -788,4 +792,4 @@ void TADOTableForm::ApplyFieldProperties()
         d->view->applyColumnProps(d->fieldProps);
 }
 
-} // namespace omx
+} // namespace omx::plugin

@@ -10,21 +10,28 @@
 #include <string>
 #include <vector>
 
-namespace omx
+namespace omx::controls
 {
+class TableGridView;
+struct TFieldPropsRec;
+} // namespace omx::controls
 
-class TfrDBDataSet;
-
-namespace db
+namespace omx::db
 {
 class Dataset;
 class Field;
 class Result;
-} // namespace db
+} // namespace omx::db
+
+namespace omx::report
+{
+class TfrDBDataSet;
+} // namespace omx::report
+
+namespace omx::plugin
+{
 
 class TADOForm;
-class TableGridView;
-struct TFieldPropsRec;
 
 // Search options of omxFind.
 struct FindOptions {
@@ -191,7 +198,7 @@ public:
     void ReattachGrid(bool returnToPosition);
     // The report data source over this window's dataset: made the first time
     // a report asks for this table and kept with the window.
-    TfrDBDataSet& ReportDataSource();
+    report::TfrDBDataSet& ReportDataSource();
 
     // ---- master-detail links (this table is the master) --------------------------
     // Adds the pair (master field, detail field) to the link with `detail`
@@ -238,15 +245,15 @@ public:
 
     // ---- field properties (kept across re-queries) -------------------------------------
     // The record of `fieldName` (without case), created when `create`.
-    TFieldPropsRec* FieldProps(const std::string& fieldName, bool create);
+    controls::TFieldPropsRec* FieldProps(const std::string& fieldName, bool create);
     void ApplyFieldProperties();
 
     // ---- grid attachment ----------------------------------------------------------------
     // The view is not owned; detach (nullptr) before it is destroyed.
-    void AttachView(TableGridView* view);
-    TableGridView* view() const;
+    void AttachView(controls::TableGridView* view);
+    controls::TableGridView* view() const;
     // The grid's columns, or one per dataset field when no grid is attached.
-    std::vector<TableColumn> Columns() const;
+    std::vector<controls::TableColumn> Columns() const;
     // The table's current sort (field name, ascending), empty when unsorted.
     struct SortField {
         std::string name;
@@ -285,4 +292,4 @@ private:
     std::unique_ptr<Private> d;
 };
 
-} // namespace omx
+} // namespace omx::plugin

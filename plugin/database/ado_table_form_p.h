@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace omx
+namespace omx::plugin
 {
 
 // One blob column of the table: the temporary file its current picture was
@@ -57,7 +57,7 @@ struct TADOTableForm::Private {
     std::vector<TMasterDetailRec> links;
     bool refreshingDetails = false;
 
-    std::vector<TFieldPropsRec> fieldProps;
+    std::vector<controls::TFieldPropsRec> fieldProps;
     std::vector<SortField> sortList;
 
     // Search state of omxFind / omxFindNext.
@@ -68,15 +68,15 @@ struct TADOTableForm::Private {
     int foundColumn = -1;
 
     db::Bookmark savedBookmark;
-    std::unique_ptr<TfrDBDataSet> reportDataSource; // made on a report's first request
+    std::unique_ptr<report::TfrDBDataSet> reportDataSource; // made on a report's first request
 
     // Re-entry guards of the click subroutines.
     bool inDoubleClick = false;
     bool inRightClick = false;
 
-    TableGridView* view = nullptr;
+    controls::TableGridView* view = nullptr;
     // The grid side made by the grid actions (attached as `view`).
-    std::unique_ptr<TableGridView> ownedView;
+    std::unique_ptr<controls::TableGridView> ownedView;
 
     // The read-back already ran for the move in progress.
     bool readBackDone = false;
@@ -205,4 +205,4 @@ std::string WriteBlobTempFile(
 // The file's contents followed by its extension text and trailer.
 db::Blob BlobFromFile(const std::string& path);
 
-} // namespace omx
+} // namespace omx::plugin

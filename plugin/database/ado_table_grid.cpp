@@ -24,7 +24,11 @@
 #include <QApplication>
 #include <QWidget>
 
-namespace omx
+using namespace omx::controls;
+using namespace omx::gui;
+using namespace omx::report;
+
+namespace omx::plugin
 {
 
 namespace
@@ -630,4 +634,4 @@ void TADOTableForm::ListClearHeadersAndFooters()
     p.FooterBounds.Clear();
 }
 
-} // namespace omx
+} // namespace omx::plugin

@@ -19,7 +19,9 @@
 #include <utility>
 #include <vector>
 
-namespace omx
+using namespace omx::report;
+
+namespace omx::plugin
 {
 namespace
 {
@@ -400,4 +402,4 @@ const std::string& DeleteTitleText()
     return deleteTitle();
 }
 
-} // namespace omx
+} // namespace omx::plugin

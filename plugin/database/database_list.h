@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace omx
+namespace omx::plugin
 {
 
 class TADOForm;
@@ -33,4 +33,4 @@ const std::string& NavigatorHintText();
 const std::string& DeletePromptText();
 const std::string& DeleteTitleText();
 
-} // namespace omx
+} // namespace omx::plugin

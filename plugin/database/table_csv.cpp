@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace omx
+namespace omx::plugin
 {
 
 namespace
@@ -311,4 +311,4 @@ void CsvWriter::close()
         throw std::runtime_error(fileError("Cannot write file", m_path, errno));
 }
 
-} // namespace omx
+} // namespace omx::plugin

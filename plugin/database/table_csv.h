@@ -15,7 +15,7 @@
 // start of a file that is read is skipped.
 // A quoted value may span several lines. No database knowledge here.
 
-namespace omx
+namespace omx::plugin
 {
 
 // True when `value` must be quoted: it holds the delimiter (when not
@@ -114,4 +114,4 @@ private:
     std::string m_buffer;
 };
 
-} // namespace omx
+} // namespace omx::plugin

@@ -16,7 +16,9 @@
 #include <charconv>
 #include <map>
 
-namespace omx
+using namespace omx::controls;
+
+namespace omx::plugin
 {
 
 namespace
@@ -475,4 +477,4 @@ void TADOTableForm::ImportCSV(const std::string& fileName, const std::string& op
     AfterScrollWork();
 }
 
-} // namespace omx
+} // namespace omx::plugin

@@ -21,7 +21,11 @@
 #include <fstream>
 #include <unordered_set>
 
-namespace omx
+using namespace omx::controls;
+using namespace omx::imaging;
+using namespace omx::report;
+
+namespace omx::plugin
 {
 
 namespace
@@ -483,4 +487,4 @@ void TADOTableForm::ExportBlob(const std::string& field, const std::string& file
         ReportError(errorText);
 }
 
-} // namespace omx
+} // namespace omx::plugin

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <charconv>
 
-namespace omx
+using namespace omx::controls;
+
+namespace omx::plugin
 {
 
 using db::FieldType;
@@ -288,4 +290,4 @@ std::string NumberCharsOnly(std::string_view text, const FormatSettings& fs)
     return out;
 }
 
-} // namespace omx
+} // namespace omx::plugin

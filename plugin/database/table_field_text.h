@@ -10,10 +10,13 @@
 // values, by the field groups the table object works with. Texts follow the
 // locale's separators and formats (FormatSettings).
 
-namespace omx
+namespace omx::controls
 {
-
 struct TFieldPropsRec;
+} // namespace omx::controls
+
+namespace omx::plugin
+{
 
 // Field groups of the table object.
 bool IsTextField(db::FieldType t); // Char, FixedChar, String (wide)
@@ -40,10 +43,10 @@ bool IsNumericField(db::FieldType t);
 // text and everything else as it is.
 // A value the type cannot read (text in a number column) is shown as it is.
 std::string FieldValueText(const db::Field& field, const db::Value& value, bool display,
-    const TFieldPropsRec* props, const FormatSettings& fs = DefaultFormatSettings());
+    const controls::TFieldPropsRec* props, const FormatSettings& fs = DefaultFormatSettings());
 
 // The same for the field's current value.
-std::string FieldText(const db::Field& field, bool display, const TFieldPropsRec* props,
+std::string FieldText(const db::Field& field, bool display, const controls::TFieldPropsRec* props,
     const FormatSettings& fs = DefaultFormatSettings());
 
 // AsString of the current value: FieldText without formats.
@@ -71,4 +74,4 @@ void SetFieldText(
 std::string NumberCharsOnly(
     std::string_view text, const FormatSettings& fs = DefaultFormatSettings());
 
-} // namespace omx
+} // namespace omx::plugin

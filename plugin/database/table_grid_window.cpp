@@ -22,7 +22,10 @@
 
 #include <map>
 
-namespace omx
+using namespace omx::controls;
+using namespace omx::gui;
+
+namespace omx::plugin
 {
 
 namespace
@@ -528,4 +531,4 @@ TableGridWindow& GridWindowOf(TADOTableForm& table)
     return ref;
 }
 
-} // namespace omx
+} // namespace omx::plugin

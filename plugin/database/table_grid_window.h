@@ -17,27 +17,31 @@
 class QImage;
 class QWidget;
 
-namespace omx
+namespace omx::controls
 {
-
-namespace db
-{
-class Value;
-}
-
-class TADOTableForm;
 class TPrintReport;
 class TVelDBGrid;
+} // namespace omx::controls
 
-class TableGridWindow : public TableGridView
+namespace omx::db
+{
+class Value;
+} // namespace omx::db
+
+namespace omx::plugin
+{
+
+class TADOTableForm;
+
+class TableGridWindow : public controls::TableGridView
 {
 public:
     explicit TableGridWindow(TADOTableForm& table);
     ~TableGridWindow() override;
 
-    TVelGridModel& model() { return m_model; }
+    controls::TVelGridModel& model() { return m_model; }
     // The widget grid, null until the window is created (needs a display).
-    TVelDBGrid* grid() const;
+    controls::TVelDBGrid* grid() const;
     // The table window; created on first use when a QApplication exists.
     QWidget* window();
     bool navigatorVisible() const { return m_navigatorVisible; }
@@ -60,7 +64,7 @@ public:
     void setScrollBarMode(int mode);
 
     // ---- TableGridView ---------------------------------------------------------------
-    std::vector<TableColumn> columns() const override;
+    std::vector<controls::TableColumn> columns() const override;
     bool editorActive() const override;
     void leaveEditorMode() override;
     bool scrolling() const override;
@@ -69,7 +73,7 @@ public:
     int selectedColumn() const override;
     void clearCellEditors() override { }
     void setupCellEditors() override { }
-    void applyColumnProps(const std::vector<TFieldPropsRec>& props) override;
+    void applyColumnProps(const std::vector<controls::TFieldPropsRec>& props) override;
     void sortChanged() override;
     void datasetDataChanged(db::Field* field) override;
     void datasetStateChanged() override;
@@ -90,7 +94,7 @@ public:
 
     // The list printer of the table, made on first use and kept with its
     // header and footer lines until the table closes.
-    TPrintReport& listPrinter();
+    controls::TPrintReport& listPrinter();
 
 private:
     void createWindow();
@@ -100,7 +104,7 @@ private:
     void layoutWindow();
 
     TADOTableForm& m_table;
-    TVelGridModel m_model;
+    controls::TVelGridModel m_model;
     std::string m_columnOrder;
     int m_selectedCol = -1; // while there is no widget
     bool m_navigatorVisible = true;
@@ -114,7 +118,7 @@ private:
         std::string displayField;
     };
     std::vector<ValueList> m_valueLists;
-    std::unique_ptr<TPrintReport> m_listPrinter;
+    std::unique_ptr<controls::TPrintReport> m_listPrinter;
     struct Widgets;
     std::unique_ptr<Widgets> w;
 };
@@ -128,4 +132,4 @@ TableGridWindow& GridWindowOf(TADOTableForm& table);
 db::FieldType DateTimeEditorKind(
     db::DatabaseKind databaseKind, const std::string& displayFormat, db::FieldType type);
 
-} // namespace omx
+} // namespace omx::plugin

@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace omx
+using namespace omx::controls;
+
+namespace omx::plugin
 {
 
 namespace
@@ -468,4 +470,4 @@ std::vector<TADOTableForm*> TADOTableForm::DetailTables() const
     return list;
 }
 
-} // namespace omx
+} // namespace omx::plugin

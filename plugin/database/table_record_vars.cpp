@@ -25,7 +25,10 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace omx
+using namespace omx::imaging;
+using namespace omx::report;
+
+namespace omx::plugin
 {
 
 namespace
@@ -383,4 +386,4 @@ bool TADOTableForm::ReadBackRecord(bool republishBlobs)
     return saved;
 }
 
-} // namespace omx
+} // namespace omx::plugin

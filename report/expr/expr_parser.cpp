@@ -8,7 +8,7 @@
 #include <cctype>
 #include <cmath>
 
-namespace omx
+namespace omx::report
 {
 namespace
 {
@@ -561,4 +561,4 @@ TfrParser& ReportParser()
     return parser;
 }
 
-} // namespace omx
+} // namespace omx::report

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace omx
+namespace omx::report
 {
 
 // Raised for an expression the evaluator cannot serve: an operator left
@@ -141,4 +141,4 @@ TfrParser& ReportParser();
 // of the text; `closed` (when given) tells which happened.
 std::size_t FindBracketEnd(std::string_view text, std::size_t start, bool* closed = nullptr);
 
-} // namespace omx
+} // namespace omx::report

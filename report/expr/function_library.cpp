@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace omx
+namespace omx::report
 {
 namespace
 {
@@ -304,4 +304,4 @@ void ResetFunctionLibraries()
     libraries.push_back(std::make_unique<TfrStdFunctionLibrary>());
 }
 
-} // namespace omx
+} // namespace omx::report

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace omx
+namespace omx::report
 {
 
 class ReportEvaluator;
@@ -60,4 +60,4 @@ template <class T> void RegisterFunctionLibrary()
 // Back to the standard library alone (tests, library shutdown and start-up).
 void ResetFunctionLibraries();
 
-} // namespace omx
+} // namespace omx::report

@@ -8,7 +8,7 @@
 #include "report/data_source.h"
 #include "report/expr/function_library.h"
 
-namespace omx
+namespace omx::report
 {
 namespace
 {
@@ -256,4 +256,4 @@ Variant ReportEvaluator::EvaluateParameter(std::string_view text)
     }
 }
 
-} // namespace omx
+} // namespace omx::report

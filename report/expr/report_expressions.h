@@ -9,13 +9,14 @@
 #include <unordered_map>
 #include <vector>
 
-namespace omx
-{
-namespace db
+namespace omx::db
 {
 class Dataset;
 class Field;
-} // namespace db
+} // namespace omx::db
+
+namespace omx::report
+{
 
 class TfrDataset;
 
@@ -175,4 +176,4 @@ BracketTemplate ParseBracketTemplate(std::string_view text);
 // accumulation step that begins.
 void BeginAccumulationStep(std::vector<std::string>& values);
 
-} // namespace omx
+} // namespace omx::report

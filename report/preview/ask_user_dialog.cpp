@@ -15,7 +15,9 @@
 #include <filesystem>
 #include <iostream>
 
-namespace omx
+using namespace omx::gui;
+
+namespace omx::preview
 {
 
 std::string LastTable;
@@ -117,4 +119,4 @@ void EnableControls(const std::vector<QWidget*>& controls, bool enabled)
     }
 }
 
-} // namespace omx
+} // namespace omx::preview

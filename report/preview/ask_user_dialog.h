@@ -12,10 +12,10 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
-namespace omx
+namespace omx::preview
 {
 
-class TAskUserDialog : public TAlertDialog
+class TAskUserDialog : public gui::TAlertDialog
 {
 public:
     explicit TAskUserDialog(QWidget* parent = nullptr);
@@ -45,4 +45,4 @@ extern std::string ImageDir;
 extern std::string DatabaseDir;
 extern std::string ReportDir;
 
-} // namespace omx
+} // namespace omx::preview

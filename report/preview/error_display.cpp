@@ -13,7 +13,10 @@
 #include <cstdlib>
 #include <iostream>
 
-namespace omx
+using namespace omx::gui;
+using namespace omx::report;
+
+namespace omx::preview
 {
 
 namespace
@@ -127,4 +130,4 @@ void ShowDatabaseError(std::exception_ptr error)
     }
 }
 
-} // namespace omx
+} // namespace omx::preview

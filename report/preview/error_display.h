@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace omx
+namespace omx::preview
 {
 
 enum class ErrorDisplayKind { Designer, PlugIn };
@@ -39,4 +39,4 @@ void PlainMessageBox(const std::string& text);
 void SetPlainMessageBoxHook(std::function<void(const std::string&)> hook);
 bool ReportUiHeadless();
 
-} // namespace omx
+} // namespace omx::preview

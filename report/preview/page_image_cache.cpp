@@ -1,6 +1,6 @@
 #include "report/preview/page_image_cache.h"
 
-namespace omx
+namespace omx::preview
 {
 
 namespace
@@ -65,4 +65,4 @@ void PageImageCache::clear()
     m_bytes = 0;
 }
 
-} // namespace omx
+} // namespace omx::preview

@@ -12,7 +12,7 @@
 #include <functional>
 #include <map>
 
-namespace omx
+namespace omx::preview
 {
 
 class PageImageCache
@@ -40,4 +40,4 @@ private:
     std::map<int, QImage> m_images;
 };
 
-} // namespace omx
+} // namespace omx::preview

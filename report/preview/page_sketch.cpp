@@ -11,7 +11,10 @@
 
 #include <algorithm>
 
-namespace omx
+using namespace omx::gui;
+using namespace omx::report;
+
+namespace omx::preview
 {
 
 namespace
@@ -137,4 +140,4 @@ void DrawPreviewPage(
     }
 }
 
-} // namespace omx
+} // namespace omx::preview

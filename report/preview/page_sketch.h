@@ -9,13 +9,20 @@
 
 class QPainter;
 
-namespace omx
+namespace omx::gui
 {
-
 class Canvas;
+} // namespace omx::gui
+
+namespace omx::report
+{
 class TfrEMFPages;
 class TfrMemoView;
 struct TRect;
+} // namespace omx::report
+
+namespace omx::preview
+{
 
 // Text whose pixel height at this scale is below this is sketched.
 constexpr double kSketchTextPixels = 4.0;
@@ -27,10 +34,10 @@ bool SketchesText(int pointSize, double scale);
 // Draws page `index` of `pages` into `rect` of `canvas`, which paints with
 // `painter`; like TfrEMFPages::Draw (on screen, no background), a page
 // that is not Visible drops its rebuilt objects instead.
-void DrawPreviewPage(
-    TfrEMFPages& pages, int index, Canvas& canvas, QPainter& painter, const TRect& rect);
+void DrawPreviewPage(report::TfrEMFPages& pages, int index, gui::Canvas& canvas, QPainter& painter,
+    const report::TRect& rect);
 
 // The sketch of one text object whose ScaleX/ScaleY/OffsetX/OffsetY are set.
-void SketchTextObject(TfrMemoView& view, Canvas& canvas, QPainter& painter);
+void SketchTextObject(report::TfrMemoView& view, gui::Canvas& canvas, QPainter& painter);
 
-} // namespace omx
+} // namespace omx::preview

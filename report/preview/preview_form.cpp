@@ -37,7 +37,11 @@
 #include <algorithm>
 #include <tuple>
 
-namespace omx
+using namespace omx::gui;
+using namespace omx::imaging;
+using namespace omx::report;
+
+namespace omx::preview
 {
 
 double LastZoom = 1.0;
@@ -1130,4 +1134,4 @@ void RemoveReportPreviewWindow()
         SetReportPreview(nullptr);
 }
 
-} // namespace omx
+} // namespace omx::preview

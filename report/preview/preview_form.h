@@ -25,14 +25,22 @@ class QMenu;
 class QScrollBar;
 class QActionGroup;
 
-namespace omx
+namespace omx::gui
 {
-
 class PrintTarget;
-class TfrEMFPages;
-class TfrReport;
 class TTessarySpeedButton;
 class TTessaryTabPanel;
+} // namespace omx::gui
+
+namespace omx::report
+{
+class TfrEMFPages;
+class TfrReport;
+} // namespace omx::report
+
+namespace omx::preview
+{
+
 class TPreviewForm;
 
 // The zoom last chosen in any preview of the program: `LastZoom` pixels
@@ -50,7 +58,7 @@ struct PreviewPrintChoice {
     int Copies = 1;
     // A target of the dialog's own; null: the output file or the chosen
     // printer.
-    std::shared_ptr<PrintTarget> Target;
+    std::shared_ptr<gui::PrintTarget> Target;
     // On opening, a PDF file the dialog offers to print into (empty: none);
     // when confirmed, the PDF file chosen (empty: the chosen printer).
     std::string OutputFile;
@@ -97,7 +105,7 @@ private:
     bool m_afterDoubleClick = false;
 };
 
-class TPreviewForm : public QDialog, private PreparedPageWatcher
+class TPreviewForm : public QDialog, private report::PreparedPageWatcher
 {
 public:
     explicit TPreviewForm(QWidget* parent = nullptr);
@@ -105,7 +113,7 @@ public:
 
     // Takes the report's pages and shows them: modally when the report's
     // ModalPreview is set (returns after the window closed), else modeless.
-    void ShowReport(TfrReport& report);
+    void ShowReport(report::TfrReport& report);
     // Builds the report and shows its pages while they are built: the
     // window opens as soon as the first page of the final pass is finished
     // and takes each further page as it is finished (page count and label
@@ -114,9 +122,9 @@ public:
     // what Prepare returned; after a failed or stopped build the window is
     // hidden and the pages stay with the report. After a good build the
     // window holds the pages as ShowReport leaves it (modal: closed again).
-    bool BuildAndShow(TfrReport& report);
+    bool BuildAndShow(report::TfrReport& report);
     bool Building() const { return m_building; }
-    void ConnectReport(TfrReport& report);
+    void ConnectReport(report::TfrReport& report);
     void DisconnectReport();
 
     // Layout and painting.
@@ -139,8 +147,8 @@ public:
 
     // The pages shown: while a build runs, the pages finished so far.
     int PageCount() const;
-    TfrEMFPages* Pages() const;
-    TfrReport* Report() const { return m_report; }
+    report::TfrEMFPages* Pages() const;
+    report::TfrReport* Report() const { return m_report; }
 
     int CurPage = 1;
     int OffsetX = 0, OffsetY = 0;
@@ -149,15 +157,15 @@ public:
     bool LayoutValid = false;
     int WheelFactor = 1;
 
-    TTessaryTabPanel* TopPanel;
+    gui::TTessaryTabPanel* TopPanel;
     QLabel* PageNum;
-    TTessarySpeedButton* PrintBtn;
-    TTessarySpeedButton* ZoomBtn;
-    TTessarySpeedButton* FirstBtn;
-    TTessarySpeedButton* PrevBtn;
-    TTessarySpeedButton* NextBtn;
-    TTessarySpeedButton* LastBtn;
-    TTessarySpeedButton* ExitBtn;
+    gui::TTessarySpeedButton* PrintBtn;
+    gui::TTessarySpeedButton* ZoomBtn;
+    gui::TTessarySpeedButton* FirstBtn;
+    gui::TTessarySpeedButton* PrevBtn;
+    gui::TTessarySpeedButton* NextBtn;
+    gui::TTessarySpeedButton* LastBtn;
+    gui::TTessarySpeedButton* ExitBtn;
     QWidget* PreviewPanel;
     TfrPBox* PBox;
     QScrollBar* VScrollBar;
@@ -196,12 +204,12 @@ private:
     void popupZoomMenu(QPoint globalPos);
     void checkZoomItem();
     void takePages();
-    void openWindow(TfrReport& report);
-    void PageAdded(TfrReport& report) override;
+    void openWindow(report::TfrReport& report);
+    void PageAdded(report::TfrReport& report) override;
     void paintPage(QPainter& painter, int index, const QRect& r);
 
-    TfrReport* m_report = nullptr;
-    std::unique_ptr<TfrEMFPages> m_pages;
+    report::TfrReport* m_report = nullptr;
+    std::unique_ptr<report::TfrEMFPages> m_pages;
     std::vector<QRect> m_pageRects;
     QActionGroup* m_zoomGroup = nullptr;
     bool m_scrollingToPage = false;
@@ -224,7 +232,7 @@ public:
     explicit TfrPreview(QWidget* parent = nullptr);
     ~TfrPreview() override;
 
-    void Connect(TfrReport& report);
+    void Connect(report::TfrReport& report);
     TScrollStyle ScrollBars() const { return m_scrollBars; }
     void SetScrollBars(TScrollStyle style);
     TPreviewForm& Form() { return *m_form; }
@@ -242,11 +250,11 @@ private:
 
 // The preview window for the engine's ShowPrepared: each request makes a
 // new TPreviewForm (needs a QApplication).
-class PreviewFormWindow : public ReportPreviewWindow
+class PreviewFormWindow : public report::ReportPreviewWindow
 {
 public:
-    void ShowReport(TfrReport& report) override;
-    bool PrepareAndShow(TfrReport& report) override;
+    void ShowReport(report::TfrReport& report) override;
+    bool PrepareAndShow(report::TfrReport& report) override;
 };
 
 // Installs the preview window for the engine; RemoveReportPreviewWindow
@@ -254,4 +262,4 @@ public:
 void InstallReportPreviewWindow();
 void RemoveReportPreviewWindow();
 
-} // namespace omx
+} // namespace omx::preview

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace omx
+namespace omx::preview
 {
 
 namespace
@@ -119,4 +119,4 @@ QImage PreviewGlyph(const char* name)
     return {};
 }
 
-} // namespace omx
+} // namespace omx::preview

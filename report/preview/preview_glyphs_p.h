@@ -5,11 +5,11 @@
 
 #include <QImage>
 
-namespace omx
+namespace omx::preview
 {
 
 // "print", "zoom", "first", "prev", "next", "last" or "exit"; an empty
 // image for any other name.
 QImage PreviewGlyph(const char* name);
 
-} // namespace omx
+} // namespace omx::preview

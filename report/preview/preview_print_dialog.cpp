@@ -11,7 +11,10 @@
 
 #include <algorithm>
 
-namespace omx
+using namespace omx::gui;
+using namespace omx::report;
+
+namespace omx::preview
 {
 
 namespace
@@ -70,4 +73,4 @@ PreviewPrintDialog& SystemPreviewPrintDialog()
     return dialog;
 }
 
-} // namespace omx
+} // namespace omx::preview

@@ -11,11 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace omx
+namespace omx::preview
 {
 
 void PrintPreparedToPdfFile(
-    TfrReport& report, const std::string& fileName, const std::string& pageList, int copies)
+    report::TfrReport& report, const std::string& fileName, const std::string& pageList, int copies)
 {
     namespace fs = std::filesystem;
     const fs::path target(fileName);
@@ -40,7 +40,7 @@ void PrintPreparedToPdfFile(
         }
     } cleanup { temp };
     {
-        PdfPrintTarget pdf(temp.string());
+        gui::PdfPrintTarget pdf(temp.string());
         report.PrintPreparedTo(pdf, pageList, copies);
     }
     if (report.Cancelled)
@@ -51,4 +51,4 @@ void PrintPreparedToPdfFile(
     cleanup.keep = true;
 }
 
-} // namespace omx
+} // namespace omx::preview

@@ -5,10 +5,13 @@
 
 #include <string>
 
-namespace omx
+namespace omx::report
 {
-
 class TfrReport;
+} // namespace omx::report
+
+namespace omx::preview
+{
 
 // Prints the pages of `pageList` ("1,3-5"; empty for all), each `copies`
 // times, into `fileName`. The PDF is written under a temporary name in the
@@ -16,7 +19,7 @@ class TfrReport;
 // cancelled print never leaves a half-written file or destroys an older
 // one. Throws std::runtime_error (or the print job's error) when no file
 // was written.
-void PrintPreparedToPdfFile(
-    TfrReport& report, const std::string& fileName, const std::string& pageList, int copies);
+void PrintPreparedToPdfFile(report::TfrReport& report, const std::string& fileName,
+    const std::string& pageList, int copies);
 
-} // namespace omx
+} // namespace omx::preview

@@ -11,7 +11,10 @@
 
 #include <memory>
 
-namespace omx
+using namespace omx::gui;
+using namespace omx::report;
+
+namespace omx::preview
 {
 
 namespace
@@ -122,4 +125,4 @@ void RemoveProgressWindow()
     theWindow().reset();
 }
 
-} // namespace omx
+} // namespace omx::preview

@@ -13,21 +13,21 @@
 class QLabel;
 class QPushButton;
 
-namespace omx
+namespace omx::preview
 {
 
-class TfrProgressForm : public QDialog, public ReportProgressWindow
+class TfrProgressForm : public QDialog, public report::ReportProgressWindow
 {
 public:
     explicit TfrProgressForm(QWidget* parent = nullptr);
 
-    int ShowProgressForm(TfrReport& report, std::function<void()> work) override;
+    int ShowProgressForm(report::TfrReport& report, std::function<void()> work) override;
     void SetPrompt(const std::string& text) override;
     void SetProgressText(const std::string& text) override;
     void Close(int modalResult) override;
     void CancelBtnClick();
 
-    TfrReport* Report = nullptr;
+    report::TfrReport* Report = nullptr;
     std::function<void()> OnStartWork;
 
     QLabel* Prompt;
@@ -44,4 +44,4 @@ protected:
 void InstallProgressWindow();
 void RemoveProgressWindow();
 
-} // namespace omx
+} // namespace omx::preview

@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <map>
 
+using namespace omx::controls;
+using namespace omx::gui;
+
 namespace omx
 {
 namespace

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+using namespace omx::controls;
+
 namespace omx
 {
 namespace

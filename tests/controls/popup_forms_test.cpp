@@ -19,6 +19,9 @@
 
 #include <functional>
 
+using namespace omx::controls;
+using namespace omx::gui;
+
 namespace omx
 {
 namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace omx::controls;
+
 namespace omx
 {
 namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace omx::controls;
+
 namespace omx
 {
 namespace

@@ -11,6 +11,7 @@
 #include <memory>
 
 using namespace omx;
+using namespace omx::gui;
 
 namespace
 {

@@ -14,6 +14,7 @@
 #include <memory>
 
 using namespace omx;
+using namespace omx::gui;
 
 namespace
 {

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+using namespace omx::gui;
+
 namespace omx
 {
 namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace omx::gui;
+using namespace omx::imaging;
+
 namespace omx
 {
 namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace omx;
+using namespace omx::gui;
 
 namespace
 {

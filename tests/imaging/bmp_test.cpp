@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+using namespace omx::imaging;
+
 namespace omx::test
 {
 namespace

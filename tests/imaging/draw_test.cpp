@@ -17,6 +17,8 @@
 
 #include <cmath>
 
+using namespace omx::imaging;
+
 namespace omx::test
 {
 namespace

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+using namespace omx::imaging;
+
 namespace omx::test
 {
 

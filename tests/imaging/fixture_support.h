@@ -37,11 +37,11 @@ struct Fixture {
 std::vector<Fixture> loadManifest();
 
 // The first differing pixel as text, empty when the bitmap matches.
-std::string compareColour(
-    const TTQBitmap& bitmap, const RefImage& ref, int tolerance, const RefImage* alphaMask);
+std::string compareColour(const omx::imaging::TTQBitmap& bitmap, const RefImage& ref, int tolerance,
+    const RefImage* alphaMask);
 // The first pixel at which two bitmaps differ, as text; empty when equal.
-std::string comparePixels(const TTQBitmap& a, const TTQBitmap& b);
-std::string compareAlpha(const TTQBitmap& alpha, const RefImage& ref, int tolerance);
+std::string comparePixels(const omx::imaging::TTQBitmap& a, const omx::imaging::TTQBitmap& b);
+std::string compareAlpha(const omx::imaging::TTQBitmap& alpha, const RefImage& ref, int tolerance);
 
 } // namespace omx::test
 

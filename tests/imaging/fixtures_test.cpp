@@ -15,6 +15,8 @@
 
 #include <cstring>
 
+using namespace omx::imaging;
+
 namespace omx::test
 {
 namespace

@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+using namespace omx::imaging;
+
 namespace omx::test
 {
 namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace omx::imaging;
+
 namespace omx::test
 {
 namespace

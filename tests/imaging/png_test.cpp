@@ -11,6 +11,8 @@
 #include <cstring>
 #include <map>
 
+using namespace omx::imaging;
+
 namespace omx::test
 {
 namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace omx::imaging;
+
 namespace omx
 {
 namespace

@@ -14,6 +14,8 @@
 
 #include <cstring>
 
+using namespace omx::imaging;
+
 namespace omx::test
 {
 namespace

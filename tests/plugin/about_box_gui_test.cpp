@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace omx::plugin;
+
 namespace omx
 {
 namespace

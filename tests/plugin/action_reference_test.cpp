@@ -27,6 +27,7 @@ namespace
 {
 
 using namespace omx;
+using namespace omx::plugin;
 
 constexpr const char* kBegin
     = "<!-- generated from the action table: edit plugin/action_table.cpp -->";

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace omx::gui;
+using namespace omx::plugin;
+
 namespace omx
 {
 namespace

@@ -64,15 +64,15 @@ inline bool fakeQuery(int code, char** slot)
     const std::string input = *slot ? *slot : "";
     std::free(*slot);
     *slot = nullptr;
-    if (code == hqHostVersion) {
+    if (code == plugin::hqHostVersion) {
         *slot = newBlock(fakeHost().version);
         return true;
     }
-    if (code == hqShowError) {
+    if (code == plugin::hqShowError) {
         fakeHost().shownErrors.push_back(input);
         return true;
     }
-    if (code == hqSubroutineNames) {
+    if (code == plugin::hqSubroutineNames) {
         *slot = newBlock("");
         return true;
     }
@@ -86,9 +86,9 @@ class DatabaseTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ResetHostHelpers();
+        plugin::ResetHostHelpers();
         fakeHost() = {};
-        auto& cb = hostCallbacks();
+        auto& cb = plugin::hostCallbacks();
         cb.HostGetVariable = fakeGetVariable;
         cb.HostSetVariable = fakeSetVariable;
         cb.HostQuery = fakeQuery;
@@ -102,8 +102,8 @@ protected:
 
     void TearDown() override
     {
-        CloseAllDatabases();
-        ResetHostHelpers();
+        plugin::CloseAllDatabases();
+        plugin::ResetHostHelpers();
         std::filesystem::remove_all(m_dir);
     }
 

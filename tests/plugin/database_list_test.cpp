@@ -11,6 +11,9 @@
 
 #include <fstream>
 
+using namespace omx::plugin;
+using namespace omx::report;
+
 namespace omx
 {
 namespace

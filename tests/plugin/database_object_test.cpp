@@ -10,6 +10,8 @@
 #include "plugin/database/ado_table_form.h"
 #include "plugin/database/database_list.h"
 
+using namespace omx::plugin;
+
 namespace omx
 {
 namespace

@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+using namespace omx::plugin;
+
 namespace omx
 {
 namespace

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 using namespace omx;
+using namespace omx::plugin;
 
 namespace
 {

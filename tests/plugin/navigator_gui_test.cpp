@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+using namespace omx::gui;
+using namespace omx::plugin;
+
 namespace omx
 {
 namespace

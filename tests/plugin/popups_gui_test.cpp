@@ -17,6 +17,10 @@
 
 #include <functional>
 
+using namespace omx::controls;
+using namespace omx::gui;
+using namespace omx::plugin;
+
 namespace omx
 {
 namespace

@@ -27,6 +27,11 @@
 #include <string>
 #include <vector>
 
+using namespace omx::gui;
+using namespace omx::plugin;
+using namespace omx::preview;
+using namespace omx::report;
+
 namespace omx
 {
 namespace

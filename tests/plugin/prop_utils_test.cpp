@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace omx::plugin;
+
 namespace omx
 {
 namespace

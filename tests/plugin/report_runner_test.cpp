@@ -25,6 +25,11 @@
 #include <functional>
 #include <iterator>
 
+using namespace omx::gui;
+using namespace omx::plugin;
+using namespace omx::preview;
+using namespace omx::report;
+
 namespace omx
 {
 namespace

@@ -9,6 +9,8 @@
 
 #include <fstream>
 
+using namespace omx::plugin;
+
 namespace omx
 {
 namespace

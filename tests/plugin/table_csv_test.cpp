@@ -8,6 +8,8 @@
 #include <random>
 #include <sstream>
 
+using namespace omx::plugin;
+
 namespace omx
 {
 namespace

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+using namespace omx::plugin;
+
 namespace omx
 {
 namespace

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+using namespace omx::plugin;
+
 namespace omx
 {
 namespace

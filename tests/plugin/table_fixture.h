@@ -45,7 +45,7 @@ protected:
     {
         DatabaseTest::SetUp();
         scripts() = {};
-        hostCallbacks().HostRunScript = recordScript;
+        plugin::hostCallbacks().HostRunScript = recordScript;
         SetDefaultFormatSettings(FormatSettings::fixed());
     }
 
@@ -56,7 +56,7 @@ protected:
     }
 
     // Opens the Chinook sample (copied) as "Music".
-    TADOForm& openChinook()
+    plugin::TADOForm& openChinook()
     {
         std::filesystem::copy_file(
             OMBREXA_DATA_DIR "/chinook/Chinook_Sqlite.sqlite", m_dir / "Chinook_Sqlite.sqlite");
@@ -64,25 +64,25 @@ protected:
     }
 
     // Opens a new database made by `sql` as `id`.
-    TADOForm& openNew(const std::string& id, const std::string& sql)
+    plugin::TADOForm& openNew(const std::string& id, const std::string& sql)
     {
         makeDatabase(id + ".sqlite", sql);
         return openDb(id, id + ".sqlite");
     }
 
-    TADOForm& openDb(const std::string& id, const std::string& file)
+    plugin::TADOForm& openDb(const std::string& id, const std::string& file)
     {
-        OpenDatabase(id, file);
-        TADOForm* db = FindDatabase(id);
+        plugin::OpenDatabase(id, file);
+        plugin::TADOForm* db = plugin::FindDatabase(id);
         if (!db)
             throw std::runtime_error("cannot open " + file + ": " + error());
         return *db;
     }
 
-    TADOTableForm& openTable(
-        TADOForm& db, const std::string& table, const std::string& subroutine = {})
+    plugin::TADOTableForm& openTable(
+        plugin::TADOForm& db, const std::string& table, const std::string& subroutine = {})
     {
-        TADOTableForm* t = db.OpenTable(table, subroutine, false, true);
+        plugin::TADOTableForm* t = db.OpenTable(table, subroutine, false, true);
         if (!t)
             throw std::runtime_error("cannot open table " + table + ": " + error());
         return *t;

@@ -13,6 +13,9 @@
 #include <fstream>
 #include <sstream>
 
+using namespace omx::controls;
+using namespace omx::plugin;
+
 namespace omx
 {
 namespace

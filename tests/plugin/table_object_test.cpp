@@ -14,6 +14,8 @@
 
 #include <fstream>
 
+using namespace omx::plugin;
+
 namespace omx
 {
 namespace

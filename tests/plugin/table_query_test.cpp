@@ -6,6 +6,8 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 
+using namespace omx::plugin;
+
 namespace omx
 {
 namespace

@@ -12,6 +12,9 @@
 #include <QImage>
 #include <QWidget>
 
+using namespace omx::controls;
+using namespace omx::plugin;
+
 namespace omx
 {
 namespace

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+using namespace omx::report;
+
 namespace omx
 {
 namespace

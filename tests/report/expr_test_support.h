@@ -11,7 +11,7 @@ namespace omx::test
 {
 
 // A band of a page being built, as far as expressions look at it.
-struct FakeBand : ExpressionBand {
+struct FakeBand : omx::report::ExpressionBand {
     FakeBand(int type, std::string name, bool isVisible = true)
         : type(type)
         , name(std::move(name))
@@ -33,11 +33,11 @@ struct FakeBand : ExpressionBand {
 
 // The running report: variables answered like an OnGetValue handler, tables
 // like an OnCreateDataset handler.
-struct FakeHost : ReportExpressionHost {
-    ExpressionBand* currentBand() override { return band; }
-    ExpressionBand* currentDataBand() override { return dataBand; }
+struct FakeHost : omx::report::ReportExpressionHost {
+    omx::report::ExpressionBand* currentBand() override { return band; }
+    omx::report::ExpressionBand* currentDataBand() override { return dataBand; }
     db::Dataset* currentBandDataSet() override { return bandDataSet; }
-    TfrDataset* dataSourceForTable(const std::string& tableName) override
+    omx::report::TfrDataset* dataSourceForTable(const std::string& tableName) override
     {
         for (const auto& [name, source] : tables) {
             if (sameText(name, tableName))
@@ -74,7 +74,7 @@ struct FakeHost : ReportExpressionHost {
     FakeBand* band = nullptr;
     FakeBand* dataBand = nullptr;
     db::Dataset* bandDataSet = nullptr;
-    std::map<std::string, TfrDataset*> tables;
+    std::map<std::string, omx::report::TfrDataset*> tables;
     std::map<std::string, db::Dataset*> components;
     std::map<std::string, Variant> variables;
     std::vector<std::string> askedNames;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace omx;
+using namespace omx::report;
 
 namespace
 {

@@ -21,6 +21,9 @@
 
 #include "tests/gui/qt_gui_env.h"
 
+using namespace omx::gui;
+using namespace omx::report;
+
 namespace omx
 {
 namespace

@@ -31,6 +31,9 @@
 #include <unistd.h>
 
 using namespace omx;
+using namespace omx::gui;
+using namespace omx::preview;
+using namespace omx::report;
 
 namespace
 {

@@ -21,6 +21,9 @@
 #include <cstdlib>
 
 using namespace omx;
+using namespace omx::gui;
+using namespace omx::preview;
+using namespace omx::report;
 
 namespace
 {

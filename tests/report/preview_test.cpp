@@ -16,6 +16,9 @@
 #include <fstream>
 
 using namespace omx;
+using namespace omx::gui;
+using namespace omx::preview;
+using namespace omx::report;
 
 namespace
 {

@@ -7,6 +7,8 @@
 #include <set>
 
 using namespace omx;
+using namespace omx::gui;
+using namespace omx::report;
 
 namespace
 {

@@ -16,6 +16,9 @@
 #include <iterator>
 #include <unistd.h>
 
+using namespace omx::imaging;
+using namespace omx::report;
+
 namespace omx
 {
 namespace

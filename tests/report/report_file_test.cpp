@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace omx::imaging;
+using namespace omx::report;
+
 namespace omx
 {
 namespace

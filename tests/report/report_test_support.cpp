@@ -7,6 +7,9 @@
 #include <sstream>
 #include <unistd.h>
 
+using namespace omx::imaging;
+using namespace omx::report;
+
 namespace omx::test
 {
 

@@ -65,6 +65,7 @@ public:
 // Differences between two reports' design content (pages, objects,
 // values, variables), one line each; empty when equal. Pictures compare by
 // size and pixels.
-std::vector<std::string> reportDifferences(const TfrReport& a, const TfrReport& b);
+std::vector<std::string> reportDifferences(
+    const omx::report::TfrReport& a, const omx::report::TfrReport& b);
 
 } // namespace omx::test

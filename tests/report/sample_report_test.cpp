@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <memory>
 
+using namespace omx::report;
+
 namespace omx
 {
 namespace

@@ -7,6 +7,8 @@
 #include <set>
 #include <sys/stat.h>
 
+using namespace omx::report;
+
 namespace omx
 {
 namespace

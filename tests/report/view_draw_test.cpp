@@ -17,6 +17,9 @@
 #include <memory>
 
 using namespace omx;
+using namespace omx::gui;
+using namespace omx::imaging;
+using namespace omx::report;
 
 namespace
 {

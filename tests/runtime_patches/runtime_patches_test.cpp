@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace omx::gui;
+using namespace omx::patches;
+
 namespace omx
 {
 namespace
