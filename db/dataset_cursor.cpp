@@ -276,7 +276,10 @@ void DatasetCursor::loadKeysUpTo(std::size_t slots)
         params.push_back(Value::integer(m_keysReadTo));
     params.push_back(Value::integer(m_lastKeyAtOpen));
     params.push_back(Value::integer(static_cast<std::int64_t>(want - loaded)));
-    m_intKeys.reserve(want);
+    // Room for every key counted at once: growing the array step by step
+    // would copy (and touch) what was read again at each step; the room
+    // not yet filled is not touched.
+    m_intKeys.reserve(m_countedKeys);
     const std::vector<std::int64_t> keys
         = m_backend.integerColumn(loaded > 0 ? m_keyChunkSql : m_firstKeysSql, params, 0);
     m_intKeys.insert(m_intKeys.end(), keys.begin(), keys.end());
@@ -383,8 +386,7 @@ void DatasetCursor::resolveUpdateTarget(const std::string& sql)
 
 void DatasetCursor::setIdentityOrder()
 {
-    m_order.resize(m_slotCount);
-    std::iota(m_order.begin(), m_order.end(), 0u);
+    m_order.setIdentity(m_slotCount);
     invalidatePositions();
     invalidatePages();
 }
@@ -393,6 +395,10 @@ void DatasetCursor::setIdentityOrder()
 
 int DatasetCursor::positionOf(std::uint32_t slot)
 {
+    // A record still at its own number, as every record of a table just
+    // opened is, needs no map: the order holds each live slot once.
+    if (slot < m_order.size() && m_order[slot] == slot)
+        return static_cast<int>(slot);
     if (m_positionsKnownBelow < 0) {
         m_positions.assign(m_slotCount, -1);
         m_positionsKnownBelow = 0;
@@ -518,6 +524,8 @@ void DatasetCursor::fetchPage(int pageIndex, Page& page)
     const auto rows = static_cast<std::size_t>(last - first + 1);
     page.cells.assign(rows * m_fields.size(), Value());
     page.present.assign(rows, 0);
+    if (fetchPageWithKeys(first, last, page))
+        return;
     if (m_keysPending) {
         std::uint32_t highest = 0;
         for (int pos = first; pos <= last; ++pos)
@@ -549,6 +557,51 @@ void DatasetCursor::fetchPage(int pageIndex, Page& page)
         fetchIntRange(first, last, page, descending && held > 1);
     else
         fetchByKeys(first, last, page);
+}
+
+// A walk in key order over a table counted at open reaches records whose
+// rowids are unread: the rows bring their rowids along, so the table is
+// read once rather than once for the keys and once for the rows. The
+// statement takes the rowids the next key chunk would (above the last one
+// read, up to the highest at open), so the keyset is the same either way.
+bool DatasetCursor::fetchPageWithKeys(int first, int last, Page& page)
+{
+    if (!m_keysPending || m_rowId.empty() || std::size_t(first) != m_intKeys.size()
+        || std::uint32_t(last) >= m_countedKeys)
+        return false;
+    for (int pos = first; pos <= last; ++pos)
+        if (m_order[std::size_t(pos)] != std::uint32_t(pos) || m_pinned.count(std::uint32_t(pos)))
+            return false;
+    const bool firstChunk = m_intKeys.empty();
+    m_intKeys.reserve(m_countedKeys);
+    const std::string sql = "SELECT " + m_rowId + ", " + selectList() + " FROM " + m_tableSql
+        + " WHERE " + (firstChunk ? std::string() : m_rowId + " > ? AND ") + m_rowId
+        + " <= ? ORDER BY " + m_rowId + " LIMIT ?";
+    std::vector<Value> params;
+    if (!firstChunk)
+        params.push_back(Value::integer(m_keysReadTo));
+    params.push_back(Value::integer(m_lastKeyAtOpen));
+    const int wanted = last - first + 1;
+    params.push_back(Value::integer(wanted));
+    auto r = m_backend.execute(sql, params);
+    int offset = 0;
+    while (offset < wanted && r->next()) {
+        m_intKeys.push_back(r->value(0).asInteger());
+        storeRow(page, offset++, *r, 1);
+    }
+    if (offset > 0)
+        m_keysReadTo = m_intKeys.back();
+    if (offset < wanted) {
+        // Rows deleted since the count: the last records have none.
+        m_vanishedFrom = static_cast<std::uint32_t>(m_intKeys.size());
+        m_intKeys.resize(m_countedKeys, 0);
+    }
+    m_keysPending = m_intKeys.size() < m_countedKeys;
+    if (!m_keysPending) {
+        m_firstKeysSql.clear();
+        m_keyChunkSql.clear();
+    }
+    return true;
 }
 
 // The columns that identify a record, as the queries name them: the row id,
@@ -942,7 +995,7 @@ std::uint32_t DatasetCursor::insert(
             fresh = refetch(*key);
         m_rows.push_back(fresh ? std::move(*fresh) : written);
     }
-    m_order.insert(m_order.begin() + pos, slot);
+    m_order.insert(std::size_t(pos), slot);
     positionInserted(slot, pos);
     invalidatePagesFrom(pos);
     return slot;
@@ -970,7 +1023,7 @@ void DatasetCursor::remove(int pos)
     }
     if (m_connection.executeCommand("DELETE FROM " + table + " WHERE " + where, params) == 0)
         fail(kNotLocatedDelete);
-    m_order.erase(m_order.begin() + pos);
+    m_order.erase(std::size_t(pos));
     m_pinned.erase(slot);
     positionRemoved(slot, pos);
     invalidatePagesFrom(pos);
@@ -984,16 +1037,18 @@ void DatasetCursor::sort(const std::vector<std::pair<int, bool>>& keys)
     invalidatePages();
     invalidatePositions();
     if (keys.empty()) {
-        std::sort(m_order.begin(), m_order.end());
+        if (!m_order.isIdentity())
+            std::sort(m_order.slots().begin(), m_order.slots().end());
         return;
     }
     if (!m_keyset) {
         std::vector<std::vector<Value>> sortValues(m_slotCount);
-        for (std::uint32_t slot : m_order)
+        for (std::uint32_t slot : m_order.slots())
             for (const auto& [field, desc] : keys)
                 sortValues[slot].push_back(normalizeFromDatabase(
                     m_fields[std::size_t(field)].type, m_rows[slot][std::size_t(field)]));
-        std::stable_sort(m_order.begin(), m_order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        std::vector<std::uint32_t>& order = m_order.slots();
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
             for (std::size_t k = 0; k < keys.size(); ++k) {
                 const int c = Value::compare(sortValues[a][k], sortValues[b][k]);
                 if (c != 0)
@@ -1021,7 +1076,7 @@ void DatasetCursor::sort(const std::vector<std::pair<int, bool>>& keys)
     if (m_intKeyed) {
         std::vector<std::pair<std::int64_t, std::uint32_t>> index;
         index.reserve(m_order.size());
-        for (std::uint32_t slot : m_order)
+        for (std::uint32_t slot : m_order.slots())
             if (!unkeyed(slot))
                 index.emplace_back(m_intKeys[slot], slot);
         std::sort(index.begin(), index.end());
@@ -1036,7 +1091,7 @@ void DatasetCursor::sort(const std::vector<std::pair<int, bool>>& keys)
         }
     } else {
         std::map<std::vector<Value>, std::uint32_t, ValueRowLess> index;
-        for (std::uint32_t slot : m_order)
+        for (std::uint32_t slot : m_order.slots())
             if (!m_pinned.count(slot))
                 index.emplace(m_tupleKeys[slot], slot);
         while (r->next()) {
@@ -1049,10 +1104,10 @@ void DatasetCursor::sort(const std::vector<std::pair<int, bool>>& keys)
         }
     }
     // Records the database no longer lists, and those whose key is unknown, go last.
-    for (std::uint32_t slot : m_order)
+    for (std::uint32_t slot : m_order.slots())
         if (!placed[slot])
             order.push_back(slot);
-    m_order = std::move(order);
+    m_order.assign(std::move(order));
 }
 
 } // namespace omx::db

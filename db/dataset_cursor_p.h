@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,70 @@ class ConnectionBackend;
 // A read-only view of one record's values.
 using RowRef = RecordView;
 
+// The records' slots by position. The order of a table as opened, every
+// slot in turn, is kept as a count until something changes it, so that
+// opening a large table writes no slot number per record.
+class RecordOrder
+{
+public:
+    void setIdentity(std::size_t count)
+    {
+        m_identity = true;
+        m_count = count;
+        m_slots = {};
+    }
+    bool isIdentity() const { return m_identity; }
+    std::size_t size() const { return m_identity ? m_count : m_slots.size(); }
+    std::uint32_t operator[](std::size_t pos) const
+    {
+        return m_identity ? static_cast<std::uint32_t>(pos) : m_slots[pos];
+    }
+    std::uint32_t at(std::size_t pos) const
+    {
+        if (pos >= size())
+            throw std::out_of_range("record position out of range");
+        return (*this)[pos];
+    }
+    void insert(std::size_t pos, std::uint32_t slot)
+    {
+        if (m_identity && pos == m_count && slot == m_count) {
+            ++m_count;
+            return;
+        }
+        std::vector<std::uint32_t>& all = slots();
+        all.insert(all.begin() + std::ptrdiff_t(pos), slot);
+    }
+    void erase(std::size_t pos)
+    {
+        if (m_identity && pos + 1 == m_count) {
+            --m_count;
+            return;
+        }
+        std::vector<std::uint32_t>& all = slots();
+        all.erase(all.begin() + std::ptrdiff_t(pos));
+    }
+    // The slots written out, to be reordered or walked.
+    std::vector<std::uint32_t>& slots()
+    {
+        if (m_identity) {
+            m_slots.resize(m_count);
+            std::iota(m_slots.begin(), m_slots.end(), 0u);
+            m_identity = false;
+        }
+        return m_slots;
+    }
+    void assign(std::vector<std::uint32_t> slots)
+    {
+        m_slots = std::move(slots);
+        m_identity = false;
+    }
+
+private:
+    bool m_identity = true;
+    std::size_t m_count = 0;
+    std::vector<std::uint32_t> m_slots;
+};
+
 // Compares key tuples for maps.
 struct ValueRowLess {
     bool operator()(const std::vector<Value>& a, const std::vector<Value>& b) const;
@@ -33,7 +98,8 @@ struct ValueRowLess {
 //  - keyset: only each record's key is kept (an integer rowid or key, or a
 //    key tuple); rows are read by key in pages of kPageSize into a small
 //    cache of a few pages. A table with a rowid is counted when it opens
-//    and its rowids are read in rising chunks as the records are reached;
+//    and its rowids are read in rising chunks as the records are reached
+//    (a walk in key order reads them along with its pages' rows);
 //  - memory: every row of a result is held (results without a usable key,
 //    and every result through ODBC).
 // Records are "slots" (stable ids, never reused while the cursor lives);
@@ -131,6 +197,10 @@ private:
     std::vector<Value> identityValues(std::uint32_t slot, const std::vector<Value>& current) const;
     void storeRow(Page& page, int offset, Result& result, int skip);
     void fetchPage(int pageIndex, Page& page);
+    // Reads a page whose records come next in key order and whose keys are
+    // still unread: rows and keys with one statement. False when the page
+    // is not such a page.
+    bool fetchPageWithKeys(int first, int last, Page& page);
     // Reads a run of records whose integer keys rise (or fall) with one range query.
     void fetchIntRange(int first, int last, Page& page, bool descending);
     void fetchByKeys(int first, int last, Page& page);
@@ -194,7 +264,7 @@ private:
     // Memory storage.
     std::vector<std::vector<Value>> m_rows; // per slot
 
-    std::vector<std::uint32_t> m_order;
+    RecordOrder m_order;
     // Per slot, the record's position when last known; -1 gone. Positions
     // below m_positionsKnownBelow are right; the entries of records after an
     // insert or delete point may be stale and are checked against m_order

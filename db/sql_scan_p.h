@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/sql_scan.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,8 +11,8 @@ namespace omx::db
 {
 
 // A light reading of an SQL text, enough to tell whether a query reads plain
-// rows of one table: its words outside quotes and comments (upper-cased,
-// with their parenthesis depth and offsets) and top-level commas.
+// rows of one table: its words and numbers (upper-cased), quoted tokens (as
+// "\""), commas and semicolons, with their parenthesis depth and offsets.
 struct SqlWord {
     std::string word; // upper-cased; "," for a comma
     std::size_t offset = 0; // into the text

@@ -1,12 +1,20 @@
 // tqhost: the stand-in for the Tessary host. Loads a plug-in library, makes
 // the host's start-up calls and runs one publication script headless.
 // Usage and the script language: docs/tqhost.md.
+//
+// Built twice: tqhost links no Qt, so a headless run starts as fast as the
+// plug-in allows; tqhost-gui (OMBREXA_HOST_GUI) also shows the page window.
+// tqhost hands a run with --gui to tqhost-gui beside it.
 
+#if OMBREXA_HOST_GUI
 #include "host/gui_pages.h"
+#endif
 #include "host/host_core.h"
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -116,6 +124,23 @@ bool parseArguments(int argc, char** argv, Arguments& args)
     return true;
 }
 
+#if !OMBREXA_HOST_GUI
+// Runs the same command line in tqhost-gui; returns only when it cannot.
+int runGuiHost(const char* argv0, char** argv)
+{
+    const std::string gui = (programFolder(argv0) / "tqhost-gui").string();
+    std::vector<char*> args(argv, argv + 1);
+    args[0] = const_cast<char*>(gui.c_str());
+    for (char** a = argv + 1; *a; ++a)
+        args.push_back(*a);
+    args.push_back(nullptr);
+    std::cout.flush();
+    execv(gui.c_str(), args.data());
+    std::cerr << "tqhost: --gui needs " << gui << ": " << std::strerror(errno) << "\n";
+    return exitLoadError;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,6 +148,10 @@ int main(int argc, char** argv)
     Arguments args;
     if (!parseArguments(argc, argv, args))
         return exitSyntaxError;
+#if !OMBREXA_HOST_GUI
+    if (args.gui)
+        return runGuiHost(argv[0], argv);
+#endif
 
     std::ifstream file(args.script, std::ios::binary);
     if (!file) {
@@ -138,6 +167,7 @@ int main(int argc, char** argv)
         : (programFolder(argv[0]) / (args.design ? "Ombrexa.tqp" : "Ombrexa.tqr")).string();
     options.hostVersion = args.hostVersion;
     options.freshInstance = false;
+#if OMBREXA_HOST_GUI
     std::unique_ptr<GuiPages> pages;
     if (args.gui) {
         pages = std::make_unique<GuiPages>(argc, argv);
@@ -145,15 +175,20 @@ int main(int argc, char** argv)
             = [&pages](const std::vector<PageObject>& objects, const std::string& name,
                   std::string& answer) { return pages->objectWindow(objects, name, answer); };
     }
+#endif
     Host host(options);
     const int status = runScriptFile(host, text.str(), args.script, args.variables);
+#if OMBREXA_HOST_GUI
     if (pages && !args.screenshot.empty() && !pages->saveScreenshot(args.screenshot))
         std::cerr << "tqhost: cannot write the screenshot " << args.screenshot << "\n";
+#endif
     if (args.dumpVars && status != exitSyntaxError && status != exitLoadError)
         for (const auto& [name, value] : host.variables())
             std::cout << "[" << name << "]=" << value << "\n";
     std::cout.flush();
     host.unload();
+#if OMBREXA_HOST_GUI
     pages.reset();
+#endif
     return status;
 }

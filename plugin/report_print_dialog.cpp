@@ -1,11 +1,15 @@
 #include "plugin/report_print_dialog.h"
 
+#include "gui/print_cups.h"
 #include "report/printer.h"
 
 #include <QApplication>
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include <memory>
+
+using omx::gui::CupsPrinterSystem;
 using namespace omx::report;
 
 namespace omx::plugin
@@ -34,6 +38,7 @@ bool executeQtDialog(ReportPrintChoice& choice)
     printer.setFromTo(choice.fromPage, choice.toPage);
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     dialog.setMinMax(1, choice.pageCount > 0 ? choice.pageCount : 1);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, choice.pageCount > 0);
     dialog.setPrintRange(
         choice.pageRange ? QAbstractPrintDialog::PageRange : QAbstractPrintDialog::AllPages);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
@@ -64,6 +69,16 @@ bool ReportWindowsCanShow()
         return false;
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+void EnsureInstalledPrinters()
+{
+    static std::unique_ptr<CupsPrinterSystem> cups;
+    if (cups || !ReportWindowsCanShow())
+        return;
+    cups = std::make_unique<CupsPrinterSystem>();
+    SetInstalledPrinterSystem(cups.get());
+    ReportPrinter().SetPrinter(cups.get());
 }
 
 void SetReportPrintDialog(ReportPrintDialog* dialog)

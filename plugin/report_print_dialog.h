@@ -1,8 +1,9 @@
 #pragma once
 
-// The print dialog of a report run: it offers the pages of the prepared
-// report, a page range and the copies, and the printer to print on.
-// Scripts reach it through omxPrintReport with PrintDialog=Yes.
+// The print dialog of a report run and of a table listing: it offers the
+// printer to print on, the copies and, for a prepared report, its pages and
+// a page range. Scripts reach it through omxPrintReport and omxListPrint
+// with PrintDialog=Yes.
 //
 // With a display a real print dialog is shown. Headless (no QApplication,
 // as in tqhost without --gui, or Qt's offscreen platform) nobody could
@@ -17,7 +18,7 @@ namespace omx::plugin
 
 // What the dialog opens with and, once confirmed, what was chosen.
 struct ReportPrintChoice {
-    int pageCount = 0; // pages offered: 1 .. pageCount
+    int pageCount = 0; // pages offered: 1 .. pageCount; 0: not known, no range offered
     bool pageRange = false; // true: fromPage .. toPage; false: all pages
     int fromPage = 0;
     int toPage = 0;
@@ -39,6 +40,11 @@ public:
 // True when report windows (preview, progress, print dialog) can be shown
 // to a person: a QApplication on a real display platform.
 bool ReportWindowsCanShow();
+
+// Makes the installed printers (CUPS) the report printer's printers, once,
+// when windows can show; headless only the virtual printer is known (print
+// into files there).
+void EnsureInstalledPrinters();
 
 // Replaces the dialog (not owned; nullptr: the built-in behaviour above).
 void SetReportPrintDialog(ReportPrintDialog* dialog);

@@ -8,7 +8,6 @@
 #include "base/date_format.h"
 #include "base/number_format.h"
 #include "base/text.h"
-#include "gui/print_cups.h"
 #include "plugin/database/ado_table_form.h"
 #include "plugin/host_helpers.h"
 #include "plugin/prop_utils.h"
@@ -180,18 +179,6 @@ void ensureGuiApplication()
     new QGuiApplication(argc, argv);
 }
 
-// The installed printers, looked up at the first run with a display;
-// headless only the virtual printer is known (print into files there).
-void installPrinters()
-{
-    static std::unique_ptr<CupsPrinterSystem> cups;
-    if (cups || !ReportWindowsCanShow())
-        return;
-    cups = std::make_unique<CupsPrinterSystem>();
-    SetInstalledPrinterSystem(cups.get());
-    ReportPrinter().SetPrinter(cups.get());
-}
-
 void printWithDialog(TfrReport& report, const ReportRunOptions& o, int pageCount)
 {
     TfrPrinter& printer = ReportPrinter();
@@ -282,7 +269,7 @@ void TADOForm::RunReport(
     }
     try {
         ensureGuiApplication();
-        installPrinters();
+        EnsureInstalledPrinters();
         ReportRunHooks hooks(ReportWindowsCanShow(), withDatabase);
         struct EndRun {
             TADOForm& form;

@@ -4,6 +4,7 @@
 #include "plugin/database/ado_form_sql.h"
 
 #include "base/text.h"
+#include "db/sql_scan.h"
 
 #include <array>
 #include <cctype>
@@ -287,172 +288,71 @@ bool IsRowQuery(std::string_view sql)
 namespace
 {
 
-enum class TokenKind { End, Word, Quoted, Number, Predicate };
-
-struct SqlToken {
-    TokenKind kind = TokenKind::End;
-    std::string text;
-    bool dotFollows = false;
-};
-
-class SqlScanner
-{
-public:
-    explicit SqlScanner(std::string_view sql)
-        : m_sql(sql)
-    {
-    }
-
-    SqlToken next()
-    {
-        skipSeparatorsAndComments();
-        SqlToken t;
-        if (m_pos >= m_sql.size())
-            return t;
-        const char c = m_sql[m_pos];
-        if (!readQuoted(c, t)) {
-            if (std::isdigit(static_cast<unsigned char>(c)))
-                readRun(t, TokenKind::Number, [](char ch) {
-                    return std::isdigit(static_cast<unsigned char>(ch)) || ch == '.';
-                });
-            else if (c == '<' || c == '=' || c == '>')
-                readRun(t, TokenKind::Predicate,
-                    [](char ch) { return ch == '<' || ch == '=' || ch == '>'; });
-            else
-                readWord(t);
-        }
-        if (m_pos < m_sql.size() && m_sql[m_pos] == '.') {
-            t.dotFollows = true;
-            ++m_pos;
-        }
-        return t;
-    }
-
-private:
-    static bool isSeparator(char c)
-    {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '(' || c == ',';
-    }
-
-    void skipSeparatorsAndComments()
-    {
-        for (;;) {
-            while (m_pos < m_sql.size() && isSeparator(m_sql[m_pos]))
-                ++m_pos;
-            if (m_sql.substr(m_pos, 2) == "/*") {
-                const auto end = m_sql.find("*/", m_pos + 2);
-                m_pos = end == std::string_view::npos ? m_sql.size() : end + 2;
-            } else if (m_sql.substr(m_pos, 2) == "//") {
-                const auto end = m_sql.find('\n', m_pos);
-                m_pos = end == std::string_view::npos ? m_sql.size() : end + 1;
-            } else {
-                return;
-            }
-        }
-    }
-
-    // A token in quotes: brackets run to "]", other quotes to the next one
-    // that is not doubled. An unclosed quote is an ordinary character.
-    bool readQuoted(char open, SqlToken& t)
-    {
-        if (open != '"' && open != '\'' && open != '`' && open != '[')
-            return false;
-        const char close = open == '[' ? ']' : open;
-        std::string text;
-        for (std::size_t i = m_pos + 1; i < m_sql.size(); ++i) {
-            if (m_sql[i] != close) {
-                text += m_sql[i];
-                continue;
-            }
-            if (close != ']' && i + 1 < m_sql.size() && m_sql[i + 1] == close) {
-                text += close;
-                ++i;
-                continue;
-            }
-            t = { TokenKind::Quoted, text, false };
-            m_pos = i + 1;
-            return true;
-        }
-        return false;
-    }
-
-    template <class Pred> void readRun(SqlToken& t, TokenKind kind, Pred pred)
-    {
-        const std::size_t start = m_pos;
-        while (m_pos < m_sql.size() && pred(m_sql[m_pos]))
-            ++m_pos;
-        t = { kind, std::string(m_sql.substr(start, m_pos - start)), false };
-    }
-
-    void readWord(SqlToken& t)
-    {
-        const std::size_t start = m_pos++;
-        while (m_pos < m_sql.size() && !isSeparator(m_sql[m_pos]) && m_sql[m_pos] != '.')
-            ++m_pos;
-        t = { TokenKind::Word, std::string(m_sql.substr(start, m_pos - start)), false };
-    }
-
-    std::string_view m_sql;
-    std::size_t m_pos = 0;
-};
-
 // Words that open a section of a SELECT (the second word of GROUP BY,
 // ORDER BY and FOR UPDATE follows the first).
-bool isSectionKeyword(const std::string& word)
+bool isSectionKeyword(const db::SqlToken& t)
 {
     static constexpr std::array kWords
         = { "SELECT", "FROM", "WHERE", "GROUP", "HAVING", "UNION", "PLAN", "ORDER", "FOR" };
     for (const char* w : kWords)
-        if (sameText(word, w))
+        if (t.isWord(w))
             return true;
     return false;
 }
 
 // Words that are neither a table nor a value.
-bool isOtherKeyword(const std::string& word)
+bool isOtherKeyword(const db::SqlToken& t)
 {
     static constexpr std::array kWords = { "ASC", "ASCENDING", "DESC", "DESCENDING", "AND", "OR",
-        "LIKE", "IS", "NOT", "DISTINCT", "BY", "UPDATE", "*" };
+        "LIKE", "IS", "NOT", "DISTINCT", "BY", "UPDATE" };
     for (const char* w : kWords)
-        if (sameText(word, w))
+        if (t.isWord(w))
             return true;
     return false;
 }
 
-std::string withoutTrailingSemicolon(std::string text)
+// A word or a closed quoted name.
+bool isName(const db::SqlToken& t)
 {
-    if (!text.empty() && text.back() == ';')
-        text.pop_back();
-    return text;
+    return t.kind == db::SqlTokenKind::Word || (t.kind == db::SqlTokenKind::Quoted && t.closed);
+}
+
+// The name at `t` with the parts that follow it after a dot written
+// directly behind a part ("dbo.Orders", "[x].[y]").
+std::string qualifiedName(db::SqlLexer& lexer, db::SqlToken t)
+{
+    std::string name = t.text();
+    for (;;) {
+        db::SqlLexer ahead = lexer;
+        const db::SqlToken dot = ahead.next();
+        if (!dot.isSymbol('.') || dot.offset != t.end())
+            return name;
+        t = ahead.next();
+        lexer = ahead;
+        if (t.kind == db::SqlTokenKind::End)
+            return name;
+        name += "." + t.text();
+    }
 }
 
 } // namespace
 
 std::string GetTableNameFromSQL(std::string_view sql)
 {
-    SqlScanner scanner(sql);
-    SqlToken t;
+    // Authors' SQL may carry "//" line comments too.
+    db::SqlLexer lexer(sql, { .slashLineComments = true });
+    db::SqlToken t;
     do {
-        t = scanner.next();
-        if (t.kind == TokenKind::End)
+        t = lexer.next();
+        if (t.kind == db::SqlTokenKind::End)
             return {};
-    } while (!(t.kind == TokenKind::Word && sameText(t.text, "FROM")));
+    } while (!t.isWord("FROM"));
 
-    for (t = scanner.next(); t.kind != TokenKind::End; t = scanner.next()) {
-        if (t.kind == TokenKind::Word && isSectionKeyword(t.text))
+    for (t = lexer.next(); t.kind != db::SqlTokenKind::End; t = lexer.next()) {
+        if (isSectionKeyword(t))
             return {};
-        if (t.kind == TokenKind::Word && isOtherKeyword(t.text))
-            continue;
-        if (t.kind != TokenKind::Word && t.kind != TokenKind::Quoted)
-            continue;
-        std::string name = t.text;
-        while (t.dotFollows) {
-            t = scanner.next();
-            if (t.kind == TokenKind::End)
-                break;
-            name += "." + t.text;
-        }
-        return withoutTrailingSemicolon(name);
+        if (isName(t) && !isOtherKeyword(t))
+            return qualifiedName(lexer, t);
     }
     return {};
 }

@@ -17,6 +17,7 @@
 #include "db/connection.h"
 #include "db/database_error.h"
 #include "db/result.h"
+#include "db/sql_scan.h"
 
 #include <array>
 #include <cstdlib>
@@ -76,21 +77,14 @@ void runClickSubroutine(const std::string& name, bool& guard, const db::Dataset*
     runSubroutine(name);
 }
 
-// A ";" outside single and double quotes: the text would hold more than one
+// A ";" outside quotes and comments: the text would hold more than one
 // statement.
 bool holdsStatementSeparator(std::string_view sql)
 {
-    char quote = 0;
-    for (char c : sql) {
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '\'' || c == '"' || c == '[' || c == '`') {
-            quote = c == '[' ? ']' : c;
-        } else if (c == ';') {
+    db::SqlLexer lexer(sql);
+    for (db::SqlToken t = lexer.next(); t.kind != db::SqlTokenKind::End; t = lexer.next())
+        if (t.isSymbol(';'))
             return true;
-        }
-    }
     return false;
 }
 

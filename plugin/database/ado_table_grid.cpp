@@ -18,6 +18,7 @@
 #include "plugin/database/table_grid_window.h"
 #include "plugin/host_helpers.h"
 #include "plugin/prop_utils.h"
+#include "plugin/report_print_dialog.h"
 #include "plugin/ui.h"
 #include "report/printer.h"
 
@@ -549,6 +550,48 @@ std::string applyListOptions(TPrintReport& p, const std::string& options)
     return pdf.empty() ? pdf : ResolvePubPath(pdf);
 }
 
+// Where a listing goes: a printer or a PDF file, on its paper, so many times.
+struct ListOutput {
+    std::unique_ptr<PrintTarget> target;
+    PrintPaper paper;
+    int copies = 1;
+};
+
+// The current printer on its current paper.
+void toCurrentPrinter(TfrPrinter& printer, ListOutput& out)
+{
+    out.target = printer.CreatePrintTarget();
+    if (!out.target)
+        throw std::runtime_error("No printer is installed: name a PDF file with the option "
+                                 "PdfFile to print the listing into it.");
+    out.paper = PrintPaper {};
+    if (printer.PaperWidth > 0 && printer.PaperHeight > 0) {
+        out.paper = PrintPaper { printer.PaperSize, printer.PaperWidth, printer.PaperHeight, 0 };
+        if (printer.Orientation == poLandscape)
+            std::swap(out.paper.paperWidth, out.paper.paperHeight);
+    }
+}
+
+// The printer dialog: the printer chosen there becomes the current one (or
+// the listing goes into the PDF file chosen there), with its copies. The
+// listing's pages are not known before it prints, so no range is offered.
+bool askForPrinter(TfrPrinter& printer, ListOutput& out)
+{
+    ReportPrintChoice choice;
+    choice.printerIndex = printer.PrinterIndex;
+    if (!ExecuteReportPrintDialog(choice))
+        return false;
+    out.copies = std::max(1, choice.copies);
+    if (!choice.outputFile.empty()) {
+        out.target = std::make_unique<PdfPrintTarget>(choice.outputFile);
+        out.paper = PrintPaper {};
+    } else if (choice.printerIndex != printer.PrinterIndex) {
+        printer.SetPrinterIndex(choice.printerIndex);
+        toCurrentPrinter(printer, out);
+    }
+    return true;
+}
+
 } // namespace
 
 void TADOTableForm::ListPrint(const std::string& options)
@@ -560,30 +603,28 @@ void TADOTableForm::ListPrint(const std::string& options)
 
     if (!EnsureGuiApplication())
         throw std::runtime_error("Printing needs a graphical application.");
-    // A named PDF file takes the listing; otherwise the current printer.
+    // A named PDF file (A4) takes the listing; otherwise the current printer.
+    EnsureInstalledPrinters();
     TfrPrinter& printer = ReportPrinter();
-    std::unique_ptr<PrintTarget> target;
+    ListOutput out;
     if (!pdfFile.empty())
-        target = std::make_unique<PdfPrintTarget>(pdfFile);
+        out.target = std::make_unique<PdfPrintTarget>(pdfFile);
     else
-        target = printer.CreatePrintTarget();
-    if (!target)
-        throw std::runtime_error("No printer is installed: name a PDF file with the option "
-                                 "PdfFile to print the listing into it.");
-    p.Target = target.get();
-    // A printer prints on its current paper; a PDF file is A4.
-    p.Paper = PrintPaper {};
-    if (pdfFile.empty() && printer.PaperWidth > 0 && printer.PaperHeight > 0) {
-        p.Paper = PrintPaper { printer.PaperSize, printer.PaperWidth, printer.PaperHeight, 0 };
-        if (printer.Orientation == poLandscape)
-            std::swap(p.Paper.paperWidth, p.Paper.paperHeight);
-    }
-    p.Title = tableId();
-    // The printer dialog is only for a printer chosen here, and never
-    // when nobody may be asked.
-    p.OnPrintDialog = nullptr;
+        toCurrentPrinter(printer, out);
+    // The printer dialog is only for a printer chosen here, and never when
+    // nobody may be asked.
     if (!pdfFile.empty() || isHeadless())
         p.PrintDialog = false;
+    p.OnPrintDialog = [&] {
+        if (!askForPrinter(printer, out))
+            return false;
+        p.Target = out.target.get();
+        p.Paper = out.paper;
+        return true;
+    };
+    p.Target = out.target.get();
+    p.Paper = out.paper;
+    p.Title = tableId();
     p.FieldText = [this](const db::Field& f) {
         if (f.type() == db::FieldType::Memo)
             return FieldAsString(f);
@@ -597,10 +638,18 @@ void TADOTableForm::ListPrint(const std::string& options)
         {
             p.Target = nullptr;
             p.FieldText = nullptr;
+            p.OnPrintDialog = nullptr;
         }
     } detach { p };
     RecordWalk walk(*this);
-    p.Print();
+    if (!p.Print())
+        return;
+    // Further copies print as further jobs, without asking again.
+    p.PrintDialog = false;
+    for (int copy = 1; copy < out.copies; ++copy) {
+        p.SetDBGrid(&g.model());
+        p.Print();
+    }
 }
 
 void TADOTableForm::ListAddHeaderFooter(

@@ -163,9 +163,11 @@ TEST_F(Keyset, RowsDeletedElsewhereShowAsEmptyUntilRequery)
 {
     Dataset ds(*m_conn);
     ds.openTable("big");
-    // The first record read its page, and the keys of the next ones; the
-    // row deleted lies on a page not read yet.
+    // The first record read its page; the jump read the keys on the way to
+    // record 1000. The row deleted lies on a page not read yet.
     ASSERT_EQ(ds.fieldByName("n").asInteger(), 3);
+    ds.setRecNo(1000);
+    ASSERT_EQ(ds.fieldByName("n").asInteger(), 3000);
     Connection other(m_path);
     other.executeCommand("DELETE FROM big WHERE id = 300");
     ds.setRecNo(300);
@@ -220,6 +222,49 @@ TEST_F(Keyset, RowsChangedElsewhereBeforeTheirKeysAreRead)
     EXPECT_TRUE(n.isNull()) << "records without a row go last";
     ds.requery();
     EXPECT_EQ(ds.recordCount(), kRows - 1);
+}
+
+// A walk in key order reads each page's rows and rowids together; a jump
+// ahead reads the rowids on the way in a chunk. Either way the records are
+// those counted at open, in order, whatever is changed elsewhere between
+// the reads, and a record whose row is gone is never written through.
+TEST_F(Keyset, WalksAndJumpsMixedWithChangesElsewhere)
+{
+    Dataset ds(*m_conn);
+    ds.openTable("big");
+    Field& n = ds.fieldByName("n");
+    Connection other(m_path);
+    std::vector<std::int64_t> seen;
+    auto readTo = [&](int last) {
+        for (; !ds.eof() && ds.recNo() <= last; ds.next())
+            seen.push_back(n.isNull() ? 0 : n.asInteger());
+    };
+    ds.first();
+    readTo(300);
+    // Read already: stays as read. Not read yet: left out.
+    other.executeCommand("DELETE FROM big WHERE id IN (5, 1000, 2000)");
+    other.executeCommand("INSERT INTO big (n, label) VALUES (-1, 'added')");
+    ds.setRecNo(2400); // reads the rowids up to there in a chunk
+    readTo(2600);
+    other.executeCommand("DELETE FROM big WHERE id = 2900"); // beyond the rows read
+    readTo(kRows);
+    std::vector<std::int64_t> expected;
+    for (int id = 1; id <= kRows; ++id)
+        if (id != 1000 && id != 2000 && id != 2900)
+            expected.push_back(3 * id);
+    expected.insert(expected.end(), { 0, 0, 0 });
+    expected.erase(expected.begin() + 300, expected.begin() + 2399); // jumped over
+    ASSERT_EQ(seen.size(), expected.size());
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(ds.recordValues(999).at(1).asInteger(), 3 * 999);
+    EXPECT_EQ(ds.recordValues(1000).at(1).asInteger(), 3 * 1001);
+
+    ds.last();
+    ds.edit();
+    n.setValue(Value::integer(1));
+    EXPECT_THROW(ds.post(), DatabaseError);
+    ds.cancel();
+    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM big WHERE n = 1").asInteger(), 0);
 }
 
 // Appends, inserts and deletes against a plain model of the record order:

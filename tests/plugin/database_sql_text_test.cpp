@@ -165,6 +165,45 @@ TEST(GetTableNameFromSQL, FindsTheFirstTableAfterFrom)
         EXPECT_EQ(GetTableNameFromSQL(c.sql), c.table) << c.sql;
 }
 
+// Quotes, brackets and comments that hold other quotes or run to the end.
+TEST(GetTableNameFromSQL, QuotesAndCommentsHideWhatTheyHold)
+{
+    struct Case {
+        const char* sql;
+        const char* table;
+    };
+    const Case cases[] = {
+        { "SELECT \"it's\" FROM t", "t" },
+        { "SELECT '[x', \"]\" FROM t", "t" },
+        { "SELECT /* it's */ a FROM t", "t" },
+        { "SELECT * FROM t WHERE a = '/*'", "t" },
+        { "SELECT * FROM x.\"y\"\"z\"", "x.y\"z" },
+        { "SELECT * FROM dbo.[Order Details] od", "dbo.Order Details" },
+        { "SELECT * FROM [Sheet1$]", "Sheet1$" },
+        { "SELECT * FROM 'Sheet1$'", "Sheet1$" },
+        { "SELECT * FROM \xC3\x84pfel", "\xC3\x84pfel" },
+        { "SELECT * FROM #temp", "#temp" },
+        { "SELECT * FROM s . t", "s" },
+        { "select * from Orders where x in (select y from z)", "Orders" },
+        // Left open at the end.
+        { "SELECT * FROM t WHERE a = 'x", "t" },
+        { "SELECT * FROM t /* left open", "t" },
+        { "SELECT * FROM t // to the end", "t" },
+        { "SELECT * FROM t -- to the end", "t" },
+        // A quote left open holds the rest of the text.
+        { "SELECT 'x FROM t", "" },
+        { "SELECT * FROM [My Table", "" },
+        // Comments and punctuation end a word; brackets keep what they hold.
+        { "SELECT a -- FROM x\nFROM y", "y" },
+        { "SELECT * FROM t/*c*/", "t" },
+        { "SELECT * FROM (t)", "t" },
+        { "SELECT * FROM [t;]", "t;" },
+        { "SELECT * FROM t;;", "t" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetTableNameFromSQL(c.sql), c.table) << c.sql;
+}
+
 TEST(IsRowQuery, SelectsThatAreNotDefinitions)
 {
     EXPECT_TRUE(IsRowQuery("SELECT * FROM t"));

@@ -303,7 +303,8 @@ TEST_F(TableObject, DefaultsOfNewRecords)
     auto& db = openNew("Shop",
         "CREATE TABLE D (id INTEGER PRIMARY KEY, a INT DEFAULT 5,"
         " b VARCHAR(9) DEFAULT 'x;y', c DATE DEFAULT CURRENT_DATE,"
-        " d INT DEFAULT 7, e VARCHAR(30), f BOOLEAN DEFAULT 1);");
+        " d INT DEFAULT 7, e VARCHAR(30), f BOOLEAN DEFAULT 1,"
+        " g INT DEFAULT (2 /* ; */ + 3));");
     auto& t = openTable(db, "D");
     t.FieldProps("d", true)->defaultExpression = "\"\"";
     t.FieldProps("e", true)->defaultExpression = " %DATE% %TIME% ";
@@ -315,6 +316,7 @@ TEST_F(TableObject, DefaultsOfNewRecords)
     EXPECT_EQ(var("Shop.D.c"), FormatDateTime(fs.ShortDateFormat, Today(), fs));
     EXPECT_EQ(var("Shop.D.d"), "") << "two double quotes: no default at all";
     EXPECT_EQ(var("Shop.D.f"), "True");
+    EXPECT_EQ(var("Shop.D.g"), "5") << "a semicolon in a comment separates nothing";
     const std::string e = var("Shop.D.e");
     const std::string date = FormatDateTime(fs.ShortDateFormat, before, fs);
     EXPECT_EQ(e.substr(0, date.size() + 1), date + " ");

@@ -1,0 +1,203 @@
+// Printing a table as a listing: when the printer dialog is asked, and what
+// is taken from it (the printer, a PDF file instead, the copies).
+
+#include "table_fixture.h"
+
+#include "db/dataset.h"
+#include "gui/message_box.h"
+#include "gui/print_recording.h"
+#include "plugin/report_print_dialog.h"
+#include "report/printer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+using namespace omx::gui;
+using namespace omx::plugin;
+using namespace omx::report;
+
+namespace omx
+{
+namespace
+{
+
+// Two printers whose jobs are recorded, one recording per printer.
+class TwoPrinters : public PrinterSystem
+{
+public:
+    std::vector<std::string> printerNames() const override { return { "Laser", "Inkjet" }; }
+    int defaultPrinter() const override { return 0; }
+    std::vector<PrinterPaperEntry> papers(int) const override { return { { 9, "A4" } }; }
+    bool currentSettings(int, PrintPaper& paper, PrintDeviceMetrics& metrics) override
+    {
+        paper = PrintPaper {};
+        metrics = plainMetrics(paper, 72);
+        return true;
+    }
+    bool applySettings(int, const PrintPaper&) override { return true; }
+    std::unique_ptr<PrintTarget> createTarget(int printer) override
+    {
+        return std::make_unique<Forward>(jobs[printer]);
+    }
+
+    // The calls each printer received ("begin <title>", "page", "end").
+    std::map<int, RecordingPrintTarget> jobs;
+
+private:
+    class Forward : public PrintTarget
+    {
+    public:
+        explicit Forward(RecordingPrintTarget& to)
+            : m_to(to)
+        {
+        }
+        PrintDeviceMetrics metrics(const PrintPaper& p) const override { return m_to.metrics(p); }
+        void BeginJob(const std::string& t, const PrintPaper& p) override { m_to.BeginJob(t, p); }
+        void NewPage(const PrintPaper& p) override { m_to.NewPage(p); }
+        void EndJob() override { m_to.EndJob(); }
+        void AbortJob() override { m_to.AbortJob(); }
+        bool printing() const override { return m_to.printing(); }
+        Canvas& canvas() override { return m_to.canvas(); }
+        PrintPaper currentPaper() const override { return m_to.currentPaper(); }
+        PrintDeviceMetrics currentMetrics() const override { return m_to.currentMetrics(); }
+
+    private:
+        RecordingPrintTarget& m_to;
+    };
+};
+
+class FakeDialog : public ReportPrintDialog
+{
+public:
+    bool Execute(ReportPrintChoice& choice) override
+    {
+        opened.push_back(choice);
+        if (answer)
+            answer(choice);
+        return confirm;
+    }
+    std::vector<ReportPrintChoice> opened;
+    bool confirm = true;
+    std::function<void(ReportPrintChoice&)> answer;
+};
+
+class ListPrint : public test::TableTest
+{
+protected:
+    void SetUp() override
+    {
+        TableTest::SetUp();
+        setHeadless(false);
+        ReportPrinter().SetPrinter(&printers);
+        SetReportPrintDialog(&dialog);
+        auto& db = openNew("Shop",
+            "CREATE TABLE Items (id INTEGER PRIMARY KEY, name TEXT);"
+            "INSERT INTO Items (name) VALUES ('pen'), ('ink');");
+        items = &openTable(db, "Items");
+    }
+    void TearDown() override
+    {
+        SetReportPrintDialog(nullptr);
+        ReportPrinter().SetPrinter(nullptr);
+        setHeadless(false);
+        TableTest::TearDown();
+    }
+    // The jobs printer `i` received, each as "begin Items ... end".
+    int jobsOn(int i) const
+    {
+        const auto it = printers.jobs.find(i);
+        if (it == printers.jobs.end())
+            return 0;
+        return int(std::count(it->second.calls().begin(), it->second.calls().end(), "end"));
+    }
+
+    TwoPrinters printers;
+    FakeDialog dialog;
+    TADOTableForm* items = nullptr;
+};
+
+TEST_F(ListPrint, AsksForThePrinterOnlyWhenAPersonCanAnswerForAPrinter)
+{
+    const struct {
+        const char* options;
+        bool headless;
+        bool asked;
+    } cases[] = {
+        { "", false, true },
+        { "PrintDialog=Yes", false, true },
+        { "PrintDialog=No", false, false },
+        { "PrintDialog=Yes;PdfFile=list.pdf", false, false },
+        { "PrintDialog=Yes", true, false },
+    };
+    for (const auto& c : cases) {
+        dialog.opened.clear();
+        printers.jobs.clear();
+        std::filesystem::remove(m_dir / "list.pdf");
+        setHeadless(c.headless);
+        items->ListPrint(c.options);
+        EXPECT_EQ(lastError(), "") << c.options;
+        EXPECT_EQ(dialog.opened.size(), c.asked ? 1u : 0u) << c.options;
+        const bool toPdf = std::string(c.options).find("PdfFile") != std::string::npos;
+        EXPECT_EQ(std::filesystem::exists(m_dir / "list.pdf"), toPdf) << c.options;
+        EXPECT_EQ(jobsOn(0), toPdf ? 0 : 1) << c.options;
+    }
+}
+
+TEST_F(ListPrint, OpensOnTheCurrentPrinterWithoutAPageRange)
+{
+    ReportPrinter().SetPrinterIndex(1);
+    items->ListPrint("");
+    ASSERT_EQ(dialog.opened.size(), 1u);
+    EXPECT_EQ(dialog.opened[0].printerIndex, 1);
+    EXPECT_EQ(dialog.opened[0].pageCount, 0) << "a listing's pages are not known before it prints";
+    EXPECT_EQ(dialog.opened[0].copies, 1);
+    EXPECT_EQ(jobsOn(1), 1);
+}
+
+TEST_F(ListPrint, PrintsOnThePrinterAndCopiesChosen)
+{
+    dialog.answer = [](ReportPrintChoice& c) {
+        c.printerIndex = 1;
+        c.copies = 3;
+    };
+    items->ListPrint("");
+    EXPECT_EQ(lastError(), "");
+    EXPECT_EQ(jobsOn(0), 0);
+    EXPECT_EQ(jobsOn(1), 3);
+    EXPECT_EQ(dialog.opened.size(), 1u) << "asked once for all copies";
+    EXPECT_EQ(ReportPrinter().PrinterIndex, 1) << "the chosen printer stays the current one";
+    const auto& pages = printers.jobs[1].pages();
+    ASSERT_EQ(pages.size(), 3u);
+    for (const auto& page : pages) {
+        const bool hasInk = std::any_of(page.texts.begin(), page.texts.end(),
+            [](const RecordedText& t) { return t.text == "ink"; });
+        EXPECT_TRUE(hasInk) << "every copy holds every record";
+    }
+}
+
+TEST_F(ListPrint, PrintsIntoThePdfFileChosen)
+{
+    const std::string pdf = (m_dir / "chosen.pdf").string();
+    dialog.answer = [&](ReportPrintChoice& c) { c.outputFile = pdf; };
+    items->ListPrint("");
+    EXPECT_EQ(lastError(), "");
+    EXPECT_GT(std::filesystem::file_size(pdf), 0u);
+    EXPECT_EQ(jobsOn(0), 0);
+}
+
+TEST_F(ListPrint, CancellingTheDialogPrintsNothing)
+{
+    dialog.confirm = false;
+    items->Next();
+    items->ListPrint("");
+    EXPECT_EQ(lastError(), "");
+    EXPECT_EQ(jobsOn(0), 0);
+    EXPECT_EQ(items->dataset().recNo(), 2) << "the current record stays";
+}
+
+} // namespace
+} // namespace omx
