@@ -68,6 +68,20 @@ ReportRunHooks::~ReportRunHooks()
     SetReportErrorCallback({});
 }
 
+PreviewPdfFileScope::PreviewPdfFileScope(const std::string& fileName)
+{
+    if (ReportPreviewWindow* window = ReportPreview()) {
+        m_previous = window->PdfFile;
+        window->PdfFile = fileName;
+    }
+}
+
+PreviewPdfFileScope::~PreviewPdfFileScope()
+{
+    if (ReportPreviewWindow* window = ReportPreview())
+        window->PdfFile = m_previous;
+}
+
 void InstallReportServices()
 {
     InstallReportPrinter();

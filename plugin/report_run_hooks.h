@@ -6,6 +6,7 @@
 // before) and the preview and progress windows made for the run.
 
 #include <memory>
+#include <string>
 
 namespace omx::plugin
 {
@@ -23,6 +24,20 @@ public:
 private:
     struct Saved;
     std::unique_ptr<Saved> m_saved;
+};
+
+// Gives the installed preview window a PDF file its Print button may print
+// into, for as long as the object lives (nothing without a window).
+class PreviewPdfFileScope
+{
+public:
+    explicit PreviewPdfFileScope(const std::string& fileName);
+    ~PreviewPdfFileScope();
+    PreviewPdfFileScope(const PreviewPdfFileScope&) = delete;
+    PreviewPdfFileScope& operator=(const PreviewPdfFileScope&) = delete;
+
+private:
+    std::string m_previous;
 };
 
 } // namespace omx::plugin

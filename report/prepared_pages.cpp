@@ -6,6 +6,7 @@
 #include "imaging/image_view.h"
 #include "report/model.h"
 #include "report/page_builder.h"
+#include "report/preview_window.h"
 #include "report/report_file.h"
 #include "report/text_utils.h"
 
@@ -93,6 +94,10 @@ void TfrEMFPages::Add(TfrPage& page)
     if (engine.CurrentMasterReport && engine.CurrentMasterReport != engine.CurrentReport
         && engine.CurrentMasterReport->OnBeginPage)
         engine.CurrentMasterReport->OnBeginPage(engine.PageNo);
+    // A preview that shows pages while they are built takes the pages
+    // finished so far.
+    if (PreparedPageWatcher* watcher = PageWatcher(); watcher && Parent && !engine.CountingPass)
+        watcher->PageAdded(*Parent);
 }
 
 void TfrEMFPages::AddObject(int index, TfrView& view)

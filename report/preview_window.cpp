@@ -15,7 +15,21 @@ ReportPreviewWindow*& installed()
     return window;
 }
 
+PreparedPageWatcher*& installedWatcher()
+{
+    static PreparedPageWatcher* watcher = nullptr;
+    return watcher;
+}
+
 } // namespace
+
+bool ReportPreviewWindow::PrepareAndShow(TfrReport& report)
+{
+    if (!report.Prepare())
+        return false;
+    report.ShowPrepared();
+    return true;
+}
 
 ReportPreviewWindow* ReportPreview()
 {
@@ -25,6 +39,16 @@ ReportPreviewWindow* ReportPreview()
 void SetReportPreview(ReportPreviewWindow* window)
 {
     installed() = window;
+}
+
+PreparedPageWatcher* PageWatcher()
+{
+    return installedWatcher();
+}
+
+void SetPageWatcher(PreparedPageWatcher* watcher)
+{
+    installedWatcher() = watcher;
 }
 
 void TfrReport::ShowPrepared()
@@ -41,7 +65,9 @@ void TfrReport::ShowPrepared()
 
 void TfrReport::PrepareAndShow()
 {
-    const bool built = Prepare();
+    // An installed window may show the pages while they are built.
+    ReportPreviewWindow* preview = ReportPreview();
+    const bool built = preview ? preview->PrepareAndShow(*this) : Prepare();
     ReportEngine& engine = Engine();
     if (engine.ProcessingError) {
         ShowReportError(engine.ProcessingErrorText);
@@ -52,7 +78,8 @@ void TfrReport::PrepareAndShow()
         EMFPages->Clear();
         return;
     }
-    ShowPrepared();
+    if (!preview)
+        ShowPrepared();
 }
 
 } // namespace omx::report

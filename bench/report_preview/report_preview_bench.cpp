@@ -1,10 +1,10 @@
 // Times the report preview over the orders report of the report build
 // benchmark (100,000 orders, about 1,800 pages by default): the time until
-// the first page is on screen (the engine builds all pages before it hands
-// them over, so this is the build plus showing the first page), page turns
-// and zoom changes each with the repaint they cause, and the peak memory
-// after each stage. Pages out of sight keep no rebuilt objects: the number
-// of pages holding objects is printed after the turns.
+// the first page is on screen (the preview opens while the report is built,
+// once the first page of the final pass is finished), the whole build, page
+// turns and zoom changes each with the repaint they cause, and the peak
+// memory after each stage. Pages out of sight keep no rebuilt objects: the
+// number of pages holding objects is printed after the turns.
 //
 // Usage: report_preview_bench [records] (default 100000)
 
@@ -20,6 +20,7 @@
 #include "report/preview/preview_form.h"
 
 #include <QApplication>
+#include <QEvent>
 
 #include <algorithm>
 #include <chrono>
@@ -62,13 +63,50 @@ Stats stats(std::vector<double> v)
     return { v[v.size() / 2], v.back() };
 }
 
-// One command and the repaint of the page box it causes.
-template <typename Command> double timed(TPreviewForm& form, Command command)
+// Notes when the page box first painted a page while the report was built:
+// the paint event is handed on from here so that its end is timed too.
+class FirstPaint : public QObject
+{
+public:
+    explicit FirstPaint(TPreviewForm& form)
+        : m_form(form)
+    {
+        form.PBox->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || !m_form.LayoutValid || m_form.PageCount() == 0)
+            return false;
+        watched->removeEventFilter(this);
+        QCoreApplication::sendEvent(watched, event);
+        ms = ::ms(start);
+        pagesThen = m_form.PageCount();
+        return true;
+    }
+
+    Clock::time_point start;
+    double ms = 0;
+    int pagesThen = 0;
+
+private:
+    TPreviewForm& m_form;
+};
+
+// One command and the repaint of the page box it causes (the first frame);
+// `complete` receives the time until every page on screen is drawn, when
+// the first frame left some for the next ones.
+template <typename Command>
+double timed(TPreviewForm& form, Command command, double* complete = nullptr)
 {
     const auto start = Clock::now();
     command();
     form.PBox->repaint();
-    return ms(start);
+    const double first = ms(start);
+    while (form.PaintPending())
+        QApplication::processEvents();
+    if (complete)
+        *complete = ms(start);
+    return first;
 }
 
 void run(int records)
@@ -81,18 +119,19 @@ void run(int records)
 
     TPreviewForm form;
     form.resize(1280, 960);
+    FirstPaint firstPaint(form);
     auto start = Clock::now();
-    const bool ok = report.Prepare();
+    firstPaint.start = start;
+    const bool ok = form.BuildAndShow(report);
     const double build = ms(start);
-    form.ShowReport(report);
     form.setWindowState(Qt::WindowNoState);
     form.resize(1280, 960);
     QApplication::processEvents();
     form.PBox->repaint();
-    const double firstPage = ms(start);
     const int pages = form.PageCount();
-    std::printf("first page shown after %.0f ms (build %s %.0f ms, %d pages), peak %.1f MB\n",
-        firstPage, ok ? "ok" : "FAILED", build, pages, peakMb());
+    std::printf("first page shown after %.0f ms (page %d of %d built then); build %s %.0f ms, "
+                "%d pages; peak %.1f MB\n",
+        firstPaint.ms, firstPaint.pagesThen, pages, ok ? "ok" : "FAILED", build, pages, peakMb());
 
     std::vector<double> turns;
     for (int i = 0; i < 200; ++i)
@@ -112,12 +151,15 @@ void run(int records)
 
     std::vector<double> zooms;
     const int tags[] = { 200, 150, 100, 75, 50, 25, 10, 1, 2, 3 };
-    std::vector<std::vector<double>> perTag(std::size(tags));
+    std::vector<std::vector<double>> perTag(std::size(tags)), completeTag(std::size(tags));
     for (int round = 0; round < 5; ++round)
         for (std::size_t k = 0; k < std::size(tags); ++k) {
             int shown = 0;
-            zooms.push_back(timed(form, [&] { form.SelectZoom(tags[k]); }));
+            double complete = 0;
+            zooms.push_back(timed(
+                form, [&] { form.SelectZoom(tags[k]); }, &complete));
             perTag[k].push_back(zooms.back());
+            completeTag[k].push_back(complete);
             for (int i = 0; i < pages; ++i)
                 shown += form.Pages()->GetPage(i).Visible ? 1 : 0;
             if (round == 0)
@@ -128,8 +170,10 @@ void run(int records)
     std::printf("zoom: median %.2f ms, worst %.2f ms (%zu changes); peak %.1f MB\n", z.median,
         z.worst, zooms.size(), peakMb());
     for (std::size_t k = 0; k < std::size(tags); ++k)
-        std::printf("  zoom %s%d: median %.2f ms\n", tags[k] > 3 ? "" : "mode ", tags[k],
-            stats(perTag[k]).median);
+        std::printf("  zoom %s%d: median %.2f ms first frame, %.2f ms until every page on "
+                    "screen is drawn\n",
+            tags[k] > 3 ? "" : "mode ", tags[k], stats(perTag[k]).median,
+            stats(completeTag[k]).median);
     form.DisconnectReport();
 }
 

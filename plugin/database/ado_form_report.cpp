@@ -8,7 +8,6 @@
 #include "base/date_format.h"
 #include "base/number_format.h"
 #include "base/text.h"
-#include "gui/print_pdf.h"
 #include "plugin/database/ado_table_form.h"
 #include "plugin/host_helpers.h"
 #include "plugin/prop_utils.h"
@@ -17,23 +16,20 @@
 #include "report/data_source.h"
 #include "report/model.h"
 #include "report/prepared_pages.h"
+#include "report/preview/print_pdf_file.h"
 #include "report/printer.h"
 
 #include <QGuiApplication>
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace omx::gui;
 using namespace omx::report;
+using omx::preview::PrintPreparedToPdfFile;
 
 namespace omx::plugin
 {
@@ -96,6 +92,7 @@ ReportRunOptions readOptions(const std::string& options, bool preview)
     if (!ParseOptions(options))
         return o;
     std::string raw;
+    GetOption("PdfFile", o.pdfFile);
     if (preview) {
         if (GetOptionRaw("DisplayMode", raw))
             o.zoomGiven = zoomFromText(raw, o.zoom);
@@ -110,7 +107,6 @@ ReportRunOptions readOptions(const std::string& options, bool preview)
     o.copies = GetOptionRaw("Copies", raw) ? static_cast<int>(StrToIntDef(raw, 1)) : 1;
     if (o.copies <= 0)
         o.copies = 1;
-    GetOption("PdfFile", o.pdfFile);
     return o;
 }
 
@@ -165,49 +161,6 @@ std::optional<std::string> hostVariable(const std::string& name)
     return value;
 }
 
-// ---- output into a PDF file -------------------------------------------------------
-
-// Prints the prepared pages into `fileName`: the PDF is written under a
-// temporary name in the same folder and renamed into place once complete,
-// so a failed print never leaves a half-written file or destroys an older
-// one.
-void printToPdfFile(
-    TfrReport& report, const std::string& fileName, const std::string& pageList, int copies)
-{
-    namespace fs = std::filesystem;
-    const fs::path target(fileName);
-    fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        throw std::system_error(errno, std::generic_category(), "Cannot write " + fileName);
-    ::fchmod(fd, 0644);
-    ::close(fd);
-    const fs::path temp(pattern);
-    struct RemoveTemp {
-        const fs::path& path;
-        bool keep = false;
-        ~RemoveTemp()
-        {
-            std::error_code ignored;
-            if (!keep)
-                fs::remove(path, ignored);
-        }
-    } cleanup { temp };
-    {
-        PdfPrintTarget pdf(temp.string());
-        report.PrintPreparedTo(pdf, pageList, copies);
-    }
-    if (report.Cancelled)
-        throw std::runtime_error("Printing was cancelled; " + fileName + " was not written.");
-    if (fs::file_size(temp) == 0)
-        throw std::runtime_error("No page was printed; " + fileName + " was not written.");
-    fs::rename(temp, target);
-    cleanup.keep = true;
-}
-
 // ---- services the engine needs --------------------------------------------------
 
 // Text layout and drawing need the display library's application object.
@@ -243,7 +196,7 @@ void printWithDialog(TfrReport& report, const ReportRunOptions& o, int pageCount
         ? std::to_string(choice.fromPage) + "-" + std::to_string(choice.toPage)
         : std::string();
     if (!choice.outputFile.empty()) {
-        printToPdfFile(report, choice.outputFile, pageList, choice.copies);
+        PrintPreparedToPdfFile(report, choice.outputFile, pageList, choice.copies);
         return;
     }
     if (choice.printerIndex != oldPrinter) {
@@ -273,6 +226,14 @@ void runLoadedReport(TADOForm& form, TfrReport& report, const std::string& repor
     report.ModalPreview = true;
     report.InitialPage = o.initialPage;
     report.ShowProgress = withDatabase;
+    if (preview) {
+        // The preview shows the pages while they are built; a build that
+        // failed on an object says where and shows nothing, a cancelled one
+        // ends quietly. Print in the preview may print into the PdfFile.
+        PreviewPdfFileScope pdf(o.pdfFile.empty() ? std::string() : ResolvePubPath(o.pdfFile));
+        report.PrepareAndShow();
+        return;
+    }
     if (!report.Prepare()) {
         // A build that failed on an object says where; its pages would be
         // incomplete, so nothing is shown or printed. A cancelled build
@@ -282,12 +243,8 @@ void runLoadedReport(TADOForm& form, TfrReport& report, const std::string& repor
         return;
     }
     const int pageCount = report.EMFPages ? report.EMFPages->Count() : 0;
-    if (preview) {
-        report.ShowPrepared();
-        return;
-    }
     if (!o.pdfFile.empty()) {
-        printToPdfFile(report, ResolvePubPath(o.pdfFile),
+        PrintPreparedToPdfFile(report, ResolvePubPath(o.pdfFile),
             pageListWithoutDialog(o.startPage, o.endPage, pageCount), o.copies);
         return;
     }

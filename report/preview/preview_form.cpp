@@ -12,9 +12,13 @@
 #include "report/model.h"
 #include "report/prepared_pages.h"
 #include "report/preview/guarded.h"
+#include "report/preview/page_sketch.h"
 #include "report/preview/preview_glyphs_p.h"
+#include "report/preview/print_pdf_file.h"
 #include "report/printer.h"
+#include "report/progress_window.h"
 #include "report/text_utils.h"
+#include "report/view_draw.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -27,9 +31,11 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSizeGrip>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 
 using namespace omx::gui;
 using namespace omx::imaging;
@@ -108,6 +114,80 @@ PreviewPrintDialog*& installedDialog()
     static PreviewPrintDialog* dialog = nullptr;
     return dialog;
 }
+
+// Print is offered with an installed printer or a PDF file to print into.
+bool canPrint(const TPreviewForm& form)
+{
+    return !form.PdfFile.empty() || PreviewPrintDialogInstance().HasPrinters();
+}
+
+// Drawing a page uses the engine's working state: the current object, the
+// text layout's scratch, the object ids, the view services and the
+// printer's paper. While a build runs under the preview that state is the
+// build's, so it is saved before the preview draws and put back after, and
+// the build goes on as if nothing had been drawn. Outside a build it does
+// nothing.
+class BuildStateScope
+{
+public:
+    explicit BuildStateScope(bool building)
+        : m_active(building)
+    {
+        if (!m_active)
+            return;
+        ReportEngine& e = Engine();
+        m_view = e.CurrentView;
+        m_page = e.CurrentPage;
+        m_building = e.BuildingReport;
+        m_valueText = e.ValueText;
+        m_wrapLines = e.WrapLines;
+        m_layoutHeight = e.LayoutHeight;
+        m_nextObjectId = e.NextObjectId;
+        m_services = ViewServices();
+        ReportPaperPrinter& printer = e.printer();
+        m_paper = { printer.CurrentPaperSize(), printer.CurrentPaperWidth(),
+            printer.CurrentPaperHeight(), printer.CurrentOrientation() };
+        // Conditions are not evaluated against the build's current record.
+        SetViewServices(nullptr);
+    }
+    ~BuildStateScope()
+    {
+        if (!m_active)
+            return;
+        ReportEngine& e = Engine();
+        e.CurrentView = m_view;
+        e.CurrentPage = m_page;
+        e.BuildingReport = m_building;
+        e.ValueText = std::move(m_valueText);
+        e.WrapLines = std::move(m_wrapLines);
+        e.LayoutHeight = m_layoutHeight;
+        e.NextObjectId = m_nextObjectId;
+        SetViewServices(m_services);
+        ReportPaperPrinter& printer = e.printer();
+        const auto [size, width, height, orientation] = m_paper;
+        try {
+            if (!printer.IsEqualSize(size, width, height, orientation))
+                printer.SetPrinterPage(size, width, height, orientation);
+        } catch (...) {
+            // The printer took this paper before; a refusal now leaves the
+            // paper the preview applied, which the build does not read.
+        }
+    }
+    BuildStateScope(const BuildStateScope&) = delete;
+    BuildStateScope& operator=(const BuildStateScope&) = delete;
+
+private:
+    bool m_active;
+    TfrView* m_view = nullptr;
+    TfrPage* m_page = nullptr;
+    bool m_building = false;
+    std::string m_valueText;
+    StringList m_wrapLines;
+    int m_layoutHeight = 0;
+    int m_nextObjectId = 0;
+    ReportViewServices* m_services = nullptr;
+    std::tuple<int, int, int, int> m_paper;
+};
 
 } // namespace
 
@@ -298,7 +378,16 @@ void TPreviewForm::createMenu()
 
 int TPreviewForm::PageCount() const
 {
+    if (m_building)
+        return m_ready;
     return m_pages ? m_pages->Count() : 0;
+}
+
+TfrEMFPages* TPreviewForm::Pages() const
+{
+    if (m_building)
+        return m_report ? m_report->EMFPages.get() : nullptr;
+    return m_pages.get();
 }
 
 void TPreviewForm::ConnectReport(TfrReport& report)
@@ -310,6 +399,7 @@ void TPreviewForm::ConnectReport(TfrReport& report)
 
 void TPreviewForm::takePages()
 {
+    m_cache.clear();
     m_pages = std::move(m_report->EMFPages);
     m_report->EMFPages = std::make_unique<TfrEMFPages>(m_report);
 }
@@ -324,7 +414,16 @@ void TPreviewForm::DisconnectReport()
 void TPreviewForm::ShowReport(TfrReport& report)
 {
     ConnectReport(report);
-    PrintBtn->setEnabled(PreviewPrintDialogInstance().HasPrinters());
+    PrintBtn->setEnabled(canPrint(*this));
+    openWindow(report);
+    if (report.ModalPreview)
+        exec();
+    else
+        show();
+}
+
+void TPreviewForm::openWindow(TfrReport& report)
+{
     const auto [mode, zoom] = initialZoom(report.InitialZoom);
     LastZoomMode = mode;
     LastZoom = zoom;
@@ -340,10 +439,110 @@ void TPreviewForm::ShowReport(TfrReport& report)
     if (QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+bool TPreviewForm::BuildAndShow(TfrReport& report)
+{
+    m_pages.reset();
+    m_report = &report;
+    m_ready = 0;
+    m_opened = m_stopped = false;
+    if (report.ModalPreview)
+        setWindowModality(Qt::ApplicationModal);
+    bool built = false;
+    {
+        struct Watching {
+            TPreviewForm& form;
+            PreparedPageWatcher* previous = PageWatcher();
+            explicit Watching(TPreviewForm& f)
+                : form(f)
+            {
+                SetPageWatcher(&form);
+                form.m_building = true;
+            }
+            ~Watching()
+            {
+                form.m_building = false;
+                SetPageWatcher(previous);
+            }
+        } watching(*this);
+        built = report.Prepare();
+    }
+    if (!built || m_stopped || report.EMFPages->Count() == 0) {
+        // The pages stay with the report for the caller to drop.
+        hide();
+        m_pageRects.clear();
+        LayoutValid = false;
+        return built && !m_stopped;
+    }
+    takePages();
+    if (m_opened) {
+        // A reader still on the first page is taken to the report's initial
+        // page, which may not have been built when the window opened.
+        const int page = CurPage == 1 ? report.InitialPage : CurPage;
+        FormResize();
+        GoToPage(std::clamp(page, 1, PageCount()));
+    } else {
+        openWindow(report);
+    }
+    LastBtn->setEnabled(true);
+    PrintBtn->setEnabled(canPrint(*this));
     if (report.ModalPreview)
         exec();
     else
         show();
+    return true;
+}
+
+void TPreviewForm::PageAdded(TfrReport& report)
+{
+    if (!m_building || m_stopped || &report != m_report || !report.FinalPass)
+        return;
+    const int ready = report.EMFPages->Count() - 1;
+    if (ready <= m_ready)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_opened) {
+        m_opened = true;
+        m_ready = ready;
+        // From here the preview stands in for the progress window: its
+        // label shows how far the build is and closing it cancels the
+        // build. The progress window's result stays Cancel unless the build
+        // ends well, so that an error escaping the build ends it as a
+        // cancelled one.
+        if (ReportProgressWindow* progress = ReportProgress();
+            progress && report.ShowProgress && !report.OnProgress)
+            progress->Close(ReportProgressWindow::mrCancel);
+        PrintBtn->setEnabled(false);
+        LastBtn->setEnabled(false);
+        openWindow(report);
+        show();
+        // The window is exposed and page 1 painted before the build goes on.
+        QCoreApplication::processEvents();
+        PBox->repaint();
+        m_lastGrowth = now;
+        return;
+    }
+    // The finished pages join the layout, the label and the screen often
+    // enough to look alive and rarely enough not to slow the build down.
+    if (now - m_lastGrowth < GrowthInterval)
+        return;
+    m_lastGrowth = now;
+    m_ready = ready;
+    computeLayout();
+    updatePageLabel();
+    PBox->update();
+    QCoreApplication::processEvents();
+}
+
+void TPreviewForm::done(int result)
+{
+    if (m_building && m_report) {
+        m_stopped = true;
+        m_report->Terminated = true;
+        m_report->Cancelled = true;
+    }
+    QDialog::done(result);
 }
 
 void TPreviewForm::checkZoomItem()
@@ -361,6 +560,7 @@ void TPreviewForm::InitLayout()
         return;
     Zoom = LastZoom;
     ZoomMode = LastZoomMode;
+    m_cache.clear();
     checkZoomItem();
     CurPage = 1;
     updatePageLabel();
@@ -375,9 +575,10 @@ void TPreviewForm::InitLayout()
     QImage scratch(1, 1, QImage::Format_RGB32);
     QPainter painter(&scratch);
     Canvas canvas(painter);
+    BuildStateScope buildState(m_building);
     for (int i = 0; i < PageCount(); ++i) {
-        m_pages->GetPage(i).Visible = false;
-        m_pages->Draw(i, canvas, TRect {});
+        Pages()->GetPage(i).Visible = false;
+        Pages()->Draw(i, canvas, TRect {});
     }
     PBox->update();
 }
@@ -403,7 +604,8 @@ void TPreviewForm::computeLayout()
 {
     const int boxWidth = PBox->width(), boxHeight = PBox->height();
     const int count = PageCount();
-    const TfrPreparedPage& current = m_pages->GetPage(std::clamp(CurPage, 1, count) - 1);
+    TfrEMFPages& pages = *Pages();
+    const TfrPreparedPage& current = pages.GetPage(std::clamp(CurPage, 1, count) - 1);
     const double w0 = std::max(1, current.PrnInfo.Pgw), h0 = std::max(1, current.PrnInfo.Pgh);
     if (ZoomMode == kFitWidth)
         Zoom = (boxWidth - 20) / w0;
@@ -413,8 +615,8 @@ void TPreviewForm::computeLayout()
         Zoom = (boxWidth - 30) / (2 * w0);
     Zoom = std::max(Zoom, 0.01);
 
-    auto width = [&](int i) { return roundInt(m_pages->GetPage(i).PrnInfo.Pgw * Zoom); };
-    auto height = [&](int i) { return roundInt(m_pages->GetPage(i).PrnInfo.Pgh * Zoom); };
+    auto width = [&](int i) { return roundInt(pages.GetPage(i).PrnInfo.Pgw * Zoom); };
+    auto height = [&](int i) { return roundInt(pages.GetPage(i).PrnInfo.Pgh * Zoom); };
     int perRow = 1;
     if (ZoomMode == kFacingPages) {
         perRow = 2;
@@ -502,16 +704,18 @@ void TPreviewForm::horizontalScrolled(int position)
 
 void TPreviewForm::PaintPages(QPainter& painter, const QRect& region)
 {
+    m_paintPending = false;
     if (!LayoutValid)
         return;
     if (PageCount() == 0) {
         fillSolid(painter, PBox->rect(), clBtnFace);
         return;
     }
+    TfrEMFPages& pages = *Pages();
     const QRegion paintRegion(region);
     QRegion ground(region);
     for (int i = 0; i < PageCount(); ++i) {
-        TfrPreparedPage& page = m_pages->GetPage(i);
+        TfrPreparedPage& page = pages.GetPage(i);
         const QRect r = PageRect(i).translated(OffsetX, OffsetY);
         if (r.top() > 2000 || r.bottom() < 0)
             page.Visible = false;
@@ -525,30 +729,87 @@ void TPreviewForm::PaintPages(QPainter& painter, const QRect& region)
     fillSolid(painter, PBox->rect(), clGray);
     painter.restore();
 
+    m_cache.keepOnly(Zoom, [&](int i) {
+        return i < PageCount() && PageRect(i).translated(OffsetX, OffsetY).intersects(PBox->rect());
+    });
+    BuildStateScope buildState(m_building);
     Canvas canvas(painter);
+    std::vector<int> toDraw;
     for (int i = 0; i < PageCount(); ++i) {
-        TfrPreparedPage& page = m_pages->GetPage(i);
+        if (pages.GetPage(i).Visible)
+            toDraw.push_back(i);
+        else
+            pages.Draw(i, canvas, TRect {});
+    }
+    // The current page first; a paint draws pages not yet drawn at this
+    // zoom (at least one) until its time is up, shows the rest as blank
+    // paper and comes back for them at once, so that no frame takes long
+    // however many pages are on screen.
+    std::stable_partition(toDraw.begin(), toDraw.end(), [this](int i) { return i == CurPage - 1; });
+    const auto deadline = std::chrono::steady_clock::now() + PaintBudget;
+    bool pending = false;
+    int drawn = 0; // every paint draws at least one page
+    for (int i : toDraw) {
         const QRect r = PageRect(i).translated(OffsetX, OffsetY);
-        if (!page.Visible) {
-            m_pages->Draw(i, canvas, TRect {});
+        if (const QImage* image = m_cache.find(i, r.size())) {
+            painter.drawImage(r.topLeft(), *image);
             continue;
         }
-        fillSolid(painter, r, clWhite);
-        rectangleOutline(painter, r, clBlack);
-        if (page.Background && !page.Background->BadImage() && !page.Background->IsEmpty()) {
-            QRect target = r;
-            if (page.BackgroundMode == 0 || page.BackgroundMode == 1)
-                target = QRect(r.left() + roundInt(page.Margins[0] * Zoom),
-                    r.top() + roundInt(page.Margins[1] * Zoom),
-                    r.width() - roundInt((page.Margins[0] + page.Margins[2]) * Zoom),
-                    r.height() - roundInt((page.Margins[1] + page.Margins[3]) * Zoom));
-            StretchDraw(*page.Background, painter, target, 255, true);
+        // A page larger than the box is drawn where it shows, never kept.
+        if (r.width() * r.height() > PBox->width() * PBox->height() || !m_cache.fits(r.size())) {
+            paintPage(painter, i, r);
+            continue;
         }
-        painter.save();
-        painter.setClipRect(r);
-        m_pages->Draw(i, canvas, TRect { r.left(), r.top(), r.right() + 1, r.bottom() + 1 });
-        painter.restore();
+        if (drawn > 0 && i != CurPage - 1 && std::chrono::steady_clock::now() >= deadline) {
+            fillSolid(painter, r, clWhite);
+            rectangleOutline(painter, r, clBlack);
+            pending = true;
+            continue;
+        }
+        QImage image(r.size(), QImage::Format_RGB32);
+        QPainter imagePainter(&image);
+        paintPage(imagePainter, i, QRect(QPoint(0, 0), r.size()));
+        imagePainter.end();
+        painter.drawImage(r.topLeft(), image);
+        m_cache.add(i, std::move(image));
+        ++drawn;
     }
+    m_paintPending = pending;
+    if (pending && !m_paintScheduled) {
+        m_paintScheduled = true;
+        QTimer::singleShot(0, PBox, [this] {
+            m_paintScheduled = false;
+            if (PBox->isVisible())
+                PBox->update();
+            else
+                m_paintPending = false;
+        });
+    }
+}
+
+// One page in `r`: white paper with a black border, the background and the
+// objects.
+void TPreviewForm::paintPage(QPainter& painter, int index, const QRect& r)
+{
+    TfrEMFPages& pages = *Pages();
+    const TfrPreparedPage& page = pages.GetPage(index);
+    fillSolid(painter, r, clWhite);
+    rectangleOutline(painter, r, clBlack);
+    if (page.Background && !page.Background->BadImage() && !page.Background->IsEmpty()) {
+        QRect target = r;
+        if (page.BackgroundMode == 0 || page.BackgroundMode == 1)
+            target = QRect(r.left() + roundInt(page.Margins[0] * Zoom),
+                r.top() + roundInt(page.Margins[1] * Zoom),
+                r.width() - roundInt((page.Margins[0] + page.Margins[2]) * Zoom),
+                r.height() - roundInt((page.Margins[1] + page.Margins[3]) * Zoom));
+        StretchDraw(*page.Background, painter, target, 255, true);
+    }
+    painter.save();
+    painter.setClipRect(r);
+    Canvas canvas(painter);
+    DrawPreviewPage(
+        pages, index, canvas, painter, TRect { r.left(), r.top(), r.right() + 1, r.bottom() + 1 });
+    painter.restore();
 }
 
 // ---- commands ----------------------------------------------------------------
@@ -603,6 +864,9 @@ void TPreviewForm::FirstBtnClick()
 
 void TPreviewForm::LastBtnClick()
 {
+    // The last page is not known before the build has ended.
+    if (m_building)
+        return;
     GoToPage(PageCount());
 }
 
@@ -632,19 +896,19 @@ void TPreviewForm::ExitBtnClick()
 
 void TPreviewForm::PrintBtnClick()
 {
-    if (PageCount() == 0 || !m_report)
+    if (PageCount() == 0 || !m_report || m_building || !canPrint(*this))
         return;
     PreviewPrintDialog& dialog = PreviewPrintDialogInstance();
-    if (!dialog.HasPrinters())
-        return;
     PreviewPrintChoice choice;
     choice.PrinterIndex = ReportPrinter().PrinterIndex;
     choice.ToPage = PageCount();
+    choice.OutputFile = PdfFile;
     if (!dialog.Execute(this, PageCount(), choice))
         return;
+    const bool toFile = !choice.Target && !choice.OutputFile.empty();
     TfrPrinter& printer = ReportPrinter();
     const int oldIndex = printer.PrinterIndex;
-    if (!choice.Target && choice.PrinterIndex != oldIndex && m_report->Prepared) {
+    if (!choice.Target && !toFile && choice.PrinterIndex != oldIndex && m_report->Prepared) {
         if (!m_report->ChangePrinter(oldIndex, choice.PrinterIndex))
             return;
         m_pages.reset();
@@ -666,6 +930,8 @@ void TPreviewForm::PrintBtnClick()
     } takeBack { *this };
     if (choice.Target)
         m_report->PrintPreparedTo(*choice.Target, list, choice.Copies);
+    else if (toFile)
+        PrintPreparedToPdfFile(*m_report, choice.OutputFile, list, choice.Copies);
     else
         m_report->PrintPrepared(list, choice.Copies);
 }
@@ -829,7 +1095,21 @@ void PreviewFormWindow::ShowReport(TfrReport& report)
 {
     auto* form = new TPreviewForm;
     form->setAttribute(Qt::WA_DeleteOnClose);
+    form->PdfFile = PdfFile;
     form->ShowReport(report);
+}
+
+bool PreviewFormWindow::PrepareAndShow(TfrReport& report)
+{
+    auto form = std::make_unique<TPreviewForm>();
+    form->PdfFile = PdfFile;
+    const bool built = form->BuildAndShow(report);
+    // A modeless preview stays open and frees itself when closed.
+    if (built && !report.ModalPreview && form->isVisible()) {
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form.release();
+    }
+    return built;
 }
 
 namespace

@@ -9,11 +9,13 @@
 // Only the pages on screen keep their objects rebuilt: painting drops the
 // rebuilt objects of every page out of sight.
 
+#include "report/preview/page_image_cache.h"
 #include "report/preview_window.h"
 
 #include <QDialog>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,8 +56,12 @@ struct PreviewPrintChoice {
     int FromPage = 1;
     int ToPage = 1;
     int Copies = 1;
-    // A target of the dialog's own (a file); null: the chosen printer.
+    // A target of the dialog's own; null: the output file or the chosen
+    // printer.
     std::shared_ptr<gui::PrintTarget> Target;
+    // On opening, a PDF file the dialog offers to print into (empty: none);
+    // when confirmed, the PDF file chosen (empty: the chosen printer).
+    std::string OutputFile;
 };
 
 // The print dialog the preview's Print button runs; replaceable so that
@@ -64,7 +70,8 @@ class PreviewPrintDialog
 {
 public:
     virtual ~PreviewPrintDialog() = default;
-    // Whether the system has printers (Print is enabled only then).
+    // Whether the system has printers (without them Print is enabled only
+    // when the preview has a PDF file to print into).
     virtual bool HasPrinters() = 0;
     // Offers pages 1..pageCount; fills `choice` and returns true when the
     // user confirms.
@@ -98,7 +105,7 @@ private:
     bool m_afterDoubleClick = false;
 };
 
-class TPreviewForm : public QDialog
+class TPreviewForm : public QDialog, private report::PreparedPageWatcher
 {
 public:
     explicit TPreviewForm(QWidget* parent = nullptr);
@@ -107,6 +114,16 @@ public:
     // Takes the report's pages and shows them: modally when the report's
     // ModalPreview is set (returns after the window closed), else modeless.
     void ShowReport(report::TfrReport& report);
+    // Builds the report and shows its pages while they are built: the
+    // window opens as soon as the first page of the final pass is finished
+    // and takes each further page as it is finished (page count and label
+    // grow; Last and Print wait for the end of the build). Closing the
+    // window during the build stops it (Terminated and Cancelled). Returns
+    // what Prepare returned; after a failed or stopped build the window is
+    // hidden and the pages stay with the report. After a good build the
+    // window holds the pages as ShowReport leaves it (modal: closed again).
+    bool BuildAndShow(report::TfrReport& report);
+    bool Building() const { return m_building; }
     void ConnectReport(report::TfrReport& report);
     void DisconnectReport();
 
@@ -128,8 +145,9 @@ public:
     void PrintBtnClick();
     void GoToPage(int page);
 
+    // The pages shown: while a build runs, the pages finished so far.
     int PageCount() const;
-    report::TfrEMFPages* Pages() const { return m_pages.get(); }
+    report::TfrEMFPages* Pages() const;
     report::TfrReport* Report() const { return m_report; }
 
     int CurPage = 1;
@@ -155,6 +173,17 @@ public:
     QMenu* ProcMenu;
     // A menu of the panel that hosts the preview (TfrPreview), else null.
     QMenu* HostMenu = nullptr;
+    // A PDF file Print may print into besides the printers (empty: none).
+    std::string PdfFile;
+    // The time a paint may spend drawing pages not yet drawn at the current
+    // zoom (the current page is always drawn); the others follow in the
+    // next paints. PaintPending: such a paint is due.
+    std::chrono::milliseconds PaintBudget { 10 };
+    bool PaintPending() const { return m_paintPending; }
+    // While a build runs, how often the finished pages join the preview.
+    std::chrono::milliseconds GrowthInterval { 50 };
+
+    void done(int result) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -175,12 +204,24 @@ private:
     void popupZoomMenu(QPoint globalPos);
     void checkZoomItem();
     void takePages();
+    void openWindow(report::TfrReport& report);
+    void PageAdded(report::TfrReport& report) override;
+    void paintPage(QPainter& painter, int index, const QRect& r);
 
     report::TfrReport* m_report = nullptr;
     std::unique_ptr<report::TfrEMFPages> m_pages;
     std::vector<QRect> m_pageRects;
     QActionGroup* m_zoomGroup = nullptr;
     bool m_scrollingToPage = false;
+    // A build in progress under the preview (BuildAndShow).
+    bool m_building = false;
+    bool m_opened = false; // the window opened during the build
+    bool m_stopped = false; // closed during the build
+    int m_ready = 0; // pages finished so far
+    std::chrono::steady_clock::time_point m_lastGrowth;
+    PageImageCache m_cache;
+    bool m_paintPending = false;
+    bool m_paintScheduled = false;
 };
 
 // A panel that shows a report's preview inside an application's form.
@@ -213,6 +254,7 @@ class PreviewFormWindow : public report::ReportPreviewWindow
 {
 public:
     void ShowReport(report::TfrReport& report) override;
+    bool PrepareAndShow(report::TfrReport& report) override;
 };
 
 // Installs the preview window for the engine; RemoveReportPreviewWindow

@@ -12,6 +12,8 @@
 #include "report/model.h"
 #include "report/prepared_pages.h"
 #include "report/printer.h"
+#include "report/progress_window.h"
+#include "tests/report/pdf_pages.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -24,6 +26,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <unistd.h>
 
 using namespace omx;
 using namespace omx::gui;
@@ -38,7 +43,7 @@ namespace
 class TestReport
 {
 public:
-    explicit TestReport(int pages, bool wide = false)
+    explicit TestReport(int pages, bool wide = false, bool prepare = true)
     {
         rows.Name = "Rows";
         rows.RangeEnd = reCount;
@@ -71,6 +76,8 @@ public:
         memo->Lines = { "Page [PAGE#]" };
         memo->Font.size = 28;
         page.Objects.push_back(std::move(memo));
+        if (!prepare)
+            return;
         EXPECT_TRUE(report.Prepare());
         EXPECT_EQ(report.EMFPages->Count(), pages);
     }
@@ -124,8 +131,11 @@ public:
         c.ToPage = to;
         c.Copies = copies;
         c.Target = target;
-        if (choosePrinter >= 0)
+        offeredFile = c.OutputFile;
+        if (choosePrinter >= 0) {
             c.PrinterIndex = choosePrinter;
+            c.OutputFile.clear();
+        }
         return confirm;
     }
 
@@ -137,6 +147,7 @@ public:
     int choosePrinter = -1;
     int runs = 0;
     int offeredPages = 0;
+    std::string offeredFile;
 };
 
 } // namespace
@@ -576,4 +587,279 @@ TEST_F(PreviewFormTest, RendersAScreenshot)
     EXPECT_EQ(shot.pixel(page.topLeft() + QPoint(5, 5)), qRgb(255, 255, 255));
     if (const char* dir = std::getenv("OMX_PREVIEW_SHOT_DIR"))
         shot.save(QString::fromStdString(std::string(dir) + "/preview.png"));
+}
+
+// ---- pages shown while the report is built ------------------------------------
+
+namespace
+{
+
+// What the preview showed each time the final pass added a page (seen from
+// the report's OnBeginPage, which runs just before the preview takes the
+// page).
+struct BuildWatch {
+    struct Moment {
+        int added; // prepared pages once this one is added
+        bool visible;
+        int shown;
+        bool lastEnabled;
+        bool firstPageDrawn;
+    };
+    std::vector<Moment> moments;
+
+    void attach(
+        TfrReport& report, TPreviewForm& form, std::function<void(TPreviewForm&, int)> during = {})
+    {
+        report.OnBeginPage = [&report, &form, this, during](int) {
+            if (!report.FinalPass)
+                return;
+            TfrEMFPages* pages = form.Pages();
+            moments.push_back({ report.EMFPages->Count(), form.isVisible(), form.PageCount(),
+                form.LastBtn->isEnabled(),
+                pages && pages->Count() > 0 && pages->GetPage(0).Page != nullptr });
+            if (during)
+                during(form, report.EMFPages->Count());
+        };
+    }
+};
+
+std::vector<std::vector<std::uint8_t>> pageBytes(TfrEMFPages& pages)
+{
+    std::vector<std::vector<std::uint8_t>> out;
+    for (int i = 0; i < pages.Count(); ++i) {
+        const auto& data = pages.GetPage(i).Stream.data();
+        out.emplace_back(data.begin(), data.end());
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(PreviewFormTest, ShowsTheFirstPageWhileTheRestIsBuilt)
+{
+    TestReport r(12, false, false);
+    TPreviewForm form;
+    form.GrowthInterval = std::chrono::milliseconds(0);
+    BuildWatch watch;
+    watch.attach(r.report, form, [](TPreviewForm& f, int added) {
+        if (added == 6) {
+            // Turning stays within the finished pages; Last waits.
+            f.NextBtnClick();
+            f.NextBtnClick();
+            f.LastBtnClick();
+        }
+    });
+    EXPECT_TRUE(form.BuildAndShow(r.report));
+
+    ASSERT_EQ(watch.moments.size(), 12u);
+    // Page 2 of the final pass starts: page 1 is finished and not yet shown.
+    EXPECT_FALSE(watch.moments[1].visible);
+    // Page 3 starts: page 1 was shown (and drawn) as soon as page 2 began.
+    EXPECT_TRUE(watch.moments[2].visible);
+    EXPECT_EQ(watch.moments[2].shown, 1);
+    EXPECT_TRUE(watch.moments[2].firstPageDrawn);
+    EXPECT_FALSE(watch.moments[2].lastEnabled);
+    // The count grows with the build and never runs ahead of it.
+    for (const auto& m : watch.moments)
+        EXPECT_LT(m.shown, m.added);
+    EXPECT_GT(watch.moments.back().shown, 1);
+
+    // Once built the preview holds every page, where the reader left it.
+    EXPECT_FALSE(form.Building());
+    EXPECT_EQ(form.PageCount(), 12);
+    EXPECT_EQ(r.report.EMFPages->Count(), 0);
+    EXPECT_EQ(form.CurPage, 3);
+    EXPECT_EQ(pageLabel(form), "Page 3/12");
+    EXPECT_TRUE(form.LastBtn->isEnabled());
+    form.LastBtnClick();
+    EXPECT_EQ(pageLabel(form), "Page 12/12");
+}
+
+TEST_F(PreviewFormTest, ClosingTheWindowDuringTheBuildStopsIt)
+{
+    // The close box, Esc and the Close button all end the build.
+    const std::function<void(TPreviewForm&)> closers[] = {
+        [](TPreviewForm& f) { f.close(); },
+        [](TPreviewForm& f) { key(f, Qt::Key_Escape); },
+        [](TPreviewForm& f) { f.ExitBtnClick(); },
+    };
+    for (bool modal : { false, true })
+        for (const auto& closeIt : closers) {
+            TestReport r(30, false, false);
+            r.report.ModalPreview = modal;
+            TPreviewForm form;
+            BuildWatch watch;
+            watch.attach(r.report, form, [&](TPreviewForm& f, int added) {
+                if (added == 5)
+                    closeIt(f);
+            });
+            EXPECT_FALSE(form.BuildAndShow(r.report));
+            EXPECT_TRUE(r.report.Cancelled);
+            EXPECT_FALSE(form.isVisible());
+            EXPECT_EQ(form.PageCount(), 0);
+            // The build stopped at once; its pages stay with the report.
+            EXPECT_LE(r.report.EMFPages->Count(), 6);
+            EXPECT_EQ(watch.moments.size(), 5u);
+        }
+}
+
+TEST_F(PreviewFormTest, PaintingDuringTheBuildLeavesThePagesAsTheyWouldBe)
+{
+    TestReport plain(8);
+    const auto expected = pageBytes(*plain.report.EMFPages);
+
+    TestReport r(8, false, false);
+    TPreviewForm form;
+    BuildWatch watch;
+    watch.attach(r.report, form, [](TPreviewForm& f, int added) {
+        // Each zoom draws the finished pages again while the build goes on.
+        f.SelectZoom(added % 2 ? 25 : 150);
+        f.PBox->repaint();
+        if (f.isVisible()) {
+            EXPECT_TRUE(f.Pages()->GetPage(f.CurPage - 1).Page) << "page " << f.CurPage;
+        }
+    });
+    ASSERT_TRUE(form.BuildAndShow(r.report));
+    EXPECT_EQ(pageBytes(*form.Pages()), expected);
+}
+
+namespace
+{
+
+// Runs a pass at once and remembers how the engine closed it.
+class FakeProgress : public ReportProgressWindow
+{
+public:
+    int ShowProgressForm(TfrReport&, std::function<void()> work) override
+    {
+        result = 0;
+        work();
+        return result;
+    }
+    void SetPrompt(const std::string&) override { }
+    void SetProgressText(const std::string&) override { }
+    void Close(int modalResult) override
+    {
+        result = modalResult;
+        closes.push_back(modalResult);
+    }
+    int result = 0;
+    std::vector<int> closes;
+};
+
+} // namespace
+
+TEST_F(PreviewFormTest, ThePreviewStandsInForTheProgressWindow)
+{
+    FakeProgress progress;
+    SetReportProgress(&progress);
+    TestReport r(6, false, false);
+    r.report.ShowProgress = true;
+    TPreviewForm form;
+    EXPECT_TRUE(form.BuildAndShow(r.report));
+    // Closed as cancelled when the preview opened, then OK at the end.
+    EXPECT_EQ(progress.closes,
+        (std::vector<int> { ReportProgressWindow::mrCancel, ReportProgressWindow::mrOk }));
+    EXPECT_EQ(form.PageCount(), 6);
+    SetReportProgress(nullptr);
+}
+
+TEST_F(PreviewFormTest, AOnePageReportOpensWhenBuilt)
+{
+    TestReport r(1, false, false);
+    TPreviewForm form;
+    EXPECT_TRUE(form.BuildAndShow(r.report));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(pageLabel(form), "Page 1/1");
+}
+
+TEST_F(PreviewFormTest, InstalledWindowBuildsAndShowsForPrepareAndShow)
+{
+    InstallReportPreviewWindow();
+    TestReport r(3, false, false);
+    r.report.PrepareAndShow();
+    TPreviewForm* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = dynamic_cast<TPreviewForm*>(w); f && f->isVisible())
+            shown = f;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->PageCount(), 3);
+    EXPECT_TRUE(shown->testAttribute(Qt::WA_DeleteOnClose));
+    shown->ExitBtnClick();
+    RemoveReportPreviewWindow();
+}
+
+// ---- printing into the PDF file of the run ------------------------------------------
+
+TEST_F(PreviewFormTest, APdfFileEnablesPrintAndReceivesThePages)
+{
+    const std::filesystem::path dir
+        = std::filesystem::temp_directory_path() / ("omx_preview_pdf_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "out.pdf").string();
+    FakePrintDialog dialog;
+    dialog.printers = false;
+    SetPreviewPrintDialog(&dialog);
+    TestReport r(5);
+    TPreviewForm form;
+    form.PdfFile = file;
+    show(form, r.report);
+    EXPECT_TRUE(form.PrintBtn->isEnabled());
+
+    // Pages 2 to 4, two copies each.
+    dialog.range = true;
+    dialog.from = 2;
+    dialog.to = 4;
+    dialog.copies = 2;
+    form.PrintBtnClick();
+    EXPECT_EQ(dialog.offeredFile, file);
+    EXPECT_EQ(test::pdfPageCount(file), 6);
+    EXPECT_EQ(form.PageCount(), 5);
+
+    // Cancelled in the dialog: the file stays as it was.
+    dialog.confirm = false;
+    dialog.range = false;
+    form.PrintBtnClick();
+    EXPECT_EQ(test::pdfPageCount(file), 6);
+    // A range beyond the pages prints nothing and keeps the older file.
+    dialog.confirm = true;
+    dialog.range = true;
+    dialog.from = dialog.to = 9;
+    dialog.copies = 1;
+    EXPECT_THROW(form.PrintBtnClick(), std::runtime_error);
+    EXPECT_EQ(test::pdfPageCount(file), 6);
+    EXPECT_EQ(form.PageCount(), 5);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(PreviewFormTest, AnErrorDuringTheBuildClosesThePreviewAndIsShown)
+{
+    InstallReportPreviewWindow();
+    std::vector<std::string> shownErrors;
+    SetReportErrorHandler([&](const std::string& text) { shownErrors.push_back(text); });
+    TestReport r(20, false, false);
+    // The text of the objects on page 6 of the final pass cannot be made.
+    r.report.Pages->GetPage(0).Objects.back()->Lines = { "Page [PAGE#] [Boom]" };
+    r.report.OnGetValue = [&](const std::string& name, Variant&) {
+        if (name == "Boom" && r.report.FinalPass && r.report.EMFPages->Count() >= 6)
+            throw std::runtime_error("no value");
+    };
+    bool opened = false;
+    r.report.OnBeginPage = [&](int) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = dynamic_cast<TPreviewForm*>(w); f && f->isVisible())
+                opened = true;
+    };
+    r.report.PrepareAndShow();
+    EXPECT_TRUE(opened); // the preview showed the first pages meanwhile
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* f = dynamic_cast<TPreviewForm*>(w)) {
+            EXPECT_FALSE(f->isVisible());
+        }
+    }
+    ASSERT_EQ(shownErrors.size(), 1u);
+    EXPECT_NE(shownErrors[0].find("An error occured during processing."), std::string::npos);
+    EXPECT_EQ(r.report.EMFPages->Count(), 0);
+    SetReportErrorHandler({});
+    RemoveReportPreviewWindow();
 }

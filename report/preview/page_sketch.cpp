@@ -1,0 +1,143 @@
+#include "report/preview/page_sketch.h"
+
+#include "base/color.h"
+#include "base/rounding.h"
+#include "gui/canvas.h"
+#include "report/memo_layout.h"
+#include "report/model.h"
+#include "report/prepared_pages.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+using namespace omx::gui;
+using namespace omx::report;
+
+namespace omx::preview
+{
+
+namespace
+{
+
+int rnd(double v)
+{
+    return static_cast<int>(Round(v));
+}
+
+bool hasText(const StringList& lines)
+{
+    return std::any_of(lines.begin(), lines.end(),
+        [](const std::string& l) { return l.find_first_not_of(" \x01") != std::string::npos; });
+}
+
+// Glyphs a few pixels high leave about a sixth of their line's box inked;
+// the bar covers the middle half of the glyphs' pixel height (where the
+// lower-case letters are) with the text's colour at a matching strength,
+// antialiased, so a line of one-pixel glyphs gets a faint half-pixel bar.
+constexpr double kBarTop = 0.35, kBarHeight = 0.5;
+constexpr int kBarAlpha = 85;
+
+} // namespace
+
+bool SketchesText(int pointSize, double scale)
+{
+    return pointSize * 96.0 / 72.0 * scale < kSketchTextPixels;
+}
+
+void SketchTextObject(TfrMemoView& v, Canvas& canvas, QPainter& painter)
+{
+    v.SetCanvas(&canvas);
+    v.CountMode = false;
+    v.PreparedLines = v.Lines;
+    if (!v.PreparedLines.empty() && v.PreparedLines.back() == "\x01")
+        v.PreparedLines.pop_back();
+    // Line widths as the text layout measures them, at scale 1.
+    if (hasText(v.PreparedLines) && !IsWrapped(v.PreparedLines)) {
+        const double sx = v.ScaleX, sy = v.ScaleY;
+        v.ScaleX = v.ScaleY = 1.0;
+        v.CalcDrawRect();
+        v.ScaleX = sx;
+        v.ScaleY = sy;
+        v.RestoreCoords();
+        v.WrapText();
+        v.PreparedLines = Engine().WrapLines;
+    }
+    v.CalcDrawRect();
+    v.DrawBackground();
+    v.DrawFrame();
+    const int lines = int(v.PreparedLines.size());
+    if (lines > 0 && hasText(v.PreparedLines)) {
+        const TRect& box = v.DrawRect;
+        const double step = v.Font.size * 96.0 / 72.0 * v.ScaleY;
+        // The glyphs are drawn at a whole pixel size, at least one pixel.
+        const double glyphHeight = std::max(1, rnd(step));
+        double y = v.Top + v.InsetY;
+        const int vertical = v.Alignment & 0x18;
+        if (vertical == 8)
+            y = box.Top + box.height() / 2.0 - lines * step / 2;
+        else if (vertical == 16)
+            y = box.Bottom - lines * step - step * 0.35 - v.InsetY;
+        const Color rgb = ColorToRGB(v.Font.color);
+        const QColor ink(int(redOf(rgb)), int(greenOf(rgb)), int(blueOf(rgb)), kBarAlpha);
+        const QRectF clip(box.Left, box.Top, box.width(), box.height());
+        // The bars are antialiased so that their fractions of a pixel show.
+        const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (const std::string& raw : v.PreparedLines) {
+            const WrappedLine line = DecodeWrappedLine(raw);
+            const int w = std::min(rnd(line.width * v.ScaleX), box.width() - 2 * v.InsetX);
+            if (w > 0 && line.text.find_first_not_of(' ') != std::string::npos) {
+                int x = v.Left + v.InsetX;
+                if ((v.Alignment & 7) == 1)
+                    x = v.Left + v.Width - v.InsetX - w - 1;
+                else if ((v.Alignment & 7) == 2)
+                    x = v.Left + v.InsetX + (v.Width - 2 * v.InsetX - w) / 2;
+                const QRectF bar = QRectF(x, y + glyphHeight * kBarTop, w, glyphHeight * kBarHeight)
+                                       .intersected(clip);
+                if (!bar.isEmpty())
+                    painter.fillRect(bar, ink);
+            }
+            y += step;
+        }
+        painter.setRenderHint(QPainter::Antialiasing, antialiased);
+    }
+    v.RestoreCoords();
+}
+
+void DrawPreviewPage(
+    TfrEMFPages& pages, int index, Canvas& canvas, QPainter& painter, const TRect& rect)
+{
+    TfrPreparedPage& p = pages.GetPage(index);
+    const double ky = p.PrnInfo.Pgh > 0 ? double(rect.height()) / p.PrnInfo.Pgh : 1.0;
+    if (!p.Visible) {
+        pages.Draw(index, canvas, rect);
+        return;
+    }
+    if (!p.Page)
+        pages.RebuildPage(index);
+    bool sketch = false;
+    for (const auto& view : p.Page->Objects)
+        if (auto* memo = dynamic_cast<TfrMemoView*>(view.get()))
+            sketch = sketch || SketchesText(memo->Font.size, ky);
+    if (!sketch) {
+        pages.Draw(index, canvas, rect);
+        return;
+    }
+    Engine().BuildingReport = true;
+    const double kx = p.PrnInfo.Pgw > 0 ? double(rect.width()) / p.PrnInfo.Pgw : 1.0;
+    for (auto& view : p.Page->Objects) {
+        view->ScaleX = kx;
+        view->ScaleY = ky;
+        view->OffsetX = rect.Left;
+        view->OffsetY = rect.Top;
+        view->Printing = false;
+        auto* memo = dynamic_cast<TfrMemoView*>(view.get());
+        if (memo && SketchesText(memo->Font.size, ky))
+            SketchTextObject(*memo, canvas, painter);
+        else
+            view->Draw(canvas);
+    }
+}
+
+} // namespace omx::preview
