@@ -627,7 +627,8 @@ std::vector<std::vector<std::uint8_t>> pageBytes(TfrEMFPages& pages)
 {
     std::vector<std::vector<std::uint8_t>> out;
     for (int i = 0; i < pages.Count(); ++i) {
-        const auto& data = pages.GetPage(i).Stream.data();
+        const MemoryStream stream = pages.PageStream(i);
+        const auto& data = stream.data();
         out.emplace_back(data.begin(), data.end());
     }
     return out;
