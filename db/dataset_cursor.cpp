@@ -17,6 +17,8 @@ namespace
 
 constexpr int kBatch = 64; // keys per IN list when a page is read by keys
 constexpr std::size_t kFirstKeys = 1024; // rowids read by the first chunk of a table
+// A page this far past the keys read so far has its keys read from the end.
+constexpr std::size_t kTailGap = 8192;
 
 const char* const kNotLocatedUpdate
     = "Row cannot be located for updating. Some values may have been changed since it was "
@@ -265,16 +267,17 @@ void DatasetCursor::countKeys(const std::string& quotedTable)
 void DatasetCursor::loadKeysUpTo(std::size_t slots)
 {
     const std::size_t loaded = m_intKeys.size();
-    if (!m_keysPending || slots <= loaded)
+    const std::size_t front = tailFrom();
+    if (!m_keysPending || slots <= loaded || loaded >= front)
         return;
     // Chunks double as the records are walked, so a walk reads each key once
-    // in a few statements.
+    // in a few statements; they stop where the part read from the end starts.
     const std::size_t want
-        = std::min<std::size_t>(m_countedKeys, std::max({ slots, 2 * loaded, kFirstKeys }));
+        = std::min<std::size_t>(front, std::max({ slots, 2 * loaded, kFirstKeys }));
     std::vector<Value> params;
     if (loaded > 0)
         params.push_back(Value::integer(m_keysReadTo));
-    params.push_back(Value::integer(m_lastKeyAtOpen));
+    params.push_back(Value::integer(frontKeyBound()));
     params.push_back(Value::integer(static_cast<std::int64_t>(want - loaded)));
     // Room for every key counted at once: growing the array step by step
     // would copy (and touch) what was read again at each step; the room
@@ -283,17 +286,58 @@ void DatasetCursor::loadKeysUpTo(std::size_t slots)
     const std::vector<std::int64_t> keys
         = m_backend.integerColumn(loaded > 0 ? m_keyChunkSql : m_firstKeysSql, params, 0);
     m_intKeys.insert(m_intKeys.end(), keys.begin(), keys.end());
-    if (!keys.empty())
-        m_keysReadTo = keys.back();
+    frontKeysRead(want);
+}
+
+void DatasetCursor::frontKeysRead(std::size_t want)
+{
+    const std::size_t front = tailFrom();
+    if (!m_intKeys.empty())
+        m_keysReadTo = m_intKeys.back();
     if (m_intKeys.size() < want) {
+        // Rows deleted since the count: the slots up to the back part have none.
         m_vanishedFrom = static_cast<std::uint32_t>(m_intKeys.size());
-        m_intKeys.resize(m_countedKeys, 0);
+        m_vanishedTo = static_cast<std::uint32_t>(front);
+        m_intKeys.resize(front, 0);
+    }
+    if (m_intKeys.size() == front && !m_tailKeys.empty()) {
+        m_intKeys.insert(m_intKeys.end(), m_tailKeys.begin(), m_tailKeys.end());
+        m_keysReadTo = m_tailKeys.back();
+        m_tailKeys.clear();
+        m_tailKeys.shrink_to_fit();
     }
     m_keysPending = m_intKeys.size() < m_countedKeys;
     if (!m_keysPending) {
         m_firstKeysSql.clear();
         m_keyChunkSql.clear();
     }
+}
+
+// The rowids of the slots from `slot` to the back part are read with one
+// statement in descending order, above the last rowid the front part read.
+// When fewer rows are left than slots (rows deleted since the count), the
+// rows read take the last slots and the slots between have no row.
+void DatasetCursor::loadKeysDownTo(std::uint32_t slot)
+{
+    const std::uint32_t from = tailFrom();
+    const std::size_t loaded = m_intKeys.size();
+    if (!m_keysPending || slot >= from || slot < loaded)
+        return;
+    const std::size_t want = std::min<std::size_t>(
+        from - loaded, std::max<std::size_t>({ from - slot, m_tailKeys.size(), kFirstKeys }));
+    std::vector<Value> params;
+    if (loaded > 0)
+        params.push_back(Value::integer(m_keysReadTo));
+    params.push_back(Value::integer(frontKeyBound()));
+    params.push_back(Value::integer(static_cast<std::int64_t>(want)));
+    const std::string sql = "SELECT " + m_rowId + " FROM " + m_tableSql + " WHERE "
+        + (loaded > 0 ? m_rowId + " > ? AND " : std::string()) + m_rowId + " <= ? ORDER BY "
+        + m_rowId + " DESC LIMIT ?";
+    std::vector<std::int64_t> keys = m_backend.integerColumn(sql, params, 0);
+    std::reverse(keys.begin(), keys.end());
+    m_tailKeys.insert(m_tailKeys.begin(), keys.begin(), keys.end());
+    if (keys.size() < want)
+        frontKeysRead(std::size_t(tailFrom())); // nothing is left for the slots before
 }
 
 void DatasetCursor::loadRows(Result& result)
@@ -527,11 +571,22 @@ void DatasetCursor::fetchPage(int pageIndex, Page& page)
     if (fetchPageWithKeys(first, last, page))
         return;
     if (m_keysPending) {
-        std::uint32_t highest = 0;
+        std::uint32_t lowest = UINT32_MAX, highest = 0;
         for (int pos = first; pos <= last; ++pos)
-            if (const std::uint32_t slot = m_order[std::size_t(pos)]; slot < m_countedKeys)
+            if (const std::uint32_t slot = m_order[std::size_t(pos)]; slot < m_countedKeys) {
+                lowest = std::min(lowest, slot);
                 highest = std::max(highest, slot);
-        loadKeysUpTo(std::size_t(highest) + 1);
+            }
+        // Records far past the keys read so far (a jump towards the end) have
+        // their keys read from the end; others continue the walk from the front.
+        const std::size_t loaded = m_intKeys.size();
+        if (lowest != UINT32_MAX && lowest >= loaded + kTailGap
+            && tailFrom() - lowest < lowest - loaded)
+            loadKeysDownTo(lowest);
+        for (int pos = first; pos <= last; ++pos)
+            if (const std::uint32_t slot = m_order[std::size_t(pos)];
+                slot < m_countedKeys && !keyLoaded(slot))
+                loadKeysUpTo(std::size_t(highest) + 1);
     }
     // A page whose integer keys run up or down, close together, is read
     // with one range query; any other by its keys.
@@ -542,7 +597,7 @@ void DatasetCursor::fetchPage(int pageIndex, Page& page)
         const std::uint32_t slot = m_order[std::size_t(pos)];
         if (unkeyed(slot))
             continue;
-        const std::int64_t k = m_intKeys[slot];
+        const std::int64_t k = intKey(slot);
         if (held > 0) {
             ascending = ascending && k > previous;
             descending = descending && k < previous;
@@ -567,7 +622,7 @@ void DatasetCursor::fetchPage(int pageIndex, Page& page)
 bool DatasetCursor::fetchPageWithKeys(int first, int last, Page& page)
 {
     if (!m_keysPending || m_rowId.empty() || std::size_t(first) != m_intKeys.size()
-        || std::uint32_t(last) >= m_countedKeys)
+        || std::uint32_t(last) >= tailFrom())
         return false;
     for (int pos = first; pos <= last; ++pos)
         if (m_order[std::size_t(pos)] != std::uint32_t(pos) || m_pinned.count(std::uint32_t(pos)))
@@ -580,7 +635,7 @@ bool DatasetCursor::fetchPageWithKeys(int first, int last, Page& page)
     std::vector<Value> params;
     if (!firstChunk)
         params.push_back(Value::integer(m_keysReadTo));
-    params.push_back(Value::integer(m_lastKeyAtOpen));
+    params.push_back(Value::integer(frontKeyBound()));
     const int wanted = last - first + 1;
     params.push_back(Value::integer(wanted));
     auto r = m_backend.execute(sql, params);
@@ -589,18 +644,7 @@ bool DatasetCursor::fetchPageWithKeys(int first, int last, Page& page)
         m_intKeys.push_back(r->value(0).asInteger());
         storeRow(page, offset++, *r, 1);
     }
-    if (offset > 0)
-        m_keysReadTo = m_intKeys.back();
-    if (offset < wanted) {
-        // Rows deleted since the count: the last records have none.
-        m_vanishedFrom = static_cast<std::uint32_t>(m_intKeys.size());
-        m_intKeys.resize(m_countedKeys, 0);
-    }
-    m_keysPending = m_intKeys.size() < m_countedKeys;
-    if (!m_keysPending) {
-        m_firstKeysSql.clear();
-        m_keyChunkSql.clear();
-    }
+    frontKeysRead(std::size_t(first) + std::size_t(wanted));
     return true;
 }
 
@@ -643,8 +687,8 @@ void DatasetCursor::fetchIntRange(int first, int last, Page& page, bool descendi
         : m_rowId;
     const std::string sql = "SELECT " + key + ", " + selectList() + " FROM " + m_tableSql
         + " WHERE " + key + " BETWEEN ? AND ? ORDER BY " + key + (descending ? " DESC" : "");
-    const std::int64_t a = m_intKeys[m_order[std::size_t(lo)]];
-    const std::int64_t b = m_intKeys[m_order[std::size_t(hi)]];
+    const std::int64_t a = intKey(m_order[std::size_t(lo)]);
+    const std::int64_t b = intKey(m_order[std::size_t(hi)]);
     auto r = m_backend.execute(
         sql, { Value::integer(std::min(a, b)), Value::integer(std::max(a, b)) });
     const auto before
@@ -653,12 +697,11 @@ void DatasetCursor::fetchIntRange(int first, int last, Page& page, bool descendi
     while (r->next()) {
         const std::int64_t k = r->value(0).asInteger();
         while (pos <= hi
-            && (unkeyed(m_order[std::size_t(pos)])
-                || before(m_intKeys[m_order[std::size_t(pos)]], k)))
+            && (unkeyed(m_order[std::size_t(pos)]) || before(intKey(m_order[std::size_t(pos)]), k)))
             ++pos;
         if (pos > hi)
             break;
-        if (unkeyed(m_order[std::size_t(pos)]) || m_intKeys[m_order[std::size_t(pos)]] != k)
+        if (unkeyed(m_order[std::size_t(pos)]) || intKey(m_order[std::size_t(pos)]) != k)
             continue; // a row this keyset does not hold
         storeRow(page, pos - first, *r, 1);
     }
@@ -735,11 +778,10 @@ void DatasetCursor::invalidatePagesFrom(int pos)
 
 std::vector<Value> DatasetCursor::keyOfSlot(std::uint32_t slot)
 {
-    if (m_keyset && slot < m_countedKeys)
+    if (m_keyset && slot < m_countedKeys && !keyLoaded(slot))
         loadKeysUpTo(std::size_t(slot) + 1);
     if (m_keyset)
-        return m_intKeyed ? std::vector<Value> { Value::integer(m_intKeys[slot]) }
-                          : m_tupleKeys[slot];
+        return m_intKeyed ? std::vector<Value> { Value::integer(intKey(slot)) } : m_tupleKeys[slot];
     return keyOfRow(m_rows[slot]);
 }
 
@@ -756,7 +798,7 @@ void DatasetCursor::setKeyOfSlot(std::uint32_t slot, const std::vector<Value>& k
     if (!m_keyset)
         return;
     if (m_intKeyed)
-        m_intKeys[slot] = key.at(0).asInteger();
+        intKey(slot) = key.at(0).asInteger();
     else
         m_tupleKeys[slot] = key;
 }

@@ -173,10 +173,34 @@ private:
     // chunks that grow as the records are walked).
     void loadKeysUpTo(std::size_t slots);
     void loadAllKeys() { loadKeysUpTo(m_countedKeys); }
+    // Reads the rowids of the last slots back from the end down to `slot`,
+    // so a jump to the end of a table does not read every key before it.
+    void loadKeysDownTo(std::uint32_t slot);
+    // After rowids were added to the front part: marks the slots a short
+    // read left without a row, and joins the back part when they meet.
+    void frontKeysRead(std::size_t want);
+    // The first slot of the back part (m_countedKeys when there is none).
+    std::uint32_t tailFrom() const
+    {
+        return m_countedKeys - static_cast<std::uint32_t>(m_tailKeys.size());
+    }
+    // The highest rowid the front part may still read.
+    std::int64_t frontKeyBound() const
+    {
+        return m_tailKeys.empty() ? m_lastKeyAtOpen : m_tailKeys.front() - 1;
+    }
+    bool keyLoaded(std::uint32_t slot) const
+    {
+        return slot < m_intKeys.size() || (slot >= tailFrom() && slot < m_countedKeys);
+    }
+    std::int64_t& intKey(std::uint32_t slot)
+    {
+        return slot < m_intKeys.size() ? m_intKeys[slot] : m_tailKeys[slot - tailFrom()];
+    }
     // Records counted at open whose row was deleted before its key was read.
     bool vanished(std::uint32_t slot) const
     {
-        return slot >= m_vanishedFrom && slot < m_countedKeys;
+        return slot >= m_vanishedFrom && slot < std::min(m_vanishedTo, m_countedKeys);
     }
     // Records whose row is not read by key: pinned or vanished.
     bool unkeyed(std::uint32_t slot) const { return vanished(slot) || m_pinned.count(slot); }
@@ -243,7 +267,10 @@ private:
 
     // Keyset storage.
     bool m_keyset = false;
-    std::vector<std::int64_t> m_intKeys; // per slot
+    std::vector<std::int64_t> m_intKeys; // per slot (the front part while keys are pending)
+    // While keys are pending: the rowids of the last slots, read from the end
+    // (ascending; they belong to the slots from tailFrom() on).
+    std::vector<std::int64_t> m_tailKeys;
     // Keys still to read (see countKeys): the slots below m_countedKeys are
     // the records counted at open, read up to the highest rowid then.
     bool m_keysPending = false;
@@ -252,7 +279,8 @@ private:
     std::int64_t m_keysReadTo = 0; // the highest rowid read so far
     std::string m_keyChunkSql; // the chunk after a known key
     std::string m_firstKeysSql; // the first chunk
-    std::uint32_t m_vanishedFrom = UINT32_MAX;
+    std::uint32_t m_vanishedFrom = UINT32_MAX; // vanished slots: [from, to)
+    std::uint32_t m_vanishedTo = UINT32_MAX;
     std::vector<std::vector<Value>> m_tupleKeys; // per slot
     std::unordered_map<std::uint32_t, std::vector<Value>> m_pinned; // rows whose key is unknown
     std::array<Page, 4> m_pages;

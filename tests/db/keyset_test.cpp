@@ -271,6 +271,116 @@ TEST_F(Keyset, WalksAndJumpsMixedWithChangesElsewhere)
 // after every post the new record is current at its number, and every
 // bookmark taken along the way still leads to its own record (or is no
 // longer valid once that record is deleted).
+// A table long enough that a jump to its end reads the keys back from the
+// end rather than every key before them: ids 1..kLong with gaps.
+class KeysetFromTheEnd : public Keyset
+{
+protected:
+    static constexpr int kLong = 30000;
+    void SetUp() override
+    {
+        m_path = m_dir.file("long.db");
+        createDatabaseFile(m_path);
+        m_conn = std::make_unique<Connection>(m_path);
+        m_conn->executeCommand("CREATE TABLE big (id INTEGER PRIMARY KEY, n INTEGER)");
+        m_conn->beginTransaction();
+        for (int i = 1; i <= kLong; ++i)
+            if (i % 7 != 0)
+                m_conn->executeCommand("INSERT INTO big (id, n) VALUES (?, ?)",
+                    { Value::integer(i), Value::integer(3 * i) });
+        m_conn->commit();
+        for (int i = 1; i <= kLong; ++i)
+            if (i % 7 != 0)
+                m_ids.push_back(i);
+    }
+    // The n of every record, walking from `from` to the end.
+    static std::vector<std::int64_t> walk(Dataset& ds, int from)
+    {
+        std::vector<std::int64_t> seen;
+        Field& n = ds.fieldByName("n");
+        for (ds.setRecNo(from); !ds.eof(); ds.next())
+            seen.push_back(n.isNull() ? 0 : n.asInteger());
+        return seen;
+    }
+    std::vector<std::int64_t> m_ids;
+};
+
+TEST_F(KeysetFromTheEnd, JumpsToTheEndAndWalksEveryRecordOnceInOrder)
+{
+    const int count = static_cast<int>(m_ids.size());
+    for (int jumpTo : { count, count - 20000, count / 2 }) {
+        SCOPED_TRACE(jumpTo);
+        Dataset ds(*m_conn);
+        ds.openTable("big");
+        ds.setRecNo(10); // a few keys from the front
+        ds.setRecNo(jumpTo);
+        EXPECT_EQ(ds.fieldByName("n").asInteger(), 3 * m_ids[std::size_t(jumpTo - 1)]);
+        ds.last();
+        EXPECT_EQ(ds.fieldByName("n").asInteger(), 3 * m_ids.back());
+        EXPECT_EQ(ds.recordValues(count - 1).at(0).asInteger(), m_ids[std::size_t(count - 2)]);
+        std::vector<std::int64_t> expected;
+        for (int id : m_ids)
+            expected.push_back(3 * id);
+        EXPECT_EQ(walk(ds, 1), expected); // the front meets the end without gaps or repeats
+        // Sorting and editing need every key: they read the rest first.
+        ds.setRecNo(count - 3);
+        ds.edit();
+        ds.fieldByName("n").setValue(Value::integer(-5));
+        ds.post();
+        EXPECT_EQ(m_conn->scalar("SELECT id FROM big WHERE n = -5").asInteger(),
+            m_ids[std::size_t(count - 4)]);
+        m_conn->executeCommand("UPDATE big SET n = 3 * id");
+    }
+}
+
+// Rows deleted elsewhere after the count and before their keys are read:
+// the records keep their number, every remaining row shows once and in
+// order, and the records left without a row form one run just before the
+// part read from the end, which stays as read.
+TEST_F(KeysetFromTheEnd, RowsDeletedOrAddedElsewhereAfterAJumpToTheEnd)
+{
+    const int count = static_cast<int>(m_ids.size());
+    for (const char* change : { "DELETE FROM big WHERE id IN (100, 200)",
+             "DELETE FROM big WHERE id < 20000", "DELETE FROM big WHERE id > 20 AND id < 29000" }) {
+        SCOPED_TRACE(change);
+        Dataset ds(*m_conn);
+        ds.openTable("big");
+        ds.last();
+        ASSERT_EQ(ds.fieldByName("n").asInteger(), 3 * m_ids.back()); // read from the end
+        Connection other(m_path);
+        other.executeCommand(change);
+        other.executeCommand("INSERT INTO big (id, n) VALUES (7, 21)"); // into a gap at the front
+        const std::vector<std::int64_t> seen = walk(ds, 1);
+        ASSERT_EQ(static_cast<int>(seen.size()), count);
+        EXPECT_EQ(seen.back(), 3 * m_ids.back());
+        const auto firstEmpty = std::find(seen.begin(), seen.end(), 0);
+        const auto afterEmpty = std::find_if(firstEmpty, seen.end(), [](auto v) { return v != 0; });
+        EXPECT_EQ(std::find(afterEmpty, seen.end(), 0), seen.end()) << "one run of empty records";
+        std::vector<std::int64_t> shown(seen.begin(), firstEmpty);
+        shown.insert(shown.end(), afterEmpty, seen.end());
+        EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+        EXPECT_EQ(std::adjacent_find(shown.begin(), shown.end()), shown.end()) << "no row twice";
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), 21), 1);
+        const std::int64_t rows = other.scalar("SELECT COUNT(*) FROM big").asInteger();
+        EXPECT_EQ(static_cast<std::int64_t>(seen.end() - afterEmpty + (firstEmpty - seen.begin())),
+            std::min<std::int64_t>(rows, count));
+        if (firstEmpty != seen.end()) {
+            ds.setRecNo(static_cast<int>(firstEmpty - seen.begin()) + 1);
+            ds.edit();
+            ds.fieldByName("n").setValue(Value::integer(1));
+            EXPECT_THROW(ds.post(), DatabaseError); // the row is gone: nothing is written
+            ds.cancel();
+        }
+        EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM big WHERE n = 1").asInteger(), 0);
+        m_conn->executeCommand("DELETE FROM big");
+        m_conn->beginTransaction();
+        for (int id : m_ids)
+            m_conn->executeCommand("INSERT INTO big (id, n) VALUES (?, ?)",
+                { Value::integer(id), Value::integer(3 * id) });
+        m_conn->commit();
+    }
+}
+
 TEST_F(Keyset, ManyPostsKeepRecordNumbersAndBookmarks)
 {
     struct Case {
