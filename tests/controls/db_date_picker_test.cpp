@@ -9,6 +9,7 @@
 #include "db/dataset.h"
 #include "db/field.h"
 #include "db/value.h"
+#include "tests/gui/widgets_application.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -28,11 +29,7 @@ class DatePicker : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "date_picker_tests";
-        static char* argv[] = { name, nullptr };
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        omx::test::ensureWidgetsApplication();
         SetDefaultFormatSettings(FormatSettings::fixed());
     }
 

@@ -8,6 +8,7 @@
 #include "controls/vel_db_grid.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "tests/gui/widgets_application.h"
 
 #include <QApplication>
 #include <QImage>
@@ -26,14 +27,7 @@ namespace omx::controls
 class GridWidget : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "controls_gui_tests";
-        static char* argv[] = { name, nullptr };
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { omx::test::ensureWidgetsApplication(); }
 
     void SetUp() override
     {

@@ -4,6 +4,7 @@
 
 #include "controls/option_grid.h"
 #include "plugin/prop_utils.h"
+#include "tests/gui/widgets_application.h"
 
 #include <QApplication>
 #include <QImage>
@@ -91,11 +92,7 @@ class OptionGrid : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "controls_gui_tests";
-        static char* argv[] = { name, nullptr };
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        omx::test::ensureWidgetsApplication();
         InstallOptionValueTexts({
             [](std::string_view t) { return IsTrueText(t); },
             [](std::string_view t, Color& c) { return TextToColor(t, c); },

@@ -7,6 +7,7 @@
 #include "gui/mouse_hook.h"
 
 #include "../gui/screenshot.h"
+#include "tests/gui/widgets_application.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -30,14 +31,7 @@ namespace
 class Popups : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "controls_gui_tests";
-        static char* argv[] = { name, nullptr };
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { omx::test::ensureWidgetsApplication(); }
 
     // Runs `step` once the popup's loop runs.
     static void whilePoppedUp(std::function<void()> step)

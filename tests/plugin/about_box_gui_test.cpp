@@ -5,6 +5,7 @@
 
 #include "../gui/screenshot.h"
 #include "gui/hyperlink_label.h"
+#include "tests/gui/widgets_application.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,11 +22,7 @@ namespace
 
 TEST(AboutBox, ShowsProductVersionAddressesAndDataAccessVersion)
 {
-    static int argc = 1;
-    static char name[] = "plugin_gui_tests";
-    static char* argv[] = { name, nullptr };
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
+    omx::test::ensureWidgetsApplication();
 
     TAboutBoxForm box;
     EXPECT_EQ(box.windowTitle(), QString::fromUtf8("About Ombrexa\u2122"));

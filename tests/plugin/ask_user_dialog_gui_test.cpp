@@ -7,6 +7,7 @@
 
 #include "../gui/screenshot.h"
 #include "plugin/ui.h"
+#include "tests/gui/widgets_application.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -29,14 +30,7 @@ using plugin::TAskUserDialog;
 class AlertDialog : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "plugin_gui_tests";
-        static char* argv[] = { name, nullptr };
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { omx::test::ensureWidgetsApplication(); }
     void SetUp() override { setHeadless(false); }
     void TearDown() override { setHeadless(false); }
 

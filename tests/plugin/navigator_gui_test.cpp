@@ -8,6 +8,7 @@
 #include "db/dataset.h"
 #include "plugin/ui.h"
 #include "plugin/vel_db_navigator.h"
+#include "tests/gui/widgets_application.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -25,14 +26,7 @@ namespace
 class Navigator : public test::TableTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "plugin_gui_tests";
-        static char* argv[] = { name, nullptr };
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { omx::test::ensureWidgetsApplication(); }
     void SetUp() override
     {
         TableTest::SetUp();

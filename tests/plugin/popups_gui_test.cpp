@@ -10,6 +10,7 @@
 #include "controls/popup_forms.h"
 #include "plugin/popups.h"
 #include "plugin/ui.h"
+#include "tests/gui/widgets_application.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -29,14 +30,7 @@ namespace
 class PopupActions : public test::TableTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "plugin_gui_tests";
-        static char* argv[] = { name, nullptr };
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { omx::test::ensureWidgetsApplication(); }
     void SetUp() override
     {
         TableTest::SetUp();

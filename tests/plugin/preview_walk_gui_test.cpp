@@ -13,6 +13,7 @@
 #include "plugin/report_run_hooks.h"
 #include "report/preview/preview_form.h"
 #include "report/preview_window.h"
+#include "tests/gui/widgets_application.h"
 #include "tests/report/pdf_pages.h"
 
 #include <QAbstractPrintDialog>
@@ -42,14 +43,7 @@ namespace fs = std::filesystem;
 class PreviewWalk : public test::DatabaseTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "plugin_gui_tests";
-        static char* argv[] = { name, nullptr };
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { omx::test::ensureWidgetsApplication(); }
     void SetUp() override
     {
         DatabaseTest::SetUp();

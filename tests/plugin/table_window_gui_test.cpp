@@ -8,6 +8,7 @@
 #include "controls/host_object_event.h"
 #include "controls/vel_db_grid.h"
 #include "plugin/database/table_grid_window.h"
+#include "tests/gui/widgets_application.h"
 
 #include <QApplication>
 #include <QImage>
@@ -52,14 +53,7 @@ protected:
 class TableWindow : public test::TableTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "plugin_gui_tests";
-        static char* argv[] = { name, nullptr };
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { omx::test::ensureWidgetsApplication(); }
 
     void SetUp() override
     {

@@ -3,6 +3,7 @@
 
 #include "gui/message_dialog_copy.h"
 #include "runtime_patches/runtime_patches.h"
+#include "tests/gui/widgets_application.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,14 +23,7 @@ namespace
 class MessageDialogCopy : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "runtime_patches_tests";
-        static char* argv[] = { name, nullptr };
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { omx::test::ensureWidgetsApplication(); }
     void TearDown() override { SetMessageDialogBeep({}); }
 };
 
