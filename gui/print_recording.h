@@ -68,4 +68,28 @@ private:
     std::unique_ptr<Canvas> m_canvas;
 };
 
+// A target that hands every call to a recording kept elsewhere, for code that
+// takes ownership of the targets it is given while the test reads what was
+// printed.
+class ForwardingPrintTarget : public PrintTarget
+{
+public:
+    explicit ForwardingPrintTarget(RecordingPrintTarget& to)
+        : m_to(to)
+    {
+    }
+    PrintDeviceMetrics metrics(const PrintPaper& p) const override { return m_to.metrics(p); }
+    void BeginJob(const std::string& t, const PrintPaper& p) override { m_to.BeginJob(t, p); }
+    void NewPage(const PrintPaper& p) override { m_to.NewPage(p); }
+    void EndJob() override { m_to.EndJob(); }
+    void AbortJob() override { m_to.AbortJob(); }
+    bool printing() const override { return m_to.printing(); }
+    Canvas& canvas() override { return m_to.canvas(); }
+    PrintPaper currentPaper() const override { return m_to.currentPaper(); }
+    PrintDeviceMetrics currentMetrics() const override { return m_to.currentMetrics(); }
+
+private:
+    RecordingPrintTarget& m_to;
+};
+
 } // namespace omx::gui

@@ -41,33 +41,11 @@ public:
     bool applySettings(int, const PrintPaper&) override { return true; }
     std::unique_ptr<PrintTarget> createTarget(int printer) override
     {
-        return std::make_unique<Forward>(jobs[printer]);
+        return std::make_unique<ForwardingPrintTarget>(jobs[printer]);
     }
 
     // The calls each printer received ("begin <title>", "page", "end").
     std::map<int, RecordingPrintTarget> jobs;
-
-private:
-    class Forward : public PrintTarget
-    {
-    public:
-        explicit Forward(RecordingPrintTarget& to)
-            : m_to(to)
-        {
-        }
-        PrintDeviceMetrics metrics(const PrintPaper& p) const override { return m_to.metrics(p); }
-        void BeginJob(const std::string& t, const PrintPaper& p) override { m_to.BeginJob(t, p); }
-        void NewPage(const PrintPaper& p) override { m_to.NewPage(p); }
-        void EndJob() override { m_to.EndJob(); }
-        void AbortJob() override { m_to.AbortJob(); }
-        bool printing() const override { return m_to.printing(); }
-        Canvas& canvas() override { return m_to.canvas(); }
-        PrintPaper currentPaper() const override { return m_to.currentPaper(); }
-        PrintDeviceMetrics currentMetrics() const override { return m_to.currentMetrics(); }
-
-    private:
-        RecordingPrintTarget& m_to;
-    };
 };
 
 class FakeDialog : public ReportPrintDialog

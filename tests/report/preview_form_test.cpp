@@ -442,30 +442,8 @@ public:
     std::unique_ptr<PrintTarget> createTarget(int printer) override
     {
         targetsFor.push_back(printer);
-        return std::make_unique<Forward>(recording);
+        return std::make_unique<ForwardingPrintTarget>(recording);
     }
-
-    // Hands every call to the shared recording.
-    class Forward : public PrintTarget
-    {
-    public:
-        explicit Forward(RecordingPrintTarget& to)
-            : m_to(to)
-        {
-        }
-        PrintDeviceMetrics metrics(const PrintPaper& p) const override { return m_to.metrics(p); }
-        void BeginJob(const std::string& t, const PrintPaper& p) override { m_to.BeginJob(t, p); }
-        void NewPage(const PrintPaper& p) override { m_to.NewPage(p); }
-        void EndJob() override { m_to.EndJob(); }
-        void AbortJob() override { m_to.AbortJob(); }
-        bool printing() const override { return m_to.printing(); }
-        Canvas& canvas() override { return m_to.canvas(); }
-        PrintPaper currentPaper() const override { return m_to.currentPaper(); }
-        PrintDeviceMetrics currentMetrics() const override { return m_to.currentMetrics(); }
-
-    private:
-        RecordingPrintTarget& m_to;
-    };
 
     RecordingPrintTarget recording;
     std::vector<int> targetsFor;
