@@ -18,6 +18,7 @@
 #include "report/preview/error_display.h"
 #include "report/preview/guarded.h"
 #include "report/preview_window.h"
+#include "tests/report/pdf_pages.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -40,20 +41,6 @@ using test::DatabaseTest;
 using test::fakeHost;
 
 const std::string kDataDir = OMBREXA_DATA_DIR;
-
-// Pages of a PDF file written by the PDF writer: one "/Type /Page"
-// dictionary per page (the page tree is "/Type /Pages").
-int pdfPageCount(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    int pages = 0;
-    const std::string key = "/Type /Page";
-    for (auto at = bytes.find(key); at != std::string::npos; at = bytes.find(key, at + 1))
-        if (at + key.size() < bytes.size() && bytes[at + key.size()] != 's')
-            ++pages;
-    return pages;
-}
 
 // Looks at the report when the runner shows it: its settings, the texts of
 // its first page by object name, and whatever `during` does meanwhile.
@@ -139,7 +126,7 @@ protected:
 
     std::string report() const { return (m_dir / "invoices.frf").string(); }
     void print(const std::string& options) { music->RunReport(report(), options, false, true); }
-    int pdfPages(const std::string& name) const { return pdfPageCount(m_dir / name); }
+    int pdfPages(const std::string& name) const { return test::pdfPageCount(m_dir / name); }
 
     TADOForm* music = nullptr;
     FakePreview preview;

@@ -20,6 +20,7 @@
 #include <cstdlib>
 
 #include "tests/gui/qt_gui_env.h"
+#include "tests/report/pdf_pages.h"
 
 using namespace omx::gui;
 using namespace omx::report;
@@ -522,12 +523,7 @@ TEST(ChinookReport, InvoicesByCountryWithTotals)
         report.Title = "Invoices";
         report.PrintPreparedTo(pdf, "", 1);
     }
-    const std::string bytes = db::test::readFile(pdfPath);
-    int pdfPages = 0;
-    for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos;
-         at = bytes.find("/Type /Page", at + 1))
-        pdfPages += bytes.compare(at, 12, "/Type /Pages") != 0;
-    EXPECT_EQ(pdfPages, pages);
+    EXPECT_EQ(omx::test::pdfPageCount(pdfPath), pages);
     if (const char* keep = std::getenv("OMX_KEEP_REPORT_PDF"))
         db::test::copyFile(pdfPath, keep);
 }
