@@ -118,6 +118,16 @@ public:
     // current transformation; RestoreCoords puts the geometry back.
     virtual void CalcDrawRect();
     virtual void RestoreCoords();
+    // Sets the transformation a prepared page is drawn with: scaled by
+    // (kx, ky), moved to (left, top), for a printer or the screen.
+    void PlaceForDrawing(double kx, double ky, int left, int top, bool printing)
+    {
+        ScaleX = kx;
+        ScaleY = ky;
+        OffsetX = left;
+        OffsetY = top;
+        Printing = printing;
+    }
     virtual void Draw(gui::Canvas& canvas) = 0;
     // Evaluates the object and appends its prepared record to `stream`.
     virtual void PrintToStream(Stream& stream);

@@ -163,11 +163,7 @@ void TfrEMFPages::Draw(int index, Canvas& canvas, const TRect& rect, bool printi
     const double kx = p.PrnInfo.Pgw > 0 ? double(rect.width()) / p.PrnInfo.Pgw : 1.0;
     const double ky = p.PrnInfo.Pgh > 0 ? double(rect.height()) / p.PrnInfo.Pgh : 1.0;
     for (auto& view : p.Page->Objects) {
-        view->ScaleX = kx;
-        view->ScaleY = ky;
-        view->OffsetX = rect.Left;
-        view->OffsetY = rect.Top;
-        view->Printing = printing;
+        view->PlaceForDrawing(kx, ky, rect.Left, rect.Top, printing);
         view->Draw(canvas);
     }
 }

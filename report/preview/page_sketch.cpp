@@ -127,11 +127,7 @@ void DrawPreviewPage(
     Engine().BuildingReport = true;
     const double kx = p.PrnInfo.Pgw > 0 ? double(rect.width()) / p.PrnInfo.Pgw : 1.0;
     for (auto& view : p.Page->Objects) {
-        view->ScaleX = kx;
-        view->ScaleY = ky;
-        view->OffsetX = rect.Left;
-        view->OffsetY = rect.Top;
-        view->Printing = false;
+        view->PlaceForDrawing(kx, ky, rect.Left, rect.Top, false);
         auto* memo = dynamic_cast<TfrMemoView*>(view.get());
         if (memo && SketchesText(memo->Font.size, ky))
             SketchTextObject(*memo, canvas, painter);
