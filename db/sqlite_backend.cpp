@@ -1,6 +1,7 @@
 #include "base/text.h"
 #include "db/connection_backend_p.h"
 #include "db/database_error.h"
+#include "db/sqlite_readahead_p.h"
 
 #include <sqlite3.h>
 
@@ -395,8 +396,8 @@ public:
         std::string name = path;
         if (startsWithText(name, "file:"))
             name = "./" + name;
-        const int rc = sqlite3_open_v2(
-            name.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int rc = sqlite3_open_v2(name.c_str(), &m_db,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, detail::readAheadVfsName());
         if (rc != SQLITE_OK) {
             const std::string text = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
             sqlite3_close(m_db);
