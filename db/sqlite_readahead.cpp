@@ -31,6 +31,7 @@ struct ReadAheadFile {
     sqlite3_int64 bufferStart;
     sqlite3_int64 bufferLength; // 0: nothing buffered
     sqlite3_int64 lastEnd; // where the previous read ended; -1: unknown
+    sqlite3_int64 runBytes; // bytes read back to back up to lastEnd
     sqlite3_int64 fileEnd; // the size learnt from a short chunk; -1: unknown
 
     sqlite3_file* inner() { return reinterpret_cast<sqlite3_file*>(this + 1); }
@@ -40,6 +41,7 @@ struct ReadAheadFile {
     {
         bufferLength = 0;
         lastEnd = -1;
+        runBytes = 0;
         fileEnd = -1;
     }
 };
@@ -52,12 +54,16 @@ ReadAheadFile* self(sqlite3_file* f)
 }
 
 // Reads the chunk that begins at `offset` into the buffer; answers whether
-// it holds at least `amount` bytes from there. A chunk that runs past the end
-// of the file is read once more, cut at the end.
+// it holds at least `amount` bytes from there. The chunk is as long as the
+// run of back-to-back reads so far, up to the buffer's size: a statement
+// that reads a few pages and ends (dropping the buffer with its lock) has
+// read ahead at most as much again, a long scan soon reads whole buffers. A
+// chunk that runs past the end of the file is read once more, cut at the end.
 bool fillChunk(ReadAheadFile* f, sqlite3_int64 offset, int amount)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        sqlite3_int64 length = kReadAheadChunkBytes;
+        sqlite3_int64 length = std::min<sqlite3_int64>(
+            kReadAheadChunkBytes, std::max<sqlite3_int64>(f->runBytes, amount));
         if (f->fileEnd >= 0)
             length = std::min(length, f->fileEnd - offset);
         if (length < amount)
@@ -91,6 +97,7 @@ int raRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset)
     if (!f->enabled)
         return f->innerMethods()->xRead(f->inner(), out, amount, offset);
     const bool sequential = offset == f->lastEnd;
+    f->runBytes = sequential ? f->runBytes + amount : amount;
     f->lastEnd = offset + amount;
     const auto inBuffer = [&] {
         return f->bufferLength > 0 && offset >= f->bufferStart

@@ -9,10 +9,11 @@
 // so other users of the library in the process are not affected) and
 // forwarding everything to it. For the main database file of a connection it
 // watches the reads: when one begins exactly where the one before it ended,
-// it reads one larger chunk from there into a buffer of its own and serves the
-// following page reads that fall wholly inside that chunk from it. Reads that
-// are not sequential, and reads of journals, WAL files and temporary files,
-// go straight to the default VFS.
+// it reads one larger chunk from there into a buffer of its own (as long as
+// the run of back-to-back reads so far, at most `kReadAheadChunkBytes`) and
+// serves the following page reads that fall wholly inside it from it. Reads
+// that are not sequential, and reads of journals, WAL files and temporary
+// files, go straight to the default VFS.
 //
 // Why a buffered byte is never served once the file may have changed:
 // - SQLite reads the database file only while it holds a lock on it: in
