@@ -61,11 +61,12 @@ TEST(SqliteLocks, OpeningAnotherConnectionKeepsThoseOpenLocked)
     EXPECT_EQ(first.scalar("PRAGMA quick_check").asText(), "ok");
 }
 
+// `count` rows for t from id `first` on, about 300 bytes each.
 std::string rows(int first, int count)
 {
     return "WITH RECURSIVE n(i) AS (SELECT " + std::to_string(first)
-        + " UNION ALL SELECT i + 1 FROM n" + " WHERE i < " + std::to_string(first + count - 1)
-        + ") SELECT i, i * 3, " + "printf('%0300d', i) FROM n";
+        + " UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(first + count - 1)
+        + ") SELECT i, i * 3, printf('%0300d', i) FROM n";
 }
 
 struct StaleCase {
@@ -91,11 +92,9 @@ protected:
         createDatabaseFile(m_path);
         Connection setup(m_path);
         setup.executeScript(std::string("PRAGMA journal_mode = ") + GetParam().journalMode);
-        setup.executeScript("CREATE TABLE t (id INTEGER PRIMARY KEY, x INTEGER, pad TEXT);"
-                            "INSERT INTO t "
-            + rows(1, 3000)
-            + ";"
-              "CREATE TABLE u (v TEXT); INSERT INTO u VALUES ('first'), ('second');");
+        setup.executeScript("CREATE TABLE t (id INTEGER PRIMARY KEY, x INTEGER, pad TEXT)");
+        setup.executeScript("INSERT INTO t " + rows(1, 3000));
+        setup.executeScript("CREATE TABLE u (v TEXT); INSERT INTO u VALUES ('first'), ('second')");
         setup.close();
         m_reader = std::make_unique<Connection>(m_path);
     }
@@ -248,27 +247,34 @@ TEST_F(ReadAheadFile, SequentialReadsPastTheEndReadAsTheDefaultVfsReads)
         expectSameRead(offset, amount);
 }
 
+// Each step first reads the whole file, which leaves its tail in the buffer,
+// then changes that tail.
 TEST_F(ReadAheadFile, WritesAndLockChangesDropTheBuffer)
 {
-    readPagesFrom(0, 20);
     // Written through the handle: read back at once.
+    readPagesFrom(0, 41);
     const std::string mark(kPage, 'W');
-    ASSERT_EQ(m_ours->pMethods->xWrite(m_ours, mark.data(), kPage, 12 * kPage), SQLITE_OK);
-    readPagesFrom(10, 5);
+    ASSERT_EQ(m_ours->pMethods->xWrite(m_ours, mark.data(), kPage, 38 * kPage), SQLITE_OK);
+    readPagesFrom(36, 5);
     // Changed and grown by someone else while no lock was held: read afresh
     // from the next lock on.
+    readPagesFrom(0, 41);
     const std::string other(kPage * 3, 'O');
     ASSERT_EQ(m_plain->pMethods->xWrite(m_plain, other.data(), kPage * 3, 39 * kPage), SQLITE_OK);
-    ASSERT_EQ(m_plain->pMethods->xWrite(m_plain, other.data(), kPage, 16 * kPage), SQLITE_OK);
+    ASSERT_EQ(m_plain->pMethods->xWrite(m_plain, other.data(), kPage, 36 * kPage), SQLITE_OK);
     ASSERT_EQ(m_ours->pMethods->xLock(m_ours, SQLITE_LOCK_SHARED), SQLITE_OK);
-    readPagesFrom(14, 4);
     readPagesFrom(36, 8);
     ASSERT_EQ(m_ours->pMethods->xUnlock(m_ours, SQLITE_LOCK_NONE), SQLITE_OK);
     // Cut short by someone else: the bytes past the new end are gone.
+    readPagesFrom(0, 43);
     ASSERT_EQ(m_plain->pMethods->xTruncate(m_plain, 30 * kPage + 5), SQLITE_OK);
     ASSERT_EQ(m_ours->pMethods->xLock(m_ours, SQLITE_LOCK_SHARED), SQLITE_OK);
     readPagesFrom(28, 4);
     ASSERT_EQ(m_ours->pMethods->xUnlock(m_ours, SQLITE_LOCK_NONE), SQLITE_OK);
+    // Cut short through the handle.
+    readPagesFrom(0, 31);
+    ASSERT_EQ(m_ours->pMethods->xTruncate(m_ours, 20 * kPage + 7), SQLITE_OK);
+    readPagesFrom(18, 4);
 }
 
 TEST_F(ReadAheadFile, MemoryMappingStaysOff)
