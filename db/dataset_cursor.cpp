@@ -202,7 +202,7 @@ std::unique_ptr<DatasetCursor> DatasetCursor::keysetForQuery(
     const std::string keySql = sql.substr(0, from->fromOffset) + ", " + from->qualifier + "."
         + rowId + " " + sql.substr(from->fromOffset);
     try {
-        c->m_intKeys = b.integerColumn(keySql, params, int(c->m_fields.size()));
+        c->m_intKeys.assign(b.integerColumn(keySql, params, int(c->m_fields.size())));
     } catch (const DatabaseError&) {
         return nullptr; // the statement runs as written and its rows are held
     }
@@ -226,7 +226,7 @@ std::unique_ptr<DatasetCursor> DatasetCursor::forResult(
 void DatasetCursor::loadKeys(const std::string& sql, const std::vector<Value>& params)
 {
     if (m_intKeyed) {
-        m_intKeys = m_backend.integerColumn(sql, params, 0);
+        m_intKeys.assign(m_backend.integerColumn(sql, params, 0));
         m_slotCount = static_cast<std::uint32_t>(m_intKeys.size());
         return;
     }
@@ -242,22 +242,35 @@ void DatasetCursor::loadKeys(const std::string& sql, const std::vector<Value>& p
     m_slotCount = static_cast<std::uint32_t>(m_tupleKeys.size());
 }
 
-// A table is counted, and its highest rowid noted, by one statement (one
-// snapshot); reading a million rowids would cost as much again as the
-// count. The rowids are read later in key order up to that highest one, so
-// rows added since are left out as they would be from a keyset read at
-// once. Rows deleted before their key is read leave the last slots without
-// a row: those records read as deleted ones do.
+// A table is counted, and its lowest and highest rowids noted, by one
+// statement (one snapshot); reading a million rowids would cost as much
+// again as the count. When the count fills the span between the two, the
+// rowids are exactly that span and the key of every record is known without
+// reading it. Otherwise the rowids are read later in key order up to the
+// highest one, so rows added since are left out as they would be from a
+// keyset read at once. Rows deleted before their key is read leave the last
+// slots without a row: those records read as deleted ones do.
 void DatasetCursor::countKeys(const std::string& quotedTable)
 {
-    auto r = m_backend.execute("SELECT (SELECT COUNT(*) FROM " + quotedTable + "), (SELECT MAX("
-            + m_rowId + ") FROM " + quotedTable + ")",
+    auto r = m_backend.execute("SELECT (SELECT COUNT(*) FROM " + quotedTable + "), (SELECT MIN("
+            + m_rowId + ") FROM " + quotedTable + "), (SELECT MAX(" + m_rowId + ") FROM "
+            + quotedTable + ")",
         {});
     r->next();
     m_countedKeys = static_cast<std::uint32_t>(r->value(0).asInteger());
     m_slotCount = m_countedKeys;
-    m_keysPending = m_countedKeys > 0;
-    m_lastKeyAtOpen = m_keysPending ? r->value(1).asInteger() : 0;
+    if (m_countedKeys == 0)
+        return;
+    const std::int64_t lowest = r->value(1).asInteger();
+    const std::int64_t highest = r->value(2).asInteger();
+    std::int64_t span = 0;
+    if (!__builtin_sub_overflow(highest, lowest, &span)
+        && span == std::int64_t(m_countedKeys) - 1) {
+        m_intKeys.setRun(lowest, m_countedKeys);
+        return;
+    }
+    m_keysPending = true;
+    m_lastKeyAtOpen = highest;
     m_firstKeysSql = "SELECT " + m_rowId + " FROM " + quotedTable + " WHERE " + m_rowId
         + " <= ? ORDER BY " + m_rowId + " LIMIT ?";
     m_keyChunkSql = "SELECT " + m_rowId + " FROM " + quotedTable + " WHERE " + m_rowId + " > ? AND "
@@ -285,7 +298,7 @@ void DatasetCursor::loadKeysUpTo(std::size_t slots)
     m_intKeys.reserve(m_countedKeys);
     const std::vector<std::int64_t> keys
         = m_backend.integerColumn(loaded > 0 ? m_keyChunkSql : m_firstKeysSql, params, 0);
-    m_intKeys.insert(m_intKeys.end(), keys.begin(), keys.end());
+    m_intKeys.append(keys.begin(), keys.end());
     frontKeysRead(want);
 }
 
@@ -301,7 +314,7 @@ void DatasetCursor::frontKeysRead(std::size_t want)
         m_intKeys.resize(front, 0);
     }
     if (m_intKeys.size() == front && !m_tailKeys.empty()) {
-        m_intKeys.insert(m_intKeys.end(), m_tailKeys.begin(), m_tailKeys.end());
+        m_intKeys.append(m_tailKeys.begin(), m_tailKeys.end());
         m_keysReadTo = m_tailKeys.back();
         m_tailKeys.clear();
         m_tailKeys.shrink_to_fit();
@@ -798,7 +811,7 @@ void DatasetCursor::setKeyOfSlot(std::uint32_t slot, const std::vector<Value>& k
     if (!m_keyset)
         return;
     if (m_intKeyed)
-        intKey(slot) = key.at(0).asInteger();
+        setIntKey(slot, key.at(0).asInteger());
     else
         m_tupleKeys[slot] = key;
 }
@@ -969,7 +982,7 @@ void DatasetCursor::update(
         else if (keyChanged && m_rowId.empty())
             setKeyOfSlot(slot, keyOfRow(merged));
         else if (keyChanged && m_rowIdField >= 0)
-            m_intKeys[slot] = merged[std::size_t(m_rowIdField)].asInteger();
+            m_intKeys.set(slot, merged[std::size_t(m_rowIdField)].asInteger());
         invalidatePages();
         return;
     }

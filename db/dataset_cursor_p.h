@@ -88,6 +88,76 @@ private:
     std::vector<std::uint32_t> m_slots;
 };
 
+// The integer keys of the records by slot. Keys that run from a first
+// value without a gap (the rowids of a table that never lost a row) are
+// kept as that value and a count until something breaks the run, so that
+// such a table needs no key read nor stored per record.
+class IntKeys
+{
+public:
+    // Slots 0..count-1 hold first, first + 1, ...; the caller checked that
+    // the last of them fits.
+    void setRun(std::int64_t first, std::size_t count)
+    {
+        m_run = true;
+        m_first = first;
+        m_count = count;
+        m_keys = {};
+    }
+    bool isRun() const { return m_run; }
+    std::size_t size() const { return m_run ? m_count : m_keys.size(); }
+    bool empty() const { return size() == 0; }
+    std::int64_t operator[](std::size_t slot) const
+    {
+        return m_run ? m_first + static_cast<std::int64_t>(slot) : m_keys[slot];
+    }
+    std::int64_t back() const { return (*this)[size() - 1]; }
+    void set(std::size_t slot, std::int64_t key)
+    {
+        if (m_run && key == (*this)[slot])
+            return;
+        keys()[slot] = key;
+    }
+    void push_back(std::int64_t key)
+    {
+        // The next key of the run (a row added with the next rowid) keeps it.
+        if (m_run && m_count > 0 && back() != INT64_MAX && key == back() + 1) {
+            ++m_count;
+            return;
+        }
+        keys().push_back(key);
+    }
+    template <typename It> void append(It first, It last)
+    {
+        std::vector<std::int64_t>& all = keys();
+        all.insert(all.end(), first, last);
+    }
+    void resize(std::size_t n, std::int64_t fill) { keys().resize(n, fill); }
+    void reserve(std::size_t n) { keys().reserve(n); }
+    void assign(std::vector<std::int64_t> keys)
+    {
+        m_run = false;
+        m_keys = std::move(keys);
+    }
+
+private:
+    // The keys written out, to be changed one by one.
+    std::vector<std::int64_t>& keys()
+    {
+        if (m_run) {
+            m_keys.resize(m_count);
+            std::iota(m_keys.begin(), m_keys.end(), m_first);
+            m_run = false;
+        }
+        return m_keys;
+    }
+
+    bool m_run = false;
+    std::int64_t m_first = 0;
+    std::size_t m_count = 0;
+    std::vector<std::int64_t> m_keys;
+};
+
 // Compares key tuples for maps.
 struct ValueRowLess {
     bool operator()(const std::vector<Value>& a, const std::vector<Value>& b) const;
@@ -193,9 +263,16 @@ private:
     {
         return slot < m_intKeys.size() || (slot >= tailFrom() && slot < m_countedKeys);
     }
-    std::int64_t& intKey(std::uint32_t slot)
+    std::int64_t intKey(std::uint32_t slot) const
     {
         return slot < m_intKeys.size() ? m_intKeys[slot] : m_tailKeys[slot - tailFrom()];
+    }
+    void setIntKey(std::uint32_t slot, std::int64_t key)
+    {
+        if (slot < m_intKeys.size())
+            m_intKeys.set(slot, key);
+        else
+            m_tailKeys[slot - tailFrom()] = key;
     }
     // Records counted at open whose row was deleted before its key was read.
     bool vanished(std::uint32_t slot) const
@@ -267,7 +344,7 @@ private:
 
     // Keyset storage.
     bool m_keyset = false;
-    std::vector<std::int64_t> m_intKeys; // per slot (the front part while keys are pending)
+    IntKeys m_intKeys; // per slot (the front part while keys are pending)
     // While keys are pending: the rowids of the last slots, read from the end
     // (ascending; they belong to the slots from tailFrom() on).
     std::vector<std::int64_t> m_tailKeys;
