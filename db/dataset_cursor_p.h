@@ -167,9 +167,10 @@ struct ValueRowLess {
 // write changes back. Two ways of holding rows:
 //  - keyset: only each record's key is kept (an integer rowid or key, or a
 //    key tuple); rows are read by key in pages of kPageSize into a small
-//    cache of a few pages. A table with a rowid is counted when it opens
-//    and its rowids are read in rising chunks as the records are reached
-//    (a walk in key order reads them along with its pages' rows);
+//    cache of a few pages. A table with a rowid is counted when it opens;
+//    when its rowids run without a gap they are known from the count,
+//    else they are read in rising chunks as the records are reached (a
+//    walk in key order reads them along with its pages' rows);
 //  - memory: every row of a result is held (results without a usable key,
 //    and every result through ODBC).
 // Records are "slots" (stable ids, never reused while the cursor lives);
@@ -237,7 +238,8 @@ private:
     static std::unique_ptr<DatasetCursor> keysetForQuery(
         Connection& connection, const std::string& sql, const std::vector<Value>& params);
     void loadKeys(const std::string& sql, const std::vector<Value>& params);
-    // Counts a rowid table's records; their keys are read later, as needed.
+    // Counts a rowid table's records. Their keys follow from the count when
+    // the rowids run without a gap; else they are read later, as needed.
     void countKeys(const std::string& quotedTable);
     // Reads the rowids of the slots below `slots` (and some beyond, in
     // chunks that grow as the records are walked).
