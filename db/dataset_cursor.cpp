@@ -270,6 +270,7 @@ void DatasetCursor::countKeys(const std::string& quotedTable)
         return;
     }
     m_keysPending = true;
+    m_firstKeyAtOpen = lowest;
     m_lastKeyAtOpen = highest;
     m_firstKeysSql = "SELECT " + m_rowId + " FROM " + quotedTable + " WHERE " + m_rowId
         + " <= ? ORDER BY " + m_rowId + " LIMIT ?";
@@ -281,7 +282,7 @@ void DatasetCursor::loadKeysUpTo(std::size_t slots)
 {
     const std::size_t loaded = m_intKeys.size();
     const std::size_t front = tailFrom();
-    if (!m_keysPending || slots <= loaded || loaded >= front)
+    if (!m_keysPending || slots <= loaded || loaded >= front || frontRunToTail())
         return;
     // Chunks double as the records are walked, so a walk reads each key once
     // in a few statements; they stop where the part read from the end starts.
@@ -300,6 +301,27 @@ void DatasetCursor::loadKeysUpTo(std::size_t slots)
         = m_backend.integerColumn(loaded > 0 ? m_keyChunkSql : m_firstKeysSql, params, 0);
     m_intKeys.append(keys.begin(), keys.end());
     frontKeysRead(want);
+}
+
+// The rowids still to read lie above the last one the front part read (or
+// from the lowest at open) and up to the one before the back part (or the
+// highest at open). When there are exactly as many integers in that span
+// as slots between the two parts, the slots' rowids are those integers:
+// the gaps of the table all lie in the parts read. Rows deleted elsewhere
+// since then read as deleted records where they stand, as with a table
+// whose rowids ran without a gap at open.
+bool DatasetCursor::frontRunToTail()
+{
+    const std::size_t loaded = m_intKeys.size();
+    const std::size_t slots = tailFrom() - loaded;
+    const std::int64_t below = loaded > 0 ? m_keysReadTo : m_firstKeyAtOpen;
+    std::int64_t span = 0;
+    if (__builtin_sub_overflow(frontKeyBound(), below, &span)
+        || span != std::int64_t(slots) - (loaded > 0 ? 0 : 1))
+        return false;
+    m_intKeys.appendRun(loaded > 0 ? below + 1 : below, slots);
+    frontKeysRead(std::size_t(tailFrom()));
+    return true;
 }
 
 void DatasetCursor::frontKeysRead(std::size_t want)
@@ -334,7 +356,7 @@ void DatasetCursor::loadKeysDownTo(std::uint32_t slot)
 {
     const std::uint32_t from = tailFrom();
     const std::size_t loaded = m_intKeys.size();
-    if (!m_keysPending || slot >= from || slot < loaded)
+    if (!m_keysPending || slot >= from || slot < loaded || frontRunToTail())
         return;
     const std::size_t want = std::min<std::size_t>(
         from - loaded, std::max<std::size_t>({ from - slot, m_tailKeys.size(), kFirstKeys }));

@@ -88,10 +88,11 @@ private:
     std::vector<std::uint32_t> m_slots;
 };
 
-// The integer keys of the records by slot. Keys that run from a first
-// value without a gap (the rowids of a table that never lost a row) are
-// kept as that value and a count until something breaks the run, so that
-// such a table needs no key read nor stored per record.
+// The integer keys of the records by slot: the keys written out, then
+// possibly a run of keys that follow each other without a gap (the rowids
+// of a table that never lost a row, or of the part of one between the rows
+// known to have lost some), kept as its first value and a count until
+// something changes a key inside it or adds one that does not follow it.
 class IntKeys
 {
 public:
@@ -99,29 +100,33 @@ public:
     // the last of them fits.
     void setRun(std::int64_t first, std::size_t count)
     {
-        m_run = true;
+        m_keys = {};
+        appendRun(first, count);
+    }
+    // The next `count` slots hold first, first + 1, ... (checked as above).
+    void appendRun(std::int64_t first, std::size_t count)
+    {
+        keys(); // a run follows the keys written out, never another run
         m_first = first;
         m_count = count;
-        m_keys = {};
     }
-    bool isRun() const { return m_run; }
-    std::size_t size() const { return m_run ? m_count : m_keys.size(); }
+    std::size_t size() const { return m_keys.size() + m_count; }
     bool empty() const { return size() == 0; }
     std::int64_t operator[](std::size_t slot) const
     {
-        return m_run ? m_first + static_cast<std::int64_t>(slot) : m_keys[slot];
+        const std::size_t written = m_keys.size();
+        return slot < written ? m_keys[slot] : m_first + static_cast<std::int64_t>(slot - written);
     }
     std::int64_t back() const { return (*this)[size() - 1]; }
     void set(std::size_t slot, std::int64_t key)
     {
-        if (m_run && key == (*this)[slot])
-            return;
-        keys()[slot] = key;
+        if (key != (*this)[slot])
+            keys()[slot] = key;
     }
     void push_back(std::int64_t key)
     {
         // The next key of the run (a row added with the next rowid) keeps it.
-        if (m_run && m_count > 0 && back() != INT64_MAX && key == back() + 1) {
+        if (m_count > 0 && back() != INT64_MAX && key == back() + 1) {
             ++m_count;
             return;
         }
@@ -136,26 +141,26 @@ public:
     void reserve(std::size_t n) { keys().reserve(n); }
     void assign(std::vector<std::int64_t> keys)
     {
-        m_run = false;
+        m_count = 0;
         m_keys = std::move(keys);
     }
 
 private:
-    // The keys written out, to be changed one by one.
+    // Every key written out, to be changed one by one.
     std::vector<std::int64_t>& keys()
     {
-        if (m_run) {
-            m_keys.resize(m_count);
-            std::iota(m_keys.begin(), m_keys.end(), m_first);
-            m_run = false;
+        if (m_count > 0) {
+            const std::size_t written = m_keys.size();
+            m_keys.resize(written + m_count);
+            std::iota(m_keys.begin() + std::ptrdiff_t(written), m_keys.end(), m_first);
+            m_count = 0;
         }
         return m_keys;
     }
 
-    bool m_run = false;
-    std::int64_t m_first = 0;
-    std::size_t m_count = 0;
     std::vector<std::int64_t> m_keys;
+    std::int64_t m_first = 0; // the run after them
+    std::size_t m_count = 0;
 };
 
 // Compares key tuples for maps.
@@ -248,6 +253,9 @@ private:
     // Reads the rowids of the last slots back from the end down to `slot`,
     // so a jump to the end of a table does not read every key before it.
     void loadKeysDownTo(std::uint32_t slot);
+    // Gives the front part the rowids up to the back part (or the end)
+    // without reading them when they can only be a run; false when they may not.
+    bool frontRunToTail();
     // After rowids were added to the front part: marks the slots a short
     // read left without a row, and joins the back part when they meet.
     void frontKeysRead(std::size_t want);
@@ -354,6 +362,7 @@ private:
     // the records counted at open, read up to the highest rowid then.
     bool m_keysPending = false;
     std::uint32_t m_countedKeys = 0;
+    std::int64_t m_firstKeyAtOpen = 0;
     std::int64_t m_lastKeyAtOpen = 0;
     std::int64_t m_keysReadTo = 0; // the highest rowid read so far
     std::string m_keyChunkSql; // the chunk after a known key

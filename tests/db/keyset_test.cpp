@@ -532,6 +532,78 @@ TEST_F(Keyset, JumpsIntoATableWhoseRowidsRunReadNoKeys)
     EXPECT_EQ(n.asInteger(), 3 * kRows);
 }
 
+// A table whose gaps all lie among the records read so far (near its start,
+// or near its end once a jump there read the last keys back from the end):
+// the rowids between the parts read can only run without a gap, and are
+// not read either. Rows deleted elsewhere afterwards read as deleted records
+// where they stand.
+TEST_F(Keyset, GapsOnlyAmongTheKeysReadLeaveARunBetween)
+{
+    constexpr int kLong = 20000; // long enough for a jump to the end to read from the end
+    struct Case {
+        const char* name;
+        const char* gaps; // made before the open
+        bool first, last; // records read before the change elsewhere
+    };
+    const Case cases[] = {
+        { "near the start",
+            "DELETE FROM big WHERE id IN (3, 4);"
+            "INSERT INTO big (id, n) VALUES (20001, 60003), (20002, 60006);",
+            true, false },
+        { "near the end", "DELETE FROM big WHERE id IN (19990, 19995);", true, true },
+        { "near the end, nothing read from the start",
+            "DELETE FROM big WHERE id IN (19990, 19995);", false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_conn->executeScript("DROP TABLE big;"
+                              "CREATE TABLE big (id INTEGER PRIMARY KEY, n INTEGER, label TEXT);"
+                              "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k"
+                              " WHERE i < "
+            + std::to_string(kLong) + ") INSERT INTO big (id, n) SELECT i, 3 * i FROM k;" + c.gaps);
+        std::vector<std::int64_t> ids;
+        for (const auto r = m_conn->execute("SELECT id FROM big ORDER BY id"); r->next();)
+            ids.push_back(r->value(0).asInteger());
+        Dataset ds(*m_conn);
+        ds.openTable("big");
+        Field& n = ds.fieldByName("n");
+        if (c.first)
+            ASSERT_EQ(n.asInteger(), 3);
+        if (c.last) {
+            ds.last();
+            ASSERT_EQ(n.asInteger(), 3 * ids.back());
+        }
+        Connection other(m_path);
+        other.executeCommand("DELETE FROM big WHERE id BETWEEN 10000 AND 10009");
+        const auto at = [&](std::int64_t id) {
+            return 1 + int(std::find(ids.begin(), ids.end(), id) - ids.begin());
+        };
+        ds.setRecNo(at(10005));
+        EXPECT_TRUE(n.isNull());
+        ds.setRecNo(at(10010));
+        EXPECT_EQ(n.asInteger(), 3 * 10010);
+
+        std::vector<std::int64_t> expected, seen;
+        for (const std::int64_t id : ids)
+            expected.push_back(id >= 10000 && id <= 10009 ? 0 : 3 * id);
+        for (ds.first(); !ds.eof(); ds.next())
+            seen.push_back(n.isNull() ? 0 : n.asInteger());
+        EXPECT_EQ(seen, expected);
+
+        ds.setRecNo(at(10000));
+        ds.edit();
+        n.setValue(Value::integer(1));
+        EXPECT_THROW(ds.post(), DatabaseError);
+        ds.cancel();
+        ds.append();
+        n.setValue(Value::integer(-1));
+        ds.post();
+        EXPECT_EQ(ds.recNo(), int(ids.size()) + 1);
+        EXPECT_EQ(ds.recordValues(int(ids.size()) + 1).at(1).asInteger(), -1);
+        EXPECT_EQ(m_conn->scalar("SELECT COUNT(*) FROM big WHERE n IN (1, -1)").asInteger(), 1);
+    }
+}
+
 // Keys at the edges of the integer range, runs and gaps: every record reads
 // its own row wherever the first read lands, and appends, key changes and
 // deletes made through the dataset keep it in step with the table.
