@@ -88,11 +88,11 @@ private:
     std::vector<std::uint32_t> m_slots;
 };
 
-// The integer keys of the records by slot: the keys written out, then
-// possibly a run of keys that follow each other without a gap (the rowids
-// of a table that never lost a row, or of the part of one between the rows
-// known to have lost some), kept as its first value and a count until
-// something changes a key inside it or adds one that does not follow it.
+// The integer keys of the records by slot: keys written out, possibly a
+// run of keys that follow each other without a gap (the rowids of a table
+// that never lost a row, or of the part of one between the rows known to
+// have lost some) kept as its first value and a count, and the keys written
+// out after the run. The run stays until a key inside it changes.
 class IntKeys
 {
 public:
@@ -101,21 +101,26 @@ public:
     void setRun(std::int64_t first, std::size_t count)
     {
         m_keys = {};
+        m_after = {};
         appendRun(first, count);
     }
     // The next `count` slots hold first, first + 1, ... (checked as above).
     void appendRun(std::int64_t first, std::size_t count)
     {
-        keys(); // a run follows the keys written out, never another run
+        keys(); // one run at most
         m_first = first;
         m_count = count;
     }
-    std::size_t size() const { return m_keys.size() + m_count; }
+    std::size_t size() const { return m_keys.size() + m_count + m_after.size(); }
     bool empty() const { return size() == 0; }
     std::int64_t operator[](std::size_t slot) const
     {
-        const std::size_t written = m_keys.size();
-        return slot < written ? m_keys[slot] : m_first + static_cast<std::int64_t>(slot - written);
+        const std::size_t before = m_keys.size();
+        if (slot < before)
+            return m_keys[slot];
+        if (slot - before < m_count)
+            return m_first + static_cast<std::int64_t>(slot - before);
+        return m_after[slot - before - m_count];
     }
     std::int64_t back() const { return (*this)[size() - 1]; }
     void set(std::size_t slot, std::int64_t key)
@@ -125,35 +130,39 @@ public:
     }
     void push_back(std::int64_t key)
     {
-        // The next key of the run (a row added with the next rowid) keeps it.
-        if (m_count > 0 && back() != INT64_MAX && key == back() + 1) {
+        // The next key of the run (a row added with the next rowid) extends it.
+        if (m_count > 0 && m_after.empty() && back() != INT64_MAX && key == back() + 1)
             ++m_count;
-            return;
-        }
-        keys().push_back(key);
+        else
+            tail().push_back(key);
     }
     template <typename It> void append(It first, It last)
     {
-        std::vector<std::int64_t>& all = keys();
-        all.insert(all.end(), first, last);
+        std::vector<std::int64_t>& end = tail();
+        end.insert(end.end(), first, last);
     }
     void resize(std::size_t n, std::int64_t fill) { keys().resize(n, fill); }
     void reserve(std::size_t n) { keys().reserve(n); }
     void assign(std::vector<std::int64_t> keys)
     {
-        m_count = 0;
         m_keys = std::move(keys);
+        m_count = 0;
+        m_after = {};
     }
 
 private:
-    // Every key written out, to be changed one by one.
+    // Where keys are added: after the run when there is one.
+    std::vector<std::int64_t>& tail() { return m_count > 0 ? m_after : m_keys; }
+    // Every key written out in one array, to be changed one by one.
     std::vector<std::int64_t>& keys()
     {
         if (m_count > 0) {
-            const std::size_t written = m_keys.size();
-            m_keys.resize(written + m_count);
-            std::iota(m_keys.begin() + std::ptrdiff_t(written), m_keys.end(), m_first);
+            const std::size_t before = m_keys.size();
+            m_keys.resize(before + m_count);
+            std::iota(m_keys.begin() + std::ptrdiff_t(before), m_keys.end(), m_first);
+            m_keys.insert(m_keys.end(), m_after.begin(), m_after.end());
             m_count = 0;
+            m_after = {};
         }
         return m_keys;
     }
@@ -161,6 +170,7 @@ private:
     std::vector<std::int64_t> m_keys;
     std::int64_t m_first = 0; // the run after them
     std::size_t m_count = 0;
+    std::vector<std::int64_t> m_after; // the keys after the run
 };
 
 // Compares key tuples for maps.

@@ -567,8 +567,9 @@ TEST_F(Keyset, GapsOnlyAmongTheKeysReadLeaveARunBetween)
         Dataset ds(*m_conn);
         ds.openTable("big");
         Field& n = ds.fieldByName("n");
-        if (c.first)
+        if (c.first) {
             ASSERT_EQ(n.asInteger(), 3);
+        }
         if (c.last) {
             ds.last();
             ASSERT_EQ(n.asInteger(), 3 * ids.back());
@@ -599,8 +600,17 @@ TEST_F(Keyset, GapsOnlyAmongTheKeysReadLeaveARunBetween)
         n.setValue(Value::integer(-1));
         ds.post();
         EXPECT_EQ(ds.recNo(), int(ids.size()) + 1);
-        EXPECT_EQ(ds.recordValues(int(ids.size()) + 1).at(1).asInteger(), -1);
         EXPECT_EQ(m_conn->scalar("SELECT COUNT(*) FROM big WHERE n IN (1, -1)").asInteger(), 1);
+        // A key changed inside the run: every record still reads its own row.
+        ds.setRecNo(at(10010));
+        ds.edit();
+        ds.fieldByName("id").setValue(Value::integer(900000));
+        ds.post();
+        EXPECT_EQ(m_conn->scalar("SELECT n FROM big WHERE id = 900000").asInteger(), 3 * 10010);
+        EXPECT_EQ(ds.recordValues(at(10010)).at(0).asInteger(), 900000);
+        EXPECT_EQ(ds.recordValues(at(10011)).at(1).asInteger(), 3 * 10011);
+        EXPECT_EQ(ds.recordValues(int(ids.size())).at(1).asInteger(), 3 * ids.back());
+        EXPECT_EQ(ds.recordValues(int(ids.size()) + 1).at(1).asInteger(), -1);
     }
 }
 
