@@ -157,9 +157,11 @@ private:
     std::vector<std::int64_t>& keys()
     {
         if (m_count > 0) {
-            const std::size_t before = m_keys.size();
-            m_keys.resize(before + m_count);
-            std::iota(m_keys.begin() + std::ptrdiff_t(before), m_keys.end(), m_first);
+            // Not std::iota: it would step past a run that ends at the
+            // highest integer.
+            m_keys.reserve(m_keys.size() + m_count + m_after.size());
+            for (std::size_t i = 0; i < m_count; ++i)
+                m_keys.push_back(m_first + static_cast<std::int64_t>(i));
             m_keys.insert(m_keys.end(), m_after.begin(), m_after.end());
             m_count = 0;
             m_after = {};
