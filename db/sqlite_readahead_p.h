@@ -47,7 +47,7 @@
 namespace omx::db::detail
 {
 
-// The size of one read-ahead chunk.
+// The size of the read-ahead buffer: the longest chunk read at once.
 inline constexpr int kReadAheadChunkBytes = 128 * 1024;
 
 // The name under which the read-ahead VFS is registered; registers it on
