@@ -35,8 +35,12 @@ std::string_view readValue(char* begin, char* end)
         --end;
     if (begin == end || *begin != '"')
         return std::string_view(begin, static_cast<std::size_t>(end - begin));
-    char* out = begin;
     const char* in = begin + 1;
+    const auto* close
+        = static_cast<const char*>(std::memchr(in, '"', static_cast<std::size_t>(end - in)));
+    if (!close || close + 1 == end || close[1] != '"') // no doubled quote: nothing to move
+        return std::string_view(in, static_cast<std::size_t>((close ? close : end) - in));
+    char* out = begin;
     for (;;) {
         const auto* quote
             = static_cast<const char*>(std::memchr(in, '"', static_cast<std::size_t>(end - in)));
