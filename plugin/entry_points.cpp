@@ -67,6 +67,7 @@ struct LibraryLifetime {
     ~LibraryLifetime()
     {
         guarded([] { CloseAllDatabases(); });
+        ReleaseUiModule();
         ClearActionHints();
     }
 };

@@ -31,9 +31,9 @@ ProcessState& processState()
     return own;
 }
 
-void AdoptProcessState(ProcessState& core)
+void AdoptProcessState(ProcessState* core)
 {
-    adopted() = &core;
+    adopted() = core;
 }
 
 } // namespace omx::plugin

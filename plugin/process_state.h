@@ -48,10 +48,10 @@ struct ProcessState {
     bool inRecordChange = false;
 };
 
-// The state in force: the library's own until AdoptProcessState.
+// The state in force: the library's own unless another was adopted.
 ProcessState& processState();
-// Makes `core` the state in force (the module's side, once, when the core
-// loads it).
-void AdoptProcessState(ProcessState& core);
+// Makes `core` the state in force (the module's side, when a core loads
+// it); null goes back to the library's own (the core was unloaded).
+void AdoptProcessState(ProcessState* core);
 
 } // namespace omx::plugin

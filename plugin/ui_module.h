@@ -43,14 +43,19 @@ public:
     virtual void hideGrid(TADOTableForm& table) = 0;
     // The about box of the design-time library.
     virtual void showAboutBox() = 0;
+    // The library that loaded the module is being unloaded (its databases
+    // are closed): the module stops using its state and may serve the next
+    // library that loads it.
+    virtual void release() = 0;
 };
 
 // The module's file name, in the folder of the library that loads it.
 inline constexpr const char* kUiModuleFileName = "Ombrexa-ui.so";
 // The module's one exported function. `version` is kUiModuleVersion of the
 // caller; the module answers null (with a reason in `error`, at most
-// `errorSize` bytes) when it was built for another version or already
-// serves another library.
+// `errorSize` bytes) when it was built for another version or serves
+// another library that is still loaded. The module is never unloaded (Qt
+// does not survive it); a library loaded again finds it in place.
 inline constexpr const char* kUiModuleEntryName = "omxUiModule";
 inline constexpr int kUiModuleVersion = 1;
 using UiModuleEntry
@@ -64,5 +69,7 @@ UiModule& RequireUiModule();
 void SetLinkedUiModule(UiModule* module);
 // Whether the user-interface module is in use (loaded or linked).
 bool UiModuleLoaded();
+// Called when the library is unloaded: a loaded module is released.
+void ReleaseUiModule();
 
 } // namespace omx::plugin

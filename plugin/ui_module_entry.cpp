@@ -6,14 +6,15 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 namespace
 {
 
-void setError(char* error, unsigned errorSize, const char* text)
+void setError(char* error, unsigned errorSize, const std::string& text)
 {
     if (error && errorSize > 0)
-        std::snprintf(error, errorSize, "%s", text);
+        std::snprintf(error, errorSize, "%s", text.c_str());
 }
 
 } // namespace
@@ -22,21 +23,15 @@ extern "C" __attribute__((visibility("default"))) omx::plugin::UiModule* omxUiMo
     int version, omx::plugin::ProcessState* core, char* error, unsigned errorSize)
 {
     using namespace omx::plugin;
-    static ProcessState* served = nullptr;
     try {
         if (version != kUiModuleVersion || !core) {
             setError(error, errorSize, "it was built for another version of the plug-in");
             return nullptr;
         }
-        if (served && served != core) {
-            setError(error, errorSize, "it already serves another plug-in library");
+        std::string reason;
+        if (!ServeLibrary(*core, reason)) {
+            setError(error, errorSize, reason);
             return nullptr;
-        }
-        if (!served) {
-            AdoptProcessState(*core);
-            SetLinkedUiModule(&LinkedUiModule());
-            StartUiModule(core->designTime);
-            served = core;
         }
         return &LinkedUiModule();
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include "plugin/action_routes.h"
 #include "plugin/database/ado_form.h"
 #include "plugin/database/ado_table_form.h"
+#include "plugin/process_state.h"
 #include "plugin/ui.h"
 #include "runtime_patches/runtime_patches.h"
 
@@ -54,6 +55,18 @@ public:
     void hideGrid(TADOTableForm& table) override { table.HideGrid(); }
 
     void showAboutBox() override { ShowAboutBox(); }
+
+    void release() override
+    {
+        AdoptProcessState(nullptr);
+        served() = nullptr;
+    }
+
+    static ProcessState*& served()
+    {
+        static ProcessState* state = nullptr;
+        return state;
+    }
 };
 
 } // namespace
@@ -64,12 +77,23 @@ UiModule& LinkedUiModule()
     return module;
 }
 
-void StartUiModule(bool designTime)
+bool ServeLibrary(ProcessState& core, std::string& error)
 {
+    ProcessState*& served = UiModuleImpl::served();
+    if (served == &core)
+        return true;
+    if (served) {
+        error = "it already serves another plug-in library";
+        return false;
+    }
+    AdoptProcessState(&core);
+    SetLinkedUiModule(&LinkedUiModule());
     InstallExceptionHandler();
-    if (!designTime)
+    if (!core.designTime)
         patches::InstallRunTimePatches();
     InstallReportServices();
+    served = &core;
+    return true;
 }
 
 } // namespace omx::plugin

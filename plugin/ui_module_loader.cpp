@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace omx::plugin
 {
@@ -21,6 +22,13 @@ UiModule*& current()
 {
     static UiModule* module = nullptr;
     return module;
+}
+
+// The module was loaded from its file (not linked into the program).
+bool& loadedFromFile()
+{
+    static bool loaded = false;
+    return loaded;
 }
 
 // The folder of the file this code was loaded from, found while the
@@ -75,8 +83,10 @@ UiModule& load()
 UiModule& RequireUiModule()
 {
     UiModule*& module = current();
-    if (!module)
+    if (!module) {
         module = &load();
+        loadedFromFile() = true;
+    }
     return *module;
 }
 
@@ -88,6 +98,15 @@ void SetLinkedUiModule(UiModule* module)
 bool UiModuleLoaded()
 {
     return current() != nullptr;
+}
+
+void ReleaseUiModule()
+{
+    if (!loadedFromFile())
+        return;
+    loadedFromFile() = false;
+    UiModule* module = std::exchange(current(), nullptr);
+    module->release();
 }
 
 } // namespace omx::plugin
