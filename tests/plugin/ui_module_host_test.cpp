@@ -170,3 +170,23 @@ TEST(UiModule, ServesTheLibraryLoadedAgain)
         EXPECT_EQ(r.out.find("cannot be loaded"), std::string::npos) << r.out;
     }
 }
+
+// A database error raised inside the module reaches the publication as one
+// raised in the core does (the error is recognised across the boundary).
+TEST_F(UiModuleHost, DatabaseErrorsFromTheModuleAreReportedAsTheCoresAre)
+{
+    const std::string database = (m_dir.path() / "music.sqlite").string();
+    const auto r = runScript("omxShowErrors \"No\"\nomxOpenDatabase \"D\" \"" + database + "\"\n"
+        + R"S(omxExecSQL "D" "CREATE TABLE u (id INTEGER PRIMARY KEY, name VARCHAR(9) UNIQUE)" ""
+omxExecSQL "D" "INSERT INTO u VALUES (1, 'a'), (2, 'b')" ""
+omxOpenTable "D" "u" ""
+SetVar "[D.u.name]" "b"
+omxHideGrid "D" "u"
+Echo "module: [omxError]"
+SetVar "[D.u.name]" "b"
+omxSaveEdits "D" "u"
+Echo "core: [omxError]"
+)S");
+    EXPECT_EQ(r.out,
+        "module: UNIQUE constraint failed: u.name\ncore: UNIQUE constraint failed: u.name\n");
+}
