@@ -202,7 +202,7 @@ std::unique_ptr<DatasetCursor> DatasetCursor::keysetForQuery(
     const std::string keySql = sql.substr(0, from->fromOffset) + ", " + from->qualifier + "."
         + rowId + " " + sql.substr(from->fromOffset);
     try {
-        c->m_intKeys = b.integerColumn(keySql, params, int(c->m_fields.size()));
+        c->m_intKeys.assign(b.integerColumn(keySql, params, int(c->m_fields.size())));
     } catch (const DatabaseError&) {
         return nullptr; // the statement runs as written and its rows are held
     }
@@ -226,7 +226,7 @@ std::unique_ptr<DatasetCursor> DatasetCursor::forResult(
 void DatasetCursor::loadKeys(const std::string& sql, const std::vector<Value>& params)
 {
     if (m_intKeyed) {
-        m_intKeys = m_backend.integerColumn(sql, params, 0);
+        m_intKeys.assign(m_backend.integerColumn(sql, params, 0));
         m_slotCount = static_cast<std::uint32_t>(m_intKeys.size());
         return;
     }
@@ -242,22 +242,36 @@ void DatasetCursor::loadKeys(const std::string& sql, const std::vector<Value>& p
     m_slotCount = static_cast<std::uint32_t>(m_tupleKeys.size());
 }
 
-// A table is counted, and its highest rowid noted, by one statement (one
-// snapshot); reading a million rowids would cost as much again as the
-// count. The rowids are read later in key order up to that highest one, so
-// rows added since are left out as they would be from a keyset read at
-// once. Rows deleted before their key is read leave the last slots without
-// a row: those records read as deleted ones do.
+// A table is counted, and its lowest and highest rowids noted, by one
+// statement (one snapshot); reading a million rowids would cost as much
+// again as the count. When the count fills the span between the two, the
+// rowids are exactly that span and the key of every record is known without
+// reading it. Otherwise the rowids are read later in key order up to the
+// highest one, so rows added since are left out as they would be from a
+// keyset read at once. Rows deleted before their key is read leave the last
+// slots without a row: those records read as deleted ones do.
 void DatasetCursor::countKeys(const std::string& quotedTable)
 {
-    auto r = m_backend.execute("SELECT (SELECT COUNT(*) FROM " + quotedTable + "), (SELECT MAX("
-            + m_rowId + ") FROM " + quotedTable + ")",
+    auto r = m_backend.execute("SELECT (SELECT COUNT(*) FROM " + quotedTable + "), (SELECT MIN("
+            + m_rowId + ") FROM " + quotedTable + "), (SELECT MAX(" + m_rowId + ") FROM "
+            + quotedTable + ")",
         {});
     r->next();
     m_countedKeys = static_cast<std::uint32_t>(r->value(0).asInteger());
     m_slotCount = m_countedKeys;
-    m_keysPending = m_countedKeys > 0;
-    m_lastKeyAtOpen = m_keysPending ? r->value(1).asInteger() : 0;
+    if (m_countedKeys == 0)
+        return;
+    const std::int64_t lowest = r->value(1).asInteger();
+    const std::int64_t highest = r->value(2).asInteger();
+    std::int64_t span = 0;
+    if (!__builtin_sub_overflow(highest, lowest, &span)
+        && span == std::int64_t(m_countedKeys) - 1) {
+        m_intKeys.setRun(lowest, m_countedKeys);
+        return;
+    }
+    m_keysPending = true;
+    m_firstKeyAtOpen = lowest;
+    m_lastKeyAtOpen = highest;
     m_firstKeysSql = "SELECT " + m_rowId + " FROM " + quotedTable + " WHERE " + m_rowId
         + " <= ? ORDER BY " + m_rowId + " LIMIT ?";
     m_keyChunkSql = "SELECT " + m_rowId + " FROM " + quotedTable + " WHERE " + m_rowId + " > ? AND "
@@ -268,7 +282,7 @@ void DatasetCursor::loadKeysUpTo(std::size_t slots)
 {
     const std::size_t loaded = m_intKeys.size();
     const std::size_t front = tailFrom();
-    if (!m_keysPending || slots <= loaded || loaded >= front)
+    if (!m_keysPending || slots <= loaded || loaded >= front || frontRunToTail())
         return;
     // Chunks double as the records are walked, so a walk reads each key once
     // in a few statements; they stop where the part read from the end starts.
@@ -285,8 +299,29 @@ void DatasetCursor::loadKeysUpTo(std::size_t slots)
     m_intKeys.reserve(m_countedKeys);
     const std::vector<std::int64_t> keys
         = m_backend.integerColumn(loaded > 0 ? m_keyChunkSql : m_firstKeysSql, params, 0);
-    m_intKeys.insert(m_intKeys.end(), keys.begin(), keys.end());
+    m_intKeys.append(keys.begin(), keys.end());
     frontKeysRead(want);
+}
+
+// The rowids still to read lie above the last one the front part read (or
+// from the lowest at open) and up to the one before the back part (or the
+// highest at open). When there are exactly as many integers in that span
+// as slots between the two parts, the slots' rowids are those integers:
+// the gaps of the table all lie in the parts read. Rows deleted elsewhere
+// since then read as deleted records where they stand, as with a table
+// whose rowids ran without a gap at open.
+bool DatasetCursor::frontRunToTail()
+{
+    const std::size_t loaded = m_intKeys.size();
+    const std::size_t slots = tailFrom() - loaded;
+    const std::int64_t below = loaded > 0 ? m_keysReadTo : m_firstKeyAtOpen;
+    std::int64_t span = 0;
+    if (__builtin_sub_overflow(frontKeyBound(), below, &span)
+        || span != std::int64_t(slots) - (loaded > 0 ? 0 : 1))
+        return false;
+    m_intKeys.appendRun(loaded > 0 ? below + 1 : below, slots);
+    frontKeysRead(std::size_t(tailFrom()));
+    return true;
 }
 
 void DatasetCursor::frontKeysRead(std::size_t want)
@@ -301,7 +336,7 @@ void DatasetCursor::frontKeysRead(std::size_t want)
         m_intKeys.resize(front, 0);
     }
     if (m_intKeys.size() == front && !m_tailKeys.empty()) {
-        m_intKeys.insert(m_intKeys.end(), m_tailKeys.begin(), m_tailKeys.end());
+        m_intKeys.append(m_tailKeys.begin(), m_tailKeys.end());
         m_keysReadTo = m_tailKeys.back();
         m_tailKeys.clear();
         m_tailKeys.shrink_to_fit();
@@ -321,7 +356,7 @@ void DatasetCursor::loadKeysDownTo(std::uint32_t slot)
 {
     const std::uint32_t from = tailFrom();
     const std::size_t loaded = m_intKeys.size();
-    if (!m_keysPending || slot >= from || slot < loaded)
+    if (!m_keysPending || slot >= from || slot < loaded || frontRunToTail())
         return;
     const std::size_t want = std::min<std::size_t>(
         from - loaded, std::max<std::size_t>({ from - slot, m_tailKeys.size(), kFirstKeys }));
@@ -798,7 +833,7 @@ void DatasetCursor::setKeyOfSlot(std::uint32_t slot, const std::vector<Value>& k
     if (!m_keyset)
         return;
     if (m_intKeyed)
-        intKey(slot) = key.at(0).asInteger();
+        setIntKey(slot, key.at(0).asInteger());
     else
         m_tupleKeys[slot] = key;
 }
@@ -969,7 +1004,7 @@ void DatasetCursor::update(
         else if (keyChanged && m_rowId.empty())
             setKeyOfSlot(slot, keyOfRow(merged));
         else if (keyChanged && m_rowIdField >= 0)
-            m_intKeys[slot] = merged[std::size_t(m_rowIdField)].asInteger();
+            m_intKeys.set(slot, merged[std::size_t(m_rowIdField)].asInteger());
         invalidatePages();
         return;
     }

@@ -88,6 +88,93 @@ private:
     std::vector<std::uint32_t> m_slots;
 };
 
+// The integer keys of the records by slot: keys written out, possibly a
+// run of keys that follow each other without a gap (the rowids of a table
+// that never lost a row, or of the part of one between the rows known to
+// have lost some) kept as its first value and a count, and the keys written
+// out after the run. The run stays until a key inside it changes.
+class IntKeys
+{
+public:
+    // Slots 0..count-1 hold first, first + 1, ...; the caller checked that
+    // the last of them fits.
+    void setRun(std::int64_t first, std::size_t count)
+    {
+        m_keys = {};
+        m_after = {};
+        appendRun(first, count);
+    }
+    // The next `count` slots hold first, first + 1, ... (checked as above).
+    void appendRun(std::int64_t first, std::size_t count)
+    {
+        keys(); // one run at most
+        m_first = first;
+        m_count = count;
+    }
+    std::size_t size() const { return m_keys.size() + m_count + m_after.size(); }
+    bool empty() const { return size() == 0; }
+    std::int64_t operator[](std::size_t slot) const
+    {
+        const std::size_t before = m_keys.size();
+        if (slot < before)
+            return m_keys[slot];
+        if (slot - before < m_count)
+            return m_first + static_cast<std::int64_t>(slot - before);
+        return m_after[slot - before - m_count];
+    }
+    std::int64_t back() const { return (*this)[size() - 1]; }
+    void set(std::size_t slot, std::int64_t key)
+    {
+        if (key != (*this)[slot])
+            keys()[slot] = key;
+    }
+    void push_back(std::int64_t key)
+    {
+        // The next key of the run (a row added with the next rowid) extends it.
+        if (m_count > 0 && m_after.empty() && back() != INT64_MAX && key == back() + 1)
+            ++m_count;
+        else
+            tail().push_back(key);
+    }
+    template <typename It> void append(It first, It last)
+    {
+        std::vector<std::int64_t>& end = tail();
+        end.insert(end.end(), first, last);
+    }
+    void resize(std::size_t n, std::int64_t fill) { keys().resize(n, fill); }
+    void reserve(std::size_t n) { keys().reserve(n); }
+    void assign(std::vector<std::int64_t> keys)
+    {
+        m_keys = std::move(keys);
+        m_count = 0;
+        m_after = {};
+    }
+
+private:
+    // Where keys are added: after the run when there is one.
+    std::vector<std::int64_t>& tail() { return m_count > 0 ? m_after : m_keys; }
+    // Every key written out in one array, to be changed one by one.
+    std::vector<std::int64_t>& keys()
+    {
+        if (m_count > 0) {
+            // Not std::iota: it would step past a run that ends at the
+            // highest integer.
+            m_keys.reserve(m_keys.size() + m_count + m_after.size());
+            for (std::size_t i = 0; i < m_count; ++i)
+                m_keys.push_back(m_first + static_cast<std::int64_t>(i));
+            m_keys.insert(m_keys.end(), m_after.begin(), m_after.end());
+            m_count = 0;
+            m_after = {};
+        }
+        return m_keys;
+    }
+
+    std::vector<std::int64_t> m_keys;
+    std::int64_t m_first = 0; // the run after them
+    std::size_t m_count = 0;
+    std::vector<std::int64_t> m_after; // the keys after the run
+};
+
 // Compares key tuples for maps.
 struct ValueRowLess {
     bool operator()(const std::vector<Value>& a, const std::vector<Value>& b) const;
@@ -97,9 +184,10 @@ struct ValueRowLess {
 // write changes back. Two ways of holding rows:
 //  - keyset: only each record's key is kept (an integer rowid or key, or a
 //    key tuple); rows are read by key in pages of kPageSize into a small
-//    cache of a few pages. A table with a rowid is counted when it opens
-//    and its rowids are read in rising chunks as the records are reached
-//    (a walk in key order reads them along with its pages' rows);
+//    cache of a few pages. A table with a rowid is counted when it opens;
+//    when its rowids run without a gap they are known from the count,
+//    else they are read in rising chunks as the records are reached (a
+//    walk in key order reads them along with its pages' rows);
 //  - memory: every row of a result is held (results without a usable key,
 //    and every result through ODBC).
 // Records are "slots" (stable ids, never reused while the cursor lives);
@@ -167,7 +255,8 @@ private:
     static std::unique_ptr<DatasetCursor> keysetForQuery(
         Connection& connection, const std::string& sql, const std::vector<Value>& params);
     void loadKeys(const std::string& sql, const std::vector<Value>& params);
-    // Counts a rowid table's records; their keys are read later, as needed.
+    // Counts a rowid table's records. Their keys follow from the count when
+    // the rowids run without a gap; else they are read later, as needed.
     void countKeys(const std::string& quotedTable);
     // Reads the rowids of the slots below `slots` (and some beyond, in
     // chunks that grow as the records are walked).
@@ -176,6 +265,9 @@ private:
     // Reads the rowids of the last slots back from the end down to `slot`,
     // so a jump to the end of a table does not read every key before it.
     void loadKeysDownTo(std::uint32_t slot);
+    // Gives the front part the rowids up to the back part (or the end)
+    // without reading them when they can only be a run; false when they may not.
+    bool frontRunToTail();
     // After rowids were added to the front part: marks the slots a short
     // read left without a row, and joins the back part when they meet.
     void frontKeysRead(std::size_t want);
@@ -193,9 +285,16 @@ private:
     {
         return slot < m_intKeys.size() || (slot >= tailFrom() && slot < m_countedKeys);
     }
-    std::int64_t& intKey(std::uint32_t slot)
+    std::int64_t intKey(std::uint32_t slot) const
     {
         return slot < m_intKeys.size() ? m_intKeys[slot] : m_tailKeys[slot - tailFrom()];
+    }
+    void setIntKey(std::uint32_t slot, std::int64_t key)
+    {
+        if (slot < m_intKeys.size())
+            m_intKeys.set(slot, key);
+        else
+            m_tailKeys[slot - tailFrom()] = key;
     }
     // Records counted at open whose row was deleted before its key was read.
     bool vanished(std::uint32_t slot) const
@@ -267,7 +366,7 @@ private:
 
     // Keyset storage.
     bool m_keyset = false;
-    std::vector<std::int64_t> m_intKeys; // per slot (the front part while keys are pending)
+    IntKeys m_intKeys; // per slot (the front part while keys are pending)
     // While keys are pending: the rowids of the last slots, read from the end
     // (ascending; they belong to the slots from tailFrom() on).
     std::vector<std::int64_t> m_tailKeys;
@@ -275,6 +374,7 @@ private:
     // the records counted at open, read up to the highest rowid then.
     bool m_keysPending = false;
     std::uint32_t m_countedKeys = 0;
+    std::int64_t m_firstKeyAtOpen = 0;
     std::int64_t m_lastKeyAtOpen = 0;
     std::int64_t m_keysReadTo = 0; // the highest rowid read so far
     std::string m_keyChunkSql; // the chunk after a known key

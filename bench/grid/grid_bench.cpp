@@ -3,7 +3,9 @@
 // middle, each timed with its paint (goal: under 16 ms each), the records
 // each paint read (goal: only the rows shown) and the peak memory of the
 // process (goal: under 100 MB).
-// Usage: grid_bench [rows]   (1000000 by default)
+// Usage: grid_bench [rows [gap]]   (1000000 rows by default; with a gap of
+// n, every n-th row is deleted after the table is built, as rows deleted
+// over time leave the rowids with gaps)
 
 #include "base/temp_files.h"
 #include "controls/vel_db_grid.h"
@@ -40,6 +42,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int gap = argc > 2 ? std::atoi(argv[2]) : 0;
     QApplication app(argc, argv);
     omx::TempDir dir = omx::TempDir::create("gridbench");
     const std::string path = (dir.path() / "big.sqlite").string();
@@ -53,8 +56,13 @@ int main(int argc, char** argv)
             + std::to_string(rows)
             + ") INSERT INTO Big SELECT i, 'customer ' || i, i % 97, i * 0.25,"
               " date('2000-01-01', '+' || (i % 9000) || ' days') FROM n;");
+        if (gap > 0)
+            build.executeCommand(
+                "DELETE FROM Big WHERE id % ? = 0", { omx::db::Value::integer(gap) });
     }
-    std::printf("table of %d rows built; peak so far %.1f MB\n", rows, peakMegabytes());
+    std::printf("table of %d rows built%s; peak so far %.1f MB\n", rows,
+        gap > 0 ? (", one row in " + std::to_string(gap) + " deleted").c_str() : "",
+        peakMegabytes());
 
     omx::db::Connection conn(path);
     omx::db::Dataset ds(conn);
@@ -107,7 +115,7 @@ int main(int argc, char** argv)
     timed("thumb drag to the middle", [&] {
         QScrollBar* v = grid.verticalScrollBar();
         v->setSliderDown(true);
-        v->setSliderPosition(rows / 2);
+        v->setSliderPosition(ds.recordCount() / 2);
         v->setSliderDown(false);
     });
     const double peak = peakMegabytes();

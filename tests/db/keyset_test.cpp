@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <numeric>
 #include <random>
 
 namespace omx::db::test
@@ -35,6 +37,12 @@ protected:
             m_conn->executeCommand("INSERT INTO big (n, label) VALUES (?, ?)",
                 { Value::integer(3 * i), Value::text("row " + std::to_string(i)) });
         m_conn->commit();
+    }
+    // Leaves one rowid out (the last record's id becomes kRows + 1), so that
+    // the rowids no longer run from the first to the last without a gap.
+    void makeGap()
+    {
+        m_conn->executeCommand("UPDATE big SET id = id + 1 WHERE id = " + std::to_string(kRows));
     }
     TempDir m_dir;
     std::string m_path;
@@ -183,88 +191,117 @@ TEST_F(Keyset, RowsDeletedElsewhereShowAsEmptyUntilRequery)
     EXPECT_EQ(ds.fieldByName("n").asInteger(), 3 * 301);
 }
 
-// A table is counted when it opens and its keys are read as the records are
-// reached. Rows deleted elsewhere before their key was read leave the last
-// records without a row (they read as deleted records do, and nothing is
-// written through them); rows added elsewhere after the count stay out.
+// A table is counted when it opens. When its rowids run without a gap, the
+// key of every record is known from the count: rows deleted elsewhere read
+// as deleted records where they stand. Otherwise the keys are read as the
+// records are reached, and rows deleted elsewhere before their key was read
+// leave the last records without a row. Either way such records read as
+// deleted ones do, nothing is written through them, and rows added
+// elsewhere after the count stay out.
 TEST_F(Keyset, RowsChangedElsewhereBeforeTheirKeysAreRead)
 {
-    Dataset ds(*m_conn);
-    ds.openTable("big");
-    Connection other(m_path);
-    other.executeCommand("DELETE FROM big WHERE id IN (2, 2999)");
-    other.executeCommand("INSERT INTO big (n, label) VALUES (-1, 'added')");
-    ASSERT_EQ(ds.recordCount(), kRows);
-    Field& n = ds.fieldByName("n");
-    std::vector<std::int64_t> seen;
-    for (ds.first(); !ds.eof(); ds.next())
-        seen.push_back(n.isNull() ? 0 : n.asInteger());
-    std::vector<std::int64_t> expected;
-    for (int id = 1; id <= kRows; ++id)
-        if (id != 2 && id != 2999)
-            expected.push_back(3 * id);
-    expected.insert(expected.end(), { 0, 0 });
-    EXPECT_EQ(seen, expected);
+    for (const bool gap : { false, true }) {
+        SCOPED_TRACE(gap ? "with a gap" : "without a gap");
+        m_conn->executeCommand("DROP TABLE big");
+        makeTable();
+        if (gap)
+            makeGap();
+        Dataset ds(*m_conn);
+        ds.openTable("big");
+        Connection other(m_path);
+        other.executeCommand("DELETE FROM big WHERE id IN (2, 2999)");
+        other.executeCommand("INSERT INTO big (n, label) VALUES (-1, 'added')");
+        ASSERT_EQ(ds.recordCount(), kRows);
+        Field& n = ds.fieldByName("n");
+        std::vector<std::int64_t> seen;
+        for (ds.first(); !ds.eof(); ds.next())
+            seen.push_back(n.isNull() ? 0 : n.asInteger());
+        std::vector<std::int64_t> expected;
+        for (int id = 1; id <= kRows; ++id)
+            expected.push_back(id == 2 || id == 2999 ? 0 : 3 * id);
+        if (gap) {
+            std::erase(expected, 0);
+            expected.insert(expected.end(), { 0, 0 });
+        }
+        EXPECT_EQ(seen, expected);
 
-    ds.last();
-    ds.edit();
-    n.setValue(Value::integer(1));
-    EXPECT_THROW(ds.post(), DatabaseError);
-    ds.cancel();
-    EXPECT_THROW(ds.deleteRecord(), DatabaseError);
-    EXPECT_EQ(
-        other.scalar("SELECT COUNT(*) FROM big WHERE n IN (1, 0) OR n IS NULL").asInteger(), 0);
+        const int lastEmpty = gap ? kRows : 2999;
+        ds.setRecNo(lastEmpty);
+        ASSERT_TRUE(n.isNull());
+        ds.edit();
+        n.setValue(Value::integer(1));
+        EXPECT_THROW(ds.post(), DatabaseError);
+        ds.cancel();
+        EXPECT_THROW(ds.deleteRecord(), DatabaseError);
+        EXPECT_EQ(
+            other.scalar("SELECT COUNT(*) FROM big WHERE n IN (1, 0) OR n IS NULL").asInteger(), 0);
 
-    ds.sort({ SortItem { "n", true } });
-    ds.first();
-    EXPECT_EQ(n.asInteger(), 3 * kRows);
-    ds.last();
-    EXPECT_TRUE(n.isNull()) << "records without a row go last";
-    ds.requery();
-    EXPECT_EQ(ds.recordCount(), kRows - 1);
+        ds.sort({ SortItem { "n", true } });
+        ds.first();
+        EXPECT_EQ(n.asInteger(), 3 * kRows);
+        ds.last();
+        EXPECT_TRUE(n.isNull()) << "records without a row go last";
+        ds.requery();
+        EXPECT_EQ(ds.recordCount(), kRows - 1);
+    }
 }
 
 // A walk in key order reads each page's rows and rowids together; a jump
-// ahead reads the rowids on the way in a chunk. Either way the records are
-// those counted at open, in order, whatever is changed elsewhere between
-// the reads, and a record whose row is gone is never written through.
+// ahead reads the rowids on the way in a chunk (or needs none when the
+// rowids run without a gap). Either way the records are those counted at
+// open, in order, whatever is changed elsewhere between the reads, and a
+// record whose row is gone is never written through.
 TEST_F(Keyset, WalksAndJumpsMixedWithChangesElsewhere)
 {
-    Dataset ds(*m_conn);
-    ds.openTable("big");
-    Field& n = ds.fieldByName("n");
-    Connection other(m_path);
-    std::vector<std::int64_t> seen;
-    auto readTo = [&](int last) {
-        for (; !ds.eof() && ds.recNo() <= last; ds.next())
-            seen.push_back(n.isNull() ? 0 : n.asInteger());
-    };
-    ds.first();
-    readTo(300);
-    // Read already: stays as read. Not read yet: left out.
-    other.executeCommand("DELETE FROM big WHERE id IN (5, 1000, 2000)");
-    other.executeCommand("INSERT INTO big (n, label) VALUES (-1, 'added')");
-    ds.setRecNo(2400); // reads the rowids up to there in a chunk
-    readTo(2600);
-    other.executeCommand("DELETE FROM big WHERE id = 2900"); // beyond the rows read
-    readTo(kRows);
-    std::vector<std::int64_t> expected;
-    for (int id = 1; id <= kRows; ++id)
-        if (id != 1000 && id != 2000 && id != 2900)
-            expected.push_back(3 * id);
-    expected.insert(expected.end(), { 0, 0, 0 });
-    expected.erase(expected.begin() + 300, expected.begin() + 2399); // jumped over
-    ASSERT_EQ(seen.size(), expected.size());
-    EXPECT_EQ(seen, expected);
-    EXPECT_EQ(ds.recordValues(999).at(1).asInteger(), 3 * 999);
-    EXPECT_EQ(ds.recordValues(1000).at(1).asInteger(), 3 * 1001);
+    for (const bool gap : { false, true }) {
+        SCOPED_TRACE(gap ? "with a gap" : "without a gap");
+        m_conn->executeCommand("DROP TABLE big");
+        makeTable();
+        if (gap)
+            makeGap();
+        Dataset ds(*m_conn);
+        ds.openTable("big");
+        Field& n = ds.fieldByName("n");
+        Connection other(m_path);
+        std::vector<std::int64_t> seen;
+        auto readTo = [&](int last) {
+            for (; !ds.eof() && ds.recNo() <= last; ds.next())
+                seen.push_back(n.isNull() ? 0 : n.asInteger());
+        };
+        ds.first();
+        readTo(300);
+        // Read already: stays as read. Not read yet: left out, or shown
+        // empty in place when the keys were known at open.
+        other.executeCommand("DELETE FROM big WHERE id IN (5, 1000, 2000)");
+        other.executeCommand("INSERT INTO big (n, label) VALUES (-1, 'added')");
+        ds.setRecNo(2400);
+        readTo(2600);
+        other.executeCommand("DELETE FROM big WHERE id = 2900"); // beyond the rows read
+        readTo(kRows);
+        std::vector<std::int64_t> expected;
+        for (int id = 1; id <= kRows; ++id)
+            expected.push_back(id == 1000 || id == 2000 || id == 2900 ? 0 : 3 * id);
+        if (gap) {
+            std::erase(expected, 0);
+            expected.insert(expected.end(), { 0, 0, 0 });
+        }
+        expected.erase(expected.begin() + 300, expected.begin() + 2399); // jumped over
+        ASSERT_EQ(seen.size(), expected.size());
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(ds.recordValues(999).at(1).asInteger(), 3 * 999);
+        if (gap)
+            EXPECT_EQ(ds.recordValues(1000).at(1).asInteger(), 3 * 1001);
+        else
+            EXPECT_TRUE(ds.recordValues(1000).at(1).isNull());
 
-    ds.last();
-    ds.edit();
-    n.setValue(Value::integer(1));
-    EXPECT_THROW(ds.post(), DatabaseError);
-    ds.cancel();
-    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM big WHERE n = 1").asInteger(), 0);
+        ds.setRecNo(gap ? kRows : 2900);
+        ASSERT_TRUE(n.isNull());
+        ds.edit();
+        n.setValue(Value::integer(1));
+        EXPECT_THROW(ds.post(), DatabaseError);
+        ds.cancel();
+        EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM big WHERE n = 1").asInteger(), 0);
+    }
 }
 
 // Appends, inserts and deletes against a plain model of the record order:
@@ -470,6 +507,198 @@ TEST_F(Keyset, ManyPostsKeepRecordNumbersAndBookmarks)
                 ASSERT_EQ(ds.recNo(), 1 + int(it - model.begin()));
             }
         }
+    }
+}
+
+// A table whose rowids run without a gap has every record's key from the
+// count at open: a jump reads no key, so rows deleted elsewhere after the
+// open (here all before the record jumped to) shift nothing.
+TEST_F(Keyset, JumpsIntoATableWhoseRowidsRunReadNoKeys)
+{
+    Dataset ds(*m_conn);
+    ds.openTable("big");
+    Connection other(m_path);
+    other.executeCommand("DELETE FROM big WHERE id <= 10");
+    other.executeCommand("UPDATE big SET label = 'changed' WHERE id = 1501");
+    Field& n = ds.fieldByName("n");
+    ds.setRecNo(1500);
+    EXPECT_EQ(n.asInteger(), 3 * 1500);
+    EXPECT_EQ(ds.recordValues(1501).at(2).asText(), "changed");
+    ds.setRecNo(10);
+    EXPECT_TRUE(n.isNull());
+    ds.setRecNo(11);
+    EXPECT_EQ(n.asInteger(), 3 * 11);
+    ds.last();
+    EXPECT_EQ(n.asInteger(), 3 * kRows);
+}
+
+// A table whose gaps all lie among the records read so far (near its start,
+// or near its end once a jump there read the last keys back from the end):
+// the rowids between the parts read can only run without a gap, and are
+// not read either. Rows deleted elsewhere afterwards read as deleted records
+// where they stand.
+TEST_F(Keyset, GapsOnlyAmongTheKeysReadLeaveARunBetween)
+{
+    constexpr int kLong = 20000; // long enough for a jump to the end to read from the end
+    struct Case {
+        const char* name;
+        const char* gaps; // made before the open
+        bool first, last; // records read before the change elsewhere
+    };
+    const Case cases[] = {
+        { "near the start",
+            "DELETE FROM big WHERE id IN (3, 4);"
+            "INSERT INTO big (id, n) VALUES (20001, 60003), (20002, 60006);",
+            true, false },
+        { "near the end", "DELETE FROM big WHERE id IN (19990, 19995);", true, true },
+        { "near the end, nothing read from the start",
+            "DELETE FROM big WHERE id IN (19990, 19995);", false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_conn->executeScript("DROP TABLE big;"
+                              "CREATE TABLE big (id INTEGER PRIMARY KEY, n INTEGER, label TEXT);"
+                              "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k"
+                              " WHERE i < "
+            + std::to_string(kLong) + ") INSERT INTO big (id, n) SELECT i, 3 * i FROM k;" + c.gaps);
+        std::vector<std::int64_t> ids;
+        for (const auto r = m_conn->execute("SELECT id FROM big ORDER BY id"); r->next();)
+            ids.push_back(r->value(0).asInteger());
+        Dataset ds(*m_conn);
+        ds.openTable("big");
+        Field& n = ds.fieldByName("n");
+        if (c.first) {
+            ASSERT_EQ(n.asInteger(), 3);
+        }
+        if (c.last) {
+            ds.last();
+            ASSERT_EQ(n.asInteger(), 3 * ids.back());
+        }
+        Connection other(m_path);
+        other.executeCommand("DELETE FROM big WHERE id BETWEEN 10000 AND 10009");
+        const auto at = [&](std::int64_t id) {
+            return 1 + int(std::find(ids.begin(), ids.end(), id) - ids.begin());
+        };
+        ds.setRecNo(at(10005));
+        EXPECT_TRUE(n.isNull());
+        ds.setRecNo(at(10010));
+        EXPECT_EQ(n.asInteger(), 3 * 10010);
+
+        std::vector<std::int64_t> expected, seen;
+        for (const std::int64_t id : ids)
+            expected.push_back(id >= 10000 && id <= 10009 ? 0 : 3 * id);
+        for (ds.first(); !ds.eof(); ds.next())
+            seen.push_back(n.isNull() ? 0 : n.asInteger());
+        EXPECT_EQ(seen, expected);
+
+        ds.setRecNo(at(10000));
+        ds.edit();
+        n.setValue(Value::integer(1));
+        EXPECT_THROW(ds.post(), DatabaseError);
+        ds.cancel();
+        ds.append();
+        n.setValue(Value::integer(-1));
+        ds.post();
+        EXPECT_EQ(ds.recNo(), int(ids.size()) + 1);
+        EXPECT_EQ(m_conn->scalar("SELECT COUNT(*) FROM big WHERE n IN (1, -1)").asInteger(), 1);
+        // A key changed inside the run: every record still reads its own row.
+        ds.setRecNo(at(10010));
+        ds.edit();
+        ds.fieldByName("id").setValue(Value::integer(900000));
+        ds.post();
+        EXPECT_EQ(m_conn->scalar("SELECT n FROM big WHERE id = 900000").asInteger(), 3 * 10010);
+        EXPECT_EQ(ds.recordValues(at(10010)).at(0).asInteger(), 900000);
+        EXPECT_EQ(ds.recordValues(at(10011)).at(1).asInteger(), 3 * 10011);
+        EXPECT_EQ(ds.recordValues(int(ids.size())).at(1).asInteger(), 3 * ids.back());
+        EXPECT_EQ(ds.recordValues(int(ids.size()) + 1).at(1).asInteger(), -1);
+    }
+}
+
+// Keys at the edges of the integer range, runs and gaps: every record reads
+// its own row wherever the first read lands, and appends, key changes and
+// deletes made through the dataset keep it in step with the table.
+TEST(KeysetRowids, RunsAndGapsAnywhereInTheIntegerRange)
+{
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> ids; // ascending
+    };
+    std::vector<std::int64_t> run(600); // more than two pages of the row cache
+    std::iota(run.begin(), run.end(), -300);
+    std::vector<std::int64_t> gapped = run;
+    gapped.erase(gapped.begin() + 450);
+    const Case cases[] = {
+        { "empty", {} },
+        { "one row", { 42 } },
+        { "run through zero", run },
+        { "one gap", gapped },
+        { "run at the top", { kMax - 2, kMax - 1, kMax } },
+        { "run at the bottom", { kMin, kMin + 1, kMin + 2 } },
+        { "both ends", { kMin, kMax } },
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(std::string(c.name) + ".db");
+        createDatabaseFile(path);
+        Connection conn(path);
+        conn.executeCommand("CREATE TABLE t (id INTEGER PRIMARY KEY, label TEXT)");
+        conn.beginTransaction();
+        for (const std::int64_t id : c.ids)
+            conn.executeCommand("INSERT INTO t VALUES (?, ?)",
+                { Value::integer(id), Value::text("r" + std::to_string(id)) });
+        conn.commit();
+        const auto expectTable = [&](Dataset& ds) {
+            const auto r = conn.execute("SELECT id, label FROM t ORDER BY id");
+            std::vector<std::pair<std::int64_t, std::string>> rows, read;
+            while (r->next())
+                rows.emplace_back(r->value(0).asInteger(), r->value(1).asText());
+            ASSERT_EQ(ds.recordCount(), int(rows.size()));
+            for (ds.first(); !ds.eof(); ds.next())
+                read.emplace_back(
+                    ds.fieldByName("id").asInteger(), ds.fieldByName("label").asString());
+            EXPECT_EQ(read, rows);
+        };
+
+        Dataset ds(conn);
+        ds.openTable("t");
+        const int count = int(c.ids.size());
+        ASSERT_EQ(ds.recordCount(), count);
+        for (const int r : { count / 2 + 1, count, 1 }) {
+            if (r < 1 || r > count)
+                continue;
+            ds.setRecNo(r);
+            EXPECT_EQ(ds.fieldByName("id").asInteger(), c.ids[std::size_t(r - 1)]) << r;
+        }
+        expectTable(ds);
+
+        ds.append();
+        ds.fieldByName("label").setValue(Value::text("added"));
+        ds.post();
+        EXPECT_EQ(ds.recNo(), count + 1);
+        EXPECT_EQ(ds.fieldByName("label").asString(), "added");
+        const std::int64_t added
+            = conn.scalar("SELECT id FROM t WHERE label = 'added'").asInteger();
+        EXPECT_EQ(ds.fieldByName("id").asInteger(), added);
+        if (count > 1) {
+            ds.setRecNo(count / 2 + 1);
+            ds.edit();
+            ds.fieldByName("id").setValue(Value::integer(7'000'001));
+            ds.post();
+            ds.setRecNo(1);
+            ds.setRecNo(count / 2 + 1);
+            EXPECT_EQ(ds.fieldByName("id").asInteger(), 7'000'001);
+            ds.edit();
+            ds.fieldByName("label").setValue(Value::text("moved"));
+            ds.post();
+            EXPECT_EQ(conn.scalar("SELECT label FROM t WHERE id = 7000001").asText(), "moved");
+            ds.setRecNo(count / 2);
+            ds.deleteRecord();
+        }
+        ds.requery();
+        expectTable(ds);
     }
 }
 
