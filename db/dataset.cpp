@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <random>
 #include <stdexcept>
 
 namespace omx::db
@@ -16,7 +17,20 @@ namespace omx::db
 namespace
 {
 
-std::atomic<std::uint64_t> g_generation { 0 };
+// A dataset's generation changes with every new set of records, so that a
+// bookmark of an earlier one is refused. The plug-in's core and its
+// user-interface module each carry a copy of this code in one process and
+// both renew the same datasets: each copy's count starts at a random point
+// (below the top half, far from wrapping to the "no bookmark" 0), so that the
+// two never hand out the same generation.
+std::uint64_t firstGeneration()
+{
+    std::random_device random;
+    const std::uint64_t r = (std::uint64_t(random()) << 32) ^ random();
+    return r >> 1;
+}
+
+std::atomic<std::uint64_t> g_generation { firstGeneration() };
 
 [[noreturn]] void fail(const std::string& text)
 {
