@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -31,6 +32,13 @@ namespace omx::controls
 {
 
 using db::DatasetState;
+
+namespace
+{
+// Keys read in one idle step: a few milliseconds of work, so that input
+// arriving during a step waits less than a frame.
+constexpr std::size_t kIdleKeyStep = 32768;
+} // namespace
 
 TVelDBGrid::TVelDBGrid(TVelGridModel& model, QWidget* parent)
     : QAbstractScrollArea(parent)
@@ -48,12 +56,16 @@ TVelDBGrid::TVelDBGrid(TVelGridModel& model, QWidget* parent)
     connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
         [this](int action) { guarded([&] { onHorizontalAction(action); }); });
     SetScrollBarMode(m_model.scrollBarMode);
+    m_keyReader = new QTimer(this);
+    m_keyReader->setInterval(0);
+    connect(m_keyReader, &QTimer::timeout, this, [this] { readKeysWhileIdle(); });
 }
 
 TVelDBGrid::~TVelDBGrid() = default;
 
 void TVelDBGrid::setDataset(db::Dataset* dataset)
 {
+    m_keyReader->stop(); // the keys of a dataset no longer shown are left alone
     cancelEditor();
     m_model.bind(dataset);
     m_selection.setDataset(dataset);
@@ -191,6 +203,30 @@ void TVelDBGrid::refresh()
     updateScrollBars();
     placeExternal();
     viewport()->update();
+    startReadingKeys();
+}
+
+bool TVelDBGrid::readingKeys() const
+{
+    return m_keyReader->isActive();
+}
+
+void TVelDBGrid::startReadingKeys()
+{
+    db::Dataset* ds = dataset();
+    if (!m_keyReader->isActive() && ds && ds->readMoreKeys(0))
+        m_keyReader->start();
+}
+
+// One step per shot of the idle timer. A failed read is reported once and
+// ends the reading; the records reached later read their keys themselves.
+void TVelDBGrid::readKeysWhileIdle()
+{
+    db::Dataset* ds = dataset();
+    bool more = false;
+    guarded([&] { more = ds && ds->readMoreKeys(kIdleKeyStep); });
+    if (!more)
+        m_keyReader->stop();
 }
 
 void TVelDBGrid::moveBy(int distance)
