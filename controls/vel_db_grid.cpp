@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -35,9 +36,11 @@ using db::DatasetState;
 
 namespace
 {
-// Keys read in one idle step: a few milliseconds of work, so that input
-// arriving during a step waits less than a frame.
-constexpr std::size_t kIdleKeyStep = 32768;
+// An idle step reads keys in chunks until it has worked for kIdleStepNs, so
+// that input arriving during a step waits well under a frame (a chunk takes
+// a millisecond or two, several on a busy machine).
+constexpr std::size_t kIdleKeyChunk = 8192;
+constexpr qint64 kIdleStepNs = 4'000'000;
 } // namespace
 
 TVelDBGrid::TVelDBGrid(TVelGridModel& model, QWidget* parent)
@@ -224,7 +227,13 @@ void TVelDBGrid::readKeysWhileIdle()
 {
     db::Dataset* ds = dataset();
     bool more = false;
-    guarded([&] { more = ds && ds->readMoreKeys(kIdleKeyStep); });
+    QElapsedTimer clock;
+    clock.start();
+    guarded([&] {
+        do
+            more = ds && ds->readMoreKeys(kIdleKeyChunk);
+        while (more && clock.nsecsElapsed() < kIdleStepNs);
+    });
     if (!more)
         m_keyReader->stop();
 }

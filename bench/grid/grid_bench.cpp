@@ -130,8 +130,7 @@ int main(int argc, char** argv)
         std::this_thread::sleep_until(until);
     };
     timed("first paint", [&] { grid.setDataset(&ds); });
-    if (!grid.readingKeys())
-        keysReadAt = msSince(o0);
+    const bool keysPending = grid.readingKeys();
     std::printf("(the event loop runs idle for %d ms before each step below)\n", kIdleMs);
     idle();
     timed("jump to the last record", [&] {
@@ -151,10 +150,13 @@ int main(int argc, char** argv)
         v->setSliderPosition(ds.recordCount() / 2);
         v->setSliderDown(false);
     });
-    while (keysReadAt < 0.0 && msSince(o0) < 60000.0)
+    while (keysPending && keysReadAt < 0.0 && msSince(o0) < 60000.0)
         idle();
-    std::printf("every key read %.1f ms after the open; the longest idle step %.2f ms  %s\n",
-        keysReadAt, longestBusy, longestBusy < 16.0 ? "ok" : "SLOW");
+    if (keysPending)
+        std::printf("every key read %.1f ms after the open; the longest idle step %.2f ms  %s\n",
+            keysReadAt, longestBusy, longestBusy < 16.0 ? "ok" : "SLOW");
+    else
+        std::printf("no key to read after the open (the rowids follow from the count)\n");
     const double peak = peakMegabytes();
     std::printf("peak memory %.1f MB  %s\n", peak, peak < 100.0 ? "ok" : "OVER 100 MB");
     return 0;
