@@ -475,8 +475,9 @@ TEST_F(KeysetFromTheEnd, IdleStepsWithRowsChangedElsewhereBetweenThem)
         SCOPED_TRACE(endFirst ? "the end first" : "from the front");
         Dataset ds(*m_conn);
         ds.openTable("big");
-        if (endFirst)
+        if (endFirst) {
             ASSERT_EQ(ds.recordValues(count).at(1).asInteger(), 3 * m_ids.back());
+        }
         Connection other(m_path);
         ASSERT_TRUE(ds.readMoreKeys(1000)); // ids up to about 1167
         other.executeCommand("DELETE FROM big WHERE id BETWEEN 5000 AND 5999");
