@@ -508,18 +508,30 @@ std::string FloatToStrF(
 
 bool TryStrToFloat(std::string_view text, double& value, const FormatSettings& fs)
 {
-    const std::string t = trim(text);
-    std::string plain;
+    const std::string_view t = trimView(text);
+    // The number rewritten with "." for the decimal separator; never longer
+    // than the text, so short numbers (nearly all) need no allocation.
+    char local[64];
+    std::string large;
+    char* plain = local;
+    if (t.size() > sizeof local) {
+        large.resize(t.size());
+        plain = large.data();
+    }
+    std::size_t n = 0;
     std::size_t i = 0;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
-        plain += t[i++];
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+        if (t[i] == '-')
+            plain[n++] = '-';
+        ++i;
+    }
     bool mantissaDigit = false, point = false;
     for (; i < t.size(); ++i) {
         if (isDigit(t[i])) {
-            plain += t[i];
+            plain[n++] = t[i];
             mantissaDigit = true;
         } else if (t[i] == fs.DecimalSeparator && !point) {
-            plain += '.';
+            plain[n++] = '.';
             point = true;
         } else {
             break;
@@ -528,22 +540,21 @@ bool TryStrToFloat(std::string_view text, double& value, const FormatSettings& f
     if (!mantissaDigit)
         return false;
     if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        plain += 'e';
+        plain[n++] = 'e';
         ++i;
         if (i < t.size() && (t[i] == '+' || t[i] == '-'))
-            plain += t[i++];
+            plain[n++] = t[i++];
         const std::size_t expStart = i;
         while (i < t.size() && isDigit(t[i]))
-            plain += t[i++];
+            plain[n++] = t[i++];
         if (i == expStart)
             return false;
     }
     if (i != t.size())
         return false;
     double result = 0;
-    const char* begin = plain.data() + (plain[0] == '+' ? 1 : 0);
-    const auto res = std::from_chars(begin, plain.data() + plain.size(), result);
-    if (res.ec != std::errc() || res.ptr != plain.data() + plain.size())
+    const auto res = std::from_chars(plain, plain + n, result);
+    if (res.ec != std::errc() || res.ptr != plain + n)
         return false;
     value = result;
     return true;
@@ -560,7 +571,7 @@ double StrToFloat(std::string_view text, const FormatSettings& fs)
 
 bool TryStrToInt(std::string_view text, std::int64_t& value)
 {
-    std::string t = trim(text);
+    const std::string_view t = trimView(text);
     std::string_view s = t;
     std::string_view sign;
     if (!s.empty() && (s[0] == '+' || s[0] == '-')) {

@@ -37,7 +37,16 @@ function(_ombrexa_link_items target out)
   set(${out} ${_items} PARENT_SCOPE)
 endfunction()
 
+# What the walk looks for: Qt Widgets, or with ombrexa_check_no_qt any Qt
+# module at all.
 function(_ombrexa_is_widgets item out)
+  get_property(_any GLOBAL PROPERTY _OMBREXA_LAYER_ANY_QT)
+  if(_any)
+    if(item MATCHES "^Qt[0-9]*::" OR item MATCHES "(^|[/-])(lib)?Qt[0-9]*[A-Z]")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endif()
   if(item MATCHES "^Qt[0-9]*::Widgets(Private)?$" OR item MATCHES "(^|[/-])(lib)?Qt[0-9]*Widgets")
     set(${out} TRUE PARENT_SCOPE)
   else()
@@ -101,4 +110,25 @@ function(ombrexa_check_no_widgets)
         "(docs/architecture.md).")
     endif()
   endforeach()
+endfunction()
+
+# The plug-in's core (what the deliverables link) links no Qt at all, so that
+# a script that only reads tables starts without loading it
+# (plugin/ui_module.h).
+function(ombrexa_check_no_qt)
+  set_property(GLOBAL PROPERTY _OMBREXA_LAYER_ANY_QT TRUE)
+  foreach(t IN LISTS ARGN)
+    if(NOT TARGET ${t})
+      message(FATAL_ERROR "Layer check: the Qt-free target ${t} does not exist.")
+    endif()
+    set_property(GLOBAL PROPERTY _OMBREXA_LAYER_SEEN "")
+    _ombrexa_find_widgets(${t} ${t} _chain)
+    if(_chain)
+      message(FATAL_ERROR
+        "Layer check: the Qt-free target ${t} links Qt (${_chain}).\n"
+        "The plug-in's deliverables load Qt only through the user-interface "
+        "module (docs/architecture.md).")
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY _OMBREXA_LAYER_ANY_QT FALSE)
 endfunction()

@@ -109,6 +109,11 @@ std::int64_t Connection::executeCommand(std::string_view sql, const std::vector<
     return r->rowsAffected();
 }
 
+std::unique_ptr<PreparedCommand> Connection::prepareCommand(std::string_view sql)
+{
+    return backendImpl().prepareCommand(sql);
+}
+
 void Connection::executeScript(std::string_view sql)
 {
     backendImpl().executeScript(sql);

@@ -16,6 +16,7 @@ namespace omx::db
 
 class ConnectionBackend;
 class Dataset;
+class PreparedCommand;
 
 // One procedure parameter for Connection::executeProcedure. Output,
 // InputOutput and ReturnValue parameters receive their values back.
@@ -69,6 +70,10 @@ public:
     std::unique_ptr<Result> execute(std::string_view sql, const std::vector<Value>& params = {});
     // Runs a command and answers the rows affected (-1 when unknown).
     std::int64_t executeCommand(std::string_view sql, const std::vector<Value>& params = {});
+    // Prepares one command ("?" placeholders) to run many times with new
+    // values, for bulk writes; see PreparedCommand. Raises DatabaseError when
+    // the text does not prepare (SQLite) or the connection is closed.
+    std::unique_ptr<PreparedCommand> prepareCommand(std::string_view sql);
     // Runs several statements separated by ";" (SQLite: sqlite3_exec rules;
     // ODBC: the text is sent whole). No parameters, no rows.
     void executeScript(std::string_view sql);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/connection.h"
+#include "db/prepared_command.h"
 
 #include <memory>
 #include <string>
@@ -19,6 +20,12 @@ public:
     virtual std::unique_ptr<Result> execute(std::string_view sql, const std::vector<Value>& params)
         = 0;
     virtual void executeScript(std::string_view sql) = 0;
+    // A command to run many times (see PreparedCommand); by default one
+    // that runs through execute().
+    virtual std::unique_ptr<PreparedCommand> prepareCommand(std::string_view sql)
+    {
+        return std::make_unique<GenericPreparedCommand>(*this, sql);
+    }
 
     virtual void beginTransaction() = 0;
     virtual void commit() = 0;

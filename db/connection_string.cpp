@@ -4,6 +4,8 @@
 #include "db/database_error.h"
 #include "db/odbc_registry_p.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -612,11 +614,31 @@ std::string buildConnectionString(const std::vector<ConnectionPair>& pairs)
 
 bool hasSqliteHeader(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    char header[16] = {};
-    if (!in.read(header, sizeof header))
+    // Read through SQLite's own file layer, never through a descriptor of our
+    // own: closing any descriptor of a file drops every POSIX lock the process
+    // holds on it, so connections already open on the database here would lose
+    // their locks and another process could write under them or delete their
+    // WAL. SQLite's layer keeps such a descriptor open until those locks go.
+    if (sqlite3_initialize() != SQLITE_OK)
         return false;
-    return std::memcmp(header, "SQLite format 3", 16) == 0;
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    sqlite3_filename name = sqlite3_create_filename(path.c_str(), "", "", 0, nullptr);
+    auto* file = static_cast<sqlite3_file*>(sqlite3_malloc(vfs ? vfs->szOsFile : 0));
+    bool matches = false;
+    if (vfs && name && file) {
+        file->pMethods = nullptr;
+        int flags = 0;
+        char header[16] = {};
+        if (vfs->xOpen(vfs, name, file, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &flags)
+                == SQLITE_OK
+            && file->pMethods->xRead(file, header, sizeof header, 0) == SQLITE_OK)
+            matches = std::memcmp(header, "SQLite format 3", 16) == 0;
+        if (file->pMethods)
+            file->pMethods->xClose(file);
+    }
+    sqlite3_free(file);
+    sqlite3_free_filename(name);
+    return matches;
 }
 
 } // namespace omx::db

@@ -61,7 +61,9 @@ std::string quoteConnectionValue(std::string_view value);
 // "k1=v1;k2=v2" with each value quoted as above.
 std::string buildConnectionString(const std::vector<ConnectionPair>& pairs);
 
-// True when the file starts with the 16-byte SQLite 3 header.
+// True when the file starts with the 16-byte SQLite 3 header. Safe while
+// connections of this process have the file open: it is read through
+// SQLite's file layer, so the locks they hold on it stay.
 bool hasSqliteHeader(const std::string& path);
 
 } // namespace omx::db

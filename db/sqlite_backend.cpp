@@ -1,6 +1,7 @@
 #include "base/text.h"
 #include "db/connection_backend_p.h"
 #include "db/database_error.h"
+#include "db/sqlite_readahead_p.h"
 
 #include <sqlite3.h>
 
@@ -386,6 +387,75 @@ private:
     std::int64_t m_rowsAffected = -1;
 };
 
+// A command with a statement of its own (not shared through the cache),
+// bound and stepped directly: the bulk writers' path.
+class SqlitePreparedCommand : public PreparedCommand
+{
+public:
+    SqlitePreparedCommand(sqlite3* db, std::string_view sql)
+        : m_db(db)
+    {
+        const char* rest = nullptr;
+        m_stmt = prepareOrRaise(db, sql, &rest);
+        if (!m_stmt)
+            throw DatabaseError(
+                "SQLite", "the SQL text holds no statement", "42000", SQLITE_MISUSE);
+        if (rest && !onlyBlanks(sql.substr(std::size_t(rest - sql.data())))) {
+            sqlite3_finalize(m_stmt);
+            throw DatabaseError(
+                "SQLite", "several statements cannot take parameters", "07001", SQLITE_MISUSE);
+        }
+    }
+    ~SqlitePreparedCommand() override { sqlite3_finalize(m_stmt); }
+    SqlitePreparedCommand(const SqlitePreparedCommand&) = delete;
+    SqlitePreparedCommand& operator=(const SqlitePreparedCommand&) = delete;
+
+    int parameterCount() const override { return sqlite3_bind_parameter_count(m_stmt); }
+    void bindNull(int index) override { check(m_db, sqlite3_bind_null(m_stmt, index + 1)); }
+    void bindInteger(int index, std::int64_t value) override
+    {
+        check(m_db, sqlite3_bind_int64(m_stmt, index + 1, value));
+    }
+    void bindFloat(int index, double value) override
+    {
+        check(m_db, sqlite3_bind_double(m_stmt, index + 1, value));
+    }
+    void bindText(int index, std::string_view value) override
+    {
+        // Not copied: the caller keeps the text until run() returns. A null
+        // pointer would bind NULL, so an empty text points at "".
+        check(m_db,
+            sqlite3_bind_text64(m_stmt, index + 1, value.empty() ? "" : value.data(), value.size(),
+                SQLITE_STATIC, SQLITE_UTF8));
+    }
+    void bind(int index, const Value& value) override { bindValue(m_db, m_stmt, index + 1, value); }
+
+    std::int64_t run() override
+    {
+        int rc;
+        while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) { }
+        try {
+            if (rc != SQLITE_DONE)
+                raise(m_db, rc);
+        } catch (...) {
+            forget();
+            throw;
+        }
+        forget();
+        return sqlite3_changes64(m_db);
+    }
+
+private:
+    void forget()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
 class SqliteBackend : public ConnectionBackend
 {
 public:
@@ -395,8 +465,8 @@ public:
         std::string name = path;
         if (startsWithText(name, "file:"))
             name = "./" + name;
-        const int rc = sqlite3_open_v2(
-            name.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int rc = sqlite3_open_v2(name.c_str(), &m_db,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, detail::readAheadVfsName());
         if (rc != SQLITE_OK) {
             const std::string text = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
             sqlite3_close(m_db);
@@ -453,6 +523,11 @@ public:
             throw;
         }
         return std::make_unique<SqliteResult>(m_db, *m_cache, stmt);
+    }
+
+    std::unique_ptr<PreparedCommand> prepareCommand(std::string_view sql) override
+    {
+        return std::make_unique<SqlitePreparedCommand>(m_db, sql);
     }
 
     void executeScript(std::string_view sql) override

@@ -6,26 +6,11 @@
 #include <QMessageBox>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <optional>
 
 namespace omx::gui
 {
 namespace
 {
-
-std::optional<bool>& headlessOverride()
-{
-    static std::optional<bool> value;
-    return value;
-}
-
-bool headlessFromEnvironment()
-{
-    const char* value = std::getenv("OMBREXA_HEADLESS");
-    return value && *value && std::strcmp(value, "0") != 0;
-}
 
 QMessageBox::StandardButton toQt(MessageResult r)
 {
@@ -96,17 +81,6 @@ bool widgetsAvailable()
 }
 
 } // namespace
-
-bool isHeadless()
-{
-    const auto& o = headlessOverride();
-    return o ? *o : headlessFromEnvironment();
-}
-
-void setHeadless(bool headless)
-{
-    headlessOverride() = headless;
-}
 
 MessageResult ShowMessageBox(const std::string& text, const std::string& caption, MessageIcon icon,
     MessageButtons buttons, MessageResult defaultResult)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/headless.h"
+
 #include <string>
 
 // The headless-aware message box shared by the plug-ins and the designer.
@@ -13,11 +15,6 @@ namespace omx::gui
 enum class MessageIcon { None, Information, Warning, Error, Question };
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MessageResult { Ok, Cancel, Yes, No };
-
-// True when nothing may wait for a person. Starts as the environment variable
-// OMBREXA_HEADLESS says (set and not "0"); setHeadless overrides it.
-bool isHeadless();
-void setHeadless(bool headless);
 
 // A modal message box owned by the active window. Headless, or without a
 // QApplication, "caption: text" goes to standard error and `defaultResult`

@@ -9,8 +9,8 @@
 #include "plugin/database/ado_table_form.h"
 #include "plugin/database/database_list.h"
 #include "plugin/host_helpers.h"
-#include "plugin/popups.h"
 #include "plugin/prop_utils.h"
+#include "plugin/ui_module.h"
 
 #include <cstdlib>
 
@@ -30,11 +30,9 @@ bool isBlank(const std::string& text)
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-// A file name as every action takes it: without a folder, it is in the
-// publication folder. An empty name stays empty for the action to refuse.
 std::string filePath(const std::string& name)
 {
-    return name.empty() ? name : ResolvePubPath(name);
+    return ActionFilePath(name);
 }
 
 // ---- actions served without a database lookup ------------------------------
@@ -65,12 +63,6 @@ bool compactAccessDatabase(const ActionCall& c)
     return true;
 }
 
-bool popupDateSelector(const ActionCall& c)
-{
-    PopupDateSelector(c.param(0), c.param(1));
-    return true;
-}
-
 bool showErrors(const ActionCall& c)
 {
     ShowErrorsCounter() += IsTrueText(c.param(0)) ? 1 : -1;
@@ -83,26 +75,29 @@ bool translateHints(const ActionCall& c)
     return true;
 }
 
-bool setPreviewHints(const ActionCall& c)
-{
-    SetPreviewTexts(c.param(0));
-    return true;
-}
-
+// The report actions run without a database when parameter 0 is blank.
 bool reportWithoutDatabase(const ActionCall& c)
 {
     if (!isBlank(c.param(0)))
         return false;
-    RunReportWithoutDatabase(filePath(c.param(1)), c.param(2), c.id == aidPreviewReport);
-    return true;
+    return RequireUiModule().runAction(c);
+}
+
+// Actions served by the user-interface module (ui_action_routes.cpp).
+bool uiPreLookup(const ActionCall& c)
+{
+    return RequireUiModule().runAction(c);
+}
+void uiOnDatabase(TADOForm& db, const ActionCall& c)
+{
+    RequireUiModule().runAction(db, c);
 }
 
 // ---- actions on an open database -------------------------------------------
 
-// The table window named by parameter 1; reports string 108 when not open.
 TADOTableForm* table(TADOForm& db, const ActionCall& c)
 {
-    return db.GetTable(c.param(1), true);
+    return RouteTable(db, c);
 }
 
 template <void (TADOTableForm::*Method)()> void onTable(TADOForm& db, const ActionCall& c)
@@ -165,22 +160,6 @@ void clearParameters(TADOForm& db, const ActionCall& c)
 void setParameter(TADOForm& db, const ActionCall& c)
 {
     db.AddParameter(c.param(1), "", "", "", c.param(2));
-}
-
-void showGrid(TADOForm& db, const ActionCall& c)
-{
-    auto* t = table(db, c);
-    if (!t)
-        return;
-    if (auto* other = db.FindTableInObject(c.param(2)); other && other != t)
-        other->HideGrid();
-    t->ShowGrid(c.param(2));
-}
-
-void setGridProperties(TADOForm& db, const ActionCall& c)
-{
-    if (auto* t = table(db, c))
-        t->SetGridProperties(c.param(2));
 }
 
 void getTableNames(TADOForm& db, const ActionCall& c)
@@ -343,43 +322,6 @@ void dropField(TADOForm& db, const ActionCall& c)
     db.DropField(c.param(1), c.param(2));
 }
 
-template <void (TADOTableForm::*Method)(const std::string&)>
-void tableText(TADOForm& db, const ActionCall& c)
-{
-    if (auto* t = table(db, c))
-        (t->*Method)(c.param(2));
-}
-
-void setFieldProperties(TADOForm& db, const ActionCall& c)
-{
-    if (auto* t = table(db, c))
-        t->SetFieldProperties(c.param(2), c.param(3));
-}
-
-// Getters whose variable is always written: empty when the table is not open.
-template <std::string (TADOTableForm::*Method)()>
-void tableGetter(TADOForm& db, const ActionCall& c)
-{
-    std::string result;
-    if (auto* t = table(db, c))
-        result = (t->*Method)();
-    SetHostVariable(c.param(2), result);
-}
-
-void listAddHeaderFooter(TADOForm& db, const ActionCall& c)
-{
-    auto* t = table(db, c);
-    if (!t)
-        return;
-    char* end = nullptr;
-    const std::string& p = c.param(2);
-    long line = std::strtol(p.c_str(), &end, 10);
-    if (p.empty() || end == p.c_str())
-        line = 1;
-    t->ListAddHeaderFooter(
-        c.id == aidListAddHeader, static_cast<int>(line), c.param(3), c.param(4));
-}
-
 void defineRelationship(TADOForm& db, const ActionCall& c)
 {
     db.DefineRelationship(c.param(1), c.param(2), c.param(3), c.param(4), c.param(5));
@@ -387,10 +329,6 @@ void defineRelationship(TADOForm& db, const ActionCall& c)
 void endRelationship(TADOForm& db, const ActionCall& c)
 {
     db.EndRelationship(c.param(1), c.param(2));
-}
-void defineValueList(TADOForm& db, const ActionCall& c)
-{
-    db.DefineValueList(c.param(1), c.param(2), c.param(3), c.param(4), c.param(5));
 }
 void dropIndex(TADOForm& db, const ActionCall& c)
 {
@@ -438,29 +376,6 @@ void getProcedureParameters(TADOForm& db, const ActionCall& c)
     db.GetProcedureParameters(c.param(1), c.param(2), c.param(3));
 }
 
-void popupValueList(TADOForm& db, const ActionCall& c)
-{
-    if (auto* t = table(db, c))
-        t->PopupValueList(c.param(2), c.param(3), c.param(4), c.param(5));
-}
-
-void gridClientInfo(TADOForm& db, const ActionCall& c)
-{
-    if (auto* t = table(db, c))
-        t->GetGridClientInfo(c.param(2), c.param(3));
-}
-
-void runReport(TADOForm& db, const ActionCall& c)
-{
-    db.RunReport(filePath(c.param(1)), c.param(2), c.id == aidPreviewReport, true);
-}
-
-void listPrint(TADOForm& db, const ActionCall& c)
-{
-    if (auto* t = table(db, c))
-        t->ListPrint(c.param(2));
-}
-
 constexpr ActionRoute kRoutes[] = {
     { aidOpenDatabase, openDatabase, nullptr },
     { aidCloseDatabase, nullptr, closeDatabase },
@@ -478,9 +393,9 @@ constexpr ActionRoute kRoutes[] = {
     { aidAddParameter, nullptr, addParameter },
     { aidClearParameters, nullptr, clearParameters },
     { aidSetParameter, nullptr, setParameter },
-    { aidShowGrid, nullptr, showGrid },
-    { aidHideGrid, nullptr, onTable<&TADOTableForm::HideGrid> },
-    { aidSetGridProperties, nullptr, setGridProperties },
+    { aidShowGrid, nullptr, uiOnDatabase },
+    { aidHideGrid, nullptr, uiOnDatabase },
+    { aidSetGridProperties, nullptr, uiOnDatabase },
     { aidGetTableNames, nullptr, getTableNames },
     { aidGetIndexNames, nullptr, getIndexNames },
     { aidCreateIndex, nullptr, createIndex },
@@ -488,8 +403,8 @@ constexpr ActionRoute kRoutes[] = {
     { aidUnSort, nullptr, sort },
     { aidGetFieldNames, nullptr, getFieldNames },
     { aidGotoRecord, nullptr, gotoRecord },
-    { aidExportToHTML, nullptr, fileAndOptions<&TADOTableForm::ExportHTML> },
-    { aidExportToXML, nullptr, fileAndOptions<&TADOTableForm::ExportXML> },
+    { aidExportToHTML, nullptr, uiOnDatabase },
+    { aidExportToXML, nullptr, uiOnDatabase },
     { aidExportToCSV, nullptr, fileAndOptions<&TADOTableForm::ExportCSV> },
     { aidImportFromCSV, nullptr, fileAndOptions<&TADOTableForm::ImportCSV> },
     { aidGetFieldDefs, nullptr, getFieldNames },
@@ -515,21 +430,21 @@ constexpr ActionRoute kRoutes[] = {
     { aidCreateTable, nullptr, createTable },
     { aidDropTable, nullptr, dropTable },
     { aidDropField, nullptr, dropField },
-    { aidSetFieldProperties, nullptr, setFieldProperties },
-    { aidGetActiveField, nullptr, tableGetter<&TADOTableForm::GetActiveField> },
-    { aidSetColumnTitles, nullptr, tableText<&TADOTableForm::SetColumnTitles> },
-    { aidSetColumnOrder, nullptr, tableText<&TADOTableForm::SetColumnOrder> },
-    { aidSetColumnWidths, nullptr, tableText<&TADOTableForm::SetColumnWidths> },
-    { aidGetColumnWidths, nullptr, tableGetter<&TADOTableForm::GetColumnWidths> },
-    { aidSetRowHeight, nullptr, tableText<&TADOTableForm::SetRowHeight> },
-    { aidGetRowHeight, nullptr, tableGetter<&TADOTableForm::GetRowHeight> },
-    { aidListPrint, nullptr, listPrint },
-    { aidListAddHeader, nullptr, listAddHeaderFooter },
-    { aidListAddFooter, nullptr, listAddHeaderFooter },
-    { aidListClearHeadersAndFooters, nullptr, onTable<&TADOTableForm::ListClearHeadersAndFooters> },
+    { aidSetFieldProperties, nullptr, uiOnDatabase },
+    { aidGetActiveField, nullptr, uiOnDatabase },
+    { aidSetColumnTitles, nullptr, uiOnDatabase },
+    { aidSetColumnOrder, nullptr, uiOnDatabase },
+    { aidSetColumnWidths, nullptr, uiOnDatabase },
+    { aidGetColumnWidths, nullptr, uiOnDatabase },
+    { aidSetRowHeight, nullptr, uiOnDatabase },
+    { aidGetRowHeight, nullptr, uiOnDatabase },
+    { aidListPrint, nullptr, uiOnDatabase },
+    { aidListAddHeader, nullptr, uiOnDatabase },
+    { aidListAddFooter, nullptr, uiOnDatabase },
+    { aidListClearHeadersAndFooters, nullptr, uiOnDatabase },
     { aidDefineRelationship, nullptr, defineRelationship },
     { aidEndRelationship, nullptr, endRelationship },
-    { aidDefineValueList, nullptr, defineValueList },
+    { aidDefineValueList, nullptr, uiOnDatabase },
     { aidCreateAccessDatabase, createAccessDatabase, nullptr },
     { aidOpenAccessDatabase, openAccessDatabase, nullptr },
     { aidDropIndex, nullptr, dropIndex },
@@ -540,17 +455,27 @@ constexpr ActionRoute kRoutes[] = {
     { aidCreateView, nullptr, createView },
     { aidGetProcedureNames, nullptr, getProcedureNames },
     { aidGetProcedureParameters, nullptr, getProcedureParameters },
-    { aidPopupValueList, nullptr, popupValueList },
-    { aidSetGridBackground, nullptr, tableText<&TADOTableForm::SetGridBackground> },
-    { aidGetGridClientInfo, nullptr, gridClientInfo },
-    { aidPreviewReport, reportWithoutDatabase, runReport },
-    { aidPrintReport, reportWithoutDatabase, runReport },
-    { aidSetPreviewHints, setPreviewHints, nullptr },
+    { aidPopupValueList, nullptr, uiOnDatabase },
+    { aidSetGridBackground, nullptr, uiOnDatabase },
+    { aidGetGridClientInfo, nullptr, uiOnDatabase },
+    { aidPreviewReport, reportWithoutDatabase, uiOnDatabase },
+    { aidPrintReport, reportWithoutDatabase, uiOnDatabase },
+    { aidSetPreviewHints, uiPreLookup, nullptr },
     { aidCompactAccessDatabase, compactAccessDatabase, nullptr },
-    { aidPopupDateSelector, popupDateSelector, nullptr },
+    { aidPopupDateSelector, uiPreLookup, nullptr },
 };
 
 } // namespace
+
+std::string ActionFilePath(const std::string& name)
+{
+    return name.empty() ? name : ResolvePubPath(name);
+}
+
+TADOTableForm* RouteTable(TADOForm& database, const ActionCall& call)
+{
+    return database.GetTable(call.param(1), true);
+}
 
 std::span<const ActionRoute> ActionRoutes()
 {

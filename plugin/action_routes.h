@@ -5,11 +5,13 @@
 
 #include <span>
 #include <stdexcept>
+#include <string>
 
 namespace omx::plugin
 {
 
 class TADOForm;
+class TADOTableForm;
 
 // Raised by actions whose handler is not part of this build yet; reported
 // to the publication through the normal error path.
@@ -37,10 +39,23 @@ struct ActionRoute {
     DatabaseHandler database;
 };
 
-// Every route, by id.
+// A file name as every action takes it: without a folder, it is in the
+// publication folder. An empty name stays empty for the action to refuse.
+std::string ActionFilePath(const std::string& name);
+// The table window named by parameter 1; reports string 108 when not open.
+TADOTableForm* RouteTable(TADOForm& database, const ActionCall& call);
+
+// Every route, by id. The routes of actions that show or draw lead to the
+// user-interface module, which serves them from UiActionRoutes().
+
 std::span<const ActionRoute> ActionRoutes();
 
 // The route of `id`, or null.
 const ActionRoute* FindRoute(int id);
+
+// The user-interface module's own routes (ui_action_routes.cpp), by id, and
+// the one of `id` (null when the module does not serve it).
+std::span<const ActionRoute> UiActionRoutes();
+const ActionRoute* FindUiRoute(int id);
 
 } // namespace omx::plugin

@@ -12,18 +12,15 @@
 #include "plugin/database/database_list.h"
 #include "plugin/dispatcher.h"
 #include "plugin/host_helpers.h"
+#include "plugin/process_state.h"
 #include "plugin/ui.h"
+#include "plugin/ui_module.h"
 
 #include <cstdlib>
 #include <string>
 
 #ifndef OMBREXA_DESIGN_TIME
 #error "OMBREXA_DESIGN_TIME must be defined to 0 or 1"
-#endif
-#if OMBREXA_DESIGN_TIME
-#include "plugin/about_box.h"
-#else
-#include "runtime_patches/runtime_patches.h"
 #endif
 
 #ifndef OMBREXA_WEB_ADDRESS
@@ -42,9 +39,10 @@ namespace
 constexpr int kPluginHintString = 131;
 
 // Library start-up and detach: the design-time library loads the action
-// hints (the run-time library puts its patches in place instead), both
-// load the navigator hints and create the list of open databases; detach
-// closes whatever databases are still open.
+// hints, both load the navigator hints and create the list of open
+// databases; detach closes whatever databases are still open. What needs Qt
+// (the run-time patches, the report engine's services) is put in place by
+// the user-interface module when it is loaded (ui_module.h).
 //
 // Everything detach uses is created here, while this object is being
 // constructed, so that it is destroyed only after this object's destructor
@@ -54,22 +52,22 @@ struct LibraryLifetime {
     {
         InstallExceptionHandler();
         guarded([] {
+            processState().designTime = OMBREXA_DESIGN_TIME != 0;
             hostCallbacks();
             ShowErrorsCounter();
 #if OMBREXA_DESIGN_TIME
             LoadActionHints();
 #else
             ClearActionHints();
-            patches::InstallRunTimePatches();
 #endif
             NavigatorHintText();
             FindDatabase(std::string());
-            InstallReportServices();
         });
     }
     ~LibraryLifetime()
     {
         guarded([] { CloseAllDatabases(); });
+        ReleaseUiModule();
         ClearActionHints();
     }
 };
@@ -175,7 +173,7 @@ TQ_EXPORT bool tqEditAction(int id, char** paramSlots, int paramCount)
 
 TQ_EXPORT void tqAbout(void)
 {
-    guarded([] { ShowAboutBox(); });
+    guarded([] { RequireUiModule().showAboutBox(); });
 }
 
 #endif

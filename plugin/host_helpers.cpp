@@ -3,6 +3,7 @@
 #include "base/string_table.h"
 #include "base/text.h"
 #include "db/database_error.h"
+#include "plugin/process_state.h"
 #include "plugin/ui.h"
 
 #include <algorithm>
@@ -22,19 +23,11 @@ namespace
 constexpr const char* kErrorVariable = "[omxError]";
 constexpr const char* kErrorSubroutine = "Ombix_OnError";
 
-enum class SubroutineState { Unknown, Present, Absent };
+using SubroutineState = ProcessState::Subroutine;
 
-struct HelperState {
-    int showErrorsCounter = 0;
-    SubroutineState errorSubroutine = SubroutineState::Unknown;
-    bool insideErrorSubroutine = false;
-    double hostVersion = 0;
-};
-
-HelperState& state()
+ProcessState& state()
 {
-    static HelperState s;
-    return s;
+    return processState();
 }
 
 // Takes the block out of `slot`, copies it and frees it.
@@ -80,7 +73,7 @@ void showError(const std::string& text)
         std::string ignored;
         AskHost(hqShowError, text, ignored);
     } else {
-        ShowMessageBox(text, LoadStr(105), MessageIcon::Warning);
+        ShowMessage(text, LoadStr(105), MessageIcon::Warning);
     }
 }
 
@@ -160,8 +153,7 @@ std::string formatDirective(std::string spec, char kind, const FormatArg& arg)
 
 HostCallbacks& hostCallbacks()
 {
-    static HostCallbacks callbacks;
-    return callbacks;
+    return processState().callbacks;
 }
 
 // ---- text blocks ------------------------------------------------------------
@@ -394,8 +386,12 @@ int DateOrderOf(const std::string& format)
 
 void ResetHostHelpers()
 {
-    state() = HelperState();
-    hostCallbacks() = HostCallbacks();
+    auto& s = state();
+    s.showErrorsCounter = 0;
+    s.errorSubroutine = SubroutineState::Unknown;
+    s.insideErrorSubroutine = false;
+    s.hostVersion = 0;
+    s.callbacks = HostCallbacks();
 }
 
 } // namespace omx::plugin

@@ -1,6 +1,11 @@
 #include "plugin/ui.h"
 
 #include "plugin/host_helpers.h"
+#include "plugin/ui_module.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
 
 using namespace omx::gui;
 
@@ -21,6 +26,44 @@ void TCustomExceptionHandler::HandleException() noexcept
         // Reporting itself failed (the host went away); nothing is left
         // that could tell the author.
     }
+}
+
+namespace
+{
+
+// Widgets can only be on screen when the process holds Qt Widgets: either
+// our module is in use, or the host itself links them.
+bool widgetsInProcess()
+{
+    if (UiModuleLoaded())
+        return true;
+    void* widgets = dlopen(OMBREXA_QT_WIDGETS_SONAME, RTLD_LAZY | RTLD_NOLOAD);
+    if (!widgets)
+        return false;
+    dlclose(widgets);
+    return true;
+}
+
+void toStandardError(const std::string& line)
+{
+    std::fputs((line + "\n").c_str(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+MessageResult ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
+    MessageButtons buttons, MessageResult defaultResult)
+{
+    if (!isHeadless() && widgetsInProcess()) {
+        try {
+            return RequireUiModule().showMessageBox(text, caption, icon, buttons, defaultResult);
+        } catch (const std::exception& e) {
+            toStandardError(e.what());
+        }
+    }
+    toStandardError(caption + ": " + text);
+    return defaultResult;
 }
 
 void InstallExceptionHandler()

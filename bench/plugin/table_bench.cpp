@@ -5,11 +5,17 @@
 //   open + omxImportFromCSV  vs  sqlite3 ".import"             (goal: at most 1.1x)
 //   open + omxExportToCSV    vs  sqlite3 -csv "select * ..."   (goal: at most 1.1x)
 //   open + omxSum            vs  sqlite3 "select sum(c) ..."   (goal: at most 1.5x)
+//   open + walk every record vs  sqlite3 "select * ..."        (goal: at most 1.2x)
+// The walk is the data layer's: a process that opens the table as a keyset
+// dataset and reads every field of every record as text (this program run
+// as "table_bench --walk <database>"), against the shell printing every row
+// to /dev/null, both on the same file.
 // Usage: table_bench [rows [runs]]   (1000000 rows and 5 runs by default;
 // needs sqlite3 on PATH and tqhost beside this program)
 
 #include "base/temp_files.h"
 #include "db/connection.h"
+#include "db/dataset.h"
 
 #include <unistd.h>
 
@@ -80,10 +86,30 @@ void report(const char* what, const Side& ours, const Side& shell, double goal)
         "%-7s ours %.3f s, sqlite3 %.3f s, ratio %.2f (goal <= %.1f)\n", what, o, s, o / s, goal);
 }
 
+// Opens table t of `path` as a dataset and reads every field of every record
+// as text; prints the number of records.
+int walk(const char* path)
+{
+    omx::db::Connection c(path);
+    omx::db::Dataset ds(c);
+    ds.openTable("t");
+    long records = 0;
+    std::size_t bytes = 0;
+    for (ds.first(); !ds.eof(); ds.next()) {
+        for (int f = 0; f < ds.fieldCount(); ++f)
+            bytes += ds.field(f).value().asText().size();
+        ++records;
+    }
+    std::printf("%ld records, %zu bytes\n", records, bytes);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--walk")
+        return walk(argv[2]);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
     const std::string tqhost
@@ -115,7 +141,9 @@ int main(int argc, char** argv)
         = script("sum.tqs", ourDb, "omxSum \"B\" \"t\" \"amount\" \"[s]\"\nEcho \"[s]\"");
     const std::string run = quoted(tqhost) + " ";
 
-    Side ourImport, shellImport, ourExport, shellExport, ourSum, shellSum;
+    const std::string self = quoted(std::filesystem::canonical("/proc/self/exe").string());
+
+    Side ourImport, shellImport, ourExport, shellExport, ourSum, shellSum, ourWalk, shellWalk;
     for (int i = 0; i < runs; ++i) {
         newDatabase(ourDb);
         newDatabase(shellDb);
@@ -130,16 +158,23 @@ int main(int argc, char** argv)
         ourSum.times.push_back(timed(run + quoted(sumScript) + " > " + file("sum.out")));
         shellSum.times.push_back(
             timed("sqlite3 " + quoted(shellDb) + " 'select sum(amount) from t' > /dev/null"));
+        ourWalk.times.push_back(
+            timed(self + " --walk " + quoted(ourDb) + " > " + quoted(file("walk.out"))));
+        shellWalk.times.push_back(
+            timed("sqlite3 " + quoted(ourDb) + " 'select * from t' > /dev/null"));
     }
-    std::ifstream importOut(file("import.out")), sumOut(file("sum.out"));
-    std::string imported, sum;
+    std::ifstream importOut(file("import.out")), sumOut(file("sum.out")), walkOut(file("walk.out"));
+    std::string imported, sum, walked;
     std::getline(importOut, imported);
     std::getline(sumOut, sum);
+    std::getline(walkOut, walked);
     std::printf("%d rows, 7 columns; median of %d alternated runs, whole processes on both sides\n",
         rows, runs);
-    std::printf("(imported %s records; sum %s)\n", imported.c_str(), sum.c_str());
+    std::printf("(imported %s records; sum %s; walked %s)\n", imported.c_str(), sum.c_str(),
+        walked.c_str());
     report("import:", ourImport, shellImport, 1.1);
     report("export:", ourExport, shellExport, 1.1);
     report("sum:", ourSum, shellSum, 1.5);
+    report("walk:", ourWalk, shellWalk, 1.2);
     return 0;
 }

@@ -9,7 +9,6 @@
 #include "plugin/database/ado_table_form.h"
 #include "plugin/database/database_list.h"
 #include "plugin/host_helpers.h"
-#include "report/model.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -218,6 +217,11 @@ void ReportTableNotOpen(const std::string& tableId)
 void ReportInvalidFieldName(const std::string& fieldName)
 {
     ReportErrorFmt(LoadStr(109), fieldName);
+}
+
+bool TADOForm::reportRunning() const
+{
+    return m_report != nullptr;
 }
 
 } // namespace omx::plugin

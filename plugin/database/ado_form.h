@@ -173,7 +173,9 @@ private:
     void writeOutputParameters();
 
     int m_tableCounter = 0;
-    std::unique_ptr<report::TfrReport> m_report; // the report being run, else null
+    // The report being run, else null (made and freed by the user-interface
+    // module, which holds the report engine).
+    std::shared_ptr<report::TfrReport> m_report;
     std::vector<std::unique_ptr<TADOTableForm>> m_tables;
     std::vector<std::string> m_parameterLines;
     std::optional<std::vector<std::string>> m_tableNameCache;

@@ -2,11 +2,9 @@
 // records: master-detail links, value lists and record deletion.
 #include "plugin/database/ado_form.h"
 
-#include "controls/table_grid_view.h"
 #include "plugin/action_routes.h"
 #include "plugin/database/ado_table_form.h"
 #include "plugin/database/ado_table_form_p.h"
-#include "plugin/database/table_grid_window.h"
 #include "plugin/host_helpers.h"
 
 #include "base/string_table.h"
@@ -89,17 +87,6 @@ void TADOForm::EndRelationship(const std::string& masterTableId, const std::stri
         return;
     master->EndRelationship(*detail, true);
     ExecSQL("SELECT * FROM " + QuoteName(detail->tableId()), detail->tableId());
-}
-
-void TADOForm::DefineValueList(const std::string& tableId, const std::string& field,
-    const std::string& lookupTableId, const std::string& keyField, const std::string& displayField)
-{
-    TADOTableForm* table = GetTable(tableId, true);
-    if (!table || !GetTable(lookupTableId, true))
-        return;
-    table->SaveEdits(false);
-    // The lookup list is an in-cell editor of the grid.
-    GridWindowOf(*table).defineValueList(field, lookupTableId, keyField, displayField);
 }
 
 void TADOForm::DeleteRecord(const std::string& tableId)

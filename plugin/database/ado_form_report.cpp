@@ -9,6 +9,8 @@
 #include "base/number_format.h"
 #include "base/text.h"
 #include "plugin/database/ado_table_form.h"
+#include "plugin/database/ado_table_form_p.h"
+#include "plugin/database/database_list.h"
 #include "plugin/host_helpers.h"
 #include "plugin/prop_utils.h"
 #include "plugin/report_print_dialog.h"
@@ -284,7 +286,7 @@ void TADOForm::RunReport(
                 form.FreeTableNameCache();
             }
         } endRun { *this };
-        m_report = std::make_unique<TfrReport>();
+        m_report = std::make_shared<TfrReport>();
         SaveAllEdits();
         DetachGrids(true);
         runLoadedReport(
@@ -326,9 +328,32 @@ void TADOForm::ReportGetValue(const std::string& name, Variant& value)
         value = Variant(*text);
 }
 
-bool TADOForm::reportRunning() const
+// A table's data source for reports, made on the first request and kept
+// with the table.
+TfrDBDataSet& TADOTableForm::ReportDataSource()
 {
-    return m_report != nullptr;
+    auto& source = TableFormAccess::d(*this).reportDataSource;
+    if (!source) {
+        source = std::make_shared<TfrDBDataSet>();
+        source->Name = m_tableId;
+    }
+    source->SetDataSet(&dataset());
+    return *source;
+}
+
+void RunReportWithoutDatabase(
+    const std::string& reportFile, const std::string& options, bool preview)
+{
+    if (!HostVersionAtLeast409()) {
+        ReportVersionRequired("4.0.9");
+        return;
+    }
+    try {
+        TADOForm form;
+        form.RunReport(reportFile, options, preview, false);
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
 }
 
 } // namespace omx::plugin

@@ -7,8 +7,10 @@
 #include "plugin/database/ado_table_form_p.h"
 #include "plugin/database/table_field_text.h"
 #include "plugin/host_helpers.h"
+#include "plugin/process_state.h"
 #include "plugin/prop_utils.h"
 #include "plugin/ui.h"
+#include "plugin/ui_module.h"
 
 #include "base/date_format.h"
 #include "base/date_time.h"
@@ -32,9 +34,6 @@ namespace omx::plugin
 
 namespace
 {
-
-// True while a record-change subroutine runs, in any table of any database.
-bool g_inRecordChange = false;
 
 constexpr std::array<const char*, 13> kStateWords = {
     "Inactive",
@@ -510,8 +509,9 @@ void TADOTableForm::PrepareClose()
             ReportException(e);
         }
     }
+    // A grid on screen was made by the user-interface module.
     if (d->view && d->view->shown())
-        HideGrid();
+        RequireUiModule().hideGrid(*this);
     if (d->dataset)
         ClearPublishedRecord();
     for (const auto& rec : d->blobs)
@@ -633,7 +633,7 @@ void TADOTableForm::CancelEdits()
 
 void TADOTableForm::RunRecordChangeSub()
 {
-    if (m_subroutine.empty() || g_inRecordChange)
+    if (m_subroutine.empty() || processState().inRecordChange)
         return;
     if (d->dataset && d->dataset->controlsDisabled())
         return;
@@ -641,7 +641,7 @@ void TADOTableForm::RunRecordChangeSub()
         ReportError(SubroutineNameError(m_subroutine));
         return;
     }
-    FlagGuard inside(g_inRecordChange);
+    FlagGuard inside(processState().inRecordChange);
     runSubroutine(m_subroutine);
 }
 
@@ -676,16 +676,6 @@ void TADOTableForm::DetachGrid(bool keepPosition)
     d->suspended = true;
     if (d->view)
         d->view->setBound(false);
-}
-
-TfrDBDataSet& TADOTableForm::ReportDataSource()
-{
-    if (!d->reportDataSource) {
-        d->reportDataSource = std::make_unique<TfrDBDataSet>();
-        d->reportDataSource->Name = m_tableId;
-    }
-    d->reportDataSource->SetDataSet(&dataset());
-    return *d->reportDataSource;
 }
 
 void TADOTableForm::ReattachGrid(bool returnToPosition)

@@ -14,12 +14,16 @@
 #include "base/temp_files.h"
 #include "db/dataset.h"
 #include "db/schema.h"
-#include "report/data_source.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace omx::report
+{
+class TfrDBDataSet;
+} // namespace omx::report
 
 namespace omx::plugin
 {
@@ -68,7 +72,9 @@ struct TADOTableForm::Private {
     int foundColumn = -1;
 
     db::Bookmark savedBookmark;
-    std::unique_ptr<report::TfrDBDataSet> reportDataSource; // made on a report's first request
+    // Made on a report's first request, by the user-interface module (which
+    // holds the report engine); freed through the deleter it was made with.
+    std::shared_ptr<report::TfrDBDataSet> reportDataSource;
 
     // Re-entry guards of the click subroutines.
     bool inDoubleClick = false;

@@ -13,6 +13,7 @@
 #include "gui/gui_application.h"
 #include "gui/print_pdf.h"
 #include "plugin/action_routes.h"
+#include "plugin/database/ado_form.h"
 #include "plugin/database/ado_table_form_p.h"
 #include "plugin/database/table_field_text.h"
 #include "plugin/database/table_grid_window.h"
@@ -681,6 +682,17 @@ void TADOTableForm::ListClearHeadersAndFooters()
     TPrintReport& p = GridWindowOf(*this).listPrinter();
     p.HeaderBounds.Clear();
     p.FooterBounds.Clear();
+}
+
+void TADOForm::DefineValueList(const std::string& tableId, const std::string& field,
+    const std::string& lookupTableId, const std::string& keyField, const std::string& displayField)
+{
+    TADOTableForm* table = GetTable(tableId, true);
+    if (!table || !GetTable(lookupTableId, true))
+        return;
+    table->SaveEdits(false);
+    // The lookup list is an in-cell editor of the grid.
+    GridWindowOf(*table).defineValueList(field, lookupTableId, keyField, displayField);
 }
 
 } // namespace omx::plugin

@@ -10,6 +10,7 @@
 #include "db/connection_string.h"
 #include "plugin/database/ado_form.h"
 #include "plugin/host_helpers.h"
+#include "plugin/process_state.h"
 #include "plugin/prop_utils.h"
 #include "report/text_utils.h"
 
@@ -26,32 +27,26 @@ namespace omx::plugin
 namespace
 {
 
-using DatabaseEntry = std::pair<std::string, std::unique_ptr<TADOForm>>;
-
-std::vector<DatabaseEntry>& openDatabases()
+auto& openDatabases()
 {
-    static std::vector<DatabaseEntry> list;
-    return list;
+    return processState().databases;
 }
 
 constexpr int kNavigatorHintCount = 10;
 
 std::string& navigatorHintText()
 {
-    static std::string text = LoadStr(104);
-    return text;
+    return processState().navigatorHints;
 }
 
 std::string& deletePrompt()
 {
-    static std::string text = "Delete record?";
-    return text;
+    return processState().deletePrompt;
 }
 
 std::string& deleteTitle()
 {
-    static std::string text = "Confirm";
-    return text;
+    return processState().deleteTitle;
 }
 
 // The name of a file without its folder.
@@ -203,7 +198,7 @@ void CloseAllDatabases()
 {
     // Taken out of the list first, so that a table closing in between sees
     // a consistent list.
-    std::vector<DatabaseEntry> list = std::move(openDatabases());
+    auto list = std::move(openDatabases());
     openDatabases().clear();
     for (auto& [id, form] : list) {
         if (form->reportRunning()) {
@@ -369,21 +364,6 @@ void SetPreviewTexts(const std::string& options)
         for (int i = 0; i < kReportUiLabelCount; ++i)
             if (GetOption(ReportUiLabelKey(i), value))
                 ReportUiLabels()[i] = value;
-    } catch (const std::exception& e) {
-        ReportException(e);
-    }
-}
-
-void RunReportWithoutDatabase(
-    const std::string& reportFile, const std::string& options, bool preview)
-{
-    if (!HostVersionAtLeast409()) {
-        ReportVersionRequired("4.0.9");
-        return;
-    }
-    try {
-        TADOForm form;
-        form.RunReport(reportFile, options, preview, false);
     } catch (const std::exception& e) {
         ReportException(e);
     }

@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -12,7 +13,9 @@ namespace omx::plugin
 namespace
 {
 
-constexpr std::size_t kReadBlock = 16384;
+// Bytes asked of the file at a time: few system calls, a buffer that stays
+// in the cache.
+constexpr std::size_t kReadBlock = 256 * 1024;
 constexpr std::size_t kWriteBuffer = 1 << 20;
 
 std::string fileError(const char* what, const std::string& path, int error)
@@ -20,36 +23,74 @@ std::string fileError(const char* what, const std::string& path, int error)
     return std::string(what) + " \"" + path + "\". " + std::strerror(error);
 }
 
-// What lies between the leading quote and the next quote that is not
-// doubled; doubled quotes read as one; the rest is dropped.
-void unquoteInto(std::string_view s, std::string& out)
+// One raw value (between delimiters) as the reader gives it: trimmed and,
+// when it begins with a double quote, what lies between that quote and the
+// next quote that is not doubled, doubled quotes read as one (the rest is
+// dropped). Unquoting never lengthens the text, so it is done in place.
+std::string_view readValue(char* begin, char* end)
 {
-    out.clear();
-    std::size_t i = 1;
-    while (i < s.size()) {
-        const void* hit = std::memchr(s.data() + i, '"', s.size() - i);
-        if (!hit) {
-            out.append(s.substr(i));
-            return;
-        }
-        const std::size_t q = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
-        out.append(s.substr(i, q - i));
-        if (q + 1 < s.size() && s[q + 1] == '"') {
-            out.push_back('"');
-            i = q + 2;
-        } else {
-            return;
-        }
+    while (begin < end && static_cast<unsigned char>(*begin) <= ' ')
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(end[-1]) <= ' ')
+        --end;
+    if (begin == end || *begin != '"')
+        return std::string_view(begin, static_cast<std::size_t>(end - begin));
+    const char* in = begin + 1;
+    const auto* close
+        = static_cast<const char*>(std::memchr(in, '"', static_cast<std::size_t>(end - in)));
+    if (!close || close + 1 == end || close[1] != '"') // no doubled quote: nothing to move
+        return std::string_view(in, static_cast<std::size_t>((close ? close : end) - in));
+    char* out = begin;
+    for (;;) {
+        const auto* quote
+            = static_cast<const char*>(std::memchr(in, '"', static_cast<std::size_t>(end - in)));
+        const char* stop = quote ? quote : end;
+        const auto length = static_cast<std::size_t>(stop - in);
+        std::memmove(out, in, length);
+        out += length;
+        if (!quote || quote + 1 == end || quote[1] != '"')
+            break;
+        *out++ = '"';
+        in = quote + 2;
     }
+    return std::string_view(begin, static_cast<std::size_t>(out - begin));
 }
 
-void assignValue(std::string_view raw, std::string& out)
+// Cuts a record at every `delimiter` outside double quotes (every double
+// quote toggles) into values read by readValue; the views point into the
+// record, which is changed where values are unquoted.
+void splitRecord(char* record, std::size_t size, std::string_view delimiter,
+    std::vector<std::string_view>& values)
 {
-    const std::string_view v = trimView(raw);
-    if (!v.empty() && v.front() == '"')
-        unquoteInto(v, out);
-    else
-        out.assign(v);
+    values.clear();
+    const std::size_t dlen = delimiter.size();
+    if (dlen == 0) {
+        values.push_back(readValue(record, record + size));
+        return;
+    }
+    const char d0 = delimiter[0];
+    bool quoted = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = record[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && c == d0
+            && (dlen == 1
+                || (size - i >= dlen && std::memcmp(record + i, delimiter.data(), dlen) == 0))) {
+            values.push_back(readValue(record + start, record + i));
+            i += dlen - 1;
+            start = i + 1;
+        }
+    }
+    values.push_back(readValue(record + start, record + size));
+}
+
+void assignAll(const std::vector<std::string_view>& views, std::vector<std::string>& values)
+{
+    values.resize(views.size());
+    for (std::size_t i = 0; i < views.size(); ++i)
+        values[i].assign(views[i]);
 }
 
 } // namespace
@@ -107,8 +148,11 @@ void CsvReader::openFile(const std::string& path)
     m_file = std::fopen(path.c_str(), "rb");
     if (!m_file)
         throw std::runtime_error(fileError("Cannot open file", path, errno));
+    // The reader's own buffer is the only one.
+    std::setvbuf(m_file, nullptr, _IONBF, 0);
     m_buffer.clear();
     m_pos = 0;
+    m_end = 0;
     m_eof = false;
     m_line = 1;
     m_atStart = true;
@@ -118,6 +162,7 @@ void CsvReader::openText(std::string text)
 {
     m_buffer = std::move(text);
     m_pos = 0;
+    m_end = m_buffer.size();
     m_eof = true;
     m_line = 1;
     m_atStart = true;
@@ -127,24 +172,27 @@ void CsvReader::openText(std::string text)
 void CsvReader::skipByteOrderMark()
 {
     m_atStart = false;
-    while (m_buffer.size() - m_pos < 3 && fill()) { }
-    if (m_buffer.compare(m_pos, 3, "\xEF\xBB\xBF") == 0)
+    while (m_end - m_pos < 3 && fill()) { }
+    if (m_end - m_pos >= 3 && std::memcmp(m_buffer.data() + m_pos, "\xEF\xBB\xBF", 3) == 0)
         m_pos += 3;
 }
 
+// Moves the unread bytes to the front and reads the next block behind them.
 bool CsvReader::fill()
 {
     if (m_eof || !m_file)
         return false;
     if (m_pos > 0) {
-        m_buffer.erase(0, m_pos);
+        std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_end - m_pos);
+        m_end -= m_pos;
         m_pos = 0;
     }
-    const std::size_t old = m_buffer.size();
-    m_buffer.resize(old + kReadBlock);
-    const std::size_t got = std::fread(m_buffer.data() + old, 1, kReadBlock, m_file);
-    m_buffer.resize(old + got);
-    if (got < kReadBlock) {
+    if (m_buffer.size() - m_end < kReadBlock)
+        m_buffer.resize(std::max(m_buffer.size() * 2, m_end + kReadBlock));
+    const std::size_t room = m_buffer.size() - m_end;
+    const std::size_t got = std::fread(m_buffer.data() + m_end, 1, room, m_file);
+    m_end += got;
+    if (got < room) {
         if (std::ferror(m_file))
             throw std::runtime_error("Read error: " + std::string(std::strerror(errno)));
         m_eof = true;
@@ -152,43 +200,51 @@ bool CsvReader::fill()
     return got > 0;
 }
 
-// Cuts the next record (without its line break) from the buffer. The view
-// stays valid until the next call.
-bool CsvReader::nextRecord(std::string_view& record)
+// Finds the next record (without its line break): `begin` and `size`
+// receive where it lies in the buffer, where it stays until the next call.
+bool CsvReader::nextRecord(std::size_t& begin, std::size_t& size)
 {
     std::size_t scan = 0; // offset from m_pos already scanned
     bool quoted = false;
     std::size_t lines = 0;
     for (;;) {
         const char* data = m_buffer.data() + m_pos;
-        const std::size_t size = m_buffer.size() - m_pos;
-        for (std::size_t i = scan; i < size; ++i) {
-            const char c = data[i];
-            if (c == '"') {
+        const std::size_t available = m_end - m_pos;
+        while (scan < available) {
+            const auto* lf
+                = static_cast<const char*>(std::memchr(data + scan, '\n', available - scan));
+            const std::size_t lineEnd = lf ? static_cast<std::size_t>(lf - data) : available;
+            // Every double quote before the line break toggles.
+            for (const char* q = data + scan; (q = static_cast<const char*>(std::memchr(q, '"',
+                                                   static_cast<std::size_t>(data + lineEnd - q))));
+                 ++q)
                 quoted = !quoted;
-            } else if (c == '\n') {
-                if (!quoted) {
-                    const std::size_t end = (i > 0 && data[i - 1] == '\r') ? i - 1 : i;
-                    record = std::string_view(data, end);
-                    m_recordLine = m_line;
-                    m_line += lines + 1;
-                    m_pos += i + 1;
-                    return true;
-                }
-                ++lines;
+            if (!lf) {
+                scan = available;
+                break;
             }
+            if (!quoted) {
+                begin = m_pos;
+                size = lineEnd > 0 && data[lineEnd - 1] == '\r' ? lineEnd - 1 : lineEnd;
+                m_recordLine = m_line;
+                m_line += lines + 1;
+                m_pos += lineEnd + 1;
+                return true;
+            }
+            ++lines;
+            scan = lineEnd + 1;
         }
-        scan = size;
         if (!fill()) {
-            if (size == 0)
+            if (available == 0)
                 return false;
-            record = std::string_view(m_buffer.data() + m_pos, size);
+            begin = m_pos;
+            size = available;
             m_recordLine = m_line;
             m_line += lines;
-            m_pos += size;
+            m_pos += available;
             return true;
         }
-        // fill() moved the unread data to the front of the buffer; `scan`
+        // fill() moved the unread bytes to the front of the buffer; `scan`
         // counts from there.
     }
 }
@@ -196,48 +252,36 @@ bool CsvReader::nextRecord(std::string_view& record)
 void SplitCsvRecord(
     std::string_view record, std::string_view delimiter, std::vector<std::string>& values)
 {
-    std::size_t count = 0;
-    auto emit = [&](std::string_view raw) {
-        if (count == values.size())
-            values.emplace_back();
-        assignValue(raw, values[count++]);
-    };
-    const std::size_t dlen = delimiter.size();
-    if (dlen == 0) {
-        emit(record);
-        values.resize(count);
-        return;
-    }
-    const char d0 = delimiter[0];
-    bool quoted = false;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < record.size(); ++i) {
-        const char c = record[i];
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (!quoted && c == d0 && (dlen == 1 || record.compare(i, dlen, delimiter) == 0)) {
-            emit(record.substr(start, i - start));
-            i += dlen - 1;
-            start = i + 1;
-        }
-    }
-    emit(record.substr(start));
-    values.resize(count);
+    std::string copy(record);
+    std::vector<std::string_view> views;
+    splitRecord(copy.data(), copy.size(), delimiter, views);
+    assignAll(views, values);
 }
 
-bool CsvReader::next(std::vector<std::string>& values)
+bool CsvReader::next(std::vector<std::string_view>& values)
 {
     if (m_atStart)
         skipByteOrderMark();
-    std::string_view record;
-    while (nextRecord(record)) {
-        if (trimView(record).empty())
+    std::size_t begin = 0, size = 0;
+    while (nextRecord(begin, size)) {
+        char* record = m_buffer.data() + begin;
+        if (trimView(std::string_view(record, size)).empty())
             continue;
-        SplitCsvRecord(record, m_delimiter, values);
+        splitRecord(record, size, m_delimiter, values);
         return true;
     }
     values.clear();
     return false;
+}
+
+bool CsvReader::next(std::vector<std::string>& values)
+{
+    if (!next(m_views)) {
+        values.clear();
+        return false;
+    }
+    assignAll(m_views, values);
+    return true;
 }
 
 // ---- writer -----------------------------------------------------------------------

@@ -67,19 +67,24 @@ public:
     // The next non-blank record's values into `values` (its previous content
     // replaced); false at the end. Raises std::runtime_error for a read error.
     bool next(std::vector<std::string>& values);
+    // The same without copies: the views point into the reader's buffer and
+    // stay valid until the next call to next() or open*().
+    bool next(std::vector<std::string_view>& values);
 
     // 1-based line on which the record last returned began.
     std::size_t recordLine() const { return m_recordLine; }
 
 private:
     bool fill();
-    bool nextRecord(std::string_view& record);
+    bool nextRecord(std::size_t& begin, std::size_t& size);
     void skipByteOrderMark();
 
     std::string m_delimiter;
     std::FILE* m_file = nullptr;
-    std::string m_buffer;
+    std::string m_buffer; // read bytes are [m_pos, m_end); records are unquoted in place
     std::size_t m_pos = 0;
+    std::size_t m_end = 0;
+    std::vector<std::string_view> m_views;
     bool m_eof = false;
     std::size_t m_line = 1;
     std::size_t m_recordLine = 0;

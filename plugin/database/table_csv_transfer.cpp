@@ -8,10 +8,12 @@
 #include "plugin/host_helpers.h"
 #include "plugin/prop_utils.h"
 
+#include "base/number_format.h"
 #include "base/string_table.h"
 #include "base/text.h"
 #include "db/connection.h"
 #include "db/database_error.h"
+#include "db/prepared_command.h"
 
 #include <charconv>
 #include <map>
@@ -139,6 +141,7 @@ struct ImportColumn {
     db::Field* field = nullptr;
     bool numeric = false;
     bool writable = false;
+    TextValueKind kind = TextValueKind::Other;
 };
 
 std::vector<ImportColumn> importMap(db::Dataset& ds, const std::vector<std::string>* names)
@@ -150,6 +153,7 @@ std::vector<ImportColumn> importMap(db::Dataset& ds, const std::vector<std::stri
         if (f) {
             e.numeric = IsNumericField(f->type());
             e.writable = IsDataField(f->type()) && !f->isAutoIncrement();
+            e.kind = FieldTextValueKind(f->type());
         }
         return e;
     };
@@ -163,23 +167,25 @@ std::vector<ImportColumn> importMap(db::Dataset& ds, const std::vector<std::stri
 }
 
 // A number as the locale writes it, made readable: thousands separators and
-// the currency text removed, "(...)" read as negative.
-std::string plainNumber(std::string value, const FormatSettings& fs)
+// the currency text removed, "(...)" read as negative. A number that needs
+// none of this (nearly all) is answered as it is; otherwise `scratch` holds
+// the result.
+std::string_view plainNumber(std::string_view value, const FormatSettings& fs, std::string& scratch)
 {
     const bool currency
-        = !fs.CurrencyString.empty() && value.find(fs.CurrencyString) != std::string::npos;
-    if (!currency
-        && value.find_first_of(std::string { fs.ThousandSeparator, '(' }) == std::string::npos)
+        = !fs.CurrencyString.empty() && value.find(fs.CurrencyString) != std::string_view::npos;
+    if (!currency && value.find(fs.ThousandSeparator) == std::string_view::npos
+        && value.find('(') == std::string_view::npos)
         return value;
-    value = replaceAll(value, std::string(1, fs.ThousandSeparator), "");
+    scratch = replaceAll(std::string(value), std::string(1, fs.ThousandSeparator), "");
     if (!fs.CurrencyString.empty())
-        value = replaceAll(value, fs.CurrencyString, "");
-    if (value.find('(') != std::string::npos) {
-        value = replaceAll(value, "(", "");
-        value = replaceAll(value, ")", "");
-        value = "-" + value;
+        scratch = replaceAll(scratch, fs.CurrencyString, "");
+    if (scratch.find('(') != std::string::npos) {
+        scratch = replaceAll(scratch, "(", "");
+        scratch = replaceAll(scratch, ")", "");
+        scratch = "-" + scratch;
     }
-    return value;
+    return scratch;
 }
 
 // Commits the import's open transaction, if it began one.
@@ -274,6 +280,10 @@ namespace
 // applies), default expressions of the table's field properties fill the
 // fields the file gives no value. The dataset reads the new records when
 // the import re-queries it.
+//
+// A record's values are kept in the form they are bound in: texts as views
+// of the reader's buffer (valid until the record is inserted), numbers
+// converted once, anything else as a db::Value.
 class ImportWriter
 {
 public:
@@ -296,47 +306,111 @@ public:
             m_columns.push_back(
                 fromTable && !desc.readOnly ? m_conn.quoteIdentifier(column) : std::string());
         }
-        m_values.resize(m_columns.size());
-        m_set.resize(m_columns.size());
+        m_slots.resize(m_columns.size());
         findDefaultExpressions();
     }
 
-    // The record: `fill` assigns values with set(); then one INSERT.
+    // The record: `fill` assigns values with the set functions; then one INSERT.
     void beginRecord()
     {
-        std::fill(m_set.begin(), m_set.end(), false);
+        for (Slot& slot : m_slots)
+            slot.state = Slot::State::Unset;
         applyDefaultExpressions();
     }
 
+    // `text` must stay valid until insert().
+    void setText(const db::Field& f, std::string_view text)
+    {
+        Slot& slot = slotOf(f);
+        slot.state = Slot::State::Text;
+        slot.text = text;
+    }
+    void setInteger(const db::Field& f, std::int64_t value)
+    {
+        Slot& slot = slotOf(f);
+        slot.state = Slot::State::Integer;
+        slot.integer = value;
+    }
+    void setFloat(const db::Field& f, double value)
+    {
+        Slot& slot = slotOf(f);
+        slot.state = Slot::State::Float;
+        slot.real = value;
+    }
+    void setNull(const db::Field& f) { slotOf(f).state = Slot::State::Null; }
     void set(const db::Field& f, db::Value value)
     {
-        const auto i = static_cast<std::size_t>(f.index());
-        m_values[i] = std::move(value);
-        m_set[i] = true;
+        Slot& slot = slotOf(f);
+        slot.state = value.isNull() ? Slot::State::Null : Slot::State::Value;
+        slot.value = std::move(value);
     }
 
     void insert()
     {
-        std::string key;
-        m_params.clear();
-        for (std::size_t i = 0; i < m_columns.size(); ++i) {
-            const bool used = m_set[i] && !m_values[i].isNull() && !m_columns[i].empty();
-            key.push_back(used ? '1' : '0');
-            if (!used)
-                continue;
-            if (m_values[i].kind() == db::Value::Kind::DateTime)
-                m_params.push_back(
-                    m_conn.storageValue(m_ds.field(static_cast<int>(i)).type(), m_values[i]));
-            else
-                m_params.push_back(std::move(m_values[i]));
-        }
-        auto it = m_sql.find(key);
-        if (it == m_sql.end())
-            it = m_sql.emplace(key, insertSql(key)).first;
-        m_conn.executeCommand(it->second, m_params);
+        m_key.clear();
+        for (std::size_t i = 0; i < m_slots.size(); ++i)
+            m_key.push_back(isWritten(i) ? '1' : '0');
+        db::PreparedCommand& command = commandFor(m_key);
+        int p = 0;
+        for (std::size_t i = 0; i < m_slots.size(); ++i)
+            if (isWritten(i))
+                bind(command, p++, i);
+        command.run();
     }
 
 private:
+    struct Slot {
+        enum class State : std::uint8_t { Unset, Null, Text, Integer, Float, Value };
+        State state = State::Unset;
+        std::string_view text;
+        std::int64_t integer = 0;
+        double real = 0;
+        db::Value value;
+    };
+
+    Slot& slotOf(const db::Field& f) { return m_slots[static_cast<std::size_t>(f.index())]; }
+
+    bool isWritten(std::size_t i) const
+    {
+        return m_slots[i].state > Slot::State::Null && !m_columns[i].empty();
+    }
+
+    void bind(db::PreparedCommand& command, int p, std::size_t i)
+    {
+        const Slot& slot = m_slots[i];
+        switch (slot.state) {
+        case Slot::State::Text:
+            command.bindText(p, slot.text);
+            break;
+        case Slot::State::Integer:
+            command.bindInteger(p, slot.integer);
+            break;
+        case Slot::State::Float:
+            command.bindFloat(p, slot.real);
+            break;
+        default:
+            if (slot.value.kind() == db::Value::Kind::DateTime)
+                command.bind(
+                    p, m_conn.storageValue(m_ds.field(static_cast<int>(i)).type(), slot.value));
+            else
+                command.bind(p, slot.value);
+        }
+    }
+
+    // The INSERT for the columns `key` marks, prepared when first needed.
+    // Nearly every record of a file writes the same columns.
+    db::PreparedCommand& commandFor(const std::string& key)
+    {
+        if (m_last && key == m_lastKey)
+            return *m_last;
+        auto it = m_commands.find(key);
+        if (it == m_commands.end())
+            it = m_commands.emplace(key, m_conn.prepareCommand(insertSql(key))).first;
+        m_lastKey = key;
+        m_last = it->second.get();
+        return *m_last;
+    }
+
     std::string insertSql(const std::string& key) const
     {
         std::string columns, marks;
@@ -380,12 +454,42 @@ private:
     db::Connection& m_conn;
     std::string m_table;
     std::vector<std::string> m_columns; // quoted; empty for a field that is not written
-    std::vector<db::Value> m_values;
-    std::vector<bool> m_set;
-    std::vector<db::Value> m_params;
-    std::map<std::string, std::string> m_sql;
+    std::vector<Slot> m_slots; // by field index
+    std::string m_key; // per field: '1' when the record writes it
+    std::map<std::string, std::unique_ptr<db::PreparedCommand>> m_commands;
+    std::string m_lastKey;
+    db::PreparedCommand* m_last = nullptr;
     std::vector<std::pair<const db::Field*, std::string>> m_defaults;
 };
+
+// Reads one value of the file into the record: texts as they are, numbers
+// converted once (after removing the locale's separators and currency text
+// for numeric fields), everything else through FieldValueFromText, which
+// also raises the error for a value the field cannot take.
+void setImportedValue(ImportWriter& writer, const ImportColumn& e, std::string_view raw,
+    const FormatSettings& fs, std::string& scratch)
+{
+    const db::Field& f = *e.field;
+    if (e.kind == TextValueKind::Text) {
+        writer.setText(f, raw);
+        return;
+    }
+    const std::string_view text = e.numeric ? plainNumber(raw, fs, scratch) : raw;
+    if (e.kind == TextValueKind::Integer || e.kind == TextValueKind::Float) {
+        std::int64_t i = 0;
+        double d = 0;
+        if (text.empty())
+            writer.setNull(f);
+        else if (e.kind == TextValueKind::Integer && TryStrToInt(text, i))
+            writer.setInteger(f, i);
+        else if (e.kind == TextValueKind::Float && TryStrToFloat(text, d, fs))
+            writer.setFloat(f, d);
+        else
+            writer.set(f, FieldValueFromText(f, text, fs));
+        return;
+    }
+    writer.set(f, FieldValueFromText(f, text, fs));
+}
 
 // Appends the file's records; answers normally at the end of the file, after
 // an error that was reported, or raises a file error.
@@ -396,12 +500,13 @@ void importRecords(
     CsvReader reader(o.delimiter);
     reader.openFile(fileName);
     ImportWriter writer(t, ds);
-    std::vector<std::string> values;
+    std::vector<std::string_view> values;
     std::vector<std::string> names;
     bool haveNames = false;
     bool header = o.containsFieldNames;
     std::vector<ImportColumn> map;
     bool mapBuilt = false;
+    std::string scratch;
     int posted = 0;
     const int initialCount = ds.recordCount();
     const std::string recCountVariable = t.VariablePrefix() + "$RecCount";
@@ -410,7 +515,7 @@ void importRecords(
         if (header) {
             header = false;
             if (o.matchFieldNames) {
-                names = values;
+                names.assign(values.begin(), values.end());
                 haveNames = true;
             }
             continue;
@@ -433,11 +538,7 @@ void importRecords(
                 if (!e.field || !e.writable)
                     continue;
                 current = e.field;
-                if (e.numeric)
-                    writer.set(
-                        *e.field, FieldValueFromText(*e.field, plainNumber(values[i], fs), fs));
-                else
-                    writer.set(*e.field, FieldValueFromText(*e.field, std::move(values[i]), fs));
+                setImportedValue(writer, e, values[i], fs, scratch);
             }
             current = nullptr;
             writer.insert();

@@ -218,23 +218,34 @@ std::string FieldAsString(const db::Field& field, const FormatSettings& fs)
     return FieldValueText(field, field.value(), false, nullptr, fs);
 }
 
+TextValueKind FieldTextValueKind(FieldType t)
+{
+    if (IsTextField(t) || t == FieldType::Memo || t == FieldType::FmtMemo || t == FieldType::Guid
+        || t == FieldType::Unknown)
+        return TextValueKind::Text;
+    if (IsWholeNumberField(t) || t == FieldType::AutoInc)
+        return TextValueKind::Integer;
+    if (IsFractionalField(t) || t == FieldType::FMTBcd)
+        return TextValueKind::Float;
+    return TextValueKind::Other;
+}
+
 db::Value FieldValueFromText(
     const db::Field& field, std::string_view text, const FormatSettings& fs)
 {
     const FieldType t = field.type();
-    const bool textual = IsTextField(t) || t == FieldType::Memo || t == FieldType::FmtMemo
-        || t == FieldType::Guid || t == FieldType::Unknown;
-    if (textual)
+    const TextValueKind kind = FieldTextValueKind(t);
+    if (kind == TextValueKind::Text)
         return db::Value::text(std::string(text));
     if (text.empty())
         return db::Value();
-    if (IsWholeNumberField(t) || t == FieldType::AutoInc) {
+    if (kind == TextValueKind::Integer) {
         std::int64_t i = 0;
         if (!TryStrToInt(text, i))
             conversionError(text, "integer value");
         return db::Value::integer(i);
     }
-    if (IsFractionalField(t) || t == FieldType::FMTBcd) {
+    if (kind == TextValueKind::Float) {
         double d = 0;
         if (!TryStrToFloat(text, d, fs))
             conversionError(text, "floating point value");
@@ -269,9 +280,7 @@ db::Value FieldValueFromText(
 
 db::Value FieldValueFromText(const db::Field& field, std::string&& text, const FormatSettings& fs)
 {
-    const FieldType t = field.type();
-    if (IsTextField(t) || t == FieldType::Memo || t == FieldType::FmtMemo || t == FieldType::Guid
-        || t == FieldType::Unknown)
+    if (FieldTextValueKind(field.type()) == TextValueKind::Text)
         return db::Value::text(std::move(text));
     return FieldValueFromText(field, std::string_view(text), fs);
 }

@@ -62,6 +62,14 @@ std::string FieldAsString(
 db::Value FieldValueFromText(const db::Field& field, std::string_view text,
     const FormatSettings& fs = DefaultFormatSettings());
 
+// How FieldValueFromText reads a text for a field of type `t`: Text keeps
+// it as it is; Integer reads TryStrToInt, Float TryStrToFloat (both give
+// null for an empty text); Other covers every remaining type. For readers
+// of many values (the CSV import) that bind the common kinds directly and
+// leave the rest to FieldValueFromText.
+enum class TextValueKind { Text, Integer, Float, Other };
+TextValueKind FieldTextValueKind(db::FieldType t);
+
 // The same, taking over the text for textual fields.
 db::Value FieldValueFromText(
     const db::Field& field, std::string&& text, const FormatSettings& fs = DefaultFormatSettings());

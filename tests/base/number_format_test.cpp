@@ -139,6 +139,9 @@ TEST(StrToFloat, ReadsWithTheDecimalSeparator)
     EXPECT_DOUBLE_EQ(v, -1500);
     EXPECT_TRUE(TryStrToFloat("+.5", v, FormatSettings::fixed()));
     EXPECT_DOUBLE_EQ(v, 0.5);
+    // Longer than any short-number buffer.
+    EXPECT_TRUE(TryStrToFloat("1" + std::string(99, '0') + ",0", v, comma));
+    EXPECT_DOUBLE_EQ(v, 1e99);
     v = 7;
     for (const char* bad : { "", "1.5", "1,000.5", "abc", "1e", "1.2.3", "." }) {
         const FormatSettings& fs = std::string_view(bad) == "1.5" ? comma : FormatSettings::fixed();

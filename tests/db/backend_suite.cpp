@@ -1,6 +1,8 @@
 #include "backend_suite.h"
 
+#include "base/text.h"
 #include "db/database_error.h"
+#include "db/prepared_command.h"
 
 #include <algorithm>
 
@@ -149,6 +151,67 @@ TEST_P(BackendTest, ExecuteBindsValuesAndReportsRowsAffected)
     r.reset();
     EXPECT_TRUE(conn().tableExists("item"));
     EXPECT_EQ(conn().scalar("SELECT count(*) FROM item WHERE label IS NULL").asInteger(), 1);
+}
+
+// A prepared command runs again and again with new values: texts bound
+// without a copy are read at run() (the buffer is reused between rows), an
+// empty text stays a text, bindings do not carry over to the next run, and
+// a failed run leaves the command usable.
+TEST_P(BackendTest, PreparedCommandRunsWithNewValuesEachTime)
+{
+    exec("CREATE TABLE item (id INTEGER PRIMARY KEY, label VARCHAR(50) UNIQUE, qty INTEGER,"
+         " price FLOAT, made "
+        + backend().dateTimeType + ")");
+    const double made = *encodeDateTime(2024, 5, 1, 13, 45, 10);
+    auto insert = conn().prepareCommand(
+        "INSERT INTO item (id, label, qty, price, made) VALUES (?, ?, ?, ?, ?)");
+    ASSERT_EQ(insert->parameterCount(), 5);
+    std::string buffer;
+    const char* labels[] = { "first", "", "Zürich ✓" };
+    for (int i = 0; i < 3; ++i) {
+        buffer = labels[i];
+        insert->bindInteger(0, i + 1);
+        insert->bindText(1, i == 1 ? std::string_view() : std::string_view(buffer));
+        insert->bindInteger(2, 10 * i);
+        if (i == 1)
+            insert->bindNull(3);
+        else
+            insert->bindFloat(3, 0.5 + i);
+        insert->bind(
+            4, i == 2 ? conn().storageValue(FieldType::DateTime, Value::dateTime(made)) : Value());
+        EXPECT_EQ(insert->run(), 1);
+        buffer.assign(20, 'x');
+    }
+    std::vector<std::string> rows;
+    for (auto r = conn().execute("SELECT id, label, qty, price FROM item ORDER BY id"); r->next();)
+        rows.push_back(r->value(0).asText() + ":"
+            + (r->value(1).isNull() ? "null" : r->value(1).asText()) + ":" + r->value(2).asText()
+            + ":" + (r->value(3).isNull() ? "null" : r->value(3).asText()));
+    EXPECT_EQ(
+        rows, (std::vector<std::string> { "1:first:0:0.5", "2::10:null", "3:Zürich ✓:20:2.5" }));
+    auto r = conn().execute("SELECT made FROM item WHERE id = 3");
+    ASSERT_TRUE(r->next());
+    ASSERT_TRUE(r->value(0).toDateTime());
+    EXPECT_NEAR(*r->value(0).toDateTime(), made, 1e-6);
+    r.reset();
+
+    insert->bindInteger(0, 4);
+    insert->bindText(1, "first");
+    try {
+        insert->run();
+        FAIL() << "a duplicate label was inserted";
+    } catch (const DatabaseError& e) {
+        EXPECT_NE(lowerCase(e.text()).find("unique"), std::string::npos) << e.what();
+    }
+    insert->bindInteger(0, 5);
+    insert->bindText(1, "fifth");
+    EXPECT_EQ(insert->run(), 1) << "unbound parameters are null after a run";
+    EXPECT_EQ(conn()
+                  .scalar("SELECT count(*) FROM item WHERE id = 5 AND qty IS NULL AND price IS"
+                          " NULL AND made IS NULL")
+                  .asInteger(),
+        1);
+    EXPECT_EQ(conn().scalar("SELECT count(*) FROM item").asInteger(), 4);
 }
 
 TEST_P(BackendTest, TransactionsCommitAndRollBack)

@@ -121,7 +121,8 @@ TEST(CsvReaderTest, MissingFileGivesTheFileLayersMessage)
 }
 
 // Values with quotes, delimiters and line breaks written by the writer come
-// back unchanged, also when records straddle the reader's block boundaries.
+// back unchanged, also when records straddle the reader's block boundaries
+// (the file spans several blocks) and when one value is longer than a block.
 TEST(CsvRoundTripTest, RandomValuesThroughAFile)
 {
     auto dir = TempDir::create("csvtest");
@@ -129,7 +130,7 @@ TEST(CsvRoundTripTest, RandomValuesThroughAFile)
     std::mt19937 rng(42);
     const std::string alphabet = "ab ,;\"\r\nxyz\xC3\xA9|";
     Rows rows;
-    for (int r = 0; r < 3000; ++r) {
+    for (int r = 0; r < 20000; ++r) {
         std::vector<std::string> row;
         for (int c = 0; c < 5; ++c) {
             std::string v;
@@ -140,6 +141,10 @@ TEST(CsvRoundTripTest, RandomValuesThroughAFile)
         }
         rows.push_back(row);
     }
+    std::string huge;
+    for (int i = 0; i < 400000; ++i)
+        huge += "\"a,\r\n"[i % 5];
+    rows[7000][2] = huge;
     for (const std::string delimiter : { ",", "||" }) {
         CsvWriter writer;
         writer.open(path, false);
@@ -159,7 +164,7 @@ TEST(CsvRoundTripTest, RandomValuesThroughAFile)
         std::size_t n = 0;
         while (reader.next(values)) {
             ASSERT_LT(n, rows.size());
-            EXPECT_EQ(values, rows[n]) << "record " << n << " delimiter " << delimiter;
+            ASSERT_EQ(values, rows[n]) << "record " << n << " delimiter " << delimiter;
             ++n;
         }
         EXPECT_EQ(n, rows.size());

@@ -188,6 +188,34 @@ TEST_F(TableCsv, BadRecordEndsTheImportAndKeepsWhatCameBefore)
     EXPECT_EQ(lastError().rfind("Cannot open file", 0), 0u) << lastError();
 }
 
+// Every kind of field refuses what it cannot take: the import stops at that
+// record, names its line and field, and writes nothing of it.
+TEST_F(TableCsv, ValuesAFieldCannotTakeStopTheImport)
+{
+    struct Case {
+        const char* record;
+        const char* error;
+    };
+    const Case cases[] = {
+        { ",x,,12abc", "Line 2, field qty: '12abc' is not a valid integer value" },
+        { ",x,,99999999999999999999",
+            "Line 2, field qty: '99999999999999999999' is not a valid"
+            " integer value" },
+        { ",x,,,1.2.3", "Line 2, field price: '1.2.3' is not a valid floating point value" },
+        { ",x,,,nan", "Line 2, field price: 'nan' is not a valid floating point value" },
+        { ",x,,,,2020-13-45", "Line 2, field born: '2020-13-45' is not a valid date" },
+    };
+    auto& db = openNew("Shop", kPeople);
+    auto& q = openTable(db, "Q");
+    for (const auto& c : cases) {
+        write(path("bad.csv"), std::string(",ok,,1,2.5,2020-01-02\r\n") + c.record + "\r\n");
+        q.ImportCSV(path("bad.csv"), "");
+        EXPECT_EQ(lastError(), c.error) << c.record;
+    }
+    EXPECT_EQ(db.connection().scalar("SELECT group_concat([Full Name]) FROM Q").asText(),
+        "ok,ok,ok,ok,ok");
+}
+
 TEST_F(TableCsv, ImportedRecordsTakeDefaultExpressions)
 {
     auto& db = openNew("Shop",
