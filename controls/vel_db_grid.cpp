@@ -14,11 +14,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -31,6 +33,15 @@ namespace omx::controls
 {
 
 using db::DatasetState;
+
+namespace
+{
+// An idle step reads keys in chunks until it has worked for kIdleStepNs, so
+// that input arriving during a step waits well under a frame (a chunk takes
+// a millisecond or two, several on a busy machine).
+constexpr std::size_t kIdleKeyChunk = 8192;
+constexpr qint64 kIdleStepNs = 4'000'000;
+} // namespace
 
 TVelDBGrid::TVelDBGrid(TVelGridModel& model, QWidget* parent)
     : QAbstractScrollArea(parent)
@@ -48,12 +59,16 @@ TVelDBGrid::TVelDBGrid(TVelGridModel& model, QWidget* parent)
     connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
         [this](int action) { guarded([&] { onHorizontalAction(action); }); });
     SetScrollBarMode(m_model.scrollBarMode);
+    m_keyReader = new QTimer(this);
+    m_keyReader->setInterval(0);
+    connect(m_keyReader, &QTimer::timeout, this, [this] { readKeysWhileIdle(); });
 }
 
 TVelDBGrid::~TVelDBGrid() = default;
 
 void TVelDBGrid::setDataset(db::Dataset* dataset)
 {
+    m_keyReader->stop(); // the keys of a dataset no longer shown are left alone
     cancelEditor();
     m_model.bind(dataset);
     m_selection.setDataset(dataset);
@@ -191,6 +206,36 @@ void TVelDBGrid::refresh()
     updateScrollBars();
     placeExternal();
     viewport()->update();
+    startReadingKeys();
+}
+
+bool TVelDBGrid::readingKeys() const
+{
+    return m_keyReader->isActive();
+}
+
+void TVelDBGrid::startReadingKeys()
+{
+    db::Dataset* ds = dataset();
+    if (!m_keyReader->isActive() && ds && ds->readMoreKeys(0))
+        m_keyReader->start();
+}
+
+// One step per shot of the idle timer. A failed read is reported once and
+// ends the reading; the records reached later read their keys themselves.
+void TVelDBGrid::readKeysWhileIdle()
+{
+    db::Dataset* ds = dataset();
+    bool more = false;
+    QElapsedTimer clock;
+    clock.start();
+    guarded([&] {
+        do
+            more = ds && ds->readMoreKeys(kIdleKeyChunk);
+        while (more && clock.nsecsElapsed() < kIdleStepNs);
+    });
+    if (!more)
+        m_keyReader->stop();
 }
 
 void TVelDBGrid::moveBy(int distance)

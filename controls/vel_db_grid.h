@@ -22,6 +22,7 @@
 class QComboBox;
 class QLineEdit;
 class QPainter;
+class QTimer;
 
 namespace omx::db
 {
@@ -47,6 +48,12 @@ public:
     // Binds the model's columns to the dataset (null unbinds) and repaints.
     void setDataset(db::Dataset* dataset);
     db::Dataset* dataset() const { return m_model.dataset(); }
+    // Whether the grid is reading the keys its dataset has still to read, a
+    // step each time the event loop is idle, so that later jumps anywhere
+    // need not read them. It starts when a dataset is bound or the grid
+    // refreshes, and stops once every key is read or the dataset closes or
+    // is no longer the grid's.
+    bool readingKeys() const;
 
     // ---- hooks set by the owner --------------------------------------------------
     // A cell's display text (default: the value's text).
@@ -148,6 +155,8 @@ private:
     Hit hitTest(const QPoint& pos) const;
     void followCurrent();
     void updateScrollBars();
+    void startReadingKeys();
+    void readKeysWhileIdle();
     void onVerticalAction(int action);
     void onHorizontalAction(int action);
     void endScroll();
@@ -242,6 +251,7 @@ private:
     std::string m_editorStart;
     struct Background;
     std::unique_ptr<Background> m_background;
+    QTimer* m_keyReader = nullptr; // child: fires while the event loop is idle
 };
 
 } // namespace omx::controls

@@ -336,6 +336,11 @@ int Dataset::recordCount() const
     return m_cursor ? m_cursor->count() : 0;
 }
 
+bool Dataset::readMoreKeys(std::size_t atMost)
+{
+    return active() && m_cursor && m_cursor->readMoreKeys(atMost);
+}
+
 int Dataset::recNo() const
 {
     if (m_state == DatasetState::Insert)

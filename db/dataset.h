@@ -176,6 +176,16 @@ public:
     // Moves to record `recNo` (clamped to 1..recordCount()), with scroll events.
     void setRecNo(int recNo);
     int recordCount() const;
+    // Reads up to `atMost` more of the keys a table opened by name still has
+    // to read (see the class comment), so that later jumps need not read
+    // them; what a grid calls while the event loop is idle, in small steps.
+    // Answers whether keys are still pending: false when all are read, for
+    // a result whose keys were read at open, and when inactive; `atMost` 0
+    // reads nothing and only answers. Moves nothing, sends no event and
+    // leaves a pending edit alone; the records and their order stay as they
+    // are (rows deleted elsewhere since the open read as deleted records, as
+    // when the keys are read on a walk).
+    bool readMoreKeys(std::size_t atMost);
 
     Bookmark bookmark() const; // unset when there is no current record
     bool bookmarkValid(const Bookmark& bookmark) const;

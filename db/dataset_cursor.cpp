@@ -286,8 +286,12 @@ void DatasetCursor::loadKeysUpTo(std::size_t slots)
         return;
     // Chunks double as the records are walked, so a walk reads each key once
     // in a few statements; they stop where the part read from the end starts.
-    const std::size_t want
-        = std::min<std::size_t>(front, std::max({ slots, 2 * loaded, kFirstKeys }));
+    readFrontKeys(std::min<std::size_t>(front, std::max({ slots, 2 * loaded, kFirstKeys })));
+}
+
+void DatasetCursor::readFrontKeys(std::size_t want)
+{
+    const std::size_t loaded = m_intKeys.size();
     std::vector<Value> params;
     if (loaded > 0)
         params.push_back(Value::integer(m_keysReadTo));
@@ -301,6 +305,20 @@ void DatasetCursor::loadKeysUpTo(std::size_t slots)
         = m_backend.integerColumn(loaded > 0 ? m_keyChunkSql : m_firstKeysSql, params, 0);
     m_intKeys.append(keys.begin(), keys.end());
     frontKeysRead(want);
+}
+
+// A step of an idle read: the front part grows towards the back part by
+// the same reads a walk makes, so the keyset ends as a read at once would
+// give it, and the two parts join when they meet.
+bool DatasetCursor::readMoreKeys(std::size_t atMost)
+{
+    if (!m_keysPending || atMost == 0)
+        return m_keysPending;
+    const std::size_t loaded = m_intKeys.size();
+    const std::size_t front = tailFrom();
+    if (loaded < front && !frontRunToTail())
+        readFrontKeys(std::min(front, loaded + atMost));
+    return m_keysPending;
 }
 
 // The rowids still to read lie above the last one the front part read (or

@@ -242,6 +242,10 @@ public:
     // Orders by (field index, descending) pairs; empty: the source order.
     void sort(const std::vector<std::pair<int, bool>>& keys);
 
+    // Reads up to `atMost` more of the keys still pending (see
+    // Dataset::readMoreKeys); answers whether some are still pending.
+    bool readMoreKeys(std::size_t atMost);
+
 private:
     // Rows of one page, fieldCount values each; `present` is 0 for a record
     // the database no longer holds.
@@ -262,6 +266,9 @@ private:
     // chunks that grow as the records are walked).
     void loadKeysUpTo(std::size_t slots);
     void loadAllKeys() { loadKeysUpTo(m_countedKeys); }
+    // Reads the rowids of the front part up to slot `want` (excluded) with
+    // one statement; the caller checked that some are left before the back part.
+    void readFrontKeys(std::size_t want);
     // Reads the rowids of the last slots back from the end down to `slot`,
     // so a jump to the end of a table does not read every key before it.
     void loadKeysDownTo(std::uint32_t slot);

@@ -2,7 +2,11 @@
 // paint, a jump to the last record, a page down and a thumb drag to the
 // middle, each timed with its paint (goal: under 16 ms each), the records
 // each paint read (goal: only the rows shown) and the peak memory of the
-// process (goal: under 100 MB).
+// process (goal: under 100 MB). As a person meets the grid, the event loop
+// runs idle between the steps (kIdleMs, about the least time a person takes
+// for the next step), when the grid reads the keys the table has still to
+// read; the bench says how long after the open every key was read and the
+// longest the grid kept the event loop busy in that time.
 // Usage: grid_bench [rows [gap]]   (1000000 rows by default; with a gap of
 // n, every n-th row is deleted after the table is built, as rows deleted
 // over time leave the rowids with gaps)
@@ -17,17 +21,27 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace omx::controls;
 
 namespace
 {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kIdleMs = 150;
+
+double msSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
 
 double peakMegabytes()
 {
@@ -98,26 +112,51 @@ int main(int argc, char** argv)
     std::printf("%-28s %8.2f ms  (fonts loaded, not timed against the frame)\n",
         "empty grid, first text",
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count());
-    const auto o0 = std::chrono::steady_clock::now();
+    const auto o0 = Clock::now();
     ds.openTable("Big");
-    std::printf("%-28s %8.2f ms  (keys read, not timed against the frame)\n", "open table",
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - o0).count());
+    std::printf(
+        "%-28s %8.2f ms  (counted, not timed against the frame)\n", "open table", msSince(o0));
+    double keysReadAt = -1.0; // ms after the open
+    double longestBusy = 0.0; // the longest pass of the event loop while idle
+    const auto idle = [&] {
+        const auto until = Clock::now() + std::chrono::milliseconds(kIdleMs);
+        while (grid.readingKeys() && Clock::now() < until) {
+            const auto p0 = Clock::now();
+            QApplication::processEvents();
+            longestBusy = std::max(longestBusy, msSince(p0));
+            if (!grid.readingKeys())
+                keysReadAt = msSince(o0);
+        }
+        std::this_thread::sleep_until(until);
+    };
     timed("first paint", [&] { grid.setDataset(&ds); });
+    const bool keysPending = grid.readingKeys();
+    std::printf("(the event loop runs idle for %d ms before each step below)\n", kIdleMs);
+    idle();
     timed("jump to the last record", [&] {
         ds.last();
         grid.refresh();
     });
+    idle();
     timed("page down", [&] {
         ds.first();
         grid.refresh();
         grid.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
     });
+    idle();
     timed("thumb drag to the middle", [&] {
         QScrollBar* v = grid.verticalScrollBar();
         v->setSliderDown(true);
         v->setSliderPosition(ds.recordCount() / 2);
         v->setSliderDown(false);
     });
+    while (keysPending && keysReadAt < 0.0 && msSince(o0) < 60000.0)
+        idle();
+    if (keysPending)
+        std::printf("every key read %.1f ms after the open; the longest idle step %.2f ms  %s\n",
+            keysReadAt, longestBusy, longestBusy < 16.0 ? "ok" : "SLOW");
+    else
+        std::printf("no key to read after the open (the rowids follow from the count)\n");
     const double peak = peakMegabytes();
     std::printf("peak memory %.1f MB  %s\n", peak, peak < 100.0 ? "ok" : "OVER 100 MB");
     return 0;

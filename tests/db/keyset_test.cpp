@@ -418,6 +418,118 @@ TEST_F(KeysetFromTheEnd, RowsDeletedOrAddedElsewhereAfterAJumpToTheEnd)
     }
 }
 
+// Keys read a step at a time while nothing else happens (what a grid does
+// when idle): each step reads at most the keys asked for, a pending edit
+// stays as it was, and the steps end with the keyset a walk reads, whether
+// the front was read a little, the end first, or nothing at all.
+TEST_F(KeysetFromTheEnd, IdleStepsReadEveryKeyInBoundedSteps)
+{
+    const int count = static_cast<int>(m_ids.size());
+    std::vector<std::int64_t> expected;
+    for (int id : m_ids)
+        expected.push_back(3 * id);
+    const std::pair<const char*, std::function<void(Dataset&)>> starts[] = {
+        { "nothing read", [](Dataset&) {} },
+        { "a few from the front", [](Dataset& ds) { ds.recordValues(10); } },
+        { "the end first", [](Dataset& ds) { ds.recordValues(ds.recordCount()); } },
+    };
+    constexpr std::size_t kStep = 1000;
+    for (const auto& [name, start] : starts) {
+        SCOPED_TRACE(name);
+        Dataset ds(*m_conn);
+        ds.openTable("big");
+        start(ds);
+        ds.setRecNo(3);
+        ds.edit();
+        ds.fieldByName("n").setValue(Value::integer(-5));
+        ASSERT_TRUE(ds.readMoreKeys(0));
+        int steps = 0;
+        while (ds.readMoreKeys(kStep) && steps < 1000)
+            ++steps;
+        // Whatever was read before, most keys are left, read at most kStep a step.
+        EXPECT_GE(steps + 1, (count - 2100) / int(kStep));
+        EXPECT_FALSE(ds.readMoreKeys(kStep));
+        EXPECT_EQ(ds.state(), DatasetState::Edit);
+        EXPECT_EQ(ds.recNo(), 3);
+        ds.post();
+        EXPECT_EQ(m_conn->scalar("SELECT n FROM big WHERE id = 3").asInteger(), -5);
+        EXPECT_EQ(
+            ds.recordValues(count / 2).at(1).asInteger(), 3 * m_ids[std::size_t(count / 2 - 1)]);
+        std::vector<std::int64_t> edited = expected;
+        edited[2] = -5;
+        EXPECT_EQ(walk(ds, 1), edited);
+        ds.close();
+        EXPECT_FALSE(ds.readMoreKeys(kStep));
+        m_conn->executeCommand("UPDATE big SET n = 3 * id");
+    }
+}
+
+// Rows deleted elsewhere between the steps, before their keys were read,
+// leave records without a row, in one run at the end of the front part
+// (before the part read from the end); rows added elsewhere meanwhile stay
+// out; every other record keeps its row, in order.
+TEST_F(KeysetFromTheEnd, IdleStepsWithRowsChangedElsewhereBetweenThem)
+{
+    const int count = static_cast<int>(m_ids.size());
+    for (const bool endFirst : { false, true }) {
+        SCOPED_TRACE(endFirst ? "the end first" : "from the front");
+        Dataset ds(*m_conn);
+        ds.openTable("big");
+        if (endFirst) {
+            ASSERT_EQ(ds.recordValues(count).at(1).asInteger(), 3 * m_ids.back());
+        }
+        Connection other(m_path);
+        ASSERT_TRUE(ds.readMoreKeys(1000)); // ids up to about 1167
+        other.executeCommand("DELETE FROM big WHERE id BETWEEN 5000 AND 5999");
+        other.executeCommand("INSERT INTO big (id, n) VALUES (7, 21)"); // behind the keys read
+        other.executeCommand("INSERT INTO big (id, n) VALUES (40000, 1)"); // after the last at open
+        ASSERT_TRUE(ds.readMoreKeys(8000));
+        other.executeCommand("DELETE FROM big WHERE id BETWEEN 20000 AND 20099");
+        while (ds.readMoreKeys(3000)) { }
+        ASSERT_EQ(ds.recordCount(), count);
+        std::vector<std::int64_t> seen;
+        for (int r = 1; r <= count; ++r) {
+            const Value v = ds.recordValues(r).at(1);
+            seen.push_back(v.isNull() ? 0 : v.asInteger());
+        }
+        std::vector<std::int64_t> kept;
+        for (int id : m_ids)
+            if ((id < 5000 || id > 5999) && (id < 20000 || id > 20099))
+                kept.push_back(3 * id);
+        const auto firstEmpty = std::find(seen.begin(), seen.end(), 0);
+        const auto afterEmpty = std::find_if(firstEmpty, seen.end(), [](auto v) { return v != 0; });
+        EXPECT_EQ(std::find(afterEmpty, seen.end(), 0), seen.end()) << "one run of empty records";
+        EXPECT_EQ(afterEmpty - firstEmpty, count - std::ptrdiff_t(kept.size()));
+        EXPECT_EQ(afterEmpty == seen.end(), !endFirst);
+        std::vector<std::int64_t> shown(seen.begin(), firstEmpty);
+        shown.insert(shown.end(), afterEmpty, seen.end());
+        EXPECT_EQ(shown, kept);
+        ds.close();
+        m_conn->executeCommand("DELETE FROM big WHERE id IN (7, 40000)");
+        m_conn->beginTransaction();
+        for (int id : m_ids)
+            if ((id >= 5000 && id <= 5999) || (id >= 20000 && id <= 20099))
+                m_conn->executeCommand("INSERT INTO big (id, n) VALUES (?, ?)",
+                    { Value::integer(id), Value::integer(3 * id) });
+        m_conn->commit();
+    }
+}
+
+// Nothing is left to read for a table whose rowids run without a gap, nor
+// for a query's result.
+TEST_F(Keyset, IdleStepsFindNothingToReadWhenTheKeysAreKnown)
+{
+    Dataset ds(*m_conn);
+    ds.openTable("big");
+    EXPECT_FALSE(ds.readMoreKeys(100));
+    ds.openQuery("SELECT * FROM big WHERE id > 10");
+    EXPECT_FALSE(ds.readMoreKeys(100));
+    makeGap();
+    ds.openTable("big");
+    EXPECT_TRUE(ds.readMoreKeys(100));
+    EXPECT_EQ(ds.recordValues(kRows).at(0).asInteger(), kRows + 1);
+}
+
 TEST_F(Keyset, ManyPostsKeepRecordNumbersAndBookmarks)
 {
     struct Case {
