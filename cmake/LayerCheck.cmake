@@ -95,40 +95,35 @@ function(_ombrexa_find_widgets target chain out)
   set(${out} "" PARENT_SCOPE)
 endfunction()
 
-function(ombrexa_check_no_widgets)
+# Stops the configuration when one of the targets after the named arguments
+# links what `any_qt` names (TRUE: any Qt library, FALSE: Qt Widgets); the
+# message names the chain that brings `lib` in, then gives `rule`.
+function(_ombrexa_check_targets any_qt what lib rule)
+  set_property(GLOBAL PROPERTY _OMBREXA_LAYER_ANY_QT ${any_qt})
   foreach(t IN LISTS ARGN)
     if(NOT TARGET ${t})
-      message(FATAL_ERROR "Layer check: the core target ${t} does not exist.")
+      message(FATAL_ERROR "Layer check: the ${what} target ${t} does not exist.")
     endif()
     set_property(GLOBAL PROPERTY _OMBREXA_LAYER_SEEN "")
     _ombrexa_find_widgets(${t} ${t} _chain)
     if(_chain)
-      message(FATAL_ERROR
-        "Layer check: the core target ${t} links Qt Widgets (${_chain}).\n"
-        "The core (${ARGN}) must run without a display and may use at most "
-        "Qt Gui; widgets belong to gui/, report's preview and the layers above "
-        "(docs/architecture.md).")
+      message(FATAL_ERROR "Layer check: the ${what} target ${t} links ${lib} (${_chain}).\n${rule}")
     endif()
   endforeach()
+  set_property(GLOBAL PROPERTY _OMBREXA_LAYER_ANY_QT FALSE)
+endfunction()
+
+function(ombrexa_check_no_widgets)
+  _ombrexa_check_targets(FALSE core "Qt Widgets"
+    "The core (${ARGN}) must run without a display and may use at most Qt Gui; widgets belong to gui/, report's preview and the layers above (docs/architecture.md)."
+    ${ARGN})
 endfunction()
 
 # The plug-in's core (what the deliverables link) links no Qt at all, so that
 # a script that only reads tables starts without loading it
 # (plugin/ui_module.h).
 function(ombrexa_check_no_qt)
-  set_property(GLOBAL PROPERTY _OMBREXA_LAYER_ANY_QT TRUE)
-  foreach(t IN LISTS ARGN)
-    if(NOT TARGET ${t})
-      message(FATAL_ERROR "Layer check: the Qt-free target ${t} does not exist.")
-    endif()
-    set_property(GLOBAL PROPERTY _OMBREXA_LAYER_SEEN "")
-    _ombrexa_find_widgets(${t} ${t} _chain)
-    if(_chain)
-      message(FATAL_ERROR
-        "Layer check: the Qt-free target ${t} links Qt (${_chain}).\n"
-        "The plug-in's deliverables load Qt only through the user-interface "
-        "module (docs/architecture.md).")
-    endif()
-  endforeach()
-  set_property(GLOBAL PROPERTY _OMBREXA_LAYER_ANY_QT FALSE)
+  _ombrexa_check_targets(TRUE Qt-free Qt
+    "The plug-in's deliverables load Qt only through the user-interface module (docs/architecture.md)."
+    ${ARGN})
 endfunction()
