@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -14,13 +15,17 @@ namespace omx::db::detail
 namespace
 {
 
-constexpr const char* kVfsName = "omx-readahead";
+// The name is this copy's own: the plug-in's core and its user-interface
+// module each carry a copy of this layer in one process, and the core may be
+// unloaded and loaded again while SQLite (held by the module) stays.
+char g_vfsName[48];
 
 std::atomic<std::uint64_t> g_chunkReads { 0 };
 std::atomic<std::uint64_t> g_bufferedReads { 0 };
 
 sqlite3_vfs* g_base = nullptr; // the default VFS we forward to
 sqlite3_vfs g_vfs {};
+bool g_registered = false;
 
 // Our file object: SQLite allocates `szOsFile` bytes, this header followed by
 // the default VFS's own file object.
@@ -314,7 +319,8 @@ void registerVfs()
     g_vfs.iVersion = std::min(g_base->iVersion, 3);
     g_vfs.szOsFile = int(sizeof(ReadAheadFile)) + g_base->szOsFile;
     g_vfs.mxPathname = g_base->mxPathname;
-    g_vfs.zName = kVfsName;
+    std::snprintf(g_vfsName, sizeof g_vfsName, "omx-readahead-%p", static_cast<void*>(&g_vfs));
+    g_vfs.zName = g_vfsName;
     g_vfs.xOpen = raOpen;
     g_vfs.xDelete = raDelete;
     g_vfs.xAccess = raAccess;
@@ -335,7 +341,18 @@ void registerVfs()
         g_vfs.xNextSystemCall = raNextSystemCall;
     }
     sqlite3_vfs_register(&g_vfs, 0);
+    g_registered = true;
 }
+
+// Takes the VFS out of SQLite's list when this library is unloaded or the
+// process ends: SQLite may outlive the code and data it would point to.
+struct Unregister {
+    ~Unregister()
+    {
+        if (g_registered)
+            sqlite3_vfs_unregister(&g_vfs);
+    }
+} g_unregister;
 
 } // namespace
 
@@ -343,7 +360,7 @@ const char* readAheadVfsName()
 {
     static std::once_flag once;
     std::call_once(once, registerVfs);
-    return kVfsName;
+    return g_vfsName;
 }
 
 ReadAheadCounters readAheadCounters()
