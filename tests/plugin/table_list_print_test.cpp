@@ -8,6 +8,7 @@
 #include "gui/print_recording.h"
 #include "plugin/report_print_dialog.h"
 #include "report/printer.h"
+#include "tests/gui/recording_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -24,29 +25,6 @@ namespace omx
 {
 namespace
 {
-
-// Two printers whose jobs are recorded, one recording per printer.
-class TwoPrinters : public PrinterSystem
-{
-public:
-    std::vector<std::string> printerNames() const override { return { "Laser", "Inkjet" }; }
-    int defaultPrinter() const override { return 0; }
-    std::vector<PrinterPaperEntry> papers(int) const override { return { { 9, "A4" } }; }
-    bool currentSettings(int, PrintPaper& paper, PrintDeviceMetrics& metrics) override
-    {
-        paper = PrintPaper {};
-        metrics = plainMetrics(paper, 72);
-        return true;
-    }
-    bool applySettings(int, const PrintPaper&) override { return true; }
-    std::unique_ptr<PrintTarget> createTarget(int printer) override
-    {
-        return std::make_unique<ForwardingPrintTarget>(jobs[printer]);
-    }
-
-    // The calls each printer received ("begin <title>", "page", "end").
-    std::map<int, RecordingPrintTarget> jobs;
-};
 
 class FakeDialog : public ReportPrintDialog
 {
@@ -93,7 +71,7 @@ protected:
         return int(std::count(it->second.calls().begin(), it->second.calls().end(), "end"));
     }
 
-    TwoPrinters printers;
+    test::RecordingPrinters printers { 0 };
     FakeDialog dialog;
     TADOTableForm* items = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "report/prepared_pages.h"
 #include "report/printer.h"
 #include "report/progress_window.h"
+#include "tests/gui/recording_printers.h"
 #include "tests/report/pdf_pages.h"
 
 #include <QApplication>
@@ -422,38 +423,9 @@ TEST_F(PreviewFormTest, InstalledWindowServesShowPrepared)
     EXPECT_EQ(ReportPreview(), nullptr);
 }
 
-namespace
-{
-
-// Two installed printers whose jobs all go to one recording.
-class TwoPrinters : public PrinterSystem
-{
-public:
-    std::vector<std::string> printerNames() const override { return { "Laser", "Inkjet" }; }
-    int defaultPrinter() const override { return 1; }
-    std::vector<PrinterPaperEntry> papers(int) const override { return { { 9, "A4" } }; }
-    bool currentSettings(int, PrintPaper& paper, PrintDeviceMetrics& metrics) override
-    {
-        paper = PrintPaper {};
-        metrics = plainMetrics(paper, 72);
-        return true;
-    }
-    bool applySettings(int, const PrintPaper&) override { return true; }
-    std::unique_ptr<PrintTarget> createTarget(int printer) override
-    {
-        targetsFor.push_back(printer);
-        return std::make_unique<ForwardingPrintTarget>(recording);
-    }
-
-    RecordingPrintTarget recording;
-    std::vector<int> targetsFor;
-};
-
-} // namespace
-
 TEST_F(PreviewFormTest, PrintingOnAnotherPrinterPreparesTheReportAgain)
 {
-    TwoPrinters printers;
+    test::RecordingPrinters printers { 1 };
     ReportPrinter().SetPrinter(&printers);
     ASSERT_EQ(ReportPrinter().PrinterIndex, 1);
     FakePrintDialog dialog;
@@ -468,7 +440,7 @@ TEST_F(PreviewFormTest, PrintingOnAnotherPrinterPreparesTheReportAgain)
     EXPECT_EQ(ReportPrinter().PrinterIndex, 0);
     EXPECT_EQ(builds, 1); // built again for the new printer
     EXPECT_EQ(printers.targetsFor, std::vector<int> { 0 });
-    EXPECT_EQ(printers.recording.calls(),
+    EXPECT_EQ(printers.jobs[0].calls(),
         (std::vector<std::string> { "begin Untitled Report", "page", "page", "page", "end" }));
     EXPECT_EQ(form.PageCount(), 3);
     ReportPrinter().SetPrinter(nullptr);
