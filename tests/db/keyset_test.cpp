@@ -44,6 +44,14 @@ protected:
     {
         m_conn->executeCommand("UPDATE big SET id = id + 1 WHERE id = " + std::to_string(kRows));
     }
+    // The table made again, with or without a gap in its rowids.
+    void remakeTable(bool gap)
+    {
+        m_conn->executeCommand("DROP TABLE big");
+        makeTable();
+        if (gap)
+            makeGap();
+    }
     TempDir m_dir;
     std::string m_path;
     std::unique_ptr<Connection> m_conn;
@@ -202,10 +210,7 @@ TEST_F(Keyset, RowsChangedElsewhereBeforeTheirKeysAreRead)
 {
     for (const bool gap : { false, true }) {
         SCOPED_TRACE(gap ? "with a gap" : "without a gap");
-        m_conn->executeCommand("DROP TABLE big");
-        makeTable();
-        if (gap)
-            makeGap();
+        remakeTable(gap);
         Dataset ds(*m_conn);
         ds.openTable("big");
         Connection other(m_path);
@@ -255,10 +260,7 @@ TEST_F(Keyset, WalksAndJumpsMixedWithChangesElsewhere)
 {
     for (const bool gap : { false, true }) {
         SCOPED_TRACE(gap ? "with a gap" : "without a gap");
-        m_conn->executeCommand("DROP TABLE big");
-        makeTable();
-        if (gap)
-            makeGap();
+        remakeTable(gap);
         Dataset ds(*m_conn);
         ds.openTable("big");
         Field& n = ds.fieldByName("n");
