@@ -192,8 +192,8 @@ TEST_F(ListPrinter, PageCountIsThePagesPrintedAtEveryRecordCount)
     const struct {
         int records;
         int pages;
-    } cases[] = { { 2 * perPage + 1, 3 }, { 2 * perPage, 2 }, { perPage + 1, 2 },
-        { perPage, 1 }, { perPage - 1, 1 } };
+    } cases[] = { { 2 * perPage + 1, 3 }, { 2 * perPage, 2 }, { perPage + 1, 2 }, { perPage, 1 },
+        { perPage - 1, 1 } };
     for (const auto& c : cases) {
         m_conn->executeScript("DELETE FROM T WHERE id > " + std::to_string(c.records) + ";");
         open("T");

@@ -211,7 +211,8 @@ TEST_F(TableGrid, GridLooksReachEveryColumnWhateverTheOrderOfTheCalls)
         const auto& columns = GridWindowOf(t).model().columns();
         ASSERT_EQ(columns.size(), 5u);
         for (const TGridColumn& c : columns) {
-            const std::string where = c.fieldName + (looksFirst ? " (looks first)" : " (looks last)");
+            const std::string where
+                = c.fieldName + (looksFirst ? " (looks first)" : " (looks last)");
             EXPECT_EQ(c.color, clYellow) << where;
             EXPECT_EQ(c.font.name, "Times New Roman") << where;
             EXPECT_EQ(c.font.color, clBlue) << where;
@@ -224,8 +225,9 @@ TEST_F(TableGrid, GridLooksReachEveryColumnWhateverTheOrderOfTheCalls)
         const auto file = m_dir / "looks.html";
         t.ExportHTML(file.string(), "IncludeHidden=Yes");
         const std::string html = readFile(file);
-        const std::string title = "<th bgcolor=\"#FF0000\" align=\"left\"><font face=\"Courier New\""
-                                  " color=\"#000080\" size=\"3\"><b>";
+        const std::string title
+            = "<th bgcolor=\"#FF0000\" align=\"left\"><font face=\"Courier New\""
+              " color=\"#000080\" size=\"3\"><b>";
         std::size_t count = 0;
         for (auto at = html.find(title); at != std::string::npos; at = html.find(title, at + 1))
             ++count;
