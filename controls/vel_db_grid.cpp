@@ -41,6 +41,13 @@ namespace
 // a millisecond or two, several on a busy machine).
 constexpr std::size_t kIdleKeyChunk = 8192;
 constexpr qint64 kIdleStepNs = 4'000'000;
+
+// An editor of the grid is open: shown over its cell, also while the grid
+// itself is off screen (hidden with its window, not yet shown).
+bool open(const QWidget* editor, const QWidget* grid)
+{
+    return editor && editor->isVisibleTo(grid);
+}
 } // namespace
 
 TVelDBGrid::TVelDBGrid(TVelGridModel& model, QWidget* parent)
@@ -211,7 +218,7 @@ void TVelDBGrid::updateScrollBars()
 void TVelDBGrid::refresh()
 {
     // A control placed over a cell belongs to the record it was placed on.
-    if (m_external && m_external->isVisible()) {
+    if (open(m_external, this)) {
         db::Dataset* ds = dataset();
         if (!ds || !ds->active() || ds->bookmark() != m_externalRecord)
             releaseExternal(m_external->hasFocus());
@@ -562,13 +569,12 @@ QWidget* TVelDBGrid::externalOf(int col) const
 
 bool TVelDBGrid::editorActive() const
 {
-    return (m_editor && m_editor->isVisible()) || (m_combo && m_combo->isVisible())
-        || (m_external && m_external->isVisible());
+    return open(m_editor.get(), this) || open(m_combo.get(), this) || open(m_external, this);
 }
 
 bool TVelDBGrid::releaseExternal(bool focusGrid, bool keepEdits)
 {
-    if (!m_external || !m_external->isVisible())
+    if (!open(m_external, this))
         return false;
     // A memo writes its text now, whether or not it has the focus that
     // hiding would take away (a failure keeps it open), or drops it when
@@ -713,7 +719,7 @@ void TVelDBGrid::editorFocusLost(QObject* editor, QEvent* event)
         [this, watched = QPointer<QObject>(editor)] {
             QWidget* focus = QApplication::focusWidget();
             auto* w = qobject_cast<QWidget*>(watched.data());
-            if (w && w->isVisible() && focus != this && !isAncestorOf(focus))
+            if (open(w, this) && focus != this && !isAncestorOf(focus))
                 guarded([&] { commitEditor(false); });
         },
         Qt::QueuedConnection);
@@ -737,7 +743,7 @@ QRect TVelDBGrid::currentCellRect() const
 void TVelDBGrid::placeExternal()
 {
     // Out of view the control keeps no area, as over an empty cell.
-    if (m_external && m_external->isVisible())
+    if (open(m_external, this))
         m_external->setGeometry(currentCellRect());
 }
 
@@ -746,7 +752,7 @@ void TVelDBGrid::commitEditor(bool focusGrid)
     if (!editorActive() || releaseExternal(focusGrid))
         return;
     db::Dataset* ds = dataset();
-    const bool combo = m_combo && m_combo->isVisible();
+    const bool combo = open(m_combo.get(), this);
     if (combo && m_comboLookup) {
         m_combo->hide();
         const int i = m_combo->currentIndex();
