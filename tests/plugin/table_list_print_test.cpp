@@ -111,6 +111,8 @@ TEST_F(ListPrint, OpensOnTheCurrentPrinterWithoutAPageRange)
     EXPECT_EQ(dialog.opened[0].printerIndex, 1);
     EXPECT_EQ(dialog.opened[0].pageCount, 0) << "a listing's pages are not known before it prints";
     EXPECT_EQ(dialog.opened[0].copies, 1);
+    EXPECT_EQ(dialog.opened[0].proposedFile, (m_dir / "Items.pdf").string())
+        << "printing into a file proposes one named after the table, in the publication folder";
     EXPECT_EQ(jobsOn(1), 1);
 }
 
