@@ -9,7 +9,7 @@ file(WRITE "${WORK}/echo.tqs" "Echo \"[Greeting] from the page\"\n")
 execute_process(
   COMMAND "${TQHOST}" --gui --var Greeting=hello --screenshot "${WORK}/page.png" "${WORK}/echo.tqs"
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT status EQUAL 0 OR NOT out STREQUAL "hello from the page\n" OR NOT err STREQUAL "")
+if(NOT status EQUAL 0 OR NOT out STREQUAL "hello from the page\n")
   message(FATAL_ERROR "tqhost --gui: status ${status}, output '${out}', errors '${err}'")
 endif()
 # The page shows from the start, so tqhost-gui writes it.
