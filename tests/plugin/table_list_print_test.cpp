@@ -116,6 +116,18 @@ TEST_F(ListPrint, OpensOnTheCurrentPrinterWithoutAPageRange)
     EXPECT_EQ(jobsOn(1), 1);
 }
 
+TEST_F(ListPrint, TheProposedFileStaysInThePublicationFolder)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "Items", "Items.pdf" },
+        { "../up/and away", ".._up_and away.pdf" },
+        { "!bang", "_bang.pdf" },
+        { "", "print.pdf" },
+    };
+    for (const auto& [title, file] : cases)
+        EXPECT_EQ(ProposedPdfFile(title), (m_dir / file).string()) << title;
+}
+
 TEST_F(ListPrint, PrintsOnThePrinterAndCopiesChosen)
 {
     dialog.answer = [](ReportPrintChoice& c) {
