@@ -9,8 +9,8 @@
 
 #include "gui/glyph_buttons.h"
 #include "gui/message_box.h"
-#include "plugin/database/ado_form.h"
-#include "plugin/report_run_hooks.h"
+#include "plugin/core/database/ado_form.h"
+#include "plugin/ui/report_run_hooks.h"
 #include "report/preview/preview_form.h"
 #include "report/preview_window.h"
 #include "tests/gui/widgets_application.h"
