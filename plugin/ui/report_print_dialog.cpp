@@ -2,7 +2,7 @@
 
 #include "gui/headless.h"
 #include "gui/print_cups.h"
-#include "plugin/host_helpers.h"
+#include "plugin/core/host_helpers.h"
 #include "report/printer.h"
 
 #include <QApplication>
