@@ -99,9 +99,8 @@ void GuiPages::attach(HostOptions& options, bool attended)
     options.headless = !attended;
     options.mainWindow
         = [this](const std::vector<PageObject>& objects) { return showPage(objects); };
-    options.objectWindow
-        = [this](const std::vector<PageObject>& objects, const std::string& name,
-              std::string& answer) { return objectWindow(objects, name, answer); };
+    options.objectWindow = [this](const std::vector<PageObject>& objects, const std::string& name,
+                               std::string& answer) { return objectWindow(objects, name, answer); };
     options.errorDisplay = nullptr;
     options.onQuit = nullptr;
     if (attended) {

@@ -249,7 +249,8 @@ void Host::load()
     char* title = nullptr;
     char* publisher = nullptr;
     char* hint = nullptr;
-    const std::uintptr_t mainWindow = m_options.mainWindow ? m_options.mainWindow(m_script.objects) : 0;
+    const std::uintptr_t mainWindow
+        = m_options.mainWindow ? m_options.mainWindow(m_script.objects) : 0;
     lib.tqInitPlugIn(mainWindow, &title, &publisher, &hint);
     m_title = title ? title : "";
     m_publisher = publisher ? publisher : "";

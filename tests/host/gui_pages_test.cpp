@@ -198,8 +198,7 @@ TEST_F(GuiPagesTest, ThePageAnswersKeyboardAndMouseAfterTheLastLineUntilItIsClos
 
 TEST_F(GuiPagesTest, QuitInTheScriptEndsTheRunWithoutHoldingThePage)
 {
-    ASSERT_EQ(run(shop() + "Echo \"one\"\nQuit\nEcho \"two\"\n"), exitOk)
-        << m_err.str();
+    ASSERT_EQ(run(shop() + "Echo \"one\"\nQuit\nEcho \"two\"\n"), exitOk) << m_err.str();
     EXPECT_EQ(m_out.str(), "one\n") << "the lines after Quit do not run";
     EXPECT_TRUE(m_host->quitRequested());
     bool held = false;
