@@ -96,7 +96,9 @@ TVelDBGrid::Layout TVelDBGrid::computeLayout() const
         l.titleHeight = m_model.TitleRowHeight + m_model.rowLineWidth();
     l.rowPitch = std::max(1, m_model.RowsHeight + m_model.rowLineWidth());
     const int space = std::max(0, l.height - l.titleHeight);
-    l.rows = (space + l.rowPitch - 1) / l.rowPitch;
+    // Data rows are the rows that fit whole (one at least): what is left
+    // below them is no row, so the last record is on the last row.
+    l.rows = space > 0 ? std::max(1, space / l.rowPitch) : 0;
     const int line = m_model.colLineWidth();
     int x = l.indicator;
     const std::vector<int> vis = m_model.visibleColumns();
@@ -129,8 +131,11 @@ TVelDBGrid::Hit TVelDBGrid::hitTest(const QPoint& pos) const
     const Layout l = computeLayout();
     Hit h;
     const bool inTitle = pos.y() < l.titleHeight;
-    if (!inTitle)
+    if (!inTitle) {
         h.row = (pos.y() - l.titleHeight) / l.rowPitch;
+        if (h.row >= l.rows)
+            return h; // below the last row
+    }
     if (pos.x() < l.indicator) {
         h.kind = inTitle ? Hit::Corner : Hit::Indicator;
         return h;

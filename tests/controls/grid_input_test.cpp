@@ -416,5 +416,31 @@ TEST_F(GridInput, TheHorizontalBarScrollsOnlyWhileAColumnIsOutOfView)
     EXPECT_EQ(h->value(), 0);
 }
 
+TEST_F(GridInput, WhatIsLeftBelowTheLastWholeRowIsNoRow)
+{
+    const int pitch = m_model.RowsHeight + m_model.rowLineWidth();
+    const int title = m_model.TitleRowHeight + m_model.rowLineWidth();
+    m_grid->show();
+    m_grid->resize(300, m_grid->height() - m_grid->viewport()->height() + title + 10 * pitch + 15);
+    ASSERT_EQ(m_grid->visibleRowCount(), 10);
+    const auto stripIsBlank = [&] {
+        const QImage image = paint();
+        for (int y = title + 10 * pitch; y < image.height(); ++y)
+            for (int x = 0; x < image.width() - 1; ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFFu)
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(stripIsBlank()) << "no part of record 11 under record 10";
+    m_ds->last();
+    m_grid->refresh();
+    EXPECT_EQ(m_grid->currentRow(), 10) << "the last record on the last row";
+    EXPECT_TRUE(stripIsBlank());
+    m_ds->first();
+    m_grid->refresh();
+    click({ 30, title + 10 * pitch + 5 });
+    EXPECT_EQ(m_ds->recNo(), 1) << "a click below the rows selects nothing";
+}
+
 } // namespace
 } // namespace omx
