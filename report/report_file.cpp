@@ -531,21 +531,27 @@ void TfrReport::SaveToStream(Stream& s)
     s.write(out.data().data(), out.data().size());
 }
 
-void TfrReport::LoadFromStream(Stream& s)
+bool TfrReport::ReadFromStream(Stream& s)
 {
     auto& engine = Engine();
     engine.CurrentReport = this;
     if (!ReadReportHeader(s))
-        return;
+        return false;
+    const std::string stored = ReadShortString(s);
+    if (stored.empty())
+        engine.ReportConnectionString.clear();
+    else if (engine.ReportFileVersion > 2)
+        engine.ReportConnectionString = DecipherConnectionString(stored);
+    else
+        engine.ReportConnectionString = stored;
+    Pages->LoadFromStream(s);
+    return true;
+}
+
+void TfrReport::LoadFromStream(Stream& s)
+{
     try {
-        const std::string stored = ReadShortString(s);
-        if (stored.empty())
-            engine.ReportConnectionString.clear();
-        else if (engine.ReportFileVersion > 2)
-            engine.ReportConnectionString = DecipherConnectionString(stored);
-        else
-            engine.ReportConnectionString = stored;
-        Pages->LoadFromStream(s);
+        ReadFromStream(s);
     } catch (const std::exception&) {
         // The cause is not shown: the message could carry file content.
         Pages->Clear();
