@@ -23,7 +23,7 @@ namespace
 namespace fs = std::filesystem;
 using Answer = DesignerPrompts::Answer;
 
-const std::string kSample = std::string(OMBREXA_DATA_DIR) + "/reports/invoices.frf";
+const std::string kSample = std::string(OMBREXA_DATA_DIR) + "/reports/invoices.omr";
 
 std::vector<std::uint8_t> fileBytes(const fs::path& path)
 {
