@@ -104,6 +104,9 @@ DesignerWindow::DesignerWindow(QWidget* parent)
     buildCentre();
     buildStatusBar();
     m_palette = new TColorPalette(this);
+    // Paste follows what this and other programs put on the clipboard.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+        [this] { gui::guarded([this] { updateControlStates(); }); });
     setMinimumSize(400, 400);
     resize(800, 600);
     setRulerFormat(2);
