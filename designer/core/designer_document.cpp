@@ -202,8 +202,7 @@ OpenResult DesignerDocument::loadFromFile(const std::string& path, bool allowMis
             m_prompts->message(path + "\n\nThis is a folder, not a report file.");
         return OpenResult::Failed;
     }
-    auto& engine = Engine();
-    const std::string oldConnection = m_connectionString;
+    const std::string oldConnection = m_report->ConnectionString;
     auto fresh = std::make_unique<TfrReport>();
     try {
         FileStream file(path, FileStream::Mode::Read);
@@ -221,16 +220,14 @@ OpenResult DesignerDocument::loadFromFile(const std::string& path, bool allowMis
         return OpenResult::Failed;
     }
     fresh->FileName = path;
-    const std::string connection = engine.ReportConnectionString;
-    m_fileVersion = engine.ReportFileVersion;
+    m_fileVersion = fresh->FileVersion;
     clearUndo();
     setCurrentFile(path);
     replaceReport(std::move(fresh));
-    m_connectionString = connection;
     m_modified = false;
     showPage(0);
     m_view->commandStatesChanged();
-    if (!m_connectionString.empty() && !sameText(m_connectionString, oldConnection))
+    if (!connectionString().empty() && !sameText(connectionString(), oldConnection))
         connectReport();
     return OpenResult::Opened;
 }
@@ -238,10 +235,10 @@ OpenResult DesignerDocument::loadFromFile(const std::string& path, bool allowMis
 void DesignerDocument::connectReport()
 {
     try {
-        m_designConnection.SetReportConnection(m_connectionString, m_currentFile, reportDir);
+        m_designConnection.SetReportConnection(connectionString(), m_currentFile, reportDir);
         m_view->statusConnection(true);
     } catch (...) {
-        m_connectionString.clear();
+        m_report->ConnectionString.clear();
         m_view->statusConnection(false);
         if (m_prompts)
             m_prompts->showError(std::current_exception());
@@ -257,7 +254,6 @@ void DesignerDocument::closeConnection()
 void DesignerDocument::saveToFile(const std::string& path)
 {
     makeCurrent();
-    Engine().ReportConnectionString = m_connectionString;
     m_report->SaveToFile(path);
     m_report->FileName = path;
     m_fileVersion = 3;
@@ -388,10 +384,10 @@ void DesignerDocument::reopen(const std::string& path)
 bool DesignerDocument::editReportProperties(bool newReport)
 {
     ReportPropertiesValues values;
-    values.connectionString = m_connectionString;
+    values.connectionString = connectionString();
     values.printerIndex = report::ReportPrinter().PrinterIndex;
     values.printerFlag = m_report->PrinterFlag;
-    const std::string oldConnection = m_connectionString;
+    const std::string oldConnection = connectionString();
     const int oldPrinter = values.printerIndex;
     if (!Dialogs().reportProperties(*this, values, newReport))
         return false;
@@ -406,9 +402,9 @@ bool DesignerDocument::editReportProperties(bool newReport)
     if (!newReport)
         setModified(true);
     showPage(m_pageIndex);
-    m_connectionString = values.connectionString;
-    if (m_connectionString != oldConnection
-        || (!m_connectionString.empty() && !m_connection.isOpen()))
+    m_report->ConnectionString = values.connectionString;
+    if (connectionString() != oldConnection
+        || (!connectionString().empty() && !m_connection.isOpen()))
         connectReport();
     return true;
 }

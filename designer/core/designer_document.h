@@ -222,8 +222,8 @@ public:
     // Version of the report file last read or written (0: none yet).
     int fileVersion() const { return m_fileVersion; }
     // The report's connection string (kept in memory only, never shown).
-    const std::string& connectionString() const { return m_connectionString; }
-    void setConnectionString(std::string text) { m_connectionString = std::move(text); }
+    const std::string& connectionString() const { return m_report->ConnectionString; }
+    void setConnectionString(std::string text) { m_report->ConnectionString = std::move(text); }
     // Recent files: the document adds the file it leaves and removes the
     // file it takes (SetCurrentFile).
     std::vector<std::string>& recentFiles() { return m_recentFiles; }
@@ -351,7 +351,6 @@ private:
     std::string m_currentFile;
     bool m_modified = false;
     int m_fileVersion = 0;
-    std::string m_connectionString;
     std::vector<std::string> m_recentFiles;
     DesignerStyle m_style;
     UndoHistory m_undo;

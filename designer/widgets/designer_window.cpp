@@ -1183,7 +1183,6 @@ void DesignerWindow::preview()
         : std::filesystem::path(m_doc.currentFile()).stem().string();
     report.ModalPreview = true;
     m_doc.makeCurrent();
-    report::Engine().ReportConnectionString = m_doc.connectionString();
     try {
         report.PrepareAndShow();
     } catch (...) {

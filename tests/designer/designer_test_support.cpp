@@ -51,7 +51,6 @@ std::vector<std::string> objectNames(const DesignerDocument& doc)
 std::vector<std::uint8_t> reportBytes(DesignerDocument& doc)
 {
     doc.makeCurrent();
-    report::Engine().ReportConnectionString = doc.connectionString();
     MemoryStream out;
     doc.report().SaveToStream(out);
     return out.data();
