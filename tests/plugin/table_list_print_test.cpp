@@ -192,5 +192,20 @@ TEST_F(ListPrint, CancellingTheDialogPrintsNothing)
     EXPECT_EQ(items->dataset().recNo(), 2) << "the current record stays";
 }
 
+TEST_F(ListPrint, DecimalsPrintAsPeopleReadThem)
+{
+    auto& db = openNew("Pay",
+        "CREATE TABLE P (id INTEGER PRIMARY KEY, amount FLOAT);"
+        "INSERT INTO P VALUES (1278, 1278 * 0.01);");
+    openTable(db, "P").ListPrint("PrintDialog=No");
+    EXPECT_EQ(lastError(), "");
+    ASSERT_EQ(jobsOn(0), 1);
+    std::vector<std::string> texts;
+    for (const auto& t : printers.jobs[0].pages().at(0).texts)
+        texts.push_back(t.text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "12.78"), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "12.780000000000001"), texts.end());
+}
+
 } // namespace
 } // namespace omx

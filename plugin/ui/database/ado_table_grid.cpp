@@ -407,8 +407,10 @@ void TADOTableForm::SetFieldProperties(const std::string& field, const std::stri
             }
             if (o.has("ColumnWidth") && !o.trimmed("ColumnWidth").empty())
                 TryStrToInt(o.trimmed("ColumnWidth"), c.width);
-            if (o.has("Visible"))
+            if (o.has("Visible")) {
                 c.visible = IsTrueText(o.raw("Visible"));
+                p->hidden = !c.visible;
+            }
             if (o.has("ValidChars"))
                 p->setValidChars(o.trimmed("ValidChars"));
             if (o.has("ReadOnly"))
@@ -452,7 +454,12 @@ void runExport(TADOTableForm& t, TCustomDBGridExport& e, const std::string& file
     e.Grid = &g.model();
     e.FileName = fileName;
     e.Silent = false;
-    e.FieldText = [](const db::Field& f) { return FieldAsString(f); };
+    // A cell is the field's text without formats: in HTML as people read it
+    // (12.78), in XML as a program reads it back (12.780000000000001).
+    if (html)
+        e.FieldText = [](const db::Field& f) { return FieldText(f, FieldTextKind::Edit, nullptr); };
+    else
+        e.FieldText = [](const db::Field& f) { return FieldAsString(f); };
     {
         Options o(options);
         e.Range = sameText(o.trimmed("Range"), "Current") ? esCurrentRecord : esAllRecords;
@@ -635,7 +642,7 @@ void TADOTableForm::ListPrint(const std::string& options)
     p.FieldText = [this](const db::Field& f) {
         if (f.type() == db::FieldType::Memo)
             return FieldAsString(f);
-        return FieldText(f, true, FieldProps(f.name(), false));
+        return FieldText(f, FieldTextKind::Display, FieldProps(f.name(), false));
     };
     p.SetDBGrid(&g.model());
 
