@@ -159,6 +159,29 @@ TEST_F(ListPrint, PrintsIntoThePdfFileChosen)
     EXPECT_EQ(jobsOn(0), 0);
 }
 
+TEST_F(ListPrint, WithoutAPrinterTheDialogIsStillOfferedForAFile)
+{
+    ReportPrinter().SetPrinter(nullptr); // the virtual printer alone cannot print
+    const std::string pdf = (m_dir / "chosen.pdf").string();
+    dialog.answer = [&](ReportPrintChoice& c) { c.outputFile = pdf; };
+    items->ListPrint("");
+    EXPECT_EQ(lastError(), "");
+    ASSERT_EQ(dialog.opened.size(), 1u);
+    EXPECT_GT(std::filesystem::file_size(pdf), 0u);
+
+    // Confirming the printer that cannot print says so (the action reports it).
+    dialog.answer = nullptr;
+    try {
+        items->ListPrint("");
+        ADD_FAILURE() << "printed without a printer";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+            "No printer is installed: name a PDF file with the option PdfFile to print the "
+            "listing into it.");
+    }
+    EXPECT_EQ(dialog.opened.size(), 2u);
+}
+
 TEST_F(ListPrint, CancellingTheDialogPrintsNothing)
 {
     dialog.confirm = false;

@@ -616,21 +616,26 @@ void TADOTableForm::ListPrint(const std::string& options)
     EnsureInstalledPrinters();
     TfrPrinter& printer = ReportPrinter();
     ListOutput out;
-    if (!pdfFile.empty())
-        out.target = std::make_unique<PdfPrintTarget>(pdfFile);
-    else
-        toCurrentPrinter(printer, out);
     // The printer dialog is only for a printer chosen here, and never when
-    // nobody may be asked.
-    if (!pdfFile.empty() || isHeadless())
-        p.PrintDialog = false;
-    p.OnPrintDialog = [&] {
+    // nobody may be asked. It is asked before the walk, once for every
+    // copy, and also without an installed printer: it can print into a file.
+    const bool ask = p.PrintDialog && pdfFile.empty() && !isHeadless();
+    p.PrintDialog = false;
+    if (!pdfFile.empty()) {
+        out.target = std::make_unique<PdfPrintTarget>(pdfFile);
+    } else if (ask) {
+        try {
+            toCurrentPrinter(printer, out);
+        } catch (const std::runtime_error&) {
+            out.target.reset(); // nothing to print on unless the dialog chooses a file
+        }
         if (!askForPrinter(printer, out, tableId()))
-            return false;
-        p.Target = out.target.get();
-        p.Paper = out.paper;
-        return true;
-    };
+            return;
+        if (!out.target)
+            toCurrentPrinter(printer, out); // reports that there is no printer
+    } else {
+        toCurrentPrinter(printer, out);
+    }
     p.Target = out.target.get();
     p.Paper = out.paper;
     p.Title = tableId();
@@ -647,7 +652,6 @@ void TADOTableForm::ListPrint(const std::string& options)
         {
             p.Target = nullptr;
             p.FieldText = nullptr;
-            p.OnPrintDialog = nullptr;
         }
     } detach { p };
     RecordWalk walk(*this);
