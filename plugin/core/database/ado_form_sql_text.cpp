@@ -2,6 +2,7 @@
 // constraints and the table a SELECT reads.
 
 #include "plugin/core/database/ado_form_sql.h"
+#include "plugin/core/database/field_definition_text.h"
 
 #include "base/text.h"
 #include "db/sql_scan.h"
@@ -119,21 +120,6 @@ bool isTextTypeWord(const std::string& word)
     return !FindFieldTypeWord(word, index) || index <= ftwMemo;
 }
 
-// The blank-separated tokens of a definition (quotes protect blanks), at
-// most six, empty ones skipped.
-std::vector<std::string> definitionTokens(std::string_view definition)
-{
-    std::vector<std::string> tokens;
-    std::size_t pos = 0;
-    std::string token;
-    while (tokens.size() < 6 && NextQuotedToken(definition, pos, ' ', token)) {
-        token = trim(token);
-        if (!token.empty())
-            tokens.push_back(token);
-    }
-    return tokens;
-}
-
 bool isNumberText(std::string_view s)
 {
     std::size_t i = 0;
@@ -206,7 +192,7 @@ std::string DefaultValueText(std::string_view value, bool textType)
 std::string BuildColumnDefinition(
     std::string_view definition, TableConstraints& constraints, const SqlDialect& dialect)
 {
-    const auto tokens = definitionTokens(definition);
+    const auto tokens = FieldDefinitionTokens(definition);
     if (tokens.empty())
         return {};
     const std::string name = UnquoteText(tokens[0], '"');

@@ -1,0 +1,140 @@
+// Field definition lines: reading them into their parts and writing them.
+
+#include "plugin/core/database/field_definition_text.h"
+
+#include "base/option_text.h"
+#include "base/text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace omx::plugin
+{
+namespace
+{
+
+constexpr int kString = 0, kChar = 1, kMemo = 2, kBoolean = 3, kAutoInc = 6, kFloat = 8,
+              kPicture = 12;
+
+// A number of the size part, 1 when the text does not read as one.
+int sizeNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 9)
+        return 1;
+    return std::stoi(text);
+}
+
+bool isJet(db::DatabaseKind kind)
+{
+    return kind == db::DatabaseKind::Access || kind == db::DatabaseKind::Excel;
+}
+
+// `value` in double quotes (inner ones doubled) when the reader would
+// otherwise cut it, lose a quote or take it for a quoted value.
+std::string protect(const std::string& value, bool commaCuts)
+{
+    const bool quote = value.find_first_of(" ';\"") != std::string::npos
+        || (commaCuts && value.find(',') != std::string::npos) || value.empty();
+    return quote ? "\"" + replaceAll(value, "\"", "\"\"") + "\"" : value;
+}
+
+} // namespace
+
+std::vector<std::string> FieldDefinitionTokens(std::string_view definition)
+{
+    std::vector<std::string> tokens;
+    std::size_t pos = 0;
+    std::string token;
+    while (tokens.size() < 6 && NextQuotedToken(definition, pos, ' ', token)) {
+        token = trim(token);
+        if (!token.empty())
+            tokens.push_back(token);
+    }
+    return tokens;
+}
+
+bool FieldTypeHasDefaults(int typeIndex)
+{
+    return typeIndex != kAutoInc && typeIndex != kPicture;
+}
+
+bool FieldTypeHasIndex(int typeIndex)
+{
+    return typeIndex != kMemo && typeIndex != kBoolean && typeIndex != kPicture;
+}
+
+FieldDefinition ParseFieldDef(std::string_view text, const FieldDefinition& start)
+{
+    FieldDefinition f;
+    f.typeIndex = start.typeIndex;
+    f.size = start.size;
+    f.decimals = start.decimals;
+    const auto tokens = FieldDefinitionTokens(text);
+    if (tokens.empty())
+        return f;
+    f.name = UnquoteText(tokens[0], '"');
+    if (tokens.size() > 1) {
+        std::string word = tokens[1];
+        if (const auto paren = word.find('('); paren != std::string::npos) {
+            std::string digits;
+            for (char c : word.substr(paren + 1))
+                if (std::isdigit(static_cast<unsigned char>(c)) || c == ',')
+                    digits += c;
+            const auto comma = digits.find(',');
+            f.size = sizeNumber(digits.substr(0, comma));
+            if (comma != std::string::npos)
+                f.decimals = sizeNumber(digits.substr(comma + 1, digits.find(',', comma + 1) - comma - 1));
+            word.resize(paren);
+        }
+        if (!FindFieldTypeWord(word, f.typeIndex))
+            f.typeIndex = kString;
+    }
+    for (std::size_t i = 2; i < tokens.size(); ++i) {
+        const std::string& t = tokens[i];
+        if (sameText(t, "Required") || sameText(t, "NotNull")) {
+            f.required = true;
+        } else if (sameText(t, "PrimaryKey")) {
+            f.primaryKey = true;
+        } else if (sameText(t, "Key")) {
+            f.key = true;
+        } else if (startsWithText(t, "DEFAULT=")) {
+            f.hasDefault = true;
+            f.defaultValue = UnquoteText(std::string_view(t).substr(8), '"');
+        }
+    }
+    return f;
+}
+
+std::string FieldDefinitionText(const FieldDefinition& field, db::DatabaseKind kind)
+{
+    const std::string name = trim(field.name);
+    const bool control = std::any_of(name.begin(), name.end(),
+        [](char c) { return std::iscntrl(static_cast<unsigned char>(c)) != 0; });
+    if (name.empty() || control)
+        throw std::invalid_argument("The name \"" + field.name + "\" cannot be used as a field name.");
+    const int t = field.typeIndex >= 0 && field.typeIndex <= kPicture ? field.typeIndex : kString;
+    std::string text = protect(name, false) + " " + FieldTypeWords()[std::size_t(t)];
+    if (t == kString || t == kChar)
+        text += "(" + std::to_string(field.size) + ")";
+    else if (t == kFloat && !isJet(kind))
+        text += "(" + std::to_string(field.size) + "," + std::to_string(field.decimals) + ")";
+    const bool defaults = FieldTypeHasDefaults(t);
+    if (field.required && defaults)
+        text += " Required";
+    if (FieldTypeHasIndex(t)) {
+        if (field.primaryKey)
+            text += " PrimaryKey";
+        else if (field.key && !isJet(kind))
+            text += " Key";
+    }
+    if (field.hasDefault && defaults) {
+        if (t == kBoolean)
+            text += sameText(field.defaultValue, "True") ? " Default=True" : " Default=False";
+        else if (!field.defaultValue.empty())
+            text += " Default=" + protect(field.defaultValue, true);
+    }
+    return text;
+}
+
+} // namespace omx::plugin

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "db/connection_string.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One column of a table to be made, as the one line of text that
+// omxCreateTable and omxAddField read ("Title String(35)",
+// "\"Unit Price\" Float(10,2) Required Default=0"): the action editor writes
+// it and reads it back, and BuildColumnDefinition turns it into SQL with the
+// database's own quoting. Pure text work.
+
+namespace omx::plugin
+{
+
+// The parts of a field definition line.
+struct FieldDefinition {
+    std::string name;
+    // Index into FieldTypeWords(): 0 String ... 12 Picture.
+    int typeIndex = 0;
+    int size = 35;
+    int decimals = 4;
+    bool required = false;
+    bool primaryKey = false;
+    bool key = false;
+    bool hasDefault = false;
+    std::string defaultValue;
+};
+
+// The blank-separated tokens of a definition line (quotes protect blanks),
+// trimmed, at most six, empty ones skipped.
+std::vector<std::string> FieldDefinitionTokens(std::string_view definition);
+
+// Splits a definition line. Starts from `start` with its name, flags and
+// default cleared (the caller passes the last type, size and decimals it
+// used); an empty line gives just that. An unknown type word reads as
+// String, a size or decimals that is not a number as 1; unknown option
+// words are skipped.
+FieldDefinition ParseFieldDef(std::string_view text, const FieldDefinition& start = {});
+
+// Whether a type has a default value and the required flag (all but AutoInc
+// and Picture), and whether it can carry an index (not Memo, Boolean,
+// Picture).
+bool FieldTypeHasDefaults(int typeIndex);
+bool FieldTypeHasIndex(int typeIndex);
+
+// The definition line of `field` for a database of `kind`: the name (in
+// double quotes, inner ones doubled, when a blank, quote or ";" would cut
+// it), the type word with "(size)" for String and Char and "(size,decimals)"
+// for Float except on Access and Excel, then "Required", "PrimaryKey" or
+// "Key" and "Default=value" where the type takes them. What this writes,
+// ParseFieldDef reads back unchanged. Throws std::invalid_argument naming
+// the name when it is empty or holds a control character, which no
+// database takes as a column name.
+std::string FieldDefinitionText(const FieldDefinition& field, db::DatabaseKind kind);
+
+} // namespace omx::plugin
