@@ -130,7 +130,8 @@ TEST(FieldDefinitionText, NamesNoDatabaseTakesAreErrors)
             FieldDefinitionText(f, DatabaseKind::Sqlite);
             ADD_FAILURE() << "accepted \"" << name << '"';
         } catch (const std::invalid_argument& e) {
-            EXPECT_NE(std::string(e.what()).find(std::string("\"") + name + "\""), std::string::npos)
+            EXPECT_NE(
+                std::string(e.what()).find(std::string("\"") + name + "\""), std::string::npos)
                 << e.what();
         }
     }

@@ -84,7 +84,8 @@ FieldDefinition ParseFieldDef(std::string_view text, const FieldDefinition& star
             const auto comma = digits.find(',');
             f.size = sizeNumber(digits.substr(0, comma));
             if (comma != std::string::npos)
-                f.decimals = sizeNumber(digits.substr(comma + 1, digits.find(',', comma + 1) - comma - 1));
+                f.decimals
+                    = sizeNumber(digits.substr(comma + 1, digits.find(',', comma + 1) - comma - 1));
             word.resize(paren);
         }
         if (!FindFieldTypeWord(word, f.typeIndex))
@@ -112,7 +113,8 @@ std::string FieldDefinitionText(const FieldDefinition& field, db::DatabaseKind k
     const bool control = std::any_of(name.begin(), name.end(),
         [](char c) { return std::iscntrl(static_cast<unsigned char>(c)) != 0; });
     if (name.empty() || control)
-        throw std::invalid_argument("The name \"" + field.name + "\" cannot be used as a field name.");
+        throw std::invalid_argument(
+            "The name \"" + field.name + "\" cannot be used as a field name.");
     const int t = field.typeIndex >= 0 && field.typeIndex <= kPicture ? field.typeIndex : kString;
     std::string text = protect(name, false) + " " + FieldTypeWords()[std::size_t(t)];
     if (t == kString || t == kChar)
