@@ -1,7 +1,11 @@
 #include "plugin/ui_module_impl.h"
 
+#include "action_editor/action_wizard_form.h"
+#include "action_editor/editor_services.h"
 #include "plugin/about_box.h"
+#include "plugin/ask_user_dialog.h"
 #include "plugin/action_call.h"
+#include "plugin/action_table.h"
 #include "plugin/action_routes.h"
 #include "plugin/database/ado_form.h"
 #include "plugin/database/ado_table_form.h"
@@ -55,6 +59,15 @@ public:
     void hideGrid(TADOTableForm& table) override { table.HideGrid(); }
 
     void showAboutBox() override { ShowAboutBox(); }
+
+    bool editAction(int id, char** paramSlots, int paramCount) override
+    {
+        if (ActionHint(aidOpenDatabase).empty())
+            LoadActionHints(); // this copy of the action table has its own hints
+        editor::InstallEditorAlerts({ [](const std::string& prompt) { ShowAlert(prompt); },
+            [](const std::string& prompt) { return AskYesNo(prompt); } });
+        return editor::EditAction(id, paramSlots, paramCount);
+    }
 
     void release() override
     {
