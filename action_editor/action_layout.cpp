@@ -215,14 +215,15 @@ std::vector<OptionRowSpec> HtmlExportRows()
         "<html><head><title><#TITLE></title>[#13]<style type=text/css>[#13]#STYLE[#13]</style>"
         "[#13]</head><body>");
     header.defaultOnlyWhenNew = true;
-    return { Range(), NoRow("IncludeHidden"), YesRow("IncludeFieldNames"), Row("Title", ""),
-        header, Row("HtmlFooter", "") };
+    return { Range(), NoRow("IncludeHidden"), YesRow("IncludeFieldNames"), Row("Title", ""), header,
+        Row("HtmlFooter", "") };
 }
 
 std::vector<OptionRowSpec> ListPrintRows()
 {
-    return { YesRow("PrintDialog"), Row("Orientation", "Portrait", esPickList, "Portrait,Landscape"),
-        YesRow("GridLines"), YesRow("ColumnTitles"), NoRow("RecordNumbers"), NoRow("AutoWidth"),
+    return { YesRow("PrintDialog"),
+        Row("Orientation", "Portrait", esPickList, "Portrait,Landscape"), YesRow("GridLines"),
+        YesRow("ColumnTitles"), NoRow("RecordNumbers"), NoRow("AutoWidth"),
         YesRow("UseGridAttributes"), Row("LeftMargin", "0.25in"), Row("RightMargin", "0.25in"),
         Row("TopMargin", "0.5in"), Row("BottomMargin", "0.5in") };
 }
@@ -299,9 +300,8 @@ std::vector<ActionLayout> BuildLayouts()
         = PE("Options:", 2, 1, { Row("CursorLocation", "Client", esPickList, "Client,Server") });
     accessOptions.namedOnly = true;
 
-    FrameSpec valueListPos
-        = PE("Properties:", 4, 4, { Row("Left", "0"), Row("Top", "0"), Row("Width", "150"),
-                                       Row("RowCount", "10") });
+    FrameSpec valueListPos = PE("Properties:", 4, 4,
+        { Row("Left", "0"), Row("Top", "0"), Row("Width", "150"), Row("RowCount", "10") });
     valueListPos.positionButton = true;
     std::string dateFormats = "m/d/yy,d/m/yy,yy/m/d,m/d/yyyy,d/m/yyyy,yyyy/m/d,mm/dd/yy,dd/mm/yy,"
                               "yy/mm/dd,"
@@ -323,11 +323,12 @@ std::vector<ActionLayout> BuildLayouts()
         { aidOpenDatabase, { DC(0, 1) } },
         { aidCloseDatabase, { DB(0) } },
         { aidOpenTable,
-            { DBT(0, 1), [] {
-                 FrameSpec f = CB("OnChange Subroutine:", 2).sub("optional");
-                 f.subroutineItems = true;
-                 return f;
-             }() } },
+            { DBT(0, 1),
+                [] {
+                    FrameSpec f = CB("OnChange Subroutine:", 2).sub("optional");
+                    f.subroutineItems = true;
+                    return f;
+                }() } },
         { aidCloseTable, { DBT(0, 1) } },
         { aidExecSQL,
             { DB(0), Frame(FrameKind::SQLEditor, { 1 }, "SQL Commands:"),
@@ -401,8 +402,7 @@ std::vector<ActionLayout> BuildLayouts()
         { aidSetAutoEdit, { DBT(0, 1), RGYesNo("Enable Automatic Editing Mode:", 2) } },
         { aidSaveEdits, { DBT(0, 1) } },
         { aidCancelEdits, { DBT(0, 1) } },
-        { aidStrReplace,
-            { DBT(0, 1), FS("Search Field:", 2), EB("Replace:", 3), EB("With:", 4) } },
+        { aidStrReplace, { DBT(0, 1), FS("Search Field:", 2), EB("Replace:", 3), EB("With:", 4) } },
         { aidExportBlob,
             { DBT(0, 1), FS("Blob/Picture Field:", 2),
                 FN("Export File:", 3, FileFilter::AnyFile, true) } },
@@ -420,8 +420,8 @@ std::vector<ActionLayout> BuildLayouts()
         { aidRecordToVar,
             { DBT(0, 1), Var("record data will be stored here", 2),
                 PE("Options:", 3, 3,
-                    { PickRow("Delimiter", ",", PickSource::LongDelimiters),
-                        NoRow("IncludeHidden"), NoRow("ForceQuotes") }) } },
+                    { PickRow("Delimiter", ",", PickSource::LongDelimiters), NoRow("IncludeHidden"),
+                        NoRow("ForceQuotes") }) } },
         { aidVarToRecord,
             { DBT(0, 1), EB("Record Data:", 2).sub("separate fields with delimiter").var(),
                 PE("Options:", 3, 2,
@@ -443,8 +443,8 @@ std::vector<ActionLayout> BuildLayouts()
         { aidGetRowHeight, { DBT(0, 1), Var("result will be stored here", 2) } },
         { aidListPrint, { DBT(0, 1), PE("Report Properties:", 2, 8, ListPrintRows()) } },
         { aidListAddHeader,
-            { DBT(0, 1), EB("Line Number:", 2).sub("1 = top").makeNarrow(),
-                EB("Header Text:", 3), PE("Properties:", 4, 3, HeaderFooterRows()) } },
+            { DBT(0, 1), EB("Line Number:", 2).sub("1 = top").makeNarrow(), EB("Header Text:", 3),
+                PE("Properties:", 4, 3, HeaderFooterRows()) } },
         { aidListAddFooter,
             { DBT(0, 1), EB("Line Number:", 2).sub("1 = bottom").makeNarrow(),
                 EB("Footer Text:", 3), PE("Properties:", 4, 3, HeaderFooterRows()) } },
@@ -463,8 +463,7 @@ std::vector<ActionLayout> BuildLayouts()
         { aidTranslateHints, { PE("Hints:", 0, 10, NavigatorHintRows()) } },
         { aidRefresh, { DBT(0, 1) } },
         { aidTableExists, { DBT(0, 1), Var("result will be stored here", 2) } },
-        { aidFieldExists,
-            { DBT(0, 1), FS("Field:", 2), Var("result will be stored here", 3) } },
+        { aidFieldExists, { DBT(0, 1), FS("Field:", 2), Var("result will be stored here", 3) } },
         { aidCreateView, { DBT(0, 1), EB("View Name:", 2).makeNarrow() } },
         { aidGetProcedureNames,
             { DB(0), DL("used to separate procedure names", 1),
@@ -475,8 +474,7 @@ std::vector<ActionLayout> BuildLayouts()
                 Var("parameter names will be stored here", 3) } },
         { aidPopupValueList,
             { DB(0),
-                TF("Value List Table", { "Table:", "Data Field:", "Display Field:" },
-                    { 1, 2, 3 }),
+                TF("Value List Table", { "Table:", "Data Field:", "Display Field:" }, { 1, 2, 3 }),
                 valueListPos, Var("result will be stored here", 5) } },
         { aidSetGridBackground, { DBT(0, 1), background } },
         { aidGetGridClientInfo,

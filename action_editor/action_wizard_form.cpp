@@ -112,8 +112,8 @@ TActionWizardForm::TActionWizardForm(QWidget* parent)
     setWindowTitle(QStringLiteral("Properties"));
     setFont(DialogFont());
     setModal(true);
-    setWindowFlags(
-        (windowFlags() | Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);
+    setWindowFlags((windowFlags() | Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+        & ~Qt::WindowContextHelpButtonHint);
 
     m_mainPanel = new QWidget(this);
     m_mainPanel->setObjectName(QStringLiteral("MainPanel"));
@@ -311,8 +311,8 @@ void TActionWizardForm::BuildActionFrames(int id, const std::vector<std::string>
             f->resize(inner, f->height());
     const int height = m_offset + kBorder + kHelpBoxHeight + kButtonPanelHeight;
     m_mainPanel->setGeometry(0, 0, m_widest, height);
-    m_helpBox->setGeometry(8, height - 8 - kButtonPanelHeight - kHelpBoxHeight, inner,
-        kHelpBoxHeight);
+    m_helpBox->setGeometry(
+        8, height - 8 - kButtonPanelHeight - kHelpBoxHeight, inner, kHelpBoxHeight);
     const QRect area = m_helpBox->clientArea();
     m_descScroll->setGeometry(area.adjusted(1, 0, -1, -1));
     m_buttonPanel->setGeometry(8, height - 8 - kButtonPanelHeight, inner, kButtonPanelHeight);
@@ -378,9 +378,10 @@ void TActionWizardForm::StoreActionParams(
         const std::string file = t.size() > 1 ? DecodeQuotes(t[1]) : std::string();
         const std::string password = t.size() > 2 ? trim(DecodeQuotes(t[2])) : std::string();
         write(1, EncodeQuotes(file));
-        const std::string history = password.empty() ? file
-                                                      : "Provider=Microsoft.Jet.OLEDB.4.0;Data Source="
-                + file + ";Jet OLEDB:Database Password=" + password + ";";
+        const std::string history = password.empty()
+            ? file
+            : "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file
+                + ";Jet OLEDB:Database Password=" + password + ";";
         SaveConnectionHistory(history);
         TEditorFrame* options = frame(2);
         const std::string optionText
@@ -417,7 +418,8 @@ void TActionWizardForm::LoadSettings()
         ImageDir = store.readString(kEditorKey, "ImageDir", "");
         EditorFont& font = EditorFontSetting();
         font.name = store.readString(kEditorFontKey, "EditorFontName", font.name);
-        font.size = static_cast<int>(store.readInteger(kEditorFontKey, "EditorFontSize", font.size));
+        font.size
+            = static_cast<int>(store.readInteger(kEditorFontKey, "EditorFontSize", font.size));
 
         const std::string publication = GetPublicationFile();
         if (!publication.empty() && !PublicationsRead().count(publication)) {
@@ -464,7 +466,8 @@ void TActionWizardForm::SaveConnectionHistory(const std::string& connection)
     }
 }
 
-// ---- closing -------------------------------------------------------------------------------------
+// ---- closing
+// -------------------------------------------------------------------------------------
 
 void TActionWizardForm::done(int result)
 {
@@ -489,7 +492,8 @@ bool TActionWizardForm::event(QEvent* e)
     return QDialog::event(e);
 }
 
-// ---- preview -------------------------------------------------------------------------------------
+// ---- preview
+// -------------------------------------------------------------------------------------
 
 void TActionWizardForm::buildPreviewPanel()
 {
@@ -514,7 +518,8 @@ void TActionWizardForm::buildPreviewPanel()
         if (!OnPreviewColumnResized || col < 0
             || col >= static_cast<int>(m_gridModel->columns().size()))
             return;
-        OnPreviewColumnResized(m_gridModel->columns()[static_cast<std::size_t>(col)].fieldName, width);
+        OnPreviewColumnResized(
+            m_gridModel->columns()[static_cast<std::size_t>(col)].fieldName, width);
     };
 
     auto* nav = new QWidget(m_previewHeader);
@@ -568,7 +573,8 @@ void TActionWizardForm::ShowPreview()
     try {
         int panelWidth = kPreviewWidth;
         const QRect r = frameGeometry();
-        const QScreen* screen = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
+        const QScreen* screen
+            = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
         if (screen) {
             const QRect w = screen->availableGeometry();
             if (w.width() < r.width() + panelWidth)
@@ -728,9 +734,9 @@ void TActionWizardForm::ApplyGridProperties(const std::string& optionText)
             m.ShowGraphics = IsTrueText(v);
         if (has("ShowScrollBars"))
             m.scrollBarMode = sameText(v, "None") || sameText(v, "No") ? 0
-                : sameText(v, "Horizontal")                           ? 3
-                : sameText(v, "Vertical")                             ? 2
-                                                                      : 1;
+                : sameText(v, "Horizontal")                            ? 3
+                : sameText(v, "Vertical")                              ? 2
+                                                                       : 1;
         m.SetOptions(opts);
         m.RowsHeight = std::max(1, m.RowsHeight);
         m.TitleRowHeight = std::max(1, m.TitleRowHeight);
@@ -763,7 +769,8 @@ void TActionWizardForm::ApplyColumnWidths(const std::string& optionText)
     }
 }
 
-// ---- EditAction ------------------------------------------------------------------------------------
+// ---- EditAction
+// ------------------------------------------------------------------------------------
 
 void SetEditorShownHook(std::function<void(TActionWizardForm&)> step)
 {

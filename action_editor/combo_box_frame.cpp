@@ -25,14 +25,14 @@ TComboBoxFrame::TComboBoxFrame(TActionWizardForm& form, const FrameSpec& spec, Q
         items = { ",", ";", "|", LoadStr(2192), LoadStr(2193), LoadStr(2194) };
     if (spec.subroutineItems) {
         items.clear();
-        for (const std::string& line : splitText(replaceAll(GetSubroutineNames(), "\r\n", "\r"), '\r'))
+        for (const std::string& line :
+            splitText(replaceAll(GetSubroutineNames(), "\r\n", "\r"), '\r'))
             if (!line.empty())
                 items.push_back(line);
     }
     Combo->setItems(items);
-    VarBtn = MakeGlyphButton(m_header, ButtonGlyph::Variable, "Insert variable", [this] {
-        InsertVariable(Combo);
-    });
+    VarBtn = MakeGlyphButton(
+        m_header, ButtonGlyph::Variable, "Insert variable", [this] { InsertVariable(Combo); });
     if (spec.narrow || isDelimiter())
         MakeNarrow();
     arrange();

@@ -126,8 +126,8 @@ SettingsData ReadIniFile(const fs::path& file)
 
 } // namespace
 
-bool ReadPublicationSettings(const fs::path& file, const DataProtector& protector, std::string& id,
-    std::string& connection)
+bool ReadPublicationSettings(
+    const fs::path& file, const DataProtector& protector, std::string& id, std::string& connection)
 {
     std::error_code ec;
     if (!fs::exists(file, ec))

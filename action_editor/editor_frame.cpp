@@ -70,10 +70,10 @@ QImage DrawnGlyph(ButtonGlyph glyph)
     case ButtonGlyph::Variable: {
         // a variable: an italic "x" in brackets
         p.setPen(QPen(QColor(64, 64, 64), 1));
-        p.drawPolyline(QPolygonF({ QPointF(4.5, 2.5), QPointF(2.5, 2.5), QPointF(2.5, 13.5),
-            QPointF(4.5, 13.5) }));
-        p.drawPolyline(QPolygonF({ QPointF(11.5, 2.5), QPointF(13.5, 2.5), QPointF(13.5, 13.5),
-            QPointF(11.5, 13.5) }));
+        p.drawPolyline(QPolygonF(
+            { QPointF(4.5, 2.5), QPointF(2.5, 2.5), QPointF(2.5, 13.5), QPointF(4.5, 13.5) }));
+        p.drawPolyline(QPolygonF(
+            { QPointF(11.5, 2.5), QPointF(13.5, 2.5), QPointF(13.5, 13.5), QPointF(11.5, 13.5) }));
         QFont f(QStringLiteral("Liberation Serif"));
         f.setPixelSize(13);
         f.setItalic(true);
@@ -119,8 +119,8 @@ QImage DrawnGlyph(ButtonGlyph glyph)
     }
     case ButtonGlyph::Refresh:
     case ButtonGlyph::Browse: {
-        const auto icon = glyph == ButtonGlyph::Refresh ? QStyle::SP_BrowserReload
-                                                        : QStyle::SP_DirOpenIcon;
+        const auto icon
+            = glyph == ButtonGlyph::Refresh ? QStyle::SP_BrowserReload : QStyle::SP_DirOpenIcon;
         p.drawPixmap(0, 0, QApplication::style()->standardIcon(icon).pixmap(16, 16));
         break;
     }
@@ -147,7 +147,8 @@ gui::TGlyphBitmap ButtonGlyphBitmap(const QImage& picture)
             }
             const double a = c.alphaF();
             rgb.setPixel(x, y,
-                qRgb(int(c.red() * a + face.red() * (1 - a)), int(c.green() * a + face.green() * (1 - a)),
+                qRgb(int(c.red() * a + face.red() * (1 - a)),
+                    int(c.green() * a + face.green() * (1 - a)),
                     int(c.blue() * a + face.blue() * (1 - a))));
         }
     gui::TGlyphBitmap bitmap;

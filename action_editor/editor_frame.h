@@ -99,8 +99,8 @@ bool HasFrameClass(FrameKind kind);
 
 // The captioned section of a frame: a header panel filling `frame`, with
 // the caption and the subcaption in parentheses.
-gui::TVelHeadPanel* MakeHeader(QWidget* frame, const std::string& caption,
-    const std::string& subCaption, int borderWidth = 1);
+gui::TVelHeadPanel* MakeHeader(
+    QWidget* frame, const std::string& caption, const std::string& subCaption, int borderWidth = 1);
 // Replaces the items of an editable box, keeping the text it shows.
 void RefillCombo(QComboBox* box, const std::vector<std::string>& items);
 // Whether `text` is one of the box's items (exactly).
@@ -108,8 +108,8 @@ bool ComboHasItem(const QComboBox* box, const QString& text);
 
 // A small flat button with a drawn glyph and a hint.
 enum class ButtonGlyph { Variable, Refresh, Browse, FileOptions, Field, List, Position };
-QWidget* MakeGlyphButton(QWidget* parent, ButtonGlyph glyph, const std::string& hint,
-    std::function<void()> onClick);
+QWidget* MakeGlyphButton(
+    QWidget* parent, ButtonGlyph glyph, const std::string& hint, std::function<void()> onClick);
 // A glyph button's bitmap made from a picture with alpha.
 gui::TGlyphBitmap ButtonGlyphBitmap(const QImage& picture);
 // The warning glyph's picture (also drawn by the head panels).

@@ -135,8 +135,8 @@ bool AskYesNo(const std::string& prompt)
 {
     if (state().alerts.askYesNo)
         return state().alerts.askYesNo(prompt);
-    return gui::ShowMessageBox(replaceAll(prompt, "|", "\n"), "Ombrexa",
-               gui::MessageIcon::Question, gui::MessageButtons::YesNo, gui::MessageResult::Yes)
+    return gui::ShowMessageBox(replaceAll(prompt, "|", "\n"), "Ombrexa", gui::MessageIcon::Question,
+               gui::MessageButtons::YesNo, gui::MessageResult::Yes)
         == gui::MessageResult::Yes;
 }
 
@@ -252,9 +252,9 @@ bool LaunchProgram(const std::string& program, const std::string& argument)
 
 const std::vector<std::string>& PathVariables()
 {
-    static const std::vector<std::string> names = { "[PubDir]", "[CurrentDir]", "[MyDocuments]",
-        "[ProgramFiles]", "[WindowsDir]", "[SystemDir]", "[TempDir]", "[PubDrive]",
-        "[CDRomDrive]", "[NetworkDrive]" };
+    static const std::vector<std::string> names
+        = { "[PubDir]", "[CurrentDir]", "[MyDocuments]", "[ProgramFiles]", "[WindowsDir]",
+              "[SystemDir]", "[TempDir]", "[PubDrive]", "[CDRomDrive]", "[NetworkDrive]" };
     return names;
 }
 
@@ -323,9 +323,9 @@ bool BrowseForFile(
     if (gui::isHeadless() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
     const std::string start = !file.empty() ? FolderOf(file) : folder;
-    const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(),
-        QString::fromStdString(title), QString::fromStdString(start),
-        QString::fromStdString(DialogFilter(filter)));
+    const QString chosen
+        = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString::fromStdString(title),
+            QString::fromStdString(start), QString::fromStdString(DialogFilter(filter)));
     if (chosen.isEmpty())
         return false;
     file = chosen.toStdString();
@@ -378,7 +378,8 @@ void InsertTextAtCaret(QWidget* control, const std::string& text)
             edit->setText(t);
             edit->selectAll();
         } else {
-            const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+            const int start
+                = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
             edit->insert(t);
             edit->setSelection(start, t.size());
         }

@@ -125,8 +125,8 @@ std::string GetSubroutineNames();
 // From host 5.5.2 with the numbered query: the host's advanced file options
 // with the five lines file, folder, filter, flag4 and flag5; `file` takes
 // the answer. Older hosts: ShowVersionRequired("5.5.2").
-bool FileOptionsDialog(
-    std::string& file, const std::string& folder, const std::string& filter, bool flag4, bool flag5);
+bool FileOptionsDialog(std::string& file, const std::string& folder, const std::string& filter,
+    bool flag4, bool flag5);
 
 // Forgets the plug-in folder, the reserved words and the replaceable hooks
 // (library unload and tests).

@@ -64,7 +64,8 @@ TFileNameFrame::TFileNameFrame(TActionWizardForm& form, const FrameSpec& spec, Q
     ReadsFile = spec.readsFile;
     FileEdit = new QLineEdit(m_header);
     m_header->setFocusControl(FileEdit);
-    BrowseButton = MakeGlyphButton(m_header, ButtonGlyph::Browse, "Select a file", [this] { Browse(); });
+    BrowseButton
+        = MakeGlyphButton(m_header, ButtonGlyph::Browse, "Select a file", [this] { Browse(); });
     FileOpBtn = MakeGlyphButton(
         m_header, ButtonGlyph::FileOptions, "Advanced file options", [this] { FileOptions(); });
     VarBtn = MakeGlyphButton(

@@ -47,7 +47,9 @@ std::vector<std::string> PlainTextLabels(const FrameSpec& spec)
     case FrameKind::MasterDetail:
         if (spec.reduced)
             return { "Master Table:", "Detail Table:" };
-        return { "Master Table:", "Master Field:", "Detail Table:", "Detail Field:", "Field Mask:" };
+        return {
+            "Master Table:", "Master Field:", "Detail Table:", "Detail Field:", "Field Mask:"
+        };
     case FrameKind::TableFieldSelect:
         return spec.labels;
     default:
@@ -64,7 +66,8 @@ TPlainTextFrame::TPlainTextFrame(TActionWizardForm& form, const FrameSpec& spec,
     const int top = m_header->clientArea().top();
     setDesignSize(441, top + lines * kLineHeight + 10);
     for (int i = 0; i < lines; ++i) {
-        const std::string caption = i < static_cast<int>(labels.size()) ? labels[static_cast<std::size_t>(i)] : "";
+        const std::string caption
+            = i < static_cast<int>(labels.size()) ? labels[static_cast<std::size_t>(i)] : "";
         auto* label = new QLabel(QString::fromStdString(caption), m_header);
         m_labels.push_back(label);
         auto* edit = new QLineEdit(m_header);
@@ -82,8 +85,8 @@ void TPlainTextFrame::arrange()
     if (!m_header)
         return;
     const QRect area = m_header->clientArea();
-    const bool labelled = !m_labels.empty()
-        && !static_cast<QLabel*>(m_labels.front())->text().isEmpty();
+    const bool labelled
+        = !m_labels.empty() && !static_cast<QLabel*>(m_labels.front())->text().isEmpty();
     const int labelWidth = labelled ? kLabelWidth : 0;
     for (std::size_t i = 0; i < edits.size(); ++i) {
         const int top = area.top() + static_cast<int>(i) * kLineHeight;

@@ -194,8 +194,8 @@ void TPropEditFrame::arrange()
     const int gridHeight = m_rows + m_rows * PropEditor->DefaultRowHeight() + 3;
     const int panelWidth = OptionPanel->isVisibleTo(m_header) ? 32 : 0;
     PropEditor->setGeometry(area.left(), area.top(), area.width() - 6 - panelWidth, gridHeight);
-    OptionPanel->setGeometry(area.left() + area.width() - 6 - panelWidth, area.top(), panelWidth,
-        gridHeight);
+    OptionPanel->setGeometry(
+        area.left() + area.width() - 6 - panelWidth, area.top(), panelWidth, gridHeight);
     SetPositionBtn->move(4, gridHeight - SetPositionBtn->height());
     const int right = width() - 4;
     ShowPreviewBtn->move(right - ShowPreviewBtn->width(), 2);
@@ -385,7 +385,8 @@ void TPropEditFrame::EditButtonClick()
     case esGradient: {
         Color a = clWhite, b = clWhite;
         TextToColorPair(value, a, b, clWhite, clWhite);
-        const bool second = PropEditor->InplaceEditor() && PropEditor->InplaceEditor()->secondButton();
+        const bool second
+            = PropEditor->InplaceEditor() && PropEditor->InplaceEditor()->secondButton();
         if (PickColor(second ? b : a))
             setRowValue(line, ColorPairToText(a, b), true);
         break;
@@ -427,7 +428,8 @@ void TPropEditFrame::ApplyToPreview()
 
 void TPropEditFrame::rowResized()
 {
-    if (m_updateDepth != 0 || form().ActionId != plugin::aidSetGridProperties || !form().previewGrid())
+    if (m_updateDepth != 0 || form().ActionId != plugin::aidSetGridProperties
+        || !form().previewGrid())
         return;
     const int line = PropEditor->Strings().IndexOfName("RowHeight");
     if (line >= 0)
@@ -462,8 +464,8 @@ void TPropEditFrame::SetPosition()
     int height = hasRows ? rows * 15 : 120;
     if (!positionEditor())
         return;
-    if (!positionEditor()(std::string(plugin::ActionName(plugin::aidPopupValueList)), left, top,
-            width, height))
+    if (!positionEditor()(
+            std::string(plugin::ActionName(plugin::aidPopupValueList)), left, top, width, height))
         return;
     const auto put = [&](const char* name, int value) {
         const int line = lines.IndexOfName(name);

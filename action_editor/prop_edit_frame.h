@@ -32,7 +32,8 @@ public:
     std::vector<std::string> texts() override;
 
     // Keeps the pairs of `optionText` (unquoted), shows the buttons.
-    void Open(const std::string& optionText, bool allActive, bool previewButton, bool positionButton);
+    void Open(
+        const std::string& optionText, bool allActive, bool previewButton, bool positionButton);
     void SetVisibleRows(int rows);
     // One option row: its value is `forced`, else the stored value (a
     // pick-list code shown by its word), else `defaultValue`; active when

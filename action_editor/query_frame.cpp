@@ -18,9 +18,8 @@ TQueryFrame::TQueryFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget
     TextEdit = new QLineEdit(m_header);
     m_header->setFocusControl(TextEdit);
     FieldMenu = new QMenu(this);
-    FieldBtn = MakeGlyphButton(m_header, ButtonGlyph::Field, "Insert field", [this] {
-        FieldMenu->popup(FieldBtn->mapToGlobal(QPoint(0, FieldBtn->height())));
-    });
+    FieldBtn = MakeGlyphButton(m_header, ButtonGlyph::Field, "Insert field",
+        [this] { FieldMenu->popup(FieldBtn->mapToGlobal(QPoint(0, FieldBtn->height()))); });
     FieldBtn->setEnabled(false);
     VarBtn = MakeGlyphButton(
         m_header, ButtonGlyph::Variable, "Insert variable", [this] { InsertVariable(TextEdit); });

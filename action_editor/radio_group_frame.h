@@ -25,7 +25,8 @@ public:
     // added is selected.
     void Init(int count, bool firstSelected);
     // Ignored once ten buttons exist.
-    void AddButton(const std::string& caption, const std::string& value, bool selected, bool enabled);
+    void AddButton(
+        const std::string& caption, const std::string& value, bool selected, bool enabled);
     // The value of the selected button; empty when none is.
     std::string Value() const;
     int designWidth() const override { return m_widest; }

@@ -90,7 +90,8 @@ void TSortFrame::UpdateStates()
 
 bool TSortFrame::FieldMissing(const QString& text) const
 {
-    return !text.isEmpty() && text.toStdString() != NoneText && !ComboHasItem(levels[0].field, text);
+    return !text.isEmpty() && text.toStdString() != NoneText
+        && !ComboHasItem(levels[0].field, text);
 }
 
 void TSortFrame::Open(const std::string& sortText)
@@ -106,7 +107,8 @@ void TSortFrame::Open(const std::string& sortText)
         std::string direction;
         if (eq != std::string::npos) {
             const auto eq2 = item.find('=', eq + 1);
-            direction = item.substr(eq + 1, eq2 == std::string::npos ? std::string::npos : eq2 - eq - 1);
+            direction
+                = item.substr(eq + 1, eq2 == std::string::npos ? std::string::npos : eq2 - eq - 1);
         }
         if (field.empty())
             continue;

@@ -67,7 +67,8 @@ void SetDatabaseIdBrowser(DatabaseIdBrowser b)
     browser() = std::move(b);
 }
 
-TTableSelectFrame::TTableSelectFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
+TTableSelectFrame::TTableSelectFrame(
+    TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
     : TEditorFrame(form, spec, parent)
 {
     setDesignSize(442, 80);
@@ -77,7 +78,8 @@ TTableSelectFrame::TTableSelectFrame(TActionWizardForm& form, const FrameSpec& s
     DatabaseEdit->setEditable(true);
     DatabaseEdit->setInsertPolicy(QComboBox::NoInsert);
     IDPanel->setFocusControl(DatabaseEdit);
-    RefreshBtn = MakeGlyphButton(IDPanel, ButtonGlyph::Refresh, "Refresh", [this] { RefreshLists(true); });
+    RefreshBtn
+        = MakeGlyphButton(IDPanel, ButtonGlyph::Refresh, "Refresh", [this] { RefreshLists(true); });
     const QRect ia = IDPanel->clientArea();
     DatabaseEdit->setGeometry(ia.left(), ia.top() + 2, 201 - ia.left() - 32, 24);
     RefreshBtn->move(201 - 29, ia.top() + 3);
@@ -113,8 +115,8 @@ TTableSelectFrame::TTableSelectFrame(TActionWizardForm& form, const FrameSpec& s
     TableEdit->setGeometry(ta.left(), ta.top() + 2, 234 - ta.left() - 32, 24);
     VarBtn1->move(234 - 29, ta.top() + 3);
 
-    connect(DatabaseEdit, qOverload<int>(&QComboBox::activated), this,
-        [this] { DatabaseSelected(); });
+    connect(
+        DatabaseEdit, qOverload<int>(&QComboBox::activated), this, [this] { DatabaseSelected(); });
     connect(TableEdit, &QComboBox::editTextChanged, this, [this] { TableChanged(); });
 }
 

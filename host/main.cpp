@@ -32,7 +32,8 @@ using namespace omx::host;
 constexpr const char* kUsage
     = "usage: tqhost [--plugin PATH] [--design] [--host-version N] [--var NAME=VALUE]...\n"
       "              [--dump-vars] [--gui [--screenshot PNG]] SCRIPT\n"
-      "       tqhost --design [--publication SCRIPT] [--var NAME=VALUE]... --edit ACTION [TEXT]...\n"
+      "       tqhost --design [--publication SCRIPT] [--var NAME=VALUE]... --edit ACTION "
+      "[TEXT]...\n"
       "\n"
       "Runs the publication script SCRIPT with an Ombrexa plug-in library\n"
       "(by default Ombrexa.tqr beside tqhost; with --design Ombrexa.tqp).\n"
@@ -165,8 +166,8 @@ int editAction(int argc, char** argv, const Arguments& args)
 {
     GuiPages pages(argc, argv);
     HostOptions options;
-    options.pluginPath = !args.plugin.empty() ? args.plugin
-                                              : (programFolder(argv[0]) / "Ombrexa.tqp").string();
+    options.pluginPath
+        = !args.plugin.empty() ? args.plugin : (programFolder(argv[0]) / "Ombrexa.tqp").string();
     options.hostVersion = args.hostVersion;
     options.freshInstance = false;
     options.headless = false;
