@@ -299,6 +299,7 @@ std::vector<ActionLayout> BuildLayouts()
     FrameSpec accessOptions
         = PE("Options:", 2, 1, { Row("CursorLocation", "Client", esPickList, "Client,Server") });
     accessOptions.namedOnly = true;
+    accessOptions.keepOtherOptions = false; // the password belongs to the connection frame
 
     FrameSpec valueListPos = PE("Properties:", 4, 4,
         { Row("Left", "0"), Row("Top", "0"), Row("Width", "150"), Row("RowCount", "10") });

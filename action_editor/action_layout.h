@@ -92,6 +92,9 @@ struct FrameSpec {
     bool namedOnly = false; // rows active only when named, even on a new action
     bool plainTitles = false; // custom title spacing off
     bool fieldRows = false; // rows are the selected table's fields
+    // Options of the text that no row shows are written back unchanged
+    // (off where another frame owns them).
+    bool keepOtherOptions = true;
     std::vector<OptionRowSpec> options;
     // FieldPicker: the list label; TableFieldSelect: table, first and
     // second field captions

@@ -93,6 +93,16 @@ int KeyWidth(const QFontMetrics& fm, const std::string& name, bool spacing)
     return w;
 }
 
+// One pair of an option text; a value holding ";" makes the whole pair
+// quoted, inner double quotes doubled.
+std::string OptionPair(const std::string& key, const std::string& value)
+{
+    const std::string pair = key + "=" + value;
+    if (value.find(';') == std::string::npos)
+        return pair;
+    return "\"" + replaceAll(pair, "\"", "\"\"") + "\"";
+}
+
 } // namespace
 
 void SetObjectPositionEditor(ObjectPositionEditor editor)
@@ -297,11 +307,16 @@ std::string TPropEditFrame::GetOptionText() const
                     value = PickListStoredText(item);
                     break;
                 }
-        const std::string pair = key + "=" + value;
-        if (value.find(';') == std::string::npos)
-            result += pair;
-        else
-            result += "\"" + replaceAll(pair, "\"", "\"\"") + "\"";
+        result += OptionPair(key, value);
+    }
+    // Options of the text that no row shows (an option of a newer build, a
+    // column the table no longer has) are kept as they were.
+    for (const StoredOption& o : m_stored) {
+        if (!spec().keepOtherOptions || lines.IndexOfName(o.name) >= 0)
+            continue;
+        if (!result.empty())
+            result += ";";
+        result += OptionPair(o.name, o.value);
     }
     return result;
 }
