@@ -4,7 +4,7 @@
 #include "base/option_text.h"
 #include "base/string_table.h"
 #include "base/text.h"
-#include "plugin/action_table.h"
+#include "plugin/core/action_table.h"
 
 #include <algorithm>
 

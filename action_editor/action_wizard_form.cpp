@@ -20,8 +20,8 @@
 #include "gui/head_panel.h"
 #include "gui/headless.h"
 #include "gui/help_box.h"
-#include "plugin/action_table.h"
-#include "plugin/host_helpers.h"
+#include "plugin/core/action_table.h"
+#include "plugin/core/host_helpers.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

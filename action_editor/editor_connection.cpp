@@ -6,7 +6,7 @@
 #include "base/string_table.h"
 #include "base/text.h"
 #include "db/connection.h"
-#include "plugin/prop_utils.h"
+#include "plugin/core/prop_utils.h"
 #include "report/text_utils.h"
 
 #include <QApplication>

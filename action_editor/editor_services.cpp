@@ -6,7 +6,7 @@
 #include "db/database_error.h"
 #include "gui/headless.h"
 #include "gui/message_box.h"
-#include "plugin/host_helpers.h"
+#include "plugin/core/host_helpers.h"
 
 #include <QApplication>
 #include <QComboBox>

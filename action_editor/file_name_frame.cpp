@@ -5,7 +5,7 @@
 #include "base/string_table.h"
 #include "base/text.h"
 #include "gui/head_panel.h"
-#include "plugin/host_helpers.h"
+#include "plugin/core/host_helpers.h"
 
 #include <QLineEdit>
 #include <QPushButton>

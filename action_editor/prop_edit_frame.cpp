@@ -9,8 +9,8 @@
 #include "controls/vel_db_grid.h"
 #include "gui/glyph_buttons.h"
 #include "gui/head_panel.h"
-#include "plugin/action_table.h"
-#include "plugin/host_helpers.h"
+#include "plugin/core/action_table.h"
+#include "plugin/core/host_helpers.h"
 
 #include <QApplication>
 #include <QClipboard>

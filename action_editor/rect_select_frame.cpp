@@ -1,7 +1,7 @@
 #include "action_editor/rect_select_frame.h"
 
 #include "gui/head_panel.h"
-#include "plugin/host_helpers.h"
+#include "plugin/core/host_helpers.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -6,8 +6,8 @@
 #include "controls/value_list_strings.h"
 #include "gui/head_panel.h"
 #include "gui/list_controls.h"
-#include "plugin/action_table.h"
-#include "plugin/host_helpers.h"
+#include "plugin/core/action_table.h"
+#include "plugin/core/host_helpers.h"
 
 #include <QEvent>
 #include <QLabel>

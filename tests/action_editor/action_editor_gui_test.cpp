@@ -31,9 +31,9 @@
 #include "gui/headless.h"
 #include "gui/help_box.h"
 #include "gui/list_controls.h"
-#include "plugin/action_table.h"
-#include "plugin/host_helpers.h"
-#include "plugin/ui_module.h"
+#include "plugin/core/action_table.h"
+#include "plugin/core/host_helpers.h"
+#include "plugin/core/ui_module.h"
 #include "tests/gui/widgets_application.h"
 
 #include <QAction>
@@ -233,7 +233,8 @@ const std::map<int, std::map<int, std::string>>& ReEncodings()
     static const std::map<int, std::map<int, std::string>> r = {
         { aidShowErrors, { { 0, "Yes" } } }, // "true" is written as the Yes button's value
         { aidSetAutoEdit, { { 2, "No" } } }, // "0"
-        { aidSort, { { 2, "Title=ASC;Price=DESC" } } }, // "Title=ASC;Price" (no direction: descending)
+        { aidSort,
+            { { 2, "Title=ASC;Price=DESC" } } }, // "Title=ASC;Price" (no direction: descending)
         // a bare password is written as its option
         { aidOpenAccessDatabase, { { 2, "Password=secret" } } },
         // option names in the rows' spelling and order
@@ -537,7 +538,8 @@ TEST_F(ActionEditor, OpenDatabaseRecordsTheConnectionFirstAndWritesTheSettingsFi
     EXPECT_EQ(h.connection("Main"), "DSN=shop;PWD=\"p;w\"");
     EXPECT_EQ(store.readString(kEditorKey, "LastDB", ""), "Main");
     std::string id, connection;
-    ASSERT_TRUE(ReadPublicationSettings(PublicationSettingsFile(pub), DataProtector(), id, connection));
+    ASSERT_TRUE(
+        ReadPublicationSettings(PublicationSettingsFile(pub), DataProtector(), id, connection));
     EXPECT_EQ(id, "Main");
     EXPECT_EQ(connection, "DSN=shop;PWD=\"p;w\"");
     std::ifstream in(PublicationSettingsFile(pub));
@@ -638,8 +640,8 @@ TEST_F(ActionEditor, DelimiterBoxWritesCodesForItsWords)
 TEST_F(ActionEditor, ReservedTableNamesKeepTheDialogOpen)
 {
     host().answers[hqHostVersion] = "552";
-    SettingsStore().writeString("Software\\Varnel\\Tessary 5\\PlugIns", "x",
-        (m_dir / "Ombrexa.tqp").string());
+    SettingsStore().writeString(
+        "Software\\Varnel\\Tessary 5\\PlugIns", "x", (m_dir / "Ombrexa.tqp").string());
     std::ofstream(m_dir / "ReservedWords.txt") << "SELECT\n";
     std::vector<std::string> params { "Shop", "select ", "" };
     bool stayed = false;
@@ -649,9 +651,10 @@ TEST_F(ActionEditor, ReservedTableNamesKeepTheDialogOpen)
         form.reject();
     }));
     EXPECT_TRUE(stayed);
-    EXPECT_EQ(m_alerts, (std::vector<std::string> { "The name SELECT is a special reserved word|which "
-                                                    "cannot be used as a table name. Please|select a "
-                                                    "different name for this table." }));
+    EXPECT_EQ(m_alerts,
+        (std::vector<std::string> { "The name SELECT is a special reserved word|which "
+                                    "cannot be used as a table name. Please|select a "
+                                    "different name for this table." }));
     params = { "Shop", "Orders", "ID AutoInc" };
     EXPECT_TRUE(edit(aidCreateTable, params));
     EXPECT_EQ(SettingsStore().readString(kEditorKey, "LastTable", ""), "Orders");
@@ -803,13 +806,13 @@ TEST_F(ActionEditor, PreviewShowsTheFirstRowsOfTheSelectedTable)
 TEST_F(ActionEditor, LaunchStartsTheDesignerWithTheReportPath)
 {
     std::vector<std::vector<std::string>> started;
-    SetProgramStarter([&](const std::string& program, const std::vector<std::string>& args,
-                          const std::string&) {
-        std::vector<std::string> call { program };
-        call.insert(call.end(), args.begin(), args.end());
-        started.push_back(call);
-        return true;
-    });
+    SetProgramStarter(
+        [&](const std::string& program, const std::vector<std::string>& args, const std::string&) {
+            std::vector<std::string> call { program };
+            call.insert(call.end(), args.begin(), args.end());
+            started.push_back(call);
+            return true;
+        });
     const std::string pluginDir = (m_dir / "plugins").string();
     SettingsStore().writeString(
         "Software\\Varnel\\Tessary 5\\PlugIns", "x", pluginDir + "/Ombrexa.tqp");

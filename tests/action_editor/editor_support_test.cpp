@@ -10,8 +10,8 @@
 #include "base/data_protection.h"
 #include "base/settings_store.h"
 #include "base/text.h"
-#include "plugin/action_table.h"
-#include "plugin/host_helpers.h"
+#include "plugin/core/action_table.h"
+#include "plugin/core/host_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -238,8 +238,8 @@ TEST_F(EditorStores, PublicationSettingsKeepTheConnectionProtected)
 TEST(AccessConnections, FileAndPasswordComeFromTheirKeys)
 {
     std::string file, password;
-    EXPECT_TRUE(ParseAccessConnection(
-        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\db\\a.MDB;Jet OLEDB:Database Password=pw;",
+    EXPECT_TRUE(ParseAccessConnection("Provider=Microsoft.Jet.OLEDB.4.0;Data "
+                                      "Source=C:\\db\\a.MDB;Jet OLEDB:Database Password=pw;",
         file, password));
     EXPECT_EQ(file, "C:\\db\\a.MDB");
     EXPECT_EQ(password, "pw");
@@ -317,14 +317,16 @@ TEST_F(EditorServices, VersionFiveFiveTwoNeededForFileOptions)
     serviceHost().version = "551";
     std::string file = "a.csv";
     EXPECT_FALSE(FileOptionsDialog(file, "/f", "CSV Files|*.csv", true, false));
-    EXPECT_EQ(m_alerts, (std::vector<std::string> { "This feature requires Tessary 5.5.2 or higher." }));
+    EXPECT_EQ(
+        m_alerts, (std::vector<std::string> { "This feature requires Tessary 5.5.2 or higher." }));
 }
 
 TEST_F(EditorServices, VersionFiveNeededForVariables)
 {
     serviceHost().version = "499";
     EXPECT_FALSE(InsertVariable(nullptr));
-    EXPECT_EQ(m_alerts, (std::vector<std::string> { "This feature requires Tessary 5.0 or higher." }));
+    EXPECT_EQ(
+        m_alerts, (std::vector<std::string> { "This feature requires Tessary 5.0 or higher." }));
 }
 
 TEST_F(EditorServices, FileOptionsSendFiveLinesAndTakeTheAnswer)
@@ -359,17 +361,20 @@ TEST_F(EditorServices, PlugInFolderComesFromTheLastMatchingEntry)
 
 TEST_F(EditorServices, ReservedWordsAndHelpFileLiveInThePlugInFolder)
 {
-    store().writeString("Software\\Varnel\\Tessary 5\\PlugIns", "a", (m_dir / "Ombrexa.tqp").string());
+    store().writeString(
+        "Software\\Varnel\\Tessary 5\\PlugIns", "a", (m_dir / "Ombrexa.tqp").string());
     std::ofstream(m_dir / "ReservedWords.txt") << "SELECT\nTable\n";
     EXPECT_TRUE(IsReservedWord(" select "));
     EXPECT_TRUE(IsReservedWord("TABLE"));
     EXPECT_FALSE(IsReservedWord("Customers"));
     ShowHelpTopic("Grids.html#omxSetRowHeight");
-    EXPECT_EQ(m_alerts, (std::vector<std::string> {
-                            "Could not find help file (Ombrexa.chm).|Please reinstall Ombrexa." }));
+    EXPECT_EQ(m_alerts,
+        (std::vector<std::string> {
+            "Could not find help file (Ombrexa.chm).|Please reinstall Ombrexa." }));
     std::ofstream(m_dir / "Ombrexa.chm") << "help";
     std::string opened;
-    SetHelpViewer([&](const std::string& file, const std::string& topic) { opened = file + "|" + topic; });
+    SetHelpViewer(
+        [&](const std::string& file, const std::string& topic) { opened = file + "|" + topic; });
     ShowHelpTopic("Grids.html#omxSetRowHeight");
     EXPECT_EQ(opened, (m_dir / "Ombrexa.chm").string() + "|Grids.html#omxSetRowHeight");
 }
@@ -388,7 +393,8 @@ TEST_F(EditorServices, ProgramsStartWithAnArgumentListAndAMissingOneIsReported)
     EXPECT_TRUE(m_alerts.empty());
     EXPECT_FALSE(LaunchProgram("/nowhere/layvane", ""));
     EXPECT_EQ(seen, (std::vector<std::string> { "/nowhere/layvane@/nowhere" }));
-    EXPECT_EQ(m_alerts, (std::vector<std::string> { "layvane\r\rUnable to launch this application." }));
+    EXPECT_EQ(
+        m_alerts, (std::vector<std::string> { "layvane\r\rUnable to launch this application." }));
     // The default starter refuses a program that is not there.
     SetProgramStarter({});
     EXPECT_FALSE(LaunchProgram((m_dir / "layvane").string(), "x.omr"));
