@@ -51,8 +51,7 @@ constexpr const char* kUsage
       "  --edit ACTION       opens the action editor for ACTION (name or id) with the\n"
       "                      parameter texts TEXT... on the display and prints the\n"
       "                      texts that come back, one a line\n"
-      "  --publication SCRIPT  with --edit: the publication the editor works for
-      "
+      "  --publication SCRIPT  with --edit: the publication the editor works for\n"
       "Exit status: 0 the script ran to its end, 1 it failed while running,\n"
       "2 syntax error, 3 the plug-in cannot be loaded. With --edit: 0 OK (the\n"
       "texts follow), 1 Cancel.\n";
