@@ -8,7 +8,9 @@ taller than the page (also inside a sub-report, and under a top margin
 below the paper), a band that does not fit below the report title, a
 split text that needs several pages, groups, columns and a page that
 continues the previous one. Tables are named "T"; the fuzz target makes
-every named table a source of three records. Run from this folder.
+every named table a source of three records. Run from this folder. The
+overflow-*.omr files beside them are inputs the fuzz target found whose
+geometry, paper or font sizes once overflowed page building's sums.
 """
 import struct
 
