@@ -209,12 +209,11 @@ FontStyles FontStyleFromFile(std::int16_t bits)
 
 void WriteReportHeader(Stream& s)
 {
-    const std::uint8_t header[4] = { 'O', 'M', 'X', 3 };
+    const std::uint8_t header[4] = { 'O', 'M', 'X', kReportFileVersion };
     s.write(header, sizeof header);
-    Engine().ReportFileVersion = 3;
 }
 
-bool ReadReportHeader(Stream& s)
+bool ReadReportHeader(Stream& s, std::uint8_t* version)
 {
     std::uint8_t header[4];
     try {
@@ -225,7 +224,8 @@ bool ReadReportHeader(Stream& s)
     }
     if (header[0] != 'O' || header[1] != 'M' || header[2] != 'X' || header[3] < 1 || header[3] > 3)
         return false;
-    Engine().ReportFileVersion = header[3];
+    if (version)
+        *version = header[3];
     return true;
 }
 
@@ -360,7 +360,7 @@ void TfrShapeView::SaveTail(Stream& s)
 
 // ---- pages -----------------------------------------------------------------
 
-void TfrPage::LoadFromStream(Stream& s)
+void TfrPage::LoadFromStream(Stream& s, std::uint8_t fileVersion)
 {
     PaperSize = readI32(s);
     PaperWidth = readI32(s);
@@ -372,7 +372,7 @@ void TfrPage::LoadFromStream(Stream& s)
     UseMargins = readI16(s);
     ColumnCount = readI32(s);
     ColumnGap = readI32(s);
-    if (Engine().ReportFileVersion >= 2) {
+    if (fileVersion >= 2) {
         BackgroundMode = readU8(s);
         if (BackgroundMode != 0) {
             const std::int32_t length = readI32(s);
@@ -421,14 +421,17 @@ void TfrPages::LoadFromStream(Stream& s)
     Clear();
     const std::int16_t flag = readI16(s);
     const std::string printerName = ReadShortString(s);
-    if (Parent)
+    const std::uint8_t fileVersion = Parent ? Parent->FileVersion : kReportFileVersion;
+    if (Parent) {
         Parent->PrinterFlag = flag;
+        Parent->PrinterName = printerName;
+    }
     if (flag == 0)
         Engine().printer().SelectPrinterByName(printerName);
     while (s.position() < s.size()) {
         const std::uint8_t kind = readU8(s);
         if (kind == mkPage) {
-            Add().LoadFromStream(s);
+            Add().LoadFromStream(s, fileVersion);
         } else if (kind == mkValues) {
             if (Parent) {
                 Parent->Values->ReadFromStream(s);
@@ -474,7 +477,9 @@ void TfrPages::SaveToStream(Stream& s)
 {
     auto& printer = Engine().printer();
     writeI16(s, Parent ? Parent->PrinterFlag : std::int16_t(0));
-    WriteShortString(s, printer.CurrentPrinterName());
+    WriteShortString(s,
+        Parent && !Parent->PrinterName.empty() ? Parent->PrinterName
+                                               : printer.CurrentPrinterName());
     for (int i = 0; i < Count(); ++i) {
         writeU8(s, mkPage);
         GetPage(i).SaveToStream(s);
@@ -553,26 +558,27 @@ void TfrReport::SaveToStream(Stream& s)
     MemoryStream out;
     WriteReportHeader(out);
     // The connection string is enciphered as the file's own text.
-    WriteShortString(out,
-        EncipherConnectionString(fileText(Engine().ReportConnectionString, RecordText::CodePage)));
+    WriteShortString(
+        out, EncipherConnectionString(fileText(ConnectionString, RecordText::CodePage)));
     Pages->SaveToStream(out);
     s.write(out.data().data(), out.data().size());
 }
 
 void TfrReport::LoadFromStream(Stream& s)
 {
-    auto& engine = Engine();
-    engine.CurrentReport = this;
-    if (!ReadReportHeader(s))
+    Engine().CurrentReport = this;
+    std::uint8_t version = 0;
+    if (!ReadReportHeader(s, &version))
         return;
+    FileVersion = version;
     try {
         const std::string stored = ReadShortString(s);
         if (stored.empty())
-            engine.ReportConnectionString.clear();
-        else if (engine.ReportFileVersion > 2)
-            engine.ReportConnectionString = fromSystemCodePage(DecipherConnectionString(stored));
+            ConnectionString.clear();
+        else if (version > 2)
+            ConnectionString = fromSystemCodePage(DecipherConnectionString(stored));
         else
-            engine.ReportConnectionString = stored;
+            ConnectionString = stored;
         Pages->LoadFromStream(s);
     } catch (const std::exception&) {
         // The cause is not shown: the message could carry file content.
