@@ -207,6 +207,7 @@ void printWithDialog(TfrReport& report, const ReportRunOptions& o, int pageCount
     choice.pageRange = pagesSelected(o.startPage, o.endPage);
     choice.copies = o.copies;
     choice.printerIndex = oldPrinter;
+    choice.proposedFile = ProposedPdfFile(report.Title);
     if (!ExecuteReportPrintDialog(choice))
         return;
     const std::string pageList = choice.pageRange
