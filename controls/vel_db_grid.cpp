@@ -41,6 +41,13 @@ namespace
 // a millisecond or two, several on a busy machine).
 constexpr std::size_t kIdleKeyChunk = 8192;
 constexpr qint64 kIdleStepNs = 4'000'000;
+
+// An editor of the grid is open: shown over its cell, also while the grid
+// itself is off screen (hidden with its window, not yet shown).
+bool open(const QWidget* editor, const QWidget* grid)
+{
+    return editor && editor->isVisibleTo(grid);
+}
 } // namespace
 
 TVelDBGrid::TVelDBGrid(TVelGridModel& model, QWidget* parent)
@@ -96,7 +103,9 @@ TVelDBGrid::Layout TVelDBGrid::computeLayout() const
         l.titleHeight = m_model.TitleRowHeight + m_model.rowLineWidth();
     l.rowPitch = std::max(1, m_model.RowsHeight + m_model.rowLineWidth());
     const int space = std::max(0, l.height - l.titleHeight);
-    l.rows = (space + l.rowPitch - 1) / l.rowPitch;
+    // Data rows are the rows that fit whole (one at least): what is left
+    // below them is no row, so the last record is on the last row.
+    l.rows = space > 0 ? std::max(1, space / l.rowPitch) : 0;
     const int line = m_model.colLineWidth();
     int x = l.indicator;
     const std::vector<int> vis = m_model.visibleColumns();
@@ -129,8 +138,11 @@ TVelDBGrid::Hit TVelDBGrid::hitTest(const QPoint& pos) const
     const Layout l = computeLayout();
     Hit h;
     const bool inTitle = pos.y() < l.titleHeight;
-    if (!inTitle)
+    if (!inTitle) {
         h.row = (pos.y() - l.titleHeight) / l.rowPitch;
+        if (h.row >= l.rows)
+            return h; // below the last row
+    }
     if (pos.x() < l.indicator) {
         h.kind = inTitle ? Hit::Corner : Hit::Indicator;
         return h;
@@ -155,19 +167,33 @@ void TVelDBGrid::layoutColumns()
 
 // ---- records and scrolling ---------------------------------------------------------------
 
+int TVelDBGrid::rowCount() const
+{
+    db::Dataset* ds = dataset();
+    if (!ds || !ds->active())
+        return 0;
+    return ds->recordCount() + (ds->state() == DatasetState::Insert ? 1 : 0);
+}
+
+int TVelDBGrid::recordOfRow(int row) const
+{
+    db::Dataset* ds = dataset();
+    if (!ds || ds->state() != DatasetState::Insert)
+        return row;
+    const int inserted = ds->recNo();
+    return row < inserted ? row : row == inserted ? 0 : row - 1;
+}
+
 void TVelDBGrid::followCurrent()
 {
     db::Dataset* ds = dataset();
-    if (!ds || !ds->active() || ds->isEmpty()) {
+    const int count = rowCount();
+    if (count == 0) {
         m_topRec = 0;
         return;
     }
-    const int count = ds->recordCount();
     const int rows = visibleRowCount();
-    int cur = ds->recNo();
-    if (ds->state() == DatasetState::Insert)
-        cur = std::min(cur, count);
-    cur = std::clamp(cur, 1, std::max(1, count));
+    const int cur = std::clamp(ds->recNo(), 1, count);
     if (m_topRec < 1)
         m_topRec = 1;
     if (cur < m_topRec)
@@ -186,18 +212,41 @@ void TVelDBGrid::updateScrollBars()
     v->setPageStep(visibleRowCount());
     if (any && !v->isSliderDown())
         v->setValue(std::max(1, ds->recNo()));
-    const int frozen = std::min<int>(m_model.FixedCols, m_model.visibleColumns().size());
-    const int scrollable = static_cast<int>(m_model.visibleColumns().size()) - frozen;
+    const int last = lastLeftColumn();
+    m_leftCol = std::clamp(m_leftCol, 0, last);
     QScrollBar* h = horizontalScrollBar();
-    h->setRange(0, std::max(0, scrollable - 1));
+    h->setRange(0, last);
     h->setPageStep(1);
     h->setValue(m_leftCol);
+}
+
+// The horizontal scroll range ends where the last column comes into view:
+// the first scrollable column from which all the rest fit beside the
+// frozen ones (the last one when even that does not fit).
+int TVelDBGrid::lastLeftColumn() const
+{
+    const std::vector<int> vis = m_model.visibleColumns();
+    const int frozen = std::min<int>(m_model.FixedCols, vis.size());
+    const int line = m_model.colLineWidth();
+    int space = viewport()->width() - m_model.indicatorWidth();
+    for (int k = 0; k < frozen; ++k)
+        space -= m_model.columns()[static_cast<std::size_t>(vis[k])].width + line;
+    int used = 0;
+    int k = static_cast<int>(vis.size());
+    while (k > frozen) {
+        used += m_model.columns()[static_cast<std::size_t>(vis[k - 1])].width;
+        if (used > space)
+            break;
+        used += line;
+        --k;
+    }
+    return std::max(0, std::min(k, static_cast<int>(vis.size()) - 1) - frozen);
 }
 
 void TVelDBGrid::refresh()
 {
     // A control placed over a cell belongs to the record it was placed on.
-    if (m_external && m_external->isVisible()) {
+    if (open(m_external, this)) {
         db::Dataset* ds = dataset();
         if (!ds || !ds->active() || ds->bookmark() != m_externalRecord)
             releaseExternal(m_external->hasFocus());
@@ -244,7 +293,15 @@ void TVelDBGrid::moveBy(int distance)
     if (!ds || !ds->active() || distance == 0)
         return;
     commitEditor();
-    ds->moveBy(distance);
+    if (ds->state() == DatasetState::Insert) {
+        // From a record being inserted the move goes by the rows as drawn:
+        // leaving it saves or drops it, which moves the records after it.
+        const int stored = recordOfRow(std::clamp(ds->recNo() + distance, 1, rowCount()));
+        if (stored > 0)
+            ds->gotoBookmark(ds->bookmarkAt(stored));
+    } else {
+        ds->moveBy(distance);
+    }
     refresh();
 }
 
@@ -427,7 +484,7 @@ void TVelDBGrid::endScroll()
 void TVelDBGrid::onHorizontalAction(int action)
 {
     QScrollBar* h = horizontalScrollBar();
-    m_leftCol = std::clamp(h->sliderPosition(), 0, h->maximum());
+    m_leftCol = std::clamp(h->sliderPosition(), 0, lastLeftColumn());
     placeExternal();
     viewport()->update();
 }
@@ -444,6 +501,8 @@ void TVelDBGrid::selectColumn(int col, bool focus)
     if (col < 0 || col >= static_cast<int>(m_model.columns().size()))
         return;
     commitEditor();
+    if (col != m_selectedCol)
+        m_typeAhead.clear();
     m_selectedCol = col;
     // Keep the selected column in view.
     const std::vector<int> vis = m_model.visibleColumns();
@@ -458,7 +517,7 @@ void TVelDBGrid::selectColumn(int col, bool focus)
             const bool shown = std::any_of(l.cols.begin(), l.cols.end(),
                 [&](const Layout::Col& c) { return c.index == col && c.right <= l.width; });
             if (!shown)
-                m_leftCol = k;
+                m_leftCol = std::min(k, lastLeftColumn());
         }
     }
     if (focus && isVisible())
@@ -540,13 +599,12 @@ QWidget* TVelDBGrid::externalOf(int col) const
 
 bool TVelDBGrid::editorActive() const
 {
-    return (m_editor && m_editor->isVisible()) || (m_combo && m_combo->isVisible())
-        || (m_external && m_external->isVisible());
+    return open(m_editor.get(), this) || open(m_combo.get(), this) || open(m_external, this);
 }
 
 bool TVelDBGrid::releaseExternal(bool focusGrid, bool keepEdits)
 {
-    if (!m_external || !m_external->isVisible())
+    if (!open(m_external, this))
         return false;
     // A memo writes its text now, whether or not it has the focus that
     // hiding would take away (a failure keeps it open), or drops it when
@@ -575,7 +633,7 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
     // An external control of the column comes first; fields it does not
     // edit may have a check box or the in-place editor.
     QWidget* external = externalOf(m_selectedCol);
-    if (!external && f.type() == db::FieldType::Boolean && m_model.BooleanEditor) {
+    if (!external && isCheckBoxField(f)) {
         toggleBoolean(f);
         return;
     }
@@ -585,6 +643,8 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
         m_editor = std::make_unique<QLineEdit>(viewport());
         m_editor->setFrame(false);
         m_editor->installEventFilter(this);
+        connect(m_editor.get(), &QLineEdit::textChanged, this,
+            [this](const QString& text) { guarded([&] { editorTextChanged(text); }); });
     }
     const QRect r = currentCellRect();
     if (r.isEmpty())
@@ -604,22 +664,39 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
     }
     const TGridColumn& column = m_model.columns()[m_selectedCol];
     m_mask = EditMask(EditMaskOf ? EditMaskOf(m_selectedCol) : std::string());
-    std::string text = replace ? initial
-        : EditText             ? EditText(column, f.value())
-                               : textOf(column, f.value());
-    if (!m_mask.empty())
+    // The field's text, against which the editor's text counts as changed
+    // (also when a typed key replaced it).
+    m_editorStart = EditText ? EditText(column, f.value()) : textOf(column, f.value());
+    std::string text = replace ? initial : m_editorStart;
+    if (!m_mask.empty()) {
         text = m_mask.FormatText(text);
-    m_editorStart = text;
+        m_editorStart = m_mask.FormatText(m_editorStart);
+    }
     std::vector<std::string> items;
     m_comboKeys.clear();
     m_comboLookup = LookupList && LookupList(m_selectedCol, items, m_comboKeys);
     if (m_comboLookup || !column.pickList.empty()) {
         // A lookup list shows the display values and stores the key; a pick
         // list offers its items as texts for the field.
-        if (!m_combo)
+        if (!m_combo) {
             m_combo = std::make_unique<QComboBox>(viewport());
+            m_combo->installEventFilter(this);
+            connect(m_combo.get(), &QComboBox::editTextChanged, this, [this](const QString& text) {
+                guarded([&] {
+                    if (!m_comboLookup)
+                        editorTextChanged(text);
+                });
+            });
+        }
         m_combo->clear();
-        m_combo->setEditable(!m_comboLookup);
+        m_typeAhead.clear();
+        // Both lists drop down under the cell; a value list's text is only
+        // chosen (typed ahead), never typed freely.
+        m_combo->setEditable(true);
+        m_combo->setInsertPolicy(QComboBox::NoInsert);
+        m_combo->setCompleter(nullptr); // the grid's own type-ahead completes
+        m_combo->lineEdit()->setReadOnly(m_comboLookup);
+        m_combo->lineEdit()->installEventFilter(this);
         for (const auto& item : m_comboLookup ? items : column.pickList)
             m_combo->addItem(QString::fromStdString(item));
         m_combo->setMaxVisibleItems(std::max(1, column.dropDownRows));
@@ -635,6 +712,8 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
         m_combo->setGeometry(r);
         m_combo->show();
         m_combo->setFocus();
+        if (!m_comboLookup)
+            editorTextChanged(m_combo->currentText());
         return;
     }
     QPalette pal = m_editor->palette();
@@ -646,10 +725,41 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
     m_editor->setText(QString::fromStdString(text));
     m_editor->show();
     m_editor->setFocus();
+    editorTextChanged(m_editor->text());
     if (!m_mask.empty())
         m_editor->setCursorPosition(0);
     else if (!replace)
         m_editor->selectAll();
+}
+
+void TVelDBGrid::editorTextChanged(const QString& text)
+{
+    db::Dataset* ds = dataset();
+    if (!editorActive() || !ds || !ds->active() || ds->state() != DatasetState::Browse
+        || text.toStdString() == m_editorStart)
+        return;
+    // As soon as the text differs the record is being edited, and the
+    // indicator shows it.
+    ds->edit();
+    viewport()->update();
+}
+
+void TVelDBGrid::editorFocusLost(QObject* editor, QEvent* event)
+{
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+        return;
+    // Once the focus has settled: a press on the grid commits by itself
+    // (before it moves), anything outside the grid takes the text now.
+    QMetaObject::invokeMethod(
+        this,
+        [this, watched = QPointer<QObject>(editor)] {
+            QWidget* focus = QApplication::focusWidget();
+            auto* w = qobject_cast<QWidget*>(watched.data());
+            if (open(w, this) && focus != this && !isAncestorOf(focus))
+                guarded([&] { commitEditor(false); });
+        },
+        Qt::QueuedConnection);
 }
 
 QRect TVelDBGrid::currentCellRect() const
@@ -670,16 +780,16 @@ QRect TVelDBGrid::currentCellRect() const
 void TVelDBGrid::placeExternal()
 {
     // Out of view the control keeps no area, as over an empty cell.
-    if (m_external && m_external->isVisible())
+    if (open(m_external, this))
         m_external->setGeometry(currentCellRect());
 }
 
-void TVelDBGrid::commitEditor()
+void TVelDBGrid::commitEditor(bool focusGrid)
 {
-    if (!editorActive() || releaseExternal())
+    if (!editorActive() || releaseExternal(focusGrid))
         return;
     db::Dataset* ds = dataset();
-    const bool combo = m_combo && m_combo->isVisible();
+    const bool combo = open(m_combo.get(), this);
     if (combo && m_comboLookup) {
         m_combo->hide();
         const int i = m_combo->currentIndex();
@@ -690,7 +800,8 @@ void TVelDBGrid::commitEditor()
                 ds->edit();
             f->setValue(m_comboKeys[static_cast<std::size_t>(i)]);
         }
-        setFocus();
+        if (focusGrid)
+            setFocus();
         return;
     }
     std::string text = (combo ? m_combo->currentText() : m_editor->text()).toStdString();
@@ -715,7 +826,8 @@ void TVelDBGrid::commitEditor()
     }
     if (m_editor)
         m_editor->hide();
-    setFocus();
+    if (focusGrid)
+        setFocus();
 }
 
 void TVelDBGrid::cancelEditor()
@@ -738,10 +850,16 @@ void TVelDBGrid::leaveEditorMode()
 
 void TVelDBGrid::toggleBoolean(db::Field& field)
 {
+    if (field.isNull() || field.type() == db::FieldType::Boolean) {
+        setCheckBox(field, field.isNull() || !field.asBoolean());
+        return;
+    }
+    // A whole number marked Boolean toggles to 1 - |value|.
     db::Dataset* ds = dataset();
     if (ds->state() == DatasetState::Browse)
         ds->edit();
-    field.setValue(db::Value::boolean(field.isNull() ? true : !field.asBoolean()));
+    const std::int64_t v = field.asInteger();
+    field.setValue(db::Value::integer(1 - (v < 0 ? -v : v)));
     viewport()->update();
 }
 
@@ -802,9 +920,20 @@ bool TVelDBGrid::eventFilter(QObject* watched, QEvent* event)
         guarded([&] { handled = externalEvent(event); });
         return handled;
     }
+    if ((watched == m_editor.get() || watched == m_combo.get())
+        && event->type() == QEvent::FocusOut) {
+        editorFocusLost(watched, event);
+        return false;
+    }
     if (watched == m_editor.get() && event->type() == QEvent::KeyPress) {
         bool handled = false;
         guarded([&] { handled = editorKey(static_cast<QKeyEvent*>(event)); });
+        return handled;
+    }
+    if (m_combo && event->type() == QEvent::KeyPress
+        && (watched == m_combo.get() || watched == m_combo->lineEdit())) {
+        bool handled = false;
+        guarded([&] { handled = comboKey(static_cast<QKeyEvent*>(event)); });
         return handled;
     }
     return QAbstractScrollArea::eventFilter(watched, event);
@@ -820,6 +949,16 @@ bool TVelDBGrid::editorKey(QKeyEvent* event)
             QApplication::beep();
         return true;
     };
+    // "," and "." typed in a float field are its decimal separator.
+    if (printable) {
+        const QString local = localDecimalText(m_selectedCol, typed);
+        if (local != typed) {
+            QKeyEvent substitute(event->type(), event->key(), event->modifiers(), local);
+            if (!editorKey(&substitute))
+                m_editor->insert(local);
+            return true;
+        }
+    }
     if (printable && AcceptsChar) {
         const QByteArray bytes = typed.toUtf8();
         for (const char c : bytes)
@@ -860,15 +999,18 @@ std::string TVelDBGrid::CellHint(const QPoint& pos, int* timeoutMs) const
             text = column.caption;
         } else {
             db::Dataset* ds = dataset();
-            const int recNo = m_topRec + h.row;
-            if (!ds || !ds->active() || !column.field || recNo < 1 || recNo > ds->recordCount())
+            const int row = m_topRec + h.row;
+            if (!ds || !ds->active() || !column.field || row < 1 || row > rowCount())
                 return {};
             const db::Field& f = *column.field;
-            const db::Value value = ds->recordAt(recNo)[static_cast<std::size_t>(f.index())];
+            const int stored = recordOfRow(row);
+            const db::Value value = stored == 0
+                ? f.value()
+                : ds->recordAt(stored)[static_cast<std::size_t>(f.index())];
             const db::FieldType t = f.type();
             const bool textual = t == db::FieldType::String || t == db::FieldType::FixedChar
                 || t == db::FieldType::Memo || t == db::FieldType::FmtMemo;
-            const bool booleanEdited = t == db::FieldType::Boolean && m_model.BooleanEditor;
+            const bool booleanEdited = isCheckBoxField(f);
             if ((db::isBlobType(t) && !textual) || booleanEdited)
                 return {};
             text = textual ? value.asText() : textOf(column, value);
@@ -928,39 +1070,60 @@ void TVelDBGrid::mousePressEvent(QMouseEvent* event)
         const QPoint pos = event->position().toPoint();
         const Hit h = hitTest(pos);
         db::Dataset* ds = dataset();
-        if (h.kind == Hit::Title && event->button() == Qt::LeftButton) {
-            // Within 5 pixels of a title's edge the column is sized.
-            if (m_model.hasOption(dgColumnResize)) {
-                if (pos.x() >= h.colRight - 5) {
-                    m_sizingCol = h.col;
-                    m_sizingStartX = pos.x();
-                    m_sizingStartWidth = m_model.columns()[h.col].width;
-                    return;
-                }
+        if (m_movingCol >= 0 || titleArrowPress(event))
+            return;
+        if (event->button() == Qt::LeftButton) {
+            if (const int row = sizingRowAt(pos); row >= 0) {
+                const Layout l = computeLayout();
+                m_sizingRow = row;
+                m_sizingRowTop = l.titleHeight + row * l.rowPitch;
+                return;
             }
-            if (m_model.TitleButtons && ds && ds->active()) {
+        }
+        const bool active = ds && ds->active();
+        if (h.kind == Hit::Title && event->button() == Qt::LeftButton) {
+            // Near a title's edge a column is sized.
+            if (const int col = sizingColumnAt(pos); col >= 0) {
+                m_sizingCol = col;
+                m_sizingStartX = pos.x();
+                m_sizingStartWidth = m_model.columns()[col].width;
+                return;
+            }
+            m_lastTitleClicked = h.col;
+            if (m_model.TitleButtons && active) {
                 m_pressedTitle = h.col;
                 m_pressedOver = true;
                 viewport()->update();
+            } else if (m_model.hasOption(dgColumnResize) && active) {
+                startColumnMove(h.col, Qt::LeftButton);
             }
+            return;
+        }
+        if (h.kind == Hit::Title && event->button() == Qt::RightButton) {
+            // With title buttons the right button moves columns.
+            if (m_model.TitleButtons && m_model.hasOption(dgColumnResize) && active)
+                startColumnMove(h.col, Qt::RightButton);
             return;
         }
         if ((h.kind == Hit::Cell || h.kind == Hit::Indicator) && ds && ds->active()
             && !ds->isEmpty()) {
+            // What was typed goes into the record it was typed in, before
+            // the move.
             commitEditor();
-            const int rec = m_topRec + h.row;
-            const bool onRecord = rec >= 1 && rec <= ds->recordCount();
+            const int row = m_topRec + h.row;
+            const bool onRecord = row >= 1 && row <= rowCount();
             // A press on the current cell again toggles its check box.
-            const bool again = h.col == m_selectedCol && rec == ds->recNo();
-            if (onRecord && rec != ds->recNo())
-                ds->setRecNo(rec);
+            const bool again = h.col == m_selectedCol && row == ds->recNo();
+            // The record drawn in the row, by its bookmark: leaving a record
+            // being inserted saves or drops it, which moves the rows after it.
+            if (onRecord && row != ds->recNo() && recordOfRow(row) > 0)
+                ds->gotoBookmark(ds->bookmarkAt(recordOfRow(row)));
             if (onRecord && event->button() == Qt::LeftButton && m_model.MultiSelect)
                 selectByMouse(event->modifiers());
             if (h.kind == Hit::Cell) {
                 m_selectedCol = h.col;
                 const db::Field* f = m_model.columns()[h.col].field;
-                if (again && f && f->type() == db::FieldType::Boolean && m_model.BooleanEditor
-                    && canEditColumn(h.col))
+                if (again && f && isCheckBoxField(*f) && canEditColumn(h.col))
                     toggleBoolean(*m_model.columns()[h.col].field);
             }
             refresh();
@@ -979,6 +1142,14 @@ void TVelDBGrid::mouseMoveEvent(QMouseEvent* event)
             viewport()->update();
             return;
         }
+        if (m_sizingRow >= 0) {
+            // All rows take the height the dragged one gets.
+            m_model.RowsHeight = std::max(1, pos.y() - m_sizingRowTop);
+            refresh();
+            return;
+        }
+        if (m_movingCol >= 0)
+            return;
         if (m_pressedTitle >= 0) {
             const Hit h = hitTest(pos);
             const bool over = h.kind == Hit::Title && h.col == m_pressedTitle;
@@ -988,10 +1159,9 @@ void TVelDBGrid::mouseMoveEvent(QMouseEvent* event)
             }
             return;
         }
-        const Hit h = hitTest(pos);
-        const bool edge = h.kind == Hit::Title && m_model.hasOption(dgColumnResize)
-            && pos.x() >= h.colRight - 5;
-        viewport()->setCursor(edge ? Qt::SplitHCursor : Qt::ArrowCursor);
+        viewport()->setCursor(sizingColumnAt(pos) >= 0 ? Qt::SplitHCursor
+                : sizingRowAt(pos) >= 0                ? Qt::SplitVCursor
+                                                       : Qt::ArrowCursor);
     });
 }
 
@@ -1005,6 +1175,19 @@ void TVelDBGrid::mouseReleaseEvent(QMouseEvent* event)
             updateScrollBars();
             if (OnColumnResized)
                 OnColumnResized(col, m_model.columns()[col].width);
+            return;
+        }
+        if (m_sizingRow >= 0) {
+            m_sizingRow = -1;
+            m_model.DoAutoSizeColumns(viewport()->width());
+            refresh();
+            if (OnRowResized)
+                OnRowResized();
+            return;
+        }
+        if (m_movingCol >= 0) {
+            if (event->button() == m_movingButton)
+                endColumnMove(event->position().toPoint());
             return;
         }
         if (m_pressedTitle >= 0) {
@@ -1029,6 +1212,14 @@ void TVelDBGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
     guarded([&] {
         const Hit h = hitTest(event->position().toPoint());
+        if (h.kind == Hit::Title && event->button() == Qt::LeftButton) {
+            // The title's own double click, in place of the plain one.
+            if (m_lastTitleClicked >= 0 && OnTitleBtnDblClick) {
+                const int col = m_lastTitleClicked;
+                OnTitleBtnDblClick(col, m_model.columns()[static_cast<std::size_t>(col)].field);
+            }
+            return;
+        }
         if (h.kind == Hit::Cell && event->button() == Qt::LeftButton) {
             if (OnDblClick)
                 OnDblClick();
@@ -1047,13 +1238,17 @@ void TVelDBGrid::keyPressEvent(QKeyEvent* event)
             return;
         }
         const std::vector<int> vis = m_model.visibleColumns();
+        // Left and Right stop at the first scrollable column: frozen
+        // columns are entered by the mouse only.
+        const int firstScrollable
+            = vis.empty() ? 0 : std::min<int>(m_model.FixedCols, vis.size() - 1);
         const auto moveColumn = [&](int step) {
             if (vis.empty() || m_model.hasOption(dgRowSelect))
                 return;
             auto it = std::find(vis.begin(), vis.end(), m_selectedCol);
-            int k = it == vis.end() ? 0 : static_cast<int>(it - vis.begin()) + step;
-            k = std::clamp(k, 0, static_cast<int>(vis.size()) - 1);
-            selectColumn(vis[k], false);
+            const int at = it == vis.end() ? 0 : static_cast<int>(it - vis.begin());
+            const int low = at >= firstScrollable ? firstScrollable : 0;
+            selectColumn(vis[std::clamp(at + step, low, static_cast<int>(vis.size()) - 1)], false);
         };
         if (editorActive()) {
             if (event->key() == Qt::Key_Escape) {
@@ -1123,7 +1318,10 @@ void TVelDBGrid::keyPressEvent(QKeyEvent* event)
             }
             return;
         case Qt::Key_Left:
-            moveColumn(-1);
+            if (ctrl && m_model.FixedCols > 0 && !vis.empty())
+                selectColumn(vis[firstScrollable], false);
+            else
+                moveColumn(-1);
             return;
         case Qt::Key_Right:
             moveColumn(1);
@@ -1160,33 +1358,28 @@ void TVelDBGrid::keyPressEvent(QKeyEvent* event)
             // it); a check box has none to open.
             if (!m_model.hasOption(dgAlwaysShowEditor) && m_selectedCol >= 0
                 && !(m_model.columns()[m_selectedCol].field
-                    && m_model.columns()[m_selectedCol].field->type() == db::FieldType::Boolean
-                    && m_model.BooleanEditor && !externalOf(m_selectedCol)))
+                    && isCheckBoxField(*m_model.columns()[m_selectedCol].field)
+                    && !externalOf(m_selectedCol)))
                 startEditor({}, false);
             return;
         default:
             break;
         }
         const QString text = event->text();
+        db::Field* checkBox = m_selectedCol >= 0 && canEditColumn(m_selectedCol)
+                && isCheckBoxField(*m_model.columns()[m_selectedCol].field)
+                && !externalOf(m_selectedCol)
+            ? m_model.columns()[m_selectedCol].field
+            : nullptr;
+        if (checkBox && key == Qt::Key_Backspace) {
+            checkBoxKey(*checkBox, QChar('\b'));
+            return;
+        }
         if (!text.isEmpty() && text.at(0).isPrint() && !ctrl) {
-            if (m_selectedCol >= 0 && canEditColumn(m_selectedCol)) {
-                const db::Field* f = m_model.columns()[m_selectedCol].field;
-                if (f->type() == db::FieldType::Boolean && m_model.BooleanEditor) {
-                    const QChar ch = text.at(0);
-                    auto& field = *m_model.columns()[m_selectedCol].field;
-                    if (ch == ' ') {
-                        toggleBoolean(field);
-                    } else if (ch == '-' || ch == '0' || ch == '+' || ch == '1') {
-                        if (ds->state() == DatasetState::Browse)
-                            ds->edit();
-                        field.setValue(
-                            db::Value::boolean(ch == QLatin1Char('+') || ch == QLatin1Char('1')));
-                        viewport()->update();
-                    }
-                    return;
-                }
-                startEditor(text.toStdString(), true);
-            }
+            if (checkBox)
+                checkBoxKey(*checkBox, text.at(0));
+            else if (m_selectedCol >= 0 && canEditColumn(m_selectedCol))
+                startEditor(localDecimalText(m_selectedCol, text).toStdString(), true);
             return;
         }
         QAbstractScrollArea::keyPressEvent(event);
@@ -1204,6 +1397,14 @@ void TVelDBGrid::wheelEvent(QWheelEvent* event)
         const int size = page ? std::max(1, visibleRowCount() - 1) : 1;
         moveBy(-steps * size);
     });
+}
+
+void TVelDBGrid::hideEvent(QHideEvent* event)
+{
+    // The grid's window or page closes: what was typed goes into the record.
+    if (!event->spontaneous() && editorActive())
+        guarded([&] { commitEditor(false); });
+    QAbstractScrollArea::hideEvent(event);
 }
 
 void TVelDBGrid::resizeEvent(QResizeEvent* event)

@@ -124,7 +124,7 @@ void TVelDBGrid::paintLines(Canvas& c, const Layout& l)
     const int lw = m_model.GridLineWidth;
     const int bottom = l.titleHeight + l.rows * l.rowPitch;
     db::Dataset* ds = dataset();
-    const int records = ds && ds->active() && m_topRec > 0 ? ds->recordCount() - m_topRec + 1 : 0;
+    const int records = ds && ds->active() && m_topRec > 0 ? rowCount() - m_topRec + 1 : 0;
     const int rowsUsed = std::min(l.rows, std::max(0, records));
     const int rowsBottom = l.titleHeight + rowsUsed * l.rowPitch;
     c.setPen(CanvasPen { m_model.GridLineColor, lw, PenStyle::Solid, lw > 1 });
@@ -164,6 +164,10 @@ void TVelDBGrid::paintTitles(Canvas& c, const Layout& l)
         fillCell(c, corner, m_model.FixedColor, m_model.FixedColor2, false);
         if (m_model.Titles3D)
             drawFixedEdges(c, corner, false);
+        // The title popup's arrow, when a right click there opens it.
+        if (m_model.TitleArrow)
+            GridDrawGlyph(c, corner.left + (corner.width() - kGlyphSize) / 2,
+                corner.top + (corner.height() - kGlyphSize) / 2, 11, m_model.titleFont.color);
     }
     for (const auto& col : l.cols)
         paintTitle(c, col.index, { col.left, 0, col.right, h });
@@ -214,9 +218,9 @@ void TVelDBGrid::paintRows(Canvas& canvas, const Layout& l)
 {
     m_recordsRead = 0;
     db::Dataset* ds = dataset();
-    if (!ds || !ds->active() || ds->isEmpty() || m_topRec < 1)
+    const int count = rowCount();
+    if (count == 0 || m_topRec < 1)
         return;
-    const int count = ds->recordCount();
     const int cur = ds->recNo();
     const bool editing = ds->state() != DatasetState::Browse;
     const bool showSelection = hasFocus() || m_model.hasOption(dgAlwaysShowSelection);
@@ -235,7 +239,7 @@ void TVelDBGrid::paintRows(Canvas& canvas, const Layout& l)
         } else {
             // Read in place over the dataset's pages; copied so that drawing
             // may call back into the dataset.
-            const db::RecordView view = ds->recordAt(rec);
+            const db::RecordView view = ds->recordAt(recordOfRow(rec));
             values.assign(view.begin(), view.end());
             ++m_recordsRead;
         }
@@ -291,8 +295,9 @@ void TVelDBGrid::paintCell(
     int glyph = -1;
     if (!textual && m_model.ShowGlyphs) {
         const bool truthy = !v.isNull() && v.toFloat().value_or(0) != 0;
-        glyph = FieldGlyphIndex(type, m_model.BooleanEditor, m_model.ShowMemos, false, v.isNull(),
-            type == db::FieldType::Boolean ? truthy : truthy);
+        const bool marked = IsBooleanField && IsBooleanField(*column.field);
+        glyph = FieldGlyphIndex(
+            type, m_model.BooleanEditor, m_model.ShowMemos, marked, v.isNull(), truthy);
     }
     if (glyph >= 0) {
         GridDrawGlyph(c, r.left + (r.width() - kGlyphSize) / 2,

@@ -74,9 +74,9 @@ ValueListRows readRows(TADOTableForm& table, const db::Field& key, const db::Fie
     const TFieldPropsRec* props = table.FieldProps(shown.name(), false);
     for (int r = 1; r <= n; ++r) {
         const db::RecordView row = ds.recordAt(r);
-        rows.items.push_back(FieldValueText(shown, row[shownIndex], true, props));
+        rows.items.push_back(FieldValueText(shown, row[shownIndex], FieldTextKind::Display, props));
         rows.keys.push_back(row[keyIndex]);
-        rows.keyTexts.push_back(FieldValueText(key, row[keyIndex], false, nullptr));
+        rows.keyTexts.push_back(FieldValueText(key, row[keyIndex], FieldTextKind::Data, nullptr));
     }
     return rows;
 }
@@ -136,8 +136,11 @@ bool PopupCanShow(const char* actionName)
 {
     if (!isHeadless() && qobject_cast<QApplication*>(QCoreApplication::instance()))
         return true;
+    // Say why: a headless run may well have a display nobody watches.
     const std::string note = std::string(actionName)
-        + ": no display to show the popup on; the variable is unchanged.\n";
+        + (isHeadless() ? ": the run is headless, so the popup is not shown; the variable is "
+                          "unchanged.\n"
+                        : ": no display to show the popup on; the variable is unchanged.\n");
     std::fputs(note.c_str(), stderr);
     std::fflush(stderr);
     return false;

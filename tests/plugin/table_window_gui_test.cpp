@@ -13,6 +13,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
 #include <QWidget>
 
 using namespace omx::controls;
@@ -144,6 +147,178 @@ TEST_F(TableWindow, MemoFieldsAreEditedInTheirCell)
     grid.selectColumn(1, false);
     grid.ShowEditor();
     EXPECT_FALSE(memo->isVisible()) << "a read-only field gets no editor";
+}
+
+// A computed amount, 1278 * 0.01, is 12.780000000000001 as a double.
+class TableWindowNumbers : public TableWindow
+{
+protected:
+    static constexpr const char* kPay
+        = "CREATE TABLE Pay (id INTEGER PRIMARY KEY, amount FLOAT, note VARCHAR(20));"
+          "CREATE TABLE UpdateLog (n INTEGER);"
+          "CREATE TRIGGER Pay_upd AFTER UPDATE ON Pay BEGIN INSERT INTO UpdateLog VALUES (1); END;"
+          "INSERT INTO Pay VALUES (1, 1278 * 0.01, 'a'), (2, 2.5, 'b');";
+
+    TADOTableForm& shown(TADOForm& db)
+    {
+        auto& t = openTable(db, "Pay");
+        m_object->show();
+        t.ShowGrid("Rect1");
+        EXPECT_EQ(lastError(), "");
+        return t;
+    }
+    static void press(QWidget* w, int key, const QString& text = {})
+    {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &e);
+    }
+    std::string stored(TADOForm& db, const std::string& sql)
+    {
+        return db.connection().scalar(sql).asText();
+    }
+};
+
+TEST_F(TableWindowNumbers, CellsAndTheEditorShowTheDecimalsPeopleRead)
+{
+    auto& db = openNew("Shop", kPay);
+    auto& t = shown(db);
+    TVelDBGrid& grid = *GridWindowOf(t).grid();
+    const TGridColumn amount = GridWindowOf(t).model().columns().at(1);
+    ASSERT_EQ(amount.fieldName, "amount");
+    const db::Value value = t.dataset().fieldByName("amount").value();
+    EXPECT_EQ(grid.CellText(amount, value), "12.78");
+    EXPECT_EQ(grid.EditText(amount, value), "12.78");
+    t.SetFieldProperties("amount", "DisplayFormat=0.0");
+    EXPECT_EQ(grid.CellText(amount, value), "12.8");
+}
+
+TEST_F(TableWindowNumbers, F2ThenEnterOrTabWithoutTypingLeavesTheRecordUnmodified)
+{
+    auto& db = openNew("Shop", kPay);
+    auto& t = shown(db);
+    TVelDBGrid& grid = *GridWindowOf(t).grid();
+    const std::string before = stored(db, "SELECT group_concat(quote(amount)) FROM Pay");
+    // Without and with a display format that shows fewer decimals still.
+    for (const char* format : { "", "0.0" }) {
+        t.SetFieldProperties("amount", std::string("DisplayFormat=") + format);
+        for (const int key : { int(Qt::Key_Return), int(Qt::Key_Tab) }) {
+            t.First();
+            grid.selectColumn(1, false);
+            press(&grid, Qt::Key_F2);
+            ASSERT_TRUE(grid.editorActive()) << format;
+            press(&grid, key);
+            EXPECT_FALSE(grid.editorActive()) << format;
+            EXPECT_EQ(t.dataset().state(), db::DatasetState::Browse) << format << " " << key;
+            EXPECT_FALSE(t.dataset().modified()) << format << " " << key;
+            t.Next();
+        }
+    }
+    EXPECT_EQ(stored(db, "SELECT group_concat(quote(amount)) FROM Pay"), before);
+    EXPECT_EQ(stored(db, "SELECT COUNT(*) FROM UpdateLog"), "0");
+}
+
+TEST_F(TableWindowNumbers, ClosingTheTableSavesWhatWasTypedInItsGrid)
+{
+    auto& db = openNew("Shop", kPay);
+    auto& t = shown(db);
+    // Without auto-edit nothing but the grid itself saves the typing.
+    t.SetAutoEdit(false);
+    TVelDBGrid& grid = *GridWindowOf(t).grid();
+    grid.selectColumn(2, false);
+    press(&grid, Qt::Key_F2);
+    QLineEdit* editor = grid.viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor && editor->isVisible());
+    editor->selectAll();
+    press(editor, 0, "typed");
+    EXPECT_EQ(t.dataset().state(), db::DatasetState::Edit) << "editing from the first key";
+    EXPECT_EQ(var("Shop.Pay.$State"), "Edit");
+    db.CloseTable("Pay");
+    EXPECT_EQ(lastError(), "");
+    EXPECT_EQ(stored(db, "SELECT note FROM Pay WHERE id = 1"), "typed");
+    EXPECT_EQ(stored(db, "SELECT quote(amount) FROM Pay WHERE id = 1"),
+        stored(db, "SELECT quote(1278 * 0.01)"));
+}
+
+TEST_F(TableWindow, RefreshKeepsTheRecordOnItsRowAndRepublishesTheCount)
+{
+    auto& db = openNew("Club",
+        "CREATE TABLE P (id INTEGER PRIMARY KEY, name TEXT);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)"
+        " INSERT INTO P (name) SELECT 'r' || i FROM n;");
+    auto& t = openTable(db, "P");
+    m_object->show();
+    t.ShowGrid("Rect1");
+    TVelDBGrid& grid = *GridWindowOf(t).grid();
+    t.dataset().setRecNo(10);
+    grid.showCurrentOnRow(3);
+    ASSERT_EQ(grid.currentRow(), 3);
+    db.ExecSQL("INSERT INTO P (name) VALUES ('new')", "");
+    db.RefreshTable("P");
+    EXPECT_EQ(var("Club.P.$RecNum"), "10");
+    EXPECT_EQ(var("Club.P.$RecCount"), "41");
+    EXPECT_EQ(grid.currentRow(), 3);
+    EXPECT_EQ(lastError(), "");
+}
+
+TEST_F(TableWindow, TitleDoubleClickIsTheGridsDoubleClickWithoutTitleButtons)
+{
+    auto& db = openNew("Club",
+        "CREATE TABLE P (id INTEGER PRIMARY KEY, name TEXT);"
+        "INSERT INTO P (name) VALUES ('a'), ('b');");
+    auto& t = openTable(db, "P");
+    t.SetGridProperties("OnDoubleClick=Dbl;AllowColumnSort=Yes");
+    t.ShowGrid("Rect1");
+    TVelDBGrid& grid = *GridWindowOf(t).grid();
+    const TVelGridModel& m = grid.model();
+    const QPoint title(m.indicatorWidth() + m.columns()[0].width + m.colLineWidth() + 20, 5);
+    const auto doubleClick = [&] {
+        for (const auto type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                 QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease }) {
+            QMouseEvent e(type, QPointF(title), QPointF(grid.viewport()->mapToGlobal(title)),
+                Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                Qt::NoModifier);
+            QApplication::sendEvent(grid.viewport(), &e);
+        }
+    };
+    grid.selectColumn(0, false);
+    doubleClick();
+    EXPECT_TRUE(test::scripts().lines.empty()) << "title buttons: a click sorts, no more";
+    t.SetGridProperties("AllowColumnSort=No");
+    doubleClick();
+    EXPECT_EQ(test::scripts().lines, std::vector<std::string> { "GoSub \"Dbl\"" });
+    EXPECT_EQ(grid.selectedColumn(), 1) << "the title's column is selected";
+}
+
+TEST_F(TableWindow, AFailedPostIsRetriedFromTheVariablesOnlyWithTheFocusOutside)
+{
+    auto& db = openNew("Club",
+        "CREATE TABLE P (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+        "INSERT INTO P (name) VALUES ('a');");
+    auto& t = openTable(db, "P");
+    m_object->show();
+    t.ShowGrid("Rect1");
+    m_object->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_object.get()));
+    TVelDBGrid& grid = *GridWindowOf(t).grid();
+    auto& ds = t.dataset();
+    for (const bool inGrid : { true, false }) {
+        SCOPED_TRACE(inGrid ? "focus in the grid" : "focus elsewhere");
+        if (inGrid)
+            grid.setFocus();
+        else
+            grid.clearFocus();
+        ASSERT_EQ(grid.hasFocus(), inGrid);
+        ds.edit();
+        ds.fieldByName("name").clear();
+        setVar("Club.P.name", "from the variable");
+        if (inGrid) {
+            EXPECT_ANY_THROW(ds.post()) << "the grid's edit fails as it is";
+            ds.cancel();
+        } else {
+            ds.post();
+        }
+    }
+    EXPECT_EQ(ds.fieldByName("name").asString(), "from the variable");
 }
 
 } // namespace

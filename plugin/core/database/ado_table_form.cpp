@@ -309,6 +309,10 @@ db::PostErrorAction TableEvents::onPostError(TADOTableForm& t)
     // a walked record would overwrite it.
     if (d.walking)
         return db::PostErrorAction::Fail;
+    // An edit made in the grid fails as it is: the variables hold what was
+    // there before it.
+    if (d.view && d.view->hasFocusInside())
+        return db::PostErrorAction::Fail;
     if (d.postRetried) {
         d.postRetried = false;
         return db::PostErrorAction::Fail;
@@ -324,10 +328,10 @@ db::PostErrorAction TableEvents::onPostError(TADOTableForm& t)
         try {
             const auto type = f->type();
             const TFieldPropsRec* props = t.FieldProps(f->name(), false);
-            if (f->isAutoIncrement())
+            if (f->isAutoIncrement() || d.unchangedVariable(f->name(), var))
                 continue;
             if (IsWholeNumberField(type) || IsFractionalField(type)) {
-                if (var != FieldText(*f, true, props, fs)) {
+                if (var != FieldText(*f, FieldTextKind::Display, props, fs)) {
                     SetFieldText(*f, NumberCharsOnly(var, fs), fs);
                     written = true;
                 }
@@ -496,12 +500,31 @@ void TADOTableForm::SetNavigatorHints(const std::string& commaText)
 
 int TADOTableForm::CurrentGridRow() const
 {
-    return 1;
+    const int row = d->view ? d->view->currentRow() : 0;
+    return row > 0 ? row : 1;
+}
+
+void TADOTableForm::ShowCurrentOnGridRow(int row)
+{
+    if (d->view)
+        d->view->showCurrentOnRow(row);
 }
 
 void TADOTableForm::PrepareClose()
 {
     notifyClosing(*d);
+    // What was typed in the grid is saved with the table: the editor's text
+    // goes into the record and a changed record is posted.
+    if (d->dataset && d->dataset->active() && !d->suspended) {
+        try {
+            if (d->view && d->view->editorActive())
+                d->view->leaveEditorMode();
+            if (IsEditing(*d->dataset) && d->dataset->modified())
+                d->dataset->post();
+        } catch (const std::exception& e) {
+            ReportException(e);
+        }
+    }
     if (d->autoEdit && d->dataset) {
         try {
             ReadBackRecord(false);

@@ -141,13 +141,13 @@ void TableGridWindow::createWindow()
     w->navigator->ConfirmDelete = m_confirmDelete;
     TVelDBGrid& g = *w->grid;
     g.CellText = [this](const TGridColumn& column, const db::Value& value) {
-        return column.field ? FieldValueText(
-                   *column.field, value, true, m_table.FieldProps(column.fieldName, false))
+        return column.field ? FieldValueText(*column.field, value, FieldTextKind::Display,
+                   m_table.FieldProps(column.fieldName, false))
                             : value.asText();
     };
     g.EditText = [this](const TGridColumn& column, const db::Value& value) {
-        return column.field ? FieldValueText(
-                   *column.field, value, false, m_table.FieldProps(column.fieldName, false))
+        return column.field ? FieldValueText(*column.field, value, FieldTextKind::Edit,
+                   m_table.FieldProps(column.fieldName, false))
                             : value.asText();
     };
     g.EditMaskOf = [this](int col) {
@@ -176,6 +176,14 @@ void TableGridWindow::createWindow()
             Qt::QueuedConnection);
     };
     g.OnDblClick = [this] { m_table.RunDoubleClickSub(); };
+    g.OnTitleBtnDblClick = [this](int col, db::Field*) {
+        // With title buttons a title click sorts; without, a title's double
+        // click selects its column and is the grid's double click.
+        if (m_model.TitleButtons)
+            return;
+        w->grid->selectColumn(col, false);
+        m_table.RunDoubleClickSub();
+    };
     g.OnMouseUp = [this](bool right) {
         if (right)
             m_table.RunRightClickSub();
@@ -268,6 +276,7 @@ int TableGridWindow::hostObjectMessage(int code, QImage* image)
 
 void TableGridWindow::settingsChanged()
 {
+    m_model.applyGridLooksToColumns();
     if (!w)
         return;
     QPalette pal = w->window->palette();
@@ -338,6 +347,28 @@ int TableGridWindow::selectedColumn() const
     return w ? w->grid->selectedColumn() : m_selectedCol;
 }
 
+bool TableGridWindow::rowSelect() const
+{
+    return m_model.hasOption(dgRowSelect);
+}
+
+int TableGridWindow::currentRow() const
+{
+    return shown() ? w->grid->currentRow() : 0;
+}
+
+void TableGridWindow::showCurrentOnRow(int row)
+{
+    if (w)
+        w->grid->showCurrentOnRow(row);
+}
+
+bool TableGridWindow::hasFocusInside() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return w && focus && w->window->isAncestorOf(focus);
+}
+
 void TableGridWindow::applyColumnProps(const std::vector<TFieldPropsRec>& props)
 {
     db::Dataset& ds = m_table.dataset();
@@ -375,7 +406,8 @@ void TableGridWindow::applyColumnOrder(const std::string& fields)
         const std::string name = UnquoteText(trim(token), '"');
         for (std::size_t i = next; i < cols.size(); ++i)
             if (sameText(cols[i].fieldName, name)) {
-                cols[i].visible = true;
+                const TFieldPropsRec* p = m_table.FieldProps(cols[i].fieldName, false);
+                cols[i].visible = !(p && p->hidden);
                 std::rotate(cols.begin() + static_cast<std::ptrdiff_t>(next),
                     cols.begin() + static_cast<std::ptrdiff_t>(i),
                     cols.begin() + static_cast<std::ptrdiff_t>(i) + 1);
@@ -457,7 +489,7 @@ bool TableGridWindow::valueList(
             const db::RecordView row = ds.recordAt(r);
             keys.push_back(row[static_cast<std::size_t>(key->index())]);
             items.push_back(FieldValueText(*shown, row[static_cast<std::size_t>(shown->index())],
-                true, lookup->FieldProps(shown->name(), false)));
+                FieldTextKind::Display, lookup->FieldProps(shown->name(), false)));
         }
         return true;
     }
