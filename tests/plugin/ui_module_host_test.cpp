@@ -236,10 +236,10 @@ bool definesSymbol(const std::string& file, const std::string& symbol)
 TEST(UiModule, OneCopyOfTheCoreWithTheModuleLoaded)
 {
     // A grid action loads the module, which stays loaded.
-    const auto r = runScript(std::string("omxShowErrors \"No\"\nomxOpenDatabase \"M\" \"")
-        + OMBREXA_DATA_DIR
-        + "/chinook/Chinook_Sqlite.sqlite\"\nomxOpenTable \"M\" \"Genre\" \"\"\n"
-          "omxSetColumnTitles \"M\" \"Genre\" \"Name=Title\"\nEcho \"[omxError]\"\n");
+    const auto r
+        = runScript(std::string("omxShowErrors \"No\"\nomxOpenDatabase \"M\" \"") + OMBREXA_DATA_DIR
+            + "/chinook/Chinook_Sqlite.sqlite\"\nomxOpenTable \"M\" \"Genre\" \"\"\n"
+              "omxSetColumnTitles \"M\" \"Genre\" \"Name=Title\"\nEcho \"[omxError]\"\n");
     ASSERT_EQ(r.out, "\n") << r.err;
     const omx::host::PluginLibrary runTime(pluginPath(), false);
 
