@@ -185,8 +185,10 @@ bool TVelDBGrid::typeAhead(QChar key)
     else
         field->setAsString(item.toStdString());
     line->setText(item);
+    // Selected backwards, so that the caret follows the typed text and the
+    // text shows from its start.
     line->setSelection(
-        static_cast<int>(wanted.size()), static_cast<int>(item.size() - wanted.size()));
+        static_cast<int>(item.size()), static_cast<int>(wanted.size() - item.size()));
     viewport()->update();
     return true;
 }

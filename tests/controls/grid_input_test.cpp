@@ -258,7 +258,8 @@ TEST_F(GridInput, ListsDropDownTheirRowsUnderTheCell)
 {
     for (const bool lookup : { false, true }) {
         SCOPED_TRACE(lookup ? "value list" : "pick list");
-        const std::vector<std::string> items = { "a", "b", "c", "d", "e", "f" };
+        const std::vector<std::string> items
+            = { "a", "b", "an item far wider than its cell", "d", "e", "f" };
         m_model.columns()[1].pickList = lookup ? std::vector<std::string> {} : items;
         m_model.columns()[1].dropDownRows = 3;
         m_grid->LookupList
@@ -282,6 +283,8 @@ TEST_F(GridInput, ListsDropDownTheirRowsUnderTheCell)
         const int rowHeight = list->view()->sizeHintForRow(0);
         ASSERT_GT(rowHeight, 0);
         EXPECT_EQ(list->view()->viewport()->height() / rowHeight, 3);
+        EXPECT_GE(list->view()->width(), list->view()->sizeHintForColumn(0))
+            << "as wide as its widest item";
         list->hidePopup();
         key(Qt::Key_Escape);
     }
