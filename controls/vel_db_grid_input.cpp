@@ -171,7 +171,7 @@ bool TVelDBGrid::typeAhead(QChar key)
     for (int i = 0; i < m_combo->count() && found < 0; ++i)
         if (!wanted.isEmpty() && startsWithNoCase(m_combo->itemText(i), wanted))
             found = i;
-    if (found < 0)
+    if (found < 0 || (m_comboLookup && found >= static_cast<int>(m_comboKeys.size())))
         return m_comboLookup;
     // The record takes the item at once, as the list's choice would.
     if (ds->state() == DatasetState::Browse)
