@@ -1107,9 +1107,10 @@ void TVelDBGrid::mouseReleaseEvent(QMouseEvent* event)
             return;
         }
         if (m_movingCol >= 0) {
-            if (event->button() == m_movingButton)
-                endColumnMove(event->position().toPoint());
-            return;
+            if (event->button() != m_movingButton)
+                return;
+            // The move ends; the release is still the grid's mouse-up.
+            endColumnMove(event->position().toPoint());
         }
         if (m_pressedTitle >= 0) {
             const int col = m_pressedTitle;

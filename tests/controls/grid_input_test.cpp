@@ -344,7 +344,9 @@ TEST_F(GridInput, TitleEdgesSizeTheirColumns)
 TEST_F(GridInput, ColumnsMoveByTheirTitles)
 {
     int sorts = 0;
+    int rightUps = 0;
     m_grid->OnSort = [&](const TSortFields&) { ++sorts; };
+    m_grid->OnMouseUp = [&](bool right) { rightUps += right; };
     drag(titlePoint(0, 20), titlePoint(2, 20));
     EXPECT_EQ(columnOrder(), (std::vector<std::string> { "name", "ok", "id" }));
 
@@ -360,6 +362,7 @@ TEST_F(GridInput, ColumnsMoveByTheirTitles)
     drag(titlePoint(2, 20), titlePoint(0, 20), Qt::RightButton);
     EXPECT_EQ(columnOrder(), (std::vector<std::string> { "id", "name", "ok" }))
         << "frozen columns keep their place";
+    EXPECT_EQ(rightUps, 2) << "the release ending a move is still the grid's mouse-up";
 }
 
 TEST_F(GridInput, DoubleClickOnATitleIsTheTitlesOwn)
