@@ -312,6 +312,35 @@ bool Host::execAction(int id, const std::vector<std::string>& params)
     return result;
 }
 
+bool Host::editAction(int id, std::vector<std::string>& params)
+{
+    if (!loaded())
+        throw LoadError("no plug-in is loaded");
+    if (!m_library->tqEditAction)
+        return false;
+    // The slots hold text blocks the plug-in may free and replace.
+    std::vector<char*> slots;
+    slots.reserve(params.size());
+    for (const auto& p : params) {
+        char* block = static_cast<char*>(std::malloc(p.size() + 1));
+        if (!block)
+            throw std::bad_alloc();
+        std::memcpy(block, p.c_str(), p.size() + 1);
+        slots.push_back(block);
+    }
+    bool result = false;
+    {
+        ActiveScope scope(this);
+        result = m_library->tqEditAction(id, slots.data(), static_cast<int>(slots.size()));
+    }
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (result)
+            params[i] = slots[i] ? slots[i] : "";
+        std::free(slots[i]);
+    }
+    return result;
+}
+
 void Host::sendMessage(int code)
 {
     if (!loaded())

@@ -130,6 +130,10 @@ public:
 
     // Calls tqExecAction with these texts (exactly params.size() of them).
     bool execAction(int id, const std::vector<std::string>& params);
+    // Calls tqEditAction (design-time library) with one slot per text; on
+    // true `params` holds the texts the slots hold afterwards. False when
+    // the library has no action editor.
+    bool editAction(int id, std::vector<std::string>& params);
     void sendMessage(int code);
 
     // ---- variables: names without their brackets, without regard to case ----

@@ -33,6 +33,8 @@ using namespace omx::host;
 constexpr const char* kUsage
     = "usage: tqhost [--plugin PATH] [--design] [--host-version N] [--var NAME=VALUE]...\n"
       "              [--dump-vars] [--gui [--screenshot PNG]] SCRIPT\n"
+      "       tqhost --design [--publication SCRIPT] [--var NAME=VALUE]... --edit ACTION "
+      "[TEXT]...\n"
       "\n"
       "Runs the publication script SCRIPT with an Ombrexa plug-in library\n"
       "(by default Ombrexa.tqr beside tqhost; with --design Ombrexa.tqp).\n"
@@ -46,8 +48,13 @@ constexpr const char* kUsage
       "                      (offscreen without a display, ending with the script)\n"
       "  --screenshot PNG    with --gui: writes the page as shown when the script\n"
       "                      ends, then ends the run (nothing waits for a person)\n"
+      "  --edit ACTION       opens the action editor for ACTION (name or id) with the\n"
+      "                      parameter texts TEXT... on the display and prints the\n"
+      "                      texts that come back, one a line\n"
+      "  --publication SCRIPT  with --edit: the publication the editor works for\n"
       "Exit status: 0 the script ran to its end, 1 it failed while running,\n"
-      "2 syntax error, 3 the plug-in cannot be loaded.\n";
+      "2 syntax error, 3 the plug-in cannot be loaded. With --edit: 0 OK (the\n"
+      "texts follow), 1 Cancel.\n";
 
 struct Arguments {
     std::string plugin;
@@ -58,6 +65,9 @@ struct Arguments {
     bool gui = false;
     std::string screenshot;
     std::string script;
+    // --edit: the action and its parameter texts.
+    std::string edit;
+    std::vector<std::string> editParams;
 };
 
 fs::path programFolder(const char* argv0)
@@ -107,6 +117,14 @@ bool parseArguments(int argc, char** argv, Arguments& args)
         } else if (a == "--screenshot") {
             if (!value(args.screenshot))
                 return false;
+        } else if (a == "--edit") {
+            if (!value(args.edit))
+                return false;
+            for (++i; i < argc; ++i)
+                args.editParams.push_back(argv[i]);
+        } else if (a == "--publication") {
+            if (!value(args.script))
+                return false;
         } else if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             std::exit(0);
@@ -120,7 +138,7 @@ bool parseArguments(int argc, char** argv, Arguments& args)
             return false;
         }
     }
-    if (args.script.empty()) {
+    if (args.script.empty() && args.edit.empty()) {
         std::cerr << kUsage;
         return false;
     }
@@ -144,6 +162,66 @@ int runGuiHost(const char* argv0, char** argv)
 }
 #endif
 
+#if OMBREXA_HOST_GUI
+// --edit: the action editor on the display; the texts that come back are
+// printed one a line.
+int editAction(int argc, char** argv, const Arguments& args)
+{
+    GuiPages pages(argc, argv);
+    HostOptions options;
+    options.pluginPath
+        = !args.plugin.empty() ? args.plugin : (programFolder(argv[0]) / "Ombrexa.tqp").string();
+    options.hostVersion = args.hostVersion;
+    options.freshInstance = false;
+    options.headless = false;
+    Host host(options);
+    if (!args.script.empty()) {
+        std::ifstream file(args.script, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        try {
+            host.setScript(parseScript(text.str(), args.script));
+        } catch (const ScriptError& e) {
+            std::cerr << e.what() << "\n";
+            return exitSyntaxError;
+        }
+    }
+    for (const auto& [name, value] : args.variables)
+        host.setVariable(name, value);
+    try {
+        host.load();
+    } catch (const LoadError& e) {
+        std::cerr << "tqhost: cannot load the plug-in " << options.pluginPath << ": " << e.what()
+                  << "\n";
+        return exitLoadError;
+    }
+    const Registration* action = host.findAction(args.edit);
+    if (!action)
+        for (const auto& r : host.registrations())
+            if (r.id != 0 && std::to_string(r.id) == args.edit)
+                action = &r;
+    if (!action) {
+        std::cerr << "tqhost: unknown action " << args.edit << "\n";
+        host.unload();
+        return exitSyntaxError;
+    }
+    if (static_cast<int>(args.editParams.size()) > action->count) {
+        std::cerr << "tqhost: " << action->name << " takes " << action->count << " parameters\n";
+        host.unload();
+        return exitSyntaxError;
+    }
+    std::vector<std::string> params = args.editParams;
+    params.resize(static_cast<std::size_t>(action->count));
+    const bool confirmed = host.editAction(action->id, params);
+    if (confirmed)
+        for (const auto& p : params)
+            std::cout << p << "\n";
+    std::cout.flush();
+    host.unload();
+    return confirmed ? 0 : 1;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -152,8 +230,11 @@ int main(int argc, char** argv)
     if (!parseArguments(argc, argv, args))
         return exitSyntaxError;
 #if !OMBREXA_HOST_GUI
-    if (args.gui)
+    if (args.gui || !args.edit.empty())
         return runGuiHost(argv[0], argv);
+#else
+    if (!args.edit.empty())
+        return editAction(argc, argv, args);
 #endif
 
     std::ifstream file(args.script, std::ios::binary);

@@ -161,14 +161,13 @@ TQ_EXPORT void tqFreeText(char* block)
 
 #if OMBREXA_DESIGN_TIME
 
-// The action editor is not part of this build yet: nothing is edited and
-// the slots keep their texts.
+// The action editor lives in the user-interface module; an error on the
+// way is reported and the slots keep what was written before it.
 TQ_EXPORT bool tqEditAction(int id, char** paramSlots, int paramCount)
 {
-    (void)id;
-    (void)paramSlots;
-    (void)paramCount;
-    return false;
+    bool confirmed = false;
+    guarded([&] { confirmed = RequireUiModule().editAction(id, paramSlots, paramCount); });
+    return confirmed;
 }
 
 TQ_EXPORT void tqAbout(void)

@@ -153,9 +153,18 @@ void addParameter(TADOForm& db, const ActionCall& c)
 {
     db.AddParameter(c.param(1), c.param(2), c.param(3), c.param(4), c.param(5));
 }
+// A yes word, or the option text the action editor writes
+// ("ClearVariables=Yes").
+bool clearVariablesWanted(const std::string& text)
+{
+    if (IsTrueText(text))
+        return true;
+    OptionListGuard guard;
+    return ParseOptions(text) && IsOptionTrue("ClearVariables");
+}
 void clearParameters(TADOForm& db, const ActionCall& c)
 {
-    db.ClearParameters(IsTrueText(c.param(1)));
+    db.ClearParameters(clearVariablesWanted(c.param(1)));
 }
 void setParameter(TADOForm& db, const ActionCall& c)
 {

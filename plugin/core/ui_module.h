@@ -43,6 +43,9 @@ public:
     virtual void hideGrid(TADOTableForm& table) = 0;
     // The about box of the design-time library.
     virtual void showAboutBox() = 0;
+    // The action editor of the design-time library (tqEditAction): edits
+    // the parameter slots of action `id`; true when the author confirmed.
+    virtual bool editAction(int id, char** paramSlots, int paramCount) = 0;
     // The library that loaded the module is being unloaded (its databases
     // are closed): the module stops using its state and may serve the next
     // library that loads it.
@@ -57,7 +60,7 @@ inline constexpr const char* kUiModuleFileName = "Ombrexa-ui.so";
 // another library that is still loaded. The module is never unloaded (Qt
 // does not survive it); a library loaded again finds it in place.
 inline constexpr const char* kUiModuleEntryName = "omxUiModule";
-inline constexpr int kUiModuleVersion = 1;
+inline constexpr int kUiModuleVersion = 2;
 using UiModuleEntry
     = UiModule* (*)(int version, ProcessState* core, char* error, unsigned errorSize);
 

@@ -1,12 +1,16 @@
 #include "plugin/ui/ui_module_impl.h"
 
+#include "action_editor/action_wizard_form.h"
+#include "action_editor/editor_services.h"
 #include "plugin/core/action_call.h"
 #include "plugin/core/action_routes.h"
+#include "plugin/core/action_table.h"
 #include "plugin/core/database/ado_form.h"
 #include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/process_state.h"
 #include "plugin/core/ui.h"
 #include "plugin/design/about_box.h"
+#include "plugin/ui/ask_user_dialog.h"
 #include "runtime_patches/runtime_patches.h"
 
 #include <string>
@@ -55,6 +59,15 @@ public:
     void hideGrid(TADOTableForm& table) override { table.HideGrid(); }
 
     void showAboutBox() override { ShowAboutBox(); }
+
+    bool editAction(int id, char** paramSlots, int paramCount) override
+    {
+        if (ActionHint(aidOpenDatabase).empty())
+            LoadActionHints(); // this copy of the action table has its own hints
+        editor::InstallEditorAlerts({ [](const std::string& prompt) { ShowAlert(prompt); },
+            [](const std::string& prompt) { return AskYesNo(prompt); } });
+        return editor::EditAction(id, paramSlots, paramCount);
+    }
 
     void release() override
     {

@@ -97,6 +97,8 @@ omxSetParameter "Db" "a" "not a number"
 omxSetParameter "Db" "b" "2"
 omxExecProc "Db" "omx_add" ""
 Echo "unreadable integer counts 0: [total]"
+omxClearParameters "Db" "ClearVariables=Yes"
+Echo "cleared by the editor's option: [[total]]"
 omxExecSQL "Db" "DROP FUNCTION omx_add(integer, integer)" ""
 omxCloseDatabase "Db"
 )tqs";
@@ -111,7 +113,8 @@ omxCloseDatabase "Db"
         "total=42 label=sum []\n"
         "null input: [] rows 1 []\n"
         "cleared: [] []\n"
-        "unreadable integer counts 0: 2\n")
+        "unreadable integer counts 0: 2\n"
+        "cleared by the editor's option: []\n")
         << r.err;
 }
 

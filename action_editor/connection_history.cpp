@@ -1,0 +1,181 @@
+#include "action_editor/connection_history.h"
+
+#include "base/data_protection.h"
+#include "base/settings_store.h"
+#include "base/text.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <unistd.h>
+
+namespace omx::editor
+{
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> ConnectionHistory::names() const
+{
+    std::vector<std::string> out;
+    out.reserve(m_entries.size());
+    for (const auto& e : m_entries)
+        out.push_back(e.first);
+    return out;
+}
+
+int ConnectionHistory::indexOf(const std::string& id) const
+{
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (sameText(m_entries[i].first, id))
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string ConnectionHistory::connection(const std::string& id) const
+{
+    const int i = indexOf(id);
+    return i < 0 ? std::string() : m_entries[static_cast<std::size_t>(i)].second;
+}
+
+void ConnectionHistory::append(const std::string& id, const std::string& connection)
+{
+    m_entries.emplace_back(id, connection);
+}
+
+void ConnectionHistory::setFirst(const std::string& id, const std::string& connection)
+{
+    int i = indexOf(id);
+    if (i < 0) {
+        m_entries.insert(m_entries.begin(), Entry(id, std::string()));
+    } else if (i > 0) {
+        Entry e = m_entries[static_cast<std::size_t>(i)];
+        m_entries.erase(m_entries.begin() + i);
+        m_entries.insert(m_entries.begin(), e);
+    }
+    if (connection.empty())
+        m_entries.erase(m_entries.begin());
+    else
+        m_entries.front().second = connection;
+}
+
+void ConnectionHistory::remove(const std::string& id)
+{
+    const int i = indexOf(id);
+    if (i >= 0)
+        m_entries.erase(m_entries.begin() + i);
+}
+
+ConnectionHistory ReadConnectionHistory(const SettingsStore& store, const DataProtector& protector)
+{
+    ConnectionHistory history;
+    const SettingsData data = store.snapshot();
+    for (int n = 0;; ++n) {
+        const auto value = data.readString(kHistoryKey, std::to_string(n));
+        if (!value || value->empty())
+            break;
+        const auto eq = value->find('=');
+        const std::string id = eq == std::string::npos ? *value : value->substr(0, eq);
+        std::string connection = eq == std::string::npos ? std::string() : value->substr(eq + 1);
+        if (DataProtector::isProtected(connection)) {
+            const auto plain = protector.unprotect(connection);
+            if (!plain)
+                continue; // another user's or machine's value: treated as missing
+            connection = *plain;
+        }
+        history.append(id, connection);
+    }
+    return history;
+}
+
+void WriteConnectionHistory(
+    SettingsStore& store, const DataProtector& protector, const ConnectionHistory& history)
+{
+    // Everything is protected before the store is touched, so that a failing
+    // protection leaves the stored history as it was.
+    std::vector<std::string> values;
+    for (const auto& [id, connection] : history.entries())
+        values.push_back(id + "=" + protector.protect(connection));
+    store.update([&](SettingsData& data) {
+        data.deleteKey(kHistoryKey);
+        data.createKey(kHistoryKey);
+        for (std::size_t n = 0; n < values.size(); ++n)
+            data.writeString(kHistoryKey, std::to_string(n), values[n]);
+    });
+}
+
+fs::path PublicationSettingsFile(const std::string& publication)
+{
+    fs::path p(publication);
+    p.replace_extension(".omx");
+    return p;
+}
+
+namespace
+{
+
+SettingsData ReadIniFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return SettingsData::parse(text.str());
+}
+
+} // namespace
+
+bool ReadPublicationSettings(
+    const fs::path& file, const DataProtector& protector, std::string& id, std::string& connection)
+{
+    std::error_code ec;
+    if (!fs::exists(file, ec))
+        return false;
+    const SettingsData data = ReadIniFile(file);
+    id = data.readString("Database", "ID").value_or("");
+    connection = data.readString("Database", "ConnectStr").value_or("");
+    if (DataProtector::isProtected(connection)) {
+        const auto plain = protector.unprotect(connection);
+        connection = plain ? *plain : std::string();
+    }
+    return !id.empty() && !connection.empty();
+}
+
+void WritePublicationSettings(const fs::path& file, const DataProtector& protector,
+    const std::string& id, const std::string& connection)
+{
+    const std::string sealed = protector.protect(connection);
+    SettingsData data = ReadIniFile(file);
+    data.writeString("Database", "ID", id);
+    data.writeString("Database", "ConnectStr", sealed);
+    const std::string text = data.serialize();
+    const fs::path temp = file.string() + ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out)
+            throw std::runtime_error("Cannot write " + file.string());
+    }
+    std::error_code ec;
+    fs::rename(temp, file, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        throw std::runtime_error("Cannot write " + file.string());
+    }
+}
+
+std::set<std::string>& PublicationsRead()
+{
+    static std::set<std::string> files;
+    return files;
+}
+
+EditorFont& EditorFontSetting()
+{
+    static EditorFont font;
+    return font;
+}
+
+} // namespace omx::editor

@@ -1,0 +1,193 @@
+#include "action_editor/editor_connection.h"
+
+#include "action_editor/connection_history.h"
+#include "action_editor/editor_services.h"
+#include "base/option_text.h"
+#include "base/string_table.h"
+#include "base/text.h"
+#include "db/connection.h"
+#include "plugin/core/prop_utils.h"
+#include "report/text_utils.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+namespace omx::editor
+{
+
+namespace
+{
+
+// The hourglass while the editor works on the database.
+class WaitCursor
+{
+public:
+    WaitCursor()
+        : m_on(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_on)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor()
+    {
+        if (m_on)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_on;
+};
+
+bool IsAccessFile(const std::string& name)
+{
+    return endsWithText(name, ".mdb") || endsWithText(name, ".accdb");
+}
+
+} // namespace
+
+EditorConnection::EditorConnection() = default;
+
+EditorConnection::~EditorConnection()
+{
+    close();
+}
+
+bool EditorConnection::open(const std::string& text, bool report)
+{
+    WaitCursor wait;
+    try {
+        std::string conn = ExpandPathVariables(text);
+        if (!report::IsConnectionString(text))
+            conn = report::ConnectionStringForFile(conn);
+        if (conn.empty()) {
+            close();
+            return false;
+        }
+        if (conn != m_current || !isOpen()) {
+            close();
+            plugin::CursorLocation cursor = plugin::clUseClient;
+            plugin::LockType lock = plugin::ltOptimistic;
+            std::string cleaned;
+            plugin::SplitConnectionOptions(conn, cursor, lock, cleaned);
+            auto connection = std::make_unique<db::Connection>();
+            ++m_openCount;
+            connection->open(cleaned);
+            m_connection = std::move(connection);
+        }
+        if (isOpen()) {
+            m_current = conn;
+            m_lastError.clear();
+            return true;
+        }
+        return false;
+    } catch (const std::exception& e) {
+        m_lastError = e.what();
+        if (report)
+            ShowException(e);
+        return false;
+    }
+}
+
+void EditorConnection::close()
+{
+    m_current.clear();
+    if (m_connection) {
+        try {
+            m_connection->close();
+        } catch (...) {
+            // closing errors are of no interest here
+        }
+        m_connection.reset();
+    }
+}
+
+bool EditorConnection::isOpen() const
+{
+    return m_connection && m_connection->isOpen();
+}
+
+db::DatabaseKind EditorConnection::kind() const
+{
+    return isOpen() ? m_connection->kind() : db::DatabaseKind::Other;
+}
+
+std::string EditorConnection::error() const
+{
+    if (isOpen())
+        return {};
+    if (!m_lastError.empty())
+        return m_lastError;
+    return LoadStr(2089);
+}
+
+std::vector<std::string> EditorConnection::tableNames(const std::string& text, bool report)
+{
+    WaitCursor wait;
+    std::vector<std::string> names;
+    if (open(text, report)) {
+        try {
+            names = m_connection->tableNames();
+        } catch (const std::exception&) {
+            // a partial or empty list
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> EditorConnection::fieldNames(const std::string& table, bool report)
+{
+    WaitCursor wait;
+    std::vector<std::string> names;
+    if (!isOpen() && !open(m_current, report))
+        return names;
+    try {
+        for (const auto& c : m_connection->columns(table))
+            names.push_back(c.name);
+    } catch (const std::exception&) {
+        // the list as far as it got
+    }
+    return names;
+}
+
+db::Connection* EditorConnection::connection() const
+{
+    return isOpen() ? m_connection.get() : nullptr;
+}
+
+bool ParseAccessConnection(const std::string& text, std::string& file, std::string& password)
+{
+    file.clear();
+    password.clear();
+    std::size_t pos = 0;
+    std::string item;
+    while (NextToken(text, pos, ';', false, item)) {
+        const auto eq = item.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = item.substr(0, eq);
+        const auto eq2 = item.find('=', eq + 1);
+        const std::string value
+            = item.substr(eq + 1, eq2 == std::string::npos ? std::string::npos : eq2 - eq - 1);
+        if (sameText(key, "Data Source") && IsAccessFile(value))
+            file = value;
+        else if (sameText(key, "Jet OLEDB:Database Password"))
+            password = value;
+    }
+    return !file.empty();
+}
+
+std::vector<std::string> AccessDatabaseIDs(const ConnectionHistory& history)
+{
+    std::vector<std::string> ids;
+    for (const auto& [id, connection] : history.entries()) {
+        std::string file, password;
+        if (ParseAccessConnection(connection, file, password)
+            || (!report::IsConnectionString(connection) && IsAccessFile(connection)))
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+} // namespace omx::editor

@@ -1,0 +1,65 @@
+// Which class shows each frame kind. A kind missing here is shown by
+// TPlainTextFrame.
+
+#include "action_editor/combo_box_frame.h"
+#include "action_editor/edit_box_frame.h"
+#include "action_editor/editor_frame.h"
+#include "action_editor/file_name_frame.h"
+#include "action_editor/frame_field_selector.h"
+#include "action_editor/plain_text_frame.h"
+#include "action_editor/prop_edit_frame.h"
+#include "action_editor/query_frame.h"
+#include "action_editor/radio_group_frame.h"
+#include "action_editor/rect_select_frame.h"
+#include "action_editor/sort_frame.h"
+#include "action_editor/table_select_frame.h"
+
+#include <map>
+
+namespace omx::editor
+{
+
+namespace
+{
+
+template <class T> FrameFactory Make()
+{
+    return [](TActionWizardForm& form, const FrameSpec& spec, QWidget* parent) -> TEditorFrame* {
+        return new T(form, spec, parent);
+    };
+}
+
+const std::map<FrameKind, FrameFactory>& Factories()
+{
+    static const std::map<FrameKind, FrameFactory> factories = {
+        { FrameKind::TableSelect, Make<TTableSelectFrame>() },
+        { FrameKind::EditBox, Make<TEditBoxFrame>() },
+        { FrameKind::ComboBox, Make<TComboBoxFrame>() },
+        { FrameKind::Delimiter, Make<TComboBoxFrame>() },
+        { FrameKind::RadioGroup, Make<TRadioGroupFrame>() },
+        { FrameKind::RectSelect, Make<TRectSelectFrame>() },
+        { FrameKind::FieldSelect, Make<TFrameFieldSelector>() },
+        { FrameKind::Query, Make<TQueryFrame>() },
+        { FrameKind::FileName, Make<TFileNameFrame>() },
+        { FrameKind::Sort, Make<TSortFrame>() },
+        { FrameKind::PropEdit, Make<TPropEditFrame>() },
+    };
+    return factories;
+}
+
+} // namespace
+
+TEditorFrame* CreateFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
+{
+    const auto& f = Factories();
+    if (auto it = f.find(spec.kind); it != f.end())
+        return it->second(form, spec, parent);
+    return new TPlainTextFrame(form, spec, parent);
+}
+
+bool HasFrameClass(FrameKind kind)
+{
+    return Factories().count(kind) != 0;
+}
+
+} // namespace omx::editor

@@ -1,0 +1,883 @@
+// The action editor offscreen against a fake host: the frames each action
+// gets, what the frames show and write back, the extra effects of the
+// write-back (connection history, the publication's settings file), the
+// table selector's lists over a real SQLite database, the preview, the
+// reserved-name check and the designer launch.
+
+#include "action_editor/action_layout.h"
+#include "action_editor/action_wizard_form.h"
+#include "action_editor/combo_box_frame.h"
+#include "action_editor/connection_history.h"
+#include "action_editor/edit_box_frame.h"
+#include "action_editor/editor_services.h"
+#include "action_editor/file_name_frame.h"
+#include "action_editor/frame_field_selector.h"
+#include "action_editor/plain_text_frame.h"
+#include "action_editor/prop_edit_frame.h"
+#include "action_editor/query_frame.h"
+#include "action_editor/radio_group_frame.h"
+#include "action_editor/rect_select_frame.h"
+#include "action_editor/sort_frame.h"
+#include "action_editor/table_select_frame.h"
+#include "base/data_protection.h"
+#include "base/settings_store.h"
+#include "base/text.h"
+#include "controls/option_grid.h"
+#include "controls/vel_db_grid.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "gui/check_controls.h"
+#include "gui/head_panel.h"
+#include "gui/headless.h"
+#include "gui/help_box.h"
+#include "gui/list_controls.h"
+#include "plugin/core/action_table.h"
+#include "plugin/core/host_helpers.h"
+#include "plugin/core/ui_module.h"
+#include "tests/gui/widgets_application.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+namespace omx::editor
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+using namespace omx::plugin;
+
+struct Host {
+    std::map<std::string, std::string> variables;
+    std::map<int, std::string> answers;
+    std::string version = "552";
+};
+
+Host& host()
+{
+    static Host h;
+    return h;
+}
+
+class ActionEditor : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { test::ensureWidgetsApplication(); }
+
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path()
+            / ("omx_editor_gui_" + std::to_string(::getpid()) + "_"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        ::setenv("OMBREXA_CONFIG_DIR", (m_dir / "config").c_str(), 1);
+        gui::setHeadless(false);
+        ResetEditorServices();
+        PublicationsRead().clear();
+        host() = {};
+        installHost();
+        InstallEditorAlerts({ [this](const std::string& p) { m_alerts.push_back(p); },
+            [](const std::string&) { return false; } });
+        LoadActionHints();
+    }
+
+    // The fake host's callbacks (again after the version changed).
+    static void installHost()
+    {
+        ResetHostHelpers();
+        auto& cb = hostCallbacks();
+        cb.HostGetVariable = [](const char* name, char** slot) {
+            auto it = host().variables.find(name);
+            *slot = it == host().variables.end() ? nullptr : NewHostString(it->second);
+        };
+        cb.HostQuery = [](int code, char** slot) {
+            FreeHostString(slot);
+            if (code == hqHostVersion) {
+                *slot = NewHostString(host().version);
+                return true;
+            }
+            auto it = host().answers.find(code);
+            if (it == host().answers.end())
+                return false;
+            *slot = NewHostString(it->second);
+            return true;
+        };
+    }
+
+    void TearDown() override
+    {
+        SetEditorShownHook({});
+        ResetEditorServices();
+        ResetHostHelpers();
+        ::unsetenv("OMBREXA_CONFIG_DIR");
+        fs::remove_all(m_dir);
+    }
+
+    // Opens the editor for `id` with `params`; `step` runs on the shown
+    // dialog, which is then closed with OK (or Cancel) unless the step
+    // closed it. Answers whether the author confirmed.
+    bool edit(int id, std::vector<std::string>& params,
+        const std::function<void(TActionWizardForm&)>& step = {}, bool ok = true)
+    {
+        bool ran = false;
+        SetEditorShownHook([&](TActionWizardForm& form) {
+            ran = true;
+            if (step)
+                step(form);
+            if (form.isVisible()) {
+                if (ok)
+                    form.accept();
+                else
+                    form.reject();
+            }
+            if (form.isVisible())
+                form.reject(); // a refused OK must not hang the test
+        });
+        const bool result = EditActionTexts(id, params);
+        EXPECT_TRUE(ran) << "the editor of " << id << " was not shown";
+        return result;
+    }
+
+    // A SQLite database "shop.sqlite" with tables Album (3 rows) and People.
+    std::string makeShop()
+    {
+        const std::string path = (m_dir / "shop.sqlite").string();
+        db::createDatabaseFile(path);
+        db::Connection c(path);
+        c.executeScript("CREATE TABLE Album (AlbumId INTEGER PRIMARY KEY, Title TEXT, Price REAL);"
+                        "INSERT INTO Album VALUES (1,'One',1.5),(2,'Two',2.5),(3,'Three',3.5);"
+                        "CREATE TABLE People (Name TEXT, Age INTEGER);");
+        return path;
+    }
+
+    // The history entry "Shop" for makeShop(), as the settings store holds it.
+    void rememberShop()
+    {
+        SettingsStore store;
+        ConnectionHistory h;
+        h.append("Shop", makeShop());
+        WriteConnectionHistory(store, DataProtector(), h);
+    }
+
+    template <class T> static T* frameAt(TActionWizardForm& form, int slot)
+    {
+        auto* f = dynamic_cast<T*>(form.frame(slot));
+        EXPECT_NE(f, nullptr) << "slot " << slot;
+        return f;
+    }
+
+    fs::path m_dir;
+    std::vector<std::string> m_alerts;
+};
+
+// ---- every action ------------------------------------------------------------------------
+
+std::string docPath()
+{
+    return std::string(OMBREXA_SOURCE_DIR) + "/docs/actions.md";
+}
+
+// The parameters of a call written as in scripts: "text" "text" ...
+std::vector<std::string> CallParams(const std::string& call)
+{
+    std::vector<std::string> params;
+    std::size_t pos = call.find(' ');
+    while (pos != std::string::npos) {
+        const auto open = call.find('"', pos);
+        if (open == std::string::npos)
+            break;
+        const auto close = call.find('"', open + 1);
+        params.push_back(call.substr(open + 1, close - open - 1));
+        pos = close + 1;
+    }
+    return params;
+}
+
+// "Editor example:" lines of the action reference, by action name.
+std::map<std::string, std::vector<std::string>> EditorExamples()
+{
+    std::map<std::string, std::vector<std::string>> examples;
+    std::ifstream in(docPath());
+    std::string line, action;
+    while (std::getline(in, line)) {
+        if (line.rfind("### ", 0) == 0)
+            action = trim(line.substr(4));
+        const std::string mark = "Editor example: `";
+        if (line.rfind(mark, 0) == 0) {
+            const std::string call = line.substr(mark.size(), line.rfind('`') - mark.size());
+            examples[action] = CallParams(call);
+        }
+    }
+    return examples;
+}
+
+// Texts the write-back writes in another form that the action reads the
+// same way (by action id, the parameter and its text after OK).
+const std::map<int, std::map<int, std::string>>& ReEncodings()
+{
+    static const std::map<int, std::map<int, std::string>> r = {
+        { aidShowErrors, { { 0, "Yes" } } }, // "true" is written as the Yes button's value
+        { aidSetAutoEdit, { { 2, "No" } } }, // "0"
+        { aidSort,
+            { { 2, "Title=ASC;Price=DESC" } } }, // "Title=ASC;Price" (no direction: descending)
+        // a bare password is written as its option
+        { aidOpenAccessDatabase, { { 2, "Password=secret" } } },
+        // option names in the rows' spelling and order
+        { aidExportToCSV, { { 3, "Range=Current;Delimiter=[#9];ForceQuotes=Yes" } } },
+    };
+    return r;
+}
+
+TEST_F(ActionEditor, EveryActionOpensWithItsFramesAndOkReturnsItsDocumentedExample)
+{
+    const auto examples = EditorExamples();
+    for (const ActionInfo& a : RegisteredActions()) {
+        auto it = examples.find(a.name);
+        ASSERT_NE(it, examples.end()) << a.name << " has no editor example in docs/actions.md";
+        std::vector<std::string> params = it->second;
+        const std::vector<std::string> given = params;
+        ASSERT_EQ(params.size(), std::strlen(a.kinds)) << a.name;
+        const ActionLayout* layout = FindActionLayout(a.id);
+        ASSERT_TRUE(edit(a.id, params, [&](TActionWizardForm& form) {
+            ASSERT_EQ(form.frameCount(), static_cast<int>(layout->frames.size())) << a.name;
+            for (int slot = 1; slot <= form.frameCount(); ++slot) {
+                const FrameSpec& spec = layout->frames[static_cast<std::size_t>(slot - 1)];
+                EXPECT_EQ(form.frame(slot)->kind(), spec.kind) << a.name;
+                EXPECT_EQ(dynamic_cast<TPlainTextFrame*>(form.frame(slot)) != nullptr,
+                    !HasFrameClass(spec.kind))
+                    << a.name;
+            }
+            EXPECT_EQ(form.helpBox()->caption(), a.name);
+            EXPECT_EQ(form.actionDesc()->text().toStdString(), ActionHint(a.id));
+        })) << a.name;
+        std::vector<std::string> expected = given;
+        if (auto r = ReEncodings().find(a.id); r != ReEncodings().end())
+            for (const auto& [index, text] : r->second)
+                expected[static_cast<std::size_t>(index)] = text;
+        EXPECT_EQ(params, expected) << a.name;
+    }
+}
+
+TEST_F(ActionEditor, ActionWithoutLayoutOpensEmptyAndTheRouteReachesTheEditor)
+{
+    std::vector<std::string> params { "a", "b" };
+    EXPECT_TRUE(edit(aidImportFromXML, params, [](TActionWizardForm& form) {
+        EXPECT_EQ(form.frameCount(), 0);
+        EXPECT_EQ(form.helpTopic(), "ActionCommandReference");
+    }));
+    EXPECT_EQ(params, (std::vector<std::string> { "a", "b" }));
+
+    // tqEditAction's route: the user-interface module opens the editor on
+    // the host's slots and replaces those it writes.
+    char* blocks[2] = { NewHostString(""), NewHostString("x") };
+    SetEditorShownHook([](TActionWizardForm& form) {
+        frameAt<TRadioGroupFrame>(form, 1)->buttons()[0]->setChecked(true);
+        form.accept();
+    });
+    EXPECT_TRUE(RequireUiModule().editAction(aidShowErrors, blocks, 1));
+    EXPECT_STREQ(blocks[0], "Yes");
+    EXPECT_STREQ(blocks[1], "x");
+    SetEditorShownHook([](TActionWizardForm& form) { form.reject(); });
+    EXPECT_FALSE(RequireUiModule().editAction(aidShowErrors, blocks, 1));
+    FreeHostString(&blocks[0]);
+    FreeHostString(&blocks[1]);
+}
+
+TEST_F(ActionEditor, CancelWritesNothing)
+{
+    std::vector<std::string> params { "Shop", "Album", "3" };
+    EXPECT_FALSE(edit(
+        aidGotoRecord, params,
+        [](TActionWizardForm& form) { frameAt<TEditBoxFrame>(form, 2)->TextEdit->setText("9"); },
+        false));
+    EXPECT_EQ(params[2], "3");
+}
+
+// ---- layout --------------------------------------------------------------------------------
+
+TEST_F(ActionEditor, DialogWidthFollowsTheWidestFrameAndPairPanelsSitSideBySide)
+{
+    std::vector<std::string> params(1);
+    edit(aidShowErrors, params, [](TActionWizardForm& form) { EXPECT_EQ(form.width(), 441); });
+    params.assign(2, "");
+    edit(aidCloseTable, params, [](TActionWizardForm& form) { EXPECT_EQ(form.width(), 458); });
+    params.assign(6, "");
+    edit(aidAddParameter, params, [](TActionWizardForm& form) {
+        auto* name = frameAt<TEditBoxFrame>(form, 2);
+        auto* type = frameAt<TComboBoxFrame>(form, 3);
+        auto* direction = frameAt<TComboBoxFrame>(form, 4);
+        auto* size = frameAt<TEditBoxFrame>(form, 5);
+        auto* input = frameAt<TEditBoxFrame>(form, 6);
+        EXPECT_EQ(name->parentWidget(), type->parentWidget());
+        EXPECT_EQ(name->y(), type->y());
+        EXPECT_LT(name->x() + name->width(), type->x());
+        EXPECT_EQ(type->x() + type->width(), name->parentWidget()->width());
+        EXPECT_EQ(direction->parentWidget(), size->parentWidget());
+        EXPECT_GT(direction->parentWidget()->y(), name->parentWidget()->y());
+        EXPECT_EQ(input->parentWidget(), form.mainPanel());
+        EXPECT_EQ(input->width(), form.width() - 16);
+        EXPECT_EQ(type->Combo->count(), 13);
+        EXPECT_EQ(direction->Combo->itemText(4), "ReturnValue");
+    });
+}
+
+TEST_F(ActionEditor, ShowErrorsSelectsYesForAYesWord)
+{
+    const std::pair<std::string, std::string> cases[]
+        = { { "true", "Yes" }, { "", "No" }, { "No", "No" }, { "1", "Yes" }, { "maybe", "No" } };
+    for (const auto& [given, written] : cases) {
+        std::vector<std::string> params { given };
+        edit(aidShowErrors, params, [&](TActionWizardForm& form) {
+            auto* group = frameAt<TRadioGroupFrame>(form, 1);
+            ASSERT_EQ(group->buttons().size(), 2u);
+            EXPECT_EQ(group->buttons()[0]->isChecked(), written == "Yes") << given;
+            EXPECT_EQ(group->buttons()[1]->y() - group->buttons()[0]->y(), 20);
+        });
+        EXPECT_EQ(params[0], written) << given;
+    }
+}
+
+TEST_F(ActionEditor, RadioGroupTakesAtMostTenButtons)
+{
+    std::vector<std::string> params { "" };
+    edit(aidShowErrors, params, [](TActionWizardForm& form) {
+        auto* group = frameAt<TRadioGroupFrame>(form, 1);
+        group->AddButton("Maybe", "Maybe", false, true);
+        EXPECT_EQ(group->buttons()[2]->y(), 68);
+        for (int i = 0; i < 10; ++i)
+            group->AddButton("More", "More", false, true);
+        EXPECT_EQ(group->buttons().size(), 10u);
+    });
+}
+
+// ---- sort frame ------------------------------------------------------------------------------
+
+TEST_F(ActionEditor, SortTextsReadAndWrittenByLevel)
+{
+    struct Case {
+        std::string given;
+        std::string written;
+        bool level2Enabled;
+        bool level4Enabled;
+    };
+    const Case cases[] = {
+        { "Name=ASC;Age=DESC", "Name=ASC;Age=DESC", true, false },
+        { "Name", "Name=DESC", true, false },
+        { ";Age=ASC", "", false, false },
+        { "(NONE)=ASC", "(NONE)=ASC", true, false },
+        { "A=ASC;B=ASC;C=DESC;D=ASC;E=ASC", "A=ASC;B=ASC;C=DESC;D=ASC", true, true },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> params { "Shop", "People", c.given };
+        edit(aidSort, params, [&](TActionWizardForm& form) {
+            auto* sort = frameAt<TSortFrame>(form, 2);
+            EXPECT_EQ(sort->levels[1].field->isEnabled(), c.level2Enabled) << c.given;
+            EXPECT_EQ(sort->levels[3].field->isEnabled(), c.level4Enabled) << c.given;
+        });
+        EXPECT_EQ(params[2], c.written) << c.given;
+    }
+}
+
+TEST_F(ActionEditor, ClearingALevelStopsTheSortTextThere)
+{
+    std::vector<std::string> params { "Shop", "People", "A=ASC;B=DESC;C=ASC" };
+    edit(aidSort, params, [](TActionWizardForm& form) {
+        auto* sort = frameAt<TSortFrame>(form, 2);
+        sort->levels[1].field->setEditText("(none)");
+        EXPECT_FALSE(sort->levels[2].field->isEnabled());
+        EXPECT_EQ(sort->levels[2].field->currentText(), "C");
+        EXPECT_FALSE(sort->levels[1].ascending->isEnabled());
+    });
+    EXPECT_EQ(params[2], "A=ASC");
+}
+
+// ---- option frame --------------------------------------------------------------------------
+
+TEST_F(ActionEditor, OptionValuesWithSemicolonsArePairsInQuotes)
+{
+    std::vector<std::string> params { "Shop", "Album", "list.txt", "" };
+    edit(aidListAddHeader, params, [](TActionWizardForm& form) {
+        auto* options = frameAt<TPropEditFrame>(form, 4);
+        options->EnableAll(false);
+        auto& lines = options->PropEditor->Strings();
+        const int font = lines.IndexOfName("Font");
+        lines.Put(font, "Font=a;b \"c\"");
+        lines.ItemProp(font).SetActive(true);
+    });
+    EXPECT_EQ(params[4], "[#34]Font=a;b [#34][#34]c[#34][#34][#34]");
+    // Reopened, the row shows the value again.
+    edit(aidListAddHeader, params, [](TActionWizardForm& form) {
+        auto* options = frameAt<TPropEditFrame>(form, 4);
+        EXPECT_EQ(options->PropEditor->GetValue("Font"), "a;b \"c\"");
+    });
+    EXPECT_EQ(params[4], "[#34]Font=a;b [#34][#34]c[#34][#34][#34]");
+}
+
+TEST_F(ActionEditor, PickListRowsShowWordsAndStoreCodes)
+{
+    std::vector<std::string> params { "Shop", "Album", "out.csv", "Delimiter=[#9];Range=Odd" };
+    edit(aidExportToCSV, params, [](TActionWizardForm& form) {
+        auto* options = frameAt<TPropEditFrame>(form, 3);
+        EXPECT_EQ(options->PropEditor->GetValue("Delimiter"), "Tab");
+        EXPECT_EQ(options->PropEditor->GetValue("Range"), "Odd");
+        EXPECT_FALSE(options->PropEditor->GetItemProp("IncludeHidden").Active());
+    });
+    EXPECT_EQ(params[3], "Range=Odd;Delimiter=[#9]");
+}
+
+TEST_F(ActionEditor, NewActionsWriteEveryRowWithItsDefault)
+{
+    std::vector<std::string> params(4);
+    edit(aidExportToHTML, params);
+    EXPECT_EQ(params[3],
+        "Range=All;IncludeHidden=No;IncludeFieldNames=Yes;Title=;"
+        "HtmlHeader=<html><head><title><#TITLE></title>[#13]<style type=text/css>[#13]#STYLE"
+        "[#13]</style>[#13]</head><body>;HtmlFooter=");
+    EXPECT_EQ(params[0], ""); // no Database ID remembered yet
+
+    params = { "Shop", "Album", "out.html", "Title=Shop" };
+    edit(aidExportToHTML, params, [](TActionWizardForm& form) {
+        auto* options = frameAt<TPropEditFrame>(form, 3);
+        EXPECT_FALSE(options->PropEditor->GetItemProp("HtmlHeader").Active());
+        EXPECT_EQ(options->PropEditor->GetValue("HtmlHeader"), "");
+    });
+    EXPECT_EQ(params[3], "Title=Shop");
+}
+
+TEST_F(ActionEditor, DisableAllWritesOnlyOptionsNoRowShows)
+{
+    std::vector<std::string> params { "Shop", "Album", "PrintDialog=No;PdfFile=/out/a.pdf" };
+    edit(aidListPrint, params, [](TActionWizardForm& form) {
+        auto* options = frameAt<TPropEditFrame>(form, 2);
+        EXPECT_TRUE(options->PropEditor->GetItemProp("PrintDialog").Active());
+        EXPECT_FALSE(options->PropEditor->GetItemProp("Orientation").Active());
+        options->EnableAll(false);
+    });
+    EXPECT_EQ(params[2], "PdfFile=/out/a.pdf");
+    params = { "Shop", "Album", "PrintDialog=No" };
+    edit(aidListPrint, params,
+        [](TActionWizardForm& form) { frameAt<TPropEditFrame>(form, 2)->EnableAll(false); });
+    EXPECT_EQ(params[2], "");
+}
+
+TEST_F(ActionEditor, ColourButtonAsksTheHostFrom411On)
+{
+    host().answers[hqPickColor] = " 255 ";
+    for (const std::string version : { "410", "411" }) {
+        host().version = version;
+        installHost();
+        std::vector<std::string> params { "Shop", "Album", "1", "Head", "" };
+        edit(aidListAddHeader, params, [](TActionWizardForm& form) {
+            auto* options = frameAt<TPropEditFrame>(form, 4);
+            options->EnableAll(false);
+            ASSERT_TRUE(options->PropEditor->FocusCell(1, 2)); // FontColor
+            options->EditButtonClick();
+        });
+        EXPECT_EQ(params[4], version == "411" ? "FontColor=Red" : "") << version;
+    }
+}
+
+TEST_F(ActionEditor, SetPositionReadsTheRowsAndWritesBackThoseThatExist)
+{
+    int seenHeight = 0;
+    SetObjectPositionEditor([&](const std::string& caption, int& l, int& t, int& w, int& h) {
+        EXPECT_EQ(caption, "omxPopupValueList");
+        seenHeight = h;
+        l = 10;
+        t = 20;
+        w = 300;
+        h = 90;
+        return true;
+    });
+    std::vector<std::string> params { "Left=5;Top=x", "v" };
+    // omxPopupDateSelector has no RowCount row: height 120, no RowCount written.
+    edit(aidPopupDateSelector, params, [](TActionWizardForm& form) {
+        auto* options = frameAt<TPropEditFrame>(form, 1);
+        EXPECT_TRUE(options->OptionPanel->isVisibleTo(options));
+        options->SetPosition();
+    });
+    SetObjectPositionEditor({});
+    EXPECT_EQ(seenHeight, 120);
+    EXPECT_EQ(params[0], "Left=10;Top=20");
+}
+
+// ---- write-back effects ---------------------------------------------------------------------
+
+TEST_F(ActionEditor, OpenDatabaseRecordsTheConnectionFirstAndWritesTheSettingsFile)
+{
+    const std::string pub = (m_dir / "pub.tqs").string();
+    host().answers[hqPublicationFile] = pub;
+    {
+        SettingsStore store;
+        ConnectionHistory h;
+        h.append("Other", "/o.db");
+        h.append("Main", "/old.db");
+        WriteConnectionHistory(store, DataProtector(), h);
+    }
+    std::vector<std::string> params { "Main", "DSN=shop;PWD=[#34]p;w[#34]" };
+    ASSERT_TRUE(edit(aidOpenDatabase, params));
+    EXPECT_EQ(params, (std::vector<std::string> { "Main", "DSN=shop;PWD=[#34]p;w[#34]" }));
+    SettingsStore store;
+    const ConnectionHistory h = ReadConnectionHistory(store, DataProtector());
+    EXPECT_EQ(h.names(), (std::vector<std::string> { "Main", "Other" }));
+    EXPECT_EQ(h.connection("Main"), "DSN=shop;PWD=\"p;w\"");
+    EXPECT_EQ(store.readString(kEditorKey, "LastDB", ""), "Main");
+    std::string id, connection;
+    ASSERT_TRUE(
+        ReadPublicationSettings(PublicationSettingsFile(pub), DataProtector(), id, connection));
+    EXPECT_EQ(id, "Main");
+    EXPECT_EQ(connection, "DSN=shop;PWD=\"p;w\"");
+    std::ifstream in(PublicationSettingsFile(pub));
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.find("PWD"), std::string::npos);
+}
+
+TEST_F(ActionEditor, OpenDatabaseWithoutAnIdWritesNoHistory)
+{
+    const std::string pub = (m_dir / "pub.tqs").string();
+    host().answers[hqPublicationFile] = pub;
+    std::vector<std::string> params { "", "/x.db" };
+    ASSERT_TRUE(edit(aidOpenDatabase, params));
+    EXPECT_TRUE(ReadConnectionHistory(SettingsStore(), DataProtector()).entries().empty());
+    EXPECT_FALSE(fs::exists(PublicationSettingsFile(pub)));
+}
+
+TEST_F(ActionEditor, PublicationSettingsAreMergedOncePerLibraryLifetime)
+{
+    const std::string pub = (m_dir / "pub.tqs").string();
+    host().answers[hqPublicationFile] = pub;
+    WritePublicationSettings(PublicationSettingsFile(pub), DataProtector(), "Pub", "/pub.db");
+    std::vector<std::string> params { "" };
+    edit(aidCloseDatabase, params, [](TActionWizardForm& form) {
+        EXPECT_EQ(form.GetDatabaseIDs(), (std::vector<std::string> { "Pub" }));
+    });
+    // Written to the store by the first showing; a changed file is not read again.
+    WritePublicationSettings(PublicationSettingsFile(pub), DataProtector(), "Later", "/l.db");
+    edit(aidCloseDatabase, params, [](TActionWizardForm& form) {
+        EXPECT_EQ(form.GetDatabaseIDs(), (std::vector<std::string> { "Pub" }));
+    });
+    // An ID already in the history (in any case) adds nothing.
+    PublicationsRead().clear();
+    WritePublicationSettings(PublicationSettingsFile(pub), DataProtector(), "PUB", "/other.db");
+    edit(aidCloseDatabase, params, [](TActionWizardForm& form) {
+        EXPECT_EQ(form.GetDatabaseIDs(), (std::vector<std::string> { "Pub" }));
+        EXPECT_EQ(form.History.connection("Pub"), "/pub.db");
+    });
+}
+
+TEST_F(ActionEditor, AccessPasswordAndOptionsShareTheThirdParameter)
+{
+    struct Case {
+        std::string given;
+        std::string password;
+        bool server;
+        std::string written;
+    };
+    const Case cases[] = {
+        { "Password=a;b", "", false, "" }, // an unquoted ";" ends the value
+        { "", "p;w", true, "[#34]Password=p;w[#34];CursorLocation=Server" },
+        { "", "", true, "CursorLocation=Server" },
+        { "", "pw", false, "Password=pw" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> params { "Acc", "/a.mdb", c.given };
+        edit(aidOpenAccessDatabase, params, [&](TActionWizardForm& form) {
+            auto* connect = frameAt<TPlainTextFrame>(form, 1);
+            EXPECT_EQ(connect->edits[2]->echoMode(), QLineEdit::Password);
+            connect->edits[2]->setText(QString::fromStdString(c.password));
+            auto* options = frameAt<TPropEditFrame>(form, 2);
+            options->EnableAll(c.server);
+            if (c.server)
+                options->PropEditor->SetValue("CursorLocation", "Server");
+        });
+        EXPECT_EQ(params[2], c.written) << c.given << "|" << c.password;
+    }
+    // The history keeps the password inside a connection string.
+    EXPECT_EQ(ReadConnectionHistory(SettingsStore(), DataProtector()).connection("Acc"),
+        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/a.mdb;Jet OLEDB:Database Password=pw;");
+    std::vector<std::string> params { "Acc", "/a.mdb", "Password=x;CursorLocation=Server" };
+    edit(aidOpenAccessDatabase, params, [](TActionWizardForm& form) {
+        EXPECT_EQ(frameAt<TPlainTextFrame>(form, 1)->edits[2]->text(), "x");
+    });
+    EXPECT_EQ(params[2], "Password=x;CursorLocation=Server");
+    EXPECT_EQ(ReadConnectionHistory(SettingsStore(), DataProtector()).connection("Acc"),
+        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/a.mdb;Jet OLEDB:Database Password=x;");
+}
+
+TEST_F(ActionEditor, DelimiterBoxWritesCodesForItsWords)
+{
+    const std::pair<std::string, std::string> cases[]
+        = { { "tab", "[#9]" }, { "~", "~" }, { "Carriage Return/Line Feed", "[#13][#10]" } };
+    for (const auto& [typed, written] : cases) {
+        std::vector<std::string> params { "Shop", "", "v" };
+        edit(aidGetTableNames, params, [&](TActionWizardForm& form) {
+            frameAt<TComboBoxFrame>(form, 2)->Combo->setEditText(QString::fromStdString(typed));
+        });
+        EXPECT_EQ(params[1], written) << typed;
+    }
+    std::vector<std::string> params { "Shop", "[#13]", "v" };
+    edit(aidGetTableNames, params, [](TActionWizardForm& form) {
+        EXPECT_EQ(frameAt<TComboBoxFrame>(form, 2)->Combo->currentText(), "Carriage Return");
+    });
+    EXPECT_EQ(params[1], "[#13]");
+}
+
+TEST_F(ActionEditor, ReservedTableNamesKeepTheDialogOpen)
+{
+    host().answers[hqHostVersion] = "552";
+    SettingsStore().writeString(
+        "Software\\Varnel\\Tessary 5\\PlugIns", "x", (m_dir / "Ombrexa.tqp").string());
+    std::ofstream(m_dir / "ReservedWords.txt") << "SELECT\n";
+    std::vector<std::string> params { "Shop", "select ", "" };
+    bool stayed = false;
+    EXPECT_FALSE(edit(aidCreateTable, params, [&](TActionWizardForm& form) {
+        form.accept();
+        stayed = form.isVisible();
+        form.reject();
+    }));
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(m_alerts,
+        (std::vector<std::string> { "The name SELECT is a special reserved word|which "
+                                    "cannot be used as a table name. Please|select a "
+                                    "different name for this table." }));
+    params = { "Shop", "Orders", "ID AutoInc" };
+    EXPECT_TRUE(edit(aidCreateTable, params));
+    EXPECT_EQ(SettingsStore().readString(kEditorKey, "LastTable", ""), "Orders");
+}
+
+// ---- table selector and preview ---------------------------------------------------------------
+
+TEST_F(ActionEditor, TableSelectorFillsTheTablesAndTheNextFramesFields)
+{
+    rememberShop();
+    std::vector<std::string> params { "Shop", "Album", "Title", "v" };
+    edit(aidSum, params, [](TActionWizardForm& form) {
+        auto* selector = frameAt<TTableSelectFrame>(form, 1);
+        EXPECT_EQ(selector->DatabaseEdit->count(), 1);
+        EXPECT_EQ(selector->TableEdit->count(), 2);
+        EXPECT_FALSE(selector->IDPanel->ShowGlyph());
+        EXPECT_FALSE(selector->TablePanel->ShowGlyph());
+        auto* field = frameAt<TFrameFieldSelector>(form, 2);
+        EXPECT_EQ(field->FieldList->count(), 3);
+        EXPECT_EQ(field->FieldList->itemText(0), "AlbumId");
+        EXPECT_EQ(field->FieldList->currentText(), "Title");
+        EXPECT_FALSE(field->header()->ShowGlyph());
+        const int opens = form.connection().openCount();
+        selector->RefreshLists(true);
+        EXPECT_EQ(form.connection().openCount(), opens); // the same text reuses the connection
+        // A table the database does not have.
+        selector->TableEdit->setEditText("Nope");
+        EXPECT_TRUE(selector->TablePanel->ShowGlyph());
+        EXPECT_EQ(selector->TablePanel->GlyphHint(), "Table does not exist in selected database.");
+        EXPECT_EQ(field->FieldList->count(), 0);
+        EXPECT_TRUE(field->header()->ShowGlyph());
+        selector->TableEdit->setEditText("People");
+        EXPECT_EQ(field->FieldList->count(), 2);
+        selector->TableEdit->setEditText("[TableVar]");
+        EXPECT_EQ(field->FieldList->count(), 0);
+    });
+    EXPECT_EQ(params, (std::vector<std::string> { "Shop", "[TableVar]", "Title", "v" }));
+}
+
+TEST_F(ActionEditor, NewTableActionsStartFromTheLastDatabaseAndTable)
+{
+    rememberShop();
+    std::vector<std::string> params { "Shop", "People", "" };
+    ASSERT_TRUE(edit(aidOpenTable, params));
+    params.assign(3, "");
+    edit(aidOpenTable, params, [](TActionWizardForm& form) {
+        auto* selector = frameAt<TTableSelectFrame>(form, 1);
+        EXPECT_EQ(selector->databaseId(), "Shop");
+        EXPECT_EQ(selector->tableName(), "People");
+    });
+    EXPECT_EQ(params, (std::vector<std::string> { "Shop", "People", "" }));
+}
+
+TEST_F(ActionEditor, UnknownDatabaseIdShowsTheGlyphAndTheDialogStaysUsable)
+{
+    std::vector<std::string> params { "Ghost", "Album", "Grid1" };
+    edit(aidShowGrid, params, [](TActionWizardForm& form) {
+        auto* selector = frameAt<TTableSelectFrame>(form, 1);
+        EXPECT_EQ(selector->TableEdit->count(), 0);
+        EXPECT_TRUE(selector->IDPanel->ShowGlyph());
+        EXPECT_EQ(selector->IDPanel->GlyphHint(), "Database not connected.");
+        frameAt<TRectSelectFrame>(form, 2)->ObjEdit->setText("Grid2");
+    });
+    EXPECT_EQ(params[2], "Grid2");
+
+    // A database that cannot be opened: its message is the hint.
+    SettingsStore store;
+    ConnectionHistory h;
+    h.append("Broken", (m_dir / "missing.sqlite").string());
+    WriteConnectionHistory(store, DataProtector(), h);
+    params = { "Broken", "T", "Grid1" };
+    edit(aidShowGrid, params, [](TActionWizardForm& form) {
+        auto* selector = frameAt<TTableSelectFrame>(form, 1);
+        EXPECT_TRUE(selector->IDPanel->ShowGlyph());
+        EXPECT_NE(selector->IDPanel->GlyphHint(), "Database not connected.");
+        EXPECT_FALSE(selector->IDPanel->GlyphHint().empty());
+    });
+    EXPECT_TRUE(m_alerts.empty()); // recorded for the hint, not shown
+}
+
+TEST_F(ActionEditor, ColumnTitleRowsAreTheTablesFields)
+{
+    rememberShop();
+    std::vector<std::string> params { "Shop", "People", "Age=Years" };
+    edit(aidSetColumnTitles, params, [](TActionWizardForm& form) {
+        auto* options = frameAt<TPropEditFrame>(form, 2);
+        const auto& lines = options->PropEditor->Strings();
+        ASSERT_EQ(lines.Count(), 2);
+        EXPECT_EQ(lines.Get(0), "Name=Name");
+        EXPECT_EQ(lines.Get(1), "Age=Years");
+        EXPECT_FALSE(lines.FindItemProp(0)->Active());
+        EXPECT_TRUE(lines.FindItemProp(1)->Active());
+    });
+    EXPECT_EQ(params[2], "Age=Years");
+}
+
+TEST_F(ActionEditor, QueryFrameOffersTheFieldsOnceTheTableHasColumns)
+{
+    rememberShop();
+    std::vector<std::string> params { "Shop", "Nope", "Title = [#34]One[#34]" };
+    edit(aidQuery, params, [](TActionWizardForm& form) {
+        auto* query = frameAt<TQueryFrame>(form, 2);
+        EXPECT_EQ(query->TextEdit->text(), "Title = \"One\"");
+        EXPECT_FALSE(query->FieldBtn->isEnabled());
+        frameAt<TTableSelectFrame>(form, 1)->TableEdit->setEditText("Album");
+        EXPECT_TRUE(query->FieldBtn->isEnabled());
+        ASSERT_EQ(query->FieldMenu->actions().size(), 3);
+        query->TextEdit->setText("X = ");
+        query->TextEdit->setCursorPosition(4);
+        query->FieldMenu->actions()[2]->trigger();
+        EXPECT_EQ(query->TextEdit->text(), "X = Price");
+        EXPECT_FALSE(query->TextEdit->hasSelectedText());
+    });
+    EXPECT_EQ(params[2], "X = Price");
+}
+
+TEST_F(ActionEditor, PreviewShowsTheFirstRowsOfTheSelectedTable)
+{
+    rememberShop();
+    std::vector<std::string> params { "Shop", "Album", "RowHeight=30" };
+    edit(aidSetGridProperties, params, [](TActionWizardForm& form) {
+        auto* options = frameAt<TPropEditFrame>(form, 2);
+        const int width = form.width();
+        const int outer = form.frameGeometry().width();
+        ASSERT_TRUE(options->ShowPreviewBtn->isVisibleTo(options));
+        options->TogglePreview();
+        ASSERT_TRUE(form.previewVisible());
+        // The preview panel narrows when the screen is too small for both.
+        const QRect screen = form.screen()->availableGeometry();
+        EXPECT_EQ(form.frameGeometry().width(), std::min(outer + 343, screen.width()));
+        EXPECT_LE(form.frameGeometry().right(), screen.right());
+        EXPECT_EQ(form.previewSource(), "SELECT * FROM [Album] LIMIT 50");
+        ASSERT_NE(form.previewDataset(), nullptr);
+        EXPECT_EQ(form.previewDataset()->recordCount(), 3);
+        EXPECT_FALSE(form.previewHeader()->ShowGlyph());
+        EXPECT_EQ(form.previewGrid()->model().RowsHeight, 30);
+        // A variable as table is not previewed.
+        frameAt<TTableSelectFrame>(form, 1)->TableEdit->setEditText("[T]");
+        EXPECT_EQ(form.previewSource(), "");
+        EXPECT_TRUE(form.previewHeader()->ShowGlyph());
+        options->TogglePreview();
+        EXPECT_FALSE(form.previewVisible());
+        EXPECT_EQ(form.width(), width);
+    });
+}
+
+// ---- file frames ------------------------------------------------------------------------------
+
+TEST_F(ActionEditor, LaunchStartsTheDesignerWithTheReportPath)
+{
+    std::vector<std::vector<std::string>> started;
+    SetProgramStarter(
+        [&](const std::string& program, const std::vector<std::string>& args, const std::string&) {
+            std::vector<std::string> call { program };
+            call.insert(call.end(), args.begin(), args.end());
+            started.push_back(call);
+            return true;
+        });
+    const std::string pluginDir = (m_dir / "plugins").string();
+    SettingsStore().writeString(
+        "Software\\Varnel\\Tessary 5\\PlugIns", "x", pluginDir + "/Ombrexa.tqp");
+    const std::string report[] = { "[PubDir]rep orts/a.omr", "[pubdir]a.omr", "a.omr" };
+    host().answers[hqPublicationFile] = "/pubs/shop.tqs";
+    for (const auto& r : { report[0], report[1] }) {
+        std::vector<std::string> params { "Shop", r, "" };
+        edit(aidPreviewReport, params, [](TActionWizardForm& form) {
+            auto* file = frameAt<TFileNameFrame>(form, 2);
+            ASSERT_TRUE(file->LaunchBtn->isVisibleTo(file));
+            EXPECT_EQ(file->height(), 93);
+            file->Launch();
+        });
+    }
+    host().answers.erase(hqPublicationFile);
+    std::vector<std::string> params { "Shop", report[2], "" };
+    edit(aidPrintReport, params,
+        [](TActionWizardForm& form) { frameAt<TFileNameFrame>(form, 2)->Launch(); });
+    const std::string designer = pluginDir + "/layvane";
+    EXPECT_EQ(started,
+        (std::vector<std::vector<std::string>> { { designer, "/pubs/rep orts/a.omr" },
+            { designer, "/pubs/[pubdir]a.omr" }, { designer, pluginDir + "/a.omr" } }));
+    SetProgramStarter({});
+}
+
+TEST_F(ActionEditor, FileFramesStartInTheirFolders)
+{
+    SettingsStore store;
+    store.writeString(kEditorKey, "DatabaseDir", "/data");
+    store.writeString(kEditorKey, "ImageDir", "/pictures");
+    std::vector<std::string> params { "Shop", "Album", "bg.png" };
+    edit(aidSetGridBackground, params, [](TActionWizardForm& form) {
+        auto* file = frameAt<TFileNameFrame>(form, 2);
+        EXPECT_EQ(file->StartFolder, "/pictures");
+        EXPECT_TRUE(file->ReadsFile);
+        EXPECT_NE(file->Filter.find("*.PNG"), std::string::npos);
+    });
+    params = { "Shop", "Album", "out.html", "" };
+    edit(aidExportToHTML, params, [](TActionWizardForm& form) {
+        auto* file = frameAt<TFileNameFrame>(form, 2);
+        EXPECT_EQ(file->StartFolder, "/data");
+        EXPECT_TRUE(file->WritesFile);
+        EXPECT_EQ(file->Filter, "HTML Files|*.html;*.htm");
+    });
+    EXPECT_EQ(store.readString(kEditorKey, "ImageDir", ""), "/pictures");
+}
+
+TEST_F(ActionEditor, VariableButtonsInsertOrReplace)
+{
+    host().answers[hqPickVariable] = "[Count]";
+    std::vector<std::string> params { "Shop", "Album", "", "" };
+    edit(aidSum, params, [](TActionWizardForm& form) {
+        auto* variable = frameAt<TEditBoxFrame>(form, 3);
+        variable->TextEdit->setText("old");
+        InsertVariable(variable->TextEdit);
+    });
+    EXPECT_EQ(params[3], "[Count]");
+    params = { "Shop", "Album", "Name", "Hello " };
+    edit(aidStrReplace, params, [](TActionWizardForm& form) {
+        auto* replace = frameAt<TEditBoxFrame>(form, 3);
+        replace->TextEdit->setCursorPosition(6);
+        InsertVariable(replace->TextEdit);
+    });
+    EXPECT_EQ(params[3], "Hello [Count]");
+}
+
+} // namespace
+} // namespace omx::editor
