@@ -38,9 +38,10 @@ namespace
 
 constexpr int kPluginHintString = 131;
 
-// Library start-up and detach: the design-time library loads the action
-// hints, both load the navigator hints and create the list of open
-// databases; detach closes whatever databases are still open. What needs Qt
+// Library start-up and detach: the library attaches to the core's process
+// state (process_state.h), the design-time library loads the action hints,
+// both load the navigator hints and create the list of open databases; the
+// detach of the last library closes whatever databases are still open. What needs Qt
 // (the run-time patches, the report engine's services) is put in place by
 // the user-interface module when it is loaded (ui_module.h).
 //
@@ -50,15 +51,13 @@ constexpr int kPluginHintString = 131;
 struct LibraryLifetime {
     LibraryLifetime()
     {
+        AttachLibrary(OMBREXA_DESIGN_TIME != 0);
         InstallExceptionHandler();
         guarded([] {
-            processState().designTime = OMBREXA_DESIGN_TIME != 0;
             hostCallbacks();
             ShowErrorsCounter();
 #if OMBREXA_DESIGN_TIME
             LoadActionHints();
-#else
-            ClearActionHints();
 #endif
             NavigatorHintText();
             FindDatabase(std::string());
@@ -66,6 +65,9 @@ struct LibraryLifetime {
     }
     ~LibraryLifetime()
     {
+        // Another plug-in library of this process still uses the core.
+        if (!DetachLibrary())
+            return;
         guarded([] { CloseAllDatabases(); });
         ReleaseUiModule();
         ClearActionHints();
@@ -100,7 +102,7 @@ TQ_EXPORT void tqRegisterPlugIn(TqRegisterActionFn registerAction, TqReservedFn 
         cb.HostReservedCallback = reserved;
         cb.HostGetVariable = getVariable;
         cb.HostSetVariable = setVariable;
-        RegisterActions(registerAction);
+        RegisterActions(registerAction, OMBREXA_DESIGN_TIME != 0);
     });
 }
 

@@ -161,8 +161,6 @@ int main(int argc, char** argv)
             painter.drawRect(QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)));
         painter.end();
         const double m = ms(t);
-        if (i == 1)
-            std::printf("  first move (starts the move, records the undo entry): %.3f ms\n", m);
         worstMove = std::max(worstMove, m);
         totalMove += m;
     }
@@ -206,8 +204,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < 1000; ++i)
         doc.moveSelection(0, 1);
     const double bigEditMs = ms(t);
-    std::printf("1000 single-object edits %.2f ms; %d undone %.2f ms (slowest step %.3f ms avg); "
-                "%d redone %.2f ms\n",
+    std::printf("1000 single-object edits %.2f ms; %d undone %.2f ms (%.3f ms each); %d redone"
+                " %.2f ms\n",
         editMs, undone, undoMs, undone ? undoMs / undone : 0.0, redone, redoMs);
     std::printf("1000 edits of a whole page (%zu objects) %.2f ms, history kept %d entries\n",
         pageObjects.size(), bigEditMs, doc.undoHistory().count(true));

@@ -289,11 +289,11 @@ TColorPalette::TColorPalette(QWidget* parent)
     setAutoFillBackground(true);
     m_palette->setGeometry(2, 2, 165, 150);
     m_palette->setCursor(Qt::CrossCursor);
-    m_picture = new QImage(165, 150, QImage::Format_RGB32);
-    for (int y = 0; y < m_picture->height(); ++y)
-        for (int x = 0; x < m_picture->width(); ++x)
-            m_picture->setPixelColor(x, y, qc(paletteColorAt(x, y, 165, 150)));
-    m_palette->OnPaint = [this](QPainter& p) { p.drawImage(0, 0, *m_picture); };
+    m_picture = QImage(165, 150, QImage::Format_RGB32);
+    for (int y = 0; y < m_picture.height(); ++y)
+        for (int x = 0; x < m_picture.width(); ++x)
+            m_picture.setPixelColor(x, y, qc(paletteColorAt(x, y, 165, 150)));
+    m_palette->OnPaint = [this](QPainter& p) { p.drawImage(0, 0, m_picture); };
     m_palette->OnMouseDown = [this](QMouseEvent* e) {
         m_tracking = true;
         pick(static_cast<int>(e->position().x()), static_cast<int>(e->position().y()));
@@ -350,9 +350,9 @@ TColorPalette::TColorPalette(QWidget* parent)
 
 void TColorPalette::pick(int x, int y)
 {
-    x = std::clamp(x, 0, m_picture->width() - 1);
-    y = std::clamp(y, 0, m_picture->height() - 1);
-    CurrentColor = fromQ(m_picture->pixelColor(x, y));
+    x = std::clamp(x, 0, m_picture.width() - 1);
+    y = std::clamp(y, 0, m_picture.height() - 1);
+    CurrentColor = fromQ(m_picture.pixelColor(x, y));
     m_box->setColor(CurrentColor);
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/color.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -129,7 +130,7 @@ private:
     QLabel* m_labels[3];
     bool m_tracking = false;
     bool m_updating = false;
-    QImage* m_picture = nullptr;
+    QImage m_picture;
 };
 
 } // namespace omx::designer

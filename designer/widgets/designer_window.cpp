@@ -683,7 +683,7 @@ void DesignerWindow::commandStatesChanged()
 
 void DesignerWindow::titleChanged()
 {
-    setWindowTitle(q(m_doc.title()) + (m_doc.modified() ? QStringLiteral(" *") : QString()));
+    setWindowTitle(q(m_doc.title()));
     rebuildRecentMenus();
 }
 
@@ -888,7 +888,6 @@ void DesignerWindow::updateControlStates()
     enable("Redo", !m_doc.undoHistory().empty(false));
     if (QAction* reopen = m_reopenMenu ? m_reopenMenu->menuAction() : nullptr)
         reopen->setEnabled(!m_doc.recentFiles().empty());
-    setWindowTitle(q(m_doc.title()) + (m_doc.modified() ? QStringLiteral(" *") : QString()));
 }
 
 void DesignerWindow::chooseColor(QToolButton* button, Color& target, int tag)

@@ -166,11 +166,11 @@ std::uint8_t kindByte(char letter)
     }
 }
 
-void registerAction(TqRegisterActionFn callback, const ActionInfo& action)
+void registerAction(TqRegisterActionFn callback, const ActionInfo& action, bool withHint)
 {
     const auto kinds = ActionParamKinds(action);
     const std::string name(ActionName(action.id));
-    callback(action.id, name.c_str(), ActionHint(action.id).c_str(), kinds.data(),
+    callback(action.id, name.c_str(), withHint ? ActionHint(action.id).c_str() : "", kinds.data(),
         static_cast<int>(kinds.size()), static_cast<int>(kinds.size()));
 }
 
@@ -235,7 +235,7 @@ std::vector<std::uint8_t> ActionParamKinds(const ActionInfo& action)
     return kinds;
 }
 
-void RegisterActions(TqRegisterActionFn callback)
+void RegisterActions(TqRegisterActionFn callback, bool withHints)
 {
     if (!callback)
         return;
@@ -243,7 +243,7 @@ void RegisterActions(TqRegisterActionFn callback)
     for (const auto& action : kActions) {
         while (category < action.category)
             registerCategory(callback, ++category);
-        registerAction(callback, action);
+        registerAction(callback, action, withHints);
     }
 }
 

@@ -138,12 +138,12 @@ struct ActionInfo {
 // The name of action `id` (ids 200 to 286, 230 included); empty otherwise.
 std::string_view ActionName(int id);
 
-// The hint of action `id`: empty in the run-time library and before
-// LoadActionHints.
+// The hint of action `id`: empty before LoadActionHints.
 const std::string& ActionHint(int id);
 
 // Fills the hints from the string table (string 800 + id); the design-time
-// library calls it at start-up. ClearActionHints empties them again.
+// library calls it at start-up. ClearActionHints empties them again when the
+// last library is unloaded.
 void LoadActionHints();
 void ClearActionHints();
 
@@ -161,7 +161,9 @@ std::vector<std::uint8_t> ActionParamKinds(const ActionInfo& action);
 
 // Makes the 101 registration calls: each category header (id 0, the
 // category's name, empty hint, one 0 kind byte, count 0) followed by its
-// actions in table order. Does nothing for a null callback.
-void RegisterActions(TqRegisterActionFn registerAction);
+// actions in table order, with their hints when `withHints` (the
+// design-time library) and with empty hints otherwise. Does nothing for a
+// null callback.
+void RegisterActions(TqRegisterActionFn registerAction, bool withHints);
 
 } // namespace omx::plugin

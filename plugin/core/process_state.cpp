@@ -3,6 +3,9 @@
 #include "base/string_table.h"
 #include "plugin/core/database/ado_form.h"
 
+#include <cassert>
+#include <memory>
+
 namespace omx::plugin
 {
 namespace
@@ -12,6 +15,18 @@ ProcessState*& adopted()
 {
     static ProcessState* state = nullptr;
     return state;
+}
+
+std::unique_ptr<ProcessState>& own()
+{
+    static auto state = std::make_unique<ProcessState>();
+    return state;
+}
+
+int& attachedLibraries()
+{
+    static int count = 0;
+    return count;
 }
 
 } // namespace
@@ -27,8 +42,21 @@ ProcessState& processState()
 {
     if (ProcessState* state = adopted())
         return *state;
-    static ProcessState own;
-    return own;
+    return *own();
+}
+
+void AttachLibrary(bool designTime)
+{
+    if (attachedLibraries()++ == 0) {
+        own() = std::make_unique<ProcessState>();
+        own()->designTime = designTime;
+    }
+}
+
+bool DetachLibrary()
+{
+    assert(attachedLibraries() > 0 && "a library detached that never attached");
+    return attachedLibraries() > 0 && --attachedLibraries() == 0;
 }
 
 void AdoptProcessState(ProcessState* core)

@@ -7,12 +7,13 @@
 #include <utility>
 #include <vector>
 
-// The plug-in's process-wide state in one place. The user-interface module
-// (ui_module.h) carries its own copy of the plug-in's Qt-free code; when the
-// core loads it, the module adopts the core's state, so that both copies see
-// the same host callbacks, open databases and error settings. Whatever the
-// plug-in keeps for the whole process and both sides may touch belongs here,
-// never in a file-level or function-level static of its own.
+// The plug-in's process-wide state in one place. The plug-in's Qt-free code
+// is one shared library (Ombrexa-core.so) that both deliverables and the
+// user-interface module use, so a process holds one state whichever of them
+// it loads. Whatever the plug-in keeps for the whole process belongs here,
+// never in a file-level or function-level static of its own. In a program
+// that links the plug-in whole (tests), the module's side can be made to use
+// another state (AdoptProcessState).
 
 namespace omx::plugin
 {
@@ -48,8 +49,17 @@ struct ProcessState {
     bool inRecordChange = false;
 };
 
-// The state in force: the library's own unless another was adopted.
+// The state in force: the process's own unless another was adopted.
 ProcessState& processState();
+
+// A plug-in library starts (AttachLibrary) or is unloaded (DetachLibrary).
+// The first library to attach finds a new state, as a freshly loaded library
+// would, even where the core stayed loaded since an earlier one (the
+// user-interface module, once loaded, keeps it); its kind sets designTime.
+// Libraries loaded together share the state. DetachLibrary is true for the
+// last one, which closes what is open.
+void AttachLibrary(bool designTime);
+bool DetachLibrary();
 // Makes `core` the state in force (the module's side, when a core loads
 // it); null goes back to the library's own (the core was unloaded).
 void AdoptProcessState(ProcessState* core);

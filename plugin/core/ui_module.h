@@ -12,10 +12,10 @@
 // run-time patches) lives in the user-interface module, a shared library
 // beside the core (kUiModuleFileName) that the core loads on first need.
 //
-// The module carries its own copy of the plug-in's Qt-free code and works
-// on the core's objects directly (same compiler, same build); it adopts the
-// core's process state when it is loaded (process_state.h). The core reaches
-// it only through this interface.
+// The module and the deliverables share the plug-in's Qt-free code, the
+// shared core Ombrexa-core.so beside them, so the module works on the core's
+// objects and process state directly. The core reaches it only through this
+// interface.
 
 namespace omx::plugin
 {

@@ -7,12 +7,14 @@
 #include "tests/host/host_test_support.h"
 
 #include "base/temp_files.h"
+#include "host/plugin_library.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include <sys/wait.h>
@@ -134,6 +136,7 @@ TEST_F(UiModuleHost, MissingOrBrokenModuleIsAnErrorNamingItsPath)
     fs::create_directories(own);
     fs::copy_file(binDir() / "tqhost", own / "tqhost");
     fs::copy_file(pluginPath(), own / "Ombrexa.tqr");
+    fs::copy_file(binDir() / "Ombrexa-core.so", own / "Ombrexa-core.so");
     const std::string module = fs::canonical(own).string() + "/Ombrexa-ui.so";
     const std::string script = std::string(kOpen)
         + "omxSetColumnTitles \"M\" \"Track\" \"Name=Title\"\nEcho \"titles: [omxError]\"\n"
@@ -189,4 +192,65 @@ Echo "core: [omxError]"
 )S");
     EXPECT_EQ(r.out,
         "module: UNIQUE constraint failed: u.name\ncore: UNIQUE constraint failed: u.name\n");
+}
+
+namespace
+{
+
+// The plug-in's files this process has mapped (from /proc/self/maps).
+std::set<std::string> mappedPluginFiles()
+{
+    std::set<std::string> files;
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const auto slash = line.find('/');
+        if (slash == std::string::npos)
+            continue;
+        const std::string path = line.substr(slash);
+        if (fs::path(path).filename().string().rfind("Ombrexa", 0) == 0)
+            files.insert(path);
+    }
+    return files;
+}
+
+// Whether the file's symbol table defines `symbol` (demangled), as nm lists it.
+bool definesSymbol(const std::string& file, const std::string& symbol)
+{
+    FILE* pipe = popen(("nm -C --defined-only '" + file + "'").c_str(), "r");
+    if (!pipe)
+        return false;
+    bool found = false;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe))
+        found = found || std::string(line).find(symbol) != std::string::npos;
+    pclose(pipe);
+    return found;
+}
+
+} // namespace
+
+// The run-time library and its module in one process hold one copy of the
+// Qt-free code: of the plug-in's files mapped, only the shared core defines
+// the data layer's dataset generation counter.
+TEST(UiModule, OneCopyOfTheCoreWithTheModuleLoaded)
+{
+    // A grid action loads the module, which stays loaded.
+    const auto r
+        = runScript(std::string("omxShowErrors \"No\"\nomxOpenDatabase \"M\" \"") + OMBREXA_DATA_DIR
+            + "/chinook/Chinook_Sqlite.sqlite\"\nomxOpenTable \"M\" \"Genre\" \"\"\n"
+              "omxSetColumnTitles \"M\" \"Genre\" \"Name=Title\"\nEcho \"[omxError]\"\n");
+    ASSERT_EQ(r.out, "\n") << r.err;
+    const omx::host::PluginLibrary runTime(pluginPath(), false);
+
+    const std::set<std::string> files = mappedPluginFiles();
+    std::set<std::string> names;
+    for (const auto& f : files)
+        names.insert(fs::path(f).filename().string());
+    ASSERT_EQ(names, (std::set<std::string> { "Ombrexa-core.so", "Ombrexa-ui.so", "Ombrexa.tqr" }));
+    std::set<std::string> defining;
+    for (const auto& f : files)
+        if (definesSymbol(f, "omx::db::(anonymous namespace)::g_generation"))
+            defining.insert(fs::path(f).filename().string());
+    EXPECT_EQ(defining, (std::set<std::string> { "Ombrexa-core.so" }));
 }
