@@ -347,9 +347,10 @@ std::vector<std::string> TfrDesignConnection::TableColumnNames(
     if (tableName.empty() || !m_connection.isOpen())
         return names;
     std::vector<db::ColumnInfo> columns = m_connection.columns(tableName);
-    std::stable_sort(columns.begin(), columns.end(), [byPosition](const db::ColumnInfo& a, const db::ColumnInfo& b) {
-        return byPosition ? a.ordinal < b.ordinal : upperCase(a.name) < upperCase(b.name);
-    });
+    std::stable_sort(columns.begin(), columns.end(),
+        [byPosition](const db::ColumnInfo& a, const db::ColumnInfo& b) {
+            return byPosition ? a.ordinal < b.ordinal : upperCase(a.name) < upperCase(b.name);
+        });
     names.reserve(columns.size());
     for (const db::ColumnInfo& c : columns)
         names.push_back(c.name);

@@ -39,7 +39,8 @@ std::string PlatformFileFilter(const std::string& filter)
     std::size_t start = 0;
     while (true) {
         const auto bar = filter.find('|', start);
-        parts.push_back(filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        parts.push_back(
+            filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
         if (bar == std::string::npos)
             break;
         start = bar + 1;
@@ -51,7 +52,8 @@ std::string PlatformFileFilter(const std::string& filter)
         const std::string& list = parts[i + 1];
         while (p <= list.size()) {
             const auto semi = list.find(';', p);
-            std::string one = list.substr(p, semi == std::string::npos ? std::string::npos : semi - p);
+            std::string one
+                = list.substr(p, semi == std::string::npos ? std::string::npos : semi - p);
             if (one == "*.*")
                 one = "*";
             if (!one.empty())
@@ -73,8 +75,8 @@ std::string FolderOf(const std::string& fileName)
     return slash == std::string::npos ? std::string() : fileName.substr(0, slash);
 }
 
-std::string ChooseOpenFile(
-    QWidget* parent, const std::string& caption, const std::string& folder, const std::string& filter)
+std::string ChooseOpenFile(QWidget* parent, const std::string& caption, const std::string& folder,
+    const std::string& filter)
 {
     if (DialogServices().OpenFileName)
         return DialogServices().OpenFileName(parent, caption, folder, filter);
@@ -95,7 +97,8 @@ std::string UnitName(int unit)
     }
 }
 
-DialogButtons MakeDialogButtons(QDialog& dialog, const std::string& helpTopic, std::function<bool()> validate)
+DialogButtons MakeDialogButtons(
+    QDialog& dialog, const std::string& helpTopic, std::function<bool()> validate)
 {
     DialogButtons b;
     b.layout = new QHBoxLayout;

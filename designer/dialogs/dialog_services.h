@@ -39,8 +39,7 @@ struct DesignerDialogServices {
     std::function<int(QDialog&)> RunDialog;
     // The open-file dialog: (parent, caption, folder, filter in the form
     // "Name|*.a;*.b|Name|*.*") -> the chosen file, or "" when cancelled.
-    std::function<std::string(
-        QWidget*, const std::string&, const std::string&, const std::string&)>
+    std::function<std::string(QWidget*, const std::string&, const std::string&, const std::string&)>
         OpenFileName;
     // Opens a help topic; the Help buttons are hidden while this is empty.
     std::function<void(const std::string& topic)> ShowHelp;
@@ -57,8 +56,8 @@ int RunDialog(QDialog& dialog);
 // Whether the designer's connection is open.
 bool DesignerConnected();
 // The open-file dialog of the services (default: the platform's).
-std::string ChooseOpenFile(
-    QWidget* parent, const std::string& caption, const std::string& folder, const std::string& filter);
+std::string ChooseOpenFile(QWidget* parent, const std::string& caption, const std::string& folder,
+    const std::string& filter);
 // A "Name|patterns|Name|patterns" filter as the platform's file dialog
 // takes it ("Name (*.a *.b);;Name (*)").
 std::string PlatformFileFilter(const std::string& filter);

@@ -96,7 +96,8 @@ TfrFieldsForm::TfrFieldsForm(QWidget* parent)
     OkButton = buttons.ok;
     layout->addLayout(buttons.layout);
 
-    connect(TableList, &QComboBox::activated, this, [this] { gui::guarded([this] { TableChosen(); }); });
+    connect(TableList, &QComboBox::activated, this,
+        [this] { gui::guarded([this] { TableChosen(); }); });
     connect(FieldList, &QListWidget::itemSelectionChanged, this,
         [this] { OkButton->setEnabled(!FieldList->selectedItems().isEmpty()); });
     connect(FieldList, &QListWidget::itemDoubleClicked, this, [this] { OkButton->click(); });
@@ -142,17 +143,20 @@ void TfrFieldsForm::FillTables()
 void TfrFieldsForm::TableChosen()
 {
     OkButton->setEnabled(false);
-    preview::LastTable = TableList->currentIndex() >= 0 ? TableList->currentText().toStdString() : "";
+    preview::LastTable
+        = TableList->currentIndex() >= 0 ? TableList->currentText().toStdString() : "";
     FillFields();
 }
 
 void TfrFieldsForm::FillFields()
 {
     WaitCursor wait;
-    const QString selected = FieldList->currentItem() ? FieldList->currentItem()->text() : QString();
+    const QString selected
+        = FieldList->currentItem() ? FieldList->currentItem()->text() : QString();
     FieldList->clear();
     OkButton->setEnabled(false);
-    const std::string table = TableList->currentIndex() >= 0 ? TableList->currentText().toStdString() : "";
+    const std::string table
+        = TableList->currentIndex() >= 0 ? TableList->currentText().toStdString() : "";
     if (!table.empty() && DesignerConnected()) {
         for (const std::string& name : DialogServices().DesignerConnection->TableColumnNames(
                  table, DialogServices().FieldSortOrder == 1))
@@ -161,7 +165,8 @@ void TfrFieldsForm::FillFields()
     const QString wanted = PresetField.empty() ? selected : QString::fromStdString(PresetField);
     PresetField.clear();
     for (int i = 0; i < FieldList->count(); ++i) {
-        if (!wanted.isEmpty() && FieldList->item(i)->text().compare(wanted, Qt::CaseInsensitive) == 0) {
+        if (!wanted.isEmpty()
+            && FieldList->item(i)->text().compare(wanted, Qt::CaseInsensitive) == 0) {
             FieldList->setCurrentRow(i);
             break;
         }
@@ -179,7 +184,8 @@ bool ChooseField(std::string& text, QWidget* parent)
 {
     try {
         TfrFieldsForm form(parent);
-        (DialogServices().FieldSortOrder == 1 ? form.SortByPosition : form.SortByName)->setChecked(true);
+        (DialogServices().FieldSortOrder == 1 ? form.SortByPosition : form.SortByName)
+            ->setChecked(true);
         if (!trimmed(text).empty()) {
             std::string part3;
             report::SplitFieldName(text, form.PresetTable, form.PresetField, part3);
@@ -247,8 +253,10 @@ TfrGEditorForm::TfrGEditorForm(QWidget* parent)
     layout->addLayout(lower, 1);
     layout->addLayout(MakeDialogButtons(*this, "PictureTool.html").layout);
 
-    connect(BrowseButton, &QPushButton::clicked, this, [this] { gui::guarded([this] { Browse(); }); });
-    connect(FieldButton, &QPushButton::clicked, this, [this] { gui::guarded([this] { InsertField(); }); });
+    connect(
+        BrowseButton, &QPushButton::clicked, this, [this] { gui::guarded([this] { Browse(); }); });
+    connect(FieldButton, &QPushButton::clicked, this,
+        [this] { gui::guarded([this] { InsertField(); }); });
     connect(FieldBox, &QLineEdit::textEdited, this, [this] { FieldOption->setChecked(true); });
     connect(AspectBox, &QCheckBox::toggled, Preview, [this] { Preview->update(); });
     connect(CenterBox, &QCheckBox::toggled, Preview, [this] { Preview->update(); });

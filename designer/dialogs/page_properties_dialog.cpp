@@ -40,7 +40,8 @@ QPixmap orientationPixmap(bool landscape)
     QPixmap pixmap(48, 48);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
-    const QRect sheet((48 - size.width()) / 2, (48 - size.height()) / 2, size.width(), size.height());
+    const QRect sheet(
+        (48 - size.width()) / 2, (48 - size.height()) / 2, size.width(), size.height());
     p.fillRect(sheet, Qt::white);
     p.setPen(QColor(96, 96, 96));
     p.drawRect(sheet.adjusted(0, 0, -1, -1));
@@ -88,7 +89,8 @@ int MarginFromUnits(double value, int unit, int dpi)
 
 double PaperToUnits(int tenths, int unit)
 {
-    return report::PixelsToUnits(int(Round(tenths / 254.0 * kPageUnitsPerInch)), kPageUnitsPerInch, unit);
+    return report::PixelsToUnits(
+        int(Round(tenths / 254.0 * kPageUnitsPerInch)), kPageUnitsPerInch, unit);
 }
 
 int PaperFromUnits(double value, int unit)
@@ -220,9 +222,11 @@ TfrPgoptForm::TfrPgoptForm(QWidget* parent)
     buttons.layout->insertWidget(0, BackgroundButton);
     layout->addLayout(buttons.layout);
 
-    for (QRadioButton* r : { StandardSize, CustomSize, Portrait, Landscape, DefaultMargins, CustomMargins })
+    for (QRadioButton* r :
+        { StandardSize, CustomSize, Portrait, Landscape, DefaultMargins, CustomMargins })
         connect(r, &QRadioButton::toggled, this, [this] { UpdateControls(); });
-    connect(BackgroundButton, &QPushButton::clicked, this, [this] { gui::guarded([this] { EditBackground(); }); });
+    connect(BackgroundButton, &QPushButton::clicked, this,
+        [this] { gui::guarded([this] { EditBackground(); }); });
     Portrait->setChecked(true);
     SetUnit(2);
     UpdateControls();
@@ -236,7 +240,8 @@ void TfrPgoptForm::SetUnit(int unit)
     MarginSection->setTitle(tr("Margins:") + " " + QString::fromStdString(name));
     SizeUnit->setText(QString::fromStdString(name));
     GutterUnit->setText(QString::fromStdString(name));
-    for (gui::TTessaryRealEdit* box : { MarginBoxes[0], MarginBoxes[1], MarginBoxes[2], MarginBoxes[3], GutterBox }) {
+    for (gui::TTessaryRealEdit* box :
+        { MarginBoxes[0], MarginBoxes[1], MarginBoxes[2], MarginBoxes[3], GutterBox }) {
         box->Decimals = unit == 0 ? 0 : 2;
         box->Increment = unit == 0 ? 1 : 0.01;
     }
@@ -277,7 +282,8 @@ bool EditPageProperties(report::TfrPage& page, int unit, QWidget* parent)
         TfrPgoptForm form(parent);
         form.SetUnit(unit);
         const int dpi = page.PrnInfo.ResX;
-        (page.Orientation == report::poLandscape ? form.Landscape : form.Portrait)->setChecked(true);
+        (page.Orientation == report::poLandscape ? form.Landscape : form.Portrait)
+            ->setChecked(true);
         report::TfrPrinter& printer = report::ReportPrinter();
         for (const std::string& name : printer.PaperNames)
             form.PaperList->addItem(QString::fromStdString(name));
@@ -286,8 +292,10 @@ bool EditPageProperties(report::TfrPage& page, int unit, QWidget* parent)
         if (page.PaperSize == report::PaperCustom) {
             form.CustomSize->setChecked(true);
             const bool landscape = page.Orientation == report::poLandscape;
-            form.WidthBox->SetValue(PaperToUnits(landscape ? page.PaperHeight : page.PaperWidth, unit));
-            form.HeightBox->SetValue(PaperToUnits(landscape ? page.PaperWidth : page.PaperHeight, unit));
+            form.WidthBox->SetValue(
+                PaperToUnits(landscape ? page.PaperHeight : page.PaperWidth, unit));
+            form.HeightBox->SetValue(
+                PaperToUnits(landscape ? page.PaperWidth : page.PaperHeight, unit));
         }
         if (page.UseMargins != 0)
             form.CustomMargins->setChecked(true);
@@ -317,14 +325,17 @@ bool EditPageProperties(report::TfrPage& page, int unit, QWidget* parent)
         if (RunDialog(form) != QDialog::Accepted)
             return false;
 
-        const int orientation = form.Landscape->isChecked() ? report::poLandscape : report::poPortrait;
-        const bool paperChanged = form.Landscape->isChecked() != landscape || form.CustomSize->isChecked() != custom
+        const int orientation
+            = form.Landscape->isChecked() ? report::poLandscape : report::poPortrait;
+        const bool paperChanged = form.Landscape->isChecked() != landscape
+            || form.CustomSize->isChecked() != custom
             || (form.CustomSize->isChecked()
-                ? form.WidthBox->text() != widthShown || form.HeightBox->text() != heightShown
-                : form.PaperList->currentIndex() != paperShown);
+                    ? form.WidthBox->text() != widthShown || form.HeightBox->text() != heightShown
+                    : form.PaperList->currentIndex() != paperShown);
         // Margins and gutter: a box left as shown keeps the stored length.
         auto length = [&](gui::TTessaryRealEdit* box, const QString& shown, int stored) {
-            return box->text() == shown ? stored : MarginFromUnits(box->ClampValue(box->Value()), unit, dpi);
+            return box->text() == shown ? stored
+                                        : MarginFromUnits(box->ClampValue(box->Value()), unit, dpi);
         };
         if (form.CustomMargins->isChecked()) {
             if (!customMargins)
@@ -356,8 +367,10 @@ bool EditPageProperties(report::TfrPage& page, int unit, QWidget* parent)
                 paperId = printer.PaperSizes[std::size_t(form.PaperList->currentIndex())];
             }
             page.ChangePaper(paperId, width, height, orientation);
-            if (form.CustomSize->isChecked() && (page.PaperWidth != width || page.PaperHeight != height))
-                preview::ShowReportMessage("Specified paper size is too small for selected printer.");
+            if (form.CustomSize->isChecked()
+                && (page.PaperWidth != width || page.PaperHeight != height))
+                preview::ShowReportMessage(
+                    "Specified paper size is too small for selected printer.");
         }
         return true;
     } catch (const std::exception& e) {
@@ -408,7 +421,8 @@ TPageBkndForm::TPageBkndForm(QWidget* parent)
     Preview->setPicture(Picture.get());
     layout->addLayout(left, 1);
     layout->addWidget(Preview);
-    connect(BrowseButton, &QPushButton::clicked, this, [this] { gui::guarded([this] { Browse(); }); });
+    connect(
+        BrowseButton, &QPushButton::clicked, this, [this] { gui::guarded([this] { Browse(); }); });
 }
 
 TPageBkndForm::~TPageBkndForm() = default;
@@ -426,8 +440,8 @@ void TPageBkndForm::Browse()
     (Picture->IsEmpty() ? NoneOption : PictureOption)->setChecked(true);
 }
 
-bool ShowPageBackground(
-    std::unique_ptr<imaging::TTQImageView>& picture, int& mode, QWidget* parent, bool* pictureLoaded)
+bool ShowPageBackground(std::unique_ptr<imaging::TTQImageView>& picture, int& mode, QWidget* parent,
+    bool* pictureLoaded)
 {
     try {
         TPageBkndForm form(parent);

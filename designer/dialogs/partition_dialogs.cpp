@@ -77,7 +77,8 @@ bool IsOnceOnlyBandType(int bandType)
 
 // ------------------------------------------------------------ Insert Partition
 
-TfrBandTypesForm::TfrBandTypesForm(const report::TfrPage& page, bool subReportTarget, QWidget* parent)
+TfrBandTypesForm::TfrBandTypesForm(
+    const report::TfrPage& page, bool subReportTarget, QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(tr("Insert Partition"));
@@ -90,8 +91,9 @@ TfrBandTypesForm::TfrBandTypesForm(const report::TfrPage& page, bool subReportTa
         b->setObjectName(QString("Type%1").arg(type));
         b->setProperty("tag", type);
         b->setGeometry(8, 26 + kBoxStep * i - 6, 184, 20);
-        const bool enabled = subReportTarget ? (type >= 4 && type <= 6)
-                                             : !(IsOnceOnlyBandType(type) && pageHasBand(page, type));
+        const bool enabled = subReportTarget
+            ? (type >= 4 && type <= 6)
+            : !(IsOnceOnlyBandType(type) && pageHasBand(page, type));
         b->setEnabled(enabled);
         if (enabled && !first)
             first = b;
@@ -121,7 +123,8 @@ int TfrBandTypesForm::Chosen() const
     return -1;
 }
 
-bool ChoosePartitionType(const report::TfrPage& page, bool subReportTarget, int& bandType, QWidget* parent)
+bool ChoosePartitionType(
+    const report::TfrPage& page, bool subReportTarget, int& bandType, QWidget* parent)
 {
     try {
         TfrBandTypesForm form(page, subReportTarget, parent);
@@ -270,8 +273,10 @@ bool EditDataPartition(report::TfrBandView& band, bool isNew, QWidget* parent)
         if (RunDialog(form) != QDialog::Accepted)
             return false;
 
-        const bool tableChanged = type != report::btReportSummary && form.TableList->currentText() != tableShown;
-        const bool flagsChanged = form.PageBreakBox->isChecked() != pageBreak || form.SplitBox->isChecked() != split;
+        const bool tableChanged
+            = type != report::btReportSummary && form.TableList->currentText() != tableShown;
+        const bool flagsChanged
+            = form.PageBreakBox->isChecked() != pageBreak || form.SplitBox->isChecked() != split;
         if (!isNew && !tableChanged && !flagsChanged)
             return true;
         noteChanging(isNew);
@@ -321,9 +326,10 @@ TfrGroupEditorForm::TfrGroupEditorForm(int bandType, QWidget* parent)
     layout->addWidget(FieldSection);
     HelpBox = new gui::TTessaryHelpBox(this);
     HelpBox->setCaption("Groups");
-    auto* helpText = new QLabel(tr("The field selected above is used to create the grouping. The "
-                                   "field should be from the same table as the master data source."),
-        HelpBox);
+    auto* helpText
+        = new QLabel(tr("The field selected above is used to create the grouping. The "
+                        "field should be from the same table as the master data source."),
+            HelpBox);
     helpText->setWordWrap(true);
     auto* helpLayout = new QVBoxLayout(HelpBox);
     const QRect client = HelpBox->clientArea();
@@ -349,7 +355,8 @@ TfrGroupEditorForm::TfrGroupEditorForm(int bandType, QWidget* parent)
     }
     Fault = MakeFaultLabel(FieldSection);
     fieldLayout->addWidget(Fault);
-    layout->addLayout(MakeDialogButtons(*this, "PartitionTool.html", [this] { return Validate(); }).layout);
+    layout->addLayout(
+        MakeDialogButtons(*this, "PartitionTool.html", [this] { return Validate(); }).layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     setMinimumWidth(340);
     connect(FieldButton, &QPushButton::clicked, this, [this] {
@@ -390,20 +397,21 @@ bool EditGroupPartition(report::TfrBandView& band, bool isNew, QWidget* parent)
             form.AutoSizeBox->setChecked(band.Flags & report::flBandStretched);
         }
         const QString fieldShown = form.FieldBox->text();
-        const bool pageBreak = form.PageBreakBox->isChecked(), autoSize = form.AutoSizeBox->isChecked();
+        const bool pageBreak = form.PageBreakBox->isChecked(),
+                   autoSize = form.AutoSizeBox->isChecked();
         if (RunDialog(form) != QDialog::Accepted)
             return false;
 
         const bool fieldChanged = !footer && form.FieldBox->text() != fieldShown;
-        const bool flagsChanged
-            = form.PageBreakBox->isChecked() != pageBreak || form.AutoSizeBox->isChecked() != autoSize;
+        const bool flagsChanged = form.PageBreakBox->isChecked() != pageBreak
+            || form.AutoSizeBox->isChecked() != autoSize;
         if (!isNew && !fieldChanged && !flagsChanged)
             return true;
         noteChanging(isNew);
         if (footer) {
             if (isNew || flagsChanged)
-                band.Flags = std::uint16_t(
-                    report::flBandStretched | (form.PageBreakBox->isChecked() ? report::flBandPageBreak : 0));
+                band.Flags = std::uint16_t(report::flBandStretched
+                    | (form.PageBreakBox->isChecked() ? report::flBandPageBreak : 0));
         } else {
             if (isNew || flagsChanged)
                 band.Flags = form.AutoSizeBox->isChecked() ? report::flBandStretched : 0;

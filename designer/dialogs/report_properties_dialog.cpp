@@ -62,7 +62,8 @@ std::size_t findKeyValue(const std::string& upper, const std::string& key, bool 
 
 } // namespace
 
-std::vector<DatabaseIdEntry> ReadDatabaseIdHistory(const SettingsStore& store, const DataProtector& protector)
+std::vector<DatabaseIdEntry> ReadDatabaseIdHistory(
+    const SettingsStore& store, const DataProtector& protector)
 {
     std::vector<DatabaseIdEntry> entries;
     try {
@@ -72,7 +73,8 @@ std::vector<DatabaseIdEntry> ReadDatabaseIdHistory(const SettingsStore& store, c
                 break;
             const auto eq = value->find('=');
             const std::string id = value->substr(0, eq);
-            std::string connection = eq == std::string::npos ? std::string() : value->substr(eq + 1);
+            std::string connection
+                = eq == std::string::npos ? std::string() : value->substr(eq + 1);
             if (DataProtector::isProtected(connection)) {
                 const auto plain = protector.unprotect(connection);
                 if (!plain)
@@ -162,8 +164,9 @@ TfrDocOptForm::TfrDocOptForm(QWidget* parent)
     ImportButton->setToolTip(tr("Import database ID from Ombrexa"));
     ImportButton->setFlat(true);
     ImportButton->setCursor(Qt::PointingHandCursor);
-    ImportButton->setStyleSheet("QPushButton { color: blue; border: none; text-decoration: underline; }"
-                                "QPushButton:hover { color: red; }");
+    ImportButton->setStyleSheet(
+        "QPushButton { color: blue; border: none; text-decoration: underline; }"
+        "QPushButton:hover { color: red; }");
     ImportMenu = new QMenu(this);
     grid->addWidget(FileOption, 0, 0, 1, 3);
     grid->addWidget(FileBox, 1, 0, 1, 2);
@@ -181,11 +184,12 @@ TfrDocOptForm::TfrDocOptForm(QWidget* parent)
 
     auto* help = new gui::TTessaryHelpBox(this);
     help->setCaption("Database Source");
-    auto* helpText = new QLabel(tr("The database source specified here is used for layout design and "
-                                   "testing purposes only. This represents the location of the "
-                                   "database on your development PC and may be different than the "
-                                   "one used by your Tessary application."),
-        help);
+    auto* helpText
+        = new QLabel(tr("The database source specified here is used for layout design and "
+                        "testing purposes only. This represents the location of the "
+                        "database on your development PC and may be different than the "
+                        "one used by your Tessary application."),
+            help);
     helpText->setWordWrap(true);
     auto* helpLayout = new QVBoxLayout(help);
     const QRect client = help->clientArea();
@@ -193,34 +197,39 @@ TfrDocOptForm::TfrDocOptForm(QWidget* parent)
     helpLayout->addWidget(helpText);
     help->setMinimumHeight(80);
     layout->addWidget(help);
-    layout->addLayout(
-        MakeDialogButtons(*this, "TheFilemenu.html#ReportProperties", [this] { return ValidateConnection(); })
-            .layout);
+    layout->addLayout(MakeDialogButtons(*this, "TheFilemenu.html#ReportProperties", [this] {
+        return ValidateConnection();
+    }).layout);
 
     WizardButton->setVisible(static_cast<bool>(DialogServices().PromptDataSource));
-    connect(StringOption, &QRadioButton::toggled, this, [this](bool on) { TestButton->setEnabled(on); });
+    connect(StringOption, &QRadioButton::toggled, this,
+        [this](bool on) { TestButton->setEnabled(on); });
     connect(FileBox, &QLineEdit::textEdited, this, [this] { FileOption->setChecked(true); });
     connect(StringBox, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_loading)
             StringOption->setChecked(true);
     });
-    connect(BrowseButton, &QPushButton::clicked, this, [this] { gui::guarded([this] { Browse(); }); });
-    connect(TestButton, &QPushButton::clicked, this, [this] { gui::guarded([this] { TestConnection(); }); });
-    connect(WizardButton, &QPushButton::clicked, this, [this] { gui::guarded([this] { Wizard(); }); });
-    connect(ImportButton, &QPushButton::clicked, this,
-        [this] { ImportMenu->popup(ImportButton->mapToGlobal(QPoint(0, ImportButton->height()))); });
+    connect(
+        BrowseButton, &QPushButton::clicked, this, [this] { gui::guarded([this] { Browse(); }); });
+    connect(TestButton, &QPushButton::clicked, this,
+        [this] { gui::guarded([this] { TestConnection(); }); });
+    connect(
+        WizardButton, &QPushButton::clicked, this, [this] { gui::guarded([this] { Wizard(); }); });
+    connect(ImportButton, &QPushButton::clicked, this, [this] {
+        ImportMenu->popup(ImportButton->mapToGlobal(QPoint(0, ImportButton->height())));
+    });
     resize(470, 520);
 }
 
-void TfrDocOptForm::LoadConnectionHistory(const SettingsStore& store, const DataProtector& protector)
+void TfrDocOptForm::LoadConnectionHistory(
+    const SettingsStore& store, const DataProtector& protector)
 {
     DatabaseIds = ReadDatabaseIdHistory(store, protector);
     ImportMenu->clear();
     for (std::size_t i = 0; i < DatabaseIds.size(); ++i) {
         QAction* a = ImportMenu->addAction(QString::fromStdString(DatabaseIds[i].first));
-        connect(a, &QAction::triggered, this, [this, i] {
-            gui::guarded([&] { ShowConnection(DatabaseIds[i].second); });
-        });
+        connect(a, &QAction::triggered, this,
+            [this, i] { gui::guarded([&] { ShowConnection(DatabaseIds[i].second); }); });
     }
     ImportButton->setVisible(!DatabaseIds.empty());
 }
@@ -260,10 +269,11 @@ bool TfrDocOptForm::ValidateConnection()
 {
     const std::string text = BuildConnection();
     if (text.find('[') != std::string::npos && text.find(']') != std::string::npos) {
-        preview::ShowReportMessage("It appears that your connection string contains Tessary variables.|"
-                                   "Since this isn't Tessary, it's not posible to use variables here.|"
-                                   "You will need to repace your variables with literal text in order|"
-                                   "to connect to the database.");
+        preview::ShowReportMessage(
+            "It appears that your connection string contains Tessary variables.|"
+            "Since this isn't Tessary, it's not posible to use variables here.|"
+            "You will need to repace your variables with literal text in order|"
+            "to connect to the database.");
         return false;
     }
     return true;
@@ -274,7 +284,8 @@ void TfrDocOptForm::Browse()
     const std::string current = FileBox->text().toStdString();
     const std::string folder = current.empty() ? preview::DatabaseDir : FolderOf(current);
     const std::string file = ChooseOpenFile(this, tr("Open").toStdString(), folder,
-        "Databases|*.mdb;*.accdb;*.db;*.dbf|Microsoft Data Link Files|*.udl|ODBC DSN Files|*.dsn|All "
+        "Databases|*.mdb;*.accdb;*.db;*.dbf|Microsoft Data Link Files|*.udl|ODBC DSN "
+        "Files|*.dsn|All "
         "Files|*.*");
     if (file.empty())
         return;
@@ -287,7 +298,8 @@ void TfrDocOptForm::TestConnection()
 {
     if (!ValidateConnection())
         return;
-    std::string text = report::ExpandSourceDir(BuildConnection(), ReportFileName, preview::ReportDir);
+    std::string text
+        = report::ExpandSourceDir(BuildConnection(), ReportFileName, preview::ReportDir);
     if (!report::IsConnectionString(text))
         text = report::ConnectionStringForFile(text);
     bool connected = false;
@@ -305,7 +317,8 @@ void TfrDocOptForm::TestConnection()
         }
         QApplication::restoreOverrideCursor();
     }
-    preview::ShowReportMessage(connected ? "Test connection successful." : "Invalid connection string.");
+    preview::ShowReportMessage(
+        connected ? "Test connection successful." : "Invalid connection string.");
 }
 
 void TfrDocOptForm::Wizard()

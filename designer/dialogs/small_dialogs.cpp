@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 
-#include <algorithm>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace omx::designer
 {
@@ -119,7 +119,8 @@ bool EditViewPosition(report::TfrView& view, int unit, int dpi, QWidget* parent)
             DialogServices().NoteObjectsChanging();
         for (int i = 0; i < 4; ++i) {
             if (form.Boxes[i]->text() != shown[i])
-                *fields[i] = PositionFromUnits(form.Boxes[i]->ClampValue(form.Boxes[i]->Value()), unit, dpi);
+                *fields[i] = PositionFromUnits(
+                    form.Boxes[i]->ClampValue(form.Boxes[i]->Value()), unit, dpi);
         }
         return true;
     } catch (const std::exception& e) {
@@ -181,7 +182,9 @@ bool EditPreferences(DesignerPreferences& preferences, QWidget* parent)
             return false;
         preferences.ShowGrid = form.ShowGridBox->isChecked();
         preferences.GridSnap = form.GridSnapBox->isChecked();
-        preferences.RulerFormat = form.Units[0]->isChecked() ? 0 : form.Units[1]->isChecked() ? 1 : 2;
+        preferences.RulerFormat = form.Units[0]->isChecked() ? 0
+            : form.Units[1]->isChecked()                     ? 1
+                                                             : 2;
         preferences.PartitionColor = form.ColorButton->color();
         return true;
     } catch (const std::exception& e) {

@@ -67,8 +67,9 @@ void showFault(QLabel* label, const std::string& text, const ExpressionFault& fa
     const std::string before = text.substr(0, std::min(fault.offset, text.size()));
     const int line = int(std::count(before.begin(), before.end(), '\n')) + 1;
     const auto lastBreak = before.rfind('\n');
-    const int column = textPosition(before.substr(lastBreak == std::string::npos ? 0 : lastBreak + 1),
-                           std::string::npos)
+    const int column
+        = textPosition(
+              before.substr(lastBreak == std::string::npos ? 0 : lastBreak + 1), std::string::npos)
         + 1;
     const QString where = multiLine ? QObject::tr("Line %1, column %2").arg(line).arg(column)
                                     : QObject::tr("Column %1").arg(pos + 1);
@@ -164,11 +165,13 @@ THighlightForm::THighlightForm(QWidget* parent)
     fillRow->addWidget(FillColorButton);
     fillRow->addWidget(HollowButton);
     fillRow->addStretch(1);
-    connect(HollowButton, &QPushButton::clicked, this, [this] { FillColorButton->setColor(ColorNone); });
+    connect(HollowButton, &QPushButton::clicked, this,
+        [this] { FillColorButton->setColor(ColorNone); });
     sections->addWidget(fontBox);
     sections->addWidget(fillBox);
     layout->addLayout(sections);
-    layout->addLayout(MakeDialogButtons(*this, "TextFieldTool.html", [this] { return Validate(); }).layout);
+    layout->addLayout(
+        MakeDialogButtons(*this, "TextFieldTool.html", [this] { return Validate(); }).layout);
     resize(440, sizeHint().height());
 }
 
@@ -185,8 +188,8 @@ void THighlightForm::Load(const HighlightBlock& block, const std::string& condit
 HighlightBlock THighlightForm::Block() const
 {
     HighlightBlock b;
-    b.FontStyle = std::int16_t((BoldButton->isChecked() ? 2 : 0) | (ItalicButton->isChecked() ? 1 : 0)
-        | (UnderlineButton->isChecked() ? 4 : 0));
+    b.FontStyle = std::int16_t((BoldButton->isChecked() ? 2 : 0)
+        | (ItalicButton->isChecked() ? 1 : 0) | (UnderlineButton->isChecked() ? 4 : 0));
     b.FontColor = FontColorButton->color();
     b.FillColor = FillColorButton->color();
     return b;
@@ -270,7 +273,8 @@ TfrEditorForm::TfrEditorForm(QWidget* parent)
     }
     connect(CodeButton, &QPushButton::clicked, this,
         [this] { CodeMenu->popup(CodeButton->mapToGlobal(QPoint(0, CodeButton->height()))); });
-    connect(FieldButton, &QPushButton::clicked, this, [this] { gui::guarded([this] { InsertField(); }); });
+    connect(FieldButton, &QPushButton::clicked, this,
+        [this] { gui::guarded([this] { InsertField(); }); });
     connect(FormattingButton, &QPushButton::clicked, this,
         [this] { gui::guarded([this] { EditHighlight(Highlight, Condition, this); }); });
 
@@ -283,7 +287,8 @@ TfrEditorForm::TfrEditorForm(QWidget* parent)
     options->addWidget(AutoSizeBox);
     options->addStretch(1);
     layout->addLayout(options);
-    layout->addLayout(MakeDialogButtons(*this, "TextFieldTool.html", [this] { return Validate(); }).layout);
+    layout->addLayout(
+        MakeDialogButtons(*this, "TextFieldTool.html", [this] { return Validate(); }).layout);
     resize(480, 340);
 }
 
@@ -381,14 +386,16 @@ TfrFormulaEditorForm::TfrFormulaEditorForm(QWidget* parent)
     connect(FunctionButton, &QPushButton::clicked, this, [this] {
         FunctionMenu->popup(FunctionButton->mapToGlobal(QPoint(0, FunctionButton->height())));
     });
-    connect(FieldButton, &QPushButton::clicked, this, [this] { gui::guarded([this] { InsertField(); }); });
+    connect(FieldButton, &QPushButton::clicked, this,
+        [this] { gui::guarded([this] { InsertField(); }); });
     connect(FormattingButton, &QPushButton::clicked, this,
         [this] { gui::guarded([this] { EditHighlight(Highlight, Condition, this); }); });
     AutoSizeBox = new QCheckBox(tr("&Auto-size"), this);
     AutoSizeBox->setObjectName("AutoSize");
     layout->addWidget(AutoSizeBox);
     layout->addStretch(1);
-    layout->addLayout(MakeDialogButtons(*this, "FormulaTool.html", [this] { return Validate(); }).layout);
+    layout->addLayout(
+        MakeDialogButtons(*this, "FormulaTool.html", [this] { return Validate(); }).layout);
     resize(460, sizeHint().height());
 }
 
@@ -439,7 +446,8 @@ void readHighlight(const report::TfrMemoView& view, HighlightBlock& block, std::
     condition = view.HighlightCondition;
 }
 
-bool highlightDiffers(const report::TfrMemoView& view, const HighlightBlock& block, const std::string& condition)
+bool highlightDiffers(
+    const report::TfrMemoView& view, const HighlightBlock& block, const std::string& condition)
 {
     HighlightBlock old;
     std::string oldCondition;
@@ -447,7 +455,8 @@ bool highlightDiffers(const report::TfrMemoView& view, const HighlightBlock& blo
     return !(old == block) || oldCondition != condition;
 }
 
-void writeHighlight(report::TfrMemoView& view, const HighlightBlock& block, const std::string& condition)
+void writeHighlight(
+    report::TfrMemoView& view, const HighlightBlock& block, const std::string& condition)
 {
     view.HighlightStyle = block.FontStyle;
     view.HighlightFontColor = block.FontColor;
@@ -468,8 +477,8 @@ bool EditTextObject(report::TfrMemoView& view, bool isNew, QWidget* parent)
 {
     try {
         TfrEditorForm form(parent);
-        const QString shown
-            = QString::fromStdString(withoutCarriageReturns(trimmed(report::StringListText(view.Lines))));
+        const QString shown = QString::fromStdString(
+            withoutCarriageReturns(trimmed(report::StringListText(view.Lines))));
         form.TextBox->setPlainText(shown);
         form.TextBox->moveCursor(QTextCursor::End);
         form.WordWrapBox->setChecked(view.Flags & report::flWordWrap);
@@ -488,7 +497,8 @@ bool EditTextObject(report::TfrMemoView& view, bool isNew, QWidget* parent)
             return true;
         noteChanging(isNew);
         if (isNew || textChanged)
-            view.Lines = report::TextToStringList(trimmed(form.TextBox->toPlainText().toStdString()));
+            view.Lines
+                = report::TextToStringList(trimmed(form.TextBox->toPlainText().toStdString()));
         if (isNew || flagsChanged) {
             std::uint16_t flags = 0;
             if (form.WordWrapBox->isChecked())

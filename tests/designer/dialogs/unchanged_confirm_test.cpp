@@ -39,7 +39,8 @@ void confirmEveryObjectUnchanged(TfrPage& page, int unit)
         }
         case gtMemo: {
             auto& memo = static_cast<TfrMemoView&>(*object);
-            EXPECT_TRUE(memo.Flags & flFormula ? EditFormulaObject(memo, false) : EditTextObject(memo, false));
+            EXPECT_TRUE(memo.Flags & flFormula ? EditFormulaObject(memo, false)
+                                               : EditTextObject(memo, false));
             break;
         }
         case gtPicture:
@@ -86,9 +87,11 @@ TEST(UnchangedConfirm, EveryDialogLeavesTheSavedReportIdentical)
     }
     {
         DialogScript script { ok };
-        ReportPropertiesValues values { "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\db\\x.mdb;Jet "
-                                        "OLEDB:Database Password=s3cr;et",
-            0, 1, "" };
+        ReportPropertiesValues values {
+            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\db\\x.mdb;Jet "
+            "OLEDB:Database Password=s3cr;et",
+            0, 1, ""
+        };
         const ReportPropertiesValues incoming = values;
         EXPECT_TRUE(ShowReportProperties(values));
         EXPECT_EQ(values.Connection, incoming.Connection);
