@@ -121,7 +121,7 @@ endfunction()
 
 # The plug-in's core (what the deliverables link) links no Qt at all, so that
 # a script that only reads tables starts without loading it
-# (plugin/ui_module.h).
+# (plugin/core/ui_module.h).
 function(ombrexa_check_no_qt)
   _ombrexa_check_targets(TRUE Qt-free Qt
     "The plug-in's deliverables load Qt only through the user-interface module (docs/architecture.md)."

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/tq_abi.h"
+#include "plugin/core/tq_abi.h"
 
 #include <stdexcept>
 #include <string>

@@ -4,17 +4,17 @@
 // run-time library Ombrexa.tqr. Every entry point catches everything: no
 // exception reaches the host.
 
-#include "plugin/tq_abi.h"
+#include "plugin/core/tq_abi.h"
 
 #include "base/string_table.h"
-#include "plugin/action_table.h"
-#include "plugin/database/ado_form.h"
-#include "plugin/database/database_list.h"
-#include "plugin/dispatcher.h"
-#include "plugin/host_helpers.h"
-#include "plugin/process_state.h"
-#include "plugin/ui.h"
-#include "plugin/ui_module.h"
+#include "plugin/core/action_table.h"
+#include "plugin/core/database/ado_form.h"
+#include "plugin/core/database/database_list.h"
+#include "plugin/core/dispatcher.h"
+#include "plugin/core/host_helpers.h"
+#include "plugin/core/process_state.h"
+#include "plugin/core/ui.h"
+#include "plugin/core/ui_module.h"
 
 #include <cstdlib>
 #include <string>

@@ -3,7 +3,7 @@
 // cancelling the editor, and the drop-down list.
 
 #include "controls/option_grid.h"
-#include "plugin/prop_utils.h"
+#include "plugin/core/prop_utils.h"
 #include "tests/gui/widgets_application.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The about box offscreen: its caption, version, addresses and the version
 // of the data access components, and how it looks.
 
-#include "plugin/about_box.h"
+#include "plugin/design/about_box.h"
 
 #include "../gui/screenshot.h"
 #include "gui/hyperlink_label.h"

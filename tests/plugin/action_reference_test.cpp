@@ -10,10 +10,10 @@
 // for a new action (which then fails until its notes are written).
 
 #include "base/string_table.h"
-#include "plugin/action_routes.h"
-#include "plugin/action_table.h"
-#include "plugin/prop_utils.h"
-#include "plugin/string_ids.h"
+#include "plugin/core/action_routes.h"
+#include "plugin/core/action_table.h"
+#include "plugin/core/prop_utils.h"
+#include "plugin/core/string_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ using namespace omx;
 using namespace omx::plugin;
 
 constexpr const char* kBegin
-    = "<!-- generated from the action table: edit plugin/action_table.cpp -->";
+    = "<!-- generated from the action table: edit plugin/core/action_table.cpp -->";
 constexpr const char* kEnd = "<!-- end of the generated part -->";
 
 std::string docPath()

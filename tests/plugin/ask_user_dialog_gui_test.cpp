@@ -3,10 +3,10 @@
 // several-line prompts; which button Escape presses; the answers of
 // AskUser, AskYesNo and ShowAlert.
 
-#include "plugin/ask_user_dialog.h"
+#include "plugin/ui/ask_user_dialog.h"
 
 #include "../gui/screenshot.h"
-#include "plugin/ui.h"
+#include "plugin/core/ui.h"
 #include "tests/gui/widgets_application.h"
 
 #include <QApplication>

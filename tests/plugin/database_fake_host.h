@@ -6,8 +6,8 @@
 
 #include "base/text.h"
 #include "db/connection.h"
-#include "plugin/database/database_list.h"
-#include "plugin/host_helpers.h"
+#include "plugin/core/database/database_list.h"
+#include "plugin/core/host_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "base/string_table.h"
 #include "db/connection.h"
-#include "plugin/database/ado_form.h"
-#include "plugin/database/database_list.h"
+#include "plugin/core/database/ado_form.h"
+#include "plugin/core/database/database_list.h"
 #include "report/text_utils.h"
 
 #include <fstream>

@@ -6,9 +6,9 @@
 #include "db/connection.h"
 #include "db/database_error.h"
 #include "db/dataset.h"
-#include "plugin/database/ado_form.h"
-#include "plugin/database/ado_table_form.h"
-#include "plugin/database/database_list.h"
+#include "plugin/core/database/ado_form.h"
+#include "plugin/core/database/ado_table_form.h"
+#include "plugin/core/database/database_list.h"
 
 using namespace omx::plugin;
 

@@ -1,6 +1,6 @@
 // Words and values of stored-procedure parameter lines.
 
-#include "plugin/database/ado_form_procs.h"
+#include "plugin/core/database/ado_form_procs.h"
 
 #include "base/format_settings.h"
 

@@ -1,6 +1,6 @@
 // The SQL texts the database object builds, per dialect, without a database.
 
-#include "plugin/database/ado_form_sql.h"
+#include "plugin/core/database/ado_form_sql.h"
 
 #include <gtest/gtest.h>
 

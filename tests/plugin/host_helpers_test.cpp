@@ -1,6 +1,6 @@
 // The host helper layer with callbacks installed directly (no library).
 
-#include "plugin/host_helpers.h"
+#include "plugin/core/host_helpers.h"
 
 #include "db/database_error.h"
 

@@ -6,8 +6,8 @@
 
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "plugin/ui.h"
-#include "plugin/vel_db_navigator.h"
+#include "plugin/core/ui.h"
+#include "plugin/ui/vel_db_navigator.h"
 #include "tests/gui/widgets_application.h"
 
 #include <QApplication>

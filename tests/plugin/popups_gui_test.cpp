@@ -8,8 +8,8 @@
 #include "base/date_format.h"
 #include "base/date_time.h"
 #include "controls/popup_forms.h"
-#include "plugin/popups.h"
-#include "plugin/ui.h"
+#include "plugin/core/ui.h"
+#include "plugin/ui/popups.h"
 #include "tests/gui/widgets_application.h"
 
 #include <QApplication>

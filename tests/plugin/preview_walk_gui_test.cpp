@@ -9,8 +9,8 @@
 
 #include "gui/glyph_buttons.h"
 #include "gui/message_box.h"
-#include "plugin/database/ado_form.h"
-#include "plugin/report_run_hooks.h"
+#include "plugin/core/database/ado_form.h"
+#include "plugin/ui/report_run_hooks.h"
 #include "report/preview/preview_form.h"
 #include "report/preview_window.h"
 #include "tests/gui/widgets_application.h"
@@ -51,7 +51,7 @@ protected:
         InstallReportServices();
         const std::string data = OMBREXA_DATA_DIR;
         fs::copy_file(data + "/chinook/Chinook_Sqlite.sqlite", m_dir / "chinook.sqlite");
-        fs::copy_file(data + "/reports/invoices.frf", m_dir / "invoices.frf");
+        fs::copy_file(data + "/reports/invoices.omr", m_dir / "invoices.omr");
         OpenDatabase("Music", "chinook.sqlite");
         music = FindDatabase("Music");
         ASSERT_NE(music, nullptr) << error();
@@ -167,7 +167,7 @@ TEST_F(PreviewWalk, TurnsZoomsGoesToTheLastPageAndPrintsToPdf)
                     "Page " + std::to_string(pages) + of }));
         },
         [&] {
-            music->RunReport((m_dir / "invoices.frf").string(),
+            music->RunReport((m_dir / "invoices.omr").string(),
                 "DisplayMode=FitPage;PdfFile=walk.pdf", true, true);
         });
     EXPECT_EQ(error(), "<unset>"); // no error was reported

@@ -1,4 +1,4 @@
-#include "plugin/prop_utils.h"
+#include "plugin/core/prop_utils.h"
 
 #include <gtest/gtest.h>
 

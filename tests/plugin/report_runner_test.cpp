@@ -1,5 +1,5 @@
 // The report runner over the Chinook sample database and the sample report
-// testdata/reports/invoices.frf: options, PDF output, the print dialog, the
+// testdata/reports/invoices.omr: options, PDF output, the print dialog, the
 // data source and value requests, and what the run restores afterwards. A
 // fake preview window stands in for the real one and looks at the report
 // while it is shown.
@@ -9,10 +9,10 @@
 #include "base/date_format.h"
 #include "base/date_time.h"
 #include "base/variant.h"
-#include "plugin/database/ado_form.h"
-#include "plugin/database/ado_table_form.h"
-#include "plugin/database/database_list.h"
-#include "plugin/report_print_dialog.h"
+#include "plugin/core/database/ado_form.h"
+#include "plugin/core/database/ado_table_form.h"
+#include "plugin/core/database/database_list.h"
+#include "plugin/ui/report_print_dialog.h"
 #include "report/model.h"
 #include "report/prepared_pages.h"
 #include "report/preview/error_display.h"
@@ -110,7 +110,7 @@ protected:
         DatabaseTest::SetUp();
         InstallReportServices();
         fs::copy_file(kDataDir + "/chinook/Chinook_Sqlite.sqlite", m_dir / "chinook.sqlite");
-        fs::copy_file(kDataDir + "/reports/invoices.frf", m_dir / "invoices.frf");
+        fs::copy_file(kDataDir + "/reports/invoices.omr", m_dir / "invoices.omr");
         OpenDatabase("Music", "chinook.sqlite");
         music = FindDatabase("Music");
         ASSERT_NE(music, nullptr) << error();
@@ -124,7 +124,7 @@ protected:
         DatabaseTest::TearDown();
     }
 
-    std::string report() const { return (m_dir / "invoices.frf").string(); }
+    std::string report() const { return (m_dir / "invoices.omr").string(); }
     void print(const std::string& options) { music->RunReport(report(), options, false, true); }
     int pdfPages(const std::string& name) const { return test::pdfPageCount(m_dir / name); }
 
@@ -362,8 +362,8 @@ TEST_F(ReportRunner, ValuesAreDateWordsOrHostVariables)
 
 TEST_F(ReportRunner, MissingReportFileIsReported)
 {
-    music->RunReport((m_dir / "none.frf").string(), "", true, true);
-    EXPECT_NE(error().find("none.frf"), std::string::npos) << error();
+    music->RunReport((m_dir / "none.omr").string(), "", true, true);
+    EXPECT_NE(error().find("none.omr"), std::string::npos) << error();
     EXPECT_EQ(preview.shown, 0);
     EXPECT_FALSE(music->reportRunning());
 }

@@ -1,4 +1,4 @@
-#include "plugin/database/table_csv.h"
+#include "plugin/core/database/table_csv.h"
 
 #include "base/temp_files.h"
 

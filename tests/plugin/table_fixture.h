@@ -8,9 +8,9 @@
 #include "database_fake_host.h"
 
 #include "base/format_settings.h"
-#include "plugin/database/ado_form.h"
-#include "plugin/database/ado_table_form.h"
-#include "plugin/database/database_list.h"
+#include "plugin/core/database/ado_form.h"
+#include "plugin/core/database/ado_table_form.h"
+#include "plugin/core/database/database_list.h"
 
 #include <functional>
 #include <map>

@@ -6,7 +6,7 @@
 #include "controls/vel_grid_model.h"
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "plugin/database/table_grid_window.h"
+#include "plugin/ui/database/table_grid_window.h"
 
 #include <QXmlStreamReader>
 

@@ -6,7 +6,7 @@
 #include "db/dataset.h"
 #include "gui/message_box.h"
 #include "gui/print_recording.h"
-#include "plugin/report_print_dialog.h"
+#include "plugin/ui/report_print_dialog.h"
 #include "report/printer.h"
 #include "tests/gui/recording_printers.h"
 

@@ -6,7 +6,7 @@
 
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "plugin/database/table_field_text.h"
+#include "plugin/core/database/table_field_text.h"
 
 #include <fstream>
 #include <sstream>

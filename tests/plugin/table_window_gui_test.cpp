@@ -7,7 +7,7 @@
 #include "controls/db_memo.h"
 #include "controls/host_object_event.h"
 #include "controls/vel_db_grid.h"
-#include "plugin/database/table_grid_window.h"
+#include "plugin/ui/database/table_grid_window.h"
 #include "tests/gui/widgets_application.h"
 
 #include <QApplication>

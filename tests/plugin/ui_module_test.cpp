@@ -2,8 +2,8 @@
 // that library's process state, refuses a second library while the first is
 // loaded, and serves the next one once the first let it go.
 
-#include "plugin/process_state.h"
-#include "plugin/ui_module_impl.h"
+#include "plugin/core/process_state.h"
+#include "plugin/ui/ui_module_impl.h"
 
 #include "gui/guard.h"
 

@@ -1,4 +1,4 @@
-// The sample report testdata/reports/invoices.frf, which scripts and the
+// The sample report testdata/reports/invoices.omr, which scripts and the
 // demo print over the Chinook sample database, is made here with the model
 // API (there is no designer yet). The test fails when the committed file
 // differs from what this code writes, so the two cannot drift apart; run it
@@ -28,7 +28,7 @@ namespace omx
 namespace
 {
 
-const std::string kSampleFile = std::string(OMBREXA_DATA_DIR) + "/reports/invoices.frf";
+const std::string kSampleFile = std::string(OMBREXA_DATA_DIR) + "/reports/invoices.omr";
 
 class SampleBuilder
 {

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "plugin/core/action_call.h"
+#include "plugin/core/action_table.h"
+
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace omx::plugin
+{
+
+class TADOForm;
+class TADOTableForm;
+
+// Raised by actions whose handler is not part of this build yet; reported
+// to the publication through the normal error path.
+class ActionNotAvailable : public std::runtime_error
+{
+public:
+    ActionNotAvailable();
+};
+
+// An action served without looking up a database. Returns false when the
+// call must go on to the database lookup after all (a report action with a
+// non-empty Database ID).
+using PreLookupHandler = bool (*)(const ActionCall& call);
+
+// An action that needs the open database named by parameter 0.
+using DatabaseHandler = void (*)(TADOForm& database, const ActionCall& call);
+
+// One action's route: a handler that serves it without a database lookup,
+// a handler that serves it on the open database named by parameter 0, or
+// both (the report actions run without a database when parameter 0 is
+// empty). Each registered action has exactly one route.
+struct ActionRoute {
+    ActionId id;
+    PreLookupHandler preLookup;
+    DatabaseHandler database;
+};
+
+// A file name as every action takes it: without a folder, it is in the
+// publication folder. An empty name stays empty for the action to refuse.
+std::string ActionFilePath(const std::string& name);
+// The table window named by parameter 1; reports string 108 when not open.
+TADOTableForm* RouteTable(TADOForm& database, const ActionCall& call);
+
+// Every route, by id. The routes of actions that show or draw lead to the
+// user-interface module, which serves them from UiActionRoutes().
+
+std::span<const ActionRoute> ActionRoutes();
+
+// The route of `id`, or null.
+const ActionRoute* FindRoute(int id);
+
+// The user-interface module's own routes (ui_action_routes.cpp), by id, and
+// the one of `id` (null when the module does not serve it).
+std::span<const ActionRoute> UiActionRoutes();
+const ActionRoute* FindUiRoute(int id);
+
+} // namespace omx::plugin

@@ -1,0 +1,227 @@
+// The database object: its connection, "$Status", and the table windows it
+// owns.
+
+#include "plugin/core/database/ado_form.h"
+
+#include "base/string_table.h"
+#include "base/text.h"
+#include "db/connection.h"
+#include "plugin/core/database/ado_table_form.h"
+#include "plugin/core/database/database_list.h"
+#include "plugin/core/host_helpers.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace omx::plugin
+{
+
+TADOForm::TADOForm()
+    : m_connection(std::make_unique<db::Connection>())
+{
+}
+
+TADOForm::~TADOForm()
+{
+    try {
+        CloseAllTables();
+    } catch (const std::exception& e) {
+        ReportException(e);
+    } catch (...) {
+        ReportUnknownException();
+    }
+}
+
+bool TADOForm::connected() const
+{
+    return m_connection->isOpen();
+}
+
+void TADOForm::writeStatus(const std::string& value)
+{
+    SetHostVariable(m_databaseId + ".$Status", value);
+}
+
+void TADOForm::Connect()
+{
+    std::string cleaned;
+    SplitConnectionOptions(m_connectionString, m_cursorLocation, m_lockType, cleaned);
+    m_connection->open(cleaned);
+    writeStatus(LoadStr(114));
+    m_databaseKind = m_connection->kind();
+}
+
+void TADOForm::Disconnect()
+{
+    if (!m_connection->isOpen())
+        return;
+    m_connection->close();
+    writeStatus("");
+}
+
+std::string TADOForm::QuoteName(const std::string& name) const
+{
+    // A name the author already put in brackets is quoted once, not twice.
+    std::string_view bare = name;
+    if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']')
+        bare = bare.substr(1, bare.size() - 2);
+    if (m_connection->isOpen())
+        return m_connection->quoteIdentifier(bare);
+    if (bare.find(' ') != std::string_view::npos || m_databaseKind == db::DatabaseKind::Excel)
+        return "[" + std::string(bare) + "]";
+    return std::string(bare);
+}
+
+// ---- table windows --------------------------------------------------------
+
+TADOTableForm* TADOForm::FindTable(const std::string& tableId) const
+{
+    for (const auto& t : m_tables)
+        if (ansiSameText(t->tableId(), tableId))
+            return t.get();
+    return nullptr;
+}
+
+TADOTableForm* TADOForm::FindTableInObject(const std::string& objectName) const
+{
+    for (const auto& t : m_tables)
+        if (!t->hostObjectName().empty() && ansiSameText(t->hostObjectName(), objectName))
+            return t.get();
+    return nullptr;
+}
+
+TADOTableForm* TADOForm::GetTable(const std::string& tableId, bool report) const
+{
+    TADOTableForm* t = FindTable(tableId);
+    if (!t && report)
+        ReportTableNotOpen(tableId);
+    return t;
+}
+
+TADOTableForm* TADOForm::OpenTable(
+    const std::string& tableId, const std::string& subroutine, bool queryFlag, bool openFlag)
+{
+    if (TADOTableForm* t = FindTable(tableId)) {
+        if (!subroutine.empty())
+            t->setRecordChangeSubroutine(subroutine);
+        return t;
+    }
+    return createTableForm(tableId, subroutine, queryFlag, openFlag);
+}
+
+TADOTableForm* TADOForm::createTableForm(
+    const std::string& tableId, const std::string& subroutine, bool queryFlag, bool openFlag)
+{
+    ++m_tableCounter;
+    try {
+        auto form = std::make_unique<TADOTableForm>(*this, m_databaseKind);
+        form->setName("Table" + std::to_string(m_tableCounter));
+        form->setTableId(tableId);
+        form->setDatabaseId(m_databaseId);
+        form->setRecordChangeSubroutine(subroutine);
+        form->SetNavigatorHints(NavigatorHintText());
+        if (!queryFlag)
+            form->BindTable(tableId, openFlag);
+        else if (!TableExists(tableId))
+            form->setNotATable(true);
+        form->SetupCellEditors();
+        m_tables.push_back(std::move(form));
+        return m_tables.back().get();
+    } catch (const std::exception&) {
+        // The database's own words are not shown: the author learns which
+        // table failed, which is what the script can act on.
+        ReportErrorFmt(LoadStr(110), tableId);
+        return nullptr;
+    }
+}
+
+std::unique_ptr<TADOTableForm> TADOForm::takeTableForm(TADOTableForm* form)
+{
+    auto it = std::find_if(
+        m_tables.begin(), m_tables.end(), [form](const auto& t) { return t.get() == form; });
+    if (it == m_tables.end())
+        return nullptr;
+    if (m_report && form->suspended())
+        throw std::runtime_error(
+            "Table " + form->tableId() + " is in use by a running report and cannot be closed.");
+    std::unique_ptr<TADOTableForm> taken = std::move(*it);
+    m_tables.erase(it);
+    return taken;
+}
+
+void TADOForm::FreeTableForm(std::unique_ptr<TADOTableForm> form)
+{
+    if (!form)
+        return;
+    for (const auto& t : m_tables)
+        t->EndRelationshipWith(*form);
+    form->PrepareClose();
+}
+
+void TADOForm::CloseTable(const std::string& tableId)
+{
+    if (TADOTableForm* t = GetTable(tableId, true))
+        FreeTableForm(takeTableForm(t));
+}
+
+void TADOForm::PruneTableForms()
+{
+    try {
+        const auto names = m_connection->tableNames();
+        for (auto i = m_tables.size(); i-- > 0;) {
+            const bool isTable = std::any_of(names.begin(), names.end(),
+                [&](const auto& n) { return ansiSameText(n, m_tables[i]->tableId()); });
+            if (!isTable)
+                FreeTableForm(takeTableForm(m_tables[i].get()));
+        }
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+void TADOForm::CloseAllTables()
+{
+    while (!m_tables.empty())
+        FreeTableForm(takeTableForm(m_tables.front().get()));
+}
+
+void TADOForm::SaveAllEdits()
+{
+    for (const auto& t : m_tables)
+        t->SaveEdits(false);
+}
+
+void TADOForm::DetachGrids(bool keepPosition)
+{
+    for (const auto& t : m_tables)
+        t->DetachGrid(keepPosition);
+}
+
+void TADOForm::ReattachGrids(bool returnToPosition)
+{
+    for (const auto& t : m_tables)
+        t->ReattachGrid(returnToPosition);
+}
+
+void TADOForm::ApplyNavigatorHints()
+{
+    for (const auto& t : m_tables)
+        t->SetNavigatorHints(NavigatorHintText());
+}
+
+void ReportTableNotOpen(const std::string& tableId)
+{
+    ReportErrorFmt(LoadStr(108), tableId);
+}
+
+void ReportInvalidFieldName(const std::string& fieldName)
+{
+    ReportErrorFmt(LoadStr(109), fieldName);
+}
+
+bool TADOForm::reportRunning() const
+{
+    return m_report != nullptr;
+}
+
+} // namespace omx::plugin

@@ -1,0 +1,274 @@
+// SQL execution and schema changes of the database object.
+
+#include "plugin/core/database/ado_form.h"
+
+#include "base/string_table.h"
+#include "base/text.h"
+#include "db/connection.h"
+#include "db/dataset.h"
+#include "plugin/core/database/ado_form_sql.h"
+#include "plugin/core/database/ado_table_form.h"
+#include "plugin/core/host_helpers.h"
+
+namespace omx::plugin
+{
+namespace
+{
+
+SqlDialect dialectOf(const TADOForm& form)
+{
+    SqlDialect d;
+    d.kind = form.databaseKind();
+    if (d.kind == db::DatabaseKind::Odbc && form.connected())
+        d.server = sqlServerFromDbmsName(form.connection().dbmsName());
+    d.quote = [&form](std::string_view name) { return form.QuoteName(std::string(name)); };
+    return d;
+}
+
+bool dropsTable(const std::string& sql)
+{
+    return lowerCase(sql).find("drop table") != std::string::npos;
+}
+
+// A field name that holds a blank is put in double quotes, so that it stays
+// one token of the field definition.
+std::string definitionName(const std::string& field)
+{
+    if (field.find(' ') == std::string::npos || (!field.empty() && field.front() == '"'))
+        return field;
+    return "\"" + replaceAll(field, "\"", "\"\"") + "\"";
+}
+
+} // namespace
+
+void TADOForm::ExecSQL(const std::string& sql, const std::string& resultsTableId)
+{
+    try {
+        std::string text = trim(sql);
+        if (!text.empty() && text.back() != ';')
+            text += ';';
+        const bool byResultsId = !resultsTableId.empty();
+        const std::string target = byResultsId ? resultsTableId : GetTableNameFromSQL(text);
+        if (!byResultsId && !(IsRowQuery(text) && !target.empty())) {
+            runCommand(text);
+            return;
+        }
+        const bool existed = FindTable(target) != nullptr;
+        TADOTableForm* t = OpenTable(target, "", byResultsId, false);
+        if (!t)
+            return;
+        t->SaveEdits(false);
+        t->OpenQuery(text);
+        // A window made here for a statement that gave no rows (it failed,
+        // or merely mentioned a SELECT) would stand in the way of opening
+        // that table later: it goes again.
+        if (!existed && !byResultsId && !t->dataset().active())
+            FreeTableForm(takeTableForm(t));
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+void TADOForm::runCommand(const std::string& sql)
+{
+    if (m_databaseKind == db::DatabaseKind::Access || m_databaseKind == db::DatabaseKind::Excel) {
+        // Jet runs one statement at a time; a failure ends the batch.
+        std::size_t pos = 0;
+        std::string statement;
+        while (NextQuotedToken(sql, pos, ';', statement)) {
+            statement = trim(statement);
+            if (!statement.empty())
+                m_connection->executeCommand(statement);
+        }
+    } else {
+        m_connection->executeScript(trim(sql));
+    }
+    if (dropsTable(sql))
+        PruneTableForms();
+}
+
+// Runs one statement the object built (never more than that statement),
+// reporting its errors.
+void TADOForm::runBuiltStatement(const std::string& sql)
+{
+    try {
+        m_connection->executeCommand(sql);
+        if (dropsTable(sql))
+            PruneTableForms();
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+void TADOForm::saveEditsOf(const std::string& table)
+{
+    if (TADOTableForm* t = FindTable(table))
+        t->SaveEdits(false);
+}
+
+void TADOForm::reopenAllRecords(const std::string& table)
+{
+    if (TADOTableForm* t = FindTable(table))
+        t->Requery();
+}
+
+void TADOForm::CreateIndex(const std::string& table, const std::string& fields,
+    const std::string& indexName, const std::string& options)
+{
+    try {
+        saveEditsOf(table);
+        bool primary = false, unique = false;
+        {
+            OptionListGuard guard;
+            if (ParseOptions(options)) {
+                primary = IsOptionTrue("PrimaryIndex");
+                unique = IsOptionTrue("Unique");
+            }
+        }
+        std::string columns;
+        std::size_t pos = 0;
+        std::string field;
+        while (NextToken(fields, pos, ';', true, field))
+            columns += (columns.empty() ? "" : ",") + QuoteName(trim(field));
+        const SqlDialect d = dialectOf(*this);
+        const std::string index = QuoteName(indexName);
+        const std::string on = " ON " + QuoteName(table) + " (" + columns + ")";
+        std::string sql;
+        if (primary && d.isJet())
+            sql = std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + index + on
+                + " WITH PRIMARY";
+        else if (primary && d.kind != db::DatabaseKind::Sqlite)
+            sql = "ALTER TABLE " + QuoteName(table) + " ADD CONSTRAINT " + index + " PRIMARY KEY ("
+                + columns + ")";
+        else if (primary)
+            // SQLite adds no primary key to an existing table; a unique
+            // index gives the same guarantee.
+            sql = "CREATE UNIQUE INDEX " + index + on;
+        else
+            sql = std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + index + on;
+        runBuiltStatement(sql + ";");
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+void TADOForm::DropIndex(const std::string& table, const std::string& indexName)
+{
+    try {
+        saveEditsOf(table);
+        std::string sql = "DROP INDEX " + QuoteName(indexName);
+        if (dialectOf(*this).dropIndexNamesTable())
+            sql += " ON " + QuoteName(table);
+        runBuiltStatement(sql + ";");
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+void TADOForm::CreateView(const std::string& table, const std::string& view)
+{
+    if (TableExists(view)) {
+        ReportErrorFmt(LoadStr(111), view);
+        return;
+    }
+    runBuiltStatement("CREATE VIEW " + QuoteName(view) + " AS SELECT * FROM " + QuoteName(table));
+}
+
+void TADOForm::CreateTable(const std::string& table, const std::string& definitions)
+{
+    try {
+        const SqlDialect d = dialectOf(*this);
+        TableConstraints constraints;
+        std::string columns;
+        std::size_t pos = 0;
+        std::string piece;
+        while (NextQuotedToken(definitions, pos, ';', piece)) {
+            const std::string column = BuildColumnDefinition(piece, constraints, d);
+            if (!column.empty())
+                columns += (columns.empty() ? "" : ",\r") + column;
+        }
+        if (columns.empty())
+            return;
+        std::string sql = "CREATE TABLE " + QuoteName(table) + " (\r" + columns;
+        if (const std::string c = TableConstraintText(constraints); !c.empty())
+            sql += ",\r" + c;
+        m_connection->executeCommand(sql + "\r );");
+        for (const auto& statement : KeyIndexStatements(table, constraints, d))
+            m_connection->executeCommand(statement);
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+void TADOForm::DropTable(const std::string& table)
+{
+    const TADOTableForm* t = FindTable(table);
+    if (t && t->notATable() && !TableExists(table)) {
+        CloseTable(table);
+        return;
+    }
+    runBuiltStatement("DROP TABLE " + QuoteName(table) + ";");
+}
+
+void TADOForm::AddField(
+    const std::string& table, const std::string& field, const std::string& definition)
+{
+    try {
+        TableConstraints dropped;
+        const std::string column = BuildColumnDefinition(
+            definitionName(field) + " " + definition, dropped, dialectOf(*this));
+        if (column.empty())
+            return;
+        saveEditsOf(table);
+        runBuiltStatement("ALTER TABLE " + QuoteName(table) + " ADD " + column + ";");
+        reopenAllRecords(table);
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+void TADOForm::DropField(const std::string& table, const std::string& field)
+{
+    try {
+        saveEditsOf(table);
+        runBuiltStatement("ALTER TABLE " + QuoteName(table) + " DROP " + QuoteName(field) + ";");
+        reopenAllRecords(table);
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+void TADOForm::RefreshTable(const std::string& tableId, bool keepPosition)
+{
+    TADOTableForm* t = GetTable(tableId, true);
+    if (!t)
+        return;
+    // Refreshing is best effort: a table that cannot be read again keeps
+    // what it shows, and the script goes on.
+    try {
+        db::Dataset& ds = t->dataset();
+        if (!keepPosition) {
+            ds.requery();
+            return;
+        }
+        t->SaveEdits(false);
+        const int row = t->CurrentGridRow();
+        const int recNo = ds.recNo();
+        ds.disableControls();
+        try {
+            ds.requery();
+            if (ds.recordCount() > 0) {
+                ds.setRecNo(recNo);
+                ds.moveBy(1 - row);
+                ds.moveBy(row - 1);
+            }
+        } catch (...) {
+            ds.enableControls();
+            throw;
+        }
+        ds.enableControls();
+    } catch (...) {
+    }
+}
+
+} // namespace omx::plugin

@@ -1,0 +1,779 @@
+// The table object: life cycle, dataset events, navigation, editing,
+// subroutine calls, defaults of new records and the retry of failed posts.
+#include "plugin/core/database/ado_table_form.h"
+
+#include "controls/table_grid_view.h"
+#include "plugin/core/database/ado_form.h"
+#include "plugin/core/database/ado_table_form_p.h"
+#include "plugin/core/database/table_field_text.h"
+#include "plugin/core/host_helpers.h"
+#include "plugin/core/process_state.h"
+#include "plugin/core/prop_utils.h"
+#include "plugin/core/ui.h"
+#include "plugin/core/ui_module.h"
+
+#include "base/date_format.h"
+#include "base/date_time.h"
+#include "base/number_format.h"
+#include "base/text.h"
+#include "db/connection.h"
+#include "db/database_error.h"
+#include "db/result.h"
+#include "db/sql_scan.h"
+
+#include <array>
+#include <cstdlib>
+#include <stdexcept>
+
+using namespace omx::controls;
+using namespace omx::gui;
+using namespace omx::report;
+
+namespace omx::plugin
+{
+
+namespace
+{
+
+constexpr std::array<const char*, 13> kStateWords = {
+    "Inactive",
+    "Browse",
+    "Edit",
+    "Insert",
+    "SetKey",
+    "CalcFields",
+    "Filter",
+    "NewValue",
+    "OldValue",
+    "CurValue",
+    "BlockRead",
+    "InternalCalc",
+    "Opening",
+};
+
+void runSubroutine(const std::string& name)
+{
+    RunHostScript("GoSub \"" + name + "\"");
+}
+
+void checkSubroutineName(const std::string& name)
+{
+    if (!TADOTableForm::IsValidSubroutineName(name))
+        throw std::invalid_argument(TADOTableForm::SubroutineNameError(name));
+}
+
+// The flag of a click subroutine: run it unless it runs already or the
+// dataset's controls are disabled.
+void runClickSubroutine(const std::string& name, bool& guard, const db::Dataset* ds)
+{
+    if (name.empty() || guard || (ds && ds->controlsDisabled()))
+        return;
+    if (!TADOTableForm::IsValidSubroutineName(name)) {
+        ReportError(TADOTableForm::SubroutineNameError(name));
+        return;
+    }
+    FlagGuard inside(guard);
+    runSubroutine(name);
+}
+
+// A ";" outside quotes and comments: the text would hold more than one
+// statement.
+bool holdsStatementSeparator(std::string_view sql)
+{
+    db::SqlLexer lexer(sql);
+    for (db::SqlToken t = lexer.next(); t.kind != db::SqlTokenKind::End; t = lexer.next())
+        if (t.isSymbol(';'))
+            return true;
+    return false;
+}
+
+} // namespace
+
+const std::string& DatasetStateWord(int state)
+{
+    static const auto words = [] {
+        std::array<std::string, kStateWords.size()> w;
+        for (std::size_t i = 0; i < w.size(); ++i)
+            w[i] = kStateWords[i];
+        return w;
+    }();
+    static const std::string empty;
+    return state >= 0 && static_cast<std::size_t>(state) < words.size()
+        ? words[static_cast<std::size_t>(state)]
+        : empty;
+}
+
+bool TryGetHostVariable(const std::string& name, std::string& value)
+{
+    auto get = hostCallbacks().HostGetVariable;
+    if (!get)
+        return false;
+    char* slot = nullptr;
+    get(name.c_str(), &slot);
+    if (!slot)
+        return false;
+    value.assign(slot);
+    FreeHostString(&slot);
+    return true;
+}
+
+std::string ExpandDefaultExpression(const std::string& expression)
+{
+    const auto& fs = DefaultFormatSettings();
+    const DateTime now = Now();
+    std::string text = trim(expression);
+    text = replaceAll(text, "%DATE%", FormatDateTime(fs.ShortDateFormat, now, fs));
+    return replaceAll(text, "%TIME%", FormatDateTime(fs.LongTimeFormat, now, fs));
+}
+
+bool IsEditing(const db::Dataset& ds)
+{
+    return ds.state() == db::DatasetState::Edit || ds.state() == db::DatasetState::Insert;
+}
+
+void CheckBrowseMode(db::Dataset& ds)
+{
+    if (!IsEditing(ds))
+        return;
+    if (ds.modified())
+        ds.post();
+    else
+        ds.cancel();
+}
+
+// ---- the dataset's event handlers ----------------------------------------------
+
+struct TableEvents {
+    static void onStateChange(TADOTableForm& t)
+    {
+        auto& d = TableFormAccess::d(t);
+        if (!d.suspended)
+            SetHostVariable(t.VariablePrefix() + "$State",
+                DatasetStateWord(static_cast<int>(d.dataset->state())));
+        if (d.view)
+            d.view->datasetStateChanged();
+    }
+
+    static void onDataChange(TADOTableForm& t, db::Field* field)
+    {
+        auto& d = TableFormAccess::d(t);
+        if (d.dataChangeDetached || d.dataset->controlsDisabled() || d.suspended)
+            return;
+        if (!d.blobListBuilt)
+            buildBlobList(t);
+        if (field)
+            t.PublishField(*field);
+        else
+            t.PublishRecord();
+        if (d.view)
+            d.view->datasetDataChanged(field);
+    }
+
+    static void beforeScroll(TADOTableForm& t)
+    {
+        auto& d = TableFormAccess::d(t);
+        if (d.scrollEventsHandled || d.readBackDone)
+            return;
+        if (d.autoEdit && !d.dataset->controlsDisabled() && !d.suspended && d.dataset->active())
+            t.ReadBackRecord(false);
+    }
+
+    static void afterScroll(TADOTableForm& t)
+    {
+        if (!TableFormAccess::d(t).scrollEventsHandled)
+            t.AfterScrollWork();
+    }
+
+    static void afterOpen(TADOTableForm& t)
+    {
+        auto& d = TableFormAccess::d(t);
+        d.columnsSchema.reset();
+        if (!d.suspended) {
+            t.ApplyFieldProperties();
+            t.PublishPosition();
+        }
+        if (d.view)
+            d.view->datasetReopened();
+    }
+
+    static void onNewRecord(TADOTableForm& t) { newRecordDefaults(t); }
+
+    static db::PostErrorAction onPostError(TADOTableForm& t);
+
+    static void buildBlobList(TADOTableForm& t);
+    static void newRecordDefaults(TADOTableForm& t);
+    static void applySchemaDefault(
+        TADOTableForm& t, db::Field& field, const db::ColumnInfo& column);
+    static void applyDefaultExpression(db::Field& field, const std::string& expression);
+};
+
+void TableEvents::buildBlobList(TADOTableForm& t)
+{
+    auto& d = TableFormAccess::d(t);
+    try {
+        std::vector<TBlobRec> list = std::move(d.blobs);
+        for (const auto& col : t.Columns())
+            if (col.field && IsBlobColumn(col.field->type())) {
+                const bool known = std::any_of(list.begin(), list.end(),
+                    [&](const TBlobRec& r) { return sameText(r.fieldName, col.field->name()); });
+                if (!known)
+                    list.push_back(TBlobRec { col.field->name(), {}, -1 });
+            }
+        d.blobs = std::move(list);
+        d.blobListBuilt = true;
+    } catch (...) {
+        // The list stays unbuilt and is tried again at the next change.
+    }
+}
+
+void TableEvents::applyDefaultExpression(db::Field& field, const std::string& expression)
+{
+    if (expression == "\"\"")
+        return;
+    try {
+        SetFieldText(field, ExpandDefaultExpression(expression));
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+// The schema's default: a yes or no word for a Boolean field, otherwise the
+// value of a one-statement query "SELECT <default> AS answer".
+void TableEvents::applySchemaDefault(
+    TADOTableForm& t, db::Field& field, const db::ColumnInfo& column)
+{
+    auto& d = TableFormAccess::d(t);
+    try {
+        const std::string& text = column.defaultValue;
+        bool flag = false;
+        if (field.type() == db::FieldType::Boolean && TextToBoolean(text, flag)) {
+            field.setValue(db::Value::boolean(flag));
+            d.newRecordHasValues = true;
+            return;
+        }
+        if (trim(text).empty() || holdsStatementSeparator(text))
+            return;
+        auto result = d.dataset->connection().execute("SELECT " + text + " AS answer");
+        if (!result->hasRows() || !result->next())
+            return;
+        const auto& cols = result->columns();
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            if (sameText(cols[i].name, "answer")) {
+                const db::Value v = result->value(static_cast<int>(i));
+                if (!v.asText().empty()) {
+                    field.setValue(v);
+                    d.newRecordHasValues = true;
+                }
+                break;
+            }
+    } catch (...) {
+        // A default the database cannot evaluate leaves the field empty.
+    }
+}
+
+void TableEvents::newRecordDefaults(TADOTableForm& t)
+{
+    auto& d = TableFormAccess::d(t);
+    d.newRecordHasValues = false;
+    try {
+        const bool anyExpression = std::any_of(d.fieldProps.begin(), d.fieldProps.end(),
+            [](const TFieldPropsRec& p) { return !p.defaultExpression.empty(); });
+        if (!anyExpression && !d.getDefaultValues)
+            return;
+        if (!d.columnsSchema)
+            d.columnsSchema = d.dataset->connection().columns(t.tableId());
+        for (const auto& column : *d.columnsSchema) {
+            db::Field* field = d.dataset->findField(column.name);
+            if (!field || !IsDataField(field->type()) || field->isAutoIncrement())
+                continue;
+            const TFieldPropsRec* props = t.FieldProps(field->name(), false);
+            if (props && !props->defaultExpression.empty()) {
+                applyDefaultExpression(*field, props->defaultExpression);
+                d.newRecordHasValues = true;
+            } else if (d.getDefaultValues && column.hasDefault) {
+                applySchemaDefault(t, *field, column);
+            }
+        }
+    } catch (...) {
+        // Defaults are a convenience: a failing schema query gives none.
+    }
+}
+
+// After a failed post made outside the grid: write the host variables that
+// differ from the fields and ask for one retry. A post that fails again is
+// not retried.
+db::PostErrorAction TableEvents::onPostError(TADOTableForm& t)
+{
+    auto& d = TableFormAccess::d(t);
+    // The variables hold the record the walk started from: copying them into
+    // a walked record would overwrite it.
+    if (d.walking)
+        return db::PostErrorAction::Fail;
+    if (d.postRetried) {
+        d.postRetried = false;
+        return db::PostErrorAction::Fail;
+    }
+    bool written = false;
+    const auto& fs = DefaultFormatSettings();
+    const std::string prefix = t.VariablePrefix();
+    for (const auto& col : t.Columns()) {
+        db::Field* f = col.field;
+        std::string var;
+        if (!f || !TryGetHostVariable(prefix + f->name(), var))
+            continue;
+        try {
+            const auto type = f->type();
+            const TFieldPropsRec* props = t.FieldProps(f->name(), false);
+            if (f->isAutoIncrement())
+                continue;
+            if (IsWholeNumberField(type) || IsFractionalField(type)) {
+                if (var != FieldText(*f, true, props, fs)) {
+                    SetFieldText(*f, NumberCharsOnly(var, fs), fs);
+                    written = true;
+                }
+            } else if (type == db::FieldType::Boolean) {
+                if (IsTrueText(var) != f->asBoolean()) {
+                    f->setValue(db::Value::boolean(IsTrueText(var)));
+                    written = true;
+                }
+            } else if (IsBlobColumn(type)) {
+                auto it = std::find_if(d.blobs.begin(), d.blobs.end(),
+                    [&](const TBlobRec& r) { return sameText(r.fieldName, f->name()); });
+                if (it == d.blobs.end() || sameText(var, it->fileName))
+                    continue;
+                if (!var.empty() && std::filesystem::is_regular_file(var))
+                    f->setValue(db::Value::blob(BlobFromFile(var)));
+                else
+                    f->clear();
+                written = true;
+            } else {
+                // A variable holds a text up to its first NUL byte.
+                const std::string text = FieldAsString(*f, fs);
+                if (var != text.substr(0, text.find('\0'))) {
+                    SetFieldText(*f, var, fs);
+                    written = true;
+                }
+            }
+        } catch (...) {
+            // A field that cannot take its variable keeps its value.
+        }
+    }
+    d.postRetried = written;
+    return written ? db::PostErrorAction::Retry : db::PostErrorAction::Fail;
+}
+
+// ---- life cycle --------------------------------------------------------------------
+
+TADOTableForm::TADOTableForm(TADOForm& owner, db::DatabaseKind databaseKind)
+    : m_owner(owner)
+    , m_databaseKind(databaseKind)
+    , d(std::make_unique<Private>())
+{
+}
+
+namespace
+{
+
+// Runs every close watch once; a watch may end others meanwhile.
+void notifyClosing(TADOTableForm::Private& p) noexcept
+{
+    while (!p.closeWatchers.empty()) {
+        const auto watch = std::move(p.closeWatchers.front());
+        p.closeWatchers.erase(p.closeWatchers.begin());
+        guarded(watch.second);
+    }
+}
+
+} // namespace
+
+int TADOTableForm::WatchClose(std::function<void()> onClose)
+{
+    const int token = ++d->closeWatchCounter;
+    d->closeWatchers.emplace_back(token, std::move(onClose));
+    return token;
+}
+
+void TADOTableForm::UnwatchClose(int token)
+{
+    std::erase_if(d->closeWatchers, [token](const auto& w) { return w.first == token; });
+}
+
+TADOTableForm::~TADOTableForm()
+{
+    notifyClosing(*d);
+    if (d->dataset) {
+        d->dataset->events() = db::DatasetEvents();
+        d->dataset.reset();
+    }
+}
+
+db::Dataset& TADOTableForm::dataset()
+{
+    if (!d->dataset) {
+        d->dataset = std::make_unique<db::Dataset>(m_owner.connection());
+        auto& ev = d->dataset->events();
+        ev.onStateChange = [this](db::Dataset&) { TableEvents::onStateChange(*this); };
+        ev.onDataChange
+            = [this](db::Dataset&, db::Field* f) { TableEvents::onDataChange(*this, f); };
+        ev.beforeScroll = [this](db::Dataset&) { TableEvents::beforeScroll(*this); };
+        ev.afterScroll = [this](db::Dataset&) { TableEvents::afterScroll(*this); };
+        ev.afterOpen = [this](db::Dataset&) { TableEvents::afterOpen(*this); };
+        ev.onNewRecord = [this](db::Dataset&) { TableEvents::onNewRecord(*this); };
+        ev.afterPost = [this](db::Dataset&) { d->postRetried = false; };
+        ev.onPostError = [this](db::Dataset&, const db::DatabaseError&) {
+            return TableEvents::onPostError(*this);
+        };
+    }
+    return *d->dataset;
+}
+
+void TADOTableForm::BindTable(const std::string& tableName, bool open)
+{
+    auto& ds = dataset();
+    if (open)
+        ds.openTable(tableName);
+}
+
+bool TADOTableForm::notATable() const
+{
+    return d->notATable;
+}
+void TADOTableForm::setNotATable(bool value)
+{
+    d->notATable = value;
+}
+
+bool TADOTableForm::IsValidSubroutineName(const std::string& name)
+{
+    return name.find_first_of("\"\r\n") == std::string::npos;
+}
+
+std::string TADOTableForm::SubroutineNameError(const std::string& name)
+{
+    return "Invalid subroutine name: " + name
+        + " (a subroutine name cannot hold a double quote or a line break).";
+}
+
+void TADOTableForm::setRecordChangeSubroutine(const std::string& s)
+{
+    checkSubroutineName(s);
+    m_subroutine = s;
+}
+
+void TADOTableForm::setDoubleClickSubroutine(const std::string& s)
+{
+    checkSubroutineName(s);
+    m_doubleClickSub = s;
+}
+
+void TADOTableForm::setRightClickSubroutine(const std::string& s)
+{
+    checkSubroutineName(s);
+    m_rightClickSub = s;
+}
+
+bool TADOTableForm::autoEdit() const
+{
+    return d->autoEdit;
+}
+bool TADOTableForm::getDefaultValues() const
+{
+    return d->getDefaultValues;
+}
+void TADOTableForm::setGetDefaultValues(bool on)
+{
+    d->getDefaultValues = on;
+}
+bool TADOTableForm::suspended() const
+{
+    return d->suspended;
+}
+
+void TADOTableForm::SetNavigatorHints(const std::string& commaText)
+{
+    m_navigatorHints = commaText;
+}
+
+int TADOTableForm::CurrentGridRow() const
+{
+    return 1;
+}
+
+void TADOTableForm::PrepareClose()
+{
+    notifyClosing(*d);
+    if (d->autoEdit && d->dataset) {
+        try {
+            ReadBackRecord(false);
+        } catch (const std::exception& e) {
+            ReportException(e);
+        }
+    }
+    // A grid on screen was made by the user-interface module.
+    if (d->view && d->view->shown())
+        RequireUiModule().hideGrid(*this);
+    if (d->dataset)
+        ClearPublishedRecord();
+    for (const auto& rec : d->blobs)
+        if (!rec.fileName.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(rec.fileName, ec);
+        }
+    d->blobs.clear();
+    d->blobListBuilt = false;
+    d->blobDir.reset();
+    EndAllRelationships();
+    d->fieldProps.clear();
+}
+
+// ---- navigation and editing ----------------------------------------------------------
+
+namespace
+{
+
+// A move made by a script action: the edits in the host variables are read
+// back before the dataset leaves the record (also a record being inserted,
+// which the dataset itself would otherwise drop), then the dataset moves.
+template <class Move> void scriptMove(TADOTableForm& t, TADOTableForm::Private& d, Move move)
+{
+    auto& ds = t.dataset();
+    if (d.autoEdit && !ds.controlsDisabled() && !d.suspended && ds.active()
+        && !t.ReadBackRecord(false))
+        return;
+    FlagGuard done(d.readBackDone);
+    move(ds);
+}
+
+} // namespace
+
+void TADOTableForm::Next()
+{
+    scriptMove(*this, *d, [](db::Dataset& ds) { ds.next(); });
+}
+
+void TADOTableForm::Prior()
+{
+    scriptMove(*this, *d, [](db::Dataset& ds) { ds.prior(); });
+}
+
+void TADOTableForm::First()
+{
+    scriptMove(*this, *d, [](db::Dataset& ds) { ds.first(); });
+}
+
+void TADOTableForm::Last()
+{
+    scriptMove(*this, *d, [](db::Dataset& ds) { ds.last(); });
+}
+
+void TADOTableForm::GotoRecord(const std::string& recordNumber)
+{
+    int n = 0;
+    if (!TryStrToInt(recordNumber, n))
+        n = 0;
+    auto& ds = dataset();
+    const int count = ds.recordCount();
+    if (ds.isEmpty() || count <= 0)
+        return;
+    n = std::clamp(n, 1, count);
+    scriptMove(*this, *d, [n](db::Dataset& s) { s.setRecNo(n); });
+}
+
+void TADOTableForm::Append()
+{
+    scriptMove(*this, *d, [](db::Dataset& ds) { ds.append(); });
+}
+
+void TADOTableForm::SetAutoEdit(bool on)
+{
+    d->autoEdit = on;
+}
+
+void TADOTableForm::SaveEdits(bool force)
+{
+    if (!force && !d->autoEdit)
+        return;
+    if (!d->dataset || !d->dataset->active() || d->suspended)
+        return;
+    auto& ds = *d->dataset;
+    const bool editorActive = d->view && d->view->editorActive();
+    if (IsEditing(ds) && (ds.modified() || editorActive)) {
+        try {
+            if (editorActive)
+                d->view->leaveEditorMode();
+            ds.post();
+        } catch (const std::exception& e) {
+            // As the grid's own post would, the record stays in Edit state.
+            ReportException(e);
+        }
+    } else {
+        ReadBackRecord(force);
+    }
+    if (force)
+        AfterScrollWork();
+    else
+        PublishPosition();
+    PublishAutoFields();
+}
+
+void TADOTableForm::CancelEdits()
+{
+    if (!d->dataset || !d->dataset->active())
+        return;
+    if (d->view)
+        d->view->leaveEditorMode();
+    {
+        ControlsDisabled off(*d->dataset);
+        d->dataset->cancel();
+    }
+    PublishRecord();
+}
+
+// ---- subroutines --------------------------------------------------------------------------
+
+void TADOTableForm::RunRecordChangeSub()
+{
+    if (m_subroutine.empty() || processState().inRecordChange)
+        return;
+    if (d->dataset && d->dataset->controlsDisabled())
+        return;
+    if (!IsValidSubroutineName(m_subroutine)) {
+        ReportError(SubroutineNameError(m_subroutine));
+        return;
+    }
+    FlagGuard inside(processState().inRecordChange);
+    runSubroutine(m_subroutine);
+}
+
+void TADOTableForm::RunDoubleClickSub()
+{
+    runClickSubroutine(m_doubleClickSub, d->inDoubleClick, d->dataset.get());
+}
+
+void TADOTableForm::RunRightClickSub()
+{
+    runClickSubroutine(m_rightClickSub, d->inRightClick, d->dataset.get());
+}
+
+void TADOTableForm::AfterScrollWork()
+{
+    if (!d->dataset || d->dataset->controlsDisabled())
+        return;
+    if (!d->suspended) {
+        PublishPosition();
+        if (!d->view || !d->view->scrolling())
+            RunRecordChangeSub();
+    }
+    RefreshDetails();
+}
+
+// ---- report runs ----------------------------------------------------------------------------
+
+void TADOTableForm::DetachGrid(bool keepPosition)
+{
+    if (keepPosition && d->dataset && d->dataset->active())
+        d->savedBookmark = d->dataset->bookmark();
+    d->suspended = true;
+    if (d->view)
+        d->view->setBound(false);
+}
+
+void TADOTableForm::ReattachGrid(bool returnToPosition)
+{
+    if (!d->dataset) {
+        d->suspended = false;
+        return;
+    }
+    auto& ds = *d->dataset;
+    ds.disableControls();
+    struct Resume {
+        TADOTableForm::Private& d;
+        ~Resume()
+        {
+            d.suspended = false;
+            d.dataset->enableControls();
+        }
+    } resume { *d };
+    if (d->view)
+        d->view->setBound(true);
+    if (returnToPosition)
+        GotoSavedBookmark();
+    d->savedBookmark = {};
+    PublishRecord();
+    PublishPosition();
+    RefreshDetails();
+}
+
+// ---- grid attachment ----------------------------------------------------------------------
+
+void TADOTableForm::AttachView(TableGridView* view)
+{
+    d->view = view;
+}
+
+TableGridView* TADOTableForm::view() const
+{
+    return d->view;
+}
+
+std::vector<TableColumn> TADOTableForm::Columns() const
+{
+    if (d->view)
+        return d->view->columns();
+    std::vector<TableColumn> cols;
+    if (!d->dataset)
+        return cols;
+    const int n = d->dataset->fieldCount();
+    cols.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        db::Field& f = d->dataset->field(i);
+        cols.push_back(TableColumn { &f, f.name(), f.visible() });
+    }
+    return cols;
+}
+
+const std::vector<TADOTableForm::SortField>& TADOTableForm::SortList() const
+{
+    return d->sortList;
+}
+
+void TADOTableForm::SetupCellEditors()
+{
+    if (d->view)
+        d->view->setupCellEditors();
+}
+
+void TADOTableForm::ClearCellEditors()
+{
+    if (d->view)
+        d->view->clearCellEditors();
+}
+
+// ---- field properties ----------------------------------------------------------------------
+
+TFieldPropsRec* TADOTableForm::FieldProps(const std::string& fieldName, bool create)
+{
+    for (auto& p : d->fieldProps)
+        if (sameText(p.fieldName, fieldName))
+            return &p;
+    if (!create)
+        return nullptr;
+    d->fieldProps.push_back(TFieldPropsRec {});
+    d->fieldProps.back().fieldName = fieldName;
+    return &d->fieldProps.back();
+}
+
+void TADOTableForm::ApplyFieldProperties()
+{
+    if (!d->dataset)
+        return;
+    for (const auto& p : d->fieldProps)
+        if (db::Field* f = d->dataset->findField(p.fieldName)) {
+            f->setReadOnly(p.readOnly || f->description().readOnly);
+            f->setVisible(p.visible);
+        }
+    if (d->view)
+        d->view->applyColumnProps(d->fieldProps);
+}
+
+} // namespace omx::plugin

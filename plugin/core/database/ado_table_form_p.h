@@ -1,0 +1,214 @@
+#pragma once
+
+// The table object's private state, shared by its role files:
+// ado_table_form.cpp (life cycle, dataset events, navigation, editing,
+// subroutines, new-record defaults), table_record_vars.cpp (record
+// variables, read-back, blob files), table_query.cpp (queries, sorting,
+// searching, master-detail links, bookmarks), table_data.cpp (field lists,
+// record texts, aggregates) and table_csv_transfer.cpp (CSV files).
+
+#include "controls/table_field_props.h"
+#include "controls/table_grid_view.h"
+#include "plugin/core/database/ado_table_form.h"
+
+#include "base/temp_files.h"
+#include "db/dataset.h"
+#include "db/schema.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace omx::report
+{
+class TfrDBDataSet;
+} // namespace omx::report
+
+namespace omx::plugin
+{
+
+// One blob column of the table: the temporary file its current picture was
+// written to ("" when none) and the record that file belongs to.
+struct TBlobRec {
+    std::string fieldName;
+    std::string fileName;
+    int recNo = -1;
+};
+
+// One link in which this table is the master.
+struct TMasterDetailRec {
+    TADOTableForm* detail = nullptr; // not owned
+    std::vector<std::string> fieldPairs; // "<master field>=<detail field>"
+    std::string fieldMask;
+    std::string sqlTemplate;
+};
+
+struct TADOTableForm::Private {
+    std::unique_ptr<db::Dataset> dataset;
+
+    bool autoEdit = true;
+    bool getDefaultValues = true;
+    bool notATable = false;
+    bool suspended = false;
+
+    // Blob columns and the private folder of their picture files.
+    std::vector<TBlobRec> blobs;
+    bool blobListBuilt = false;
+    std::optional<TempDir> blobDir;
+    unsigned blobCounter = 0;
+
+    std::vector<TMasterDetailRec> links;
+    bool refreshingDetails = false;
+
+    std::vector<controls::TFieldPropsRec> fieldProps;
+    std::vector<SortField> sortList;
+
+    // Search state of omxFind / omxFindNext.
+    std::uint8_t searchFlags = 0; // bit 0 ignore case, bit 1 partial match
+    std::vector<std::string> searchFields;
+    std::string searchValue;
+    std::string foundField;
+    int foundColumn = -1;
+
+    db::Bookmark savedBookmark;
+    // Made on a report's first request, by the user-interface module (which
+    // holds the report engine); freed through the deleter it was made with.
+    std::shared_ptr<report::TfrDBDataSet> reportDataSource;
+
+    // Re-entry guards of the click subroutines.
+    bool inDoubleClick = false;
+    bool inRightClick = false;
+
+    controls::TableGridView* view = nullptr;
+    // The grid side made by the grid actions (attached as `view`).
+    std::unique_ptr<controls::TableGridView> ownedView;
+
+    // The read-back already ran for the move in progress.
+    bool readBackDone = false;
+    // The data-change handler ignores notifications (read-back step 5).
+    bool dataChangeDetached = false;
+    // Scroll events of a bookmark return are handled by the caller.
+    bool scrollEventsHandled = false;
+    // The post-error handler already asked for one retry of this post.
+    bool postRetried = false;
+    // The new record got a value from its defaults.
+    bool newRecordHasValues = false;
+    // A walk over the records is under way: the record variables belong to
+    // the record it started from, not to the ones it visits.
+    bool walking = false;
+
+    // The columns schema of the Table ID, read once per open.
+    std::optional<std::vector<db::ColumnInfo>> columnsSchema;
+
+    // Told once when the window closes (WatchClose).
+    std::vector<std::pair<int, std::function<void()>>> closeWatchers;
+    int closeWatchCounter = 0;
+};
+
+// Access to the state for the table object's own files.
+struct TableFormAccess {
+    static TADOTableForm::Private& d(TADOTableForm& t) { return *t.d; }
+    static const TADOTableForm::Private& d(const TADOTableForm& t) { return *t.d; }
+};
+
+// Reads a host variable; false when the host has no such variable (or no
+// get-variable callback was handed over).
+bool TryGetHostVariable(const std::string& name, std::string& value);
+
+// Disables the dataset's controls for its lifetime.
+class ControlsDisabled
+{
+public:
+    explicit ControlsDisabled(db::Dataset& ds)
+        : m_ds(ds)
+    {
+        m_ds.disableControls();
+    }
+    ~ControlsDisabled() { m_ds.enableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    db::Dataset& m_ds;
+};
+
+// A walk over all records: the dataset's controls are disabled and the
+// current record remembered; at the end the dataset returns to it
+// (GotoSavedBookmark) and the controls are enabled again.
+class RecordWalk
+{
+public:
+    explicit RecordWalk(TADOTableForm& t)
+        : m_t(t)
+        , m_ds(t.dataset())
+        , m_walking(TableFormAccess::d(t).walking)
+    {
+        m_ds.disableControls();
+        m_t.SaveBookmark();
+        TableFormAccess::d(t).walking = true;
+    }
+    ~RecordWalk()
+    {
+        m_t.GotoSavedBookmark();
+        TableFormAccess::d(m_t).walking = m_walking;
+        m_ds.enableControls();
+    }
+    RecordWalk(const RecordWalk&) = delete;
+    RecordWalk& operator=(const RecordWalk&) = delete;
+
+private:
+    TADOTableForm& m_t;
+    db::Dataset& m_ds;
+    bool m_walking;
+};
+
+// Sets a flag for its lifetime.
+class FlagGuard
+{
+public:
+    explicit FlagGuard(bool& flag)
+        : m_flag(flag)
+        , m_old(flag)
+    {
+        m_flag = true;
+    }
+    ~FlagGuard() { m_flag = m_old; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
+
+// Opens the table object on the rows of `sql` with `params` bound, as
+// TADOTableForm::OpenQuery does with its text.
+void OpenQueryWithParams(
+    TADOTableForm& t, const std::string& sql, const std::vector<db::Value>& params);
+
+// A default expression as a new record takes it: trimmed, "%DATE%" and
+// "%TIME%" replaced by the current short date and long time texts.
+std::string ExpandDefaultExpression(const std::string& expression);
+
+// Posts when the record was modified, else cancels (the dataset's browse mode).
+void CheckBrowseMode(db::Dataset& ds);
+
+// Edit or Insert.
+bool IsEditing(const db::Dataset& ds);
+
+// Runs `scanRow` over every record from `startRecNo` on, without moving
+// and without events; `scanRow` answers true to stop and must not keep the
+// view past its call. Answers the record number it stopped at, or 0.
+int ScanRecords(const db::Dataset& ds, int startRecNo,
+    const std::function<bool(int recNo, const db::RecordView&)>& scanRow);
+
+// Writes a blob's picture (or file) to a new file in `folder`, named
+// "blob<n>" with the extension its trailer or content gives ("$$$" when
+// unknown); answers the file's path.
+std::string WriteBlobTempFile(
+    const std::filesystem::path& folder, unsigned& counter, const db::Blob& data);
+// The file's contents followed by its extension text and trailer.
+db::Blob BlobFromFile(const std::string& path);
+
+} // namespace omx::plugin

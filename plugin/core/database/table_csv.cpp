@@ -1,0 +1,358 @@
+#include "plugin/core/database/table_csv.h"
+
+#include "base/text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace omx::plugin
+{
+
+namespace
+{
+
+// Bytes asked of the file at a time: few system calls, a buffer that stays
+// in the cache.
+constexpr std::size_t kReadBlock = 256 * 1024;
+constexpr std::size_t kWriteBuffer = 1 << 20;
+
+std::string fileError(const char* what, const std::string& path, int error)
+{
+    return std::string(what) + " \"" + path + "\". " + std::strerror(error);
+}
+
+// One raw value (between delimiters) as the reader gives it: trimmed and,
+// when it begins with a double quote, what lies between that quote and the
+// next quote that is not doubled, doubled quotes read as one (the rest is
+// dropped). Unquoting never lengthens the text, so it is done in place.
+std::string_view readValue(char* begin, char* end)
+{
+    while (begin < end && static_cast<unsigned char>(*begin) <= ' ')
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(end[-1]) <= ' ')
+        --end;
+    if (begin == end || *begin != '"')
+        return std::string_view(begin, static_cast<std::size_t>(end - begin));
+    const char* in = begin + 1;
+    const auto* close
+        = static_cast<const char*>(std::memchr(in, '"', static_cast<std::size_t>(end - in)));
+    if (!close || close + 1 == end || close[1] != '"') // no doubled quote: nothing to move
+        return std::string_view(in, static_cast<std::size_t>((close ? close : end) - in));
+    char* out = begin;
+    for (;;) {
+        const auto* quote
+            = static_cast<const char*>(std::memchr(in, '"', static_cast<std::size_t>(end - in)));
+        const char* stop = quote ? quote : end;
+        const auto length = static_cast<std::size_t>(stop - in);
+        std::memmove(out, in, length);
+        out += length;
+        if (!quote || quote + 1 == end || quote[1] != '"')
+            break;
+        *out++ = '"';
+        in = quote + 2;
+    }
+    return std::string_view(begin, static_cast<std::size_t>(out - begin));
+}
+
+// Cuts a record at every `delimiter` outside double quotes (every double
+// quote toggles) into values read by readValue; the views point into the
+// record, which is changed where values are unquoted.
+void splitRecord(char* record, std::size_t size, std::string_view delimiter,
+    std::vector<std::string_view>& values)
+{
+    values.clear();
+    const std::size_t dlen = delimiter.size();
+    if (dlen == 0) {
+        values.push_back(readValue(record, record + size));
+        return;
+    }
+    const char d0 = delimiter[0];
+    bool quoted = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = record[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && c == d0
+            && (dlen == 1
+                || (size - i >= dlen && std::memcmp(record + i, delimiter.data(), dlen) == 0))) {
+            values.push_back(readValue(record + start, record + i));
+            i += dlen - 1;
+            start = i + 1;
+        }
+    }
+    values.push_back(readValue(record + start, record + size));
+}
+
+void assignAll(const std::vector<std::string_view>& views, std::vector<std::string>& values)
+{
+    values.resize(views.size());
+    for (std::size_t i = 0; i < views.size(); ++i)
+        values[i].assign(views[i]);
+}
+
+} // namespace
+
+bool CsvNeedsQuotes(std::string_view value, std::string_view delimiter)
+{
+    if (value.find_first_of("\"\r\n") != std::string_view::npos)
+        return true;
+    // The reader trims what is not quoted.
+    if (!value.empty()
+        && (static_cast<unsigned char>(value.front()) <= ' '
+            || static_cast<unsigned char>(value.back()) <= ' '))
+        return true;
+    return !delimiter.empty() && value.find(delimiter) != std::string_view::npos;
+}
+
+void AppendCsvValue(
+    std::string& out, std::string_view value, std::string_view delimiter, bool forceQuotes)
+{
+    if (!forceQuotes && !CsvNeedsQuotes(value, delimiter)) {
+        out.append(value);
+        return;
+    }
+    out.push_back('"');
+    for (char c : value) {
+        if (c == '"')
+            out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+std::string QuoteCsvValue(std::string_view value)
+{
+    std::string out;
+    AppendCsvValue(out, value, {}, true);
+    return out;
+}
+
+// ---- reader -----------------------------------------------------------------------
+
+CsvReader::CsvReader(std::string delimiter)
+    : m_delimiter(std::move(delimiter))
+{
+}
+
+CsvReader::~CsvReader()
+{
+    if (m_file)
+        std::fclose(m_file);
+}
+
+void CsvReader::openFile(const std::string& path)
+{
+    m_file = std::fopen(path.c_str(), "rb");
+    if (!m_file)
+        throw std::runtime_error(fileError("Cannot open file", path, errno));
+    // The reader's own buffer is the only one.
+    std::setvbuf(m_file, nullptr, _IONBF, 0);
+    m_buffer.clear();
+    m_pos = 0;
+    m_end = 0;
+    m_eof = false;
+    m_line = 1;
+    m_atStart = true;
+}
+
+void CsvReader::openText(std::string text)
+{
+    m_buffer = std::move(text);
+    m_pos = 0;
+    m_end = m_buffer.size();
+    m_eof = true;
+    m_line = 1;
+    m_atStart = true;
+}
+
+// A UTF-8 byte-order mark before the first record is no part of it.
+void CsvReader::skipByteOrderMark()
+{
+    m_atStart = false;
+    while (m_end - m_pos < 3 && fill()) { }
+    if (m_end - m_pos >= 3 && std::memcmp(m_buffer.data() + m_pos, "\xEF\xBB\xBF", 3) == 0)
+        m_pos += 3;
+}
+
+// Moves the unread bytes to the front and reads the next block behind them.
+bool CsvReader::fill()
+{
+    if (m_eof || !m_file)
+        return false;
+    if (m_pos > 0) {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_end - m_pos);
+        m_end -= m_pos;
+        m_pos = 0;
+    }
+    if (m_buffer.size() - m_end < kReadBlock)
+        m_buffer.resize(std::max(m_buffer.size() * 2, m_end + kReadBlock));
+    const std::size_t room = m_buffer.size() - m_end;
+    const std::size_t got = std::fread(m_buffer.data() + m_end, 1, room, m_file);
+    m_end += got;
+    if (got < room) {
+        if (std::ferror(m_file))
+            throw std::runtime_error("Read error: " + std::string(std::strerror(errno)));
+        m_eof = true;
+    }
+    return got > 0;
+}
+
+// Finds the next record (without its line break): `begin` and `size`
+// receive where it lies in the buffer, where it stays until the next call.
+bool CsvReader::nextRecord(std::size_t& begin, std::size_t& size)
+{
+    std::size_t scan = 0; // offset from m_pos already scanned
+    bool quoted = false;
+    std::size_t lines = 0;
+    for (;;) {
+        const char* data = m_buffer.data() + m_pos;
+        const std::size_t available = m_end - m_pos;
+        while (scan < available) {
+            const auto* lf
+                = static_cast<const char*>(std::memchr(data + scan, '\n', available - scan));
+            const std::size_t lineEnd = lf ? static_cast<std::size_t>(lf - data) : available;
+            // Every double quote before the line break toggles.
+            for (const char* q = data + scan; (q = static_cast<const char*>(std::memchr(q, '"',
+                                                   static_cast<std::size_t>(data + lineEnd - q))));
+                 ++q)
+                quoted = !quoted;
+            if (!lf) {
+                scan = available;
+                break;
+            }
+            if (!quoted) {
+                begin = m_pos;
+                size = lineEnd > 0 && data[lineEnd - 1] == '\r' ? lineEnd - 1 : lineEnd;
+                m_recordLine = m_line;
+                m_line += lines + 1;
+                m_pos += lineEnd + 1;
+                return true;
+            }
+            ++lines;
+            scan = lineEnd + 1;
+        }
+        if (!fill()) {
+            if (available == 0)
+                return false;
+            begin = m_pos;
+            size = available;
+            m_recordLine = m_line;
+            m_line += lines;
+            m_pos += available;
+            return true;
+        }
+        // fill() moved the unread bytes to the front of the buffer; `scan`
+        // counts from there.
+    }
+}
+
+void SplitCsvRecord(
+    std::string_view record, std::string_view delimiter, std::vector<std::string>& values)
+{
+    std::string copy(record);
+    std::vector<std::string_view> views;
+    splitRecord(copy.data(), copy.size(), delimiter, views);
+    assignAll(views, values);
+}
+
+bool CsvReader::next(std::vector<std::string_view>& values)
+{
+    if (m_atStart)
+        skipByteOrderMark();
+    std::size_t begin = 0, size = 0;
+    while (nextRecord(begin, size)) {
+        char* record = m_buffer.data() + begin;
+        if (trimView(std::string_view(record, size)).empty())
+            continue;
+        splitRecord(record, size, m_delimiter, values);
+        return true;
+    }
+    values.clear();
+    return false;
+}
+
+bool CsvReader::next(std::vector<std::string>& values)
+{
+    if (!next(m_views)) {
+        values.clear();
+        return false;
+    }
+    assignAll(m_views, values);
+    return true;
+}
+
+// ---- writer -----------------------------------------------------------------------
+
+CsvWriter::~CsvWriter()
+{
+    if (m_file)
+        std::fclose(m_file);
+}
+
+void CsvWriter::open(const std::string& path, bool append)
+{
+    m_path = path;
+    m_buffer.clear();
+    m_buffer.reserve(kWriteBuffer + 4096);
+    if (append) {
+        m_file = std::fopen(path.c_str(), "r+b");
+        if (!m_file && errno != ENOENT)
+            throw std::runtime_error(fileError("Cannot open file", path, errno));
+        if (m_file) {
+            if (std::fseek(m_file, 0, SEEK_END) != 0)
+                throw std::runtime_error(fileError("Cannot open file", path, errno));
+            const long size = std::ftell(m_file);
+            if (size > 0) {
+                std::fseek(m_file, -1, SEEK_END);
+                const int last = std::fgetc(m_file);
+                std::fseek(m_file, 0, SEEK_END);
+                if (last != '\r' && last != '\n')
+                    m_buffer.append("\r\n");
+            }
+            return;
+        }
+    }
+    m_file = std::fopen(path.c_str(), "wb");
+    if (!m_file)
+        throw std::runtime_error(fileError("Cannot create file", path, errno));
+}
+
+void CsvWriter::write(std::string_view text)
+{
+    m_buffer.append(text);
+    if (m_buffer.size() >= kWriteBuffer)
+        flush();
+}
+
+void CsvWriter::writeLine(std::string_view line)
+{
+    m_buffer.append(line);
+    m_buffer.append("\r\n");
+    if (m_buffer.size() >= kWriteBuffer)
+        flush();
+}
+
+void CsvWriter::flush()
+{
+    if (!m_file || m_buffer.empty())
+        return;
+    if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) != m_buffer.size())
+        throw std::runtime_error(fileError("Cannot write file", m_path, errno));
+    m_buffer.clear();
+}
+
+void CsvWriter::close()
+{
+    if (!m_file)
+        return;
+    flush();
+    const bool failed = std::fclose(m_file) != 0;
+    m_file = nullptr;
+    if (failed)
+        throw std::runtime_error(fileError("Cannot write file", m_path, errno));
+}
+
+} // namespace omx::plugin

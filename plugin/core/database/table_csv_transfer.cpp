@@ -1,0 +1,581 @@
+// omxExportToCSV and omxImportFromCSV: an open table written to, and
+// appended from, a delimited text file.
+#include "plugin/core/database/ado_table_form.h"
+
+#include "plugin/core/database/ado_table_form_p.h"
+#include "plugin/core/database/table_csv.h"
+#include "plugin/core/database/table_field_text.h"
+#include "plugin/core/host_helpers.h"
+#include "plugin/core/prop_utils.h"
+
+#include "base/number_format.h"
+#include "base/string_table.h"
+#include "base/text.h"
+#include "db/connection.h"
+#include "db/database_error.h"
+#include "db/prepared_command.h"
+
+#include <charconv>
+#include <map>
+
+using namespace omx::controls;
+
+namespace omx::plugin
+{
+
+namespace
+{
+
+// Records posted between two commits of an import.
+constexpr int kImportBatch = 250000;
+// $RecCount is written after every this many imported records.
+constexpr int kProgressStep = 500;
+
+struct ExportOptions {
+    bool currentOnly = false;
+    std::string delimiter = ",";
+    bool includeHidden = false;
+    bool includeFieldNames = false;
+    bool useColumnTitles = false;
+    bool append = false;
+    bool forceQuotes = false;
+};
+
+ExportOptions exportOptions(const std::string& text)
+{
+    ExportOptions o;
+    OptionListGuard guard;
+    if (!ParseOptions(text))
+        return o;
+    std::string v;
+    o.currentOnly = GetOption("Range", v) && sameText(v, "Current");
+    if (GetOptionRaw("Delimiter", v))
+        o.delimiter = v;
+    o.includeHidden = IsOptionTrue("IncludeHidden");
+    o.includeFieldNames = IsOptionTrue("IncludeFieldNames");
+    o.useColumnTitles = IsOptionTrue("UseColumnTitles");
+    o.append = IsOptionTrue("Append");
+    o.forceQuotes = IsOptionTrue("ForceQuotes");
+    return o;
+}
+
+struct ImportOptions {
+    std::string delimiter = ",";
+    bool containsFieldNames = false;
+    bool matchFieldNames = false;
+};
+
+ImportOptions importOptions(const std::string& text)
+{
+    ImportOptions o;
+    OptionListGuard guard;
+    if (!ParseOptions(text))
+        return o;
+    std::string v;
+    if (GetOptionRaw("Delimiter", v))
+        o.delimiter = v;
+    o.containsFieldNames = IsOptionTrue("ContainsFieldNames");
+    o.matchFieldNames = IsOptionTrue("MatchFieldNames");
+    return o;
+}
+
+// One exported column.
+struct ExportColumn {
+    const db::Field* field;
+    std::size_t index;
+    const TFieldPropsRec* props;
+};
+
+// One row as the record text writes it. Rows start with their first
+// written value, as the header line does. Texts and whole numbers, the bulk
+// of most tables, are written without an intermediate copy.
+void appendRow(std::string& line, const std::vector<ExportColumn>& cols, const db::RecordView& row,
+    const ExportOptions& o)
+{
+    line.clear();
+    bool first = true;
+    char number[24];
+    for (const auto& c : cols) {
+        if (!first)
+            line += o.delimiter;
+        first = false;
+        const db::Value& v = row[c.index];
+        const auto type = c.field->type();
+        if (v.kind() == db::Value::Kind::Text && !IsDateTimeField(type)
+            && type != db::FieldType::Boolean) {
+            AppendCsvValue(line, v.textRef(), o.delimiter, o.forceQuotes);
+        } else if (v.kind() == db::Value::Kind::Integer && !c.props
+            && (IsWholeNumberField(type) || type == db::FieldType::AutoInc)) {
+            const auto r = std::to_chars(number, number + sizeof number, v.asInteger());
+            AppendCsvValue(line, std::string_view(number, static_cast<std::size_t>(r.ptr - number)),
+                o.delimiter, o.forceQuotes);
+        } else {
+            AppendCsvValue(
+                line, FieldValueText(*c.field, v, false, c.props), o.delimiter, o.forceQuotes);
+        }
+    }
+}
+
+// A header name, quoted by the rules of the values and also when it holds
+// a blank, so that the header reads back as the names it was made from.
+void appendHeaderName(
+    std::string& line, const std::string& name, bool first, const ExportOptions& o)
+{
+    if (!first)
+        line += o.delimiter;
+    AppendCsvValue(line, name, o.delimiter, o.forceQuotes || name.find(' ') != std::string::npos);
+}
+
+// What went wrong with one value of an imported file, with where it is.
+std::string importErrorText(std::size_t line, const db::Field* field, const std::exception& e)
+{
+    std::string where = "Line " + std::to_string(line);
+    if (field)
+        where += ", field " + field->name();
+    const auto* dbe = dynamic_cast<const db::DatabaseError*>(&e);
+    return where + ": " + (dbe ? dbe->text() : std::string(e.what()));
+}
+
+// One entry of the import's field map.
+struct ImportColumn {
+    db::Field* field = nullptr;
+    bool numeric = false;
+    bool writable = false;
+    TextValueKind kind = TextValueKind::Other;
+};
+
+std::vector<ImportColumn> importMap(db::Dataset& ds, const std::vector<std::string>* names)
+{
+    std::vector<ImportColumn> map;
+    auto entry = [](db::Field* f) {
+        ImportColumn e;
+        e.field = f;
+        if (f) {
+            e.numeric = IsNumericField(f->type());
+            e.writable = IsDataField(f->type()) && !f->isAutoIncrement();
+            e.kind = FieldTextValueKind(f->type());
+        }
+        return e;
+    };
+    if (names)
+        for (const auto& n : *names)
+            map.push_back(entry(ds.findField(n)));
+    else
+        for (int i = 0; i < ds.fieldCount(); ++i)
+            map.push_back(entry(&ds.field(i)));
+    return map;
+}
+
+// A number as the locale writes it, made readable: thousands separators and
+// the currency text removed, "(...)" read as negative. A number that needs
+// none of this (nearly all) is answered as it is; otherwise `scratch` holds
+// the result.
+std::string_view plainNumber(std::string_view value, const FormatSettings& fs, std::string& scratch)
+{
+    const bool currency
+        = !fs.CurrencyString.empty() && value.find(fs.CurrencyString) != std::string_view::npos;
+    if (!currency && value.find(fs.ThousandSeparator) == std::string_view::npos
+        && value.find('(') == std::string_view::npos)
+        return value;
+    scratch = replaceAll(std::string(value), std::string(1, fs.ThousandSeparator), "");
+    if (!fs.CurrencyString.empty())
+        scratch = replaceAll(scratch, fs.CurrencyString, "");
+    if (scratch.find('(') != std::string::npos) {
+        scratch = replaceAll(scratch, "(", "");
+        scratch = replaceAll(scratch, ")", "");
+        scratch = "-" + scratch;
+    }
+    return scratch;
+}
+
+// Commits the import's open transaction, if it began one.
+class ImportTransaction
+{
+public:
+    explicit ImportTransaction(db::Connection& c)
+        : m_c(c)
+        , m_own(!c.inTransaction())
+    {
+        if (m_own)
+            m_c.beginTransaction();
+    }
+    ~ImportTransaction()
+    {
+        try {
+            commit();
+        } catch (...) {
+            // Reported by the post that failed, if any.
+        }
+    }
+    ImportTransaction(const ImportTransaction&) = delete;
+    ImportTransaction& operator=(const ImportTransaction&) = delete;
+
+    void commit()
+    {
+        if (m_own && m_c.inTransaction())
+            m_c.commit();
+    }
+    void nextBatch()
+    {
+        if (!m_own)
+            return;
+        commit();
+        m_c.beginTransaction();
+    }
+
+private:
+    db::Connection& m_c;
+    bool m_own;
+};
+
+} // namespace
+
+void TADOTableForm::ExportCSV(const std::string& fileName, const std::string& options)
+{
+    SaveEdits(false);
+    const ExportOptions o = exportOptions(options);
+    try {
+        auto& ds = dataset();
+        CsvWriter writer;
+        writer.open(fileName, o.append);
+        std::vector<ExportColumn> cols;
+        std::string line;
+        for (const auto& c : Columns())
+            if (c.field && IsDataField(c.field->type()) && (o.includeHidden || c.visible)) {
+                cols.push_back(ExportColumn { c.field, static_cast<std::size_t>(c.field->index()),
+                    FieldProps(c.field->name(), false) });
+                appendHeaderName(
+                    line, o.useColumnTitles ? c.title : c.field->name(), cols.size() == 1, o);
+            }
+        if (o.includeFieldNames)
+            writer.writeLine(line);
+        if (o.currentOnly) {
+            if (ds.active() && (!ds.isEmpty() || IsEditing(ds))) {
+                std::vector<db::Value> row;
+                for (int i = 0; i < ds.fieldCount(); ++i)
+                    row.push_back(ds.field(i).value());
+                appendRow(line, cols, db::RecordView { row.data(), row.size() }, o);
+                writer.writeLine(line);
+            }
+        } else if (ds.active()) {
+            RecordWalk walk(*this);
+            ScanRecords(ds, 1, [&](int, const db::RecordView& row) {
+                appendRow(line, cols, row, o);
+                writer.writeLine(line);
+                return false;
+            });
+        }
+        writer.close();
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+namespace
+{
+
+// Writes the imported records straight into the table the dataset writes
+// to, one prepared INSERT per set of columns, as the dataset's own append
+// and post would: a value that is null is left out (the database's default
+// applies), default expressions of the table's field properties fill the
+// fields the file gives no value. The dataset reads the new records when
+// the import re-queries it.
+//
+// A record's values are kept in the form they are bound in: texts as views
+// of the reader's buffer (valid until the record is inserted), numbers
+// converted once, anything else as a db::Value.
+class ImportWriter
+{
+public:
+    ImportWriter(TADOTableForm& t, db::Dataset& ds)
+        : m_t(t)
+        , m_ds(ds)
+        , m_conn(ds.connection())
+    {
+        if (!ds.active())
+            throw db::DatabaseError("Dataset", "Cannot perform this operation on a closed dataset");
+        if (!ds.canModify())
+            throw db::DatabaseError("Dataset", "Cannot modify a read-only dataset");
+        m_table = m_conn.quoteIdentifier(ds.updateTable());
+        for (int i = 0; i < ds.fieldCount(); ++i) {
+            const db::Field& f = ds.field(i);
+            const auto& desc = f.description();
+            const bool fromTable
+                = desc.baseTable.empty() || sameText(desc.baseTable, ds.updateTable());
+            const std::string& column = desc.baseColumn.empty() ? f.name() : desc.baseColumn;
+            m_columns.push_back(
+                fromTable && !desc.readOnly ? m_conn.quoteIdentifier(column) : std::string());
+        }
+        m_slots.resize(m_columns.size());
+        findDefaultExpressions();
+    }
+
+    // The record: `fill` assigns values with the set functions; then one INSERT.
+    void beginRecord()
+    {
+        for (Slot& slot : m_slots)
+            slot.state = Slot::State::Unset;
+        applyDefaultExpressions();
+    }
+
+    // `text` must stay valid until insert().
+    void setText(const db::Field& f, std::string_view text)
+    {
+        Slot& slot = slotOf(f);
+        slot.state = Slot::State::Text;
+        slot.text = text;
+    }
+    void setInteger(const db::Field& f, std::int64_t value)
+    {
+        Slot& slot = slotOf(f);
+        slot.state = Slot::State::Integer;
+        slot.integer = value;
+    }
+    void setFloat(const db::Field& f, double value)
+    {
+        Slot& slot = slotOf(f);
+        slot.state = Slot::State::Float;
+        slot.real = value;
+    }
+    void setNull(const db::Field& f) { slotOf(f).state = Slot::State::Null; }
+    void set(const db::Field& f, db::Value value)
+    {
+        Slot& slot = slotOf(f);
+        slot.state = value.isNull() ? Slot::State::Null : Slot::State::Value;
+        slot.value = std::move(value);
+    }
+
+    void insert()
+    {
+        m_key.clear();
+        for (std::size_t i = 0; i < m_slots.size(); ++i)
+            m_key.push_back(isWritten(i) ? '1' : '0');
+        db::PreparedCommand& command = commandFor(m_key);
+        int p = 0;
+        for (std::size_t i = 0; i < m_slots.size(); ++i)
+            if (isWritten(i))
+                bind(command, p++, i);
+        command.run();
+    }
+
+private:
+    struct Slot {
+        enum class State : std::uint8_t { Unset, Null, Text, Integer, Float, Value };
+        State state = State::Unset;
+        std::string_view text;
+        std::int64_t integer = 0;
+        double real = 0;
+        db::Value value;
+    };
+
+    Slot& slotOf(const db::Field& f) { return m_slots[static_cast<std::size_t>(f.index())]; }
+
+    bool isWritten(std::size_t i) const
+    {
+        return m_slots[i].state > Slot::State::Null && !m_columns[i].empty();
+    }
+
+    void bind(db::PreparedCommand& command, int p, std::size_t i)
+    {
+        const Slot& slot = m_slots[i];
+        switch (slot.state) {
+        case Slot::State::Text:
+            command.bindText(p, slot.text);
+            break;
+        case Slot::State::Integer:
+            command.bindInteger(p, slot.integer);
+            break;
+        case Slot::State::Float:
+            command.bindFloat(p, slot.real);
+            break;
+        default:
+            if (slot.value.kind() == db::Value::Kind::DateTime)
+                command.bind(
+                    p, m_conn.storageValue(m_ds.field(static_cast<int>(i)).type(), slot.value));
+            else
+                command.bind(p, slot.value);
+        }
+    }
+
+    // The INSERT for the columns `key` marks, prepared when first needed.
+    // Nearly every record of a file writes the same columns.
+    db::PreparedCommand& commandFor(const std::string& key)
+    {
+        if (m_last && key == m_lastKey)
+            return *m_last;
+        auto it = m_commands.find(key);
+        if (it == m_commands.end())
+            it = m_commands.emplace(key, m_conn.prepareCommand(insertSql(key))).first;
+        m_lastKey = key;
+        m_last = it->second.get();
+        return *m_last;
+    }
+
+    std::string insertSql(const std::string& key) const
+    {
+        std::string columns, marks;
+        for (std::size_t i = 0; i < key.size(); ++i)
+            if (key[i] == '1') {
+                columns += (columns.empty() ? "" : ", ") + m_columns[i];
+                marks += marks.empty() ? "?" : ", ?";
+            }
+        return columns.empty()
+            ? "INSERT INTO " + m_table + " DEFAULT VALUES"
+            : "INSERT INTO " + m_table + " (" + columns + ") VALUES (" + marks + ")";
+    }
+
+    // What a new record gets from the table's default expressions (the
+    // schema's defaults are not read for imported records).
+    void applyDefaultExpressions()
+    {
+        for (const auto& [f, expression] : m_defaults) {
+            try {
+                set(*f, FieldValueFromText(*f, ExpandDefaultExpression(expression)));
+            } catch (const std::exception& e) {
+                ReportException(e);
+            }
+        }
+    }
+
+    // The fields with a default expression, looked up once for all records.
+    void findDefaultExpressions()
+    {
+        for (int i = 0; i < m_ds.fieldCount(); ++i) {
+            const db::Field& f = m_ds.field(i);
+            const TFieldPropsRec* props = m_t.FieldProps(f.name(), false);
+            if (props && !props->defaultExpression.empty() && props->defaultExpression != "\"\""
+                && IsDataField(f.type()) && !f.isAutoIncrement())
+                m_defaults.emplace_back(&f, props->defaultExpression);
+        }
+    }
+
+    TADOTableForm& m_t;
+    db::Dataset& m_ds;
+    db::Connection& m_conn;
+    std::string m_table;
+    std::vector<std::string> m_columns; // quoted; empty for a field that is not written
+    std::vector<Slot> m_slots; // by field index
+    std::string m_key; // per field: '1' when the record writes it
+    std::map<std::string, std::unique_ptr<db::PreparedCommand>> m_commands;
+    std::string m_lastKey;
+    db::PreparedCommand* m_last = nullptr;
+    std::vector<std::pair<const db::Field*, std::string>> m_defaults;
+};
+
+// Reads one value of the file into the record: texts as they are, numbers
+// converted once (after removing the locale's separators and currency text
+// for numeric fields), everything else through FieldValueFromText, which
+// also raises the error for a value the field cannot take.
+void setImportedValue(ImportWriter& writer, const ImportColumn& e, std::string_view raw,
+    const FormatSettings& fs, std::string& scratch)
+{
+    const db::Field& f = *e.field;
+    if (e.kind == TextValueKind::Text) {
+        writer.setText(f, raw);
+        return;
+    }
+    const std::string_view text = e.numeric ? plainNumber(raw, fs, scratch) : raw;
+    if (e.kind == TextValueKind::Integer || e.kind == TextValueKind::Float) {
+        std::int64_t i = 0;
+        double d = 0;
+        if (text.empty())
+            writer.setNull(f);
+        else if (e.kind == TextValueKind::Integer && TryStrToInt(text, i))
+            writer.setInteger(f, i);
+        else if (e.kind == TextValueKind::Float && TryStrToFloat(text, d, fs))
+            writer.setFloat(f, d);
+        else
+            writer.set(f, FieldValueFromText(f, text, fs));
+        return;
+    }
+    writer.set(f, FieldValueFromText(f, text, fs));
+}
+
+// Appends the file's records; answers normally at the end of the file, after
+// an error that was reported, or raises a file error.
+void importRecords(
+    TADOTableForm& t, db::Dataset& ds, const std::string& fileName, const ImportOptions& o)
+{
+    const auto& fs = DefaultFormatSettings();
+    CsvReader reader(o.delimiter);
+    reader.openFile(fileName);
+    ImportWriter writer(t, ds);
+    std::vector<std::string_view> values;
+    std::vector<std::string> names;
+    bool haveNames = false;
+    bool header = o.containsFieldNames;
+    std::vector<ImportColumn> map;
+    bool mapBuilt = false;
+    std::string scratch;
+    int posted = 0;
+    const int initialCount = ds.recordCount();
+    const std::string recCountVariable = t.VariablePrefix() + "$RecCount";
+    ImportTransaction transaction(ds.connection());
+    while (reader.next(values)) {
+        if (header) {
+            header = false;
+            if (o.matchFieldNames) {
+                names.assign(values.begin(), values.end());
+                haveNames = true;
+            }
+            continue;
+        }
+        if (!mapBuilt) {
+            map = importMap(ds, haveNames ? &names : nullptr);
+            mapBuilt = true;
+            if (std::none_of(
+                    map.begin(), map.end(), [](const ImportColumn& e) { return e.field; })) {
+                ReportError(LoadStr(118));
+                return;
+            }
+        }
+        const db::Field* current = nullptr;
+        try {
+            writer.beginRecord();
+            const std::size_t n = std::min(values.size(), map.size());
+            for (std::size_t i = 0; i < n; ++i) {
+                const ImportColumn& e = map[i];
+                if (!e.field || !e.writable)
+                    continue;
+                current = e.field;
+                setImportedValue(writer, e, values[i], fs, scratch);
+            }
+            current = nullptr;
+            writer.insert();
+        } catch (const std::exception& e) {
+            transaction.commit();
+            ReportError(importErrorText(reader.recordLine(), current, e));
+            return;
+        }
+        ++posted;
+        if (posted % kProgressStep == 0)
+            SetHostVariable(recCountVariable, std::to_string(initialCount + posted));
+        if (posted % kImportBatch == 0)
+            transaction.nextBatch();
+    }
+    transaction.commit();
+}
+
+} // namespace
+
+void TADOTableForm::ImportCSV(const std::string& fileName, const std::string& options)
+{
+    SaveEdits(false);
+    const ImportOptions o = importOptions(options);
+    auto& ds = dataset();
+    const bool getDefaults = d->getDefaultValues;
+    d->getDefaultValues = false;
+    ds.disableControls();
+    try {
+        importRecords(*this, ds, fileName, o);
+        if (ds.active())
+            ds.requery();
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+    ds.enableControls();
+    d->getDefaultValues = getDefaults;
+    AfterScrollWork();
+}
+
+} // namespace omx::plugin

@@ -1,0 +1,490 @@
+// Field lists, record texts, field values, aggregates, text replacement and
+// blob export of an open table.
+#include "plugin/core/database/ado_table_form.h"
+
+#include "plugin/core/database/ado_form.h"
+#include "plugin/core/database/ado_table_form_p.h"
+#include "plugin/core/database/table_csv.h"
+#include "plugin/core/database/table_field_text.h"
+#include "plugin/core/host_helpers.h"
+#include "plugin/core/prop_utils.h"
+
+#include "base/number_format.h"
+#include "base/string_table.h"
+#include "base/text.h"
+#include "db/connection.h"
+#include "db/database_error.h"
+#include "imaging/image_view.h"
+#include "report/read_blob_picture.h"
+
+#include <cmath>
+#include <fstream>
+#include <unordered_set>
+
+using namespace omx::controls;
+using namespace omx::imaging;
+using namespace omx::report;
+
+namespace omx::plugin
+{
+
+namespace
+{
+
+std::string quoteText(const std::string& text)
+{
+    return QuoteCsvValue(text);
+}
+
+// The size the field list shows: decimals for BCD fields, else the size.
+int listedSize(const db::Field& f)
+{
+    if (f.type() == db::FieldType::BCD || f.type() == db::FieldType::FMTBcd)
+        return f.scale();
+    return f.size();
+}
+
+std::string typeText(const db::Field& f, const std::vector<db::ColumnInfo>& schema)
+{
+    const auto& names = FieldDataTypeNames();
+    const auto index = static_cast<std::size_t>(f.type());
+    std::string type = index < names.size() ? names[index] : names[0];
+    if (listedSize(f) > 0)
+        type += "(" + std::to_string(listedSize(f)) + ")";
+    if (sameText(type, "BCD(4)"))
+        type = "Currency";
+    else if (sameText(type, "Blob"))
+        type = "Picture";
+    std::string text = " " + type;
+    if (f.required())
+        text += " Required";
+    for (const auto& col : schema) {
+        if (!sameText(col.name, f.name()))
+            continue;
+        if (col.primaryKey)
+            text += " PrimaryKey";
+        if (col.hasDefault && !col.defaultValue.empty()) {
+            std::string def = UnquoteText(col.defaultValue, '\'');
+            if (def != col.defaultValue)
+                def = "\"" + def + "\"";
+            text += " Default=" + def;
+        }
+    }
+    return text;
+}
+
+bool isAggregateType(db::FieldType t)
+{
+    return IsWholeNumberField(t) || IsFractionalField(t) || t == db::FieldType::AutoInc;
+}
+
+// Sum, minimum and maximum of one numeric field over all records.
+struct AggregateState {
+    bool first = true;
+    bool integral = true;
+    std::int64_t isum = 0, imin = 0, imax = 0;
+    double fsum = 0, fmin = 0, fmax = 0;
+};
+
+void addValue(AggregateState& a, db::FieldType type, const db::Value& v)
+{
+    if (type == db::FieldType::Float || type == db::FieldType::BCD
+        || type == db::FieldType::Currency) {
+        a.integral = false;
+        double x = v.asFloat();
+        if (type == db::FieldType::Currency)
+            x = std::round(x * 10000.0) / 10000.0;
+        a.fsum += x;
+        a.fmin = a.first || x < a.fmin ? x : a.fmin;
+        a.fmax = a.first || x > a.fmax ? x : a.fmax;
+    } else {
+        std::int64_t x = v.kind() == db::Value::Kind::Float ? static_cast<std::int64_t>(v.asFloat())
+                                                            : v.asInteger();
+        a.isum += x;
+        a.imin = a.first || x < a.imin ? x : a.imin;
+        a.imax = a.first || x > a.imax ? x : a.imax;
+    }
+    a.first = false;
+}
+
+// The database computes the aggregate of a whole table when it is an SQLite
+// database: the same value the walk over the records gives (null and
+// unreadable values count as 0, currency rounded to four decimals, whole
+// numbers cut), without reading every row into the cursor. Only the
+// aggregate asked for is computed; the sum needs no null test, as SUM
+// passes nulls over, which is adding 0.
+bool sqlAggregate(
+    const db::Dataset& ds, const db::Field& f, AggregateKind kind, AggregateState& a, int& count)
+{
+    db::Connection& conn = ds.connection();
+    if (ds.tableName().empty() || conn.kind() != db::DatabaseKind::Sqlite)
+        return false;
+    const auto type = f.type();
+    const std::string& base = f.description().baseColumn;
+    const std::string column = conn.quoteIdentifier(base.empty() ? f.name() : base);
+    const bool integral = !(type == db::FieldType::Float || type == db::FieldType::BCD
+        || type == db::FieldType::Currency);
+    std::string e = "CAST(" + column + (integral ? " AS INTEGER)" : " AS REAL)");
+    if (type == db::FieldType::Currency)
+        e = "ROUND(" + e + ", 4)";
+    std::string select;
+    switch (kind) {
+    case AggregateKind::Sum:
+        select = "SUM(" + e + ")";
+        break;
+    case AggregateKind::Avg:
+        select = "SUM(" + e + "), COUNT(*)";
+        break;
+    case AggregateKind::Min:
+        select = "MIN(COALESCE(" + e + ", 0))";
+        break;
+    case AggregateKind::Max:
+        select = "MAX(COALESCE(" + e + ", 0))";
+        break;
+    }
+    auto r = conn.execute("SELECT " + select + " FROM " + conn.quoteIdentifier(ds.tableName()));
+    if (!r->next())
+        return false;
+    a.integral = integral;
+    const db::Value v = r->value(0);
+    a.first = v.isNull();
+    if (integral)
+        a.isum = a.imin = a.imax = v.isNull() ? 0 : v.asInteger();
+    else
+        a.fsum = a.fmin = a.fmax = v.isNull() ? 0 : v.asFloat();
+    count = kind == AggregateKind::Avg ? static_cast<int>(r->value(1).asInteger()) : 0;
+    return true;
+}
+
+std::string aggregateText(const db::Field& f, const TFieldPropsRec* props, double value)
+{
+    const auto& fs = DefaultFormatSettings();
+    if (props && !props->displayFormat.empty())
+        return FormatFloat(props->displayFormat, value, fs);
+    if (f.type() == db::FieldType::Currency)
+        return FloatToStrF(value, FloatFormat::Fixed, 15, 2, fs);
+    if (f.type() == db::FieldType::Float || f.type() == db::FieldType::BCD)
+        return FloatToStrF(value, FloatFormat::General, 15, 0, fs);
+    return std::to_string(static_cast<std::int64_t>(std::trunc(value)));
+}
+
+// FieldValuesText's options.
+struct ValueListOptions {
+    std::string delimiter = ",";
+    bool skipBlanks = false;
+    bool noDuplicates = false;
+    bool useCsvRules = false;
+    bool replace = false;
+};
+
+ValueListOptions valueListOptions(const std::string& text)
+{
+    ValueListOptions o;
+    OptionListGuard guard;
+    if (!ParseOptions(text))
+        return o;
+    std::string v;
+    if (GetOptionRaw("Delimiter", v))
+        o.delimiter = v;
+    o.skipBlanks = IsOptionTrue("SkipBlanks");
+    o.noDuplicates = IsOptionTrue("NoDuplicates");
+    if (GetOption("DelimiterInContext", v)) {
+        o.replace = sameText(v, "Replace");
+        o.useCsvRules = sameText(v, "UseCSVRules");
+    }
+    return o;
+}
+
+std::string listValue(std::string value, const ValueListOptions& o)
+{
+    if (o.useCsvRules) {
+        if (CsvNeedsQuotes(value, o.delimiter))
+            value = quoteText(value);
+    } else if (o.replace && !o.delimiter.empty() && value.find(o.delimiter) != std::string::npos) {
+        if (o.delimiter != "\r\n" && o.delimiter != "\r" && o.delimiter != "\n") {
+            value = replaceAll(value, o.delimiter, " ");
+        } else {
+            value = replaceAll(value, "\r", " ");
+            value = replaceAll(value, "\n", " ");
+        }
+        value = replaceAll(value, "  ", " ");
+    }
+    return value;
+}
+
+} // namespace
+
+// ---- field lists -------------------------------------------------------------------------
+
+std::string TADOTableForm::GetFieldListText(bool withTypes, bool quoteEach, bool skipHidden,
+    bool useTitles, bool skipNonData, const std::string& delimiter)
+{
+    std::vector<db::ColumnInfo> schema;
+    if (withTypes && d->dataset) {
+        try {
+            schema = d->dataset->connection().columns(m_tableId);
+        } catch (...) {
+            // Without the schema the list has no keys and defaults.
+        }
+    }
+    std::string text;
+    bool firstWritten = true;
+    for (const auto& col : Columns()) {
+        const db::Field* f = col.field;
+        if (!f || (skipNonData && !IsDataField(f->type())) || (skipHidden && !col.visible))
+            continue;
+        std::string item = useTitles ? col.title : f->name();
+        if (item.find(' ') != std::string::npos)
+            item = quoteText(item);
+        if (withTypes)
+            item += typeText(*f, schema);
+        if (quoteEach)
+            item = quoteText(item);
+        if (!firstWritten)
+            text += delimiter;
+        text += item;
+        firstWritten = false;
+    }
+    return text;
+}
+
+void TADOTableForm::GetFieldNamesToVariable(
+    const std::string& delimiter, const std::string& variable, bool withDefinitions)
+{
+    try {
+        SetHostVariable(
+            variable, GetFieldListText(withDefinitions, false, false, false, false, delimiter));
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+// ---- record texts --------------------------------------------------------------------------
+
+std::string TADOTableForm::RecordToText(
+    const std::string& delimiter, bool includeHidden, bool forceQuotes)
+{
+    std::string text;
+    try {
+        const auto cols = Columns();
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            const db::Field* f = cols[i].field;
+            if (!f || !IsDataField(f->type()) || (!includeHidden && !cols[i].visible))
+                continue;
+            if (i)
+                text += delimiter;
+            AppendCsvValue(
+                text, FieldText(*f, false, FieldProps(f->name(), false)), delimiter, forceQuotes);
+        }
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+    return text;
+}
+
+void TADOTableForm::TextToRecord(
+    const std::string& text, const std::string& delimiter, bool includeHidden)
+{
+    auto& ds = dataset();
+    try {
+        ControlsDisabled off(ds);
+        if (!IsEditing(ds))
+            ds.edit();
+        std::vector<std::string> items;
+        SplitCsvRecord(text, delimiter, items);
+        const auto cols = Columns();
+        for (std::size_t i = 0; i < items.size() && i < cols.size(); ++i) {
+            db::Field* f = cols[i].field;
+            if (f && IsDataField(f->type()) && (includeHidden || cols[i].visible))
+                SetFieldText(*f, items[i]);
+        }
+        PublishRecord();
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+// ---- field values -----------------------------------------------------------------------------
+
+std::optional<std::string> TADOTableForm::FieldValuesText(
+    const std::string& field, const std::string& options)
+{
+    const ValueListOptions o = valueListOptions(options);
+    SaveEdits(false);
+    auto& ds = dataset();
+    if (!ds.active() || ds.isEmpty()) {
+        ReportError(LoadStr(117));
+        return std::nullopt;
+    }
+    const db::Field* f = ds.findField(field);
+    if (!f) {
+        ReportError(LoadStr(116));
+        return std::nullopt;
+    }
+    std::string text;
+    try {
+        RecordWalk walk(*this);
+        const TFieldPropsRec* props = FieldProps(f->name(), false);
+        std::unordered_set<std::string> seen;
+        bool firstWritten = true;
+        ScanRecords(ds, 1, [&](int, const db::RecordView& row) {
+            std::string value = listValue(
+                trimRight(
+                    FieldValueText(*f, row[static_cast<std::size_t>(f->index())], false, props)),
+                o);
+            if (o.skipBlanks && value.empty())
+                return false;
+            if (o.noDuplicates && !seen.insert(ansiLowerCase(value)).second)
+                return false;
+            if (!firstWritten)
+                text += o.delimiter;
+            text += value;
+            firstWritten = false;
+            return false;
+        });
+    } catch (const std::exception& e) {
+        ReportException(e);
+        return std::nullopt;
+    }
+    return text;
+}
+
+// ---- aggregates
+// -----------------------------------------------------------------------------------
+
+std::string TADOTableForm::Aggregate(const std::string& field, AggregateKind kind)
+{
+    SaveEdits(false);
+    auto& ds = dataset();
+    const db::Field* f = ds.active() ? ds.findField(field) : nullptr;
+    if (!f) {
+        ReportError(LoadStr(116));
+        return "0";
+    }
+    if (!isAggregateType(f->type())) {
+        ReportError(LoadStr(122));
+        return "0";
+    }
+    try {
+        AggregateState a;
+        int count = 0;
+        {
+            RecordWalk walk(*this);
+            if (!sqlAggregate(ds, *f, kind, a, count)) {
+                const auto type = f->type();
+                const auto index = static_cast<std::size_t>(f->index());
+                ScanRecords(ds, 1, [&](int, const db::RecordView& row) {
+                    addValue(a, type, row[index]);
+                    return false;
+                });
+                count = ds.recordCount();
+            }
+        }
+        double value = 0;
+        switch (kind) {
+        case AggregateKind::Sum:
+            value = a.integral ? static_cast<double>(a.isum) : a.fsum;
+            break;
+        case AggregateKind::Min:
+            value = a.integral ? static_cast<double>(a.imin) : a.fmin;
+            break;
+        case AggregateKind::Max:
+            value = a.integral ? static_cast<double>(a.imax) : a.fmax;
+            break;
+        case AggregateKind::Avg:
+            // Without records there is nothing to divide: the average is 0.
+            value = count > 0 ? (a.integral ? static_cast<double>(a.isum) : a.fsum) / count : 0;
+            break;
+        }
+        if (a.integral && kind != AggregateKind::Avg) {
+            const std::int64_t exact = kind == AggregateKind::Sum ? a.isum
+                : kind == AggregateKind::Min                      ? a.imin
+                                                                  : a.imax;
+            const TFieldPropsRec* props = FieldProps(f->name(), false);
+            if (!props || props->displayFormat.empty())
+                return std::to_string(exact);
+        }
+        return aggregateText(*f, FieldProps(f->name(), false), value);
+    } catch (const std::exception& e) {
+        ReportException(e);
+        return "0";
+    }
+}
+
+// ---- replacing text -----------------------------------------------------------------------------
+
+void TADOTableForm::ReplaceInField(
+    const std::string& field, const std::string& find, const std::string& replacement)
+{
+    SaveEdits(false);
+    auto& ds = dataset();
+    db::Field* f = ds.active() ? ds.findField(field) : nullptr;
+    if (!f) {
+        ReportError(LoadStr(116));
+        return;
+    }
+    try {
+        RecordWalk walk(*this);
+        const TFieldPropsRec* props = FieldProps(f->name(), false);
+        for (ds.first(); !ds.eof(); ds.next()) {
+            const std::string text = FieldText(*f, false, props);
+            std::string updated = text;
+            if (!find.empty())
+                updated = replaceAll(text, find, replacement);
+            else if (text.empty())
+                updated = replacement;
+            if (updated == text)
+                continue;
+            ds.edit();
+            try {
+                SetFieldText(*f, updated);
+                ds.post();
+            } catch (...) {
+                // Cancelled here, so that returning to the walk's first
+                // record does not post the failed record once more.
+                ds.cancel();
+                throw;
+            }
+        }
+    } catch (const std::exception& e) {
+        if (IsEditing(ds))
+            ds.cancel();
+        ReportException(e);
+    }
+}
+
+// ---- blob export
+// -----------------------------------------------------------------------------------
+
+void TADOTableForm::ExportBlob(const std::string& field, const std::string& fileName)
+{
+    if (fileName.empty()) {
+        ReportError(LoadStr(116));
+        return;
+    }
+    auto& ds = dataset();
+    if (!ds.active() || ds.isEmpty()) {
+        ReportError(LoadStr(121));
+        return;
+    }
+    const db::Field* f = ds.findField(field);
+    if (!f) {
+        ReportError(LoadStr(116) + " (" + field + ")");
+        return;
+    }
+    if (!IsBlobColumn(f->type())) {
+        ReportErrorFmt(LoadStr(120), field);
+        return;
+    }
+    if (f->isNull()) {
+        ReportError(LoadStr(119));
+        return;
+    }
+    std::unique_ptr<TTQImageView> none;
+    std::string name = fileName;
+    std::string errorText;
+    if (!ReadBlobPicture(*f, none, name, errorText, true) && !errorText.empty())
+        ReportError(errorText);
+}
+
+} // namespace omx::plugin

@@ -1,0 +1,302 @@
+#include "plugin/core/database/table_field_text.h"
+
+#include "base/data_text.h"
+#include "base/date_format.h"
+#include "base/number_format.h"
+#include "controls/table_field_props.h"
+#include "db/database_error.h"
+#include "plugin/core/prop_utils.h"
+
+#include <algorithm>
+#include <charconv>
+
+using namespace omx::controls;
+
+namespace omx::plugin
+{
+
+using db::FieldType;
+
+namespace
+{
+
+// The format a number field's text uses: the display format for display
+// texts and when there is no edit format, else the edit format.
+const std::string* numberFormat(const TFieldPropsRec* props, bool display)
+{
+    if (!props)
+        return nullptr;
+    const std::string& f
+        = (display || props->editFormat.empty()) ? props->displayFormat : props->editFormat;
+    return f.empty() ? nullptr : &f;
+}
+
+std::string wholeNumberText(
+    const db::Value& v, bool display, const TFieldPropsRec* props, const FormatSettings& fs)
+{
+    const auto i = v.kind() == db::Value::Kind::Text ? std::nullopt : v.toInteger();
+    if (!i)
+        return v.asText();
+    if (const std::string* f = numberFormat(props, display))
+        return FormatFloat(*f, static_cast<double>(*i), fs);
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, *i);
+    return std::string(buf, r.ptr);
+}
+
+std::string fractionalText(FieldType type, const db::Value& v, bool display,
+    const TFieldPropsRec* props, const FormatSettings& fs)
+{
+    const auto d = v.kind() == db::Value::Kind::Text ? std::nullopt : v.toFloat();
+    if (!d)
+        return v.asText();
+    if (const std::string* f = numberFormat(props, display))
+        return FormatFloat(*f, *d, fs);
+    if (type == FieldType::Currency)
+        return DataCurrencyText(*d, display, fs);
+    return DataFloatText(*d, fs);
+}
+
+std::string dateTimeText(FieldType type, const db::Value& v, bool display,
+    const TFieldPropsRec* props, const FormatSettings& fs)
+{
+    const auto d = v.toDateTime();
+    if (!d)
+        return v.asText();
+    if (display && props && !props->displayFormat.empty())
+        return FormatDateTime(props->displayFormat, *d, fs);
+    if (type == FieldType::Date)
+        return DataDateTimeText(*d, DataDatePart::Date, fs);
+    if (type == FieldType::Time)
+        return DataDateTimeText(*d, DataDatePart::Time, fs);
+    return DataDateTimeText(*d, DataDatePart::DateTime, fs);
+}
+
+std::string booleanText(const db::Value& v)
+{
+    if (v.kind() == db::Value::Kind::Text) {
+        const std::string& t = v.textRef();
+        if (t == "True" || t == "False")
+            return t;
+    }
+    return v.asFloat() != 0.0 ? "True" : "False";
+}
+
+[[noreturn]] void conversionError(std::string_view text, const char* what)
+{
+    throw db::DatabaseError("Dataset", "'" + std::string(text) + "' is not a valid " + what);
+}
+
+bool isBinaryField(FieldType t)
+{
+    return t == FieldType::Bytes || t == FieldType::VarBytes;
+}
+
+// Two hexadecimal digits per byte: binary values hold NUL bytes and other
+// bytes no text may carry.
+std::string binaryText(const db::Value& v)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const db::Blob bytes = v.asBlob();
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const auto b : bytes) {
+        const auto c = static_cast<unsigned char>(b);
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+db::Value binaryFromText(std::string_view text)
+{
+    if (text.size() % 2 != 0)
+        conversionError(text, "binary value (two hexadecimal digits a byte)");
+    db::Blob bytes;
+    bytes.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int hi = hexDigit(text[i]);
+        const int lo = hexDigit(text[i + 1]);
+        if (hi < 0 || lo < 0)
+            conversionError(text, "binary value (two hexadecimal digits a byte)");
+        bytes.push_back(static_cast<db::Blob::value_type>(hi * 16 + lo));
+    }
+    return db::Value::blob(std::move(bytes));
+}
+
+} // namespace
+
+bool IsTextField(FieldType t)
+{
+    static constexpr FieldType list[]
+        = { FieldType::Char, FieldType::FixedChar, FieldType::String };
+    return isOneOf(t, list);
+}
+
+bool IsWholeNumberField(FieldType t)
+{
+    static constexpr FieldType list[]
+        = { FieldType::SmallInt, FieldType::Integer, FieldType::Word, FieldType::BigInt };
+    return isOneOf(t, list);
+}
+
+bool IsFractionalField(FieldType t)
+{
+    static constexpr FieldType list[] = { FieldType::Float, FieldType::Currency, FieldType::BCD };
+    return isOneOf(t, list);
+}
+
+bool IsDateTimeField(FieldType t)
+{
+    static constexpr FieldType list[]
+        = { FieldType::Date, FieldType::Time, FieldType::DateTime, FieldType::TimeStamp };
+    return isOneOf(t, list);
+}
+
+bool IsBlobColumn(FieldType t)
+{
+    static constexpr FieldType list[] = { FieldType::Blob, FieldType::Picture,
+        FieldType::ParadoxOle, FieldType::dBaseOle, FieldType::TypedBinary };
+    return isOneOf(t, list);
+}
+
+bool IsDataField(FieldType t)
+{
+    if (t == FieldType::Unknown || t == FieldType::Cursor || IsBlobColumn(t))
+        return false;
+    const auto i = static_cast<int>(t);
+    return i < static_cast<int>(FieldType::ADT) || i > static_cast<int>(FieldType::Guid);
+}
+
+bool IsNumericField(FieldType t)
+{
+    static constexpr FieldType list[] = { FieldType::SmallInt, FieldType::Integer, FieldType::Word,
+        FieldType::Float, FieldType::Currency, FieldType::BigInt };
+    return isOneOf(t, list);
+}
+
+std::string FieldValueText(const db::Field& field, const db::Value& value, bool display,
+    const TFieldPropsRec* props, const FormatSettings& fs)
+{
+    if (value.isNull())
+        return {};
+    const FieldType t = field.type();
+    if (IsWholeNumberField(t) || t == FieldType::AutoInc)
+        return wholeNumberText(value, display, props, fs);
+    if (IsFractionalField(t) || t == FieldType::FMTBcd)
+        return fractionalText(t, value, display, props, fs);
+    if (IsDateTimeField(t))
+        return dateTimeText(t, value, display, props, fs);
+    if (t == FieldType::Boolean)
+        return booleanText(value);
+    if (isBinaryField(t))
+        return binaryText(value);
+    if (value.kind() == db::Value::Kind::Text)
+        return value.textRef();
+    return value.asText();
+}
+
+std::string FieldText(
+    const db::Field& field, bool display, const TFieldPropsRec* props, const FormatSettings& fs)
+{
+    return FieldValueText(field, field.value(), display, props, fs);
+}
+
+std::string FieldAsString(const db::Field& field, const FormatSettings& fs)
+{
+    return FieldValueText(field, field.value(), false, nullptr, fs);
+}
+
+TextValueKind FieldTextValueKind(FieldType t)
+{
+    if (IsTextField(t) || t == FieldType::Memo || t == FieldType::FmtMemo || t == FieldType::Guid
+        || t == FieldType::Unknown)
+        return TextValueKind::Text;
+    if (IsWholeNumberField(t) || t == FieldType::AutoInc)
+        return TextValueKind::Integer;
+    if (IsFractionalField(t) || t == FieldType::FMTBcd)
+        return TextValueKind::Float;
+    return TextValueKind::Other;
+}
+
+db::Value FieldValueFromText(
+    const db::Field& field, std::string_view text, const FormatSettings& fs)
+{
+    const FieldType t = field.type();
+    const TextValueKind kind = FieldTextValueKind(t);
+    if (kind == TextValueKind::Text)
+        return db::Value::text(std::string(text));
+    if (text.empty())
+        return db::Value();
+    if (kind == TextValueKind::Integer) {
+        std::int64_t i = 0;
+        if (!TryStrToInt(text, i))
+            conversionError(text, "integer value");
+        return db::Value::integer(i);
+    }
+    if (kind == TextValueKind::Float) {
+        double d = 0;
+        if (!TryStrToFloat(text, d, fs))
+            conversionError(text, "floating point value");
+        return db::Value::real(d);
+    }
+    if (IsDateTimeField(t)) {
+        DateTime d = 0;
+        const bool ok = t == FieldType::Date ? TryStrToDate(text, d, fs)
+            : t == FieldType::Time           ? TryStrToTime(text, d, fs)
+                                             : TryStrToDateTime(text, d, fs);
+        if (ok)
+            return db::Value::dateTime(d);
+        if (auto iso = db::parseIsoDateTime(text))
+            return db::Value::dateTime(*iso);
+        conversionError(text,
+            t == FieldType::Date       ? "date"
+                : t == FieldType::Time ? "time"
+                                       : "date and time");
+    }
+    if (t == FieldType::Boolean) {
+        bool b = false;
+        if (!TextToBoolean(text, b))
+            conversionError(text, "boolean value");
+        return db::Value::boolean(b);
+    }
+    if (isBinaryField(t))
+        return binaryFromText(text);
+    if (db::isBlobType(t))
+        return db::Value::blob(db::Blob(text.begin(), text.end()));
+    return db::Value::text(std::string(text));
+}
+
+db::Value FieldValueFromText(const db::Field& field, std::string&& text, const FormatSettings& fs)
+{
+    if (FieldTextValueKind(field.type()) == TextValueKind::Text)
+        return db::Value::text(std::move(text));
+    return FieldValueFromText(field, std::string_view(text), fs);
+}
+
+void SetFieldText(db::Field& field, std::string_view text, const FormatSettings& fs)
+{
+    field.setValue(FieldValueFromText(field, text, fs));
+}
+
+std::string NumberCharsOnly(std::string_view text, const FormatSettings& fs)
+{
+    std::string out;
+    for (char c : text)
+        if (c == '-' || (c >= '0' && c <= '9') || c == fs.DecimalSeparator)
+            out.push_back(c);
+    return out;
+}
+
+} // namespace omx::plugin

@@ -1,0 +1,473 @@
+// Queries, sorting, searching, master-detail links and the return to a
+// bookmark that ends every record walk.
+#include "plugin/core/database/ado_table_form.h"
+
+#include "controls/table_grid_view.h"
+#include "plugin/core/database/ado_form.h"
+#include "plugin/core/database/ado_table_form_p.h"
+#include "plugin/core/database/table_field_text.h"
+#include "plugin/core/host_helpers.h"
+#include "plugin/core/prop_utils.h"
+
+#include "base/string_table.h"
+#include "base/text.h"
+#include "db/connection.h"
+#include "db/database_error.h"
+#include "db/result.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+using namespace omx::controls;
+
+namespace omx::plugin
+{
+
+namespace
+{
+
+// The search flags of the table object.
+constexpr std::uint8_t kIgnoreCase = 1;
+constexpr std::uint8_t kPartialMatch = 2;
+
+std::vector<std::string> splitNames(const std::string& text, bool quotesProtect)
+{
+    std::vector<std::string> names;
+    std::size_t pos = 0;
+    std::string token;
+    while (NextToken(text, pos, ';', !quotesProtect, token))
+        names.push_back(token);
+    return names;
+}
+
+// A name as written in a list: trimmed, and unquoted when in double quotes.
+std::string listName(const std::string& item)
+{
+    const std::string t = trim(item);
+    return !t.empty() && t.front() == '"' ? UnquoteText(t, '"') : t;
+}
+
+void rebuildTemplate(const TADOTableForm& master, TMasterDetailRec& link)
+{
+    std::string sql = "SELECT " + (link.fieldMask.empty() ? std::string("*") : link.fieldMask)
+        + " FROM " + master.owner().QuoteName(link.detail->tableId()) + " WHERE ";
+    for (std::size_t i = 0; i < link.fieldPairs.size(); ++i) {
+        const std::string& pair = link.fieldPairs[i];
+        if (i)
+            sql += " AND ";
+        sql += pair.substr(pair.find('=') + 1) + "=%" + std::to_string(i) + "%";
+    }
+    link.sqlTemplate = sql;
+}
+
+bool isQuotedKind(db::FieldType t)
+{
+    return IsTextField(t) || t == db::FieldType::Memo || t == db::FieldType::ADT;
+}
+
+// The type of a detail table's column: a date key is bound in the form the
+// detail column stores (SQLite keeps a DATE as "2009-01-01", a DATETIME with
+// its time).
+db::FieldType detailColumnType(TADOTableForm& detail, const std::string& column)
+{
+    const db::Dataset& ds = detail.dataset();
+    if (ds.active())
+        if (const db::Field* f = ds.findField(listName(column)))
+            return f->type();
+    for (const db::ColumnInfo& c : detail.owner().connection().columns(detail.tableId()))
+        if (sameText(c.name, listName(column)))
+            return c.type;
+    return db::FieldType::DateTime;
+}
+
+// The detail query of a link with the master's current values bound as
+// parameters: what the template says, without building SQL from data.
+void refreshDetail(TADOTableForm& master, const TMasterDetailRec& link)
+{
+    db::Dataset& ms = master.dataset();
+    TADOForm& owner = master.owner();
+    std::string sql = "SELECT " + (link.fieldMask.empty() ? std::string("*") : link.fieldMask)
+        + " FROM " + owner.QuoteName(link.detail->tableId()) + " WHERE ";
+    std::vector<db::Value> params;
+    for (std::size_t i = 0; i < link.fieldPairs.size(); ++i) {
+        const std::string& pair = link.fieldPairs[i];
+        const auto eq = pair.find('=');
+        if (i)
+            sql += " AND ";
+        sql += owner.QuoteName(pair.substr(eq + 1)) + " = ?";
+        const db::Field* f = ms.active() ? ms.findField(pair.substr(0, eq)) : nullptr;
+        // A null key binds null, which "=" matches with nothing.
+        if (!f || (ms.isEmpty() && !IsEditing(ms)) || f->isNull())
+            params.emplace_back();
+        else if (isQuotedKind(f->type()))
+            params.push_back(db::Value::text(FieldAsString(*f)));
+        else if (db::isDateTimeType(f->type()))
+            params.push_back(owner.connection().storageValue(
+                detailColumnType(*link.detail, pair.substr(eq + 1)), f->value()));
+        else
+            params.push_back(f->value());
+    }
+    link.detail->SaveEdits(false);
+    OpenQueryWithParams(*link.detail, sql, params);
+}
+
+} // namespace
+
+int ScanRecords(const db::Dataset& ds, int startRecNo,
+    const std::function<bool(int, const db::RecordView&)>& scanRow)
+{
+    if (!ds.active() || ds.isEmpty() || startRecNo > ds.recordCount())
+        return 0;
+    int rec = std::max(startRecNo, 1) - 1;
+    return ds.findRecord(
+        [&](const db::RecordView& row) {
+            ++rec;
+            return scanRow(rec, row);
+        },
+        std::max(startRecNo, 1), true);
+}
+
+// ---- queries -----------------------------------------------------------------------------
+
+void OpenQueryWithParams(
+    TADOTableForm& t, const std::string& sql, const std::vector<db::Value>& params)
+{
+    auto& d = TableFormAccess::d(t);
+    auto& ds = t.dataset();
+    t.ClearFieldVariables();
+    t.ClearCellEditors();
+    try {
+        if (ds.openQuery(sql, params)) {
+            // A sort whose fields the new rows still have is kept.
+            const bool keep = std::all_of(d.sortList.begin(), d.sortList.end(),
+                [&](const TADOTableForm::SortField& s) { return ds.findField(s.name); });
+            if (!keep) {
+                d.sortList.clear();
+                if (d.view)
+                    d.view->sortChanged();
+            } else if (!d.sortList.empty()) {
+                std::vector<db::SortItem> items;
+                for (const auto& s : d.sortList)
+                    items.push_back(db::SortItem { s.name, !s.ascending });
+                ControlsDisabled off(ds);
+                ds.sort(items);
+            }
+        } else {
+            t.PublishRecord();
+        }
+    } catch (const std::exception& e) {
+        t.PublishRecord();
+        ReportException(e);
+    }
+    if (!ds.active() || ds.isEmpty())
+        t.AfterScrollWork();
+    t.SetupCellEditors();
+}
+
+void TADOTableForm::OpenQuery(const std::string& sql)
+{
+    std::string text = sql;
+    if (!text.empty() && text.back() != ';')
+        text += ';';
+    OpenQueryWithParams(*this, text, {});
+}
+
+void TADOTableForm::Requery()
+{
+    ClearFieldVariables();
+    OpenQuery("SELECT * FROM " + m_owner.QuoteName(m_tableId));
+}
+
+void TADOTableForm::AdoptResult(std::unique_ptr<db::Result> rows)
+{
+    auto& ds = dataset();
+    ClearFieldVariables();
+    ClearCellEditors();
+    try {
+        ds.adopt(std::move(rows));
+    } catch (const std::exception& e) {
+        PublishRecord();
+        ReportException(e);
+    }
+    if (!ds.active() || ds.isEmpty())
+        AfterScrollWork();
+    SetupCellEditors();
+}
+
+// ---- sorting ---------------------------------------------------------------------------------
+
+namespace
+{
+
+// Orders the rows by the list, as the grid does with its sort list: the
+// record leaves Edit or Insert state, blob and bytes fields are refused.
+void applySortList(TADOTableForm& t, const std::vector<TADOTableForm::SortField>& list)
+{
+    auto& d = TableFormAccess::d(t);
+    auto& ds = t.dataset();
+    if (!ds.active() || list.empty())
+        return;
+    CheckBrowseMode(ds);
+    ControlsDisabled off(ds);
+    std::vector<db::SortItem> items;
+    for (const auto& s : list) {
+        db::Field& f = ds.fieldByName(trim(s.name));
+        if (db::isBlobType(f.type()) || !IsDataField(f.type()))
+            throw std::runtime_error("Cannot sort a binary or special field");
+        items.push_back(db::SortItem { f.name(), !s.ascending });
+    }
+    ds.sort(items);
+    d.sortList = list;
+    if (d.view)
+        d.view->sortChanged();
+}
+
+} // namespace
+
+void TADOTableForm::Sort(const std::string& sortText)
+{
+    SaveEdits(false);
+    auto& ds = dataset();
+    if (!trim(sortText).empty()) {
+        std::vector<SortField> list;
+        for (const std::string& item : splitNames(sortText, true)) {
+            const auto eq = item.find('=');
+            const std::string name = listName(item.substr(0, eq));
+            const std::string dir
+                = eq == std::string::npos ? std::string() : trim(item.substr(eq + 1));
+            list.push_back(SortField { name, sameText(dir, "ASC") });
+        }
+        applySortList(*this, list);
+    } else {
+        d->sortList.clear();
+        if (ds.active()) {
+            ControlsDisabled off(ds);
+            ds.sort(std::vector<db::SortItem> {});
+        }
+        if (d->view)
+            d->view->sortChanged();
+    }
+    AfterScrollWork();
+}
+
+// ---- searching --------------------------------------------------------------------------------
+
+namespace
+{
+
+// The grid's search over its columns: from the first record and column 0 (a
+// new search) or from the column after the current one on the current
+// record; the first column whose field is in the search list and whose text
+// matches. Moves there (controls disabled) and answers true.
+bool searchRecords(TADOTableForm& t, bool newSearch)
+{
+    auto& d = TableFormAccess::d(t);
+    auto& ds = t.dataset();
+    if (d.searchFields.empty() || d.searchValue.empty() || !ds.active() || ds.isEmpty())
+        return false;
+    const auto cols = t.Columns();
+    const bool ignoreCase = d.searchFlags & kIgnoreCase;
+    const bool partial = d.searchFlags & kPartialMatch;
+    const std::string wanted = ignoreCase ? ansiLowerCase(d.searchValue) : d.searchValue;
+    int startRec = 1;
+    int startCol = 0;
+    if (!newSearch) {
+        startRec = ds.recNo();
+        const int current = d.view ? d.view->selectedColumn() : d.foundColumn;
+        startCol = current + 1;
+    }
+    int foundCol = -1;
+    std::string foundName;
+    const int foundRec = ScanRecords(ds, startRec, [&](int rec, const db::RecordView& row) {
+        for (int c = rec == startRec ? startCol : 0; c < static_cast<int>(cols.size()); ++c) {
+            const db::Field* f = cols[static_cast<std::size_t>(c)].field;
+            if (!f)
+                continue;
+            for (const auto& name : d.searchFields) {
+                if (!sameText(name, f->name()))
+                    continue;
+                const TFieldPropsRec* props = t.FieldProps(f->name(), false);
+                std::string text
+                    = FieldValueText(*f, row[static_cast<std::size_t>(f->index())], false, props);
+                if (text.empty())
+                    continue;
+                if (ignoreCase)
+                    text = ansiLowerCase(text);
+                if (partial ? text.find(wanted) != std::string::npos : text == wanted) {
+                    foundCol = c;
+                    foundName = name;
+                    return true;
+                }
+            }
+        }
+        return false;
+    });
+    if (!foundRec)
+        return false;
+    ds.setRecNo(foundRec);
+    d.foundColumn = foundCol;
+    d.foundField = foundName;
+    if (d.view)
+        d.view->selectColumn(foundCol, d.view->shown());
+    return true;
+}
+
+void find(TADOTableForm& t, bool newSearch, const std::string& fields, const std::string& value,
+    std::uint8_t flags)
+{
+    auto& d = TableFormAccess::d(t);
+    t.SaveEdits(false);
+    auto& ds = t.dataset();
+    bool found = false;
+    {
+        ds.disableControls();
+        t.SaveBookmark();
+        try {
+            if (newSearch) {
+                d.searchFlags = flags;
+                d.searchFields = splitNames(fields, false);
+                d.searchValue = value;
+            }
+            found = searchRecords(t, newSearch);
+        } catch (const std::exception& e) {
+            t.GotoSavedBookmark();
+            ds.enableControls();
+            ReportException(e);
+            return;
+        }
+        if (found)
+            d.savedBookmark = {};
+        else
+            t.GotoSavedBookmark();
+        ds.enableControls();
+    }
+    if (found)
+        t.AfterScrollWork();
+    else
+        ReportError(LoadStr(125));
+}
+
+} // namespace
+
+void TADOTableForm::Find(
+    const std::string& fields, const std::string& text, const FindOptions& options)
+{
+    std::uint8_t flags = 0;
+    if (!options.caseSensitive)
+        flags |= kIgnoreCase;
+    if (!options.exactMatch)
+        flags |= kPartialMatch;
+    find(*this, true, fields, text, flags);
+}
+
+void TADOTableForm::FindNext()
+{
+    find(*this, false, {}, {}, d->searchFlags);
+}
+
+// ---- bookmarks ---------------------------------------------------------------------------------
+
+void TADOTableForm::SaveBookmark()
+{
+    d->savedBookmark
+        = d->dataset && d->dataset->active() ? d->dataset->bookmark() : db::Bookmark {};
+}
+
+void TADOTableForm::GotoSavedBookmark()
+{
+    const db::Bookmark bm = d->savedBookmark;
+    d->savedBookmark = {};
+    if (!bm.isSet() || !d->dataset)
+        return;
+    auto& ds = *d->dataset;
+    try {
+        if (!ds.bookmarkValid(bm))
+            return;
+        CheckBrowseMode(ds);
+        if (d->autoEdit && !ds.controlsDisabled() && !d->suspended && !ReadBackRecord(false))
+            return;
+        {
+            FlagGuard handled(d->scrollEventsHandled);
+            ds.gotoBookmark(bm);
+        }
+        AfterScrollWork();
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+// ---- master-detail links -----------------------------------------------------------------------
+
+void TADOTableForm::DefineRelationship(TADOTableForm& detail, const std::string& masterField,
+    const std::string& fieldMask, const std::string& detailField)
+{
+    const std::string pair = masterField + "=" + detailField;
+    auto it = std::find_if(d->links.begin(), d->links.end(),
+        [&](const TMasterDetailRec& l) { return l.detail == &detail; });
+    if (it != d->links.end()
+        && std::any_of(it->fieldPairs.begin(), it->fieldPairs.end(),
+            [&](const std::string& p) { return sameText(p, pair); }))
+        return;
+    if (it == d->links.end()) {
+        d->links.push_back(TMasterDetailRec { &detail, {}, {}, {} });
+        it = d->links.end() - 1;
+    }
+    it->fieldPairs.push_back(pair);
+    it->fieldMask = fieldMask;
+    rebuildTemplate(*this, *it);
+    refreshDetail(*this, *it);
+}
+
+bool TADOTableForm::EndRelationship(TADOTableForm& detail, bool report)
+{
+    auto it = std::find_if(d->links.begin(), d->links.end(),
+        [&](const TMasterDetailRec& l) { return l.detail == &detail; });
+    if (it == d->links.end()) {
+        if (report)
+            ReportError(LoadStr(124));
+        return false;
+    }
+    d->links.erase(it);
+    return true;
+}
+
+void TADOTableForm::EndRelationshipWith(TADOTableForm& other)
+{
+    EndRelationship(other, false);
+    other.EndRelationship(*this, false);
+}
+
+void TADOTableForm::EndAllRelationships()
+{
+    d->links.clear();
+}
+
+void TADOTableForm::RefreshDetails()
+{
+    // A detail that is also (through other links) this table's master would
+    // otherwise refresh the two tables in turn without end.
+    if (d->links.empty() || d->refreshingDetails)
+        return;
+    FlagGuard refreshing(d->refreshingDetails);
+    const auto links = d->links;
+    for (const auto& link : links)
+        refreshDetail(*this, link);
+}
+
+std::string TADOTableForm::DetailTemplate(const TADOTableForm& detail) const
+{
+    for (const auto& l : d->links)
+        if (l.detail == &detail)
+            return l.sqlTemplate;
+    return {};
+}
+
+std::vector<TADOTableForm*> TADOTableForm::DetailTables() const
+{
+    std::vector<TADOTableForm*> list;
+    for (const auto& l : d->links)
+        list.push_back(l.detail);
+    return list;
+}
+
+} // namespace omx::plugin

@@ -1,0 +1,389 @@
+// The host variables that mirror an open table's current record, the
+// read-back of edits made in them (auto-edit), and the temporary files of
+// blob columns.
+#include "plugin/core/database/ado_table_form.h"
+
+#include "controls/table_grid_view.h"
+#include "plugin/core/database/ado_table_form_p.h"
+#include "plugin/core/database/table_field_text.h"
+#include "plugin/core/host_helpers.h"
+#include "plugin/core/prop_utils.h"
+
+#include "base/string_table.h"
+#include "base/text.h"
+#include "db/database_error.h"
+#include "imaging/image_view.h"
+#include "report/read_blob_picture.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+using namespace omx::imaging;
+using namespace omx::report;
+
+namespace omx::plugin
+{
+
+namespace
+{
+
+constexpr std::size_t kTrailerSize = 13;
+constexpr const char* kEmptyRowMessage
+    = "Empty row cannot be inserted. Row must have at least one column value set";
+
+TBlobRec* findBlobRec(std::vector<TBlobRec>& list, const std::string& fieldName)
+{
+    for (auto& r : list)
+        if (sameText(r.fieldName, fieldName))
+            return &r;
+    return nullptr;
+}
+
+void removeFile(const std::string& path)
+{
+    if (path.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+// A text as a host variable holds it: up to its first NUL byte.
+std::string asPublished(std::string text)
+{
+    const auto nul = text.find('\0');
+    if (nul != std::string::npos)
+        text.resize(nul);
+    return text;
+}
+
+// A number variable reduced to what a number field reads; raises when
+// nothing of a number is left of a text that was not blank.
+std::string numberChars(const db::Field& f, const std::string& var, const FormatSettings& fs)
+{
+    std::string reduced = NumberCharsOnly(var, fs);
+    if (reduced.empty() && !trim(var).empty())
+        throw db::DatabaseError("Dataset",
+            "'" + var + "' is not a valid "
+                + (IsWholeNumberField(f.type()) ? "integer value" : "floating point value"));
+    return reduced;
+}
+
+// Whether the host variable `var` differs from the field by the read-back's
+// rules. `empty`: the dataset has no records (any non-empty text differs).
+bool variableDiffers(
+    TADOTableForm& t, std::vector<TBlobRec>& blobs, db::Field& f, const std::string& var)
+{
+    const auto& fs = DefaultFormatSettings();
+    const auto type = f.type();
+    if (f.isAutoIncrement())
+        return false;
+    if (IsTextField(type))
+        return var != trimRight(asPublished(FieldText(f, false, nullptr, fs)));
+    if (IsWholeNumberField(type) || IsFractionalField(type) || IsDateTimeField(type))
+        return var != FieldText(f, true, t.FieldProps(f.name(), false), fs);
+    if (type == db::FieldType::Boolean)
+        return IsTrueText(var) != f.asBoolean();
+    if (IsBlobColumn(type)) {
+        if (const TBlobRec* rec = findBlobRec(blobs, f.name()))
+            return !ansiSameText(var, rec->fileName);
+    }
+    return var != asPublished(FieldAsString(f, fs));
+}
+
+// Writes one differing variable into its field by the read-back's rules.
+void writeVariable(TADOTableForm& t, std::vector<TBlobRec>& blobs, db::Field& f,
+    const std::string& var, bool republishBlobs)
+{
+    const auto& fs = DefaultFormatSettings();
+    const auto type = f.type();
+    if (IsWholeNumberField(type) || IsFractionalField(type)) {
+        SetFieldText(f, numberChars(f, var, fs), fs);
+    } else if (type == db::FieldType::Boolean) {
+        f.setValue(db::Value::boolean(IsTrueText(var)));
+    } else if (TBlobRec* rec = IsBlobColumn(type) ? findBlobRec(blobs, f.name()) : nullptr) {
+        if (ansiSameText(var, rec->fileName))
+            return;
+        removeFile(rec->fileName);
+        rec->fileName.clear();
+        if (!var.empty() && std::filesystem::is_regular_file(var))
+            f.setValue(db::Value::blob(BlobFromFile(var)));
+        else
+            f.clear();
+        if (republishBlobs)
+            t.PublishField(f);
+    } else {
+        SetFieldText(f, var, fs);
+    }
+}
+
+bool reportWhileShown()
+{
+    return ShowErrorsCounter() >= 0;
+}
+
+bool isEmptyRowFailure(const std::exception& e)
+{
+    const auto* dbe = dynamic_cast<const db::DatabaseError*>(&e);
+    return dbe && dbe->text() == kEmptyRowMessage;
+}
+
+std::string errorText(const std::exception& e)
+{
+    const auto* dbe = dynamic_cast<const db::DatabaseError*>(&e);
+    return dbe ? dbe->text() : std::string(e.what());
+}
+
+// Cancels the edit. A dropped insert returns the dataset to a stored record
+// while the variables still hold the new one: they are published again, or
+// the next read-back would write them into that record.
+void dropEdit(TADOTableForm& t, db::Dataset& ds)
+{
+    if (!IsEditing(ds))
+        return;
+    const bool inserting = ds.state() == db::DatasetState::Insert;
+    ds.cancel();
+    if (inserting)
+        t.PublishRecord();
+}
+
+// Step 4 of the read-back: the record goes into Edit state (an empty
+// dataset appends), every variable that exists and differs is written, and
+// the record is posted. A record being inserted that got no value at all is
+// dropped, as the database would refuse an empty row. Returns false when the
+// record could not be saved: the caller must then stay on it.
+bool writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republishBlobs)
+{
+    auto& ds = *d.dataset;
+    if (!ds.canModify()) {
+        ReportError(LoadStr(115));
+        return true;
+    }
+    if (!IsEditing(ds))
+        ds.edit();
+    const std::string prefix = t.VariablePrefix();
+    bool wroteAny = false;
+    std::string var;
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+        db::Field& f = ds.field(i);
+        const bool readOnly = f.readOnly();
+        try {
+            if (!TryGetHostVariable(prefix + f.name(), var) || f.isAutoIncrement()
+                || !variableDiffers(t, d.blobs, f, var))
+                continue;
+            f.setReadOnly(false);
+            writeVariable(t, d.blobs, f, var, republishBlobs);
+            wroteAny = true;
+        } catch (const std::exception& e) {
+            // A value the field cannot take: the record is written not at all.
+            f.setReadOnly(readOnly);
+            dropEdit(t, ds);
+            ReportError("Field " + f.name() + ": " + errorText(e));
+            return true;
+        }
+        f.setReadOnly(readOnly);
+    }
+    if (ds.state() == db::DatasetState::Insert && !wroteAny && !ds.modified()
+        && !d.newRecordHasValues) {
+        dropEdit(t, ds);
+        return true;
+    }
+    const bool inserting = ds.state() == db::DatasetState::Insert;
+    try {
+        ds.post();
+    } catch (const std::exception& e) {
+        if (isEmptyRowFailure(e)) {
+            dropEdit(t, ds);
+            return true;
+        }
+        // Nothing was written (the row may have been changed or deleted by
+        // someone else since it was read): the edit stays pending, with the
+        // script's values, so that it can be saved again or cancelled.
+        ReportException(e);
+        return false;
+    }
+    // Numbers the database gave a new row go out at once: a variable left
+    // empty would otherwise read as an edit of the saved record.
+    if (inserting)
+        t.PublishAutoFields();
+    return true;
+}
+
+} // namespace
+
+// ---- blob files -------------------------------------------------------------------
+
+std::string WriteBlobTempFile(
+    const std::filesystem::path& folder, unsigned& counter, const db::Blob& data)
+{
+    std::unique_ptr<TTQImageView> none;
+    std::string name = (folder / ("blob" + std::to_string(++counter) + ".*")).string();
+    std::string errorText;
+    if (!ReadBlobPicture(data, none, name, errorText, true))
+        throw std::runtime_error(errorText.empty() ? "Cannot write file " + name : errorText);
+    return name;
+}
+
+db::Blob BlobFromFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    db::Blob data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string ext = std::filesystem::path(path).extension().string();
+    if (!ext.empty())
+        ext.erase(0, 1);
+    if (ext.size() < 3)
+        ext.resize(3, '\0');
+    if (ext.size() > 255)
+        ext.resize(255);
+    const std::string first3 = sameText(ext, "jpeg") ? std::string("jpg") : ext.substr(0, 3);
+    if (ext.size() > 3)
+        data.insert(data.end(), ext.begin(), ext.end());
+    const std::uint8_t trailer[kTrailerSize] = { 2, 'D', 'R', static_cast<std::uint8_t>(ext.size()),
+        4, 'D', 'A', 'Z', 'E', 3, static_cast<std::uint8_t>(first3[0]),
+        static_cast<std::uint8_t>(first3[1]), static_cast<std::uint8_t>(first3[2]) };
+    data.insert(data.end(), trailer, trailer + kTrailerSize);
+    return data;
+}
+
+// ---- record variables ------------------------------------------------------------
+
+std::string TADOTableForm::VariablePrefix() const
+{
+    return m_databaseId + "." + m_tableId + ".";
+}
+
+void TADOTableForm::PublishPosition()
+{
+    const std::string prefix = VariablePrefix();
+    const db::Dataset* ds = d->dataset.get();
+    if (!ds || !ds->active() || ds->isEmpty()) {
+        SetHostVariable(prefix + "$RecNum", "0");
+        SetHostVariable(prefix + "$RecCount", "0");
+        return;
+    }
+    SetHostVariable(prefix + "$RecNum", std::to_string(std::abs(ds->recNo())));
+    SetHostVariable(prefix + "$RecCount", std::to_string(ds->recordCount()));
+}
+
+void TADOTableForm::ClearFieldVariables()
+{
+    if (!d->dataset)
+        return;
+    const std::string prefix = VariablePrefix();
+    for (int i = 0; i < d->dataset->fieldCount(); ++i)
+        SetHostVariable(prefix + d->dataset->field(i).name(), "");
+}
+
+void TADOTableForm::ClearPublishedRecord()
+{
+    const std::string prefix = VariablePrefix();
+    SetHostVariable(prefix + "$RecNum", "");
+    SetHostVariable(prefix + "$RecCount", "");
+    SetHostVariable(prefix + "$State", "");
+    ClearFieldVariables();
+}
+
+void TADOTableForm::PublishField(db::Field& f)
+{
+    const auto& fs = DefaultFormatSettings();
+    const std::string name = VariablePrefix() + f.name();
+    try {
+        const auto type = f.type();
+        if (IsTextField(type)) {
+            SetHostVariable(name, trimRight(FieldText(f, false, nullptr, fs)));
+        } else if (IsWholeNumberField(type) || IsFractionalField(type) || IsDateTimeField(type)) {
+            SetHostVariable(name, FieldText(f, true, FieldProps(f.name(), false), fs));
+        } else if (TBlobRec* rec = IsBlobColumn(type) ? findBlobRec(d->blobs, f.name()) : nullptr) {
+            rec->recNo = d->dataset->recNo();
+            const std::string previous = rec->fileName;
+            rec->fileName.clear();
+            removeFile(previous);
+            // Until the new file is written the variable names none, so that a
+            // failure never leaves it naming another record's picture.
+            SetHostVariable(name, "");
+            const db::Value& v = f.value();
+            const bool empty = v.isNull()
+                || (v.kind() == db::Value::Kind::Blob && v.blobRef().empty())
+                || (v.kind() == db::Value::Kind::Text && v.textRef().empty());
+            if (!empty) {
+                if (!d->blobDir)
+                    d->blobDir.emplace(TempDir::create("omx-blobs-"));
+                rec->fileName = WriteBlobTempFile(d->blobDir->path(), d->blobCounter, f.asBlob());
+                SetHostVariable(name, rec->fileName);
+            }
+        } else {
+            SetHostVariable(name, FieldAsString(f, fs));
+        }
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+void TADOTableForm::PublishRecord()
+{
+    if (!d->dataset)
+        return;
+    auto& ds = *d->dataset;
+    if (!ds.active() || (ds.isEmpty() && !IsEditing(ds))) {
+        ClearFieldVariables();
+        return;
+    }
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        PublishField(ds.field(i));
+}
+
+void TADOTableForm::PublishAutoFields()
+{
+    if (!d->dataset || !d->dataset->active() || d->dataset->isEmpty())
+        return;
+    for (int i = 0; i < d->dataset->fieldCount(); ++i) {
+        db::Field& f = d->dataset->field(i);
+        if (f.databaseNumbered())
+            PublishField(f);
+    }
+}
+
+bool TADOTableForm::ReadBackRecord(bool republishBlobs)
+{
+    if (!d->dataset || !d->dataset->active())
+        return true;
+    auto& ds = *d->dataset;
+    const std::string prefix = VariablePrefix();
+    bool saved = true;
+    ds.disableControls();
+    try {
+        bool changed = ds.state() == db::DatasetState::Insert;
+        const bool empty = !changed && ds.isEmpty();
+        std::string var;
+        for (int i = 0; !changed && i < ds.fieldCount(); ++i) {
+            db::Field& f = ds.field(i);
+            if (!TryGetHostVariable(prefix + f.name(), var))
+                continue;
+            try {
+                changed = empty ? !var.empty() : variableDiffers(*this, d->blobs, f, var);
+            } catch (const std::exception& e) {
+                if (reportWhileShown())
+                    ReportException(e);
+            }
+        }
+        if (changed)
+            saved = writeBackRecord(*this, *d, republishBlobs);
+    } catch (...) {
+        FlagGuard detached(d->dataChangeDetached);
+        ds.enableControls();
+        throw;
+    }
+    FlagGuard detached(d->dataChangeDetached);
+    ds.enableControls();
+    return saved;
+}
+
+} // namespace omx::plugin

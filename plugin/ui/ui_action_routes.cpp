@@ -1,0 +1,184 @@
+// The routes of the actions that show or draw: grids and table windows,
+// popups, list printing, the HTML and XML exports (they write what the grid
+// shows), reports and their preview. They run in the user-interface module;
+// the core's routes (action_routes.cpp) lead here.
+
+#include "plugin/core/action_routes.h"
+
+#include "plugin/core/database/ado_form.h"
+#include "plugin/core/database/ado_table_form.h"
+#include "plugin/core/database/database_list.h"
+#include "plugin/core/host_helpers.h"
+#include "plugin/ui/popups.h"
+
+#include <cstdlib>
+
+namespace omx::plugin
+{
+namespace
+{
+
+TADOTableForm* table(TADOForm& db, const ActionCall& c)
+{
+    return RouteTable(db, c);
+}
+
+std::string filePath(const std::string& name)
+{
+    return ActionFilePath(name);
+}
+
+template <void (TADOTableForm::*Method)()> void onTable(TADOForm& db, const ActionCall& c)
+{
+    if (auto* t = table(db, c))
+        (t->*Method)();
+}
+
+template <void (TADOTableForm::*Method)(const std::string&, const std::string&)>
+void fileAndOptions(TADOForm& db, const ActionCall& c)
+{
+    if (auto* t = table(db, c))
+        (t->*Method)(filePath(c.param(2)), c.param(3));
+}
+
+bool popupDateSelector(const ActionCall& c)
+{
+    PopupDateSelector(c.param(0), c.param(1));
+    return true;
+}
+
+bool setPreviewHints(const ActionCall& c)
+{
+    SetPreviewTexts(c.param(0));
+    return true;
+}
+
+bool reportWithoutDatabase(const ActionCall& c)
+{
+    RunReportWithoutDatabase(filePath(c.param(1)), c.param(2), c.id == aidPreviewReport);
+    return true;
+}
+void showGrid(TADOForm& db, const ActionCall& c)
+{
+    auto* t = table(db, c);
+    if (!t)
+        return;
+    if (auto* other = db.FindTableInObject(c.param(2)); other && other != t)
+        other->HideGrid();
+    t->ShowGrid(c.param(2));
+}
+
+void setGridProperties(TADOForm& db, const ActionCall& c)
+{
+    if (auto* t = table(db, c))
+        t->SetGridProperties(c.param(2));
+}
+
+template <void (TADOTableForm::*Method)(const std::string&)>
+void tableText(TADOForm& db, const ActionCall& c)
+{
+    if (auto* t = table(db, c))
+        (t->*Method)(c.param(2));
+}
+
+void setFieldProperties(TADOForm& db, const ActionCall& c)
+{
+    if (auto* t = table(db, c))
+        t->SetFieldProperties(c.param(2), c.param(3));
+}
+
+// Getters whose variable is always written: empty when the table is not open.
+template <std::string (TADOTableForm::*Method)()>
+void tableGetter(TADOForm& db, const ActionCall& c)
+{
+    std::string result;
+    if (auto* t = table(db, c))
+        result = (t->*Method)();
+    SetHostVariable(c.param(2), result);
+}
+
+void listAddHeaderFooter(TADOForm& db, const ActionCall& c)
+{
+    auto* t = table(db, c);
+    if (!t)
+        return;
+    char* end = nullptr;
+    const std::string& p = c.param(2);
+    long line = std::strtol(p.c_str(), &end, 10);
+    if (p.empty() || end == p.c_str())
+        line = 1;
+    t->ListAddHeaderFooter(
+        c.id == aidListAddHeader, static_cast<int>(line), c.param(3), c.param(4));
+}
+
+void defineValueList(TADOForm& db, const ActionCall& c)
+{
+    db.DefineValueList(c.param(1), c.param(2), c.param(3), c.param(4), c.param(5));
+}
+void popupValueList(TADOForm& db, const ActionCall& c)
+{
+    if (auto* t = table(db, c))
+        t->PopupValueList(c.param(2), c.param(3), c.param(4), c.param(5));
+}
+
+void gridClientInfo(TADOForm& db, const ActionCall& c)
+{
+    if (auto* t = table(db, c))
+        t->GetGridClientInfo(c.param(2), c.param(3));
+}
+
+void runReport(TADOForm& db, const ActionCall& c)
+{
+    db.RunReport(filePath(c.param(1)), c.param(2), c.id == aidPreviewReport, true);
+}
+
+void listPrint(TADOForm& db, const ActionCall& c)
+{
+    if (auto* t = table(db, c))
+        t->ListPrint(c.param(2));
+}
+
+constexpr ActionRoute kUiRoutes[] = {
+    { aidShowGrid, nullptr, showGrid },
+    { aidHideGrid, nullptr, onTable<&TADOTableForm::HideGrid> },
+    { aidSetGridProperties, nullptr, setGridProperties },
+    { aidExportToHTML, nullptr, fileAndOptions<&TADOTableForm::ExportHTML> },
+    { aidExportToXML, nullptr, fileAndOptions<&TADOTableForm::ExportXML> },
+    { aidSetFieldProperties, nullptr, setFieldProperties },
+    { aidGetActiveField, nullptr, tableGetter<&TADOTableForm::GetActiveField> },
+    { aidSetColumnTitles, nullptr, tableText<&TADOTableForm::SetColumnTitles> },
+    { aidSetColumnOrder, nullptr, tableText<&TADOTableForm::SetColumnOrder> },
+    { aidSetColumnWidths, nullptr, tableText<&TADOTableForm::SetColumnWidths> },
+    { aidGetColumnWidths, nullptr, tableGetter<&TADOTableForm::GetColumnWidths> },
+    { aidSetRowHeight, nullptr, tableText<&TADOTableForm::SetRowHeight> },
+    { aidGetRowHeight, nullptr, tableGetter<&TADOTableForm::GetRowHeight> },
+    { aidListPrint, nullptr, listPrint },
+    { aidListAddHeader, nullptr, listAddHeaderFooter },
+    { aidListAddFooter, nullptr, listAddHeaderFooter },
+    { aidListClearHeadersAndFooters, nullptr, onTable<&TADOTableForm::ListClearHeadersAndFooters> },
+    { aidDefineValueList, nullptr, defineValueList },
+    { aidPopupValueList, nullptr, popupValueList },
+    { aidSetGridBackground, nullptr, tableText<&TADOTableForm::SetGridBackground> },
+    { aidGetGridClientInfo, nullptr, gridClientInfo },
+    { aidPreviewReport, reportWithoutDatabase, runReport },
+    { aidPrintReport, reportWithoutDatabase, runReport },
+    { aidSetPreviewHints, setPreviewHints, nullptr },
+    { aidPopupDateSelector, popupDateSelector, nullptr },
+};
+
+} // namespace
+
+std::span<const ActionRoute> UiActionRoutes()
+{
+    return kUiRoutes;
+}
+
+const ActionRoute* FindUiRoute(int id)
+{
+    for (const auto& r : kUiRoutes)
+        if (r.id == id)
+            return &r;
+    return nullptr;
+}
+
+} // namespace omx::plugin
