@@ -333,7 +333,7 @@ void TfrDocOptForm::Wizard()
         ShowConnection(result);
 }
 
-bool ShowReportProperties(ReportPropertiesValues& values, QWidget* parent)
+bool ShowReportProperties(ReportPropertiesSettings& values, QWidget* parent)
 {
     try {
         TfrDocOptForm form(parent);

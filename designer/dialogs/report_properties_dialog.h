@@ -81,7 +81,7 @@ private:
     bool m_loading = false;
 };
 
-struct ReportPropertiesValues {
+struct ReportPropertiesSettings {
     std::string Connection; // file name or connection string
     int PrinterIndex = 0;
     int PrinterFlag = 0; // 0: the report's printer is selected when it loads
@@ -90,6 +90,6 @@ struct ReportPropertiesValues {
 
 // True on OK. The connection comes back as it came in when the author did
 // not change the source.
-bool ShowReportProperties(ReportPropertiesValues& values, QWidget* parent = nullptr);
+bool ShowReportProperties(ReportPropertiesSettings& values, QWidget* parent = nullptr);
 
 } // namespace omx::designer

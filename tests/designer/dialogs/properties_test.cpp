@@ -295,7 +295,7 @@ TEST(ReportProperties, ConnectionShownOnePropertyPerLineAndBuiltBack)
     EXPECT_EQ(form.BuildConnection(), ConnectionStringForFile("/data/sales.mdb"));
 
     // Tessary variables cannot be used here: OK keeps the dialog open.
-    ReportPropertiesValues values;
+    ReportPropertiesSettings values;
     DialogScript script { [](QDialog& d) {
         auto& f = static_cast<TfrDocOptForm&>(d);
         f.StringBox->setPlainText("DSN=[MyDsn]");

@@ -87,12 +87,12 @@ TEST(UnchangedConfirm, EveryDialogLeavesTheSavedReportIdentical)
     }
     {
         DialogScript script { ok };
-        ReportPropertiesValues values {
+        ReportPropertiesSettings values {
             "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\db\\x.mdb;Jet "
             "OLEDB:Database Password=s3cr;et",
             0, 1, ""
         };
-        const ReportPropertiesValues incoming = values;
+        const ReportPropertiesSettings incoming = values;
         EXPECT_TRUE(ShowReportProperties(values));
         EXPECT_EQ(values.Connection, incoming.Connection);
         EXPECT_EQ(values.PrinterFlag, 1);
