@@ -116,6 +116,11 @@ void GridDrawGlyph(Canvas& c, int x, int y, int index, Color color)
     case 10:
         drawCheckBox(c, x, y, index == 9);
         break;
+    case 11: // the title popup's arrow
+        c.pen().style = PenStyle::Clear;
+        c.setBrush(CanvasBrush { color, BrushStyle::Solid });
+        c.Polygon({ { x + 1, y + 3 }, { x + s - 2, y + 3 }, { x + s / 2, y + s - 3 } });
+        break;
     default:
         drawObjectGlyph(c, x, y, index, color);
         break;

@@ -25,7 +25,7 @@ constexpr int kGlyphSize = 9;
 // DT_LEFT, DT_RIGHT or DT_CENTER for a column alignment.
 unsigned GridAlignmentFlags(int alignment);
 // Glyph `index` of the grid's glyph set (0 blob ... 7 sort down, 8 sort
-// up, 9 checked, 10 unchecked) with its top left at (x, y), in `color`
+// up, 9 checked, 10 unchecked, 11 popup arrow) with its top left at (x, y), in `color`
 // where the glyph has a drawn colour.
 void GridDrawGlyph(gui::Canvas& canvas, int x, int y, int index, Color color);
 // The indicator image in the cell `r`: 0 browse (arrow), 1 edit (I-beam),

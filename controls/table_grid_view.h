@@ -41,6 +41,15 @@ public:
     virtual void selectColumn(int column, bool focus) = 0;
     // The grid's selected column (index into columns()), -1 when none.
     virtual int selectedColumn() const = 0;
+    // Whole rows are selected (a continued search goes on at the next record).
+    virtual bool rowSelect() const = 0;
+    // The data row (1: the first shown) on which the current record shows;
+    // 0 when the grid is not on screen.
+    virtual int currentRow() const = 0;
+    // Scrolls so that the current record shows on data row `row`.
+    virtual void showCurrentOnRow(int row) = 0;
+    // The keyboard focus is in the table window (the grid or its editors).
+    virtual bool hasFocusInside() const = 0;
     // The in-cell editors are taken off before a re-query and set up after.
     virtual void clearCellEditors() = 0;
     virtual void setupCellEditors() = 0;

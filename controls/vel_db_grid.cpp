@@ -96,7 +96,9 @@ TVelDBGrid::Layout TVelDBGrid::computeLayout() const
         l.titleHeight = m_model.TitleRowHeight + m_model.rowLineWidth();
     l.rowPitch = std::max(1, m_model.RowsHeight + m_model.rowLineWidth());
     const int space = std::max(0, l.height - l.titleHeight);
-    l.rows = (space + l.rowPitch - 1) / l.rowPitch;
+    // Data rows are the rows that fit whole (one at least): what is left
+    // below them is no row, so the last record is on the last row.
+    l.rows = space > 0 ? std::max(1, space / l.rowPitch) : 0;
     const int line = m_model.colLineWidth();
     int x = l.indicator;
     const std::vector<int> vis = m_model.visibleColumns();
@@ -129,8 +131,11 @@ TVelDBGrid::Hit TVelDBGrid::hitTest(const QPoint& pos) const
     const Layout l = computeLayout();
     Hit h;
     const bool inTitle = pos.y() < l.titleHeight;
-    if (!inTitle)
+    if (!inTitle) {
         h.row = (pos.y() - l.titleHeight) / l.rowPitch;
+        if (h.row >= l.rows)
+            return h; // below the last row
+    }
     if (pos.x() < l.indicator) {
         h.kind = inTitle ? Hit::Corner : Hit::Indicator;
         return h;
@@ -186,12 +191,35 @@ void TVelDBGrid::updateScrollBars()
     v->setPageStep(visibleRowCount());
     if (any && !v->isSliderDown())
         v->setValue(std::max(1, ds->recNo()));
-    const int frozen = std::min<int>(m_model.FixedCols, m_model.visibleColumns().size());
-    const int scrollable = static_cast<int>(m_model.visibleColumns().size()) - frozen;
+    const int last = lastLeftColumn();
+    m_leftCol = std::clamp(m_leftCol, 0, last);
     QScrollBar* h = horizontalScrollBar();
-    h->setRange(0, std::max(0, scrollable - 1));
+    h->setRange(0, last);
     h->setPageStep(1);
     h->setValue(m_leftCol);
+}
+
+// The horizontal scroll range ends where the last column comes into view:
+// the first scrollable column from which all the rest fit beside the
+// frozen ones (the last one when even that does not fit).
+int TVelDBGrid::lastLeftColumn() const
+{
+    const std::vector<int> vis = m_model.visibleColumns();
+    const int frozen = std::min<int>(m_model.FixedCols, vis.size());
+    const int line = m_model.colLineWidth();
+    int space = viewport()->width() - m_model.indicatorWidth();
+    for (int k = 0; k < frozen; ++k)
+        space -= m_model.columns()[static_cast<std::size_t>(vis[k])].width + line;
+    int used = 0;
+    int k = static_cast<int>(vis.size());
+    while (k > frozen) {
+        used += m_model.columns()[static_cast<std::size_t>(vis[k - 1])].width;
+        if (used > space)
+            break;
+        used += line;
+        --k;
+    }
+    return std::max(0, std::min(k, static_cast<int>(vis.size()) - 1) - frozen);
 }
 
 void TVelDBGrid::refresh()
@@ -427,7 +455,7 @@ void TVelDBGrid::endScroll()
 void TVelDBGrid::onHorizontalAction(int action)
 {
     QScrollBar* h = horizontalScrollBar();
-    m_leftCol = std::clamp(h->sliderPosition(), 0, h->maximum());
+    m_leftCol = std::clamp(h->sliderPosition(), 0, lastLeftColumn());
     placeExternal();
     viewport()->update();
 }
@@ -444,6 +472,8 @@ void TVelDBGrid::selectColumn(int col, bool focus)
     if (col < 0 || col >= static_cast<int>(m_model.columns().size()))
         return;
     commitEditor();
+    if (col != m_selectedCol)
+        m_typeAhead.clear();
     m_selectedCol = col;
     // Keep the selected column in view.
     const std::vector<int> vis = m_model.visibleColumns();
@@ -458,7 +488,7 @@ void TVelDBGrid::selectColumn(int col, bool focus)
             const bool shown = std::any_of(l.cols.begin(), l.cols.end(),
                 [&](const Layout::Col& c) { return c.index == col && c.right <= l.width; });
             if (!shown)
-                m_leftCol = k;
+                m_leftCol = std::min(k, lastLeftColumn());
         }
     }
     if (focus && isVisible())
@@ -575,7 +605,7 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
     // An external control of the column comes first; fields it does not
     // edit may have a check box or the in-place editor.
     QWidget* external = externalOf(m_selectedCol);
-    if (!external && f.type() == db::FieldType::Boolean && m_model.BooleanEditor) {
+    if (!external && isCheckBoxField(f)) {
         toggleBoolean(f);
         return;
     }
@@ -616,10 +646,19 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
     if (m_comboLookup || !column.pickList.empty()) {
         // A lookup list shows the display values and stores the key; a pick
         // list offers its items as texts for the field.
-        if (!m_combo)
+        if (!m_combo) {
             m_combo = std::make_unique<QComboBox>(viewport());
+            m_combo->installEventFilter(this);
+        }
         m_combo->clear();
-        m_combo->setEditable(!m_comboLookup);
+        m_typeAhead.clear();
+        // Both lists drop down under the cell; a value list's text is only
+        // chosen (typed ahead), never typed freely.
+        m_combo->setEditable(true);
+        m_combo->setInsertPolicy(QComboBox::NoInsert);
+        m_combo->setCompleter(nullptr); // the grid's own type-ahead completes
+        m_combo->lineEdit()->setReadOnly(m_comboLookup);
+        m_combo->lineEdit()->installEventFilter(this);
         for (const auto& item : m_comboLookup ? items : column.pickList)
             m_combo->addItem(QString::fromStdString(item));
         m_combo->setMaxVisibleItems(std::max(1, column.dropDownRows));
@@ -738,10 +777,16 @@ void TVelDBGrid::leaveEditorMode()
 
 void TVelDBGrid::toggleBoolean(db::Field& field)
 {
+    if (field.isNull() || field.type() == db::FieldType::Boolean) {
+        setCheckBox(field, field.isNull() || !field.asBoolean());
+        return;
+    }
+    // A whole number marked Boolean toggles to 1 - |value|.
     db::Dataset* ds = dataset();
     if (ds->state() == DatasetState::Browse)
         ds->edit();
-    field.setValue(db::Value::boolean(field.isNull() ? true : !field.asBoolean()));
+    const std::int64_t v = field.asInteger();
+    field.setValue(db::Value::integer(1 - (v < 0 ? -v : v)));
     viewport()->update();
 }
 
@@ -807,6 +852,12 @@ bool TVelDBGrid::eventFilter(QObject* watched, QEvent* event)
         guarded([&] { handled = editorKey(static_cast<QKeyEvent*>(event)); });
         return handled;
     }
+    if (m_combo && event->type() == QEvent::KeyPress
+        && (watched == m_combo.get() || watched == m_combo->lineEdit())) {
+        bool handled = false;
+        guarded([&] { handled = comboKey(static_cast<QKeyEvent*>(event)); });
+        return handled;
+    }
     return QAbstractScrollArea::eventFilter(watched, event);
 }
 
@@ -820,6 +871,16 @@ bool TVelDBGrid::editorKey(QKeyEvent* event)
             QApplication::beep();
         return true;
     };
+    // "," and "." typed in a float field are its decimal separator.
+    if (printable) {
+        const QString local = localDecimalText(m_selectedCol, typed);
+        if (local != typed) {
+            QKeyEvent substitute(event->type(), event->key(), event->modifiers(), local);
+            if (!editorKey(&substitute))
+                m_editor->insert(local);
+            return true;
+        }
+    }
     if (printable && AcceptsChar) {
         const QByteArray bytes = typed.toUtf8();
         for (const char c : bytes)
@@ -868,7 +929,7 @@ std::string TVelDBGrid::CellHint(const QPoint& pos, int* timeoutMs) const
             const db::FieldType t = f.type();
             const bool textual = t == db::FieldType::String || t == db::FieldType::FixedChar
                 || t == db::FieldType::Memo || t == db::FieldType::FmtMemo;
-            const bool booleanEdited = t == db::FieldType::Boolean && m_model.BooleanEditor;
+            const bool booleanEdited = isCheckBoxField(f);
             if ((db::isBlobType(t) && !textual) || booleanEdited)
                 return {};
             text = textual ? value.asText() : textOf(column, value);
@@ -928,21 +989,39 @@ void TVelDBGrid::mousePressEvent(QMouseEvent* event)
         const QPoint pos = event->position().toPoint();
         const Hit h = hitTest(pos);
         db::Dataset* ds = dataset();
-        if (h.kind == Hit::Title && event->button() == Qt::LeftButton) {
-            // Within 5 pixels of a title's edge the column is sized.
-            if (m_model.hasOption(dgColumnResize)) {
-                if (pos.x() >= h.colRight - 5) {
-                    m_sizingCol = h.col;
-                    m_sizingStartX = pos.x();
-                    m_sizingStartWidth = m_model.columns()[h.col].width;
-                    return;
-                }
+        if (m_movingCol >= 0 || titleArrowPress(event))
+            return;
+        if (event->button() == Qt::LeftButton) {
+            if (const int row = sizingRowAt(pos); row >= 0) {
+                const Layout l = computeLayout();
+                m_sizingRow = row;
+                m_sizingRowTop = l.titleHeight + row * l.rowPitch;
+                return;
             }
-            if (m_model.TitleButtons && ds && ds->active()) {
+        }
+        const bool active = ds && ds->active();
+        if (h.kind == Hit::Title && event->button() == Qt::LeftButton) {
+            // Near a title's edge a column is sized.
+            if (const int col = sizingColumnAt(pos); col >= 0) {
+                m_sizingCol = col;
+                m_sizingStartX = pos.x();
+                m_sizingStartWidth = m_model.columns()[col].width;
+                return;
+            }
+            m_lastTitleClicked = h.col;
+            if (m_model.TitleButtons && active) {
                 m_pressedTitle = h.col;
                 m_pressedOver = true;
                 viewport()->update();
+            } else if (m_model.hasOption(dgColumnResize) && active) {
+                startColumnMove(h.col, Qt::LeftButton);
             }
+            return;
+        }
+        if (h.kind == Hit::Title && event->button() == Qt::RightButton) {
+            // With title buttons the right button moves columns.
+            if (m_model.TitleButtons && m_model.hasOption(dgColumnResize) && active)
+                startColumnMove(h.col, Qt::RightButton);
             return;
         }
         if ((h.kind == Hit::Cell || h.kind == Hit::Indicator) && ds && ds->active()
@@ -959,8 +1038,7 @@ void TVelDBGrid::mousePressEvent(QMouseEvent* event)
             if (h.kind == Hit::Cell) {
                 m_selectedCol = h.col;
                 const db::Field* f = m_model.columns()[h.col].field;
-                if (again && f && f->type() == db::FieldType::Boolean && m_model.BooleanEditor
-                    && canEditColumn(h.col))
+                if (again && f && isCheckBoxField(*f) && canEditColumn(h.col))
                     toggleBoolean(*m_model.columns()[h.col].field);
             }
             refresh();
@@ -979,6 +1057,14 @@ void TVelDBGrid::mouseMoveEvent(QMouseEvent* event)
             viewport()->update();
             return;
         }
+        if (m_sizingRow >= 0) {
+            // All rows take the height the dragged one gets.
+            m_model.RowsHeight = std::max(1, pos.y() - m_sizingRowTop);
+            refresh();
+            return;
+        }
+        if (m_movingCol >= 0)
+            return;
         if (m_pressedTitle >= 0) {
             const Hit h = hitTest(pos);
             const bool over = h.kind == Hit::Title && h.col == m_pressedTitle;
@@ -988,10 +1074,9 @@ void TVelDBGrid::mouseMoveEvent(QMouseEvent* event)
             }
             return;
         }
-        const Hit h = hitTest(pos);
-        const bool edge = h.kind == Hit::Title && m_model.hasOption(dgColumnResize)
-            && pos.x() >= h.colRight - 5;
-        viewport()->setCursor(edge ? Qt::SplitHCursor : Qt::ArrowCursor);
+        viewport()->setCursor(sizingColumnAt(pos) >= 0 ? Qt::SplitHCursor
+                : sizingRowAt(pos) >= 0                ? Qt::SplitVCursor
+                                                       : Qt::ArrowCursor);
     });
 }
 
@@ -1005,6 +1090,19 @@ void TVelDBGrid::mouseReleaseEvent(QMouseEvent* event)
             updateScrollBars();
             if (OnColumnResized)
                 OnColumnResized(col, m_model.columns()[col].width);
+            return;
+        }
+        if (m_sizingRow >= 0) {
+            m_sizingRow = -1;
+            m_model.DoAutoSizeColumns(viewport()->width());
+            refresh();
+            if (OnRowResized)
+                OnRowResized();
+            return;
+        }
+        if (m_movingCol >= 0) {
+            if (event->button() == m_movingButton)
+                endColumnMove(event->position().toPoint());
             return;
         }
         if (m_pressedTitle >= 0) {
@@ -1029,6 +1127,14 @@ void TVelDBGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
     guarded([&] {
         const Hit h = hitTest(event->position().toPoint());
+        if (h.kind == Hit::Title && event->button() == Qt::LeftButton) {
+            // The title's own double click, in place of the plain one.
+            if (m_lastTitleClicked >= 0 && OnTitleBtnDblClick) {
+                const int col = m_lastTitleClicked;
+                OnTitleBtnDblClick(col, m_model.columns()[static_cast<std::size_t>(col)].field);
+            }
+            return;
+        }
         if (h.kind == Hit::Cell && event->button() == Qt::LeftButton) {
             if (OnDblClick)
                 OnDblClick();
@@ -1047,13 +1153,17 @@ void TVelDBGrid::keyPressEvent(QKeyEvent* event)
             return;
         }
         const std::vector<int> vis = m_model.visibleColumns();
+        // Left and Right stop at the first scrollable column: frozen
+        // columns are entered by the mouse only.
+        const int firstScrollable
+            = vis.empty() ? 0 : std::min<int>(m_model.FixedCols, vis.size() - 1);
         const auto moveColumn = [&](int step) {
             if (vis.empty() || m_model.hasOption(dgRowSelect))
                 return;
             auto it = std::find(vis.begin(), vis.end(), m_selectedCol);
-            int k = it == vis.end() ? 0 : static_cast<int>(it - vis.begin()) + step;
-            k = std::clamp(k, 0, static_cast<int>(vis.size()) - 1);
-            selectColumn(vis[k], false);
+            const int at = it == vis.end() ? 0 : static_cast<int>(it - vis.begin());
+            const int low = at >= firstScrollable ? firstScrollable : 0;
+            selectColumn(vis[std::clamp(at + step, low, static_cast<int>(vis.size()) - 1)], false);
         };
         if (editorActive()) {
             if (event->key() == Qt::Key_Escape) {
@@ -1123,7 +1233,10 @@ void TVelDBGrid::keyPressEvent(QKeyEvent* event)
             }
             return;
         case Qt::Key_Left:
-            moveColumn(-1);
+            if (ctrl && m_model.FixedCols > 0 && !vis.empty())
+                selectColumn(vis[firstScrollable], false);
+            else
+                moveColumn(-1);
             return;
         case Qt::Key_Right:
             moveColumn(1);
@@ -1160,33 +1273,28 @@ void TVelDBGrid::keyPressEvent(QKeyEvent* event)
             // it); a check box has none to open.
             if (!m_model.hasOption(dgAlwaysShowEditor) && m_selectedCol >= 0
                 && !(m_model.columns()[m_selectedCol].field
-                    && m_model.columns()[m_selectedCol].field->type() == db::FieldType::Boolean
-                    && m_model.BooleanEditor && !externalOf(m_selectedCol)))
+                    && isCheckBoxField(*m_model.columns()[m_selectedCol].field)
+                    && !externalOf(m_selectedCol)))
                 startEditor({}, false);
             return;
         default:
             break;
         }
         const QString text = event->text();
+        db::Field* checkBox = m_selectedCol >= 0 && canEditColumn(m_selectedCol)
+                && isCheckBoxField(*m_model.columns()[m_selectedCol].field)
+                && !externalOf(m_selectedCol)
+            ? m_model.columns()[m_selectedCol].field
+            : nullptr;
+        if (checkBox && key == Qt::Key_Backspace) {
+            checkBoxKey(*checkBox, QChar('\b'));
+            return;
+        }
         if (!text.isEmpty() && text.at(0).isPrint() && !ctrl) {
-            if (m_selectedCol >= 0 && canEditColumn(m_selectedCol)) {
-                const db::Field* f = m_model.columns()[m_selectedCol].field;
-                if (f->type() == db::FieldType::Boolean && m_model.BooleanEditor) {
-                    const QChar ch = text.at(0);
-                    auto& field = *m_model.columns()[m_selectedCol].field;
-                    if (ch == ' ') {
-                        toggleBoolean(field);
-                    } else if (ch == '-' || ch == '0' || ch == '+' || ch == '1') {
-                        if (ds->state() == DatasetState::Browse)
-                            ds->edit();
-                        field.setValue(
-                            db::Value::boolean(ch == QLatin1Char('+') || ch == QLatin1Char('1')));
-                        viewport()->update();
-                    }
-                    return;
-                }
-                startEditor(text.toStdString(), true);
-            }
+            if (checkBox)
+                checkBoxKey(*checkBox, text.at(0));
+            else if (m_selectedCol >= 0 && canEditColumn(m_selectedCol))
+                startEditor(localDecimalText(m_selectedCol, text).toStdString(), true);
             return;
         }
         QAbstractScrollArea::keyPressEvent(event);

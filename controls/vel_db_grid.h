@@ -21,6 +21,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QMenu;
 class QPainter;
 class QTimer;
 
@@ -68,6 +69,17 @@ public:
     std::function<void()> OnDblClick;
     std::function<void(bool rightButton)> OnMouseUp;
     std::function<void(int col, int width)> OnColumnResized;
+    // After the user dragged the rows to a new RowsHeight (RowResize).
+    std::function<void()> OnRowResized;
+    // A double click on the title of column `col` (in place of OnDblClick).
+    std::function<void(int col, db::Field* field)> OnTitleBtnDblClick;
+    // A right click on the top-left cell with TitleArrow, before TitlePopup
+    // opens at the pointer.
+    std::function<void()> OnTitleArrowMenuEvent;
+    QPointer<QMenu> TitlePopup; // not owned
+    // Whether a whole-number field shows and edits as a check box (with
+    // BooleanEditor): 0 unchecked, any other value checked.
+    std::function<bool(const db::Field&)> IsBooleanField;
     // The value list of column `col`: the texts shown and the key stored for
     // each; false when the column has none (it then edits as text, or with
     // its pick list).
@@ -132,6 +144,12 @@ public:
     // A title click on column `col` (index into the model's columns), as a
     // mouse release over a pressed title raises it.
     void DoTitleClick(int col, bool add);
+    // The data row (1: the first shown) of the current record; 0 when the
+    // dataset is empty or the record is out of view.
+    int currentRow() const;
+    // Scrolls so that the current record shows on data row `row` (1: the
+    // first), as far as the records before and after it allow.
+    void showCurrentOnRow(int row);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -155,6 +173,8 @@ private:
     Hit hitTest(const QPoint& pos) const;
     void followCurrent();
     void updateScrollBars();
+    // The last first-scrollable-column the horizontal scroll bar reaches.
+    int lastLeftColumn() const;
     void startReadingKeys();
     void readKeysWhileIdle();
     void onVerticalAction(int action);
@@ -199,6 +219,38 @@ private:
     // Typing into the in-place editor; true when the key was handled.
     bool editorKey(QKeyEvent* event);
     void toggleBoolean(db::Field& field);
+    // ---- check boxes, type-ahead, title and row mouse work (vel_db_grid_input.cpp)
+    // The field shows and edits as a check box: a Boolean field with
+    // BooleanEditor, or a whole-number field that IsBooleanField accepts.
+    bool isCheckBoxField(const db::Field& field) const;
+    // A key typed on a check box cell: Backspace, "-" and "0" clear it, "+"
+    // and "1" set it, a blank toggles it; other keys do nothing.
+    void checkBoxKey(db::Field& field, QChar key);
+    // Sets a check box field to `on` (true/false, or 1/0 for whole numbers).
+    void setCheckBox(db::Field& field, bool on);
+    // The keys of the value-list or pick-list editor; true when handled.
+    bool comboKey(QKeyEvent* event);
+    // Type-ahead in a value list or pick list: `key` is the typed character
+    // (backspace as '\b'); true when it was taken.
+    bool typeAhead(QChar key);
+    // In float fields "," and "." are typed as the decimal separator.
+    QString localDecimalText(int col, const QString& text) const;
+    // The column the title press at `pos` sizes (near a title's right edge
+    // that column, near its left edge the one before it); -1 for none.
+    int sizingColumnAt(const QPoint& pos) const;
+    // The data row whose bottom line `pos` is on, in the indicator column
+    // with RowResize; -1 for none.
+    int sizingRowAt(const QPoint& pos) const;
+    // A right click on the top-left cell with TitleArrow; false when the
+    // press was no such click.
+    bool titleArrowPress(QMouseEvent* event);
+    // Moving a column by its title: started by a press, ended by the
+    // release of the same button over the new place.
+    void startColumnMove(int col, Qt::MouseButton button);
+    void endColumnMove(const QPoint& pos);
+    // Moves scrollable column `from` to the place of scrollable column `to`
+    // (indexes into the model's columns).
+    void moveColumn(int from, int to);
     bool canEditColumn(int col) const;
     std::string textOf(const TGridColumn& column, const db::Value& value) const;
 
@@ -236,6 +288,14 @@ private:
     int m_sizingStartX = 0;
     int m_sizingStartWidth = 0;
     int m_lastTitleClicked = -1;
+    // Row sizing: the row being dragged and its top.
+    int m_sizingRow = -1;
+    int m_sizingRowTop = 0;
+    // Column moving by the title: the column and the button that moves it.
+    int m_movingCol = -1;
+    Qt::MouseButton m_movingButton = Qt::NoButton;
+    // The type-ahead text of a value list.
+    std::string m_typeAhead;
     // Multi-selection and the anchor of its Shift+Up/Down extension.
     TBookmarkList m_selection;
     db::Bookmark m_anchor;

@@ -20,7 +20,7 @@ struct TVelDBGrid::Layout {
     int indicator = 0; // width of the indicator column with its line
     int titleHeight = 0; // title row height with its line, 0 without titles
     int rowPitch = 1; // row height plus line
-    int rows = 0; // data rows drawn (the last may be cut)
+    int rows = 0; // data rows: those that fit whole, at least one
     struct Col {
         int index; // into the model's columns
         int left;

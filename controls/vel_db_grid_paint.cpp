@@ -164,6 +164,10 @@ void TVelDBGrid::paintTitles(Canvas& c, const Layout& l)
         fillCell(c, corner, m_model.FixedColor, m_model.FixedColor2, false);
         if (m_model.Titles3D)
             drawFixedEdges(c, corner, false);
+        // The title popup's arrow, when a right click there opens it.
+        if (m_model.TitleArrow)
+            GridDrawGlyph(c, corner.left + (corner.width() - kGlyphSize) / 2,
+                corner.top + (corner.height() - kGlyphSize) / 2, 11, m_model.titleFont.color);
     }
     for (const auto& col : l.cols)
         paintTitle(c, col.index, { col.left, 0, col.right, h });
@@ -291,8 +295,9 @@ void TVelDBGrid::paintCell(
     int glyph = -1;
     if (!textual && m_model.ShowGlyphs) {
         const bool truthy = !v.isNull() && v.toFloat().value_or(0) != 0;
-        glyph = FieldGlyphIndex(type, m_model.BooleanEditor, m_model.ShowMemos, false, v.isNull(),
-            type == db::FieldType::Boolean ? truthy : truthy);
+        const bool marked = IsBooleanField && IsBooleanField(*column.field);
+        glyph = FieldGlyphIndex(
+            type, m_model.BooleanEditor, m_model.ShowMemos, marked, v.isNull(), truthy);
     }
     if (glyph >= 0) {
         GridDrawGlyph(c, r.left + (r.width() - kGlyphSize) / 2,

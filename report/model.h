@@ -68,6 +68,9 @@ using StringList = std::vector<std::string>;
 std::string StringListText(const StringList& lines);
 StringList TextToStringList(const std::string& text);
 
+// The report file format version written; versions 1 to 3 are read.
+inline constexpr std::uint8_t kReportFileVersion = 3;
+
 // Flag bits of the objects; see each class.
 enum : std::uint16_t {
     // text objects
@@ -410,8 +413,9 @@ public:
     int RightMargin() const;
     int BottomMargin() const;
 
-    // The page record of the report file (after its marker byte).
-    void LoadFromStream(Stream& stream);
+    // The page record of the report file (after its marker byte), in the
+    // format version the file declares.
+    void LoadFromStream(Stream& stream, std::uint8_t fileVersion);
     void SaveToStream(Stream& stream);
 
     // Run-time: the first band of a type's chain (nullptr before the bands
@@ -463,6 +467,8 @@ public:
     // Appends a Letter page (paper id 1) whose size the printer supplies.
     TfrPage& Add();
     void Delete(int index);
+    // The pages, objects and values of a report file; the format version and
+    // the printer are the parent report's (FileVersion, PrinterName).
     void LoadFromStream(Stream& stream);
     void SaveToStream(Stream& stream);
 
@@ -635,12 +641,23 @@ public:
     bool FinalPass = false;
     std::string FileName;
 
+    // What the report file holds beside the pages, read and written with
+    // this report alone: the connection string (kept in memory only: it may
+    // hold a password and is never logged or shown), the format version the
+    // report was read from, and the printer the file names (empty for a
+    // report never read or given a printer: the report printer's current
+    // one is written).
+    std::string ConnectionString;
+    std::uint8_t FileVersion = kReportFileVersion;
+    std::string PrinterName;
+
 private:
     void PrintPages(gui::PrintTarget& target, const std::string& pageList, int copies);
 };
 
-// The report engine's working state: one report at a time is loaded,
-// built, previewed or printed, so one instance serves the process.
+// The report engine's working state while a report is built, drawn or
+// printed (one at a time); what belongs to one report, its file settings
+// included, is the report's own (TfrReport).
 struct ReportEngine {
     TfrReport* CurrentReport = nullptr;
     TfrReport* CurrentMasterReport = nullptr;
@@ -661,15 +678,10 @@ struct ReportEngine {
     std::string ProcessingErrorText;
     std::string ValueText; // joined text of the text object being evaluated
     std::string LastVariableName;
-    // The connection string of the report last loaded. Kept in memory only:
-    // it may hold a password and is never logged or shown.
-    std::string ReportConnectionString;
-    std::uint8_t ReportFileVersion = 3;
     int NextObjectId = 0;
     StringList WrapLines; // text layout's scratch list
     int LayoutHeight = 0; // height the last text layout needed
     std::vector<TfrView*> NotifyList;
-    StringList ConnectionTableNames;
     // The evaluator of the report being built (bracket blocks, formulas,
     // aggregates); set by page building for the duration of a build, null
     // otherwise. Text objects evaluate their lines through it.

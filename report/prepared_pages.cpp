@@ -381,6 +381,7 @@ bool TfrReport::ChangePrinter(int oldIndex, int newIndex)
         // No current paper: every page applies its own again.
         printer.PaperSize = -1;
         reapplyPapers(*Pages);
+        PrinterName = printer.CurrentPrinterName();
         return true;
     } catch (...) {
         ShowReportError(LoadStr(6007));

@@ -183,12 +183,11 @@ FontStyles FontStyleFromFile(std::int16_t bits)
 
 void WriteReportHeader(Stream& s)
 {
-    const std::uint8_t header[4] = { 'O', 'M', 'X', 3 };
+    const std::uint8_t header[4] = { 'O', 'M', 'X', kReportFileVersion };
     s.write(header, sizeof header);
-    Engine().ReportFileVersion = 3;
 }
 
-bool ReadReportHeader(Stream& s)
+bool ReadReportHeader(Stream& s, std::uint8_t* version)
 {
     std::uint8_t header[4];
     try {
@@ -199,7 +198,8 @@ bool ReadReportHeader(Stream& s)
     }
     if (header[0] != 'O' || header[1] != 'M' || header[2] != 'X' || header[3] < 1 || header[3] > 3)
         return false;
-    Engine().ReportFileVersion = header[3];
+    if (version)
+        *version = header[3];
     return true;
 }
 
@@ -334,7 +334,7 @@ void TfrShapeView::SaveTail(Stream& s)
 
 // ---- pages -----------------------------------------------------------------
 
-void TfrPage::LoadFromStream(Stream& s)
+void TfrPage::LoadFromStream(Stream& s, std::uint8_t fileVersion)
 {
     PaperSize = readI32(s);
     PaperWidth = readI32(s);
@@ -346,7 +346,7 @@ void TfrPage::LoadFromStream(Stream& s)
     UseMargins = readI16(s);
     ColumnCount = readI32(s);
     ColumnGap = readI32(s);
-    if (Engine().ReportFileVersion >= 2) {
+    if (fileVersion >= 2) {
         BackgroundMode = readU8(s);
         if (BackgroundMode != 0) {
             const std::int32_t length = readI32(s);
@@ -395,14 +395,17 @@ void TfrPages::LoadFromStream(Stream& s)
     Clear();
     const std::int16_t flag = readI16(s);
     const std::string printerName = ReadShortString(s);
-    if (Parent)
+    const std::uint8_t fileVersion = Parent ? Parent->FileVersion : kReportFileVersion;
+    if (Parent) {
         Parent->PrinterFlag = flag;
+        Parent->PrinterName = printerName;
+    }
     if (flag == 0)
         Engine().printer().SelectPrinterByName(printerName);
     while (s.position() < s.size()) {
         const std::uint8_t kind = readU8(s);
         if (kind == mkPage) {
-            Add().LoadFromStream(s);
+            Add().LoadFromStream(s, fileVersion);
         } else if (kind == mkValues) {
             if (Parent) {
                 Parent->Values->ReadFromStream(s);
@@ -448,7 +451,9 @@ void TfrPages::SaveToStream(Stream& s)
 {
     auto& printer = Engine().printer();
     writeI16(s, Parent ? Parent->PrinterFlag : std::int16_t(0));
-    WriteShortString(s, printer.CurrentPrinterName());
+    WriteShortString(s,
+        Parent && !Parent->PrinterName.empty() ? Parent->PrinterName
+                                               : printer.CurrentPrinterName());
     for (int i = 0; i < Count(); ++i) {
         writeU8(s, mkPage);
         GetPage(i).SaveToStream(s);
@@ -526,25 +531,26 @@ void TfrReport::SaveToStream(Stream& s)
     // target untouched.
     MemoryStream out;
     WriteReportHeader(out);
-    WriteShortString(out, EncipherConnectionString(Engine().ReportConnectionString));
+    WriteShortString(out, EncipherConnectionString(ConnectionString));
     Pages->SaveToStream(out);
     s.write(out.data().data(), out.data().size());
 }
 
 void TfrReport::LoadFromStream(Stream& s)
 {
-    auto& engine = Engine();
-    engine.CurrentReport = this;
-    if (!ReadReportHeader(s))
+    Engine().CurrentReport = this;
+    std::uint8_t version = 0;
+    if (!ReadReportHeader(s, &version))
         return;
+    FileVersion = version;
     try {
         const std::string stored = ReadShortString(s);
         if (stored.empty())
-            engine.ReportConnectionString.clear();
-        else if (engine.ReportFileVersion > 2)
-            engine.ReportConnectionString = DecipherConnectionString(stored);
+            ConnectionString.clear();
+        else if (version > 2)
+            ConnectionString = DecipherConnectionString(stored);
         else
-            engine.ReportConnectionString = stored;
+            ConnectionString = stored;
         Pages->LoadFromStream(s);
     } catch (const std::exception&) {
         // The cause is not shown: the message could carry file content.

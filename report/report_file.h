@@ -66,12 +66,11 @@ float DecodeFrameWidth(std::int32_t stored);
 std::int16_t FontStyleToFile(FontStyles style);
 FontStyles FontStyleFromFile(std::int16_t bits);
 
-// "OMX" and the version byte. WriteReportHeader writes version 3 and makes
-// it the engine's ReportFileVersion; ReadReportHeader is true for versions
-// 1 to 3 (which it makes ReportFileVersion) and false for anything else,
-// a short stream included.
+// "OMX" and the version byte. WriteReportHeader writes kReportFileVersion;
+// ReadReportHeader is true for versions 1 to 3 (given in `version` when it
+// is not null) and false for anything else, a short stream included.
 void WriteReportHeader(Stream& s);
-bool ReadReportHeader(Stream& s);
+bool ReadReportHeader(Stream& s, std::uint8_t* version = nullptr);
 
 // Checks that `count` more bytes are in the stream before they are read.
 void RequireBytes(Stream& s, std::int64_t count, const char* what);

@@ -113,6 +113,27 @@ TEST_F(TableQuery, FindAndFindNext)
     EXPECT_EQ(lastError(), "No matching records found.");
 }
 
+TEST_F(TableQuery, FindNextWithRowSelectGoesOnAtTheNextRecord)
+{
+    // Record 1 matches in both fields, record 2 in none, record 3 in b.
+    auto& db = openNew("S",
+        "CREATE TABLE T (id INTEGER PRIMARY KEY, a TEXT, b TEXT);"
+        "INSERT INTO T (a, b) VALUES ('x', 'x'), ('y', 'y'), ('z', 'x');");
+    auto& t = openTable(db, "T");
+    for (const bool rowSelect : { false, true }) {
+        SCOPED_TRACE(rowSelect ? "RowSelect" : "cells");
+        t.SetGridProperties(rowSelect ? "RowSelect=Yes" : "RowSelect=No");
+        t.Find("a;b", "x", FindOptions {});
+        EXPECT_EQ(var("S.T.$RecNum"), "1");
+        t.FindNext();
+        EXPECT_EQ(var("S.T.$RecNum"), rowSelect ? "3" : "1");
+        t.FindNext();
+        EXPECT_EQ(var("S.T.$RecNum"), "3");
+        EXPECT_EQ(lastError(), rowSelect ? "No matching records found." : "");
+        clearError();
+    }
+}
+
 TEST_F(TableQuery, DetailFollowsTheMasterWithBoundValues)
 {
     auto& db = openChinook();

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTest>
 #include <QWidget>
 
 using namespace omx::controls;
@@ -144,6 +146,88 @@ TEST_F(TableWindow, MemoFieldsAreEditedInTheirCell)
     grid.selectColumn(1, false);
     grid.ShowEditor();
     EXPECT_FALSE(memo->isVisible()) << "a read-only field gets no editor";
+}
+
+TEST_F(TableWindow, RefreshKeepsTheRecordOnItsRowAndRepublishesTheCount)
+{
+    auto& db = openNew("Club",
+        "CREATE TABLE P (id INTEGER PRIMARY KEY, name TEXT);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)"
+        " INSERT INTO P (name) SELECT 'r' || i FROM n;");
+    auto& t = openTable(db, "P");
+    m_object->show();
+    t.ShowGrid("Rect1");
+    TVelDBGrid& grid = *GridWindowOf(t).grid();
+    t.dataset().setRecNo(10);
+    grid.showCurrentOnRow(3);
+    ASSERT_EQ(grid.currentRow(), 3);
+    db.ExecSQL("INSERT INTO P (name) VALUES ('new')", "");
+    db.RefreshTable("P");
+    EXPECT_EQ(var("Club.P.$RecNum"), "10");
+    EXPECT_EQ(var("Club.P.$RecCount"), "41");
+    EXPECT_EQ(grid.currentRow(), 3);
+    EXPECT_EQ(lastError(), "");
+}
+
+TEST_F(TableWindow, TitleDoubleClickIsTheGridsDoubleClickWithoutTitleButtons)
+{
+    auto& db = openNew("Club",
+        "CREATE TABLE P (id INTEGER PRIMARY KEY, name TEXT);"
+        "INSERT INTO P (name) VALUES ('a'), ('b');");
+    auto& t = openTable(db, "P");
+    t.SetGridProperties("OnDoubleClick=Dbl;AllowColumnSort=Yes");
+    t.ShowGrid("Rect1");
+    TVelDBGrid& grid = *GridWindowOf(t).grid();
+    const TVelGridModel& m = grid.model();
+    const QPoint title(m.indicatorWidth() + m.columns()[0].width + m.colLineWidth() + 20, 5);
+    const auto doubleClick = [&] {
+        for (const auto type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                 QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease }) {
+            QMouseEvent e(type, QPointF(title), QPointF(grid.viewport()->mapToGlobal(title)),
+                Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                Qt::NoModifier);
+            QApplication::sendEvent(grid.viewport(), &e);
+        }
+    };
+    grid.selectColumn(0, false);
+    doubleClick();
+    EXPECT_TRUE(test::scripts().lines.empty()) << "title buttons: a click sorts, no more";
+    t.SetGridProperties("AllowColumnSort=No");
+    doubleClick();
+    EXPECT_EQ(test::scripts().lines, std::vector<std::string> { "GoSub \"Dbl\"" });
+    EXPECT_EQ(grid.selectedColumn(), 1) << "the title's column is selected";
+}
+
+TEST_F(TableWindow, AFailedPostIsRetriedFromTheVariablesOnlyWithTheFocusOutside)
+{
+    auto& db = openNew("Club",
+        "CREATE TABLE P (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+        "INSERT INTO P (name) VALUES ('a');");
+    auto& t = openTable(db, "P");
+    m_object->show();
+    t.ShowGrid("Rect1");
+    m_object->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_object.get()));
+    TVelDBGrid& grid = *GridWindowOf(t).grid();
+    auto& ds = t.dataset();
+    for (const bool inGrid : { true, false }) {
+        SCOPED_TRACE(inGrid ? "focus in the grid" : "focus elsewhere");
+        if (inGrid)
+            grid.setFocus();
+        else
+            grid.clearFocus();
+        ASSERT_EQ(grid.hasFocus(), inGrid);
+        ds.edit();
+        ds.fieldByName("name").clear();
+        setVar("Club.P.name", "from the variable");
+        if (inGrid) {
+            EXPECT_ANY_THROW(ds.post()) << "the grid's edit fails as it is";
+            ds.cancel();
+        } else {
+            ds.post();
+        }
+    }
+    EXPECT_EQ(ds.fieldByName("name").asString(), "from the variable");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "imaging/image_view.h"
 #include "report/connection_cipher.h"
 #include "report_test_support.h"
+#include "tests/db/db_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -100,8 +101,9 @@ TEST(ReportRecords, Header)
 {
     for (std::uint8_t v : { 1, 2, 3 }) {
         MemoryStream s(Bytes().raw("OMX").u8(v).data());
-        EXPECT_TRUE(ReadReportHeader(s));
-        EXPECT_EQ(Engine().ReportFileVersion, v);
+        std::uint8_t version = 0;
+        EXPECT_TRUE(ReadReportHeader(s, &version));
+        EXPECT_EQ(version, v);
     }
     for (const auto& bad : { Bytes().raw("OMX").u8(4), Bytes().raw("OMX").u8(0),
              Bytes().raw("omx").u8(3), Bytes().raw("OM") }) {
@@ -202,7 +204,8 @@ TEST_F(ReportFileTest, EveryVersionLoads)
         TfrReport report;
         report.LoadFromStream(s);
         ASSERT_TRUE(errors.messages.empty()) << errors.messages.front();
-        EXPECT_EQ(Engine().ReportConnectionString, connection);
+        EXPECT_EQ(report.ConnectionString, connection);
+        EXPECT_EQ(report.FileVersion, version);
         EXPECT_EQ(report.PrinterFlag, 1);
         ASSERT_EQ(report.Pages->Count(), 2);
         const TfrPage& p0 = report.Pages->GetPage(0);
@@ -243,12 +246,12 @@ TEST_F(ReportFileTest, EveryVersionLoads)
 TEST_F(ReportFileTest, EmptyConnectionRecordIsNoConnectionInEveryVersion)
 {
     for (int version : { 1, 2, 3 }) {
-        Engine().ReportConnectionString = "left over";
         MemoryStream s(versionFixture(version, ""));
         TfrReport report;
+        report.ConnectionString = "left over";
         report.LoadFromStream(s);
         EXPECT_TRUE(errors.messages.empty()) << version;
-        EXPECT_EQ(Engine().ReportConnectionString, "") << version;
+        EXPECT_EQ(report.ConnectionString, "") << version;
         EXPECT_EQ(report.Pages->Count(), 2) << version;
     }
 }
@@ -475,18 +478,17 @@ TEST_F(ReportFileTest, ReportBuiltInCodeLoadsBackEqual)
 {
     TfrReport original;
     buildSampleReport(original);
-    Engine().ReportConnectionString = "Data Source=orders.db;Password=secret";
+    original.ConnectionString = "Data Source=orders.db;Password=secret";
     MemoryStream s;
     original.SaveToStream(s);
     EXPECT_EQ(std::vector<std::uint8_t>(s.data().begin(), s.data().begin() + 4),
         (std::vector<std::uint8_t> { 'O', 'M', 'X', 3 }));
 
-    Engine().ReportConnectionString.clear();
     s.setPosition(0);
     TfrReport loaded;
     loaded.LoadFromStream(s);
     EXPECT_TRUE(errors.messages.empty());
-    EXPECT_EQ(Engine().ReportConnectionString, "Data Source=orders.db;Password=secret");
+    EXPECT_EQ(loaded.ConnectionString, "Data Source=orders.db;Password=secret");
     const auto diffs = test::reportDifferences(original, loaded);
     EXPECT_TRUE(diffs.empty()) << ::testing::PrintToString(diffs);
 
@@ -494,6 +496,43 @@ TEST_F(ReportFileTest, ReportBuiltInCodeLoadsBackEqual)
     MemoryStream again;
     loaded.SaveToStream(again);
     EXPECT_EQ(again.data(), s.data());
+}
+
+// Each report keeps the connection string and the printer of its own file:
+// loading or saving one in between leaves the others' as they were.
+TEST_F(ReportFileTest, ReportsInOneProcessSaveAndReadBackTheirOwnConnectionAndPrinter)
+{
+    db::test::TempDir dir;
+    TfrReport orders;
+    TfrReport invoices;
+    buildSampleReport(orders);
+    buildSampleReport(invoices);
+    orders.PrinterFlag = invoices.PrinterFlag = 1; // the names select no printer
+    orders.ConnectionString = "Data Source=orders.db;";
+    orders.PrinterName = "Orders printer";
+    invoices.ConnectionString = "Data Source=invoices.db;Password=secret";
+    invoices.PrinterName = "Invoices printer";
+
+    orders.SaveToFile(dir.file("orders.omr"));
+    TfrReport other;
+    MemoryStream third(versionFixture(2, "Data Source=other.db;"));
+    other.LoadFromStream(third);
+    invoices.SaveToFile(dir.file("invoices.omr"));
+    EXPECT_EQ(orders.ConnectionString, "Data Source=orders.db;");
+    EXPECT_EQ(invoices.ConnectionString, "Data Source=invoices.db;Password=secret");
+
+    TfrReport invoicesBack;
+    TfrReport ordersBack;
+    invoicesBack.LoadFromFile(dir.file("invoices.omr"));
+    ordersBack.LoadFromFile(dir.file("orders.omr"));
+    ASSERT_TRUE(errors.messages.empty()) << errors.messages.front();
+    EXPECT_EQ(ordersBack.ConnectionString, "Data Source=orders.db;");
+    EXPECT_EQ(ordersBack.PrinterName, "Orders printer");
+    EXPECT_EQ(invoicesBack.ConnectionString, "Data Source=invoices.db;Password=secret");
+    EXPECT_EQ(invoicesBack.PrinterName, "Invoices printer");
+    EXPECT_EQ(other.ConnectionString, "Data Source=other.db;");
+    EXPECT_EQ(other.FileVersion, 2);
+    EXPECT_EQ(ordersBack.FileVersion, kReportFileVersion);
 }
 
 TEST_F(ReportFileTest, ReportFormCarriesTheReportOnlyWhenStoredInTheForm)
@@ -599,12 +638,11 @@ TEST_F(ReportFileTest, FixtureFilesOfEveryVersionLoad)
         SCOPED_TRACE(version);
         const std::string path = std::string(OMBREXA_SOURCE_DIR) + "/tests/report/fixtures/report_v"
             + std::to_string(version) + ".omr";
-        Engine().ReportConnectionString.clear();
         TfrReport report;
         report.LoadFromFile(path);
         ASSERT_TRUE(errors.messages.empty());
         EXPECT_EQ(report.FileName, path);
-        EXPECT_EQ(Engine().ReportConnectionString, "Data Source=orders.db;");
+        EXPECT_EQ(report.ConnectionString, "Data Source=orders.db;");
         ASSERT_EQ(report.Pages->Count(), 2);
         const TfrPage& p0 = report.Pages->GetPage(0);
         const TfrPage& p1 = report.Pages->GetPage(1);

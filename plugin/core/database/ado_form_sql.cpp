@@ -257,16 +257,17 @@ void TADOForm::RefreshTable(const std::string& tableId, bool keepPosition)
         ds.disableControls();
         try {
             ds.requery();
-            if (ds.recordCount() > 0) {
+            if (ds.recordCount() > 0)
                 ds.setRecNo(recNo);
-                ds.moveBy(1 - row);
-                ds.moveBy(row - 1);
-            }
         } catch (...) {
             ds.enableControls();
             throw;
         }
         ds.enableControls();
+        // The record stays on the grid row it was on, and the count the
+        // script reads is the one read again.
+        t->ShowCurrentOnGridRow(row);
+        t->PublishPosition();
     } catch (...) {
     }
 }

@@ -309,6 +309,10 @@ db::PostErrorAction TableEvents::onPostError(TADOTableForm& t)
     // a walked record would overwrite it.
     if (d.walking)
         return db::PostErrorAction::Fail;
+    // An edit made in the grid fails as it is: the variables hold what was
+    // there before it.
+    if (d.view && d.view->hasFocusInside())
+        return db::PostErrorAction::Fail;
     if (d.postRetried) {
         d.postRetried = false;
         return db::PostErrorAction::Fail;
@@ -496,7 +500,14 @@ void TADOTableForm::SetNavigatorHints(const std::string& commaText)
 
 int TADOTableForm::CurrentGridRow() const
 {
-    return 1;
+    const int row = d->view ? d->view->currentRow() : 0;
+    return row > 0 ? row : 1;
+}
+
+void TADOTableForm::ShowCurrentOnGridRow(int row)
+{
+    if (d->view)
+        d->view->showCurrentOnRow(row);
 }
 
 void TADOTableForm::PrepareClose()

@@ -190,6 +190,8 @@ public:
     // The grid row of the current record counted with the title row (1 when
     // no grid is shown).
     int CurrentGridRow() const;
+    // Scrolls a shown grid so that the current record is on grid row `row`.
+    void ShowCurrentOnGridRow(int row);
     // Around a report run: save the position (with the flag), suspend
     // publishing and unbind grid and navigator; then bind again, return to
     // the saved position (with the flag), publish record and position,

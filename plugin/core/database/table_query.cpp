@@ -257,8 +257,8 @@ namespace
 
 // The grid's search over its columns: from the first record and column 0 (a
 // new search) or from the column after the current one on the current
-// record; the first column whose field is in the search list and whose text
-// matches. Moves there (controls disabled) and answers true.
+// record (from the next record when whole rows are selected); the first column whose field is in
+// the search list and whose text matches. Moves there (controls disabled) and answers true.
 bool searchRecords(TADOTableForm& t, bool newSearch)
 {
     auto& d = TableFormAccess::d(t);
@@ -271,7 +271,10 @@ bool searchRecords(TADOTableForm& t, bool newSearch)
     const std::string wanted = ignoreCase ? ansiLowerCase(d.searchValue) : d.searchValue;
     int startRec = 1;
     int startCol = 0;
-    if (!newSearch) {
+    if (!newSearch && d.view && d.view->rowSelect()) {
+        // Whole rows are selected: the search goes on at the next record.
+        startRec = ds.recNo() + 1;
+    } else if (!newSearch) {
         startRec = ds.recNo();
         const int current = d.view ? d.view->selectedColumn() : d.foundColumn;
         startCol = current + 1;

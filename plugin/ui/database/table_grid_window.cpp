@@ -176,6 +176,14 @@ void TableGridWindow::createWindow()
             Qt::QueuedConnection);
     };
     g.OnDblClick = [this] { m_table.RunDoubleClickSub(); };
+    g.OnTitleBtnDblClick = [this](int col, db::Field*) {
+        // With title buttons a title click sorts; without, a title's double
+        // click selects its column and is the grid's double click.
+        if (m_model.TitleButtons)
+            return;
+        w->grid->selectColumn(col, false);
+        m_table.RunDoubleClickSub();
+    };
     g.OnMouseUp = [this](bool right) {
         if (right)
             m_table.RunRightClickSub();
@@ -336,6 +344,28 @@ void TableGridWindow::selectColumn(int column, bool focus)
 int TableGridWindow::selectedColumn() const
 {
     return w ? w->grid->selectedColumn() : m_selectedCol;
+}
+
+bool TableGridWindow::rowSelect() const
+{
+    return m_model.hasOption(dgRowSelect);
+}
+
+int TableGridWindow::currentRow() const
+{
+    return shown() ? w->grid->currentRow() : 0;
+}
+
+void TableGridWindow::showCurrentOnRow(int row)
+{
+    if (w)
+        w->grid->showCurrentOnRow(row);
+}
+
+bool TableGridWindow::hasFocusInside() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return w && focus && w->window->isAncestorOf(focus);
 }
 
 void TableGridWindow::applyColumnProps(const std::vector<TFieldPropsRec>& props)

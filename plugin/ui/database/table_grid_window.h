@@ -71,6 +71,10 @@ public:
     bool shown() const override;
     void selectColumn(int column, bool focus) override;
     int selectedColumn() const override;
+    bool rowSelect() const override;
+    int currentRow() const override;
+    void showCurrentOnRow(int row) override;
+    bool hasFocusInside() const override;
     void clearCellEditors() override { }
     void setupCellEditors() override { }
     void applyColumnProps(const std::vector<controls::TFieldPropsRec>& props) override;
