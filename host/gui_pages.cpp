@@ -4,11 +4,16 @@
 #include "controls/host_object_event.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -38,21 +43,43 @@ protected:
     }
 };
 
+// The page: closing it ends the loop that holds it open.
+class PageWidget : public QWidget
+{
+public:
+    QPointer<QEventLoop> hold;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        QWidget::closeEvent(e);
+        if (hold)
+            hold->quit();
+    }
+};
+
 } // namespace
 
 struct GuiPages::Private {
     std::unique_ptr<QApplication> app;
-    std::unique_ptr<QWidget> page;
+    std::unique_ptr<PageWidget> page;
     std::vector<std::pair<std::string, QWidget*>> objects;
+    bool quit = false;
+    bool showingError = false;
 };
 
 GuiPages::GuiPages(int& argc, char** argv)
     : d(std::make_unique<Private>())
 {
+    if (QCoreApplication::instance())
+        return;
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     d->app = std::make_unique<QApplication>(argc, argv);
+    // The page's own close ends the run, never the last window of the
+    // plug-in (a preview, a popup) closing.
+    QApplication::setQuitOnLastWindowClosed(false);
 }
 
 GuiPages::~GuiPages()
@@ -61,8 +88,28 @@ GuiPages::~GuiPages()
     d->page.reset();
 }
 
-bool GuiPages::objectWindow(
-    const std::vector<PageObject>& objects, const std::string& name, std::string& answer)
+bool GuiPages::displayed()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+void GuiPages::attach(HostOptions& options, bool attended)
+{
+    options.headless = !attended;
+    options.mainWindow
+        = [this](const std::vector<PageObject>& objects) { return showPage(objects); };
+    options.objectWindow = [this](const std::vector<PageObject>& objects, const std::string& name,
+                               std::string& answer) { return objectWindow(objects, name, answer); };
+    options.errorDisplay = nullptr;
+    options.onQuit = nullptr;
+    if (attended) {
+        options.errorDisplay = [this](const std::string& text) { showError(text); };
+        options.onQuit = [this] { quit(); };
+    }
+}
+
+std::uintptr_t GuiPages::showPage(const std::vector<PageObject>& objects)
 {
     if (!d->page) {
         int width = 640;
@@ -71,7 +118,7 @@ bool GuiPages::objectWindow(
             width = std::max(width, o.left + o.width + 8);
             height = std::max(height, o.top + o.height + 8);
         }
-        d->page = std::make_unique<QWidget>();
+        d->page = std::make_unique<PageWidget>();
         d->page->setWindowTitle(QStringLiteral("tqhost"));
         d->page->resize(width, height);
         d->page->setAutoFillBackground(true);
@@ -82,13 +129,67 @@ bool GuiPages::objectWindow(
             d->objects.emplace_back(o.name, w);
         }
         d->page->show();
+        // Popups are placed from the page's place on the screen: wait (a
+        // little) until the window system has shown it there.
+        QElapsedTimer waited;
+        waited.start();
+        while (!d->page->windowHandle()->isExposed() && waited.elapsed() < 2000) {
+            processEvents();
+            QThread::msleep(5);
+        }
+        processEvents();
     }
+    return static_cast<std::uintptr_t>(d->page->winId());
+}
+
+bool GuiPages::objectWindow(
+    const std::vector<PageObject>& objects, const std::string& name, std::string& answer)
+{
+    showPage(objects);
     for (const auto& [objectName, widget] : d->objects)
         if (sameText(objectName, name)) {
             answer = std::to_string(static_cast<unsigned long long>(widget->winId()));
             return true;
         }
     return false;
+}
+
+QWidget* GuiPages::page() const
+{
+    return d->page.get();
+}
+
+void GuiPages::showError(const std::string& text)
+{
+    if (d->showingError)
+        return;
+    d->showingError = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done { d->showingError };
+    QWidget* owner = QApplication::activeWindow();
+    if (!owner)
+        owner = d->page.get();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"), QString::fromStdString(text),
+        QMessageBox::Ok, owner);
+    box.exec();
+}
+
+void GuiPages::holdOpen()
+{
+    if (d->quit || !d->page || !d->page->isVisible())
+        return;
+    QEventLoop loop;
+    d->page->hold = &loop;
+    loop.exec();
+}
+
+void GuiPages::quit()
+{
+    d->quit = true;
+    if (d->page && d->page->hold)
+        d->page->hold->quit();
 }
 
 void GuiPages::processEvents()
@@ -105,7 +206,7 @@ bool GuiPages::saveScreenshot(const std::string& path)
     // On a real display the picture comes from the window system, as a
     // person sees it; offscreen the widgets render themselves.
     QPixmap shot;
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    if (displayed()) {
         for (int i = 0; i < 20; ++i) {
             QThread::msleep(10);
             processEvents();

@@ -249,7 +249,9 @@ void Host::load()
     char* title = nullptr;
     char* publisher = nullptr;
     char* hint = nullptr;
-    lib.tqInitPlugIn(0, &title, &publisher, &hint);
+    const std::uintptr_t mainWindow
+        = m_options.mainWindow ? m_options.mainWindow(m_script.objects) : 0;
+    lib.tqInitPlugIn(mainWindow, &title, &publisher, &hint);
     m_title = title ? title : "";
     m_publisher = publisher ? publisher : "";
     m_pluginHint = hint ? hint : "";
@@ -416,9 +418,9 @@ int Host::run()
     m_lastErrorLine = 0;
     try {
         m_interpreter->runMain();
-        return m_interpreter->aborted() ? exitScriptError : exitOk;
+        return m_interpreter->aborted() && !m_interpreter->quit() ? exitScriptError : exitOk;
     } catch (const Interpreter::Aborted&) {
-        return exitScriptError;
+        return m_interpreter->quit() ? exitOk : exitScriptError;
     } catch (const ScriptError& e) {
         err() << e.what() << std::endl;
         return exitScriptError;
@@ -472,6 +474,19 @@ void Host::showError(const std::string& text)
               << std::endl;
     else
         err() << "error: " << text << std::endl;
+    if (m_options.errorDisplay)
+        m_options.errorDisplay(text);
+}
+
+void Host::noteQuit()
+{
+    if (m_options.onQuit)
+        m_options.onQuit();
+}
+
+bool Host::quitRequested() const
+{
+    return m_interpreter->quit();
 }
 
 void Host::noteVariableSet(const std::string& name, const std::string& value)

@@ -55,6 +55,14 @@ struct HostOptions {
     std::function<bool(
         const std::vector<PageObject>& objects, const std::string& name, std::string& answer)>
         objectWindow;
+    // The host's main window handed to tqInitPlugIn (popups are placed in
+    // its client coordinates), asked once when the plug-in loads; 0 without
+    // it.
+    std::function<std::uintptr_t(const std::vector<PageObject>& objects)> mainWindow;
+    // Shows an error on screen besides writing it to err() (query 9).
+    std::function<void(const std::string& text)> errorDisplay;
+    // Called when the script runs Quit.
+    std::function<void()> onQuit;
 };
 
 // One callback of the plug-in (or one call of the host into it), in order.
@@ -148,6 +156,10 @@ public:
     // The script line of the action that reported the last error (0 when
     // none has). Scripts read it as "[$ErrorLine]".
     int lastErrorLine() const { return m_lastErrorLine; }
+    // True once the script ran Quit: nothing more of it runs.
+    bool quitRequested() const;
+    // Called by the interpreter when the script runs Quit.
+    void noteQuit();
 
     // Where Echo and the host's own messages go.
     std::ostream& out() const;

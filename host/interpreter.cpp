@@ -19,6 +19,8 @@ void Interpreter::runMain()
 
 void Interpreter::execute(const Statement& statement)
 {
+    if (m_quit)
+        throw Aborted();
     std::size_t pc = 0;
     step(statement, pc);
 }
@@ -26,6 +28,7 @@ void Interpreter::execute(const Statement& statement)
 void Interpreter::reset()
 {
     m_aborted = false;
+    m_quit = false;
     m_depth = 0;
     m_site = {};
 }
@@ -51,13 +54,13 @@ void Interpreter::gosub(const std::string& name, int line)
 void Interpreter::runFrom(std::size_t pc, std::size_t end)
 {
     const auto& statements = m_host.script().statements;
-    while (pc < end && !m_aborted) {
+    while (pc < end && !m_aborted && !m_quit) {
         const Statement& s = statements[pc];
         if (s.kind == StatementKind::Return)
             return;
         step(s, pc);
     }
-    if (m_aborted)
+    if (m_aborted || m_quit)
         throw Aborted();
 }
 
@@ -90,6 +93,10 @@ void Interpreter::step(const Statement& s, std::size_t& pc)
     case StatementKind::Echo:
         m_host.out() << m_host.expand(s.args[0]) << '\n' << std::flush;
         break;
+    case StatementKind::Quit:
+        m_quit = true;
+        m_host.noteQuit();
+        throw Aborted();
     case StatementKind::EndIf:
     case StatementKind::Return:
         break;

@@ -49,6 +49,8 @@ public:
 
     bool aborted() const { return m_aborted; }
     void abort() { m_aborted = true; }
+    // Set by Quit: nothing more runs, and the run ends without an error.
+    bool quit() const { return m_quit; }
     void reset();
 
     // The action running now (the innermost, when an error subroutine runs
@@ -65,6 +67,7 @@ private:
     Host& m_host;
     int m_depth = 0;
     bool m_aborted = false;
+    bool m_quit = false;
     ActionSite m_site;
 };
 

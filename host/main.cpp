@@ -1,5 +1,6 @@
 // tqhost: the stand-in for the Tessary host. Loads a plug-in library, makes
-// the host's start-up calls and runs one publication script headless.
+// the host's start-up calls and runs one publication script, headless or
+// (tqhost-gui) with the page window.
 // Usage and the script language: docs/tqhost.md.
 //
 // Built twice: tqhost links no Qt, so a headless run starts as fast as the
@@ -40,9 +41,11 @@ constexpr const char* kUsage
       "  --host-version N    the host version reported to the plug-in (default 552)\n"
       "  --var NAME=VALUE    sets a variable before the script runs\n"
       "  --dump-vars         prints every variable as [name]=value at the end\n"
-      "  --gui               shows the page with its Rectangle objects (offscreen\n"
-      "                      without a display); tables can be shown in them\n"
-      "  --screenshot PNG    with --gui: writes the page as shown at the end\n"
+      "  --gui               shows the page with its Rectangle objects; on a display\n"
+      "                      it stays open after the script until it is closed\n"
+      "                      (offscreen without a display, ending with the script)\n"
+      "  --screenshot PNG    with --gui: writes the page as shown when the script\n"
+      "                      ends, then ends the run (nothing waits for a person)\n"
       "Exit status: 0 the script ran to its end, 1 it failed while running,\n"
       "2 syntax error, 3 the plug-in cannot be loaded.\n";
 
@@ -168,17 +171,25 @@ int main(int argc, char** argv)
     options.hostVersion = args.hostVersion;
     options.freshInstance = false;
 #if OMBREXA_HOST_GUI
+    // A person can use the page only on a display; a run that writes a
+    // screenshot is unattended like a headless one: nothing waits for an
+    // answer and the run ends with the script.
     std::unique_ptr<GuiPages> pages;
+    bool attended = false;
     if (args.gui) {
         pages = std::make_unique<GuiPages>(argc, argv);
-        options.objectWindow
-            = [&pages](const std::vector<PageObject>& objects, const std::string& name,
-                  std::string& answer) { return pages->objectWindow(objects, name, answer); };
+        attended = GuiPages::displayed() && args.screenshot.empty();
+        pages->attach(options, attended);
     }
 #endif
     Host host(options);
     const int status = runScriptFile(host, text.str(), args.script, args.variables);
 #if OMBREXA_HOST_GUI
+    // After the script's last line the page stays for the person until it
+    // is closed (or a subroutine runs Quit).
+    if (attended && host.loaded() && !host.quitRequested()
+        && (status == exitOk || status == exitScriptError))
+        pages->holdOpen();
     if (pages && !args.screenshot.empty() && !pages->saveScreenshot(args.screenshot))
         std::cerr << "tqhost: cannot write the screenshot " << args.screenshot << "\n";
 #endif

@@ -99,6 +99,7 @@ public:
             { "WHILE", StatementKind::While, 3 },
             { "ENDWHILE", StatementKind::EndWhile, 0 },
             { "ECHO", StatementKind::Echo, 1 },
+            { "QUIT", StatementKind::Quit, 0 },
         };
         const auto kw = std::find_if(std::begin(kKeywords), std::end(kKeywords),
             [&](const Keyword& k) { return word == k.word; });
@@ -168,6 +169,8 @@ private:
             return "Echo";
         case StatementKind::SetVar:
             return "SetVar";
+        case StatementKind::Quit:
+            return "Quit";
         default:
             return "an action";
         }
@@ -392,6 +395,7 @@ Statement parseLine(const std::string& line, const std::string& path, int lineNu
     case StatementKind::SetVar:
     case StatementKind::GoSub:
     case StatementKind::Echo:
+    case StatementKind::Quit:
         return s;
     default:
         throw ScriptError(path, lineNumber, "cannot be run on its own: " + text);

@@ -16,6 +16,7 @@
 //   If "a" "op" "b" / Else / EndIf
 //   While "a" "op" "b" / EndWhile   repeats while the comparison holds
 //   Echo "text"               prints a line to standard output
+//   Quit                      ends the run (with --gui the page closes)
 //   Rectangle "Name" left top width height   declares a page object
 //   # comment
 //
@@ -40,7 +41,19 @@ private:
     std::string m_message;
 };
 
-enum class StatementKind { Action, SetVar, GoSub, Return, If, Else, EndIf, While, EndWhile, Echo };
+enum class StatementKind {
+    Action,
+    SetVar,
+    GoSub,
+    Return,
+    If,
+    Else,
+    EndIf,
+    While,
+    EndWhile,
+    Echo,
+    Quit
+};
 
 struct Statement {
     StatementKind kind = StatementKind::Action;
@@ -85,7 +98,7 @@ struct Script {
 Script parseScript(const std::string& text, const std::string& path);
 
 // Parses one line run on its own (as the plug-in's run-script callback sends
-// it): an action call, SetVar, GoSub or Echo. Throws ScriptError.
+// it): an action call, SetVar, GoSub, Echo or Quit. Throws ScriptError.
 Statement parseLine(const std::string& line, const std::string& path, int lineNumber);
 
 // The comparison of If: = <> < > <= >=, numeric when both sides are numbers,

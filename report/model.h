@@ -557,6 +557,11 @@ public:
     // what the format cannot hold.
     void LoadFromStream(Stream& stream);
     void SaveToStream(Stream& stream);
+    // LoadFromStream without its error handling, for callers that keep the
+    // report they had when a file fails: false for an unrecognised header
+    // (nothing read), ReportFileError or StreamError for a damaged stream
+    // (the pages then hold what was read before the damage).
+    bool ReadFromStream(Stream& stream);
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName);
     // The ReportForm property: a report embedded in a form file.

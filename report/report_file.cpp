@@ -536,22 +536,28 @@ void TfrReport::SaveToStream(Stream& s)
     s.write(out.data().data(), out.data().size());
 }
 
-void TfrReport::LoadFromStream(Stream& s)
+bool TfrReport::ReadFromStream(Stream& s)
 {
     Engine().CurrentReport = this;
     std::uint8_t version = 0;
     if (!ReadReportHeader(s, &version))
-        return;
+        return false;
     FileVersion = version;
+    const std::string stored = ReadShortString(s);
+    if (stored.empty())
+        ConnectionString.clear();
+    else if (version > 2)
+        ConnectionString = DecipherConnectionString(stored);
+    else
+        ConnectionString = stored;
+    Pages->LoadFromStream(s);
+    return true;
+}
+
+void TfrReport::LoadFromStream(Stream& s)
+{
     try {
-        const std::string stored = ReadShortString(s);
-        if (stored.empty())
-            ConnectionString.clear();
-        else if (version > 2)
-            ConnectionString = DecipherConnectionString(stored);
-        else
-            ConnectionString = stored;
-        Pages->LoadFromStream(s);
+        ReadFromStream(s);
     } catch (const std::exception&) {
         // The cause is not shown: the message could carry file content.
         Pages->Clear();

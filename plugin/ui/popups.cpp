@@ -136,8 +136,11 @@ bool PopupCanShow(const char* actionName)
 {
     if (!isHeadless() && qobject_cast<QApplication*>(QCoreApplication::instance()))
         return true;
+    // Say why: a headless run may well have a display nobody watches.
     const std::string note = std::string(actionName)
-        + ": no display to show the popup on; the variable is unchanged.\n";
+        + (isHeadless() ? ": the run is headless, so the popup is not shown; the variable is "
+                          "unchanged.\n"
+                        : ": no display to show the popup on; the variable is unchanged.\n");
     std::fputs(note.c_str(), stderr);
     std::fflush(stderr);
     return false;

@@ -12,11 +12,13 @@
 // the locale's short date format) and InitialDate (read in that format;
 // today when unreadable).
 //
-// Without a display (a headless run, or no QApplication) a popup cannot
-// show: the action still reports a table that is not open or a field that
-// does not exist, then writes "<action>: no display to show the popup on;
-// the variable is unchanged." to standard error and leaves the variable
-// unchanged, as if the user had pressed Escape.
+// In a headless run, or without a QApplication, a popup cannot show: the
+// action still reports a table that is not open or a field that does not
+// exist, then writes a note to standard error and leaves the variable
+// unchanged, as if the user had pressed Escape. The note says why:
+// "<action>: the run is headless, so the popup is not shown; the variable
+// is unchanged." in a headless run, else "<action>: no display to show the
+// popup on; the variable is unchanged.".
 
 #include <QPoint>
 

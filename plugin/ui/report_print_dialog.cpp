@@ -1,9 +1,12 @@
 #include "plugin/ui/report_print_dialog.h"
 
+#include "gui/headless.h"
 #include "gui/print_cups.h"
+#include "plugin/core/host_helpers.h"
 #include "report/printer.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -31,12 +34,22 @@ bool executeQtDialog(ReportPrintChoice& choice)
 {
     const TfrPrinter& rp = ReportPrinter();
     QPrinter printer(QPrinter::HighResolution);
-    if (choice.printerIndex >= 0 && choice.printerIndex < int(rp.Printers.size())
-        && choice.printerIndex != rp.VirtualPrinterIndex)
+    const bool installedPrinter = choice.printerIndex >= 0
+        && choice.printerIndex < int(rp.Printers.size())
+        && choice.printerIndex != rp.VirtualPrinterIndex;
+    const QString proposed = QString::fromStdString(choice.proposedFile);
+    if (installedPrinter)
         printer.setPrinterName(QString::fromStdString(rp.Printers[choice.printerIndex]));
+    else if (!proposed.isEmpty())
+        printer.setOutputFileName(proposed); // no printer to offer: the file is the choice
     printer.setCopyCount(choice.copies);
     printer.setFromTo(choice.fromPage, choice.toPage);
     QPrintDialog dialog(&printer, QApplication::activeWindow());
+    // Printing into a file proposes the file beside the publication, not
+    // one in the current folder.
+    if (!proposed.isEmpty())
+        if (auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
+            file->setText(proposed);
     dialog.setMinMax(1, choice.pageCount > 0 ? choice.pageCount : 1);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, choice.pageCount > 0);
     dialog.setPrintRange(
@@ -65,7 +78,7 @@ bool executeQtDialog(ReportPrintChoice& choice)
 
 bool ReportWindowsCanShow()
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (gui::isHeadless() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
@@ -79,6 +92,15 @@ void EnsureInstalledPrinters()
     cups = std::make_unique<CupsPrinterSystem>();
     SetInstalledPrinterSystem(cups.get());
     ReportPrinter().SetPrinter(cups.get());
+}
+
+std::string ProposedPdfFile(const std::string& title)
+{
+    std::string name = title.empty() ? std::string("print") : title;
+    for (char& c : name)
+        if (c == '/' || c == '\\' || c == '!' || static_cast<unsigned char>(c) < 32)
+            c = '_';
+    return ResolvePubPath(name + ".pdf");
 }
 
 void SetReportPrintDialog(ReportPrintDialog* dialog)

@@ -6,7 +6,8 @@
 // with PrintDialog=Yes.
 //
 // With a display a real print dialog is shown. Headless (no QApplication,
-// as in tqhost without --gui, or Qt's offscreen platform) nobody could
+// as in tqhost without --gui, Qt's offscreen platform, or a run that says
+// it is headless, as tqhost --gui --screenshot) nobody could
 // answer it: the dialog then counts as confirmed with the values it was
 // opened with, so the script's StartPage, EndPage and Copies print on the
 // current printer. Tests install their own dialog.
@@ -27,6 +28,9 @@ struct ReportPrintChoice {
     int printerIndex = 0;
     // Set when the person chose to print into a PDF file instead.
     std::string outputFile;
+    // The PDF file the dialog proposes for printing into a file (in the
+    // publication folder); chosen at once when no printer is installed.
+    std::string proposedFile;
 };
 
 class ReportPrintDialog
@@ -38,13 +42,19 @@ public:
 };
 
 // True when report windows (preview, progress, print dialog) can be shown
-// to a person: a QApplication on a real display platform.
+// to a person: a QApplication on a real display platform, in a run that is
+// not headless.
 bool ReportWindowsCanShow();
 
 // Makes the installed printers (CUPS) the report printer's printers, once,
 // when windows can show; headless only the virtual printer is known (print
 // into files there).
 void EnsureInstalledPrinters();
+
+// The PDF file a print dialog proposes for `title` (a report's or a
+// table's name): "<title>.pdf" in the publication folder, with characters
+// that cannot stand in a file name replaced by "_".
+std::string ProposedPdfFile(const std::string& title);
 
 // Replaces the dialog (not owned; nullptr: the built-in behaviour above).
 void SetReportPrintDialog(ReportPrintDialog* dialog);

@@ -7,13 +7,13 @@ file(MAKE_DIRECTORY "${WORK}/alone")
 file(WRITE "${WORK}/echo.tqs" "Echo \"[Greeting] from the page\"\n")
 
 execute_process(
-  COMMAND "${TQHOST}" --gui --var Greeting=hello --screenshot "${WORK}/none.png" "${WORK}/echo.tqs"
+  COMMAND "${TQHOST}" --gui --var Greeting=hello --screenshot "${WORK}/page.png" "${WORK}/echo.tqs"
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0 OR NOT out STREQUAL "hello from the page\n")
   message(FATAL_ERROR "tqhost --gui: status ${status}, output '${out}', errors '${err}'")
 endif()
-# No Rectangle was shown, so tqhost-gui has no page to write.
-if(NOT err MATCHES "cannot write the screenshot")
+# The page shows from the start, so tqhost-gui writes it.
+if(NOT EXISTS "${WORK}/page.png")
   message(FATAL_ERROR "tqhost --gui did not run tqhost-gui: errors '${err}'")
 endif()
 

@@ -119,6 +119,25 @@ TEST(Interpreter, RuntimeErrorsStopTheScript)
     EXPECT_NE(r.err.find("subroutines nested more than 256 deep"), std::string::npos);
 }
 
+TEST(Interpreter, QuitEndsTheRunWithoutAnError)
+{
+    // From a subroutine inside a loop: nothing after it runs, the loop and
+    // the main part included.
+    const auto r = runScript(R"(Echo "one"
+While "a" "=" "a"
+  GoSub "Stop"
+  Echo "not reached"
+EndWhile
+Echo "not reached"
+:Stop
+quit
+Return
+)");
+    EXPECT_EQ(r.status, omx::host::exitOk);
+    EXPECT_EQ(r.out, "one\n");
+    EXPECT_EQ(r.err, "");
+}
+
 TEST(Interpreter, WhileLoopsUntilTheComparisonFails)
 {
     // A counter without arithmetic: the loop walks a list of texts; a Return

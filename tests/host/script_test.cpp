@@ -104,6 +104,7 @@ TEST(ScriptParser, SyntaxErrorsNameFileAndLine)
         { "Rectangle \"R\" 1 2 x 4\n", 1, "Rectangle: \"x\" is not a whole number" },
         { "Rectangle \"R\" 1 2 3 4\nRectangle \"r\" 1 2 3 4\n", 2, "object r is declared twice" },
         { "\"omxNext\" \"a\"\n", 1, "a statement begins with a name, not a quoted text" },
+        { "Quit \"now\"\n", 1, "Quit takes 0 parameters" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -220,6 +220,9 @@ TEST(ActionReference, EveryRegisteredActionHasAnEntryMatchingTheTable)
         ASSERT_NE(g, reference.generated.end()) << "no entry in docs/actions.md";
         EXPECT_EQ(g->second, generatedPart(a));
         EXPECT_FALSE(trimmed(reference.notes.at(a.name)).empty()) << "no notes";
+        // Every registered action runs in this build: its notes say what it does.
+        EXPECT_EQ(
+            reference.notes.at(a.name).find("Not available in this build"), std::string::npos);
     }
     for (const auto& [name, part] : reference.generated)
         EXPECT_TRUE(registered(name)) << "an entry for no registered action: " << name;

@@ -248,6 +248,8 @@ TEST_F(ReportRunner, PrintDialogOffersThePagesAndPrintsWhatWasChosen)
     EXPECT_EQ(dialog.opened.fromPage, 2);
     EXPECT_EQ(dialog.opened.toPage, 3);
     EXPECT_EQ(dialog.opened.copies, 2);
+    // Printing into a file proposes one named after the report, beside it.
+    EXPECT_EQ(dialog.opened.proposedFile, (m_dir / "invoices.pdf").string());
     EXPECT_EQ(error(), "<unset>"); // cancelled: nothing printed, nothing reported
 
     dialog.confirm = true;

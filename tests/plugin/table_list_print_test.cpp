@@ -111,7 +111,21 @@ TEST_F(ListPrint, OpensOnTheCurrentPrinterWithoutAPageRange)
     EXPECT_EQ(dialog.opened[0].printerIndex, 1);
     EXPECT_EQ(dialog.opened[0].pageCount, 0) << "a listing's pages are not known before it prints";
     EXPECT_EQ(dialog.opened[0].copies, 1);
+    EXPECT_EQ(dialog.opened[0].proposedFile, (m_dir / "Items.pdf").string())
+        << "printing into a file proposes one named after the table, in the publication folder";
     EXPECT_EQ(jobsOn(1), 1);
+}
+
+TEST_F(ListPrint, TheProposedFileStaysInThePublicationFolder)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "Items", "Items.pdf" },
+        { "../up/and away", ".._up_and away.pdf" },
+        { "!bang", "_bang.pdf" },
+        { "", "print.pdf" },
+    };
+    for (const auto& [title, file] : cases)
+        EXPECT_EQ(ProposedPdfFile(title), (m_dir / file).string()) << title;
 }
 
 TEST_F(ListPrint, PrintsOnThePrinterAndCopiesChosen)

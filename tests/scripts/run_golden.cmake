@@ -14,6 +14,9 @@
 #   # pdftext: out.pdf 2                    the text of page 2 of out.pdf is
 #                                           appended (pdftotext), the current
 #                                           year written as "<year>"
+#   # pdfcolours: out.pdf 2                 the colours drawn on page 2 of
+#                                           out.pdf are appended as "r,g,b"
+#                                           bytes, sorted (pdftocairo -svg)
 # The script runs from a fresh copy in WORK_DIR, so "[PubDir]" is that folder
 # and whatever the script writes stays out of the source tree.
 
@@ -25,7 +28,7 @@ file(COPY ${SCRIPT} DESTINATION ${WORK_DIR})
 
 set(args "")
 set(expected_status 0)
-file(STRINGS ${SCRIPT} header REGEX "^# *(args|status|copy|pdf-pages|pdf|pdftext):")
+file(STRINGS ${SCRIPT} header REGEX "^# *(args|status|copy|pdf-pages|pdf|pdftext|pdfcolours):")
 set(pdf_checks "")
 set(pdf_outputs "")
 foreach(line IN LISTS header)
@@ -41,7 +44,7 @@ foreach(line IN LISTS header)
     file(COPY ${DATA_DIR}/${CMAKE_MATCH_1} DESTINATION ${WORK_DIR})
   elseif(line MATCHES "^# *pdf-pages: *([^ ]+) +([0-9]+)")
     list(APPEND pdf_checks "${CMAKE_MATCH_1}=${CMAKE_MATCH_2}")
-  elseif(line MATCHES "^# *(pdf|pdftext): *(.*[^ ]) *$")
+  elseif(line MATCHES "^# *(pdf|pdftext|pdfcolours): *(.*[^ ]) *$")
     list(APPEND pdf_outputs "${CMAKE_MATCH_1}:${CMAKE_MATCH_2}")
   endif()
 endforeach()
@@ -80,6 +83,38 @@ foreach(check IN LISTS pdf_outputs)
     string(ASCII 12 form_feed)
     string(REPLACE "${form_feed}" "" text "${text}")
     string(APPEND out "-- ${file}, page ${page}:\n${text}")
+  elseif(check MATCHES "^pdfcolours:(.*) ([0-9]+)$")
+    set(file ${CMAKE_MATCH_1})
+    set(page ${CMAKE_MATCH_2})
+    find_program(PDFTOCAIRO pdftocairo REQUIRED)
+    execute_process(COMMAND ${PDFTOCAIRO} -svg -f ${page} -l ${page} ${WORK_DIR}/${file} -
+      OUTPUT_VARIABLE svg RESULT_VARIABLE svg_status)
+    # Each "rgb(r%,g%,b%)" of the drawing, the percentages back to bytes.
+    string(REGEX MATCHALL "rgb\\([0-9.]+%,[0-9.]+%,[0-9.]+%\\)" fills "${svg}")
+    list(REMOVE_DUPLICATES fills)
+    set(colours "")
+    foreach(fill IN LISTS fills)
+      string(REGEX MATCHALL "[0-9.]+" parts "${fill}")
+      set(bytes "")
+      foreach(part IN LISTS parts)
+        # millionths of a percent, then the nearest byte
+        if(NOT part MATCHES "\\.")
+          string(APPEND part ".")
+        endif()
+        string(REGEX MATCH "^([0-9]*)\\.([0-9]*)" whole "${part}")
+        set(fraction "${CMAKE_MATCH_2}000000")
+        string(SUBSTRING "${fraction}" 0 6 fraction)
+        math(EXPR millionths "${CMAKE_MATCH_1}000000 + 1${fraction} - 1000000")
+        math(EXPR byte "(${millionths} * 255 + 50000000) / 100000000")
+        list(APPEND bytes ${byte})
+      endforeach()
+      list(JOIN bytes "," colour)
+      list(APPEND colours "${colour}")
+    endforeach()
+    list(REMOVE_DUPLICATES colours)
+    list(SORT colours)
+    list(JOIN colours " " colours)
+    string(APPEND out "-- ${file}, page ${page}, colours: ${colours}\n")
   endif()
 endforeach()
 

@@ -192,6 +192,7 @@ void printWithDialog(TfrReport& report, const ReportRunOptions& o, int pageCount
     choice.pageRange = o.startPage + o.endPage > 0;
     choice.copies = o.copies;
     choice.printerIndex = oldPrinter;
+    choice.proposedFile = ProposedPdfFile(report.Title);
     if (!ExecuteReportPrintDialog(choice))
         return;
     const std::string pageList = choice.pageRange

@@ -576,10 +576,11 @@ void toCurrentPrinter(TfrPrinter& printer, ListOutput& out)
 // The printer dialog: the printer chosen there becomes the current one (or
 // the listing goes into the PDF file chosen there), with its copies. The
 // listing's pages are not known before it prints, so no range is offered.
-bool askForPrinter(TfrPrinter& printer, ListOutput& out)
+bool askForPrinter(TfrPrinter& printer, ListOutput& out, const std::string& title)
 {
     ReportPrintChoice choice;
     choice.printerIndex = printer.PrinterIndex;
+    choice.proposedFile = ProposedPdfFile(title);
     if (!ExecuteReportPrintDialog(choice))
         return false;
     out.copies = std::max(1, choice.copies);
@@ -617,7 +618,7 @@ void TADOTableForm::ListPrint(const std::string& options)
     if (!pdfFile.empty() || isHeadless())
         p.PrintDialog = false;
     p.OnPrintDialog = [&] {
-        if (!askForPrinter(printer, out))
+        if (!askForPrinter(printer, out, tableId()))
             return false;
         p.Target = out.target.get();
         p.Paper = out.paper;

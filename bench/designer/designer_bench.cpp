@@ -1,0 +1,210 @@
+// Times the report designer over a report of 2,000 objects on 10 pages:
+// opening the file (read, then the document made ready and the first page
+// drawn), drawing a page, dragging a selection of 200 objects (each mouse
+// move with the repaint it causes: the page image and the outlines), and
+// 1,000 edits undone and redone; with the peak memory after each stage.
+//
+// Usage: designer_bench [objects] (default 2000)
+
+#include "base/byte_stream.h"
+#include "designer/core/designer_document.h"
+#include "designer/core/surface_controller.h"
+#include "designer/widgets/design_surface.h"
+#include "report/model.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace omx;
+using namespace omx::designer;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+
+double ms(Clock::time_point from)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
+
+long peakKb()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Ten pages, each a header and a body partition, text objects, shapes and
+// lines, `perPage` objects in all.
+void buildReport(DesignerDocument& doc, int perPage)
+{
+    auto& pages = *doc.report().Pages;
+    while (pages.Count() < 10)
+        pages.Add();
+    for (int p = 0; p < 10; ++p) {
+        auto& page = pages.GetPage(p);
+        for (int i = 0; i < perPage; ++i) {
+            const int type = i == 0 || i == 1 ? report::gtBand
+                : i % 10 == 0                 ? report::gtShape
+                : i % 10 == 1                 ? report::gtLine
+                                              : report::gtMemo;
+            auto view = report::CreateViewByType(type);
+            view->Name = "Obj" + std::to_string(p) + "_" + std::to_string(i);
+            view->Left = 36 + (i % 10) * 52;
+            view->Top = 40 + (i / 10) * 34;
+            view->Width = type == report::gtLine ? 40 : 48;
+            view->Height = type == report::gtLine ? 0 : 18;
+            if (type == report::gtBand) {
+                auto& band = static_cast<report::TfrBandView&>(*view);
+                band.SetBandType(i == 0 ? report::btPageHeader : report::btMasterData);
+                band.Top = i == 0 ? 20 : 60;
+                band.Height = i == 0 ? 30 : 600;
+            }
+            if (type == report::gtMemo)
+                view->Lines
+                    = { "[Table.Field" + std::to_string(i) + "] text " + std::to_string(i) };
+            page.Objects.push_back(std::move(view));
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    const int objects = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
+    const int perPage = objects / 10;
+    const auto file = std::filesystem::temp_directory_path()
+        / ("layvane_bench_" + std::to_string(getpid()) + ".omr");
+    {
+        DesignerDocument source;
+        buildReport(source, perPage);
+        source.saveToFile(file.string());
+    }
+    std::printf("report: %d objects on 10 pages, %lld bytes\n", perPage * 10,
+        static_cast<long long>(std::filesystem::file_size(file)));
+    std::printf("peak memory at start: %ld KB\n", peakKb());
+
+    DesignerDocument doc;
+    SurfaceController controller(doc);
+    QImage image;
+    // Warm the font caches once, as a running program has them.
+    DesignSurface::drawPage(doc, controller, image);
+
+    auto t = Clock::now();
+    auto bytes = std::vector<std::uint8_t>(std::filesystem::file_size(file));
+    {
+        FileStream in(file, FileStream::Mode::Read);
+        in.read(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    }
+    const double readMs = ms(t);
+    t = Clock::now();
+    doc.loadFromFile(file.string());
+    const double loadMs = ms(t);
+    t = Clock::now();
+    DesignSurface::drawPage(doc, controller, image);
+    const double drawMs = ms(t);
+    std::printf(
+        "open: file read %.2f ms; report loaded and page 1 shown %.2f ms; page drawn %.2f ms"
+        " (load + draw %.2f ms)\n",
+        readMs, loadMs, drawMs, loadMs + drawMs);
+    double worstDraw = 0;
+    for (int p = 0; p < 10; ++p) {
+        doc.showPage(p);
+        t = Clock::now();
+        DesignSurface::drawPage(doc, controller, image);
+        worstDraw = std::max(worstDraw, ms(t));
+    }
+    std::printf("page draw, slowest of 10 pages: %.2f ms\n", worstDraw);
+    std::printf("peak memory after opening: %ld KB\n", peakKb());
+
+    // Drag 200 objects: every move repaints the surface (page image, then
+    // the outlines over it).
+    doc.showPage(0);
+    DesignSurface::drawPage(doc, controller, image);
+    int selected = 0;
+    for (auto& v : doc.page().Objects)
+        if (v->ObjectType != report::gtBand && selected < 200) {
+            doc.setSelected(*v, true);
+            ++selected;
+        }
+    report::TfrView* grab = doc.selectedObject();
+    const int x0 = grab->Left + 2, y0 = grab->Top + 2;
+    controller.mouseDown(x0, y0, {});
+    QImage frame(image.size(), QImage::Format_RGB32);
+    double worstMove = 0, totalMove = 0;
+    const int moves = 100;
+    for (int i = 1; i <= moves; ++i) {
+        t = Clock::now();
+        controller.mouseMove(x0 + i, y0 + i / 2, {});
+        QPainter painter(&frame);
+        painter.drawImage(0, 0, image);
+        const SurfaceOverlay o = controller.overlay();
+        painter.setPen(QColor(128, 128, 128));
+        for (const auto& r : o.outlines)
+            painter.drawRect(QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)));
+        painter.end();
+        const double m = ms(t);
+        worstMove = std::max(worstMove, m);
+        totalMove += m;
+    }
+    t = Clock::now();
+    controller.mouseUp(x0 + moves, y0 + moves / 2, {});
+    DesignSurface::drawPage(doc, controller, image);
+    const double release = ms(t);
+    std::printf("drag of %d objects: %d moves, mean %.3f ms, slowest %.3f ms; release with repaint"
+                " %.2f ms\n",
+        selected, moves, totalMove / moves, worstMove, release);
+
+    // 1,000 edits (moves of one object each, each recorded), then undo and
+    // redo of what the history keeps.
+    const long beforeEdits = peakKb();
+    auto& pageObjects = doc.page().Objects;
+    t = Clock::now();
+    for (int i = 0; i < 1000; ++i) {
+        doc.clearSelection();
+        doc.setSelected(
+            *pageObjects[2 + static_cast<std::size_t>(i) % (pageObjects.size() - 2)], true);
+        doc.moveSelection(1, 0);
+    }
+    const double editMs = ms(t);
+    t = Clock::now();
+    int undone = 0;
+    while (!doc.undoHistory().empty(true)) {
+        doc.undo();
+        ++undone;
+    }
+    const double undoMs = ms(t);
+    t = Clock::now();
+    int redone = 0;
+    while (!doc.undoHistory().empty(false)) {
+        doc.redo();
+        ++redone;
+    }
+    const double redoMs = ms(t);
+    // Whole-page entries: select all and move, 1,000 times.
+    doc.selectAll();
+    t = Clock::now();
+    for (int i = 0; i < 1000; ++i)
+        doc.moveSelection(0, 1);
+    const double bigEditMs = ms(t);
+    std::printf("1000 single-object edits %.2f ms; %d undone %.2f ms (slowest step %.3f ms avg); "
+                "%d redone %.2f ms\n",
+        editMs, undone, undoMs, undone ? undoMs / undone : 0.0, redone, redoMs);
+    std::printf("1000 edits of a whole page (%zu objects) %.2f ms, history kept %d entries\n",
+        pageObjects.size(), bigEditMs, doc.undoHistory().count(true));
+    std::printf("peak memory: before edits %ld KB, after %ld KB\n", beforeEdits, peakKb());
+    std::filesystem::remove(file);
+    return 0;
+}

@@ -1,0 +1,158 @@
+// The designer's clipboard records: Copy writes the selected objects as
+// type byte + object record pairs; Paste reads them back onto the current
+// page, and also takes text and bitmaps other programs put there.
+
+#include "base/byte_stream.h"
+#include "base/text.h"
+#include "designer/core/designer_document.h"
+#include "imaging/image_view.h"
+#include "report/report_file.h"
+
+#include <algorithm>
+
+namespace omx::designer
+{
+
+using report::TfrView;
+
+const char* const ClipboardFormatName = "CF_TESSARYRPTDATA";
+
+std::vector<std::uint8_t> DesignerDocument::copyRecords() const
+{
+    MemoryStream out;
+    for (const auto& view : page().Objects) {
+        if (!view->Unplaced)
+            continue;
+        const std::uint8_t type = view->ObjectType;
+        out.write(&type, 1);
+        const bool prepared = view->PreparedMode;
+        view->PreparedMode = false;
+        view->SaveToStream(out);
+        view->PreparedMode = prepared;
+    }
+    return out.data();
+}
+
+void DesignerDocument::pasteRecords(const std::vector<std::uint8_t>& block)
+{
+    if (block.size() > MaxClipboardBlock)
+        throw ClipboardError("The clipboard holds more report data than the designer reads ("
+            + std::to_string(block.size() >> 20) + " MB).");
+    // Everything is read before anything is pasted: a damaged or hostile
+    // block pastes nothing. Reading is bounded by the block like a file.
+    std::vector<std::unique_ptr<TfrView>> read;
+    MemoryStream in(block);
+    try {
+        while (in.position() < in.size()) {
+            std::uint8_t type = 0;
+            in.read(&type, 1);
+            auto view = report::CreateViewByType(type);
+            if (!view)
+                throw ClipboardError("object type " + std::to_string(type));
+            view->LoadFromStream(in);
+            view->Unplaced = false;
+            read.push_back(std::move(view));
+        }
+    } catch (const std::exception& error) {
+        throw ClipboardError(
+            std::string("The clipboard does not hold report objects the designer can read: ")
+            + error.what());
+    }
+
+    clearSelection();
+    m_reference = nullptr;
+    auto& objects = page().Objects;
+    int droppedSubReports = 0;
+    for (auto& view : read) {
+        if (view->ObjectType == report::gtBand) {
+            const int bandType = static_cast<report::TfrBandView&>(*view).GetBandType();
+            if (isOnceOnlyBand(bandType)
+                && std::any_of(objects.begin(), objects.end(), [&](const auto& v) {
+                       return v->ObjectType == report::gtBand
+                           && static_cast<report::TfrBandView&>(*v).GetBandType() == bandType;
+                   }))
+                continue;
+        }
+        if (view->ObjectType == report::gtSubReport) {
+            // A sub-report prints another page of this report; one that
+            // names the page it stands on, or no page, is not pasted.
+            const int target = static_cast<report::TfrSubReportView&>(*view).SubPage;
+            if (target < 0 || target >= pageCount() || target == m_pageIndex) {
+                ++droppedSubReports;
+                continue;
+            }
+        }
+        if (view->Name.empty() || m_report->FindObject(view->Name))
+            createUniqueName(*view);
+        view->Unplaced = true;
+        objects.push_back(std::move(view));
+        ++m_selectedCount;
+    }
+    if (droppedSubReports > 0)
+        m_view->statusText(std::to_string(droppedSubReports)
+            + " sub-report object(s) not pasted: a sub-report must print another page of this "
+              "report.");
+    m_view->pageTabsChanged();
+    afterPaste();
+}
+
+void DesignerDocument::afterPaste()
+{
+    partitionsFirst();
+    m_view->selectionChanged();
+    m_view->repaintPage();
+    addUndoAction(UndoKind::Inserted);
+}
+
+namespace
+{
+
+bool blankOrControl(unsigned char c)
+{
+    return c <= ' ' || c == 127;
+}
+
+} // namespace
+
+void DesignerDocument::pasteText(const std::string& text)
+{
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && blankOrControl(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && blankOrControl(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    auto view = report::CreateViewByType(report::gtMemo);
+    view->Lines = report::TextToStringList(text.substr(begin, end - begin));
+    const int width = 150, height = 150;
+    insertObject(std::move(view), page().PrnInfo.Pgw / 2 - width / 2,
+        page().PrnInfo.Pgh / 2 - height / 2, width, height);
+}
+
+void DesignerDocument::pasteBitmap(const imaging::TTQBitmap& bitmap)
+{
+    auto view = report::CreateViewByType(report::gtPicture);
+    auto& picture = static_cast<report::TfrPictureView&>(*view);
+    picture.Picture->Assign(bitmap);
+    int width = picture.Picture->ImageWidth();
+    int height = picture.Picture->ImageHeight();
+    // The frame takes room from the drawing rectangle: the object grows by
+    // what it would lose.
+    picture.Left = 0;
+    picture.Top = 0;
+    picture.Width = width;
+    picture.Height = height;
+    picture.FrameWidth = static_cast<float>(m_style.lineWidth);
+    picture.FrameLines = m_style.defaultFrameLines;
+    picture.CalcDrawRect();
+    const int drawWidth = picture.DrawRect.Right - picture.DrawRect.Left;
+    const int drawHeight = picture.DrawRect.Bottom - picture.DrawRect.Top;
+    picture.RestoreCoords();
+    if (drawWidth < width)
+        width += width - drawWidth;
+    if (drawHeight < height)
+        height += height - drawHeight;
+    insertObject(std::move(view), page().PrnInfo.Pgw / 2 - width / 2,
+        page().PrnInfo.Pgh / 2 - height / 2, width, height);
+}
+
+} // namespace omx::designer

@@ -1,0 +1,1158 @@
+#include "designer/core/designer_document.h"
+
+#include "base/byte_stream.h"
+#include "base/text.h"
+#include "designer/core/designer_dialogs.h"
+#include "designer/core/designer_values.h"
+#include "report/printer.h"
+#include "report/report_file.h"
+#include "report/view_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+
+namespace omx::designer
+{
+
+using report::Engine;
+using report::TfrBandView;
+using report::TfrMemoView;
+using report::TfrPage;
+using report::TfrReport;
+using report::TfrSubReportView;
+using report::TfrView;
+
+const char* const CaptionBase = "Ombrexa Dedodi Doderizu";
+
+namespace
+{
+
+bool isText(const TfrView& view)
+{
+    return view.ObjectType == report::gtMemo;
+}
+
+std::string fileNameOnly(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+std::string folderOf(const std::string& path)
+{
+    return std::filesystem::path(path).parent_path().string();
+}
+
+} // namespace
+
+bool ControlEnabled(Control control, unsigned kind)
+{
+    switch (control) {
+    case Control::SideBorders:
+        return kind & (skText | skPicture | skMany | skRectangle);
+    case Control::FullNoBorderFill:
+        return kind & (skText | skPicture | skMany | skRectangle | skOtherShape);
+    case Control::LineColorWidth:
+        return kind & (skText | skPicture | skMany | skLine | skRectangle | skOtherShape);
+    case Control::TextStyle:
+        return kind & (skText | skMany);
+    case Control::Arrange:
+        return kind != 0;
+    case Control::Align:
+        return kind & skMany;
+    case Control::ObjectProperties:
+        return kind & (skPartition | skText | skPicture | skLine);
+    case Control::ObjectPosition:
+        return kind & (skText | skPicture | skLine | skRectangle | skOtherShape);
+    }
+    return false;
+}
+
+const std::vector<CharsetEntry>& CharsetTable()
+{
+    static const std::vector<CharsetEntry> table = {
+        { "Default", 1 },
+        { "Western", 0 },
+        { "Greek", 161 },
+        { "Turkish", 162 },
+        { "Hebrew", 177 },
+        { "Arabic", 178 },
+        { "Baltic", 186 },
+        { "Russian", 204 },
+        { "Central European", 238 },
+    };
+    return table;
+}
+
+namespace
+{
+
+// The report's value request: the date and time names.
+void answerValues(TfrReport& report)
+{
+    TfrReport* self = &report;
+    report.OnGetValue = [self](const std::string& name, Variant& value) {
+        value = Variant(DesignerValueText(name, self->ReportDate));
+    };
+}
+
+} // namespace
+
+DesignerDocument::DesignerDocument()
+    : m_report(std::make_unique<TfrReport>())
+{
+    answerValues(*m_report);
+    m_report->Pages->Add();
+    makeCurrent();
+}
+
+DesignerDocument::~DesignerDocument()
+{
+    if (report::DesignerPage && report::DesignerPage->Report == m_report.get())
+        report::DesignerPage = nullptr;
+}
+
+void DesignerDocument::makeCurrent() const
+{
+    auto& engine = Engine();
+    engine.CurrentReport = m_report.get();
+    engine.BuildingReport = false;
+    report::DesignerPage = &page();
+}
+
+std::string DesignerDocument::title() const
+{
+    return std::string(CaptionBase) + " - "
+        + (m_currentFile.empty() ? std::string("Untitled") : fileNameOnly(m_currentFile));
+}
+
+void DesignerDocument::setModified(bool modified)
+{
+    if (m_modified == modified)
+        return;
+    m_modified = modified;
+    m_view->commandStatesChanged();
+}
+
+// ---- recent files -----------------------------------------------------------
+
+void DesignerDocument::removeRecentFile(const std::string& path)
+{
+    const std::string key = upperCase(path);
+    std::erase_if(m_recentFiles, [&](const std::string& p) { return upperCase(p) == key; });
+}
+
+void DesignerDocument::addRecentFile(const std::string& path, bool atTop)
+{
+    removeRecentFile(path);
+    if (atTop)
+        m_recentFiles.insert(m_recentFiles.begin(), path);
+    else
+        m_recentFiles.push_back(path);
+}
+
+// ---- file -------------------------------------------------------------------
+
+void DesignerDocument::setCurrentFile(const std::string& path)
+{
+    if (!m_currentFile.empty())
+        addRecentFile(m_currentFile, true);
+    m_currentFile = path;
+    if (!path.empty())
+        removeRecentFile(path);
+    m_view->titleChanged();
+}
+
+void DesignerDocument::replaceReport(std::unique_ptr<TfrReport> report)
+{
+    clearSelection();
+    m_reference = nullptr;
+    if (report::DesignerPage && report::DesignerPage->Report == m_report.get())
+        report::DesignerPage = nullptr;
+    m_report = std::move(report);
+    answerValues(*m_report);
+    if (m_report->Pages->Count() == 0)
+        m_report->Pages->Add();
+    m_pageIndex = 0;
+    makeCurrent();
+}
+
+OpenResult DesignerDocument::loadFromFile(const std::string& path, bool allowMissing)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        if (allowMissing) {
+            // A new report under the name given at start: nothing exists
+            // there that a save could destroy.
+            clearUndo();
+            setCurrentFile(path);
+            m_fileVersion = 0;
+            if (m_prompts)
+                m_prompts->message(
+                    path + "\n\nThis file does not exist yet: it is written on Save.");
+            return OpenResult::Missing;
+        }
+        if (m_prompts)
+            m_prompts->message(path + "\n\nThis file does not exist.");
+        return OpenResult::Failed;
+    }
+    if (std::filesystem::is_directory(path, ec)) {
+        if (m_prompts)
+            m_prompts->message(path + "\n\nThis is a folder, not a report file.");
+        return OpenResult::Failed;
+    }
+    const std::string oldConnection = m_report->ConnectionString;
+    auto fresh = std::make_unique<TfrReport>();
+    try {
+        FileStream file(path, FileStream::Mode::Read);
+        if (!fresh->ReadFromStream(file)) {
+            makeCurrent();
+            if (m_prompts)
+                m_prompts->message(path + "\n\nThis file is not a report file.");
+            return OpenResult::NotAReport;
+        }
+    } catch (...) {
+        // The document keeps its report and its file name.
+        makeCurrent();
+        if (m_prompts)
+            m_prompts->showError(std::current_exception());
+        return OpenResult::Failed;
+    }
+    fresh->FileName = path;
+    m_fileVersion = fresh->FileVersion;
+    clearUndo();
+    setCurrentFile(path);
+    replaceReport(std::move(fresh));
+    m_modified = false;
+    showPage(0);
+    m_view->commandStatesChanged();
+    if (!connectionString().empty() && !sameText(connectionString(), oldConnection))
+        connectReport();
+    return OpenResult::Opened;
+}
+
+void DesignerDocument::connectReport()
+{
+    try {
+        m_designConnection.SetReportConnection(connectionString(), m_currentFile, reportDir);
+        m_view->statusConnection(true);
+    } catch (...) {
+        m_report->ConnectionString.clear();
+        m_view->statusConnection(false);
+        if (m_prompts)
+            m_prompts->showError(std::current_exception());
+    }
+}
+
+void DesignerDocument::closeConnection()
+{
+    m_connection.close();
+    m_view->statusConnection(false);
+}
+
+void DesignerDocument::saveToFile(const std::string& path)
+{
+    makeCurrent();
+    m_report->SaveToFile(path);
+    m_report->FileName = path;
+    m_fileVersion = 3;
+}
+
+void DesignerDocument::save()
+{
+    commandDone = false;
+    if (m_currentFile.empty()) {
+        saveAs();
+        return;
+    }
+    if (m_fileVersion < 2 && m_prompts
+        && !m_prompts->confirmOlderVersion(
+            "This report was originally created with an older version of Report\n"
+            "Designer. Saving with this version will make the report incompatible\n"
+            "with Dedodi Doderizu and Ombix versions prior to v1.4. If this is\n"
+            "acceptable, click OK. Otherwise, click Cancel and use Save As to\n"
+            "save the report under a different name."))
+        return;
+    try {
+        saveToFile(m_currentFile);
+    } catch (...) {
+        if (m_prompts)
+            m_prompts->showError(std::current_exception());
+        return;
+    }
+    setModified(false);
+    commandDone = true;
+}
+
+void DesignerDocument::saveAs()
+{
+    commandDone = false;
+    if (!m_prompts)
+        return;
+    std::string folder = m_currentFile.empty() ? reportDir : folderOf(m_currentFile);
+    std::string proposed = m_currentFile;
+    std::string name;
+    for (;;) {
+        const auto chosen = m_prompts->chooseSaveFile(folder, proposed);
+        if (!chosen)
+            return;
+        name = std::filesystem::path(*chosen).replace_extension(".omr").string();
+        // The dialog asked about the name it was given; a changed name that
+        // exists was not asked about: the dialog comes again with it.
+        std::error_code ec;
+        if (name == *chosen || !std::filesystem::exists(name, ec))
+            break;
+        proposed = name;
+        folder = folderOf(name);
+    }
+    try {
+        saveToFile(name);
+    } catch (...) {
+        m_prompts->showError(std::current_exception());
+        return;
+    }
+    setCurrentFile(name);
+    reportDir = folderOf(name);
+    setModified(false);
+    commandDone = true;
+}
+
+bool DesignerDocument::saveChanges()
+{
+    if (!m_modified)
+        return true;
+    if (!m_prompts)
+        return false;
+    const std::string name = m_currentFile.empty() ? "Untitled" : fileNameOnly(m_currentFile);
+    switch (m_prompts->askSaveChanges(
+        name + "\n\nThis report has changed.\nDo you want to save the changes?")) {
+    case DesignerPrompts::Answer::Yes:
+        save();
+        return commandDone;
+    case DesignerPrompts::Answer::No:
+        return true;
+    case DesignerPrompts::Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void DesignerDocument::newReport()
+{
+    if (!saveChanges())
+        return;
+    clearUndo();
+    clearSelection();
+    m_reference = nullptr;
+    report::DesignerPage = nullptr;
+    m_report->Pages->Clear();
+    m_report->Pages->Add();
+    m_pageIndex = 0;
+    showPage(0);
+    setCurrentFile({});
+    m_fileVersion = 0;
+    setModified(false);
+    editReportProperties(true);
+}
+
+void DesignerDocument::open()
+{
+    if (!saveChanges() || !m_prompts)
+        return;
+    const auto path = m_prompts->chooseOpenFile(reportDir);
+    if (!path)
+        return;
+    reportDir = folderOf(*path);
+    loadFromFile(*path);
+}
+
+void DesignerDocument::reopen(const std::string& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        if (m_prompts)
+            m_prompts->message(path + "\n\nThis file does not exist.");
+        removeRecentFile(path);
+        m_view->commandStatesChanged();
+        return;
+    }
+    if (saveChanges())
+        loadFromFile(path);
+}
+
+bool DesignerDocument::editReportProperties(bool newReport)
+{
+    ReportPropertiesValues values;
+    values.connectionString = connectionString();
+    values.printerIndex = report::ReportPrinter().PrinterIndex;
+    values.printerFlag = m_report->PrinterFlag;
+    const std::string oldConnection = connectionString();
+    const int oldPrinter = values.printerIndex;
+    if (!Dialogs().reportProperties(*this, values, newReport))
+        return false;
+    makeCurrent();
+    for (int i = 0; i < pageCount(); ++i) {
+        TfrPage& p = m_report->Pages->GetPage(i);
+        if (p.PaperSize == report::PaperCustom && p.Orientation == report::poLandscape)
+            std::swap(p.PaperWidth, p.PaperHeight);
+    }
+    m_report->PrinterFlag = values.printerFlag;
+    m_report->ChangePrinter(oldPrinter, values.printerIndex);
+    if (!newReport)
+        setModified(true);
+    showPage(m_pageIndex);
+    m_report->ConnectionString = values.connectionString;
+    if (connectionString() != oldConnection
+        || (!connectionString().empty() && !m_connection.isOpen()))
+        connectReport();
+    return true;
+}
+
+// ---- pages ------------------------------------------------------------------
+
+void DesignerDocument::showPage(int index)
+{
+    if (index < 0 || index >= pageCount())
+        index = 0;
+    m_pageIndex = index;
+    clearSelection();
+    m_reference = nullptr;
+    makeCurrent();
+    partitionsFirst();
+    m_view->pageShown();
+    m_view->pageTabsChanged();
+    m_view->selectionChanged();
+    m_view->repaintPage();
+}
+
+std::vector<std::string> DesignerDocument::pageTabCaptions() const
+{
+    std::vector<std::string> captions;
+    const int count = pageCount();
+    captions.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        captions.push_back("Page" + std::to_string(i + 1));
+    std::vector<bool> named(static_cast<std::size_t>(count), false);
+    for (int p = 0; p < count; ++p)
+        for (const auto& view : m_report->Pages->GetPage(p).Objects)
+            if (view->ObjectType == report::gtSubReport) {
+                const int target = static_cast<const TfrSubReportView&>(*view).SubPage;
+                if (target >= 0 && target < count && !named[static_cast<std::size_t>(target)]) {
+                    named[static_cast<std::size_t>(target)] = true;
+                    captions[static_cast<std::size_t>(target)] = view->Name;
+                }
+            }
+    return captions;
+}
+
+void DesignerDocument::addPage()
+{
+    clearSelection();
+    m_view->selectionChanged();
+    TfrPage& added = m_report->Pages->Add();
+    added.Report = m_report.get();
+    commandDone = Dialogs().pageProperties(*this, added);
+    if (commandDone) {
+        setModified(true);
+        showPage(pageCount() - 1);
+    } else {
+        m_report->Pages->Delete(pageCount() - 1);
+        showPage(m_pageIndex);
+    }
+}
+
+void DesignerDocument::deletePage()
+{
+    if (m_prompts && !m_prompts->confirmDeletePage())
+        return;
+    deleteCurrentPage();
+}
+
+void DesignerDocument::deleteSubReportsTargeting(int index)
+{
+    for (int p = 0; p < pageCount(); ++p) {
+        auto& objects = m_report->Pages->GetPage(p).Objects;
+        std::erase_if(objects, [&](const std::unique_ptr<TfrView>& v) {
+            return v->ObjectType == report::gtSubReport
+                && static_cast<const TfrSubReportView&>(*v).SubPage == index;
+        });
+        for (auto& v : objects)
+            if (v->ObjectType == report::gtSubReport) {
+                auto& sub = static_cast<TfrSubReportView&>(*v);
+                if (sub.SubPage > index)
+                    --sub.SubPage;
+            }
+    }
+}
+
+void DesignerDocument::deleteCurrentPage()
+{
+    setModified(true);
+    if (pageCount() == 1) {
+        page().Clear();
+        m_selectedCount = 0;
+        m_reference = nullptr;
+        m_view->selectionChanged();
+        m_view->repaintPage();
+    } else {
+        report::DesignerPage = nullptr;
+        m_report->Pages->Delete(m_pageIndex);
+        deleteSubReportsTargeting(m_pageIndex);
+        showPage(0);
+    }
+    clearUndo();
+}
+
+// ---- selection --------------------------------------------------------------
+
+void DesignerDocument::setSelected(TfrView& view, bool selected)
+{
+    if (view.Unplaced == selected)
+        return;
+    view.Unplaced = selected;
+    m_selectedCount += selected ? 1 : -1;
+}
+
+void DesignerDocument::clearSelection()
+{
+    for (int p = 0; p < pageCount(); ++p)
+        for (auto& view : m_report->Pages->GetPage(p).Objects)
+            view->Unplaced = false;
+    m_selectedCount = 0;
+}
+
+void DesignerDocument::selectAll()
+{
+    for (auto& view : page().Objects)
+        view->Unplaced = true;
+    m_selectedCount = static_cast<int>(page().Objects.size());
+    m_view->selectionChanged();
+}
+
+void DesignerDocument::recountSelection()
+{
+    m_selectedCount = 0;
+    for (auto& view : page().Objects)
+        if (view->Unplaced)
+            ++m_selectedCount;
+}
+
+std::vector<TfrView*> DesignerDocument::selectedObjects() const
+{
+    std::vector<TfrView*> result;
+    result.reserve(static_cast<std::size_t>(m_selectedCount));
+    for (auto& view : page().Objects)
+        if (view->Unplaced)
+            result.push_back(view.get());
+    return result;
+}
+
+TfrView* DesignerDocument::selectedObject() const
+{
+    const auto& objects = page().Objects;
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        if ((*it)->Unplaced)
+            return it->get();
+    return objects.empty() ? nullptr : objects.back().get();
+}
+
+unsigned DesignerDocument::selectionKind() const
+{
+    if (m_selectedCount == 0)
+        return 0;
+    if (m_selectedCount > 1)
+        return skMany;
+    const TfrView* view = selectedObject();
+    if (!view)
+        return 0;
+    switch (view->ObjectType) {
+    case report::gtBand:
+        return skPartition;
+    case report::gtMemo:
+        return skText;
+    case report::gtPicture:
+    case report::gtSubReport:
+        return skPicture;
+    case report::gtLine:
+        return skLine;
+    case report::gtShape:
+        return static_cast<const report::TfrShapeView&>(*view).ShapeKind
+                == report::TfrShapeView::skRectangle
+            ? skRectangle
+            : skOtherShape;
+    default:
+        return 0;
+    }
+}
+
+StyleControlsState DesignerDocument::styleControlsState() const
+{
+    StyleControlsState state;
+    if (m_selectedCount > 1) {
+        state.many = true;
+        state.lineWidth = 1;
+        state.fillColor = ColorNone;
+        state.horizontal = 0;
+        state.vertical = 0;
+        return state;
+    }
+    if (m_selectedCount != 1)
+        return state;
+    const TfrView* view = selectedObject();
+    if (!view || view->ObjectType == report::gtBand)
+        return state;
+    state.singleObject = true;
+    if (view->ObjectType != report::gtLine) {
+        state.borders[0] = view->FrameLines & report::frTop;
+        state.borders[1] = view->FrameLines & report::frLeft;
+        state.borders[2] = view->FrameLines & report::frBottom;
+        state.borders[3] = view->FrameLines & report::frRight;
+    }
+    state.lineWidth = static_cast<int>(std::lround(view->FrameWidth));
+    state.lineColor = view->FrameColor;
+    state.fillColor = view->FillColor;
+    if (isText(*view)) {
+        const auto& memo = static_cast<const TfrMemoView&>(*view);
+        state.hasTextStyle = true;
+        state.fontColor = memo.Font.color;
+        state.fontName = memo.Font.name;
+        state.fontSize = memo.Font.size;
+        state.fontCharset = -1;
+        for (const auto& entry : CharsetTable())
+            if (entry.value == memo.Font.charset)
+                state.fontCharset = entry.value;
+        state.bold = memo.Font.style & fsBold;
+        state.italic = memo.Font.style & fsItalic;
+        state.underline = memo.Font.style & fsUnderline;
+        state.vertical = memo.Alignment & 0x18;
+        const int h = memo.Alignment & 3;
+        state.horizontal = h == 3 ? -1 : h;
+    }
+    return state;
+}
+
+// ---- commands ---------------------------------------------------------------
+
+bool DesignerDocument::isOnceOnlyBand(int bandType)
+{
+    return !((bandType >= 4 && bandType <= 12) || bandType == 16 || bandType == 17);
+}
+
+void DesignerDocument::partitionsFirst()
+{
+    auto& objects = page().Objects;
+    std::stable_partition(objects.begin(), objects.end(),
+        [](const std::unique_ptr<TfrView>& v) { return v->ObjectType == report::gtBand; });
+}
+
+void DesignerDocument::deleteSelection()
+{
+    if (m_selectedCount == 0)
+        return;
+    addUndoAction(UndoKind::Deleted);
+    std::erase_if(page().Objects, [](const std::unique_ptr<TfrView>& v) { return v->Unplaced; });
+    m_selectedCount = 0;
+    m_reference = nullptr;
+    m_view->pageTabsChanged();
+    m_view->selectionChanged();
+    m_view->repaintPage();
+}
+
+std::vector<std::uint8_t> DesignerDocument::cutSelection()
+{
+    auto records = copyRecords();
+    deleteSelection();
+    return records;
+}
+
+std::string DesignerDocument::partitionBaseName(int bandType)
+{
+    std::string name = report::BandTypeName(bandType);
+    const auto blank = name.find(' ');
+    if (blank != std::string::npos) {
+        name.erase(blank, 1);
+        if (blank < name.size() && name[blank] >= 'a' && name[blank] <= 'z')
+            name[blank] = static_cast<char>(name[blank] - 'a' + 'A');
+    }
+    return name;
+}
+
+void DesignerDocument::createUniqueName(TfrView& view) const
+{
+    if (view.ObjectType == report::gtBand)
+        view.BaseName = partitionBaseName(static_cast<const TfrBandView&>(view).GetBandType());
+    view.Name.clear();
+    for (int n = 1; n <= 10000; ++n) {
+        std::string name = view.BaseName + std::to_string(n);
+        if (!m_report->FindObject(name)) {
+            view.Name = std::move(name);
+            return;
+        }
+    }
+}
+
+void DesignerDocument::duplicateSelection(int dx, int dy)
+{
+    auto& objects = page().Objects;
+    const std::size_t before = objects.size();
+    for (std::size_t i = 0; i < before; ++i) {
+        TfrView& source = *objects[i];
+        if (!source.Unplaced)
+            continue;
+        source.Unplaced = false;
+        // A partition whose band type may appear once per page is not
+        // copied onto the page that holds it.
+        if (source.ObjectType == report::gtBand
+            && isOnceOnlyBand(static_cast<TfrBandView&>(source).GetBandType()))
+            continue;
+        auto copy = report::CreateViewByType(source.ObjectType);
+        copy->Assign(source);
+        copy->Left += dx;
+        copy->Top += dy;
+        copy->Unplaced = true;
+        createUniqueName(*copy);
+        objects.push_back(std::move(copy));
+    }
+    recountSelection();
+    partitionsFirst();
+    m_view->pageTabsChanged();
+    m_view->selectionChanged();
+    m_view->repaintPage();
+    if (m_selectedCount > 0)
+        addUndoAction(UndoKind::Inserted);
+}
+
+void DesignerDocument::moveSelection(int dx, int dy)
+{
+    if (m_selectedCount == 0)
+        return;
+    addUndoAction(UndoKind::Changed);
+    for (auto& view : page().Objects)
+        if (view->Unplaced) {
+            view->Left += dx;
+            view->Top += dy;
+        }
+    m_view->repaintPage();
+}
+
+void DesignerDocument::bringToFront()
+{
+    if (m_selectedCount == 0)
+        return;
+    addUndoAction(UndoKind::ZOrder);
+    auto& objects = page().Objects;
+    std::stable_partition(objects.begin(), objects.end(),
+        [](const std::unique_ptr<TfrView>& v) { return !v->Unplaced; });
+    partitionsFirst();
+    m_view->repaintPage();
+}
+
+void DesignerDocument::sendToBack()
+{
+    if (m_selectedCount == 0)
+        return;
+    addUndoAction(UndoKind::ZOrder);
+    auto& objects = page().Objects;
+    std::stable_partition(objects.begin(), objects.end(),
+        [](const std::unique_ptr<TfrView>& v) { return v->Unplaced; });
+    partitionsFirst();
+    m_view->repaintPage();
+}
+
+void DesignerDocument::align(AlignCommand command)
+{
+    if (m_selectedCount < 2)
+        return;
+    TfrView* ref = m_reference && m_reference->Unplaced ? m_reference : selectedObject();
+    if (!ref)
+        return;
+    noteObjectsChanging();
+    const int rl = ref->Left, rt = ref->Top, rw = ref->Width, rh = ref->Height;
+    for (TfrView* view : selectedObjects()) {
+        switch (command) {
+        case AlignCommand::Left:
+            view->Left = rl;
+            break;
+        case AlignCommand::Right:
+            view->Left = rl + rw - view->Width;
+            break;
+        case AlignCommand::Center:
+            view->Left = rw / 2 + rl - view->Width / 2;
+            break;
+        case AlignCommand::Top:
+            view->Top = rt;
+            break;
+        case AlignCommand::Bottom:
+            view->Top = rt + rh - view->Height;
+            break;
+        case AlignCommand::Middle:
+            view->Top = rh / 2 + rt - view->Height / 2;
+            break;
+        }
+    }
+    m_view->repaintPage();
+}
+
+void DesignerDocument::centerOnPage(bool horizontally)
+{
+    const auto selected = selectedObjects();
+    if (selected.empty())
+        return;
+    noteObjectsChanging();
+    int low = 0, high = 0;
+    bool first = true;
+    for (TfrView* v : selected) {
+        const int a = horizontally ? v->Left : v->Top;
+        const int b = a + (horizontally ? v->Width : v->Height);
+        low = first ? a : std::min(low, a);
+        high = first ? b : std::max(high, b);
+        first = false;
+    }
+    const int extent = horizontally ? page().PrnInfo.Pgw : page().PrnInfo.Pgh;
+    const int d = (high - low - extent) / 2;
+    for (TfrView* v : selected)
+        (horizontally ? v->Left : v->Top) -= low + d;
+    m_view->repaintPage();
+}
+
+void DesignerDocument::applyStyle(int tag, bool checked, int vertical)
+{
+    if (m_selectedCount == 0)
+        return;
+    addUndoAction(UndoKind::Changed);
+    if (tag == tagHollowFill)
+        m_style.fillColor = ColorNone;
+    for (TfrView* view : selectedObjects()) {
+        if (view->ObjectType == report::gtBand)
+            continue;
+        auto setBit = [&](std::uint16_t bit) {
+            view->FrameLines = checked ? (view->FrameLines | bit) : (view->FrameLines & ~bit);
+        };
+        TfrMemoView* memo = isText(*view) ? static_cast<TfrMemoView*>(view) : nullptr;
+        auto styleBit = [&](std::int16_t bit) {
+            if (!memo)
+                return;
+            m_style.defaultFontStyle = report::FontStyleToFile(memo->Font.style);
+            m_style.defaultFontStyle = checked
+                ? static_cast<std::int16_t>(m_style.defaultFontStyle | bit)
+                : static_cast<std::int16_t>(m_style.defaultFontStyle & ~bit);
+            memo->Font.style = report::FontStyleFromFile(m_style.defaultFontStyle);
+        };
+        switch (tag) {
+        case tagTopBorder:
+            setBit(report::frTop);
+            break;
+        case tagLeftBorder:
+            setBit(report::frLeft);
+            break;
+        case tagBottomBorder:
+            setBit(report::frBottom);
+            break;
+        case tagRightBorder:
+            setBit(report::frRight);
+            break;
+        case tagFillColor:
+        case tagHollowFill:
+            view->FillColor = m_style.fillColor;
+            break;
+        case tagLineWidth:
+            view->FrameWidth = static_cast<float>(m_style.lineWidth);
+            break;
+        case tagLineColor:
+            view->FrameColor = m_style.lineColor;
+            break;
+        case tagFullBorder:
+            view->FrameLines |= report::frAll;
+            m_style.defaultFrameLines = report::frAll;
+            break;
+        case tagNoBorder:
+            view->FrameLines &= static_cast<std::uint16_t>(~report::frAll);
+            m_style.defaultFrameLines = 0;
+            break;
+        case tagFontName:
+            if (memo)
+                memo->Font.name = m_style.fontName;
+            break;
+        case tagFontSize:
+            if (memo)
+                memo->Font.size = m_style.fontSize;
+            break;
+        case tagCharset:
+            if (memo)
+                memo->Font.charset = m_style.fontCharset;
+            break;
+        case tagFontColor:
+            if (memo)
+                memo->Font.color = m_style.fontColor;
+            break;
+        case tagBold:
+            styleBit(2);
+            break;
+        case tagItalic:
+            styleBit(1);
+            break;
+        case tagUnderline:
+            styleBit(4);
+            break;
+        case tagAlignLeft:
+        case tagAlignRight:
+        case tagAlignCenter:
+            if (memo) {
+                memo->Alignment = (memo->Alignment & 0xFC) + (tag - tagAlignLeft);
+                m_style.defaultAlignment = memo->Alignment;
+            }
+            break;
+        case tagVerticalAlign:
+            if (memo) {
+                memo->Alignment = (memo->Alignment & 0xE7) + (vertical & 0x18);
+                m_style.defaultAlignment = memo->Alignment;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    m_view->repaintPage();
+    if (tag == tagFullBorder || tag == tagNoBorder)
+        m_view->selectionChanged();
+}
+
+void DesignerDocument::editObject(TfrView* view, bool isNew)
+{
+    (void)isNew;
+    if (!view)
+        view = selectedObject();
+    if (!view)
+        return;
+    auto& dialogs = Dialogs();
+    switch (view->ObjectType) {
+    case report::gtMemo: {
+        auto& memo = static_cast<TfrMemoView&>(*view);
+        if (memo.Flags & report::flFormula)
+            dialogs.editFormula(*this, memo);
+        else
+            dialogs.editText(*this, memo);
+        break;
+    }
+    case report::gtPicture:
+        dialogs.editPicture(*this, static_cast<report::TfrPictureView&>(*view));
+        break;
+    case report::gtBand: {
+        auto& band = static_cast<TfrBandView&>(*view);
+        switch (band.GetBandType()) {
+        case 0:
+        case 2:
+        case 3:
+        case 4:
+        case 14:
+        case 1:
+        case 5:
+        case 8:
+        case 11:
+        case 16:
+        case 17:
+            dialogs.editPartition(*this, band);
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    case report::gtSubReport: {
+        const int target = static_cast<TfrSubReportView&>(*view).SubPage;
+        if (target >= 0 && target < pageCount())
+            showPage(target);
+        return;
+    }
+    default:
+        return;
+    }
+    m_view->pageTabsChanged();
+    m_view->repaintPage();
+}
+
+void DesignerDocument::objectPosition(int rulerUnit)
+{
+    TfrView* view = selectedObject();
+    if (view && m_selectedCount > 0 && Dialogs().objectPosition(*this, *view, rulerUnit))
+        m_view->repaintPage();
+}
+
+TfrView& DesignerDocument::insertObject(
+    std::unique_ptr<TfrView> view, int left, int top, int width, int height)
+{
+    createUniqueName(*view);
+    view->Left = left;
+    view->Top = top;
+    view->Width = width;
+    view->Height = height;
+    view->FrameWidth = static_cast<float>(m_style.lineWidth);
+    view->FrameColor = m_style.lineColor;
+    view->FillColor = m_style.fillColor;
+    if (view->ObjectType == report::gtShape)
+        view->FrameLines = report::frAll;
+    else if (view->ObjectType != report::gtBand && view->ObjectType != report::gtLine)
+        view->FrameLines = m_style.defaultFrameLines;
+    if (isText(*view)) {
+        auto& memo = static_cast<TfrMemoView&>(*view);
+        memo.Font.name = m_style.fontName;
+        memo.Font.size = m_style.fontSize;
+        memo.Font.charset = m_style.fontCharset;
+        memo.Font.color = m_style.fontColor;
+        memo.Font.style = report::FontStyleFromFile(m_style.defaultFontStyle);
+        memo.Alignment = m_style.defaultAlignment;
+    }
+    clearSelection();
+    view->Unplaced = true;
+    TfrView& inserted = *view;
+    page().Objects.push_back(std::move(view));
+    m_selectedCount = 1;
+    partitionsFirst();
+    if (inserted.ObjectType == report::gtSubReport)
+        m_view->pageTabsChanged();
+    m_view->selectionChanged();
+    m_view->repaintPage();
+    addUndoAction(UndoKind::Inserted);
+    return inserted;
+}
+
+// ---- undo -------------------------------------------------------------------
+
+std::vector<std::pair<TfrView*, int>> DesignerDocument::undoPairs(UndoKind kind) const
+{
+    std::vector<std::pair<TfrView*, int>> pairs;
+    const auto& objects = page().Objects;
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        if (kind == UndoKind::ZOrder || objects[i]->Unplaced)
+            pairs.emplace_back(objects[i].get(), static_cast<int>(i));
+    return pairs;
+}
+
+void DesignerDocument::addUndoAction(UndoKind kind)
+{
+    m_undo.clear(false);
+    m_undo.push(true, kind, m_pageIndex, undoPairs(kind));
+    m_modified = true;
+    m_view->commandStatesChanged();
+}
+
+void DesignerDocument::clearUndo()
+{
+    m_undo.clearAll();
+    m_view->commandStatesChanged();
+}
+
+void DesignerDocument::undo()
+{
+    applyUndo(true);
+}
+
+void DesignerDocument::redo()
+{
+    applyUndo(false);
+}
+
+void DesignerDocument::applyUndo(bool undoStack)
+{
+    if (m_undo.empty(undoStack))
+        return;
+    UndoEntry& top = m_undo.top(undoStack);
+    if (top.page != m_pageIndex)
+        return;
+    auto& objects = page().Objects;
+    auto find = [&](int id) { return page().FindObjectById(id); };
+
+    // The opposite entry, from the page as it is now.
+    std::vector<std::pair<TfrView*, int>> pairs;
+    UndoKind opposite = top.kind;
+    for (UndoItem& item : top.items) {
+        switch (top.kind) {
+        case UndoKind::Inserted: {
+            const int at = find(item.objectId);
+            if (at >= 0)
+                pairs.emplace_back(objects[static_cast<std::size_t>(at)].get(), at);
+            opposite = UndoKind::Deleted;
+            break;
+        }
+        case UndoKind::Deleted:
+            if (item.copy)
+                pairs.emplace_back(item.copy.get(), item.listIndex);
+            opposite = UndoKind::Inserted;
+            break;
+        case UndoKind::Changed:
+        case UndoKind::ZOrder: {
+            const int at = find(item.objectId);
+            if (at >= 0) {
+                pairs.emplace_back(objects[static_cast<std::size_t>(at)].get(), at);
+                item.remembered = objects[static_cast<std::size_t>(at)].get();
+            }
+            break;
+        }
+        }
+    }
+    m_undo.push(!undoStack, opposite, m_pageIndex, pairs);
+    UndoEntry entry = m_undo.pop(undoStack);
+
+    switch (entry.kind) {
+    case UndoKind::Inserted:
+        for (const UndoItem& item : entry.items) {
+            const int at = find(item.objectId);
+            if (at >= 0)
+                page().Delete(at);
+        }
+        break;
+    case UndoKind::Deleted:
+        for (UndoItem& item : entry.items) {
+            if (!item.copy)
+                continue;
+            const auto at = std::min<std::size_t>(
+                static_cast<std::size_t>(std::max(0, item.listIndex)), objects.size());
+            objects.insert(objects.begin() + static_cast<std::ptrdiff_t>(at), std::move(item.copy));
+        }
+        break;
+    case UndoKind::Changed:
+        for (const UndoItem& item : entry.items)
+            if (item.remembered && item.copy) {
+                const int id = item.remembered->ObjectId;
+                item.remembered->Assign(*item.copy);
+                item.remembered->ObjectId = id;
+            }
+        break;
+    case UndoKind::ZOrder: {
+        std::vector<std::unique_ptr<TfrView>> ordered(objects.size());
+        for (const UndoItem& item : entry.items) {
+            if (!item.remembered || item.listIndex < 0
+                || item.listIndex >= static_cast<int>(ordered.size()))
+                continue;
+            auto& slot = ordered[static_cast<std::size_t>(item.listIndex)];
+            if (slot)
+                continue;
+            for (auto& live : objects)
+                if (live.get() == item.remembered) {
+                    slot = std::move(live);
+                    break;
+                }
+        }
+        std::size_t next = 0;
+        for (auto& live : objects) {
+            if (!live)
+                continue;
+            while (ordered[next])
+                ++next;
+            ordered[next] = std::move(live);
+        }
+        objects = std::move(ordered);
+        break;
+    }
+    }
+    clearSelection();
+    m_reference = nullptr;
+    m_modified = true;
+    m_view->commandStatesChanged();
+    m_view->pageTabsChanged();
+    m_view->selectionChanged();
+    m_view->repaintPage();
+}
+
+} // namespace omx::designer

@@ -1,0 +1,365 @@
+#pragma once
+
+#include "base/color.h"
+#include "db/connection.h"
+#include "designer/core/undo_history.h"
+#include "report/data_source.h"
+#include "report/model.h"
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The designer's document and its commands, without widgets: one report
+// with the design page shown, the selection, the undo history, the style
+// of new objects and the file, page, arrangement and style commands. The
+// designer window is a thin layer of widgets over it; tests drive it
+// directly.
+//
+// The selected flag of an object is its Unplaced byte (building uses that
+// byte for its own purpose, design pages never): copied by Assign, never
+// stored in report files or clipboard records.
+
+namespace omx::imaging
+{
+class TTQBitmap;
+} // namespace omx::imaging
+
+namespace omx::designer
+{
+
+// What the document tells the widgets over it. Every call is a notice;
+// the default does nothing.
+class DesignerView
+{
+public:
+    virtual ~DesignerView() = default;
+    // Another page is shown, or the page's size or margins changed.
+    virtual void pageShown() { }
+    // The objects changed: the page is drawn again.
+    virtual void repaintPage() { }
+    // The selection changed: marks, palettes and command states follow.
+    virtual void selectionChanged() { }
+    virtual void pageTabsChanged() { }
+    // Undo or Redo became available or not; Modified changed.
+    virtual void commandStatesChanged() { }
+    virtual void titleChanged() { }
+    virtual void statusText(const std::string& text) { (void)text; }
+    // The design connection was opened (true) or closed.
+    virtual void statusConnection(bool connected) { (void)connected; }
+    // The warning beep of a move that was taken back.
+    virtual void beep() { }
+};
+
+// The questions and file choices of the file commands.
+class DesignerPrompts
+{
+public:
+    enum class Answer { Yes, No, Cancel };
+    virtual ~DesignerPrompts() = default;
+    // "This report has changed." question for the file `name` ("Untitled").
+    virtual Answer askSaveChanges(const std::string& text) = 0;
+    // The older-version notice: true on OK.
+    virtual bool confirmOlderVersion(const std::string& text) = 0;
+    // "Delete this page?": true on Yes.
+    virtual bool confirmDeletePage() = 0;
+    // The open and save dialogs; nullopt when cancelled.
+    virtual std::optional<std::string> chooseOpenFile(const std::string& folder) = 0;
+    virtual std::optional<std::string> chooseSaveFile(
+        const std::string& folder, const std::string& proposed)
+        = 0;
+    // A message box (caption "Dedodi Doderizu").
+    virtual void message(const std::string& text) = 0;
+    // An error shown as the window's exception handler shows it.
+    virtual void showError(std::exception_ptr error) = 0;
+};
+
+// Style of new objects and the values of the palettes.
+struct DesignerStyle {
+    Color lineColor = clBlack;
+    Color fillColor = clWhite;
+    Color fontColor = clBlack;
+    int lineWidth = 1; // 1..10
+    std::string fontName = "Arial";
+    int fontSize = 9;
+    int fontCharset = 1; // Default
+    std::uint16_t defaultFrameLines = 0;
+    std::int16_t defaultFontStyle = 0; // file bits: 1 italic, 2 bold, 4 underline
+    std::int32_t defaultAlignment = 0;
+};
+
+// Tags of the style controls; each applies one change to the selected
+// objects (partitions excepted).
+enum StyleTag : int {
+    tagTopBorder = 1,
+    tagLeftBorder = 2,
+    tagBottomBorder = 3,
+    tagRightBorder = 4,
+    tagFillColor = 5,
+    tagLineWidth = 6,
+    tagFontName = 7,
+    tagFontSize = 8,
+    tagBold = 9,
+    tagItalic = 10,
+    tagAlignLeft = 11,
+    tagAlignRight = 12,
+    tagAlignCenter = 13,
+    tagVerticalAlign = 15,
+    tagFontColor = 17,
+    tagUnderline = 18,
+    tagLineColor = 19,
+    tagFullBorder = 20,
+    tagNoBorder = 21,
+    tagCharset = 31,
+    tagHollowFill = 32,
+};
+
+// Bits of the selection kind.
+enum SelectionKindBits : unsigned {
+    skPartition = 1,
+    skText = 2,
+    skPicture = 4, // picture or sub-report
+    skMany = 8,
+    skLine = 16,
+    skRectangle = 32,
+    skOtherShape = 64,
+};
+
+// Controls and commands whose enabled state follows the selection.
+enum class Control {
+    SideBorders, // top, left, bottom, right border buttons
+    FullNoBorderFill, // Full Border, No Border, Fill Color, Hollow Fill
+    LineColorWidth,
+    TextStyle, // font colour, lists, bold.. alignment
+    Arrange, // front/back, cut, copy, delete, duplicate, centre on page
+    Align, // the six alignment commands
+    ObjectProperties,
+    ObjectPosition,
+};
+bool ControlEnabled(Control control, unsigned selectionKind);
+
+// What the palettes show for the selection (SyncStyleControls).
+struct StyleControlsState {
+    bool singleObject = false; // exactly one non-partition object
+    bool many = false; // two or more selected
+    bool borders[4] = { false, false, false, false }; // top, left, bottom, right
+    int lineWidth = 1;
+    Color lineColor = clBlack;
+    Color fillColor = clWhite;
+    bool hasTextStyle = false; // text values below are valid
+    Color fontColor = clBlack;
+    std::string fontName;
+    int fontSize = 0;
+    int fontCharset = -1; // -1: not in the character-set table
+    bool bold = false, italic = false, underline = false;
+    int horizontal = 0; // 0 left, 1 right, 2 centre, -1 unchanged
+    int vertical = 0; // 0 top, 8 middle, 16 bottom
+};
+
+// The character sets of the list, by name and value.
+struct CharsetEntry {
+    const char* name;
+    int value;
+};
+const std::vector<CharsetEntry>& CharsetTable();
+
+// The private clipboard format's name and the largest block the designer
+// reads from it.
+extern const char* const ClipboardFormatName;
+constexpr std::size_t MaxClipboardBlock = 256u << 20;
+
+// A clipboard block that is not a sequence of object records the designer
+// can read: nothing is pasted.
+class ClipboardError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class AlignCommand { Left, Right, Center, Top, Bottom, Middle };
+
+// The result of reading a report file.
+enum class OpenResult {
+    Opened,
+    Missing, // no such file: the document names it and stays as it was
+    NotAReport, // not a report file: nothing changed
+    Failed, // unreadable or damaged: nothing changed, the error was shown
+};
+
+class DesignerDocument
+{
+public:
+    DesignerDocument();
+    ~DesignerDocument();
+    DesignerDocument(const DesignerDocument&) = delete;
+    DesignerDocument& operator=(const DesignerDocument&) = delete;
+
+    void setView(DesignerView* view) { m_view = view ? view : &m_noView; }
+    void setPrompts(DesignerPrompts* prompts) { m_prompts = prompts; }
+    DesignerView& view() const { return *m_view; }
+
+    report::TfrReport& report() const { return *m_report; }
+    int pageIndex() const { return m_pageIndex; }
+    report::TfrPage& page() const { return m_report->Pages->GetPage(m_pageIndex); }
+    int pageCount() const { return m_report->Pages->Count(); }
+    // Makes this document's report the engine's current one (the engine's
+    // drawing and file code read it); done by every command that needs it.
+    void makeCurrent() const;
+
+    DesignerStyle& style() { return m_style; }
+    const DesignerStyle& style() const { return m_style; }
+
+    // ---- file --------------------------------------------------------------
+    const std::string& currentFile() const { return m_currentFile; }
+    // CaptionBase + " - " + the file name without folder, or "Untitled".
+    std::string title() const;
+    bool modified() const { return m_modified; }
+    void setModified(bool modified);
+    // Version of the report file last read or written (0: none yet).
+    int fileVersion() const { return m_fileVersion; }
+    // The report's connection string (kept in memory only, never shown).
+    const std::string& connectionString() const { return m_report->ConnectionString; }
+    void setConnectionString(std::string text) { m_report->ConnectionString = std::move(text); }
+    // Recent files: the document adds the file it leaves and removes the
+    // file it takes (SetCurrentFile).
+    std::vector<std::string>& recentFiles() { return m_recentFiles; }
+    void addRecentFile(const std::string& path, bool atTop);
+    void removeRecentFile(const std::string& path);
+    std::string reportDir; // folder of the last report file dialog
+    int commandDone = false; // the last Save, Save As or Page Properties completed
+
+    // Reads a report file. The report is replaced only by a report read
+    // without error; otherwise the document, its file name included, stays
+    // as it was, so Save never writes over the file that failed. A missing
+    // file at start-up is taken as the name of a new report (allowMissing).
+    OpenResult loadFromFile(const std::string& path, bool allowMissing = false);
+    // Writes the report (throws what the engine throws; nothing changes then).
+    void saveToFile(const std::string& path);
+    void setCurrentFile(const std::string& path);
+
+    // The file commands with their questions (through the prompts).
+    void newReport();
+    void open();
+    void reopen(const std::string& path);
+    void save();
+    void saveAs();
+    bool saveChanges();
+    // Report Properties: true on OK.
+    bool editReportProperties(bool newReport);
+
+    // The design connection of the report: opened through the data layer
+    // (which refuses driver paths and extension loading); its errors are
+    // shown and leave the report without connection string.
+    void connectReport();
+    void closeConnection();
+    bool connected() const { return m_connection.isOpen(); }
+    report::TfrDesignConnection& designConnection() { return m_designConnection; }
+
+    // ---- pages -------------------------------------------------------------
+    void showPage(int index);
+    // Page tab captions: the name of the first sub-report targeting the page,
+    // else "Page" + number.
+    std::vector<std::string> pageTabCaptions() const;
+    void addPage();
+    void deletePage(); // asks first
+    void deleteCurrentPage(); // without asking
+
+    // ---- selection ---------------------------------------------------------
+    static bool isSelected(const report::TfrView& view) { return view.Unplaced; }
+    int selectedCount() const { return m_selectedCount; }
+    report::TfrView* referenceObject() const { return m_reference; }
+    void setReferenceObject(report::TfrView* view) { m_reference = view; }
+    void setSelected(report::TfrView& view, bool selected);
+    void clearSelection();
+    void selectAll();
+    std::vector<report::TfrView*> selectedObjects() const;
+    // The last selected object in list order, else the last object.
+    report::TfrView* selectedObject() const;
+    unsigned selectionKind() const;
+    StyleControlsState styleControlsState() const;
+    // Recounts the selected flags (after an external change).
+    void recountSelection();
+
+    // ---- commands ----------------------------------------------------------
+    void deleteSelection();
+    void duplicateSelection(int dx, int dy);
+    void moveSelection(int dx, int dy);
+    void bringToFront();
+    void sendToBack();
+    void align(AlignCommand command);
+    void centerOnPage(bool horizontally);
+    void partitionsFirst();
+    // One style change to the selected objects; `checked` for the check
+    // buttons, `vertical` (0, 8, 16) for the vertical alignment buttons.
+    void applyStyle(int tag, bool checked = false, int vertical = 0);
+    // The property dialog of `view` (or the selected object); `isNew` for
+    // an object just inserted.
+    void editObject(report::TfrView* view, bool isNew);
+    void objectPosition(int rulerUnit);
+
+    // A new object of the type (0..5) with the style of new objects, named,
+    // appended to the page and made the only selected object; recorded as an
+    // insertion. Geometry as given.
+    report::TfrView& insertObject(
+        std::unique_ptr<report::TfrView> view, int left, int top, int width, int height);
+    // The name of `view` made unique in the report (BaseName + 1..10000).
+    void createUniqueName(report::TfrView& view) const;
+
+    // ---- clipboard ---------------------------------------------------------
+    // The selected objects as clipboard records.
+    std::vector<std::uint8_t> copyRecords() const;
+    // Pastes clipboard records; throws ClipboardError for a damaged or too
+    // large block (objects read before the damage stay, as in a file).
+    void pasteRecords(const std::vector<std::uint8_t>& block);
+    void pasteText(const std::string& text);
+    void pasteBitmap(const imaging::TTQBitmap& bitmap);
+    // Cut: the records of the selection, which is then deleted.
+    std::vector<std::uint8_t> cutSelection();
+
+    // ---- undo --------------------------------------------------------------
+    UndoHistory& undoHistory() { return m_undo; }
+    // Records the selected objects (all objects for z-order) before a change.
+    void addUndoAction(UndoKind kind);
+    void noteObjectsChanging() { addUndoAction(UndoKind::Changed); }
+    void undo();
+    void redo();
+    void clearUndo();
+
+    // The engine's type of a band: may appear only once on a page.
+    static bool isOnceOnlyBand(int bandType);
+    // The base name of partitions of a band type: its name with the first
+    // blank removed and the letter after it upper-cased ("PageHeader").
+    static std::string partitionBaseName(int bandType);
+
+private:
+    void replaceReport(std::unique_ptr<report::TfrReport> report);
+    void afterPaste();
+    void applyUndo(bool undoStack);
+    std::vector<std::pair<report::TfrView*, int>> undoPairs(UndoKind kind) const;
+    void deleteSubReportsTargeting(int pageIndex);
+
+    std::unique_ptr<report::TfrReport> m_report;
+    db::Connection m_connection;
+    report::TfrDesignConnection m_designConnection { m_connection };
+    int m_pageIndex = 0;
+    int m_selectedCount = 0;
+    report::TfrView* m_reference = nullptr;
+    std::string m_currentFile;
+    bool m_modified = false;
+    int m_fileVersion = 0;
+    std::vector<std::string> m_recentFiles;
+    DesignerStyle m_style;
+    UndoHistory m_undo;
+    DesignerView m_noView;
+    DesignerView* m_view = &m_noView;
+    DesignerPrompts* m_prompts = nullptr;
+};
+
+// The engine's names of the designer: the window caption base, "Untitled".
+extern const char* const CaptionBase;
+
+} // namespace omx::designer

@@ -1,0 +1,257 @@
+#include "designer/widgets/design_surface.h"
+
+#include "designer/core/designer_document.h"
+#include "gui/canvas.h"
+#include "gui/guard.h"
+#include "imaging/image_draw.h"
+#include "imaging/image_view.h"
+#include "report/view_draw.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace omx::designer
+{
+
+using report::TfrView;
+
+DesignSurface::DesignSurface(
+    DesignerDocument& document, SurfaceController& controller, QWidget* parent)
+    : QWidget(parent)
+    , m_doc(document)
+    , m_controller(controller)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void DesignSurface::invalidatePage()
+{
+    m_pageValid = false;
+    update();
+}
+
+const QImage& DesignSurface::pageImage()
+{
+    if (!m_pageValid) {
+        drawPage(m_doc, m_controller, m_page);
+        m_pageValid = true;
+    }
+    return m_page;
+}
+
+void DesignSurface::drawPage(
+    const DesignerDocument& doc, const SurfaceController& controller, QImage& image)
+{
+    const report::TfrPage& page = doc.page();
+    const int width = std::max(1, page.PrnInfo.Pgw);
+    const int height = std::max(1, page.PrnInfo.Pgh);
+    if (image.width() != width || image.height() != height)
+        image = QImage(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    doc.makeCurrent();
+    QPainter painter(&image);
+    gui::Canvas canvas(painter, 72);
+
+    // The background picture, inside the margins or over the whole paper.
+    if (page.Background && !page.Background->BadImage() && !page.Background->IsEmpty()) {
+        const QRect r = page.BackgroundMode == 2
+            ? QRect(0, 0, width, height)
+            : QRect(QPoint(page.LeftMargin(), page.TopMargin()),
+                QPoint(page.RightMargin() - 1, page.BottomMargin() - 1));
+        imaging::StretchDraw(*page.Background, painter, r, 255, true);
+    }
+    painter.setPen(QColor(128, 128, 128));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(QPoint(page.LeftMargin(), page.TopMargin()),
+        QPoint(page.RightMargin(), page.BottomMargin())));
+
+    if (controller.showGrid) {
+        const double step = controller.rulerStep();
+        const int rows = static_cast<int>(height / step);
+        const int cols = static_cast<int>(width / step);
+        std::vector<QPoint> dots;
+        dots.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+        for (int i = 1; i <= rows; ++i)
+            for (int j = 1; j <= cols; ++j)
+                dots.emplace_back(static_cast<int>(step * j), static_cast<int>(step * i));
+        painter.setPen(QColor(0, 0, 0));
+        painter.drawPoints(dots.data(), static_cast<int>(dots.size()));
+    }
+
+    if (page.ColumnCount >= 2) {
+        auto& mutablePage = const_cast<report::TfrPage&>(page);
+        mutablePage.ColumnWidth = (page.RightMargin() - page.LeftMargin()) / page.ColumnCount;
+        QPen pen(QColor(255, 0, 0));
+        pen.setStyle(Qt::DotLine);
+        painter.setPen(pen);
+        int x = page.LeftMargin() + page.ColumnWidth - page.ColumnGap / 2;
+        for (int c = 1; c < page.ColumnCount; ++c) {
+            painter.drawLine(x, page.TopMargin(), x, page.BottomMargin());
+            if (page.ColumnGap > 0)
+                painter.drawLine(
+                    x + page.ColumnGap, page.TopMargin(), x + page.ColumnGap, page.BottomMargin());
+            x += page.ColumnWidth;
+        }
+    }
+
+    for (const auto& view : page.Objects) {
+        view->PlaceForDrawing(1.0, 1.0, 0, 0, false);
+        view->Draw(canvas);
+    }
+    painter.setPen(Qt::black);
+    painter.drawRect(0, 0, width - 1, height - 1);
+}
+
+namespace
+{
+
+QRect toQRect(const report::TRect& r)
+{
+    return QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom));
+}
+
+} // namespace
+
+void DesignSurface::paintEvent(QPaintEvent*)
+{
+    gui::guarded([&] {
+        QPainter painter(this);
+        painter.drawImage(0, 0, pageImage());
+        const SurfaceOverlay o = m_controller.overlay();
+        // Overlays are drawn over the page image, never into it: the next
+        // paint shows the page as it is.
+        if (m_controller.marksVisible()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0));
+            for (const auto& [x, y] : m_controller.markPoints())
+                painter.drawRect(x - 3, y - 3, 6, 6);
+        }
+        QPen pen(QColor(0x80, 0x80, 0x80));
+        switch (o.kind) {
+        case SurfaceOverlay::Kind::None:
+            break;
+        case SurfaceOverlay::Kind::RubberBand:
+            pen.setStyle(Qt::DotLine);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(toQRect(o.rect));
+            break;
+        case SurfaceOverlay::Kind::Outlines:
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            for (const auto& r : o.outlines)
+                painter.drawRect(toQRect(r));
+            break;
+        case SurfaceOverlay::Kind::DrawRect:
+        case SurfaceOverlay::Kind::PartitionOutline:
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(toQRect(o.rect));
+            if (o.ellipse)
+                painter.drawEllipse(toQRect(o.rect));
+            break;
+        case SurfaceOverlay::Kind::RubberLine:
+            pen.setWidth(std::max(1, o.lineWidth));
+            pen.setCapStyle(Qt::FlatCap);
+            painter.setPen(pen);
+            painter.drawLine(o.x1, o.y1, o.x2, o.y2);
+            break;
+        }
+    });
+}
+
+MouseState DesignSurface::stateOf(const QMouseEvent* event, bool doubleClick) const
+{
+    MouseState s;
+    s.shift = event->modifiers() & Qt::ShiftModifier;
+    s.ctrl = event->modifiers() & Qt::ControlModifier;
+    s.doubleClick = doubleClick;
+    return s;
+}
+
+void DesignSurface::press(QMouseEvent* event, bool doubleClick)
+{
+    gui::guarded([&] {
+        const QPoint p = event->position().toPoint();
+        if (event->button() == Qt::LeftButton)
+            m_controller.mouseDown(p.x(), p.y(), stateOf(event, doubleClick));
+        else if (event->button() == Qt::RightButton)
+            m_controller.mouseDown(p.x(), p.y(), stateOf(event), true);
+        update();
+        if (onReadouts)
+            onReadouts();
+    });
+}
+
+void DesignSurface::mousePressEvent(QMouseEvent* event)
+{
+    press(event, false);
+}
+
+void DesignSurface::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    press(event, true);
+}
+
+void DesignSurface::mouseMoveEvent(QMouseEvent* event)
+{
+    gui::guarded([&] {
+        const QPoint p = event->position().toPoint();
+        const bool wasDragging = m_controller.dragging();
+        m_controller.mouseMove(p.x(), p.y(), stateOf(event));
+        updateCursor();
+        if (wasDragging)
+            update();
+        if (onReadouts)
+            onReadouts();
+        if (onMouseMoved)
+            onMouseMoved(p.x(), p.y());
+    });
+}
+
+void DesignSurface::mouseReleaseEvent(QMouseEvent* event)
+{
+    gui::guarded([&] {
+        if (event->button() != Qt::LeftButton)
+            return;
+        const QPoint p = event->position().toPoint();
+        m_controller.mouseUp(p.x(), p.y(), stateOf(event));
+        invalidatePage();
+        updateCursor();
+        if (onReadouts)
+            onReadouts();
+    });
+}
+
+void DesignSurface::updateCursor()
+{
+    switch (m_controller.cursor()) {
+    case SurfaceCursor::Default:
+        unsetCursor();
+        break;
+    case SurfaceCursor::Cross:
+        setCursor(Qt::CrossCursor);
+        break;
+    case SurfaceCursor::SizeAll:
+        setCursor(Qt::SizeAllCursor);
+        break;
+    case SurfaceCursor::SizeFDiag:
+        setCursor(Qt::SizeFDiagCursor);
+        break;
+    case SurfaceCursor::SizeVer:
+        setCursor(Qt::SizeVerCursor);
+        break;
+    case SurfaceCursor::SizeBDiag:
+        setCursor(Qt::SizeBDiagCursor);
+        break;
+    case SurfaceCursor::SizeHor:
+        setCursor(Qt::SizeHorCursor);
+        break;
+    }
+}
+
+} // namespace omx::designer

@@ -1,0 +1,232 @@
+#include "designer/widgets/designer_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace omx::designer
+{
+
+namespace
+{
+
+const QColor kInk(40, 56, 90);
+const QColor kBlue(58, 110, 190);
+
+QPixmap blank()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    return pm;
+}
+
+void border(QPainter& p, bool top, bool left, bool bottom, bool right)
+{
+    p.setPen(QPen(QColor(170, 170, 170), 1, Qt::DotLine));
+    p.drawRect(2, 2, 11, 11);
+    p.setPen(QPen(Qt::black, 2));
+    if (top)
+        p.drawLine(2, 2, 14, 2);
+    if (left)
+        p.drawLine(2, 2, 2, 14);
+    if (bottom)
+        p.drawLine(2, 13, 14, 13);
+    if (right)
+        p.drawLine(13, 2, 13, 14);
+}
+
+void textLines(QPainter& p, int align, int top)
+{
+    p.setPen(QPen(kInk, 1));
+    const int widths[4] = { 12, 8, 12, 6 };
+    for (int i = 0; i < 4; ++i) {
+        const int w = widths[i];
+        const int x = align == 0 ? 2 : align == 1 ? 14 - w : 8 - w / 2;
+        p.drawLine(x, top + i * 3, x + w - 1, top + i * 3);
+    }
+}
+
+} // namespace
+
+QIcon DesignerIcon(const QString& kind)
+{
+    QPixmap pm = blank();
+    QPainter p(&pm);
+    QFont f(QStringLiteral("Liberation Serif"));
+    f.setPixelSize(13);
+    if (kind == QLatin1String("pointer")) {
+        QPainterPath arrow;
+        arrow.moveTo(4, 1);
+        arrow.lineTo(4, 13);
+        arrow.lineTo(7, 10);
+        arrow.lineTo(9, 15);
+        arrow.lineTo(11, 14);
+        arrow.lineTo(9, 9);
+        arrow.lineTo(13, 9);
+        arrow.closeSubpath();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::white);
+        p.drawPath(arrow);
+    } else if (kind == QLatin1String("partition")) {
+        p.fillRect(1, 5, 14, 7, QColor(221, 221, 221));
+        p.setPen(QColor(128, 128, 128));
+        p.drawRect(1, 5, 13, 6);
+        p.fillRect(2, 2, 7, 3, QColor(200, 200, 200));
+    } else if (kind == QLatin1String("text")) {
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(kInk);
+        p.drawRect(0, 0, 15, 15);
+        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("A"));
+    } else if (kind == QLatin1String("formula")) {
+        f.setItalic(true);
+        p.setFont(f);
+        p.setPen(kBlue);
+        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("fx"));
+    } else if (kind == QLatin1String("picture")) {
+        p.fillRect(1, 2, 14, 12, QColor(200, 225, 250));
+        p.setPen(kInk);
+        p.drawRect(1, 2, 13, 11);
+        p.setBrush(QColor(80, 150, 60));
+        p.setPen(Qt::NoPen);
+        const QPoint hill[3] = { QPoint(2, 13), QPoint(7, 7), QPoint(12, 13) };
+        p.drawPolygon(hill, 3);
+        p.setBrush(QColor(240, 190, 40));
+        p.drawEllipse(10, 4, 3, 3);
+    } else if (kind == QLatin1String("line")) {
+        p.setPen(QPen(Qt::black, 2));
+        p.drawLine(2, 8, 14, 8);
+    } else if (kind == QLatin1String("rectangle")) {
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(1, 3, 13, 9);
+    } else if (kind == QLatin1String("ellipse")) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(1.5, 3.5, 13, 9));
+    } else if (kind == QLatin1String("subreport")) {
+        p.setPen(kInk);
+        p.setBrush(Qt::white);
+        p.drawRect(1, 1, 10, 12);
+        p.drawRect(4, 3, 10, 12);
+        textLines(p, 0, 6);
+    } else if (kind == QLatin1String("bold") || kind == QLatin1String("italic")
+        || kind == QLatin1String("underline")) {
+        f.setFamily(QStringLiteral("Liberation Sans"));
+        f.setBold(kind == QLatin1String("bold"));
+        f.setItalic(kind == QLatin1String("italic"));
+        f.setUnderline(kind == QLatin1String("underline"));
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter,
+            kind == QLatin1String("bold")         ? QStringLiteral("B")
+                : kind == QLatin1String("italic") ? QStringLiteral("I")
+                                                  : QStringLiteral("U"));
+    } else if (kind == QLatin1String("alignleft")) {
+        textLines(p, 0, 3);
+    } else if (kind == QLatin1String("alignright")) {
+        textLines(p, 1, 3);
+    } else if (kind == QLatin1String("aligncenter")) {
+        textLines(p, 2, 3);
+    } else if (kind == QLatin1String("aligntop") || kind == QLatin1String("alignmiddle")
+        || kind == QLatin1String("alignbottom")) {
+        p.setPen(QColor(150, 150, 150));
+        p.drawRect(1, 1, 13, 13);
+        p.setPen(QPen(kInk, 2));
+        const int y = kind == QLatin1String("aligntop") ? 4
+            : kind == QLatin1String("alignmiddle")      ? 8
+                                                        : 12;
+        p.drawLine(4, y, 12, y);
+    } else if (kind == QLatin1String("bordertop")) {
+        border(p, true, false, false, false);
+    } else if (kind == QLatin1String("borderleft")) {
+        border(p, false, true, false, false);
+    } else if (kind == QLatin1String("borderbottom")) {
+        border(p, false, false, true, false);
+    } else if (kind == QLatin1String("borderright")) {
+        border(p, false, false, false, true);
+    } else if (kind == QLatin1String("borderall")) {
+        border(p, true, true, true, true);
+    } else if (kind == QLatin1String("bordernone")) {
+        border(p, false, false, false, false);
+    } else if (kind == QLatin1String("hollow")) {
+        p.setPen(QPen(Qt::black, 1));
+        p.drawRect(2, 2, 11, 11);
+        p.setPen(QPen(Qt::red, 1));
+        p.drawLine(2, 13, 13, 2);
+    } else if (kind == QLatin1String("front") || kind == QLatin1String("back")) {
+        const bool front = kind == QLatin1String("front");
+        p.setPen(Qt::black);
+        p.setBrush(front ? QColor(200, 200, 200) : kBlue);
+        p.drawRect(1, 1, 9, 9);
+        p.setBrush(front ? kBlue : QColor(200, 200, 200));
+        p.drawRect(5, 5, 9, 9);
+        if (!front) {
+            p.setBrush(QColor(200, 200, 200));
+            p.drawRect(1, 1, 9, 9);
+        }
+    } else if (kind == QLatin1String("properties")) {
+        p.setPen(kInk);
+        p.setBrush(Qt::white);
+        p.drawRect(1, 1, 13, 13);
+        p.fillRect(1, 1, 14, 3, kBlue);
+        textLines(p, 0, 6);
+    } else if (kind == QLatin1String("preview")) {
+        p.setPen(kInk);
+        p.setBrush(Qt::white);
+        p.drawRect(1, 0, 10, 13);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::black, 1.5));
+        p.setBrush(QColor(220, 235, 255));
+        p.drawEllipse(QRectF(6, 6, 6, 6));
+        p.drawLine(QPointF(11.5, 11.5), QPointF(15, 15));
+    }
+    return QIcon(pm);
+}
+
+QIcon ColorItemIcon(const QString& kind, Color color)
+{
+    QPixmap pm = blank();
+    QPainter p(&pm);
+    if (kind == QLatin1String("font")) {
+        QFont f(QStringLiteral("Liberation Sans"));
+        f.setPixelSize(12);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.drawText(QRect(0, -1, 16, 13), Qt::AlignCenter, QStringLiteral("A"));
+    } else if (kind == QLatin1String("fill")) {
+        p.setPen(Qt::black);
+        p.setBrush(Qt::white);
+        const QPoint bucket[4] = { QPoint(3, 6), QPoint(8, 1), QPoint(13, 6), QPoint(8, 11) };
+        p.drawPolygon(bucket, 4);
+    } else {
+        p.setPen(QPen(Qt::black, 1));
+        p.drawLine(2, 10, 12, 1);
+    }
+    const QRect bar(0, 13, 16, 3);
+    if (color == ColorNone) {
+        p.setPen(QColor(128, 128, 128));
+        p.drawRect(bar.adjusted(0, 0, -1, -1));
+    } else {
+        const Color c = ColorToRGB(color);
+        p.fillRect(bar,
+            QColor(static_cast<int>(redOf(c)), static_cast<int>(greenOf(c)),
+                static_cast<int>(blueOf(c))));
+    }
+    return QIcon(pm);
+}
+
+QIcon LineWidthIcon(int width)
+{
+    QPixmap pm(24, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    if (width >= 1)
+        p.fillRect(QRect(2, 8 - width / 2, 20, width), Qt::black);
+    return QIcon(pm);
+}
+
+} // namespace omx::designer

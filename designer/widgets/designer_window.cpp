@@ -1,0 +1,1201 @@
+#include "designer/widgets/designer_window.h"
+
+#include "base/text.h"
+#include "designer/core/designer_dialogs.h"
+#include "designer/widgets/color_controls.h"
+#include "designer/widgets/design_surface.h"
+#include "designer/widgets/designer_icons.h"
+#include "designer/widgets/rulers.h"
+#include "designer/widgets/vel_tab_set.h"
+#include "gui/guard.h"
+#include "gui/message_box.h"
+#include "imaging/bitmap.h"
+#include "report/preview/error_display.h"
+#include "report/view_draw.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFontComboBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QImage>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace omx::designer
+{
+
+// The designer's private clipboard format (CF_TESSARYRPTDATA).
+static const QString kClipboardMime = QStringLiteral("application/x-cf-tessaryrptdata");
+
+namespace
+{
+
+QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QString withoutDecor(QString caption)
+{
+    caption.remove(QLatin1Char('&'));
+    if (caption.endsWith(QLatin1String("...")))
+        caption.chop(3);
+    return caption;
+}
+
+imaging::TTQBitmap toBitmap(const QImage& source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    imaging::TTQBitmap bitmap;
+    bitmap.Allocate(image.width(), image.height(), imaging::TPixelFormat::pf24bit);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        std::uint8_t* out = bitmap.scanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            out[3 * x] = static_cast<std::uint8_t>(qBlue(line[x]));
+            out[3 * x + 1] = static_cast<std::uint8_t>(qGreen(line[x]));
+            out[3 * x + 2] = static_cast<std::uint8_t>(qRed(line[x]));
+        }
+    }
+    return bitmap;
+}
+
+std::string programDir()
+{
+    return QCoreApplication::applicationDirPath().toStdString();
+}
+
+} // namespace
+
+DesignerWindow::DesignerWindow(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("DesignerWindow"));
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSize(9);
+    setFont(f);
+    m_doc.setView(this);
+    m_doc.setPrompts(this);
+    buildActions();
+    buildMenus();
+    buildToolbars();
+    buildCentre();
+    buildStatusBar();
+    m_palette = new TColorPalette(this);
+    // Paste follows what this and other programs put on the clipboard.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+        [this] { gui::guarded([this] { updateControlStates(); }); });
+    setMinimumSize(400, 400);
+    resize(800, 600);
+    setRulerFormat(2);
+    m_doc.showPage(0);
+    titleChanged();
+    syncStyleControls();
+}
+
+DesignerWindow::~DesignerWindow()
+{
+    m_doc.setView(nullptr);
+    m_doc.setPrompts(nullptr);
+}
+
+QAction* DesignerWindow::action(const QString& name) const
+{
+    const auto it = m_actions.find(name);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+QAction* DesignerWindow::addCommand(const QString& name, const QString& caption,
+    const QKeySequence& key, std::function<void()> run, const QIcon& icon)
+{
+    auto* a = new QAction(icon, caption, this);
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    a->setToolTip(withoutDecor(caption));
+    connect(a, &QAction::triggered, this, [run = std::move(run)] { gui::guarded(run); });
+    m_actions[name] = a;
+    addAction(a);
+    return a;
+}
+
+// ---- commands ---------------------------------------------------------------
+
+void DesignerWindow::buildActions()
+{
+    QStyle* s = style();
+    addCommand(
+        "New", "&New...", QKeySequence(Qt::CTRL | Qt::Key_N), [this] { m_doc.newReport(); },
+        s->standardIcon(QStyle::SP_FileIcon));
+    addCommand(
+        "Open", "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { m_doc.open(); },
+        s->standardIcon(QStyle::SP_DialogOpenButton));
+    addCommand(
+        "Save", "&Save", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { m_doc.save(); },
+        s->standardIcon(QStyle::SP_DialogSaveButton));
+    addCommand("Save As", "Save &As...", {}, [this] { m_doc.saveAs(); });
+    addCommand(
+        "Report Properties", "R&eport Properties...", QKeySequence(Qt::Key_F6),
+        [this] { m_doc.editReportProperties(false); }, DesignerIcon("properties"));
+    addCommand(
+        "Preview", "&Preview", QKeySequence(Qt::CTRL | Qt::Key_P), [this] { preview(); },
+        DesignerIcon("preview"));
+    addCommand(
+        "Exit", "E&xit", QKeySequence(Qt::ALT | Qt::Key_X), [this] { close(); },
+        s->standardIcon(QStyle::SP_DialogCloseButton));
+
+    addCommand(
+        "Undo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { m_doc.undo(); },
+        s->standardIcon(QStyle::SP_ArrowBack));
+    auto* redo = addCommand(
+        "Redo", "&Redo", {}, [this] { m_doc.redo(); }, s->standardIcon(QStyle::SP_ArrowForward));
+    redo->setVisible(false);
+    addCommand("Cut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X), [this] { cutToClipboard(); })
+        ->setShortcuts(
+            { QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete) });
+    addCommand("Copy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), [this] { copyToClipboard(); })
+        ->setShortcuts(
+            { QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert) });
+    addCommand(
+        "Paste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V), [this] { pasteFromClipboard(); })
+        ->setShortcuts(
+            { QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert) });
+    addCommand(
+        "Delete", "Delete", QKeySequence(Qt::Key_Delete), [this] { deleteSelectionCommand(); },
+        s->standardIcon(QStyle::SP_TrashIcon));
+    addCommand("Duplicate", "Duplicate", QKeySequence(Qt::CTRL | Qt::Key_D),
+        [this] { m_doc.duplicateSelection(8, 8); });
+    addCommand("Select All", "Select All", {}, [this] { m_doc.selectAll(); });
+    addCommand(
+        "Object Properties", "Object Properties...", QKeySequence(Qt::Key_F4),
+        [this] { m_doc.editObject(nullptr, false); }, DesignerIcon("properties"));
+    addCommand("Object Position", "Object Position...", QKeySequence(Qt::CTRL | Qt::Key_F4),
+        [this] { m_doc.objectPosition(m_surface.rulerFormat()); });
+
+    addCommand(
+        "Bring to Front", "Bring to Front", QKeySequence(Qt::CTRL | Qt::Key_F),
+        [this] { m_doc.bringToFront(); }, DesignerIcon("front"));
+    addCommand(
+        "Send to Back", "Send to Back", QKeySequence(Qt::CTRL | Qt::Key_B),
+        [this] { m_doc.sendToBack(); }, DesignerIcon("back"));
+    const std::pair<const char*, AlignCommand> aligns[]
+        = { { "Align Left", AlignCommand::Left }, { "Align Center", AlignCommand::Center },
+              { "Align Right", AlignCommand::Right }, { "Align Top", AlignCommand::Top },
+              { "Align Middle", AlignCommand::Middle }, { "Align Bottom", AlignCommand::Bottom } };
+    for (const auto& [name, command] : aligns)
+        addCommand(name, name, {}, [this, command = command] { m_doc.align(command); });
+    addCommand("Center Horizontally on Page", "Center Horizontally on Page", {},
+        [this] { m_doc.centerOnPage(true); });
+    addCommand("Center Vertically on Page", "Center Vertically on Page", {},
+        [this] { m_doc.centerOnPage(false); });
+
+    addCommand("Add Page", "Add Page", {}, [this] { m_doc.addPage(); });
+    addCommand("Delete Page", "Delete Page", {}, [this] { m_doc.deletePage(); });
+    addCommand("Page Properties", "Page Properties...", QKeySequence(Qt::Key_F5), [this] {
+        m_doc.commandDone = Dialogs().pageProperties(m_doc, m_doc.page());
+        if (m_doc.commandDone) {
+            m_doc.setModified(true);
+            m_doc.showPage(m_doc.pageIndex());
+        }
+    });
+    auto* grid = addCommand(
+        "Show Grid", "Show Grid", {}, [this] { setShowGrid(action("Show Grid")->isChecked()); });
+    grid->setCheckable(true);
+    auto* snap = addCommand("Snap to Grid", "Snap to Grid", {},
+        [this] { setGridSnap(action("Snap to Grid")->isChecked()); });
+    snap->setCheckable(true);
+    addCommand("Set Preferences", "Set Preferences...", {}, [this] {
+        if (Dialogs().preferences(m_doc))
+            repaintPage();
+    });
+    addCommand("Dedodi Doderizu Help", "Dedodi Doderizu Help", QKeySequence(Qt::Key_F1),
+        [this] { statusText("The designer's help pages are not installed."); });
+    addCommand("About", "About...", QKeySequence(Qt::Key_F2), [this] { Dialogs().about(m_doc); });
+
+    m_toolGroup = new QActionGroup(this);
+    const std::tuple<Tool, const char*, const char*> tools[] = { { Tool::Selection,
+                                                                     "Selection Tool", "pointer" },
+        { Tool::Partition, "Partition", "partition" }, { Tool::Text, "Text/Field", "text" },
+        { Tool::Formula, "Formula", "formula" }, { Tool::Picture, "Picture", "picture" },
+        { Tool::Line, "Line", "line" }, { Tool::Rectangle, "Rectangle", "rectangle" },
+        { Tool::Ellipse, "Ellipse", "ellipse" }, { Tool::SubReport, "Sub-Report", "subreport" } };
+    for (const auto& [tool, name, icon] : tools) {
+        auto* a
+            = new QAction(DesignerIcon(QString::fromLatin1(icon)), QString::fromLatin1(name), this);
+        a->setCheckable(true);
+        a->setToolTip(QString::fromLatin1(name));
+        m_toolGroup->addAction(a);
+        m_toolActions[tool] = a;
+        m_actions[QString::fromLatin1(name)] = a;
+        connect(a, &QAction::triggered, this, [this, tool = tool] {
+            m_surface.chooseTool(tool, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+            if (m_surfaceWidget)
+                m_surfaceWidget->unsetCursor();
+        });
+    }
+    m_toolActions[Tool::Selection]->setChecked(true);
+}
+
+void DesignerWindow::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(action("New"));
+    file->addAction(action("Open"));
+    m_reopenMenu = file->addMenu(QStringLiteral("&Reopen"));
+    file->addAction(action("Save"));
+    file->addAction(action("Save As"));
+    file->addSeparator();
+    file->addAction(action("Report Properties"));
+    file->addAction(action("Preview"));
+    file->addSeparator();
+    file->addAction(action("Exit"));
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    for (const char* name : { "Undo", "Redo" })
+        edit->addAction(action(name));
+    edit->addSeparator();
+    for (const char* name : { "Cut", "Copy", "Paste", "Delete", "Duplicate", "Select All" })
+        edit->addAction(action(name));
+    edit->addSeparator();
+    edit->addAction(action("Object Properties"));
+    edit->addAction(action("Object Position"));
+
+    QMenu* arrange = menuBar()->addMenu(QStringLiteral("&Arrange"));
+    arrange->addAction(action("Bring to Front"));
+    arrange->addAction(action("Send to Back"));
+    arrange->addSeparator();
+    for (const char* name : { "Align Left", "Align Center", "Align Right", "Align Top",
+             "Align Middle", "Align Bottom" })
+        arrange->addAction(action(name));
+    arrange->addSeparator();
+    arrange->addAction(action("Center Horizontally on Page"));
+    arrange->addAction(action("Center Vertically on Page"));
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    for (auto* a : m_toolGroup->actions())
+        tools->addAction(a);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    for (const char* name :
+        { "Show Speed Bar", "Show Object Style Palette", "Show Text Style Palette" }) {
+        auto* a = new QAction(QString::fromLatin1(name), this);
+        a->setCheckable(true);
+        a->setChecked(true);
+        m_actions[QString::fromLatin1(name)] = a;
+        view->addAction(a);
+    }
+
+    QMenu* page = menuBar()->addMenu(QStringLiteral("P&age"));
+    page->addAction(action("Add Page"));
+    page->addAction(action("Delete Page"));
+    page->addAction(action("Page Properties"));
+
+    QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+    options->addAction(action("Show Grid"));
+    options->addAction(action("Snap to Grid"));
+    options->addSeparator();
+    options->addAction(action("Set Preferences"));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(action("Dedodi Doderizu Help"));
+    help->addAction(action("About"));
+}
+
+void DesignerWindow::buildToolbars()
+{
+    m_speedBar = addToolBar(QStringLiteral("Speed Buttons"));
+    m_speedBar->setObjectName(QStringLiteral("SpeedButtons"));
+    m_speedBar->addAction(action("New"));
+    auto* open = new QToolButton(m_speedBar);
+    open->setDefaultAction(action("Open"));
+    m_openDropDown = new QMenu(open);
+    open->setMenu(m_openDropDown);
+    open->setPopupMode(QToolButton::MenuButtonPopup);
+    m_speedBar->addWidget(open);
+    m_speedBar->addAction(action("Save"));
+    m_speedBar->addAction(action("Preview"));
+    m_speedBar->addSeparator();
+    for (const char* name : { "Cut", "Copy", "Paste", "Undo", "Redo", "Delete" })
+        m_speedBar->addAction(action(name));
+    action("Cut")->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
+    action("Copy")->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    action("Paste")->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    m_speedBar->addSeparator();
+    m_speedBar->addAction(action("Bring to Front"));
+    m_speedBar->addAction(action("Send to Back"));
+    m_speedBar->addSeparator();
+    m_speedBar->addAction(action("Object Properties"));
+    m_speedBar->addAction(action("Report Properties"));
+    m_speedBar->addSeparator();
+    m_speedBar->addAction(action("Exit"));
+
+    m_textStyles = addToolBar(QStringLiteral("Text Styles"));
+    m_textStyles->setObjectName(QStringLiteral("TextStyles"));
+    m_fontName = new QFontComboBox(m_textStyles);
+    m_fontName->setMaxVisibleItems(16);
+    m_fontName->setCurrentFont(QFont(QStringLiteral("Arial")));
+    m_fontName->setMinimumWidth(150);
+    m_textStyles->addWidget(m_fontName);
+    connect(m_fontName, &QFontComboBox::currentFontChanged, this, [this](const QFont& font) {
+        if (m_updatingControls)
+            return;
+        m_doc.style().fontName = font.family().toStdString();
+        styleClick(tagFontName);
+    });
+    m_fontSize = new QComboBox(m_textStyles);
+    m_fontSize->setEditable(true);
+    m_fontSize->setMaxVisibleItems(19);
+    for (int size : { 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72 })
+        m_fontSize->addItem(QString::number(size));
+    m_fontSize->setValidator(new QIntValidator(1, 9999, m_fontSize));
+    m_fontSize->setCurrentText(QStringLiteral("9"));
+    m_fontSize->setInsertPolicy(QComboBox::NoInsert);
+    m_textStyles->addWidget(m_fontSize);
+    auto sizeAccepted = [this] {
+        if (m_updatingControls)
+            return;
+        bool ok = false;
+        const int size = m_fontSize->currentText().toInt(&ok);
+        if (!ok || size <= 0)
+            return;
+        m_doc.style().fontSize = size;
+        styleClick(tagFontSize);
+    };
+    connect(m_fontSize->lineEdit(), &QLineEdit::returnPressed, this, sizeAccepted);
+    connect(m_fontSize, &QComboBox::activated, this, sizeAccepted);
+    m_charset = new QComboBox(m_textStyles);
+    for (const auto& entry : CharsetTable())
+        m_charset->addItem(QString::fromLatin1(entry.name), entry.value);
+    m_textStyles->addWidget(m_charset);
+    connect(m_charset, &QComboBox::activated, this, [this](int index) {
+        if (m_updatingControls || index < 0)
+            return;
+        m_doc.style().fontCharset = m_charset->itemData(index).toInt();
+        styleClick(tagCharset);
+    });
+    m_textStyles->addSeparator();
+    const std::tuple<const char*, const char*, int> checks[] = { { "Bold", "bold", tagBold },
+        { "Italics", "italic", tagItalic }, { "Underline", "underline", tagUnderline } };
+    for (const auto& [name, icon, tag] : checks) {
+        auto* a = m_textStyles->addAction(
+            DesignerIcon(QString::fromLatin1(icon)), QString::fromLatin1(name));
+        a->setCheckable(true);
+        m_actions[QString::fromLatin1(name)] = a;
+        connect(a, &QAction::triggered, this, [this, tag = tag](bool on) { styleClick(tag, on); });
+    }
+    m_textStyles->addSeparator();
+    auto* horizontal = new QActionGroup(this);
+    const std::tuple<const char*, const char*, int> hAligns[]
+        = { { "Left Align", "alignleft", tagAlignLeft },
+              { "Center", "aligncenter", tagAlignCenter },
+              { "Right Align", "alignright", tagAlignRight } };
+    for (const auto& [name, icon, tag] : hAligns) {
+        auto* a = m_textStyles->addAction(
+            DesignerIcon(QString::fromLatin1(icon)), QString::fromLatin1(name));
+        a->setCheckable(true);
+        horizontal->addAction(a);
+        m_actions[QString::fromLatin1(name)] = a;
+        connect(a, &QAction::triggered, this, [this, tag = tag] { styleClick(tag); });
+    }
+    auto* vertical = new QActionGroup(this);
+    const std::tuple<const char*, const char*, int> vAligns[] = { { "Top Align", "aligntop", 0 },
+        { "Middle Align", "alignmiddle", 8 }, { "Bottom Align", "alignbottom", 16 } };
+    for (const auto& [name, icon, value] : vAligns) {
+        auto* a = m_textStyles->addAction(
+            DesignerIcon(QString::fromLatin1(icon)), QString::fromLatin1(name));
+        a->setCheckable(true);
+        vertical->addAction(a);
+        m_actions[QString::fromLatin1(name)] = a;
+        connect(a, &QAction::triggered, this,
+            [this, value = value] { styleClick(tagVerticalAlign, false, value); });
+    }
+    m_textStyles->addSeparator();
+    m_fontColor = new QToolButton(m_textStyles);
+    m_fontColor->setToolTip(QStringLiteral("Font Color"));
+    m_textStyles->addWidget(m_fontColor);
+    connect(m_fontColor, &QToolButton::clicked, this,
+        [this] { chooseColor(m_fontColor, m_doc.style().fontColor, tagFontColor); });
+
+    m_objectStyles = addToolBar(QStringLiteral("Object Styles"));
+    m_objectStyles->setObjectName(QStringLiteral("ObjectStyles"));
+    const std::tuple<const char*, const char*, int> borders[]
+        = { { "Top Border", "bordertop", tagTopBorder },
+              { "Left Border", "borderleft", tagLeftBorder },
+              { "Bottom Border", "borderbottom", tagBottomBorder },
+              { "Right Border", "borderright", tagRightBorder } };
+    for (const auto& [name, icon, tag] : borders) {
+        auto* a = m_objectStyles->addAction(
+            DesignerIcon(QString::fromLatin1(icon)), QString::fromLatin1(name));
+        a->setCheckable(true);
+        m_actions[QString::fromLatin1(name)] = a;
+        connect(a, &QAction::triggered, this, [this, tag = tag](bool on) { styleClick(tag, on); });
+    }
+    for (const auto& [name, icon, tag] :
+        { std::tuple<const char*, const char*, int> { "Full Border", "borderall", tagFullBorder },
+            { "No Border", "bordernone", tagNoBorder } }) {
+        auto* a = m_objectStyles->addAction(
+            DesignerIcon(QString::fromLatin1(icon)), QString::fromLatin1(name));
+        m_actions[QString::fromLatin1(name)] = a;
+        connect(a, &QAction::triggered, this, [this, tag = tag] { styleClick(tag); });
+    }
+    m_objectStyles->addSeparator();
+    m_fillColor = new QToolButton(m_objectStyles);
+    m_fillColor->setToolTip(QStringLiteral("Fill Color"));
+    m_objectStyles->addWidget(m_fillColor);
+    connect(m_fillColor, &QToolButton::clicked, this,
+        [this] { chooseColor(m_fillColor, m_doc.style().fillColor, tagFillColor); });
+    auto* hollow = m_objectStyles->addAction(DesignerIcon("hollow"), QStringLiteral("Hollow Fill"));
+    m_actions[QStringLiteral("Hollow Fill")] = hollow;
+    connect(hollow, &QAction::triggered, this, [this] {
+        styleClick(tagHollowFill);
+        m_fillColor->setIcon(ColorItemIcon("fill", m_doc.style().fillColor));
+    });
+    m_lineColor = new QToolButton(m_objectStyles);
+    m_lineColor->setToolTip(QStringLiteral("Line Color"));
+    m_objectStyles->addWidget(m_lineColor);
+    connect(m_lineColor, &QToolButton::clicked, this,
+        [this] { chooseColor(m_lineColor, m_doc.style().lineColor, tagLineColor); });
+    m_lineWidth = new QToolButton(m_objectStyles);
+    m_lineWidth->setToolTip(QStringLiteral("Line Width"));
+    m_lineWidth->setIconSize(QSize(24, 16));
+    m_objectStyles->addWidget(m_lineWidth);
+    connect(m_lineWidth, &QToolButton::clicked, this, [this] { chooseLineWidth(); });
+
+    m_tools = new QToolBar(QStringLiteral("Tools"), this);
+    m_tools->setObjectName(QStringLiteral("Tools"));
+    m_tools->setOrientation(Qt::Vertical);
+    for (auto* a : m_toolGroup->actions())
+        m_tools->addAction(a);
+    addToolBar(Qt::LeftToolBarArea, m_tools);
+
+    const std::pair<const char*, QToolBar*> views[]
+        = { { "Show Speed Bar", m_speedBar }, { "Show Object Style Palette", m_objectStyles },
+              { "Show Text Style Palette", m_textStyles } };
+    for (const auto& [name, bar] : views) {
+        QAction* a = action(name);
+        connect(a, &QAction::triggered, bar, [bar = bar](bool on) { bar->setVisible(on); });
+        connect(bar, &QToolBar::visibilityChanged, a, [a](bool on) { a->setChecked(on); });
+    }
+}
+
+void DesignerWindow::buildCentre()
+{
+    auto* work = new QWidget(this);
+    auto* grid = new QGridLayout(work);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    m_unitButton = new QToolButton(work);
+    m_unitButton->setText(QStringLiteral("in"));
+    m_unitButton->setFixedSize(20, 20);
+    m_unitButton->setAutoRaise(true);
+    m_unitButton->setPopupMode(QToolButton::InstantPopup);
+    auto* unitMenu = new QMenu(m_unitButton);
+    auto* units = new QActionGroup(unitMenu);
+    const std::pair<const char*, int> unitItems[]
+        = { { "Inches", 2 }, { "Centimeters", 1 }, { "Pixels", 0 } };
+    for (const auto& [name, unit] : unitItems) {
+        auto* a = unitMenu->addAction(QString::fromLatin1(name));
+        a->setCheckable(true);
+        a->setData(unit);
+        units->addAction(a);
+        m_actions[QString::fromLatin1(name)] = a;
+        connect(a, &QAction::triggered, this, [this, unit = unit] { setRulerFormat(unit); });
+    }
+    connect(unitMenu, &QMenu::aboutToShow, this, [this, units] {
+        for (auto* a : units->actions())
+            a->setChecked(a->data().toInt() == m_surface.rulerFormat());
+    });
+    m_unitButton->setMenu(unitMenu);
+    m_hRuler = new Ruler(Qt::Horizontal, m_surface, work);
+    m_vRuler = new Ruler(Qt::Vertical, m_surface, work);
+    m_scroll = new QScrollArea(work);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    QPalette pal = m_scroll->palette();
+    pal.setColor(QPalette::Dark, QColor(128, 128, 128));
+    m_scroll->setPalette(pal);
+    m_surfaceHolder = new QWidget();
+    m_surfaceHolder->setAutoFillBackground(true);
+    QPalette holderPal = m_surfaceHolder->palette();
+    holderPal.setColor(QPalette::Window, QColor(128, 128, 128));
+    m_surfaceHolder->setPalette(holderPal);
+    m_surfaceWidget = new DesignSurface(m_doc, m_surface, m_surfaceHolder);
+    m_surfaceWidget->onReadouts = [this] { updateReadouts(); };
+    m_scroll->setWidget(m_surfaceHolder);
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+        [this] { updateRulers(); });
+    connect(
+        m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateRulers(); });
+    grid->addWidget(m_unitButton, 0, 0);
+    grid->addWidget(m_hRuler, 0, 1);
+    grid->addWidget(m_vRuler, 1, 0);
+    grid->addWidget(m_scroll, 1, 1);
+    m_tabs = new TVelTabSet(work);
+    m_tabs->setFixedHeight(21);
+    m_tabs->OnClick = [this] {
+        if (m_tabs->TabIndex() >= 0 && m_tabs->TabIndex() != m_doc.pageIndex())
+            m_doc.showPage(m_tabs->TabIndex());
+    };
+    grid->addWidget(m_tabs, 2, 0, 1, 2);
+    setCentralWidget(work);
+}
+
+void DesignerWindow::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    m_position = new QLabel(bar);
+    m_position->setMinimumWidth(120);
+    m_size = new QLabel(bar);
+    m_size->setMinimumWidth(120);
+    m_size->hide();
+    auto* database = new QWidget(bar);
+    auto* layout = new QHBoxLayout(database);
+    layout->setContentsMargins(2, 0, 2, 0);
+    layout->addWidget(new QLabel(QStringLiteral("Database:"), database));
+    m_connection = new QLabel(QStringLiteral("Not Connected"), database);
+    layout->addWidget(m_connection, 1);
+    m_closeConnection = new QToolButton(database);
+    m_closeConnection->setAutoRaise(true);
+    m_closeConnection->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    m_closeConnection->setToolTip(QStringLiteral("Close database connection"));
+    m_closeConnection->setEnabled(false);
+    connect(m_closeConnection, &QToolButton::clicked, this,
+        [this] { gui::guarded([this] { m_doc.closeConnection(); }); });
+    layout->addWidget(m_closeConnection);
+    database->setFixedWidth(225);
+    m_status = new QLabel(bar);
+    bar->addWidget(m_position);
+    bar->addWidget(m_size);
+    bar->addWidget(database);
+    bar->addWidget(m_status, 1);
+}
+
+// ---- placing ----------------------------------------------------------------
+
+void DesignerWindow::place()
+{
+    const auto& page = m_doc.page();
+    const int w = std::max(1, page.PrnInfo.Pgw), h = std::max(1, page.PrnInfo.Pgh);
+    m_surfaceWidget->resize(w, h);
+    const QSize viewport = m_scroll->viewport()->size();
+    const int holderWidth = std::max(viewport.width(), w + 20);
+    const int holderHeight = std::max(viewport.height(), h + 20);
+    m_surfaceHolder->resize(holderWidth, holderHeight);
+    const int left = viewport.width() < w + 20 ? 10 : (viewport.width() - w) / 2;
+    m_surfaceWidget->move(left, 10);
+    updateRulers();
+}
+
+void DesignerWindow::updateRulers()
+{
+    if (!m_hRuler)
+        return;
+    const QPoint origin = m_surfaceWidget->mapTo(m_scroll, QPoint(0, 0));
+    m_hRuler->setResolution(m_doc.page().PrnInfo.ResX);
+    m_vRuler->setResolution(m_doc.page().PrnInfo.ResY);
+    m_hRuler->setOrigin(origin.x(), m_surfaceWidget->width());
+    m_vRuler->setOrigin(origin.y(), m_surfaceWidget->height());
+}
+
+void DesignerWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    gui::guarded([this] { place(); });
+}
+
+// ---- view notices -----------------------------------------------------------
+
+void DesignerWindow::pageShown()
+{
+    m_scroll->horizontalScrollBar()->setValue(0);
+    m_scroll->verticalScrollBar()->setValue(0);
+    place();
+    m_surfaceWidget->invalidatePage();
+    m_hRuler->update();
+    m_vRuler->update();
+}
+
+void DesignerWindow::repaintPage()
+{
+    if (m_surfaceWidget)
+        m_surfaceWidget->invalidatePage();
+}
+
+void DesignerWindow::selectionChanged()
+{
+    syncStyleControls();
+    if (m_surfaceWidget)
+        m_surfaceWidget->update();
+}
+
+void DesignerWindow::pageTabsChanged()
+{
+    if (!m_tabs)
+        return;
+    const auto captions = m_doc.pageTabCaptions();
+    if (static_cast<int>(captions.size()) == m_tabs->count()) {
+        for (std::size_t i = 0; i < captions.size(); ++i)
+            m_tabs->setTabCaption(static_cast<int>(i), q(captions[i]));
+    } else {
+        QStringList list;
+        for (const auto& c : captions)
+            list << q(c);
+        auto click = std::move(m_tabs->OnClick);
+        m_tabs->setTabs(list);
+        m_tabs->OnClick = std::move(click);
+    }
+    if (m_tabs->TabIndex() != m_doc.pageIndex()) {
+        auto click = std::move(m_tabs->OnClick);
+        m_tabs->setTabIndex(m_doc.pageIndex());
+        m_tabs->OnClick = std::move(click);
+    }
+}
+
+void DesignerWindow::commandStatesChanged()
+{
+    updateControlStates();
+}
+
+void DesignerWindow::titleChanged()
+{
+    setWindowTitle(q(m_doc.title()) + (m_doc.modified() ? QStringLiteral(" *") : QString()));
+    rebuildRecentMenus();
+}
+
+void DesignerWindow::statusText(const std::string& text)
+{
+    if (m_status)
+        m_status->setText(q(text));
+}
+
+void DesignerWindow::statusConnection(bool connected)
+{
+    m_connection->setText(
+        connected ? QStringLiteral("Connected") : QStringLiteral("Not Connected"));
+    m_closeConnection->setEnabled(connected);
+}
+
+void DesignerWindow::beep()
+{
+    QApplication::beep();
+}
+
+// ---- prompts ----------------------------------------------------------------
+
+DesignerPrompts::Answer DesignerWindow::askSaveChanges(const std::string& text)
+{
+    if (promptOverride)
+        return promptOverride->askSaveChanges(text);
+    switch (gui::ShowMessageBox(text, "Dedodi Doderizu", gui::MessageIcon::Question,
+        gui::MessageButtons::YesNoCancel, gui::MessageResult::Cancel)) {
+    case gui::MessageResult::Yes:
+        return Answer::Yes;
+    case gui::MessageResult::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+bool DesignerWindow::confirmOlderVersion(const std::string& text)
+{
+    if (promptOverride)
+        return promptOverride->confirmOlderVersion(text);
+    return gui::ShowMessageBox(text, "Notice", gui::MessageIcon::Warning,
+               gui::MessageButtons::OkCancel, gui::MessageResult::Cancel)
+        == gui::MessageResult::Ok;
+}
+
+bool DesignerWindow::confirmDeletePage()
+{
+    if (promptOverride)
+        return promptOverride->confirmDeletePage();
+    return gui::ShowMessageBox("Delete this page?", "Confirm", gui::MessageIcon::Question,
+               gui::MessageButtons::YesNo, gui::MessageResult::No)
+        == gui::MessageResult::Yes;
+}
+
+std::optional<std::string> DesignerWindow::chooseOpenFile(const std::string& folder)
+{
+    if (promptOverride)
+        return promptOverride->chooseOpenFile(folder);
+    const QString name = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open"), q(folder), QStringLiteral("Ombix Reports (*.omr)"));
+    if (name.isEmpty())
+        return std::nullopt;
+    return name.toStdString();
+}
+
+std::optional<std::string> DesignerWindow::chooseSaveFile(
+    const std::string& folder, const std::string& proposed)
+{
+    if (promptOverride)
+        return promptOverride->chooseSaveFile(folder, proposed);
+    const QString start = proposed.empty()
+        ? q(folder)
+        : q((std::filesystem::path(folder) / std::filesystem::path(proposed).filename()).string());
+    const QString name = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save As"), start, QStringLiteral("Ombix Reports (*.omr)"));
+    if (name.isEmpty())
+        return std::nullopt;
+    return name.toStdString();
+}
+
+void DesignerWindow::message(const std::string& text)
+{
+    if (promptOverride)
+        return promptOverride->message(text);
+    gui::ShowMessageBox(text, "Dedodi Doderizu", gui::MessageIcon::Information);
+}
+
+void DesignerWindow::showError(std::exception_ptr error)
+{
+    if (promptOverride)
+        return promptOverride->showError(error);
+    preview::ShowDatabaseError(error);
+}
+
+// ---- style controls ---------------------------------------------------------
+
+void DesignerWindow::styleClick(int tag, bool checked, int vertical)
+{
+    if (m_updatingControls)
+        return;
+    m_doc.applyStyle(tag, checked, vertical);
+    if (m_surfaceWidget)
+        m_surfaceWidget->setFocus();
+}
+
+void DesignerWindow::syncStyleControls()
+{
+    if (!m_fontName)
+        return;
+    m_updatingControls = true;
+    updateControlStates();
+    const StyleControlsState s = m_doc.styleControlsState();
+    auto check = [this](const char* name, bool on) {
+        if (QAction* a = action(name))
+            a->setChecked(on);
+    };
+    auto& style = m_doc.style();
+    if (s.singleObject || s.many) {
+        check("Top Border", s.borders[0]);
+        check("Left Border", s.borders[1]);
+        check("Bottom Border", s.borders[2]);
+        check("Right Border", s.borders[3]);
+        style.lineWidth = std::clamp(s.lineWidth, 0, 10);
+        if (s.singleObject)
+            style.lineColor = s.lineColor;
+        style.fillColor = s.fillColor;
+        check("Bold", s.bold);
+        check("Italics", s.italic);
+        check("Underline", s.underline);
+        if (s.many) {
+            check("Left Align", true);
+            check("Middle Align", false);
+        }
+    }
+    if (s.hasTextStyle) {
+        style.fontColor = s.fontColor;
+        const QString family = q(s.fontName);
+        if (m_fontName->findText(family) >= 0 && m_fontName->currentText() != family)
+            m_fontName->setCurrentIndex(m_fontName->findText(family));
+        if (m_fontSize->currentText() != QString::number(s.fontSize))
+            m_fontSize->setCurrentText(QString::number(s.fontSize));
+        if (s.fontCharset >= 0)
+            m_charset->setCurrentIndex(m_charset->findData(s.fontCharset));
+        check(s.vertical == 16    ? "Bottom Align"
+                : s.vertical == 8 ? "Middle Align"
+                                  : "Top Align",
+            true);
+        if (s.horizontal >= 0)
+            check(s.horizontal == 1     ? "Right Align"
+                    : s.horizontal == 2 ? "Center"
+                                        : "Left Align",
+                true);
+    }
+    m_fillColor->setIcon(ColorItemIcon("fill", style.fillColor));
+    m_lineColor->setIcon(ColorItemIcon("line", style.lineColor));
+    m_fontColor->setIcon(ColorItemIcon("font", style.fontColor));
+    m_lineWidth->setIcon(LineWidthIcon(style.lineWidth));
+    m_updatingControls = false;
+}
+
+void DesignerWindow::updateControlStates()
+{
+    if (!m_fontName)
+        return;
+    const unsigned kind = m_doc.selectionKind();
+    auto enable = [this](const char* name, bool on) {
+        if (QAction* a = action(name))
+            a->setEnabled(on);
+    };
+    const bool sides = ControlEnabled(Control::SideBorders, kind);
+    for (const char* name : { "Top Border", "Left Border", "Bottom Border", "Right Border" })
+        enable(name, sides);
+    const bool fill = ControlEnabled(Control::FullNoBorderFill, kind);
+    for (const char* name : { "Full Border", "No Border", "Hollow Fill" })
+        enable(name, fill);
+    m_fillColor->setEnabled(fill);
+    const bool line = ControlEnabled(Control::LineColorWidth, kind);
+    m_lineColor->setEnabled(line);
+    m_lineWidth->setEnabled(line);
+    const bool text = ControlEnabled(Control::TextStyle, kind);
+    for (const char* name : { "Bold", "Italics", "Underline", "Left Align", "Right Align", "Center",
+             "Top Align", "Middle Align", "Bottom Align" })
+        enable(name, text);
+    m_fontColor->setEnabled(text);
+    m_fontName->setEnabled(text);
+    m_fontSize->setEnabled(text);
+    m_charset->setEnabled(text);
+    const bool any = ControlEnabled(Control::Arrange, kind);
+    for (const char* name : { "Bring to Front", "Send to Back", "Cut", "Delete", "Copy",
+             "Duplicate", "Center Horizontally on Page", "Center Vertically on Page" })
+        enable(name, any);
+    const bool align = ControlEnabled(Control::Align, kind);
+    for (const char* name : { "Align Left", "Align Right", "Align Center", "Align Top",
+             "Align Middle", "Align Bottom" })
+        enable(name, align);
+    enable("Object Properties", ControlEnabled(Control::ObjectProperties, kind));
+    enable("Object Position", ControlEnabled(Control::ObjectPosition, kind));
+    enable("Paste", canPaste());
+    enable("Undo", !m_doc.undoHistory().empty(true));
+    enable("Redo", !m_doc.undoHistory().empty(false));
+    if (QAction* reopen = m_reopenMenu ? m_reopenMenu->menuAction() : nullptr)
+        reopen->setEnabled(!m_doc.recentFiles().empty());
+    setWindowTitle(q(m_doc.title()) + (m_doc.modified() ? QStringLiteral(" *") : QString()));
+}
+
+void DesignerWindow::chooseColor(QToolButton* button, Color& target, int tag)
+{
+    const QPoint at = button->mapToGlobal(QPoint(0, button->height()));
+    m_palette->CurrentColor = target;
+    if (m_palette->Popup(at.x(), at.y()) != TPopUpPalette::OK)
+        return;
+    target = m_palette->CurrentColor;
+    button->setIcon(ColorItemIcon(tag == tagFontColor ? "font"
+            : tag == tagFillColor                     ? "fill"
+                                                      : "line",
+        target));
+    styleClick(tag);
+}
+
+void DesignerWindow::chooseLineWidth()
+{
+    QMenu menu(this);
+    for (int w = 1; w <= 10; ++w) {
+        auto* a = menu.addAction(LineWidthIcon(w), QString::number(w));
+        a->setCheckable(true);
+        a->setChecked(w == m_doc.style().lineWidth);
+        a->setData(w);
+    }
+    QAction* chosen = menu.exec(m_lineWidth->mapToGlobal(QPoint(1, m_lineWidth->height() - 1)));
+    if (!chosen)
+        return;
+    m_doc.style().lineWidth = chosen->data().toInt();
+    m_lineWidth->setIcon(LineWidthIcon(m_doc.style().lineWidth));
+    styleClick(tagLineWidth);
+}
+
+// ---- options ----------------------------------------------------------------
+
+void DesignerWindow::setRulerFormat(int unit)
+{
+    m_surface.setRulerFormat(unit);
+    m_unitButton->setText(unit == 0 ? QStringLiteral("px")
+            : unit == 1             ? QStringLiteral("cm")
+                                    : QStringLiteral("in"));
+    m_surface.positionText = m_surface.formatPosition(0) + ", " + m_surface.formatPosition(0, true);
+    updateReadouts();
+    m_hRuler->update();
+    m_vRuler->update();
+    repaintPage();
+}
+
+void DesignerWindow::setShowGrid(bool on)
+{
+    action("Show Grid")->setChecked(on);
+    if (m_surface.showGrid == on)
+        return;
+    m_surface.showGrid = on;
+    repaintPage();
+}
+
+void DesignerWindow::setGridSnap(bool on)
+{
+    action("Snap to Grid")->setChecked(on);
+    m_surface.gridSnap = on;
+}
+
+void DesignerWindow::updateReadouts()
+{
+    m_position->setText(q(m_surface.positionText));
+    if (m_surface.sizeVisible) {
+        m_size->setText((m_surface.sizeIsLineEnd ? QStringLiteral("to ") : QStringLiteral("size "))
+            + q(m_surface.sizeText));
+        m_size->show();
+    } else {
+        m_size->hide();
+    }
+    for (auto& [tool, a] : m_toolActions)
+        if (tool == m_surface.tool && !a->isChecked())
+            a->setChecked(true);
+}
+
+// ---- recent files and settings ----------------------------------------------
+
+void DesignerWindow::rebuildRecentMenus()
+{
+    if (!m_reopenMenu)
+        return;
+    m_reopenMenu->clear();
+    m_openDropDown->clear();
+    for (const auto& path : m_doc.recentFiles())
+        for (QMenu* menu : { m_reopenMenu, m_openDropDown }) {
+            QAction* a = menu->addAction(q(path));
+            connect(a, &QAction::triggered, this, [this, path] {
+                gui::guarded([&] {
+                    m_doc.reopen(path);
+                    rebuildRecentMenus();
+                });
+            });
+        }
+    m_reopenMenu->menuAction()->setEnabled(!m_doc.recentFiles().empty());
+}
+
+void DesignerWindow::LoadSettings()
+{
+    SettingsStore store;
+    m_settings = LoadDesignerSettings(store, programDir());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = QGuiApplication::screens().size() > 1 && screen
+        ? screen->virtualGeometry()
+        : (screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768));
+    const PlacementRect work { available.left(), available.top(), available.width(),
+        available.height() };
+    if (m_settings.mainWindowPos) {
+        const PlacementRect current { x(), y(), width(), height() };
+        const PlacementRect r = PlaceFromSettings(*m_settings.mainWindowPos, current, work);
+        setGeometry(r.left, r.top, std::max(400, r.width), std::max(400, r.height));
+        if (m_settings.mainWindowState)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        const PlacementRect r = FirstRunPlacement(work);
+        setGeometry(r.left, r.top, r.width, r.height);
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    setShowGrid(m_settings.showGrid);
+    setGridSnap(m_settings.gridSnap);
+    setRulerFormat(m_settings.rulerFormat);
+    report::BandColour = m_settings.partitionColor;
+    m_doc.reportDir = m_settings.reportDir;
+    for (const auto& path : m_settings.recentFiles)
+        m_doc.addRecentFile(path, false);
+    if (!m_settings.toolbarLayout.empty())
+        restoreState(QByteArray::fromBase64(QByteArray::fromStdString(m_settings.toolbarLayout)));
+    rebuildRecentMenus();
+}
+
+void DesignerWindow::SaveSettings()
+{
+    const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    m_settings.mainWindowState = isMaximized();
+    m_settings.mainWindowPos = std::to_string(normal.left()) + "," + std::to_string(normal.top())
+        + "," + std::to_string(normal.width()) + "," + std::to_string(normal.height());
+    m_settings.showGrid = m_surface.showGrid;
+    m_settings.gridSnap = m_surface.gridSnap;
+    m_settings.rulerFormat = m_surface.rulerFormat();
+    m_settings.partitionColor = report::BandColour;
+    m_settings.reportDir = m_doc.reportDir;
+    m_settings.recentFiles = m_doc.recentFiles();
+    m_settings.toolbarLayout = saveState().toBase64().toStdString();
+    SettingsStore store;
+    SaveDesignerSettings(store, m_settings);
+}
+
+void DesignerWindow::start(const QString& reportPath)
+{
+    m_doc.clearUndo();
+    m_doc.setModified(false);
+    LoadSettings();
+    m_doc.showPage(0);
+    place();
+    if (!reportPath.isEmpty())
+        m_doc.loadFromFile(reportPath.toStdString(), true);
+    m_doc.setModified(false);
+    titleChanged();
+}
+
+void DesignerWindow::closeEvent(QCloseEvent* event)
+{
+    gui::guarded([&] {
+        if (!m_doc.saveChanges()) {
+            event->ignore();
+            return;
+        }
+        m_doc.closeConnection();
+        m_doc.clearUndo();
+        if (!m_doc.currentFile().empty())
+            m_doc.addRecentFile(m_doc.currentFile(), true);
+        try {
+            SaveSettings();
+        } catch (const std::exception&) {
+            // Settings that cannot be written do not keep the window open.
+        }
+        event->accept();
+    });
+}
+
+// ---- clipboard --------------------------------------------------------------
+
+void DesignerWindow::copyToClipboard()
+{
+    if (m_doc.selectedCount() == 0)
+        return;
+    const auto records = m_doc.copyRecords();
+    auto* mime = new QMimeData();
+    mime->setData(kClipboardMime,
+        QByteArray(
+            reinterpret_cast<const char*>(records.data()), static_cast<qsizetype>(records.size())));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    updateControlStates();
+}
+
+void DesignerWindow::cutToClipboard()
+{
+    if (m_doc.selectedCount() == 0)
+        return;
+    copyToClipboard();
+    m_doc.deleteSelection();
+}
+
+bool DesignerWindow::canPaste() const
+{
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    return mime && (mime->hasFormat(kClipboardMime) || mime->hasImage() || mime->hasText());
+}
+
+void DesignerWindow::pasteFromClipboard()
+{
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime)
+        return;
+    if (mime->hasFormat(kClipboardMime)) {
+        const QByteArray data = mime->data(kClipboardMime);
+        try {
+            m_doc.pasteRecords(std::vector<std::uint8_t>(data.begin(), data.end()));
+        } catch (const ClipboardError& error) {
+            message(error.what());
+            return;
+        }
+    } else if (mime->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(mime->imageData());
+        if (image.isNull())
+            return;
+        m_doc.pasteBitmap(toBitmap(image));
+    } else if (mime->hasText()) {
+        m_doc.pasteText(mime->text().toStdString());
+    } else {
+        return;
+    }
+    m_surface.tool = Tool::Selection;
+    m_toolActions[Tool::Selection]->setChecked(true);
+    m_surfaceWidget->unsetCursor();
+}
+
+// ---- keys and the rest ------------------------------------------------------
+
+void DesignerWindow::deleteSelectionCommand()
+{
+    m_doc.deleteSelection();
+}
+
+void DesignerWindow::keyPressEvent(QKeyEvent* event)
+{
+    gui::guarded([&] {
+        switch (event->key()) {
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: {
+            QScrollBar* bar = m_scroll->verticalScrollBar();
+            bar->setValue(bar->value() + (event->key() == Qt::Key_PageUp ? -200 : 200));
+            event->accept();
+            return;
+        }
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (m_doc.selectedCount() > 0) {
+                const int dx = event->key() == Qt::Key_Left ? -1
+                    : event->key() == Qt::Key_Right         ? 1
+                                                            : 0;
+                const int dy = event->key() == Qt::Key_Up ? -1
+                    : event->key() == Qt::Key_Down        ? 1
+                                                          : 0;
+                m_doc.moveSelection(dx, dy);
+                event->accept();
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        QMainWindow::keyPressEvent(event);
+    });
+}
+
+bool DesignerWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        gui::guarded([this] { updateControlStates(); });
+    return QMainWindow::event(event);
+}
+
+void DesignerWindow::preview()
+{
+    auto& report = m_doc.report();
+    const bool modal = report.ModalPreview;
+    QCoreApplication::processEvents();
+    report.Title = m_doc.currentFile().empty()
+        ? std::string()
+        : std::filesystem::path(m_doc.currentFile()).stem().string();
+    report.ModalPreview = true;
+    m_doc.makeCurrent();
+    try {
+        report.PrepareAndShow();
+    } catch (...) {
+        report.ModalPreview = modal;
+        activateWindow();
+        report::Engine().CountingPass = false;
+        m_doc.showPage(0);
+        throw;
+    }
+    report.ModalPreview = modal;
+    activateWindow();
+    report::Engine().CountingPass = false;
+    m_doc.showPage(0);
+}
+
+} // namespace omx::designer

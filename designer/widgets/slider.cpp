@@ -1,0 +1,256 @@
+#include "designer/widgets/slider.h"
+
+#include "base/rounding.h"
+#include "gui/guard.h"
+#include "gui/tessary_palette.h"
+#include "gui/theme_utils.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <algorithm>
+
+namespace omx::designer
+{
+
+namespace
+{
+
+QColor qc(Color c)
+{
+    c = ColorToRGB(c);
+    return QColor(
+        static_cast<int>(redOf(c)), static_cast<int>(greenOf(c)), static_cast<int>(blueOf(c)));
+}
+
+} // namespace
+
+TTessarySlider::TTessarySlider(QWidget* parent)
+    : QWidget(parent)
+{
+    resize(100, 20);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TTessarySlider::SetOrientation(TOrientation o)
+{
+    m_orientation = o;
+    update();
+}
+
+void TTessarySlider::SetValue(int v)
+{
+    v = std::clamp(v, m_min, std::max(m_min, m_max));
+    if (v == m_value)
+        return;
+    m_value = v;
+    repaint();
+    if (!m_dragging)
+        doValueChange();
+}
+
+void TTessarySlider::SetMinimum(int v)
+{
+    m_min = v;
+    m_value = std::max(m_value, m_min);
+    update();
+}
+
+void TTessarySlider::SetMaximum(int v)
+{
+    m_max = v;
+    m_value = std::min(m_value, m_max);
+    update();
+}
+
+void TTessarySlider::SetFeedbackPanel(QLabel* label)
+{
+    m_feedback = label;
+    if (m_feedback)
+        m_feedback->hide();
+}
+
+void TTessarySlider::doValueChanging()
+{
+    if (m_feedback)
+        m_feedback->setText(QString::number(m_value));
+    if (OnValueChanging)
+        OnValueChanging();
+}
+
+void TTessarySlider::doValueChange()
+{
+    if (m_feedback)
+        m_feedback->setText(QString::number(m_value));
+    if (OnValueChange)
+        OnValueChange();
+}
+
+int TTessarySlider::thumbPos() const
+{
+    const int range = m_max - m_min;
+    if (range == 0)
+        return 0;
+    const int length = m_orientation == slHoriz ? width() : height();
+    return static_cast<int>(
+        Round(static_cast<double>(m_value - m_min) / range * (length - ThumbHeight)));
+}
+
+QRect TTessarySlider::trackRect() const
+{
+    if (m_orientation == slHoriz)
+        return QRect(0, (height() - TrackWidth) / 2, width(), TrackWidth);
+    return QRect((width() - TrackWidth) / 2, 0, TrackWidth, height());
+}
+
+QRect TTessarySlider::thumbRect() const
+{
+    const int p = thumbPos();
+    if (m_orientation == slHoriz)
+        return QRect(p, 0, ThumbHeight, height() - 1);
+    const int bottom = height() - p;
+    return QRect(0, bottom - ThumbHeight, width() - 1, ThumbHeight);
+}
+
+void TTessarySlider::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), qc(BackColor));
+    const QRect track = trackRect();
+    const QRect thumb = thumbRect();
+    const bool enabled = isEnabled();
+    if (gui::IsHiColorDisplay && gui::UseThemedLook) {
+        const Color frame = enabled ? rgbColor(158, 158, 158) : gui::ThemeDisabledFrameColor;
+        const Color face = enabled ? rgbColor(188, 214, 244) : rgbColor(225, 225, 225);
+        gui::fillSolid(p, track.adjusted(2, 2, -2, -2), face);
+        static const std::uint8_t bottomRight[9] = { 0, 0, 0, 0, 0, 60, 0, 60, 145 };
+        static const std::uint8_t bottomLeft[9] = { 0, 0, 0, 20, 0, 0, 100, 60, 0 };
+        const QRect inner = track.adjusted(2, 2, -2, -2);
+        gui::DrawAlphaPattern(p, inner.right() - 2, inner.bottom() - 2, clWhite, bottomRight);
+        gui::DrawAlphaPattern(p, inner.left(), inner.bottom() - 2, clWhite, bottomLeft);
+        gui::DrawTwoColorFrame(p, track.adjusted(1, 1, -1, -1), gui::BlendColors(frame, face, 50),
+            gui::BlendColors(clWhite, face, 75));
+        gui::DrawRoundFrame(p, track, frame);
+        const Color thumbFace
+            = enabled ? ThumbColor : gui::BlendColors(rgbColor(225, 225, 225), ThumbColor, 75);
+        gui::DrawButtonFace(p, thumb.adjusted(0, 0, 1, 1),
+            enabled ? gui::ThemeFrameColor : gui::ThemeDisabledFrameColor, ColorToRGB(thumbFace),
+            true);
+        return;
+    }
+    QStyleOptionButton option;
+    option.initFrom(this);
+    option.rect = track;
+    option.state |= QStyle::State_Sunken;
+    style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &p, this);
+    p.fillRect(track.adjusted(2, 2, -2, -2), qc(BackColor));
+    option.rect = thumb;
+    option.state &= ~QStyle::State_Sunken;
+    option.state |= QStyle::State_Raised;
+    style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &p, this);
+    if (ThumbColor != BackColor)
+        p.fillRect(thumb.adjusted(2, 2, -2, -2), qc(ThumbColor));
+    if (!enabled) {
+        p.setPen(qc(clBtnFace));
+        for (int y = 0; y < height(); ++y)
+            for (int x = (y & 1); x < width(); x += 2)
+                p.drawPoint(x, y);
+    }
+}
+
+void TTessarySlider::mousePressEvent(QMouseEvent* event)
+{
+    gui::guarded([&] {
+        if (event->button() != Qt::LeftButton)
+            return;
+        const QPoint pos = event->position().toPoint();
+        const QRect thumb = thumbRect();
+        if (thumb.contains(pos)) {
+            m_dragging = true;
+            m_grab = m_orientation == slHoriz ? pos.x() - thumb.left() : pos.y() - thumb.top();
+            return;
+        }
+        if (m_orientation == slHoriz)
+            SetValue(m_value + (pos.x() < thumb.left() ? -1 : 1));
+        else
+            SetValue(m_value + (pos.y() < thumb.top() ? 1 : -1));
+    });
+}
+
+void TTessarySlider::mouseMoveEvent(QMouseEvent* event)
+{
+    gui::guarded([&] {
+        if (!m_dragging)
+            return;
+        const QPoint pos = event->position().toPoint();
+        const int range = m_max - m_min;
+        int v;
+        if (m_orientation == slHoriz) {
+            const int span = std::max(1, width() - ThumbHeight);
+            v = m_min
+                + static_cast<int>(Round(static_cast<double>(pos.x() - m_grab) / span * range));
+        } else {
+            const int span = std::max(1, height() - ThumbHeight);
+            v = m_max
+                - static_cast<int>(Round(static_cast<double>(pos.y() - m_grab) / span * range));
+        }
+        v = std::clamp(v, m_min, std::max(m_min, m_max));
+        if (v != m_value) {
+            m_value = v;
+            repaint();
+            doValueChanging();
+        }
+    });
+}
+
+void TTessarySlider::mouseReleaseEvent(QMouseEvent*)
+{
+    gui::guarded([&] {
+        if (!m_dragging)
+            return;
+        m_dragging = false;
+        doValueChange();
+    });
+}
+
+void TTessarySlider::enterEvent(QEnterEvent*)
+{
+    if (m_feedback) {
+        m_feedback->setText(QString::number(m_value));
+        m_feedback->show();
+    }
+}
+
+void TTessarySlider::leaveEvent(QEvent*)
+{
+    if (m_feedback)
+        m_feedback->hide();
+}
+
+void TTessarySlider::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+TTessaryImage::TTessaryImage(QWidget* parent)
+    : QLabel(parent)
+{
+}
+
+void TTessaryImage::Loaded()
+{
+    if (!LoResResource.isEmpty() && !gui::IsHiColorDisplay) {
+        const QPixmap lowColour(
+            QStringLiteral(":/glyphs/") + LoResResource + QStringLiteral(".png"));
+        if (!lowColour.isNull())
+            setPixmap(lowColour);
+    }
+    if (Tile)
+        setScaledContents(false);
+}
+
+} // namespace omx::designer

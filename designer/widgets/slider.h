@@ -1,0 +1,77 @@
+#pragma once
+
+#include "base/color.h"
+
+#include <QLabel>
+#include <QWidget>
+
+#include <functional>
+
+// The designer's slider (horizontal or vertical, with an optional feedback
+// label and the themed look) and its picture control with a low-colour
+// replacement picture.
+
+namespace omx::designer
+{
+
+class TTessarySlider : public QWidget
+{
+public:
+    enum TOrientation { slHoriz = 0, slVert = 1 };
+    explicit TTessarySlider(QWidget* parent = nullptr);
+
+    TOrientation Orientation() const { return m_orientation; }
+    void SetOrientation(TOrientation o);
+    int Minimum() const { return m_min; }
+    int Maximum() const { return m_max; }
+    int Value() const { return m_value; }
+    // Limited to the range; a change repaints and, unless dragging, fires
+    // OnValueChange.
+    void SetValue(int v);
+    // Store the limit and pull Value inside it without events.
+    void SetMinimum(int v);
+    void SetMaximum(int v);
+    int TrackWidth = 8;
+    int ThumbHeight = 10;
+    Color ThumbColor = clBtnFace;
+    Color BackColor = rgbColor(240, 240, 240);
+    // Shows Value while the pointer is over the slider.
+    void SetFeedbackPanel(QLabel* label);
+    std::function<void()> OnValueChange, OnValueChanging;
+
+    QRect thumbRect() const;
+    QRect trackRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void doValueChanging();
+    void doValueChange();
+    int thumbPos() const;
+    TOrientation m_orientation = slHoriz;
+    int m_min = 0, m_max = 100, m_value = 0;
+    bool m_dragging = false;
+    int m_grab = 0;
+    QLabel* m_feedback = nullptr;
+};
+
+// A picture control whose picture is replaced by a low-colour resource on
+// displays of 256 colours or fewer.
+class TTessaryImage : public QLabel
+{
+public:
+    explicit TTessaryImage(QWidget* parent = nullptr);
+    QString LoResResource;
+    bool Tile = false;
+    // After the properties were set.
+    void Loaded();
+};
+
+} // namespace omx::designer

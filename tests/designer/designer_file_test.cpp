@@ -1,0 +1,293 @@
+// Opening and saving reports, the recent files and the settings.
+
+#include "base/byte_stream.h"
+#include "base/settings_store.h"
+#include "designer/core/designer_document.h"
+#include "designer/core/designer_settings.h"
+#include "report/report_file.h"
+#include "tests/designer/designer_test_support.h"
+#include "tests/report/report_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace omx::designer
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+using Answer = DesignerPrompts::Answer;
+
+const std::string kSample = std::string(OMBREXA_DATA_DIR) + "/reports/invoices.omr";
+
+std::vector<std::uint8_t> fileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(
+        reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class DesignerFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("layvane_test_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        doc.setView(&view);
+        doc.setPrompts(&prompts);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    // A report file of `version` with one text object.
+    fs::path smallReport(const std::string& name, int version = 3)
+    {
+        DesignerDocument source;
+        test::addObject(source, report::gtMemo, "Memo1", 10, 10, 100, 20).Lines = { "Hi" };
+        auto bytes = test::reportBytes(source);
+        bytes[3] = static_cast<std::uint8_t>(version);
+        if (version < 3) {
+            // Versions 1 and 2 keep the connection text as it is: empty.
+            const std::size_t connection = bytes[4] | (bytes[5] << 8);
+            bytes.erase(
+                bytes.begin() + 6, bytes.begin() + 6 + static_cast<std::ptrdiff_t>(connection));
+            bytes[4] = bytes[5] = 0;
+        }
+        if (version < 2) {
+            // Version 1 pages have no background field: drop its byte (after
+            // the header, the empty connection text, the printer flag and
+            // name, the page marker and the 41 bytes of the page record).
+            const std::size_t nameLength = bytes[9] | (bytes[10] << 8);
+            bytes.erase(
+                bytes.begin() + static_cast<std::ptrdiff_t>(7 + 2 + 3 + nameLength + 1 + 41));
+        }
+        const fs::path path = dir / name;
+        writeBytes(path, bytes);
+        return path;
+    }
+    fs::path dir;
+    test::RecordingView view;
+    test::ScriptedPrompts prompts;
+    DesignerDocument doc;
+};
+
+TEST_F(DesignerFiles, SampleReportSavedUnchangedReadsBackEqual)
+{
+    ASSERT_EQ(doc.loadFromFile(kSample), OpenResult::Opened);
+    EXPECT_FALSE(doc.modified());
+    EXPECT_EQ(doc.currentFile(), kSample);
+    const fs::path copy = dir / "copy.omr";
+    doc.saveToFile(copy.string());
+
+    DesignerDocument again;
+    ASSERT_EQ(again.loadFromFile(copy.string()), OpenResult::Opened);
+    EXPECT_TRUE(test::reportDifferences(doc.report(), again.report()).empty());
+    again.saveToFile((dir / "copy2.omr").string());
+    EXPECT_EQ(fileBytes(copy), fileBytes(dir / "copy2.omr"));
+}
+
+TEST_F(DesignerFiles, FailedOpenKeepsTheReportAndTheFileName)
+{
+    const fs::path good = smallReport("good.omr");
+    ASSERT_EQ(doc.loadFromFile(good.string()), OpenResult::Opened);
+    test::selectOnly(doc, { "Memo1" });
+    doc.moveSelection(1, 1);
+    const auto before = test::reportBytes(doc);
+
+    auto damaged = fileBytes(good);
+    damaged.resize(damaged.size() - 10);
+    writeBytes(dir / "damaged.omr", damaged);
+    writeBytes(dir / "notes.omr", { 'h', 'e', 'l', 'l', 'o' });
+    fs::create_directories(dir / "folder.omr");
+
+    EXPECT_EQ(doc.loadFromFile((dir / "damaged.omr").string()), OpenResult::Failed);
+    EXPECT_EQ(prompts.errors.size(), 1u);
+    EXPECT_EQ(doc.loadFromFile((dir / "notes.omr").string()), OpenResult::NotAReport);
+    EXPECT_EQ(doc.loadFromFile((dir / "folder.omr").string()), OpenResult::Failed);
+    EXPECT_EQ(doc.currentFile(), good.string());
+    EXPECT_TRUE(doc.modified());
+    EXPECT_EQ(test::reportBytes(doc), before);
+
+    // Save writes the report to its own file, never over the damaged one.
+    doc.save();
+    EXPECT_TRUE(doc.commandDone);
+    EXPECT_EQ(fileBytes(dir / "damaged.omr"), damaged);
+}
+
+TEST_F(DesignerFiles, OlderVersionNoticeFollowsTheLoadedFile)
+{
+    for (int version : { 1, 2, 3 }) {
+        const fs::path path = smallReport("v" + std::to_string(version) + ".omr", version);
+        ASSERT_EQ(doc.loadFromFile(path.string()), OpenResult::Opened) << version;
+        EXPECT_EQ(doc.fileVersion(), version);
+        prompts.asked.clear();
+        prompts.olderVersionAnswer = false;
+        const auto original = fileBytes(path);
+        doc.setModified(true);
+        doc.save();
+        EXPECT_EQ(prompts.asked.size(), version < 2 ? 1u : 0u) << version;
+        EXPECT_EQ(doc.commandDone, version >= 2) << version;
+        if (version < 2) {
+            EXPECT_EQ(fileBytes(path), original);
+            // A pending close does not go on.
+            prompts.saveChangesAnswer = Answer::Yes;
+            EXPECT_FALSE(doc.saveChanges());
+        }
+    }
+    // A second report loaded afterwards has its own version.
+    EXPECT_EQ(doc.fileVersion(), 3);
+}
+
+TEST_F(DesignerFiles, SaveAsNormalisesTheExtensionAndAsksAgainForAnExistingName)
+{
+    doc.setModified(true);
+    prompts.saveFiles = { (dir / "report.txt").string() };
+    doc.saveAs();
+    EXPECT_TRUE(doc.commandDone);
+    EXPECT_EQ(doc.currentFile(), (dir / "report.omr").string());
+    EXPECT_TRUE(fs::exists(dir / "report.omr"));
+    EXPECT_FALSE(fs::exists(dir / "report.txt"));
+    EXPECT_FALSE(doc.modified());
+
+    // report.omr exists now: choosing report.dat shows the dialog again
+    // with report.omr; cancelling there writes nothing.
+    const auto saved = fileBytes(dir / "report.omr");
+    test::addObject(doc, report::gtMemo, "Memo9", 0, 0, 5, 5);
+    prompts.saveFiles = { (dir / "report.dat").string() };
+    doc.saveAs();
+    EXPECT_FALSE(doc.commandDone);
+    EXPECT_EQ(prompts.proposedNames.back(), (dir / "report.omr").string());
+    EXPECT_EQ(fileBytes(dir / "report.omr"), saved);
+}
+
+TEST_F(DesignerFiles, SaveChangesQuestion)
+{
+    doc.setModified(true);
+    prompts.saveChangesAnswer = Answer::Cancel;
+    EXPECT_FALSE(doc.saveChanges());
+    EXPECT_NE(prompts.asked.back().find("Untitled\n\nThis report has changed."), std::string::npos);
+    prompts.saveChangesAnswer = Answer::No;
+    EXPECT_TRUE(doc.saveChanges());
+    prompts.saveChangesAnswer = Answer::Yes; // Save As, then cancelled
+    EXPECT_FALSE(doc.saveChanges());
+    doc.setModified(false);
+    prompts.asked.clear();
+    EXPECT_TRUE(doc.saveChanges());
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST_F(DesignerFiles, MissingStartFileNamesANewReport)
+{
+    const fs::path path = dir / "new.omr";
+    EXPECT_EQ(doc.loadFromFile(path.string(), true), OpenResult::Missing);
+    EXPECT_EQ(doc.currentFile(), path.string());
+    EXPECT_EQ(doc.title(), std::string(CaptionBase) + " - new.omr");
+    doc.setModified(true);
+    prompts.olderVersionAnswer = true;
+    doc.save();
+    EXPECT_EQ(prompts.asked.size(), 1u); // no report file read or written yet
+    EXPECT_TRUE(fs::exists(path));
+}
+
+TEST_F(DesignerFiles, RecentFilesFollowTheCurrentFile)
+{
+    const fs::path a = smallReport("a.omr");
+    const fs::path b = smallReport("b.omr");
+    doc.recentFiles() = { b.string(), (dir / "gone.omr").string() };
+    doc.loadFromFile(b.string());
+    EXPECT_EQ(doc.recentFiles(), (std::vector<std::string> { (dir / "gone.omr").string() }));
+    doc.loadFromFile(a.string());
+    EXPECT_EQ(doc.recentFiles().front(), b.string());
+
+    doc.reopen((dir / "gone.omr").string());
+    EXPECT_EQ(
+        prompts.messages.back(), (dir / "gone.omr").string() + "\n\nThis file does not exist.");
+    EXPECT_EQ(doc.recentFiles(), (std::vector<std::string> { b.string() }));
+    EXPECT_EQ(doc.currentFile(), a.string());
+}
+
+TEST_F(DesignerFiles, ConnectionRefusedByTheDataLayerIsShownAndDropped)
+{
+    DesignerDocument source;
+    source.setConnectionString("Driver=/tmp/evil.so;Database=x");
+    const fs::path path = dir / "conn.omr";
+    writeBytes(path, test::reportBytes(source));
+    ASSERT_EQ(doc.loadFromFile(path.string()), OpenResult::Opened);
+    ASSERT_EQ(prompts.errors.size(), 1u);
+    EXPECT_NE(prompts.errors[0].find("library path"), std::string::npos);
+    EXPECT_FALSE(doc.connected());
+    EXPECT_TRUE(doc.connectionString().empty());
+}
+
+// ---- settings ---------------------------------------------------------------
+
+TEST(DesignerSettingsStore, DefaultsRoundTripAndTenRecentFiles)
+{
+    test::ScopedSettingsFolder folder;
+    SettingsStore store;
+    auto s = LoadDesignerSettings(store, "/opt/layvane");
+    EXPECT_TRUE(s.showGrid);
+    EXPECT_TRUE(s.gridSnap);
+    EXPECT_EQ(s.rulerFormat, 2);
+    EXPECT_EQ(s.partitionColor, 0xDDDDDDu);
+    EXPECT_EQ(s.reportDir, "/opt/layvane");
+    EXPECT_FALSE(s.mainWindowPos);
+
+    // The folders default to the image folder just read.
+    store.writeString(SettingsKey, "ImageDir", "/pictures");
+    s = LoadDesignerSettings(store, "/opt/layvane");
+    EXPECT_EQ(s.databaseDir, "/pictures");
+    EXPECT_EQ(s.reportDir, "/pictures");
+
+    s.rulerFormat = 1;
+    s.showGrid = false;
+    s.reportDir = "/reports";
+    s.mainWindowPos = "1,2,640,480";
+    for (int i = 0; i < 12; ++i)
+        s.recentFiles.push_back("/r/" + std::to_string(i) + ".omr");
+    SaveDesignerSettings(store, s);
+    EXPECT_EQ(store.readString(SettingsKey, "RulerFormat"), "1");
+    EXPECT_EQ(store.readString(HistoryKey, "11"), "/r/11.omr");
+
+    const auto back = LoadDesignerSettings(store, "/opt/layvane");
+    EXPECT_EQ(back.rulerFormat, 1);
+    EXPECT_FALSE(back.showGrid);
+    EXPECT_EQ(back.imageDir, "/pictures");
+    EXPECT_EQ(back.reportDir, "/reports");
+    EXPECT_EQ(back.recentFiles.size(), 10u);
+    EXPECT_EQ(back.mainWindowPos, "1,2,640,480");
+
+    store.writeString(SettingsKey, "RulerFormat", "abc");
+    EXPECT_EQ(LoadDesignerSettings(store, "").rulerFormat, 2);
+}
+
+TEST(DesignerSettingsStore, WindowPlacement)
+{
+    const PlacementRect work { 0, 0, 1280, 1024 };
+    const PlacementRect current { 100, 100, 800, 600 };
+    auto r = PlaceFromSettings("5000,10,640,480", current, work);
+    EXPECT_EQ(r.left, 1280 - 800);
+    EXPECT_EQ(r.top, 10);
+    EXPECT_EQ(r.width, 640);
+    r = PlaceFromSettings("5; x 300", current, work);
+    EXPECT_EQ(r.left, 5);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.width, 300);
+    EXPECT_EQ(r.height, 600);
+    const auto first = FirstRunPlacement({ 0, 0, 1024, 768 });
+    EXPECT_EQ(first.width, 800);
+    EXPECT_EQ(first.height, 600);
+}
+
+} // namespace
+} // namespace omx::designer

@@ -1,0 +1,223 @@
+// The design surface's mouse states in page units.
+
+#include "designer/core/designer_document.h"
+#include "designer/core/surface_controller.h"
+#include "tests/designer/designer_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace omx::designer
+{
+namespace
+{
+
+using report::gtMemo;
+using report::TfrView;
+using test::addObject;
+using test::addPartition;
+using test::objectNames;
+using test::selectOnly;
+
+class Surface : public ::testing::Test
+{
+protected:
+    void SetUp() override { doc.setView(&view); }
+    void drag(int x1, int y1, int x2, int y2, MouseState state = {})
+    {
+        surface.mouseDown(x1, y1, state);
+        surface.mouseMove((x1 + x2) / 2, (y1 + y2) / 2, state);
+        surface.mouseMove(x2, y2, state);
+        surface.mouseUp(x2, y2, state);
+    }
+    test::RecordingView view;
+    DesignerDocument doc;
+    SurfaceController surface { doc };
+};
+
+TEST_F(Surface, SnappingTruncatesTowardZeroInTheRulerStep)
+{
+    struct Case {
+        int unit, value, snapped;
+    };
+    const Case cases[] = { { 2, 17, 9 }, { 2, 18, 18 }, { 2, -5, 0 }, { 2, -10, -9 }, { 1, 15, 14 },
+        { 0, 15, 14 }, { 0, 7, 0 } };
+    for (const auto& c : cases) {
+        surface.setRulerFormat(c.unit);
+        EXPECT_EQ(surface.snapValue(c.value), c.snapped) << c.unit << " " << c.value;
+    }
+    surface.gridSnap = false;
+    EXPECT_EQ(surface.snapValue(17), 17);
+    surface.setRulerFormat(1);
+    EXPECT_NEAR(surface.rulerStep(), 7.0866, 1e-3);
+    surface.setRulerFormat(0);
+    EXPECT_DOUBLE_EQ(surface.rulerStep(), 7.2);
+    EXPECT_EQ(surface.rulerTicks(), 10);
+}
+
+TEST_F(Surface, PressAndReleaseWithoutMovingChangesNothing)
+{
+    auto& memo = addObject(doc, gtMemo, "Memo1", 100, 100, 50, 20);
+    surface.mouseDown(110, 110, {});
+    EXPECT_EQ(doc.selectedCount(), 1);
+    doc.setModified(false);
+    surface.mouseMove(111, 111, {});
+    surface.mouseUp(111, 111, {});
+    EXPECT_EQ(memo.Left, 100);
+    EXPECT_TRUE(doc.undoHistory().empty(true));
+    EXPECT_FALSE(doc.modified());
+}
+
+TEST_F(Surface, DraggingMovesSnappedAndOneUndoTakesItBack)
+{
+    auto& memo = addObject(doc, gtMemo, "Memo1", 90, 90, 50, 20);
+    drag(95, 95, 140, 120);
+    EXPECT_EQ(memo.Left, 135); // 140 - 5 snapped to 9s
+    EXPECT_EQ(memo.Top, 108);
+    EXPECT_TRUE(doc.modified());
+    EXPECT_EQ(doc.undoHistory().count(true), 1);
+    doc.undo();
+    EXPECT_EQ(memo.Left, 90);
+}
+
+TEST_F(Surface, MovingWhollyOffThePageGoesBackWithABeep)
+{
+    auto& memo = addObject(doc, gtMemo, "Memo1", 90, 90, 50, 20);
+    drag(95, 95, -400, 95);
+    EXPECT_EQ(memo.Left, 90);
+    EXPECT_EQ(view.beeps, 1);
+}
+
+TEST_F(Surface, PartitionsMoveVerticallyWithTheirObjects)
+{
+    addPartition(doc, report::btMasterData, "Body", 90, 90);
+    auto& inside = addObject(doc, gtMemo, "In", 36, 99, 50, 20);
+    auto& outside = addObject(doc, gtMemo, "Out", 36, 300, 50, 20);
+    drag(300, 100, 400, 190);
+    const TfrView& band = *doc.page().Objects[0];
+    EXPECT_EQ(band.Left, 0);
+    EXPECT_EQ(band.Top, 180);
+    EXPECT_EQ(inside.Left, 36);
+    EXPECT_EQ(inside.Top, 189);
+    EXPECT_EQ(outside.Top, 300);
+}
+
+TEST_F(Surface, CtrlDragMovesCopiesAndLeavesTheSources)
+{
+    auto& memo = addObject(doc, gtMemo, "Memo1", 90, 90, 50, 20);
+    drag(95, 95, 185, 95, MouseState { false, true, false });
+    EXPECT_EQ(memo.Left, 90);
+    ASSERT_EQ(doc.page().Objects.size(), 2u);
+    EXPECT_EQ(doc.page().Objects[1]->Name, "Memo2");
+    EXPECT_EQ(doc.page().Objects[1]->Left, 180);
+    doc.undo();
+    EXPECT_EQ(doc.page().Objects.size(), 1u);
+}
+
+TEST_F(Surface, RubberBandSelectsTouchedObjectsButNoPartitions)
+{
+    addPartition(doc, report::btMasterData, "Body", 0, 400);
+    addObject(doc, gtMemo, "A", 100, 100, 20, 20);
+    addObject(doc, gtMemo, "B", 200, 100, 20, 20);
+    addObject(doc, gtMemo, "C", 400, 500, 20, 20);
+    drag(50, 550, 200, 120); // from an empty place under the band
+    EXPECT_EQ(doc.selectedCount(), 2);
+
+    selectOnly(doc, { "C" });
+    drag(50, 550, 100, 120, MouseState { true, false, false });
+    EXPECT_EQ(doc.selectedCount(), 2); // C and A
+    EXPECT_EQ(doc.selectedObjects().size(), 2u);
+}
+
+TEST_F(Surface, ResizingByAHandleMovesThatEdge)
+{
+    auto& memo = addObject(doc, gtMemo, "Memo1", 90, 90, 54, 18);
+    selectOnly(doc, { "Memo1" });
+    EXPECT_EQ(surface.handleAt(144, 108), 5);
+    EXPECT_EQ(surface.handleAt(117, 90), 2);
+    surface.mouseMove(144, 108, {});
+    EXPECT_EQ(surface.cursor(), SurfaceCursor::SizeFDiag);
+    drag(144, 108, 180, 126);
+    EXPECT_EQ(memo.Width, 90);
+    EXPECT_EQ(memo.Height, 36);
+    EXPECT_EQ(memo.Left, 90);
+    doc.undo();
+    EXPECT_EQ(memo.Width, 54);
+}
+
+TEST_F(Surface, ClickingWithToolsInsertsDefaultSizes)
+{
+    struct Case {
+        Tool tool;
+        int type, width, height;
+    };
+    const Case cases[] = { { Tool::Text, report::gtMemo, 150, 40 },
+        { Tool::Rectangle, report::gtShape, 40, 40 }, { Tool::Line, report::gtLine, 0, 0 } };
+    for (const auto& c : cases) {
+        doc.page().Clear();
+        surface.chooseTool(c.tool, false);
+        surface.mouseDown(100, 100, {});
+        surface.mouseUp(100, 100, {});
+        ASSERT_EQ(doc.page().Objects.size(), 1u);
+        const TfrView& v = *doc.page().Objects[0];
+        EXPECT_EQ(v.ObjectType, c.type);
+        EXPECT_EQ(v.Left, 99);
+        EXPECT_EQ(v.Width, c.width);
+        EXPECT_EQ(v.Height, c.height);
+        EXPECT_EQ(surface.tool, Tool::Selection);
+        EXPECT_TRUE(DesignerDocument::isSelected(v));
+    }
+    // The text editor is a dialog of its own: the status bar says so.
+    EXPECT_FALSE(view.status.empty());
+}
+
+TEST_F(Surface, DrawingWithShiftKeepsTheToolAndSubReportsAddAPage)
+{
+    surface.chooseTool(Tool::SubReport, true);
+    drag(50, 50, 200, 100);
+    drag(50, 150, 200, 200);
+    EXPECT_EQ(surface.tool, Tool::SubReport);
+    EXPECT_EQ(doc.pageCount(), 3);
+    EXPECT_EQ(
+        doc.pageTabCaptions(), (std::vector<std::string> { "Page1", "SubReport1", "SubReport2" }));
+}
+
+TEST_F(Surface, PartitionToolWaitsForTheInsertPartitionDialog)
+{
+    surface.chooseTool(Tool::Partition, false);
+    drag(10, 100, 10, 140);
+    EXPECT_TRUE(doc.page().Objects.empty()); // no dialog yet: nothing inserted
+    EXPECT_EQ(surface.overlay().kind, SurfaceOverlay::Kind::None);
+}
+
+TEST_F(Surface, OverlayFollowsTheDrag)
+{
+    addObject(doc, gtMemo, "Memo1", 90, 90, 50, 20);
+    surface.mouseDown(95, 95, {});
+    surface.mouseMove(140, 95, {});
+    auto o = surface.overlay();
+    EXPECT_EQ(o.kind, SurfaceOverlay::Kind::Outlines);
+    ASSERT_EQ(o.outlines.size(), 1u);
+    EXPECT_EQ(o.outlines[0].Left, 135);
+    EXPECT_FALSE(surface.marksVisible());
+    surface.mouseUp(140, 95, {});
+    EXPECT_TRUE(surface.marksVisible());
+
+    surface.chooseTool(Tool::Line, false);
+    surface.mouseDown(200, 200, {});
+    surface.mouseMove(300, 230, {});
+    o = surface.overlay();
+    EXPECT_EQ(o.kind, SurfaceOverlay::Kind::RubberLine);
+    EXPECT_EQ(o.y2, o.y1); // horizontal: the larger distance wins
+    surface.mouseUp(300, 230, {});
+}
+
+TEST_F(Surface, PositionReadoutsFollowTheUnit)
+{
+    surface.setRulerFormat(2);
+    EXPECT_EQ(surface.formatPosition(72), "1.00");
+    surface.setRulerFormat(1);
+    EXPECT_EQ(surface.formatPosition(72), "2.54");
+}
+
+} // namespace
+} // namespace omx::designer
