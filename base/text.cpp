@@ -341,4 +341,60 @@ std::vector<std::string> splitText(std::string_view text, char delimiter)
     return items;
 }
 
+// ---- the system code page ---------------------------------------------------
+
+namespace
+{
+
+// The characters of bytes 0x80 to 0x9F; the rest stand for themselves.
+constexpr char16_t kWesternHigh[32]
+    = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+          0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+          0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
+
+} // namespace
+
+std::string fromSystemCodePage(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80)
+            out += ch;
+        else
+            appendUtf8(b < 0xA0 ? char32_t(kWesternHigh[b - 0x80]) : char32_t(b), out);
+    }
+    return out;
+}
+
+bool toSystemCodePage(std::string_view text, std::string& out, std::string* refused)
+{
+    out.clear();
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out += text[i++];
+            continue;
+        }
+        char32_t cp = 0;
+        const std::size_t len = decodeUtf8(text, i, cp);
+        int byte = -1;
+        if (len != 0 && cp >= 0xA0 && cp <= 0xFF)
+            byte = int(cp);
+        for (int k = 0; len != 0 && byte < 0 && k < 32; ++k)
+            if (kWesternHigh[k] == cp)
+                byte = 0x80 + k;
+        if (byte < 0) {
+            if (refused)
+                *refused = std::string(text.substr(i, len == 0 ? 1 : len));
+            return false;
+        }
+        out += static_cast<char>(byte);
+        i += len;
+    }
+    return true;
+}
+
 } // namespace omx

@@ -64,4 +64,12 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 // delimiter a trailing empty item. No quoting.
 std::vector<std::string> splitText(std::string_view text, char delimiter);
 
+// Single-byte text in the system code page (the Western code page,
+// Windows-1252, whose five unassigned bytes stand for the control
+// characters of the same number) to and from UTF-8. Every byte has a
+// character; toSystemCodePage answers false at the first character the code
+// page cannot hold (or a byte that is not UTF-8), and names it in `refused`.
+std::string fromSystemCodePage(std::string_view bytes);
+bool toSystemCodePage(std::string_view text, std::string& out, std::string* refused = nullptr);
+
 } // namespace omx

@@ -112,9 +112,20 @@ std::string fontTag(const FontSpec& f, const std::string& text)
         + "\" size=\"" + std::to_string(HtmlFontSizeWord(f.size)) + "\">" + t + "</font>";
 }
 
+// A font name as a style sheet may hold it: characters that would end the
+// rule or the style element are left out.
+std::string styleFontName(const std::string& name)
+{
+    std::string out;
+    for (const char c : name)
+        if (std::string_view("<>{};&\"\\").find(c) == std::string_view::npos)
+            out += c;
+    return out;
+}
+
 std::string styleLine(const char* cls, const FontSpec& f, Color fontColor, Color background)
 {
-    return std::string(".") + cls + " {FONT-FAMILY: " + f.name
+    return std::string(".") + cls + " {FONT-FAMILY: " + styleFontName(f.name)
         + "; FONT-SIZE: " + std::to_string(f.size) + "pt; " + styleText(f) + " COLOR: #"
         + HtmlColorWord(fontColor) + "; BACKGROUND: #" + HtmlColorWord(background) + ";}" + kCrLf;
 }
@@ -453,7 +464,8 @@ bool TDBGridHTMLExport::DoExport()
         std::string head;
         for (const auto& line : Header)
             head += line + kCrLf;
-        head = replaceNoCase(head, "<#TITLE>", DocTitle);
+        // The title is text, never markup.
+        head = replaceNoCase(head, "<#TITLE>", HtmlEscape(DocTitle));
         head = replaceNoCase(head, "#STYLE", style);
         m_lines.push_back(head);
         m_lines.push_back(

@@ -96,8 +96,11 @@ class TDBGridHTMLExport : public TCustomDBGridExport
 public:
     TDBGridHTMLExport();
 
+    // The page's own markup around the table (with "<#TITLE>" and "#STYLE"
+    // replaced in the header), written as it stands.
     std::vector<std::string> Header;
     std::vector<std::string> Footer;
+    // Text: written escaped in place of "<#TITLE>".
     std::string DocTitle;
     bool IncludeColumnHeader = true;
 

@@ -176,6 +176,14 @@ void GridDrawCellText(
     Canvas& c, const CanvasRect& r, const std::string& text, int alignment, bool wordWrap)
 {
     CanvasRect area { r.left + 2, r.top + 2, r.right - 2, r.bottom - 1 };
+    // A right-aligned or centred text too wide for its cell would show only
+    // its end ("000000001" of 12.780000000000001): it is drawn from its
+    // start, cut with an ellipsis. A text that can wrap keeps its lines.
+    const bool canWrap = wordWrap && text.find_first_of(" \t\r\n") != std::string::npos;
+    if (alignment != taLeftJustify && !canWrap && c.TextWidth(text) > area.width()) {
+        c.DrawText(text, area, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+        return;
+    }
     c.DrawText(text, area,
         GridAlignmentFlags(alignment) | DT_EXPANDTABS | DT_NOPREFIX
             | (wordWrap ? DT_WORDBREAK : 0u));

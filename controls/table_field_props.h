@@ -34,6 +34,9 @@ struct TFieldPropsRec {
     int dropDownRows = 7;
     int width = 64;
     bool visible = true;
+    // Hidden with the field property Visible=No: the column stays hidden
+    // whatever a column order names, until Visible=Yes.
+    bool hidden = false;
 
     // ValidChars from a text: the characters (bytes) of `text`; an empty text
     // accepts every character.

@@ -41,6 +41,13 @@ namespace
 // a millisecond or two, several on a busy machine).
 constexpr std::size_t kIdleKeyChunk = 8192;
 constexpr qint64 kIdleStepNs = 4'000'000;
+
+// An editor of the grid is open: shown over its cell, also while the grid
+// itself is off screen (hidden with its window, not yet shown).
+bool open(const QWidget* editor, const QWidget* grid)
+{
+    return editor && editor->isVisibleTo(grid);
+}
 } // namespace
 
 TVelDBGrid::TVelDBGrid(TVelGridModel& model, QWidget* parent)
@@ -160,19 +167,33 @@ void TVelDBGrid::layoutColumns()
 
 // ---- records and scrolling ---------------------------------------------------------------
 
+int TVelDBGrid::rowCount() const
+{
+    db::Dataset* ds = dataset();
+    if (!ds || !ds->active())
+        return 0;
+    return ds->recordCount() + (ds->state() == DatasetState::Insert ? 1 : 0);
+}
+
+int TVelDBGrid::recordOfRow(int row) const
+{
+    db::Dataset* ds = dataset();
+    if (!ds || ds->state() != DatasetState::Insert)
+        return row;
+    const int inserted = ds->recNo();
+    return row < inserted ? row : row == inserted ? 0 : row - 1;
+}
+
 void TVelDBGrid::followCurrent()
 {
     db::Dataset* ds = dataset();
-    if (!ds || !ds->active() || ds->isEmpty()) {
+    const int count = rowCount();
+    if (count == 0) {
         m_topRec = 0;
         return;
     }
-    const int count = ds->recordCount();
     const int rows = visibleRowCount();
-    int cur = ds->recNo();
-    if (ds->state() == DatasetState::Insert)
-        cur = std::min(cur, count);
-    cur = std::clamp(cur, 1, std::max(1, count));
+    const int cur = std::clamp(ds->recNo(), 1, count);
     if (m_topRec < 1)
         m_topRec = 1;
     if (cur < m_topRec)
@@ -225,7 +246,7 @@ int TVelDBGrid::lastLeftColumn() const
 void TVelDBGrid::refresh()
 {
     // A control placed over a cell belongs to the record it was placed on.
-    if (m_external && m_external->isVisible()) {
+    if (open(m_external, this)) {
         db::Dataset* ds = dataset();
         if (!ds || !ds->active() || ds->bookmark() != m_externalRecord)
             releaseExternal(m_external->hasFocus());
@@ -272,7 +293,15 @@ void TVelDBGrid::moveBy(int distance)
     if (!ds || !ds->active() || distance == 0)
         return;
     commitEditor();
-    ds->moveBy(distance);
+    if (ds->state() == DatasetState::Insert) {
+        // From a record being inserted the move goes by the rows as drawn:
+        // leaving it saves or drops it, which moves the records after it.
+        const int stored = recordOfRow(std::clamp(ds->recNo() + distance, 1, rowCount()));
+        if (stored > 0)
+            ds->gotoBookmark(ds->bookmarkAt(stored));
+    } else {
+        ds->moveBy(distance);
+    }
     refresh();
 }
 
@@ -570,13 +599,12 @@ QWidget* TVelDBGrid::externalOf(int col) const
 
 bool TVelDBGrid::editorActive() const
 {
-    return (m_editor && m_editor->isVisible()) || (m_combo && m_combo->isVisible())
-        || (m_external && m_external->isVisible());
+    return open(m_editor.get(), this) || open(m_combo.get(), this) || open(m_external, this);
 }
 
 bool TVelDBGrid::releaseExternal(bool focusGrid, bool keepEdits)
 {
-    if (!m_external || !m_external->isVisible())
+    if (!open(m_external, this))
         return false;
     // A memo writes its text now, whether or not it has the focus that
     // hiding would take away (a failure keeps it open), or drops it when
@@ -615,6 +643,8 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
         m_editor = std::make_unique<QLineEdit>(viewport());
         m_editor->setFrame(false);
         m_editor->installEventFilter(this);
+        connect(m_editor.get(), &QLineEdit::textChanged, this,
+            [this](const QString& text) { guarded([&] { editorTextChanged(text); }); });
     }
     const QRect r = currentCellRect();
     if (r.isEmpty())
@@ -634,12 +664,14 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
     }
     const TGridColumn& column = m_model.columns()[m_selectedCol];
     m_mask = EditMask(EditMaskOf ? EditMaskOf(m_selectedCol) : std::string());
-    std::string text = replace ? initial
-        : EditText             ? EditText(column, f.value())
-                               : textOf(column, f.value());
-    if (!m_mask.empty())
+    // The field's text, against which the editor's text counts as changed
+    // (also when a typed key replaced it).
+    m_editorStart = EditText ? EditText(column, f.value()) : textOf(column, f.value());
+    std::string text = replace ? initial : m_editorStart;
+    if (!m_mask.empty()) {
         text = m_mask.FormatText(text);
-    m_editorStart = text;
+        m_editorStart = m_mask.FormatText(m_editorStart);
+    }
     std::vector<std::string> items;
     m_comboKeys.clear();
     m_comboLookup = LookupList && LookupList(m_selectedCol, items, m_comboKeys);
@@ -649,6 +681,12 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
         if (!m_combo) {
             m_combo = std::make_unique<QComboBox>(viewport());
             m_combo->installEventFilter(this);
+            connect(m_combo.get(), &QComboBox::editTextChanged, this, [this](const QString& text) {
+                guarded([&] {
+                    if (!m_comboLookup)
+                        editorTextChanged(text);
+                });
+            });
         }
         m_combo->clear();
         m_typeAhead.clear();
@@ -674,6 +712,8 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
         m_combo->setGeometry(r);
         m_combo->show();
         m_combo->setFocus();
+        if (!m_comboLookup)
+            editorTextChanged(m_combo->currentText());
         return;
     }
     QPalette pal = m_editor->palette();
@@ -685,10 +725,41 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
     m_editor->setText(QString::fromStdString(text));
     m_editor->show();
     m_editor->setFocus();
+    editorTextChanged(m_editor->text());
     if (!m_mask.empty())
         m_editor->setCursorPosition(0);
     else if (!replace)
         m_editor->selectAll();
+}
+
+void TVelDBGrid::editorTextChanged(const QString& text)
+{
+    db::Dataset* ds = dataset();
+    if (!editorActive() || !ds || !ds->active() || ds->state() != DatasetState::Browse
+        || text.toStdString() == m_editorStart)
+        return;
+    // As soon as the text differs the record is being edited, and the
+    // indicator shows it.
+    ds->edit();
+    viewport()->update();
+}
+
+void TVelDBGrid::editorFocusLost(QObject* editor, QEvent* event)
+{
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+        return;
+    // Once the focus has settled: a press on the grid commits by itself
+    // (before it moves), anything outside the grid takes the text now.
+    QMetaObject::invokeMethod(
+        this,
+        [this, watched = QPointer<QObject>(editor)] {
+            QWidget* focus = QApplication::focusWidget();
+            auto* w = qobject_cast<QWidget*>(watched.data());
+            if (open(w, this) && focus != this && !isAncestorOf(focus))
+                guarded([&] { commitEditor(false); });
+        },
+        Qt::QueuedConnection);
 }
 
 QRect TVelDBGrid::currentCellRect() const
@@ -709,16 +780,16 @@ QRect TVelDBGrid::currentCellRect() const
 void TVelDBGrid::placeExternal()
 {
     // Out of view the control keeps no area, as over an empty cell.
-    if (m_external && m_external->isVisible())
+    if (open(m_external, this))
         m_external->setGeometry(currentCellRect());
 }
 
-void TVelDBGrid::commitEditor()
+void TVelDBGrid::commitEditor(bool focusGrid)
 {
-    if (!editorActive() || releaseExternal())
+    if (!editorActive() || releaseExternal(focusGrid))
         return;
     db::Dataset* ds = dataset();
-    const bool combo = m_combo && m_combo->isVisible();
+    const bool combo = open(m_combo.get(), this);
     if (combo && m_comboLookup) {
         m_combo->hide();
         const int i = m_combo->currentIndex();
@@ -729,7 +800,8 @@ void TVelDBGrid::commitEditor()
                 ds->edit();
             f->setValue(m_comboKeys[static_cast<std::size_t>(i)]);
         }
-        setFocus();
+        if (focusGrid)
+            setFocus();
         return;
     }
     std::string text = (combo ? m_combo->currentText() : m_editor->text()).toStdString();
@@ -754,7 +826,8 @@ void TVelDBGrid::commitEditor()
     }
     if (m_editor)
         m_editor->hide();
-    setFocus();
+    if (focusGrid)
+        setFocus();
 }
 
 void TVelDBGrid::cancelEditor()
@@ -847,6 +920,11 @@ bool TVelDBGrid::eventFilter(QObject* watched, QEvent* event)
         guarded([&] { handled = externalEvent(event); });
         return handled;
     }
+    if ((watched == m_editor.get() || watched == m_combo.get())
+        && event->type() == QEvent::FocusOut) {
+        editorFocusLost(watched, event);
+        return false;
+    }
     if (watched == m_editor.get() && event->type() == QEvent::KeyPress) {
         bool handled = false;
         guarded([&] { handled = editorKey(static_cast<QKeyEvent*>(event)); });
@@ -921,11 +999,14 @@ std::string TVelDBGrid::CellHint(const QPoint& pos, int* timeoutMs) const
             text = column.caption;
         } else {
             db::Dataset* ds = dataset();
-            const int recNo = m_topRec + h.row;
-            if (!ds || !ds->active() || !column.field || recNo < 1 || recNo > ds->recordCount())
+            const int row = m_topRec + h.row;
+            if (!ds || !ds->active() || !column.field || row < 1 || row > rowCount())
                 return {};
             const db::Field& f = *column.field;
-            const db::Value value = ds->recordAt(recNo)[static_cast<std::size_t>(f.index())];
+            const int stored = recordOfRow(row);
+            const db::Value value = stored == 0
+                ? f.value()
+                : ds->recordAt(stored)[static_cast<std::size_t>(f.index())];
             const db::FieldType t = f.type();
             const bool textual = t == db::FieldType::String || t == db::FieldType::FixedChar
                 || t == db::FieldType::Memo || t == db::FieldType::FmtMemo;
@@ -1026,13 +1107,17 @@ void TVelDBGrid::mousePressEvent(QMouseEvent* event)
         }
         if ((h.kind == Hit::Cell || h.kind == Hit::Indicator) && ds && ds->active()
             && !ds->isEmpty()) {
+            // What was typed goes into the record it was typed in, before
+            // the move.
             commitEditor();
-            const int rec = m_topRec + h.row;
-            const bool onRecord = rec >= 1 && rec <= ds->recordCount();
+            const int row = m_topRec + h.row;
+            const bool onRecord = row >= 1 && row <= rowCount();
             // A press on the current cell again toggles its check box.
-            const bool again = h.col == m_selectedCol && rec == ds->recNo();
-            if (onRecord && rec != ds->recNo())
-                ds->setRecNo(rec);
+            const bool again = h.col == m_selectedCol && row == ds->recNo();
+            // The record drawn in the row, by its bookmark: leaving a record
+            // being inserted saves or drops it, which moves the rows after it.
+            if (onRecord && row != ds->recNo() && recordOfRow(row) > 0)
+                ds->gotoBookmark(ds->bookmarkAt(recordOfRow(row)));
             if (onRecord && event->button() == Qt::LeftButton && m_model.MultiSelect)
                 selectByMouse(event->modifiers());
             if (h.kind == Hit::Cell) {
@@ -1312,6 +1397,14 @@ void TVelDBGrid::wheelEvent(QWheelEvent* event)
         const int size = page ? std::max(1, visibleRowCount() - 1) : 1;
         moveBy(-steps * size);
     });
+}
+
+void TVelDBGrid::hideEvent(QHideEvent* event)
+{
+    // The grid's window or page closes: what was typed goes into the record.
+    if (!event->spontaneous() && editorActive())
+        guarded([&] { commitEditor(false); });
+    QAbstractScrollArea::hideEvent(event);
 }
 
 void TVelDBGrid::resizeEvent(QResizeEvent* event)

@@ -158,6 +158,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -172,6 +173,13 @@ private:
     Layout computeLayout() const;
     Hit hitTest(const QPoint& pos) const;
     void followCurrent();
+    // The rows the records take: one more than the dataset's records while
+    // a new record is inserted, which takes the row of its position and
+    // moves the records from there one row down.
+    int rowCount() const;
+    // The dataset's record drawn in row `row` (1-based); 0 for the record
+    // being inserted.
+    int recordOfRow(int row) const;
     void updateScrollBars();
     // The last first-scrollable-column the horizontal scroll bar reaches.
     int lastLeftColumn() const;
@@ -199,7 +207,15 @@ private:
     // A record may be inserted or appended from the keyboard.
     bool canInsertByKey() const;
     void startEditor(const std::string& initial, bool replace);
-    void commitEditor();
+    // The editor's text changed: the record goes into Edit state as soon
+    // as the text differs from the field's.
+    void editorTextChanged(const QString& text);
+    // The editor lost the focus to something outside the grid: its text
+    // goes into the record.
+    void editorFocusLost(QObject* editor, QEvent* event);
+    // Writes the editor's text into the field and hides the editor; the
+    // grid takes the focus back with `focusGrid`.
+    void commitEditor(bool focusGrid = true);
     void cancelEditor();
     // Hides a shown external editor (and focuses the grid with
     // `focusGrid`); false when none was shown. Without `keepEdits` the

@@ -124,7 +124,7 @@ void TVelDBGrid::paintLines(Canvas& c, const Layout& l)
     const int lw = m_model.GridLineWidth;
     const int bottom = l.titleHeight + l.rows * l.rowPitch;
     db::Dataset* ds = dataset();
-    const int records = ds && ds->active() && m_topRec > 0 ? ds->recordCount() - m_topRec + 1 : 0;
+    const int records = ds && ds->active() && m_topRec > 0 ? rowCount() - m_topRec + 1 : 0;
     const int rowsUsed = std::min(l.rows, std::max(0, records));
     const int rowsBottom = l.titleHeight + rowsUsed * l.rowPitch;
     c.setPen(CanvasPen { m_model.GridLineColor, lw, PenStyle::Solid, lw > 1 });
@@ -218,9 +218,9 @@ void TVelDBGrid::paintRows(Canvas& canvas, const Layout& l)
 {
     m_recordsRead = 0;
     db::Dataset* ds = dataset();
-    if (!ds || !ds->active() || ds->isEmpty() || m_topRec < 1)
+    const int count = rowCount();
+    if (count == 0 || m_topRec < 1)
         return;
-    const int count = ds->recordCount();
     const int cur = ds->recNo();
     const bool editing = ds->state() != DatasetState::Browse;
     const bool showSelection = hasFocus() || m_model.hasOption(dgAlwaysShowSelection);
@@ -239,7 +239,7 @@ void TVelDBGrid::paintRows(Canvas& canvas, const Layout& l)
         } else {
             // Read in place over the dataset's pages; copied so that drawing
             // may call back into the dataset.
-            const db::RecordView view = ds->recordAt(rec);
+            const db::RecordView view = ds->recordAt(recordOfRow(rec));
             values.assign(view.begin(), view.end());
             ++m_recordsRead;
         }

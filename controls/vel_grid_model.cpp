@@ -169,6 +169,16 @@ TGridColumn TVelGridModel::newColumn(db::Field& field) const
     return c;
 }
 
+void TVelGridModel::applyGridLooksToColumns()
+{
+    for (auto& c : m_columns) {
+        c.color = color;
+        c.font = font;
+        c.titleFont = titleFont;
+        c.titleColor = FixedColor;
+    }
+}
+
 void TVelGridModel::bind(db::Dataset* dataset)
 {
     m_dataset = dataset;
@@ -207,6 +217,7 @@ void TVelGridModel::bind(db::Dataset* dataset)
             kept.push_back(newColumn(f));
     }
     m_columns = std::move(kept);
+    applyGridLooksToColumns();
 }
 
 int TVelGridModel::columnOfField(std::string_view fieldName) const

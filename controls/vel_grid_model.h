@@ -191,6 +191,11 @@ public:
     int columnOfField(std::string_view fieldName) const;
     // A new column for a field, with the grid's fonts and colours.
     TGridColumn newColumn(db::Field& field) const;
+    // Every column takes the grid's colour, font, title colour (FixedColor)
+    // and title font again: columns have none of their own, so a change of
+    // the grid's reaches every column, whatever was done to the columns
+    // before or after. Binding does it too.
+    void applyGridLooksToColumns();
 
     // ---- sorting and searching ----------------------------------------------
     const TSortFields& sortList() const { return m_sortList; }

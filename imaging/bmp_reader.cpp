@@ -560,6 +560,11 @@ void ReadIcoStream(ImageStream& s, TTQBitmap& bitmap, TIOParamsVals& params,
         }
         bits = highestBitPosition(entry.colours);
     }
+    // A colour count of 1 gives no bit at all: no pixels can be read.
+    if (bits == 0) {
+        refuse(abort, params.Refusal, ImageRefusal::BadHeader);
+        return;
+    }
     params.BitsPerSample = bits <= 8 ? bits : 8;
     params.SamplesPerPixel = bits <= 8 ? 1 : bits == 32 ? 4 : 3;
 

@@ -111,28 +111,26 @@ void drawOneLine(
     const int blanks = int(std::count(chars.begin(), chars.end(), std::string(" ")));
     std::vector<int> advances;
     if (!v.ExportMode && buildingReport && blanks > 0 && w != a) {
-        // The difference is spread over the blanks so that the line keeps
-        // its measured width at every resolution.
-        const double q = double(w - a) / blanks;
-        double d = q > 0 ? std::ceil(q) : std::floor(q);
+        // The difference is spread evenly over the blanks so that the line
+        // keeps its measured width at every resolution: blank k ends where
+        // k times the share per blank, rounded, puts it, so no two blanks
+        // differ by more than a pixel.
+        double d = double(w - a) / blanks;
         const int blankWidth = canvas.TextWidth(" ");
-        if (v.Printing) {
-            if (d > 0)
-                d = std::min(d, 1.5 * blankWidth);
-            else
-                d = std::max(d, -0.5 * blankWidth);
-        }
+        if (v.Printing)
+            d = std::clamp(d, -0.5 * blankWidth, 1.5 * blankWidth);
         const std::vector<int> widths = canvas.CharWidths(line.text);
-        double remaining = std::abs(w - a);
+        int blank = 0, given = 0;
         for (size_t i = 0; i < chars.size(); ++i) {
-            if (chars[i] == " " && remaining > 0) {
-                advances.push_back(blankWidth + rnd(d));
-                remaining -= std::abs(d);
-                a += rnd(d);
+            if (chars[i] == " ") {
+                const int extra = rnd(d * ++blank) - given;
+                given += extra;
+                advances.push_back(blankWidth + extra);
             } else {
                 advances.push_back(i < widths.size() ? widths[i] : 0);
             }
         }
+        a += given;
     }
     int x = v.Left + v.InsetX;
     if ((v.Alignment & 7) == 1)

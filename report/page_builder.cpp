@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 namespace omx::report
@@ -50,6 +51,18 @@ constexpr int footerTypes[3] = { btMasterFooter, btDetailFooter, btSubDetailFoot
 // Footers fed by an accumulation step, in this order.
 constexpr int accumulatingTypes[6] = { btPageFooter, btMasterFooter, btDetailFooter,
     btSubDetailFooter, btGroupFooter, btReportSummary };
+
+// Geometry a file may give, kept to a range in which page building's sums
+// cannot overflow: about 185 metres of page units, 1024 columns, fonts up
+// to 1638 points.
+constexpr int kMaxUnits = 1 << 19;
+constexpr int kMaxColumns = 1024;
+constexpr int kMaxFontSize = 1638;
+
+int clampUnits(int value)
+{
+    return std::clamp(value, -kMaxUnits, kMaxUnits);
+}
 
 std::vector<TfrBand*> chainOf(TfrBand* head)
 {
@@ -159,19 +172,42 @@ void PageBuilder::run()
 
     TfrPages& pages = *m_report.Pages;
     const bool multiple = m_report.Dataset && m_report.ReportType == TfrReportType::rtMultiple;
+    // The pages' margins and columns as the pass uses them; the design
+    // keeps its own.
+    struct PageLayout {
+        std::array<int, 4> margins;
+        std::int32_t columnCount;
+        std::int32_t columnGap;
+    };
+    std::vector<PageLayout> layouts;
+    for (int i = 0; i < pages.Count(); ++i) {
+        TfrPage& page = pages.GetPage(i);
+        layouts.push_back({ page.Margins, page.ColumnCount, page.ColumnGap });
+        for (int& margin : page.Margins)
+            margin = clampUnits(margin);
+        page.ColumnCount = std::clamp(page.ColumnCount, 0, kMaxColumns);
+        page.ColumnGap = clampUnits(page.ColumnGap);
+    }
     struct Cleanup {
         PageBuilder& b;
         bool multiple;
+        std::vector<PageLayout>& layouts;
         ~Cleanup()
         {
             TfrPages& pages = *b.m_report.Pages;
+            for (int i = 0; i < pages.Count() && i < int(layouts.size()); ++i) {
+                TfrPage& page = pages.GetPage(i);
+                page.Margins = layouts[i].margins;
+                page.ColumnCount = layouts[i].columnCount;
+                page.ColumnGap = layouts[i].columnGap;
+            }
             for (int i = 0; i < pages.Count(); ++i)
                 b.DoneBands(pages.GetPage(i));
             if (multiple)
                 b.m_report.Dataset->CloseSource();
             b.m_report.Values->SetSorted(false);
         }
-    } cleanup { *this, multiple };
+    } cleanup { *this, multiple, layouts };
 
     if (multiple) {
         m_report.Dataset->OpenSource();
@@ -293,6 +329,12 @@ void PageBuilder::ArrangeBands(TfrPage& page)
         if (!copy)
             continue;
         copy->Assign(*design);
+        copy->Left = clampUnits(copy->Left);
+        copy->Top = clampUnits(copy->Top);
+        copy->Width = clampUnits(copy->Width);
+        copy->Height = clampUnits(copy->Height);
+        if (auto* memo = dynamic_cast<TfrMemoView*>(copy.get()))
+            memo->Font.size = std::clamp(memo->Font.size, 0, kMaxFontSize);
         copy->PreparedMode = true;
         copy->Parent = nullptr;
         copy->Unplaced = design->ObjectType != gtBand;
@@ -512,6 +554,10 @@ void PageBuilder::Build(TfrPage& page)
             PrintBand(page.Band(btOverlay));
             PrintBand(page.Band(btNone));
         }
+        // The page is fresh until the title or a band below it prints: a
+        // band that does not fit below the title starts a new page.
+        if (!e.ContinuePending)
+            m_fresh = true;
         const int before = m_report.EMFPages->Count();
         PrintBand(page.Band(btReportTitle));
         if (m_report.EMFPages->Count() == before) {
@@ -521,8 +567,6 @@ void PageBuilder::Build(TfrPage& page)
             PrintBand(page.Band(btColumnHeader));
             ++e.OpenColumnCount;
         }
-        if (!e.ContinuePending)
-            m_fresh = true;
     }
     int depth = 0;
     for (int level = 0; level < 3; ++level)
@@ -709,25 +753,40 @@ bool PageBuilder::PrintBand(TfrBand* bandPtr)
             page.ColumnTop = page.CurY;
         if (band.BandType == btPageFooter)
             band.Top = page.CurBottomY;
+        // The first band of a sub-report that does not fit a page on which
+        // nothing else could move on prints where it is.
+        bool printAnyway = false;
         if (band.HasObjects()) {
             if (!isFixedBand(band.BandType)) {
                 const int height = CalcHeight(band);
                 if (page.CurBottomY < height + page.CurY && !band.Split) {
-                    result = true;
-                    if (page.IsSubReportTarget)
-                        return true;
-                    CheckOverflow(page, band, 0, 10000, false);
+                    if (m_fitAnyway && page.IsSubReportTarget) {
+                        m_fitAnyway = false;
+                        printAnyway = true;
+                    } else {
+                        result = true;
+                        if (page.IsSubReportTarget)
+                            return true;
+                        CheckOverflow(page, band, 0, 10000, false);
+                    }
                 }
             }
+            const bool printingAnyway = m_printAnyway;
+            m_printAnyway = printingAnyway || printAnyway;
             band.Complete = true;
             if (isDataBand(band.BandType) && band.Dataset && band.Next && !band.Next->Dataset) {
                 for (TfrBand* b = &band; b; b = b->Next)
                     DrawObjects(*b);
             } else {
                 DrawObjects(band);
-                if (!isDataBand(band.BandType) && band.BandType != btGroupHeader && band.PageBreak)
+                // A page break after a band that every new page prints
+                // itself would start pages without end: page furniture
+                // never breaks the page.
+                if (!isDataBand(band.BandType) && band.BandType != btGroupHeader && band.PageBreak
+                    && !isPageFurniture(band.BandType))
                     NewPage(page);
             }
+            m_printAnyway = printingAnyway;
             if (!band.Complete)
                 result = true;
         }
@@ -748,7 +807,9 @@ int PageBuilder::StretchHeight(TfrBand& band)
     for (TfrView* v : band.Objects) {
         v->BuildHeight = v->Height;
         if (auto* s = dynamic_cast<TfrStretcheable*>(v); s && v->Parent == &band)
-            height = std::max(height, v->Top + s->ContentHeight());
+            height = std::max(height,
+                int(std::clamp<std::int64_t>(
+                    std::int64_t(v->Top) + s->ContentHeight(), 0, kMaxUnits)));
     }
     return height;
 }
@@ -878,7 +939,7 @@ bool PageBuilder::CheckOverflow(TfrPage& page, TfrBand& band, int y, int height,
     // A band that does not fit a page or column just begun, or that belongs
     // to the page furniture being printed for a new page, would never fit:
     // it prints where it is instead of starting pages without end.
-    if (m_fresh || m_breakDepth > 0)
+    if (m_fresh || m_breakDepth > 0 || m_printAnyway)
         return false;
     NewColumn(page, &band);
     return true;
@@ -977,7 +1038,7 @@ void PageBuilder::SplitPrint(TfrBand& band)
             if (auto* s = dynamic_cast<TfrStretcheable*>(p.view)) {
                 s->SplitOffset = 0;
                 if (auto* m = dynamic_cast<TfrMemoView*>(p.view)) {
-                    const int content = m->ContentHeight();
+                    const int content = std::min(m->ContentHeight(), kMaxUnits);
                     if (m->Flags & (flStretched | flAutoSize))
                         m->Height = content;
                     m->PreparedLines = m_engine.WrapLines;
@@ -1054,6 +1115,10 @@ void PageBuilder::SplitPrint(TfrBand& band)
             if (!anyPending || m_report.Terminated || force)
                 break;
             stalled = !printedAny && m_fresh;
+            // The part just printed ends the page's freshness: the next part
+            // goes to a page of its own.
+            if (printedAny)
+                m_fresh = false;
             CheckOverflow(page, band, band.Top, 10000, false);
             band.Top = page.CurY;
         }
@@ -1138,8 +1203,12 @@ void PageBuilder::RunSubReports(TfrBand& band, std::size_t first)
         if (!sub || sub->SubPage < 0 || sub->SubPage >= pages.Count())
             continue;
         TfrPage& target = pages.GetPage(sub->SubPage);
-        if (&target == &master)
+        // A page that a sub-report above is printing (the band's own page
+        // among them) cannot start again inside itself: sub-reports that
+        // name each other in a cycle print each page once along the cycle.
+        if (&target == &master || m_subReportPages.contains(&target))
             continue;
+        m_subReportPages.insert(&target);
         target.BuildingAsSubReport = true;
         target.DeferredList.clear();
         Build(target);
@@ -1158,6 +1227,11 @@ void PageBuilder::RunSubReports(TfrBand& band, std::size_t first)
 bool PageBuilder::ContinueSubReports(TfrBand& band, std::vector<std::pair<TfrPage*, bool>>& targets)
 {
     TfrPage& master = *band.Page;
+    // A band of a sub-report that does not fit a page just begun would
+    // never fit: after a new page on which nothing moved on, the next round
+    // prints what does not fit where it is.
+    bool newPage = false;
+    bool force = false;
     do {
         if (!band.Complete)
             for (auto& [target, done] : targets) {
@@ -1166,6 +1240,9 @@ bool PageBuilder::ContinueSubReports(TfrBand& band, std::vector<std::pair<TfrPag
             }
         band.Complete = true;
         band.SubReportBottom = master.CurY;
+        const std::uint64_t progress = m_progress;
+        const bool fitAnyway = m_fitAnyway;
+        m_fitAnyway = fitAnyway || force;
         for (auto& [target, done] : targets) {
             if (done)
                 continue;
@@ -1176,18 +1253,28 @@ bool PageBuilder::ContinueSubReports(TfrBand& band, std::vector<std::pair<TfrPag
                 band.SubReportBottom = std::max(band.SubReportBottom, target->CurY);
             }
         }
+        m_fitAnyway = fitAnyway;
         if (!band.Complete) {
             if (master.IsSubReportTarget) {
                 master.PendingSubReportBand = &band;
                 m_pendingTargets[&band] = targets;
                 return true;
             }
-            NewPage(master);
+            const bool stalled = m_progress == progress;
+            if (force && stalled)
+                break; // nothing can move on: the rest is left out
+            force = newPage && stalled;
+            if (!force) {
+                NewPage(master);
+                newPage = true;
+            }
         }
     } while (!band.Complete && !m_report.Terminated);
     for (auto& [target, done] : targets) {
         target->DeferredList.clear();
         target->DeferredPos = 0;
+        target->PendingSubReportBand = nullptr;
+        m_subReportPages.erase(target);
     }
     m_pendingTargets.erase(&band);
     master.CurY = band.SubReportBottom;
@@ -1219,6 +1306,7 @@ bool PageBuilder::PlayDeferred(TfrPage& page)
                 return true;
         }
         ++page.DeferredPos;
+        ++m_progress;
     }
     return false;
 }

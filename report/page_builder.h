@@ -4,7 +4,9 @@
 #include "report/model.h"
 
 #include <chrono>
+#include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,6 +100,15 @@ private:
     // Sub-reports of a band left unfinished on a page that is itself
     // printed by a sub-report.
     std::map<TfrBand*, std::vector<std::pair<TfrPage*, bool>>> m_pendingTargets;
+    // Pages that sub-reports are printing now.
+    std::set<TfrPage*> m_subReportPages;
+    // Deferred entries played so far: a round of sub-reports that moved
+    // none on stalled.
+    std::uint64_t m_progress = 0;
+    // The next band of a sub-report that does not fit prints anyway.
+    bool m_fitAnyway = false;
+    // A band printing where it does not fit: no page or column breaks.
+    bool m_printAnyway = false;
     std::chrono::steady_clock::time_point m_lastMessages {};
 };
 

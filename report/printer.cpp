@@ -140,6 +140,13 @@ bool TfrPrinter::IsEqualSize(int paperSize, int width, int height, int orientati
 
 void TfrPrinter::SetPrinterPage(int paperSize, int width, int height, int orientation)
 {
+    // No paper is wider or taller than ten metres; sizes a file may give
+    // beyond that would overflow the page metrics.
+    constexpr int kMaxPaper = 100000;
+    if (paperSize == PaperCustom) {
+        width = std::clamp(width, 1, kMaxPaper);
+        height = std::clamp(height, 1, kMaxPaper);
+    }
     if (IsEqualSize(paperSize, width, height, orientation))
         return;
     PaperSize = paperSize;

@@ -69,23 +69,47 @@ void RequireBytes(Stream& s, std::int64_t count, const char* what)
 
 // ---- record helpers --------------------------------------------------------
 
-std::string ReadShortString(Stream& s)
+namespace
+{
+
+std::string readText(Stream& s, std::size_t n, RecordText coding)
+{
+    std::string bytes = readString(s, n);
+    return coding == RecordText::CodePage ? fromSystemCodePage(bytes) : bytes;
+}
+
+// The bytes a text is written as.
+std::string fileText(std::string_view text, RecordText coding)
+{
+    if (coding == RecordText::Utf8)
+        return std::string(text);
+    std::string bytes, refused;
+    if (!toSystemCodePage(text, bytes, &refused))
+        cannotStore("the text \"" + std::string(text) + "\": \"" + refused
+            + "\" is not a character of the system code page");
+    return bytes;
+}
+
+} // namespace
+
+std::string ReadShortString(Stream& s, RecordText coding)
 {
     const std::uint16_t n = readU16(s);
     RequireBytes(s, n + 1, "text");
-    std::string text = readString(s, n);
+    std::string text = readText(s, n, coding);
     readU8(s);
     return text;
 }
 
-void WriteShortString(Stream& s, std::string_view text)
+void WriteShortString(Stream& s, std::string_view text, RecordText coding)
 {
-    writeU16(s, checkedU16(text.size(), "a text length"));
-    writeString(s, text);
+    const std::string bytes = fileText(text, coding);
+    writeU16(s, checkedU16(bytes.size(), "a text length"));
+    writeString(s, bytes);
     writeU8(s, 0);
 }
 
-StringList ReadStringList(Stream& s)
+StringList ReadStringList(Stream& s, RecordText coding)
 {
     StringList list;
     const std::uint16_t count = readU16(s);
@@ -97,7 +121,7 @@ StringList ReadStringList(Stream& s)
     for (;;) {
         const std::uint16_t n = readU16(s);
         RequireBytes(s, n, "text line");
-        list.push_back(readString(s, n));
+        list.push_back(readText(s, n, coding));
         if (s.position() >= s.size())
             damaged(s, "text list without its end byte");
         if (readU8(s) == 0)
@@ -106,12 +130,13 @@ StringList ReadStringList(Stream& s)
     return list;
 }
 
-void WriteStringList(Stream& s, const StringList& list)
+void WriteStringList(Stream& s, const StringList& list, RecordText coding)
 {
     writeU16(s, checkedU16(list.size(), "a text list count"));
     for (std::size_t i = 0; i < list.size(); ++i) {
-        writeU16(s, checkedU16(list[i].size(), "a text line length"));
-        writeString(s, list[i]);
+        const std::string bytes = fileText(list[i], coding);
+        writeU16(s, checkedU16(bytes.size(), "a text line length"));
+        writeString(s, bytes);
         if (i + 1 < list.size())
             writeU8(s, 13);
     }
@@ -122,15 +147,16 @@ std::string ReadByteString(Stream& s)
 {
     const std::uint8_t n = readU8(s);
     RequireBytes(s, n, "name");
-    return readString(s, n);
+    return readText(s, n, RecordText::CodePage);
 }
 
 void WriteByteString(Stream& s, std::string_view text)
 {
-    if (text.size() > 255)
-        cannotStore("a value name of " + std::to_string(text.size()) + " bytes (at most 255)");
-    writeU8(s, static_cast<std::uint8_t>(text.size()));
-    writeString(s, text);
+    const std::string bytes = fileText(text, RecordText::CodePage);
+    if (bytes.size() > 255)
+        cannotStore("a value name of " + std::to_string(bytes.size()) + " bytes (at most 255)");
+    writeU8(s, static_cast<std::uint8_t>(bytes.size()));
+    writeString(s, bytes);
 }
 
 std::int32_t EncodeFrameWidth(float width)
@@ -220,7 +246,7 @@ void TfrView::LoadFromStream(Stream& s)
     FrameStyle = readI16(s);
     FillColor = readU32(s);
     if (PreparedMode) {
-        Lines = ReadStringList(s);
+        Lines = ReadStringList(s, RecordText::Utf8);
     } else {
         FormatCode = readI32(s);
         FormatText = ReadShortString(s);
@@ -246,7 +272,7 @@ void TfrView::SaveToStream(Stream& s)
     writeI16(s, FrameStyle);
     writeU32(s, FillColor);
     if (PreparedMode) {
-        WriteStringList(s, PreparedLines);
+        WriteStringList(s, PreparedLines, RecordText::Utf8);
     } else {
         writeI32(s, FormatCode);
         WriteShortString(s, FormatText);
@@ -259,7 +285,7 @@ void TfrView::SaveToStream(Stream& s)
 
 void TfrMemoView::LoadTail(Stream& s)
 {
-    Font.name = ReadShortString(s);
+    Font.name = ReadShortString(s, PreparedMode ? RecordText::Utf8 : RecordText::CodePage);
     Font.size = readI32(s);
     Font.style = FontStyleFromFile(readI16(s));
     Font.color = readU32(s);
@@ -275,7 +301,7 @@ void TfrMemoView::LoadTail(Stream& s)
 
 void TfrMemoView::SaveTail(Stream& s)
 {
-    WriteShortString(s, Font.name);
+    WriteShortString(s, Font.name, PreparedMode ? RecordText::Utf8 : RecordText::CodePage);
     writeI32(s, Font.size);
     writeI16(s, FontStyleToFile(Font.style));
     writeU32(s, Font.color);
@@ -531,7 +557,9 @@ void TfrReport::SaveToStream(Stream& s)
     // target untouched.
     MemoryStream out;
     WriteReportHeader(out);
-    WriteShortString(out, EncipherConnectionString(ConnectionString));
+    // The connection string is enciphered as the file's own text.
+    WriteShortString(
+        out, EncipherConnectionString(fileText(ConnectionString, RecordText::CodePage)));
     Pages->SaveToStream(out);
     s.write(out.data().data(), out.data().size());
 }
@@ -547,7 +575,7 @@ bool TfrReport::ReadFromStream(Stream& s)
     if (stored.empty())
         ConnectionString.clear();
     else if (version > 2)
-        ConnectionString = DecipherConnectionString(stored);
+        ConnectionString = fromSystemCodePage(DecipherConnectionString(stored));
     else
         ConnectionString = stored;
     Pages->LoadFromStream(s);

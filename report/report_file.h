@@ -40,15 +40,22 @@ private:
 // Marker bytes of the report stream.
 enum : std::uint8_t { mkPage = 255, mkValues = 254, mkExtension = 253 };
 
+// The texts of report files are single-byte text in the system code page
+// (see fromSystemCodePage); the engine holds UTF-8. Reading converts every
+// byte; writing refuses, with a ReportFileError naming the text, a
+// character the code page cannot hold. The records of prepared pages are
+// the engine's own and keep its UTF-8 (RecordText::Utf8).
+enum class RecordText { CodePage, Utf8 };
+
 // u16 length, the bytes, one byte (written 0, its value ignored on reading).
-std::string ReadShortString(Stream& s);
-void WriteShortString(Stream& s, std::string_view text);
+std::string ReadShortString(Stream& s, RecordText coding = RecordText::CodePage);
+void WriteShortString(Stream& s, std::string_view text, RecordText coding = RecordText::CodePage);
 
 // u16 count; per item a u16 length and the bytes, the byte 13 between items;
 // one byte 0 at the end. Reading stops at the 0 after an item, not at the
 // count; a list whose 0 is missing fails at the stream's end.
-StringList ReadStringList(Stream& s);
-void WriteStringList(Stream& s, const StringList& list);
+StringList ReadStringList(Stream& s, RecordText coding = RecordText::CodePage);
+void WriteStringList(Stream& s, const StringList& list, RecordText coding = RecordText::CodePage);
 
 // A length byte and that many bytes (values block names).
 std::string ReadByteString(Stream& s);

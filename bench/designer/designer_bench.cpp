@@ -143,6 +143,11 @@ int main(int argc, char** argv)
     const int x0 = grab->Left + 2, y0 = grab->Top + 2;
     controller.mouseDown(x0, y0, {});
     QImage frame(image.size(), QImage::Format_RGB32);
+    {
+        // The surface has been painted before a drag begins.
+        QPainter warm(&frame);
+        warm.drawImage(0, 0, image);
+    }
     double worstMove = 0, totalMove = 0;
     const int moves = 100;
     for (int i = 1; i <= moves; ++i) {
@@ -156,6 +161,8 @@ int main(int argc, char** argv)
             painter.drawRect(QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)));
         painter.end();
         const double m = ms(t);
+        if (i == 1)
+            std::printf("  first move (starts the move, records the undo entry): %.3f ms\n", m);
         worstMove = std::max(worstMove, m);
         totalMove += m;
     }

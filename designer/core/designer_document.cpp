@@ -39,6 +39,15 @@ std::string fileNameOnly(const std::string& path)
     return std::filesystem::path(path).filename().string();
 }
 
+std::vector<std::uint8_t> readFileBytes(const std::string& path)
+{
+    FileStream file(path, FileStream::Mode::Read);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
+    if (!bytes.empty() && file.read(bytes.data(), bytes.size()) != bytes.size())
+        throw StreamError("The report file could not be read whole: " + path, 0);
+    return bytes;
+}
+
 std::string folderOf(const std::string& path)
 {
     return std::filesystem::path(path).parent_path().string();
@@ -205,7 +214,8 @@ OpenResult DesignerDocument::loadFromFile(const std::string& path, bool allowMis
     const std::string oldConnection = m_report->ConnectionString;
     auto fresh = std::make_unique<TfrReport>();
     try {
-        FileStream file(path, FileStream::Mode::Read);
+        // The file is read whole first, then parsed from memory.
+        MemoryStream file(readFileBytes(path));
         if (!fresh->ReadFromStream(file)) {
             makeCurrent();
             if (m_prompts)

@@ -7,6 +7,7 @@
 #include "imaging/image_view.h"
 #include "report/view_draw.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -225,6 +226,16 @@ void DesignSurface::mouseReleaseEvent(QMouseEvent* event)
         if (onReadouts)
             onReadouts();
     });
+}
+
+void DesignSurface::keyPressEvent(QKeyEvent* event)
+{
+    bool used = false;
+    gui::guarded([&] { used = onKey && onKey(event); });
+    if (used)
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void DesignSurface::updateCursor()

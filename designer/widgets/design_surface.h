@@ -34,6 +34,9 @@ public:
     std::function<void()> onReadouts;
     // The cursor position in page units, for the rulers' markers.
     std::function<void(int, int)> onMouseMoved;
+    // Keys the window handles (arrows move the selection, page keys
+    // scroll); true when the key was used.
+    std::function<bool(QKeyEvent*)> onKey;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,6 +44,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void press(QMouseEvent* event, bool doubleClick);

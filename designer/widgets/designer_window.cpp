@@ -350,6 +350,7 @@ void DesignerWindow::buildToolbars()
     m_speedBar->addSeparator();
     m_speedBar->addAction(action("Exit"));
 
+    addToolBarBreak();
     m_textStyles = addToolBar(QStringLiteral("Text Styles"));
     m_textStyles->setObjectName(QStringLiteral("TextStyles"));
     m_fontName = new QFontComboBox(m_textStyles);
@@ -510,6 +511,7 @@ void DesignerWindow::buildCentre()
     m_unitButton->setFixedSize(20, 20);
     m_unitButton->setAutoRaise(true);
     m_unitButton->setPopupMode(QToolButton::InstantPopup);
+    m_unitButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto* unitMenu = new QMenu(m_unitButton);
     auto* units = new QActionGroup(unitMenu);
     const std::pair<const char*, int> unitItems[]
@@ -543,6 +545,7 @@ void DesignerWindow::buildCentre()
     m_surfaceHolder->setPalette(holderPal);
     m_surfaceWidget = new DesignSurface(m_doc, m_surface, m_surfaceHolder);
     m_surfaceWidget->onReadouts = [this] { updateReadouts(); };
+    m_surfaceWidget->onKey = [this](QKeyEvent* event) { return handleKey(event); };
     m_scroll->setWidget(m_surfaceHolder);
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this,
         [this] { updateRulers(); });
@@ -1132,38 +1135,41 @@ void DesignerWindow::deleteSelectionCommand()
     m_doc.deleteSelection();
 }
 
+bool DesignerWindow::handleKey(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        QScrollBar* bar = m_scroll->verticalScrollBar();
+        bar->setValue(bar->value() + (event->key() == Qt::Key_PageUp ? -200 : 200));
+        return true;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (m_doc.selectedCount() == 0)
+            return false;
+        m_doc.moveSelection(event->key() == Qt::Key_Left ? -1
+                : event->key() == Qt::Key_Right          ? 1
+                                                         : 0,
+            event->key() == Qt::Key_Up         ? -1
+                : event->key() == Qt::Key_Down ? 1
+                                               : 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void DesignerWindow::keyPressEvent(QKeyEvent* event)
 {
-    gui::guarded([&] {
-        switch (event->key()) {
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown: {
-            QScrollBar* bar = m_scroll->verticalScrollBar();
-            bar->setValue(bar->value() + (event->key() == Qt::Key_PageUp ? -200 : 200));
-            event->accept();
-            return;
-        }
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            if (m_doc.selectedCount() > 0) {
-                const int dx = event->key() == Qt::Key_Left ? -1
-                    : event->key() == Qt::Key_Right         ? 1
-                                                            : 0;
-                const int dy = event->key() == Qt::Key_Up ? -1
-                    : event->key() == Qt::Key_Down        ? 1
-                                                          : 0;
-                m_doc.moveSelection(dx, dy);
-                event->accept();
-                return;
-            }
-            break;
-        default:
-            break;
-        }
+    bool used = false;
+    gui::guarded([&] { used = handleKey(event); });
+    if (used)
+        event->accept();
+    else
         QMainWindow::keyPressEvent(event);
-    });
 }
 
 bool DesignerWindow::event(QEvent* event)

@@ -115,6 +115,7 @@ private:
     void preview();
     void updateReadouts();
     void deleteSelectionCommand();
+    bool handleKey(QKeyEvent* event);
 
     DesignerDocument m_doc;
     SurfaceController m_surface { m_doc };

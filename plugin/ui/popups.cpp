@@ -74,9 +74,9 @@ ValueListRows readRows(TADOTableForm& table, const db::Field& key, const db::Fie
     const TFieldPropsRec* props = table.FieldProps(shown.name(), false);
     for (int r = 1; r <= n; ++r) {
         const db::RecordView row = ds.recordAt(r);
-        rows.items.push_back(FieldValueText(shown, row[shownIndex], true, props));
+        rows.items.push_back(FieldValueText(shown, row[shownIndex], FieldTextKind::Display, props));
         rows.keys.push_back(row[keyIndex]);
-        rows.keyTexts.push_back(FieldValueText(key, row[keyIndex], false, nullptr));
+        rows.keyTexts.push_back(FieldValueText(key, row[keyIndex], FieldTextKind::Data, nullptr));
     }
     return rows;
 }

@@ -105,3 +105,34 @@ TEST(Text, FoldedEqualsAnswersWhatComparingTheFoldedCopyWould)
 
 } // namespace
 } // namespace omx
+
+namespace omx
+{
+namespace
+{
+
+TEST(Text, SystemCodePageRoundTripsEveryByte)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    const std::string utf8 = fromSystemCodePage(all);
+    EXPECT_EQ(fromSystemCodePage("\x80\xE9\x9F\x81"), "€éŸ\u0081");
+    std::string back;
+    ASSERT_TRUE(toSystemCodePage(utf8, back));
+    EXPECT_EQ(back, all);
+
+    struct Case {
+        const char* text;
+        const char* refused;
+    };
+    for (const Case& c : { Case { "snow ☃ man", "☃" }, Case { "Ŵ", "Ŵ" }, Case { "a\xE9z", "\xE9" },
+             Case { "emoji 😀", "😀" } }) {
+        std::string refused;
+        EXPECT_FALSE(toSystemCodePage(c.text, back, &refused)) << c.text;
+        EXPECT_EQ(refused, c.refused) << c.text;
+    }
+}
+
+} // namespace
+} // namespace omx

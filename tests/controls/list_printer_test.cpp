@@ -181,6 +181,41 @@ TEST_F(ListPrinter, EveryRecordOnceWithHeadersFootersAndPageNumbersOnEveryPage)
     EXPECT_GT(lastRowBottom + 2 * kRow, footer->y - kGap) << "the page is filled";
 }
 
+TEST_F(ListPrinter, PageCountIsThePagesPrintedAtEveryRecordCount)
+{
+    m_printer.HeaderBounds.Add(0, "&p of &n", "", 0, fsNone, 0, clBlack, 0);
+    makeTable(200);
+    ASSERT_TRUE(m_printer.Print());
+    const int perPage = m_printer.RowsPerPage();
+    ASSERT_GT(perPage, 2);
+    ASSERT_LT(2 * perPage + 1, 200);
+    const struct {
+        int records;
+        int pages;
+    } cases[] = { { 2 * perPage + 1, 3 }, { 2 * perPage, 2 }, { perPage + 1, 2 }, { perPage, 1 },
+        { perPage - 1, 1 } };
+    for (const auto& c : cases) {
+        m_conn->executeScript("DELETE FROM T WHERE id > " + std::to_string(c.records) + ";");
+        open("T");
+        RecordingPrintTarget target { 72 };
+        m_printer.Target = &target;
+        ASSERT_TRUE(m_printer.Print()) << c.records;
+        ASSERT_EQ(static_cast<int>(target.pages().size()), c.pages) << c.records;
+        const std::string n = std::to_string(c.pages);
+        for (int p = 0; p < c.pages; ++p) {
+            const auto& texts = target.pages()[static_cast<std::size_t>(p)].texts;
+            const std::string wanted = std::to_string(p + 1) + " of " + n;
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                [&](const RecordedText& t) { return t.text == wanted; }))
+                << c.records << " records, page " << p + 1;
+        }
+        const auto& last = target.pages().back().texts;
+        EXPECT_TRUE(std::any_of(last.begin(), last.end(), [&](const RecordedText& t) {
+            return t.text == "row " + std::to_string(c.records);
+        })) << "the last record is on the last page";
+    }
+}
+
 TEST_F(ListPrinter, EmptyTablePrintsOnePageWithTitlesHeaderAndFooter)
 {
     makeTable(0);

@@ -108,6 +108,44 @@ TEST(GridModel, FittingColumns)
     EXPECT_EQ(m.reportedClientWidth(200), 188) << "indicator and one line less";
 }
 
+TEST(GridModel, FittedColumnsFillTheWidthExactly)
+{
+    // Column widths and client widths whose ratios leave fractions to
+    // round: the columns and their lines always end at the client's edge.
+    const struct {
+        std::vector<int> widths;
+        int client;
+        bool indicator;
+    } cases[] = {
+        { { 50, 50, 50 }, 316, true },
+        { { 50, 50, 50 }, 317, false },
+        { { 64, 64, 64, 64, 64, 64, 64 }, 301, true },
+        { { 10, 200, 33 }, 1001, true },
+        { { 80, 80 }, 97, true }, // narrower than before
+        { { 1, 1, 1 }, 29, false },
+    };
+    for (const auto& c : cases) {
+        TVelGridModel m;
+        m.columns().resize(c.widths.size());
+        for (std::size_t i = 0; i < c.widths.size(); ++i)
+            m.columns()[i].width = c.widths[i];
+        m.setOption(dgIndicator, c.indicator);
+        m.AutoSizeColumns = true;
+        m.DoAutoSizeColumns(c.client);
+        int right = m.indicatorWidth();
+        for (const auto& col : m.columns()) {
+            EXPECT_GE(col.width, 1);
+            right += col.width + m.colLineWidth();
+        }
+        EXPECT_EQ(right, c.client) << c.widths.size() << " columns in " << c.client;
+        // Columns keep their proportions within a pixel of rounding.
+        const double scale = static_cast<double>(m.columns()[0].width) / c.widths[0];
+        for (std::size_t i = 1; i + 1 < c.widths.size(); ++i)
+            EXPECT_NEAR(m.columns()[i].width, c.widths[i] * scale, c.widths[i] * 0.05 + 1.0)
+                << "column " << i << " in " << c.client;
+    }
+}
+
 TEST(GridModel, GlyphsOfFields)
 {
     struct Case {

@@ -231,8 +231,10 @@ TEST_F(DesignerWindowRun, ArrowKeysMoveTheSelectionAndPasteTakesText)
     TfrView& v = *w.document().page().Objects[0];
     EXPECT_EQ(v.Lines, report::StringList { "pasted words" });
     const int left = v.Left;
-    QTest::keyClick(&w, Qt::Key_Right);
-    QTest::keyClick(&w, Qt::Key_Right);
+    // The keys reach the surface that has the focus (not the scroll area).
+    w.surfaceWidget()->setFocus();
+    QTest::keyClick(w.surfaceWidget(), Qt::Key_Right);
+    QTest::keyClick(w.surfaceWidget(), Qt::Key_Right);
     EXPECT_EQ(v.Left, left + 2);
     w.action("Undo")->trigger();
     EXPECT_EQ(v.Left, left + 1);

@@ -294,5 +294,20 @@ TEST(IcoReader, EntryOffsetsPastTheFileLoadNothingHarmful)
     EXPECT_TRUE(view.BadImage());
 }
 
+TEST(IcoReader, IconsWithoutABitCountAreRefused)
+{
+    // The entry's and the header's bit counts are 0; the colour count
+    // alone is left to give one, and 0 or 1 colours give none.
+    for (int colours : { 0, 1 }) {
+        std::vector<uint8_t> ico = makeIco({ 16 });
+        put16(ico, 6 + 6, 0); // entry bit count
+        ico[6 + 2] = uint8_t(colours);
+        put16(ico, 22 + 14, 0); // header bit count
+        TTQImageView view = load(ico);
+        EXPECT_TRUE(view.BadImage()) << colours;
+        EXPECT_EQ(view.refusal(), ImageRefusal::BadHeader) << colours;
+    }
+}
+
 } // namespace
 } // namespace omx::test

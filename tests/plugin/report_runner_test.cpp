@@ -197,13 +197,15 @@ TEST_F(ReportRunner, PrintsPageRangesAndCopiesIntoAPdfFile)
     EXPECT_GE(all, 8);
 
     const std::vector<std::pair<std::string, int>> cases {
-        { "StartPage=3", 1 },
-        { "StartPage=3;EndPage=-1", all - 2 },
+        { "StartPage=3", 1 }, { "StartPage=3;EndPage=-1", all - 2 },
         { "StartPage=2;EndPage=1", 1 }, // an end below the start prints the start page
         { "EndPage=2", 2 }, // a start below 1 becomes 1
-        { "StartPage=2;EndPage=3;Copies=2", 4 },
-        { "Copies=0;StartPage=1;EndPage=1", 1 },
+        { "StartPage=2;EndPage=3;Copies=2", 4 }, { "Copies=0;StartPage=1;EndPage=1", 1 },
         { "Copies=x;StartPage=1;EndPage=1", 1 },
+        // Numbers at the ends of the range: no sum or count overflows.
+        { "StartPage=2;EndPage=2147483647", all - 1 },
+        { "StartPage=-1;EndPage=-2147483648", all }, // no pages selected: all pages
+        { "Copies=4294967298;StartPage=1;EndPage=1", 1 }, // past the range: unreadable
     };
     for (const auto& [options, pages] : cases) {
         clearError();
@@ -224,10 +226,13 @@ TEST_F(ReportRunner, PdfFailuresAreReportedAndLeaveNoFile)
     // No page in the range: nothing printed, and the old file stays.
     print("PrintDialog=No;PdfFile=keep.pdf;StartPage=1;EndPage=1");
     ASSERT_EQ(pdfPages("keep.pdf"), 1);
-    print("PrintDialog=No;PdfFile=keep.pdf;StartPage=500");
-    EXPECT_EQ(
-        error(), "No page was printed; " + (m_dir / "keep.pdf").string() + " was not written.");
-    EXPECT_EQ(pdfPages("keep.pdf"), 1);
+    for (const char* range : { "StartPage=500", "StartPage=2147483647;EndPage=1" }) {
+        print(std::string("PrintDialog=No;PdfFile=keep.pdf;") + range);
+        EXPECT_EQ(
+            error(), "No page was printed; " + (m_dir / "keep.pdf").string() + " was not written.")
+            << range;
+        EXPECT_EQ(pdfPages("keep.pdf"), 1);
+    }
 
     print("PrintDialog=No;PdfFile=" + (m_dir / "missing" / "x.pdf").string());
     EXPECT_NE(error().find("missing/x.pdf"), std::string::npos) << error();

@@ -188,6 +188,95 @@ TEST_F(TableGrid, FailedExportLeavesTheEarlierFileAndIsReported)
             << "no temporary file is left behind";
 }
 
+TEST_F(TableGrid, GridLooksReachEveryColumnWhateverTheOrderOfTheCalls)
+{
+    const std::string looks = "Color=Yellow;Font=Times New Roman,10;FontColor=Blue;"
+                              "TitleColor=Red;TitleFont=Courier New,12,Bold;TitleFontColor=Navy";
+    const auto columnCalls = [](TADOTableForm& t) {
+        t.SetColumnTitles("name=Full name");
+        t.SetColumnWidths("name=120");
+        t.SetColumnOrder("name;score;id;born;pic");
+    };
+    for (const bool looksFirst : { true, false }) {
+        auto& db = openNew(looksFirst ? "First" : "Last", kPeople);
+        auto& t = openTable(db, "People");
+        if (looksFirst) {
+            t.SetGridProperties(looks);
+            columnCalls(t);
+        } else {
+            columnCalls(t);
+            t.SetGridProperties(looks);
+        }
+        t.OpenQuery("SELECT * FROM People WHERE id < 3");
+        const auto& columns = GridWindowOf(t).model().columns();
+        ASSERT_EQ(columns.size(), 5u);
+        for (const TGridColumn& c : columns) {
+            const std::string where
+                = c.fieldName + (looksFirst ? " (looks first)" : " (looks last)");
+            EXPECT_EQ(c.color, clYellow) << where;
+            EXPECT_EQ(c.font.name, "Times New Roman") << where;
+            EXPECT_EQ(c.font.color, clBlue) << where;
+            EXPECT_EQ(c.titleColor, clRed) << where;
+            EXPECT_EQ(c.titleFont.name, "Courier New") << where;
+            EXPECT_EQ(c.titleFont.size, 12) << where;
+            EXPECT_EQ(c.titleFont.color, clNavy) << where;
+        }
+        // The HTML title cells take the columns' title colour and font.
+        const auto file = m_dir / "looks.html";
+        t.ExportHTML(file.string(), "IncludeHidden=Yes");
+        const std::string html = readFile(file);
+        const std::string title
+            = "<th bgcolor=\"#FF0000\" align=\"left\"><font face=\"Courier New\""
+              " color=\"#000080\" size=\"3\"><b>";
+        std::size_t count = 0;
+        for (auto at = html.find(title); at != std::string::npos; at = html.find(title, at + 1))
+            ++count;
+        EXPECT_EQ(count, 3u) << "id, name and born are left-aligned titles: " << html;
+        EXPECT_NE(html.find("Full name</b></font></th>"), std::string::npos);
+    }
+}
+
+TEST_F(TableGrid, AColumnHiddenByItsFieldPropertiesStaysHidden)
+{
+    auto& t = people();
+    t.SetFieldProperties("score", "Visible=No");
+    const auto visible = [&] { return columnNames(t); };
+    const std::vector<std::string> without { "id", "Name", "born", "pic" };
+    t.SetColumnOrder("id;name;score;born;pic");
+    t.SetColumnTitles("name=Name;score=Points");
+    EXPECT_EQ(visible(), without) << "after a column order naming it";
+    t.SetColumnWidths("score=90;name=100");
+    EXPECT_EQ(visible(), without) << "after column widths";
+    t.SetFieldProperties("name", "Alignment=Right");
+    EXPECT_EQ(visible(), without) << "after another field's properties";
+    t.OpenQuery("SELECT * FROM People WHERE id > 1");
+    EXPECT_EQ(visible(), without) << "after a query";
+    EXPECT_EQ(t.RecordToText(",", false, false), "2,B\xc3\xa9la,") << "id, name, born";
+    const auto file = m_dir / "hidden.html";
+    t.ExportHTML(file.string(), "");
+    EXPECT_EQ(readFile(file).find("Points"), std::string::npos) << "left out of the export";
+    const auto csv = m_dir / "hidden.csv";
+    t.ExportCSV(csv.string(), "IncludeFieldNames=Yes");
+    EXPECT_EQ(readFile(csv).rfind("id,name,born", 0), 0u) << readFile(csv);
+    // Visible=Yes shows it again, where the column order put it.
+    t.SetFieldProperties("score", "Visible=Yes");
+    t.SetColumnOrder("id;name;score;born;pic");
+    EXPECT_EQ(visible(), (std::vector<std::string> { "id", "Name", "Points", "born", "pic" }));
+}
+
+TEST_F(TableGrid, TheHtmlTitleIsTextAndTheHeaderIsTheAuthorsMarkup)
+{
+    auto& t = people();
+    const auto file = m_dir / "title.html";
+    t.ExportHTML(file.string(),
+        "Title=Fish & <Chips>;HTMLHeader=<html><head><title><#TITLE></title></head><body>");
+    ASSERT_EQ(lastError(), "");
+    EXPECT_EQ(readFile(file).rfind(
+                  "<html><head><title>Fish &amp; &lt;Chips&gt;</title></head><body>\r\n", 0),
+        0u)
+        << readFile(file);
+}
+
 TEST_F(TableGrid, ValueListsListTheLookupTable)
 {
     auto& db = openNew("Shop",

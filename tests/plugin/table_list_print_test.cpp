@@ -159,6 +159,29 @@ TEST_F(ListPrint, PrintsIntoThePdfFileChosen)
     EXPECT_EQ(jobsOn(0), 0);
 }
 
+TEST_F(ListPrint, WithoutAPrinterTheDialogIsStillOfferedForAFile)
+{
+    ReportPrinter().SetPrinter(nullptr); // the virtual printer alone cannot print
+    const std::string pdf = (m_dir / "chosen.pdf").string();
+    dialog.answer = [&](ReportPrintChoice& c) { c.outputFile = pdf; };
+    items->ListPrint("");
+    EXPECT_EQ(lastError(), "");
+    ASSERT_EQ(dialog.opened.size(), 1u);
+    EXPECT_GT(std::filesystem::file_size(pdf), 0u);
+
+    // Confirming the printer that cannot print says so (the action reports it).
+    dialog.answer = nullptr;
+    try {
+        items->ListPrint("");
+        ADD_FAILURE() << "printed without a printer";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+            "No printer is installed: name a PDF file with the option PdfFile to print the "
+            "listing into it.");
+    }
+    EXPECT_EQ(dialog.opened.size(), 2u);
+}
+
 TEST_F(ListPrint, CancellingTheDialogPrintsNothing)
 {
     dialog.confirm = false;
@@ -167,6 +190,21 @@ TEST_F(ListPrint, CancellingTheDialogPrintsNothing)
     EXPECT_EQ(lastError(), "");
     EXPECT_EQ(jobsOn(0), 0);
     EXPECT_EQ(items->dataset().recNo(), 2) << "the current record stays";
+}
+
+TEST_F(ListPrint, DecimalsPrintAsPeopleReadThem)
+{
+    auto& db = openNew("Pay",
+        "CREATE TABLE P (id INTEGER PRIMARY KEY, amount FLOAT);"
+        "INSERT INTO P VALUES (1278, 1278 * 0.01);");
+    openTable(db, "P").ListPrint("PrintDialog=No");
+    EXPECT_EQ(lastError(), "");
+    ASSERT_EQ(jobsOn(0), 1);
+    std::vector<std::string> texts;
+    for (const auto& t : printers.jobs[0].pages().at(0).texts)
+        texts.push_back(t.text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "12.78"), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "12.780000000000001"), texts.end());
 }
 
 } // namespace

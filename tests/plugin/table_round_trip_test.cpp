@@ -1,6 +1,6 @@
-// Texts the table object writes for data (record variables, record texts,
-// CSV files) read back to the values they were made from, whatever the
-// locale's formats.
+// Texts the table object writes for data (record texts, CSV files) read
+// back to the values they were made from, whatever the locale's formats;
+// record variables, which people read, never write their shorter texts back.
 
 #include "table_fixture.h"
 
@@ -61,7 +61,7 @@ TEST_F(TableRoundTrip, RecordVariablesAndTextsKeepEveryValue)
     auto& t = openTable(db, "T");
     EXPECT_EQ(var("Shop.T.d"), "03/04/1921");
     EXPECT_EQ(var("Shop.T.dt"), "03/04/1921 05:06:07.890");
-    EXPECT_EQ(var("Shop.T.f"), "0.30000000000000004");
+    EXPECT_EQ(var("Shop.T.f"), "0.3") << "the float text people read";
     EXPECT_EQ(var("Shop.T.c"), "$0.005");
     EXPECT_EQ(t.RecordToText(",", false, false),
         "1,03/04/1921,03/04/1921 05:06:07.890,0.30000000000000004,0.005,\"  padded \"");
@@ -71,8 +71,8 @@ TEST_F(TableRoundTrip, RecordVariablesAndTextsKeepEveryValue)
         for (int i = 0; i < ds.fieldCount(); ++i) {
             const db::Field& f = ds.field(i);
             const std::string text = FieldAsString(f);
-            EXPECT_EQ(
-                FieldAsString(f), FieldValueText(f, FieldValueFromText(f, text), false, nullptr))
+            EXPECT_EQ(FieldAsString(f),
+                FieldValueText(f, FieldValueFromText(f, text), FieldTextKind::Data, nullptr))
                 << f.name() << " " << text;
             if (f.value().kind() == db::Value::Kind::Float) {
                 EXPECT_EQ(FieldValueFromText(f, text).asFloat(), f.value().asFloat()) << text;
@@ -80,7 +80,8 @@ TEST_F(TableRoundTrip, RecordVariablesAndTextsKeepEveryValue)
         }
         t.Next();
     }
-    // Moving over every record with the published variables writes nothing.
+    // Moving over every record with the published variables writes nothing,
+    // though 0.3 is not the value it stands for.
     const std::string before = rows(db, "T");
     t.First();
     t.Next();

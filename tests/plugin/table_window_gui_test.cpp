@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
@@ -146,6 +147,96 @@ TEST_F(TableWindow, MemoFieldsAreEditedInTheirCell)
     grid.selectColumn(1, false);
     grid.ShowEditor();
     EXPECT_FALSE(memo->isVisible()) << "a read-only field gets no editor";
+}
+
+// A computed amount, 1278 * 0.01, is 12.780000000000001 as a double.
+class TableWindowNumbers : public TableWindow
+{
+protected:
+    static constexpr const char* kPay
+        = "CREATE TABLE Pay (id INTEGER PRIMARY KEY, amount FLOAT, note VARCHAR(20));"
+          "CREATE TABLE UpdateLog (n INTEGER);"
+          "CREATE TRIGGER Pay_upd AFTER UPDATE ON Pay BEGIN INSERT INTO UpdateLog VALUES (1); END;"
+          "INSERT INTO Pay VALUES (1, 1278 * 0.01, 'a'), (2, 2.5, 'b');";
+
+    TADOTableForm& shown(TADOForm& db)
+    {
+        auto& t = openTable(db, "Pay");
+        m_object->show();
+        t.ShowGrid("Rect1");
+        EXPECT_EQ(lastError(), "");
+        return t;
+    }
+    static void press(QWidget* w, int key, const QString& text = {})
+    {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &e);
+    }
+    std::string stored(TADOForm& db, const std::string& sql)
+    {
+        return db.connection().scalar(sql).asText();
+    }
+};
+
+TEST_F(TableWindowNumbers, CellsAndTheEditorShowTheDecimalsPeopleRead)
+{
+    auto& db = openNew("Shop", kPay);
+    auto& t = shown(db);
+    TVelDBGrid& grid = *GridWindowOf(t).grid();
+    const TGridColumn amount = GridWindowOf(t).model().columns().at(1);
+    ASSERT_EQ(amount.fieldName, "amount");
+    const db::Value value = t.dataset().fieldByName("amount").value();
+    EXPECT_EQ(grid.CellText(amount, value), "12.78");
+    EXPECT_EQ(grid.EditText(amount, value), "12.78");
+    t.SetFieldProperties("amount", "DisplayFormat=0.0");
+    EXPECT_EQ(grid.CellText(amount, value), "12.8");
+}
+
+TEST_F(TableWindowNumbers, F2ThenEnterOrTabWithoutTypingLeavesTheRecordUnmodified)
+{
+    auto& db = openNew("Shop", kPay);
+    auto& t = shown(db);
+    TVelDBGrid& grid = *GridWindowOf(t).grid();
+    const std::string before = stored(db, "SELECT group_concat(quote(amount)) FROM Pay");
+    // Without and with a display format that shows fewer decimals still.
+    for (const char* format : { "", "0.0" }) {
+        t.SetFieldProperties("amount", std::string("DisplayFormat=") + format);
+        for (const int key : { int(Qt::Key_Return), int(Qt::Key_Tab) }) {
+            t.First();
+            grid.selectColumn(1, false);
+            press(&grid, Qt::Key_F2);
+            ASSERT_TRUE(grid.editorActive()) << format;
+            press(&grid, key);
+            EXPECT_FALSE(grid.editorActive()) << format;
+            EXPECT_EQ(t.dataset().state(), db::DatasetState::Browse) << format << " " << key;
+            EXPECT_FALSE(t.dataset().modified()) << format << " " << key;
+            t.Next();
+        }
+    }
+    EXPECT_EQ(stored(db, "SELECT group_concat(quote(amount)) FROM Pay"), before);
+    EXPECT_EQ(stored(db, "SELECT COUNT(*) FROM UpdateLog"), "0");
+}
+
+TEST_F(TableWindowNumbers, ClosingTheTableSavesWhatWasTypedInItsGrid)
+{
+    auto& db = openNew("Shop", kPay);
+    auto& t = shown(db);
+    // Without auto-edit nothing but the grid itself saves the typing.
+    t.SetAutoEdit(false);
+    TVelDBGrid& grid = *GridWindowOf(t).grid();
+    grid.selectColumn(2, false);
+    press(&grid, Qt::Key_F2);
+    QLineEdit* editor = grid.viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor && editor->isVisible());
+    editor->selectAll();
+    press(editor, 0, "typed");
+    EXPECT_EQ(t.dataset().state(), db::DatasetState::Edit) << "editing from the first key";
+    EXPECT_EQ(var("Shop.Pay.$State"), "Edit");
+    db.CloseTable("Pay");
+    EXPECT_EQ(lastError(), "");
+    EXPECT_EQ(stored(db, "SELECT note FROM Pay WHERE id = 1"), "typed");
+    EXPECT_EQ(stored(db, "SELECT quote(amount) FROM Pay WHERE id = 1"),
+        stored(db, "SELECT quote(1278 * 0.01)"));
 }
 
 TEST_F(TableWindow, RefreshKeepsTheRecordOnItsRowAndRepublishesTheCount)

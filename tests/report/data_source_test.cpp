@@ -144,6 +144,18 @@ TEST_F(DataSourceTest, FieldNamesAndValues)
     EXPECT_EQ(report.CalcExpressionText("[Amount]+1"), "201");
 }
 
+TEST_F(DataSourceTest, NumbersWithoutAFormatPrintAsPeopleReadThem)
+{
+    // 1278 * 0.01 is 12.780000000000001 as a double.
+    connection.executeScript("UPDATE Orders SET Amount = 1278 * 0.01 WHERE Id = 1;");
+    orders.close();
+    orders.openTable("Orders");
+    orders.first();
+    EXPECT_EQ(report.GetVariableText("Amount"), "12.78");
+    EXPECT_EQ(report.CalcExpressionText("[Amount] * 1"), "12.78");
+    EXPECT_EQ(report.GetVariableText("Amount|0.000000000000000"), "12.780000000000001");
+}
+
 TEST_F(DataSourceTest, WholeTableAggregateLeavesTheCursorAlone)
 {
     FakeBand body(5, "Band1");

@@ -11,13 +11,16 @@
 #include "gui/print_recording.h"
 #include "report/data_source.h"
 #include "report/expr/function_library.h"
+#include "report/memo_layout.h"
 #include "report/prepared_pages.h"
 #include "report_test_support.h"
 #include "tests/db/db_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "tests/gui/qt_gui_env.h"
 #include "tests/report/pdf_pages.h"
@@ -322,6 +325,260 @@ TEST_F(PageBuilderTest, ErrorsOutsideObjectsPropagateAndLeaveTheReportReusable)
     source.OnFirst = nullptr;
     EXPECT_TRUE(report.Prepare());
     EXPECT_EQ(report.EMFPages->Count(), 1);
+}
+
+// ---- what users rely on ----------------------------------------------------
+
+TEST_F(PageBuilderTest, NullDateWithADisplayFormatPrintsEmpty)
+{
+    connection.executeScript(
+        "CREATE TABLE Dues (Id INTEGER PRIMARY KEY, Due DATE);"
+        "INSERT INTO Dues VALUES (1, '2024-03-15'), (2, NULL), (3, '2025-12-01');");
+    orders.openQuery("SELECT Id, Due FROM Dues ORDER BY Id");
+    source.SetDataSet(&orders);
+    band(btMasterData, 60, 20, "MasterData1", 0, "Orders");
+    memo(62, "<[Orders.Due|dd.mm.yyyy]>");
+    ASSERT_TRUE(report.Prepare()) << Engine().ProcessingErrorText;
+    EXPECT_EQ(
+        pageTexts(report, 0), (std::vector<std::string> { "<15.03.2024>", "<>", "<01.12.2025>" }));
+}
+
+TEST_F(PageBuilderTest, TwoGroupLevelsRepeatInnerHeadersAndCloseInnerFootersFirst)
+{
+    connection.executeScript(
+        "CREATE TABLE Sales (Id INTEGER PRIMARY KEY, Region TEXT, "
+        "Customer TEXT, Amount REAL);"
+        "INSERT INTO Sales VALUES (1, 'North', 'Ann', 1), (2, 'North', 'Ann', 2),"
+        "(3, 'North', 'Bob', 3), (4, 'South', 'Bob', 4), (5, 'South', 'Cy', 5);");
+    orders.openQuery("SELECT Region, Customer, Amount FROM Sales ORDER BY Id");
+    source.SetDataSet(&orders);
+    band(btGroupHeader, 60, 20, "GroupHeader1", 0, "[Orders.Region]");
+    memo(62, "Region [Orders.Region]");
+    band(btGroupHeader, 90, 20, "GroupHeader2", 0, "[Orders.Customer]");
+    memo(92, "Customer [Orders.Customer]");
+    band(btMasterData, 120, 20, "MasterData1", 0, "Orders");
+    memo(122, "[Orders.Amount]");
+    band(btGroupFooter, 150, 20, "GroupFooter1", 0); // closes the customer
+    memo(152, "end of [Orders.Customer]");
+    memo(152, "SUM([Orders.Amount])|0.00", flFormula).Left = 400;
+    band(btGroupFooter, 180, 20, "GroupFooter2", 0); // closes the region
+    memo(182, "end of region");
+    memo(182, "SUM([Orders.Amount])|0.00", flFormula).Left = 400;
+    ASSERT_TRUE(report.Prepare()) << Engine().ProcessingErrorText;
+    // A footer prints with the record after its group current: "end of"
+    // names the customer that follows.
+    const std::vector<std::string> expected = { "Region North", "Customer Ann", "1", "2",
+        "end of Bob", "3.00", "Customer Bob", "3", "end of Bob", "3.00", "end of region", "6.00",
+        "Region South", "Customer Bob", "4", "end of Cy", "4.00", "Customer Cy", "5", "end of Cy",
+        "5.00", "end of region", "9.00" };
+    EXPECT_EQ(pageTexts(report, 0), expected);
+}
+
+TEST_F(PageBuilderTest, NoBandPrintsOverTheColumnFooter)
+{
+    addOrders(100, [](int i) { return "C" + std::to_string(1000 + i); });
+    listReport();
+    band(btColumnFooter, 740, 30, "ColumnFooter", 0);
+    memo(742, "Column end", 0, 26);
+    ASSERT_TRUE(report.Prepare());
+    ASSERT_GE(report.EMFPages->Count(), 3);
+    for (int p = 0; p < report.EMFPages->Count(); ++p) {
+        SCOPED_TRACE(p + 1);
+        report.EMFPages->RebuildPage(p);
+        const TfrView* columnFooter = nullptr;
+        const TfrView* pageFooter = nullptr;
+        std::vector<const TfrView*> rows;
+        for (const auto& view : report.EMFPages->GetPage(p).Page->Objects) {
+            const std::string text = StringListText(view->Lines);
+            if (text.rfind("Column end", 0) == 0)
+                columnFooter = view.get();
+            else if (text.rfind("Page ", 0) == 0)
+                pageFooter = view.get();
+            else if (text.rfind("C1", 0) == 0)
+                rows.push_back(view.get());
+        }
+        ASSERT_NE(columnFooter, nullptr);
+        ASSERT_NE(pageFooter, nullptr);
+        ASSERT_FALSE(rows.empty());
+        for (const TfrView* row : rows)
+            EXPECT_LE(row->Top + row->Height, columnFooter->Top) << StringListText(row->Lines);
+        EXPECT_LE(columnFooter->Top + columnFooter->Height, pageFooter->Top);
+    }
+}
+
+// ---- reports that must end -------------------------------------------------
+
+// Texts of every prepared page, one list per page.
+std::vector<std::vector<std::string>> allPages(TfrReport& report)
+{
+    std::vector<std::vector<std::string>> pages;
+    for (int p = 0; p < report.EMFPages->Count(); ++p)
+        pages.push_back(pageTexts(report, p));
+    return pages;
+}
+
+int countText(const std::vector<std::vector<std::string>>& pages, const std::string& prefix)
+{
+    int n = 0;
+    for (const auto& texts : pages)
+        for (const auto& t : texts)
+            n += t.rfind(prefix, 0) == 0;
+    return n;
+}
+
+TEST_F(PageBuilderTest, PageFurnitureWithThePageBreakFlagEnds)
+{
+    // A page break after a band that every new page prints again would
+    // start pages without end; the pages come out as without the flag.
+    addOrders(60, [](int i) { return "C" + std::to_string(1000 + i); });
+    listReport();
+    band(btColumnFooter, 750, 20, "ColumnFooter", 0);
+    memo(752, "Column end");
+    ASSERT_TRUE(report.Prepare());
+    const auto expected = allPages(report);
+    ASSERT_EQ(expected.size(), 2u);
+    for (std::size_t index : { 2u, 6u, 8u }) { // page header, page footer, column footer
+        SCOPED_TRACE(index);
+        page->Objects[index]->Flags |= flBandPageBreak;
+        ASSERT_TRUE(report.Prepare());
+        EXPECT_EQ(allPages(report), expected);
+        page->Objects[index]->Flags &= ~flBandPageBreak;
+    }
+}
+
+// Design pages whose data bands walk record sources without a database,
+// "T<page>" with two records each.
+class SubReportTest : public PageBuilderTest
+{
+protected:
+    void SetUp() override
+    {
+        PageBuilderTest::SetUp();
+        report.OnCreateDataset = [this](const std::string& name, TfrDataset*& ds) {
+            TfrDataset& s = sources[name];
+            s.RangeEnd = reCount;
+            s.RangeEndCount = 2;
+            ds = &s;
+        };
+    }
+
+    TfrPage& addPage()
+    {
+        page = &report.Pages->Add();
+        page->ChangePaper(9, 2100, 2970, poPortrait);
+        return *page;
+    }
+
+    void subReport(int top, int target)
+    {
+        auto sub = std::make_unique<TfrSubReportView>();
+        sub->Left = 40;
+        sub->Top = top;
+        sub->Width = 300;
+        sub->Height = 20;
+        sub->SubPage = target;
+        page->Objects.push_back(std::move(sub));
+    }
+
+    // Page `index` of `count`: a data band over "T<index>" printing
+    // "page <index>" and a sub-report of the next page of the cycle.
+    void cyclePage(int index, int count)
+    {
+        page = &report.Pages->GetPage(index);
+        band(btMasterData, 60, 40, "MasterData1", 0, "T" + std::to_string(index));
+        memo(60, "page " + std::to_string(index));
+        subReport(78, 1 + index % count);
+    }
+
+    std::map<std::string, TfrDataset> sources;
+};
+
+TEST_F(SubReportTest, SubReportsNamingEachOtherInACycleEnd)
+{
+    for (int length : { 1, 2, 3 }) {
+        SCOPED_TRACE(length);
+        report.Pages->Clear();
+        addPage();
+        band(btMasterData, 60, 40, "MasterData1", 0, "T0");
+        memo(60, "master");
+        subReport(78, 1);
+        for (int k = 1; k <= length; ++k)
+            addPage();
+        for (int k = 1; k <= length; ++k)
+            cyclePage(k, length);
+        ASSERT_TRUE(report.Prepare());
+        const auto pages = allPages(report);
+        EXPECT_EQ(countText(pages, "master"), 2);
+        // Along the cycle each page prints once inside the page before it:
+        // two records of page 1 per master record, four of page 2, ...
+        for (int k = 1, records = 4; k <= length; ++k, records *= 2)
+            EXPECT_EQ(countText(pages, "page " + std::to_string(k)), records) << k;
+    }
+}
+
+TEST_F(SubReportTest, SubReportBandTallerThanThePagePrintsOnAPageOfItsOwn)
+{
+    band(btMasterData, 60, 40, "MasterData1", 0, "T0");
+    memo(60, "master");
+    subReport(78, 1);
+    addPage();
+    band(btMasterData, 60, 1200, "MasterData1", 0, "T1");
+    memo(60, "tall", 0, 1100);
+    ASSERT_TRUE(report.Prepare());
+    const auto pages = allPages(report);
+    EXPECT_EQ(countText(pages, "master"), 2);
+    EXPECT_EQ(countText(pages, "tall"), 4);
+    // Each tall band prints where no other one is.
+    for (const auto& texts : pages)
+        EXPECT_LE(std::count(texts.begin(), texts.end(), "tall"), 1);
+    EXPECT_LE(pages.size(), 6u);
+}
+
+TEST_F(PageBuilderTest, TopMarginBelowThePagePrintsEachRecordOnce)
+{
+    addOrders(3, [](int i) { return "C" + std::to_string(i); });
+    page->Margins = { 36, 900, 36, 36 };
+    band(btMasterData, 60, 20, "MasterData1", 0, "Orders");
+    memo(62, "[Orders.Customer]");
+    ASSERT_TRUE(report.Prepare());
+    EXPECT_EQ(
+        allPages(report), (std::vector<std::vector<std::string>> { { "C1" }, { "C2" }, { "C3" } }));
+}
+
+TEST_F(PageBuilderTest, BandThatDoesNotFitBelowTheTitleStartsANewPage)
+{
+    addOrders(2, [](int i) { return "C" + std::to_string(i); });
+    band(btReportTitle, 40, 500, "Title", 0);
+    memo(42, "Title");
+    band(btMasterData, 560, 400, "MasterData1", 0, "Orders");
+    memo(562, "[Orders.Customer]");
+    ASSERT_TRUE(report.Prepare());
+    EXPECT_EQ(allPages(report),
+        (std::vector<std::vector<std::string>> { { "Title" }, { "C1" }, { "C2" } }));
+}
+
+TEST_F(PageBuilderTest, SplitBandOverThreePagesPrintsOnePartPerPage)
+{
+    addOrders(1, [](int i) { return "C" + std::to_string(i); });
+    band(btMasterData, 60, 20, "MasterData1", flBandStretched | flBandSplit, "Orders");
+    std::string text;
+    for (int i = 1; i <= 140; ++i)
+        text += "line" + std::to_string(i) + "\r\n";
+    memo(60, text, flStretched | flWordWrap);
+    ASSERT_TRUE(report.Prepare());
+    ASSERT_GE(report.EMFPages->Count(), 3);
+    int next = 1;
+    for (int p = 0; p < report.EMFPages->Count(); ++p) {
+        report.EMFPages->RebuildPage(p);
+        const auto& objects = report.EMFPages->GetPage(p).Page->Objects;
+        ASSERT_EQ(objects.size(), 1u) << "page " << p + 1;
+        // The parts follow each other without a line lost or repeated.
+        for (const auto& line : objects[0]->Lines) {
+            EXPECT_EQ(DecodeWrappedLine(line).text, "line" + std::to_string(next)) << p + 1;
+            ++next;
+        }
+    }
+    EXPECT_EQ(next, 141);
 }
 
 // ---- printing --------------------------------------------------------------

@@ -584,6 +584,87 @@ TEST_F(ReportFileTest, WriterRefusesWhatTheFormatCannotHold)
     EXPECT_NO_THROW(many.SaveToStream(s));
 }
 
+TEST_F(ReportFileTest, TextsAreSingleByteTextInTheSystemCodePage)
+{
+    // A file as the designer writes it: accented captions and the euro sign
+    // one byte each.
+    Bytes b;
+    b.raw("OMX").u8(1).shortString("Data Source=Caf\xE9.db;").i16(1).shortString("");
+    b.raw(pageRecord(1, 9, 2100, 2970, 0).data());
+    b.u8(0).u8(0);
+    memoRecord(b, "M\xE9mo", 10, "Prix \x80 [Montant] \x96 \xAB\xE0 r\xE9gler\xBB");
+    highlight(b, "[Montant] > 100");
+    b.u8(254).i32(0).stringList({ "Titre=R\xE9sum\xE9" });
+    MemoryStream s(b.data());
+    TfrReport report;
+    report.LoadFromStream(s);
+    ASSERT_TRUE(errors.messages.empty()) << errors.messages.front();
+    ASSERT_EQ(report.Pages->Count(), 1);
+    const TfrView& memo = *report.Pages->GetPage(0).Objects.at(0);
+    EXPECT_EQ(memo.Name, "Mémo");
+    EXPECT_EQ(memo.Lines, (StringList { "Prix € [Montant] – «à régler»" }));
+    EXPECT_EQ(report.Variables, (StringList { "Titre=Résumé" }));
+    EXPECT_EQ(report.ConnectionString, "Data Source=Café.db;");
+
+    // Written back, every text takes its single byte again; the enciphered
+    // connection string reads back the same.
+    MemoryStream out;
+    report.SaveToStream(out);
+    const std::string bytes(out.data().begin(), out.data().end());
+    for (const char* text :
+        { "M\xE9mo", "Prix \x80 [Montant] \x96 \xAB\xE0 r\xE9gler\xBB", "Titre=R\xE9sum\xE9" })
+        EXPECT_NE(bytes.find(text), std::string::npos) << text;
+    EXPECT_EQ(bytes.find("\xC3"), std::string::npos) << "no UTF-8 in the file";
+    out.seek(0, SeekOrigin::Begin);
+    TfrReport again;
+    again.LoadFromStream(out);
+    EXPECT_EQ(again.ConnectionString, "Data Source=Café.db;");
+    EXPECT_TRUE(test::reportDifferences(report, again).empty());
+
+    // A character the code page cannot hold is refused, naming the text.
+    report.Pages->GetPage(0).Objects[0]->Lines = { "Total ☃ [Montant]" };
+    MemoryStream refused;
+    try {
+        report.SaveToStream(refused);
+        ADD_FAILURE() << "saved";
+    } catch (const ReportFileError& error) {
+        EXPECT_NE(std::string(error.what()).find("\"Total ☃ [Montant]\""), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(refused.size(), 0);
+}
+
+TEST_F(ReportFileTest, PictureWithoutABitCountIsABadPictureAndTheFileLoads)
+{
+    // An icon whose entry and header give a bit count of 0 and one colour.
+    Bytes icon;
+    icon.u16(0).u16(1).u16(1); // directory of one entry
+    icon.u8(16).u8(16).u8(1).u8(0).u16(1).u16(0).i32(40 + 16 * 4 + 64).i32(22);
+    icon.i32(40).i32(16).i32(32).u16(1).u16(0).raw(std::string(24, '\0'));
+    icon.raw(std::string(16 * 4 + 64, '\x11'));
+    Bytes b;
+    b.raw("OMX").u8(1).shortString("").i16(1).shortString("");
+    b.raw(pageRecord(1, 9, 2100, 2970, 0).data());
+    b.u8(1).u8(0).shortString("Picture1").i32(10).i32(10).i32(40).i32(40).u16(5).u16(0);
+    b.i32(1).i32(0).i16(0).i32(0x1FFFFFFF).i32(0).shortString("").stringList({});
+    b.stringList({}).i16(-1);
+    const auto end = static_cast<std::int32_t>(b.size() + 1 + 4 + icon.size());
+    b.u8(0).i32(end).raw(icon.data());
+    b.u8(0).u8(0);
+    memoRecord(b, "Memo1", 10, "after the picture");
+    highlight(b, "");
+    MemoryStream s(b.data());
+    TfrReport report;
+    report.LoadFromStream(s);
+    ASSERT_TRUE(errors.messages.empty()) << errors.messages.front();
+    const auto& objects = report.Pages->GetPage(0).Objects;
+    ASSERT_EQ(objects.size(), 2u);
+    auto* picture = dynamic_cast<TfrPictureView*>(objects[0].get());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->Picture->BadImage());
+    EXPECT_EQ(objects[1]->Lines, (StringList { "after the picture" }));
+}
+
 TEST(ReportModel, CreateViewByTypeUsesIdsOnlyForKnownTypes)
 {
     const int before = Engine().NextObjectId;

@@ -376,6 +376,36 @@ TEST_F(MemoTest, ZoomedLineKeepsItsMeasuredWidthOverItsBlanks)
     EXPECT_NEAR(lines[0].x, scaledWidth - v->InsetX - 28 - 1, 1);
 }
 
+TEST_F(MemoTest, BlanksOfAStretchedOrShrunkLineStayEven)
+{
+    // Whatever width the line was measured at (so whatever zoom draws it),
+    // the difference is spread over all blanks alike: the letters' starts
+    // follow each other at steps that differ by a pixel at most.
+    for (int width = 90; width <= 190; width += 3) {
+        SCOPED_TRACE(width);
+        Page p(400, 60, "memo_blanks");
+        auto v = make<TfrMemoView>(0, 0, 390, 40);
+        v->Lines = { EncodeWrappedLine("x x x x x x x x x", true, width) };
+        drawn(*v, p);
+        std::vector<int> starts;
+        bool inInk = false;
+        for (int x = 0; x < 400; ++x) {
+            bool ink = false;
+            for (int y = 0; y < 40 && !ink; ++y)
+                ink = qGray(p.at(x, y)) < 160;
+            if (ink && !inInk)
+                starts.push_back(x);
+            inInk = ink;
+        }
+        ASSERT_EQ(starts.size(), 9u);
+        std::vector<int> steps;
+        for (std::size_t i = 1; i < starts.size(); ++i)
+            steps.push_back(starts[i] - starts[i - 1]);
+        const auto [low, high] = std::minmax_element(steps.begin(), steps.end());
+        EXPECT_LE(*high - *low, 1) << ::testing::PrintToString(steps);
+    }
+}
+
 TEST_F(MemoTest, HighlightAppliesOnlyWhileTheConditionHolds)
 {
     FakeServices services;

@@ -328,10 +328,10 @@ db::PostErrorAction TableEvents::onPostError(TADOTableForm& t)
         try {
             const auto type = f->type();
             const TFieldPropsRec* props = t.FieldProps(f->name(), false);
-            if (f->isAutoIncrement())
+            if (f->isAutoIncrement() || d.unchangedVariable(f->name(), var))
                 continue;
             if (IsWholeNumberField(type) || IsFractionalField(type)) {
-                if (var != FieldText(*f, true, props, fs)) {
+                if (var != FieldText(*f, FieldTextKind::Display, props, fs)) {
                     SetFieldText(*f, NumberCharsOnly(var, fs), fs);
                     written = true;
                 }
@@ -513,6 +513,18 @@ void TADOTableForm::ShowCurrentOnGridRow(int row)
 void TADOTableForm::PrepareClose()
 {
     notifyClosing(*d);
+    // What was typed in the grid is saved with the table: the editor's text
+    // goes into the record and a changed record is posted.
+    if (d->dataset && d->dataset->active() && !d->suspended) {
+        try {
+            if (d->view && d->view->editorActive())
+                d->view->leaveEditorMode();
+            if (IsEditing(*d->dataset) && d->dataset->modified())
+                d->dataset->post();
+        } catch (const std::exception& e) {
+            ReportException(e);
+        }
+    }
     if (d->autoEdit && d->dataset) {
         try {
             ReadBackRecord(false);

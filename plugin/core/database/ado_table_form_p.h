@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace omx::report
@@ -97,6 +98,17 @@ struct TADOTableForm::Private {
     // A walk over the records is under way: the record variables belong to
     // the record it started from, not to the ones it visits.
     bool walking = false;
+
+    // The text each field variable was last given (by PublishField, or by a
+    // read-back that wrote it into its field), by field name. A variable that
+    // still holds it was not changed by the script: its text may be shorter
+    // than the value (12.78 for 12.780000000000001) and is never written back.
+    std::unordered_map<std::string, std::string> published;
+    bool unchangedVariable(const std::string& field, const std::string& var) const
+    {
+        const auto it = published.find(field);
+        return it != published.end() && it->second == var;
+    }
 
     // The columns schema of the Table ID, read once per open.
     std::optional<std::vector<db::ColumnInfo>> columnsSchema;

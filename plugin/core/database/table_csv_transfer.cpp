@@ -110,8 +110,8 @@ void appendRow(std::string& line, const std::vector<ExportColumn>& cols, const d
             AppendCsvValue(line, std::string_view(number, static_cast<std::size_t>(r.ptr - number)),
                 o.delimiter, o.forceQuotes);
         } else {
-            AppendCsvValue(
-                line, FieldValueText(*c.field, v, false, c.props), o.delimiter, o.forceQuotes);
+            AppendCsvValue(line, FieldValueText(*c.field, v, FieldTextKind::Data, c.props),
+                o.delimiter, o.forceQuotes);
         }
     }
 }

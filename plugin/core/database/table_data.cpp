@@ -273,8 +273,8 @@ std::string TADOTableForm::RecordToText(
                 continue;
             if (i)
                 text += delimiter;
-            AppendCsvValue(
-                text, FieldText(*f, false, FieldProps(f->name(), false)), delimiter, forceQuotes);
+            AppendCsvValue(text, FieldText(*f, FieldTextKind::Data, FieldProps(f->name(), false)),
+                delimiter, forceQuotes);
         }
     } catch (const std::exception& e) {
         ReportException(e);
@@ -328,10 +328,10 @@ std::optional<std::string> TADOTableForm::FieldValuesText(
         std::unordered_set<std::string> seen;
         bool firstWritten = true;
         ScanRecords(ds, 1, [&](int, const db::RecordView& row) {
-            std::string value = listValue(
-                trimRight(
-                    FieldValueText(*f, row[static_cast<std::size_t>(f->index())], false, props)),
-                o);
+            std::string value
+                = listValue(trimRight(FieldValueText(*f, row[static_cast<std::size_t>(f->index())],
+                                FieldTextKind::Data, props)),
+                    o);
             if (o.skipBlanks && value.empty())
                 return false;
             if (o.noDuplicates && !seen.insert(ansiLowerCase(value)).second)
@@ -427,7 +427,7 @@ void TADOTableForm::ReplaceInField(
         RecordWalk walk(*this);
         const TFieldPropsRec* props = FieldProps(f->name(), false);
         for (ds.first(); !ds.eof(); ds.next()) {
-            const std::string text = FieldText(*f, false, props);
+            const std::string text = FieldText(*f, FieldTextKind::Data, props);
             std::string updated = text;
             if (!find.empty())
                 updated = replaceAll(text, find, replacement);

@@ -22,8 +22,9 @@ namespace
 
 // The format a number field's text uses: the display format for display
 // texts and when there is no edit format, else the edit format.
-const std::string* numberFormat(const TFieldPropsRec* props, bool display)
+const std::string* numberFormat(const TFieldPropsRec* props, FieldTextKind kind)
 {
+    const bool display = kind == FieldTextKind::Display;
     if (!props)
         return nullptr;
     const std::string& f
@@ -32,38 +33,38 @@ const std::string* numberFormat(const TFieldPropsRec* props, bool display)
 }
 
 std::string wholeNumberText(
-    const db::Value& v, bool display, const TFieldPropsRec* props, const FormatSettings& fs)
+    const db::Value& v, FieldTextKind kind, const TFieldPropsRec* props, const FormatSettings& fs)
 {
     const auto i = v.kind() == db::Value::Kind::Text ? std::nullopt : v.toInteger();
     if (!i)
         return v.asText();
-    if (const std::string* f = numberFormat(props, display))
+    if (const std::string* f = numberFormat(props, kind))
         return FormatFloat(*f, static_cast<double>(*i), fs);
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, *i);
     return std::string(buf, r.ptr);
 }
 
-std::string fractionalText(FieldType type, const db::Value& v, bool display,
+std::string fractionalText(FieldType type, const db::Value& v, FieldTextKind kind,
     const TFieldPropsRec* props, const FormatSettings& fs)
 {
     const auto d = v.kind() == db::Value::Kind::Text ? std::nullopt : v.toFloat();
     if (!d)
         return v.asText();
-    if (const std::string* f = numberFormat(props, display))
+    if (const std::string* f = numberFormat(props, kind))
         return FormatFloat(*f, *d, fs);
     if (type == FieldType::Currency)
-        return DataCurrencyText(*d, display, fs);
-    return DataFloatText(*d, fs);
+        return DataCurrencyText(*d, kind == FieldTextKind::Display, fs);
+    return kind == FieldTextKind::Data ? DataFloatText(*d, fs) : FloatToStr(*d, fs);
 }
 
-std::string dateTimeText(FieldType type, const db::Value& v, bool display,
+std::string dateTimeText(FieldType type, const db::Value& v, FieldTextKind kind,
     const TFieldPropsRec* props, const FormatSettings& fs)
 {
     const auto d = v.toDateTime();
     if (!d)
         return v.asText();
-    if (display && props && !props->displayFormat.empty())
+    if (kind == FieldTextKind::Display && props && !props->displayFormat.empty())
         return FormatDateTime(props->displayFormat, *d, fs);
     if (type == FieldType::Date)
         return DataDateTimeText(*d, DataDatePart::Date, fs);
@@ -186,36 +187,39 @@ bool IsNumericField(FieldType t)
     return isOneOf(t, list);
 }
 
-std::string FieldValueText(const db::Field& field, const db::Value& value, bool display,
+std::string FieldValueText(const db::Field& field, const db::Value& value, FieldTextKind kind,
     const TFieldPropsRec* props, const FormatSettings& fs)
 {
     if (value.isNull())
         return {};
     const FieldType t = field.type();
     if (IsWholeNumberField(t) || t == FieldType::AutoInc)
-        return wholeNumberText(value, display, props, fs);
+        return wholeNumberText(value, kind, props, fs);
     if (IsFractionalField(t) || t == FieldType::FMTBcd)
-        return fractionalText(t, value, display, props, fs);
+        return fractionalText(t, value, kind, props, fs);
     if (IsDateTimeField(t))
-        return dateTimeText(t, value, display, props, fs);
+        return dateTimeText(t, value, kind, props, fs);
     if (t == FieldType::Boolean)
         return booleanText(value);
     if (isBinaryField(t))
         return binaryText(value);
     if (value.kind() == db::Value::Kind::Text)
         return value.textRef();
+    // A number in a column of another type (SQLite keeps what it is given).
+    if (value.kind() == db::Value::Kind::Float && kind != FieldTextKind::Data)
+        return FloatToStr(value.asFloat(), fs);
     return value.asText();
 }
 
-std::string FieldText(
-    const db::Field& field, bool display, const TFieldPropsRec* props, const FormatSettings& fs)
+std::string FieldText(const db::Field& field, FieldTextKind kind, const TFieldPropsRec* props,
+    const FormatSettings& fs)
 {
-    return FieldValueText(field, field.value(), display, props, fs);
+    return FieldValueText(field, field.value(), kind, props, fs);
 }
 
 std::string FieldAsString(const db::Field& field, const FormatSettings& fs)
 {
-    return FieldValueText(field, field.value(), false, nullptr, fs);
+    return FieldValueText(field, field.value(), FieldTextKind::Data, nullptr, fs);
 }
 
 TextValueKind FieldTextValueKind(FieldType t)

@@ -30,26 +30,34 @@ bool IsDataField(db::FieldType t);
 // SmallInt, Integer, Word, Float, Currency and BigInt (BCD is not included).
 bool IsNumericField(db::FieldType t);
 
-// The text of `value` as a field of `field`'s type shows it: with `display`
-// its display text (the display format applies), else its text (the edit
-// format applies, or the display format when there is no edit format).
-// Null gives "". Without a format, every text reads back to the same value
-// (base/data_text.h): whole numbers in decimal; fractional numbers as their
-// shortest exact text (currency with 2 to 4 decimals, and with the currency
-// text when displayed); dates with the short date format and a four-digit
-// year, times with the long time format and the milliseconds when not zero,
-// date-times as both (the time left out at midnight); Booleans "True" or
-// "False"; binary values (Bytes, VarBytes) as two hexadecimal digits a byte;
-// text and everything else as it is.
+// Which text of a value is asked for.
+// Display: the display text (the display format applies).
+// Edit: the text a person edits (the edit format applies, or the display
+//   format when there is no edit format).
+// Data: the text a program reads back (formats as Edit).
+// Without a format, Display and Edit write fractional numbers as the float
+// text people read (15 significant digits: 12.78), Data as the shortest
+// text that reads back to the same double (12.780000000000001).
+enum class FieldTextKind { Display, Edit, Data };
+
+// The text of `value` as a field of `field`'s type shows it (see
+// FieldTextKind). Null gives "". Without a format: whole numbers in
+// decimal; fractional numbers as above (currency with 2 to 4 decimals, and
+// with the currency text when displayed); dates with the short date format
+// and a four-digit year, times with the long time format and the
+// milliseconds when not zero, date-times as both (the time left out at
+// midnight); Booleans "True" or "False"; binary values (Bytes, VarBytes) as
+// two hexadecimal digits a byte; text and everything else as it is.
 // A value the type cannot read (text in a number column) is shown as it is.
-std::string FieldValueText(const db::Field& field, const db::Value& value, bool display,
+std::string FieldValueText(const db::Field& field, const db::Value& value, FieldTextKind kind,
     const controls::TFieldPropsRec* props, const FormatSettings& fs = DefaultFormatSettings());
 
 // The same for the field's current value.
-std::string FieldText(const db::Field& field, bool display, const controls::TFieldPropsRec* props,
-    const FormatSettings& fs = DefaultFormatSettings());
+std::string FieldText(const db::Field& field, FieldTextKind kind,
+    const controls::TFieldPropsRec* props, const FormatSettings& fs = DefaultFormatSettings());
 
-// AsString of the current value: FieldText without formats.
+// AsString of the current value as a program reads it back: the Data
+// text without formats.
 std::string FieldAsString(
     const db::Field& field, const FormatSettings& fs = DefaultFormatSettings());
 

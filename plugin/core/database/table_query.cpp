@@ -290,8 +290,8 @@ bool searchRecords(TADOTableForm& t, bool newSearch)
                 if (!sameText(name, f->name()))
                     continue;
                 const TFieldPropsRec* props = t.FieldProps(f->name(), false);
-                std::string text
-                    = FieldValueText(*f, row[static_cast<std::size_t>(f->index())], false, props);
+                std::string text = FieldValueText(
+                    *f, row[static_cast<std::size_t>(f->index())], FieldTextKind::Edit, props);
                 if (text.empty())
                     continue;
                 if (ignoreCase)

@@ -76,18 +76,19 @@ std::string numberChars(const db::Field& f, const std::string& var, const Format
 }
 
 // Whether the host variable `var` differs from the field by the read-back's
-// rules. `empty`: the dataset has no records (any non-empty text differs).
+// rules. A variable that still holds the text it was given never differs.
 bool variableDiffers(
-    TADOTableForm& t, std::vector<TBlobRec>& blobs, db::Field& f, const std::string& var)
+    TADOTableForm& t, TADOTableForm::Private& d, db::Field& f, const std::string& var)
 {
     const auto& fs = DefaultFormatSettings();
     const auto type = f.type();
-    if (f.isAutoIncrement())
+    auto& blobs = d.blobs;
+    if (f.isAutoIncrement() || d.unchangedVariable(f.name(), var))
         return false;
     if (IsTextField(type))
-        return var != trimRight(asPublished(FieldText(f, false, nullptr, fs)));
+        return var != trimRight(asPublished(FieldText(f, FieldTextKind::Data, nullptr, fs)));
     if (IsWholeNumberField(type) || IsFractionalField(type) || IsDateTimeField(type))
-        return var != FieldText(f, true, t.FieldProps(f.name(), false), fs);
+        return var != FieldText(f, FieldTextKind::Display, t.FieldProps(f.name(), false), fs);
     if (type == db::FieldType::Boolean)
         return IsTrueText(var) != f.asBoolean();
     if (IsBlobColumn(type)) {
@@ -175,11 +176,14 @@ bool writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republish
         const bool readOnly = f.readOnly();
         try {
             if (!TryGetHostVariable(prefix + f.name(), var) || f.isAutoIncrement()
-                || !variableDiffers(t, d.blobs, f, var))
+                || !variableDiffers(t, d, f, var))
                 continue;
             f.setReadOnly(false);
             writeVariable(t, d.blobs, f, var, republishBlobs);
             wroteAny = true;
+            // The variable now stands for the value it gave the field.
+            if (!IsBlobColumn(f.type()))
+                d.published[f.name()] = var;
         } catch (const std::exception& e) {
             // A value the field cannot take: the record is written not at all.
             f.setReadOnly(readOnly);
@@ -278,8 +282,11 @@ void TADOTableForm::ClearFieldVariables()
     if (!d->dataset)
         return;
     const std::string prefix = VariablePrefix();
-    for (int i = 0; i < d->dataset->fieldCount(); ++i)
-        SetHostVariable(prefix + d->dataset->field(i).name(), "");
+    for (int i = 0; i < d->dataset->fieldCount(); ++i) {
+        const std::string& field = d->dataset->field(i).name();
+        SetHostVariable(prefix + field, "");
+        d->published[field].clear();
+    }
 }
 
 void TADOTableForm::ClearPublishedRecord()
@@ -295,12 +302,18 @@ void TADOTableForm::PublishField(db::Field& f)
 {
     const auto& fs = DefaultFormatSettings();
     const std::string name = VariablePrefix() + f.name();
+    // Until the variable has its new text, no text counts as unchanged.
+    d->published.erase(f.name());
+    const auto publish = [&](const std::string& text) {
+        SetHostVariable(name, text);
+        d->published[f.name()] = asPublished(text);
+    };
     try {
         const auto type = f.type();
         if (IsTextField(type)) {
-            SetHostVariable(name, trimRight(FieldText(f, false, nullptr, fs)));
+            publish(trimRight(FieldText(f, FieldTextKind::Data, nullptr, fs)));
         } else if (IsWholeNumberField(type) || IsFractionalField(type) || IsDateTimeField(type)) {
-            SetHostVariable(name, FieldText(f, true, FieldProps(f.name(), false), fs));
+            publish(FieldText(f, FieldTextKind::Display, FieldProps(f.name(), false), fs));
         } else if (TBlobRec* rec = IsBlobColumn(type) ? findBlobRec(d->blobs, f.name()) : nullptr) {
             rec->recNo = d->dataset->recNo();
             const std::string previous = rec->fileName;
@@ -308,7 +321,7 @@ void TADOTableForm::PublishField(db::Field& f)
             removeFile(previous);
             // Until the new file is written the variable names none, so that a
             // failure never leaves it naming another record's picture.
-            SetHostVariable(name, "");
+            publish("");
             const db::Value& v = f.value();
             const bool empty = v.isNull()
                 || (v.kind() == db::Value::Kind::Blob && v.blobRef().empty())
@@ -317,10 +330,10 @@ void TADOTableForm::PublishField(db::Field& f)
                 if (!d->blobDir)
                     d->blobDir.emplace(TempDir::create("omx-blobs-"));
                 rec->fileName = WriteBlobTempFile(d->blobDir->path(), d->blobCounter, f.asBlob());
-                SetHostVariable(name, rec->fileName);
+                publish(rec->fileName);
             }
         } else {
-            SetHostVariable(name, FieldAsString(f, fs));
+            publish(FieldAsString(f, fs));
         }
     } catch (const std::exception& e) {
         ReportException(e);
@@ -368,7 +381,7 @@ bool TADOTableForm::ReadBackRecord(bool republishBlobs)
             if (!TryGetHostVariable(prefix + f.name(), var))
                 continue;
             try {
-                changed = empty ? !var.empty() : variableDiffers(*this, d->blobs, f, var);
+                changed = empty ? !var.empty() : variableDiffers(*this, *d, f, var);
             } catch (const std::exception& e) {
                 if (reportWhileShown())
                     ReportException(e);

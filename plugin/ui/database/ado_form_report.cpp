@@ -65,6 +65,14 @@ int integerOption(const char* name, int fallback)
     return value;
 }
 
+// A whole number of the 32-bit range, else `fallback` (a number past the
+// range is as unreadable as a word).
+int wholeNumber(const std::string& raw, int fallback)
+{
+    int value = 0;
+    return TryStrToInt(raw, value) ? value : fallback;
+}
+
 bool zoomFromText(const std::string& text, TfrPreviewZoom& zoom)
 {
     static const std::array<std::pair<const char*, TfrPreviewZoom>, 10> modes { {
@@ -99,23 +107,30 @@ ReportRunOptions readOptions(const std::string& options, bool preview)
         if (GetOptionRaw("DisplayMode", raw))
             o.zoomGiven = zoomFromText(raw, o.zoom);
         if (GetOptionRaw("InitialPage", raw) && !raw.empty())
-            o.initialPage = static_cast<int>(StrToIntDef(raw, 0));
+            o.initialPage = wholeNumber(raw, 0);
         return o;
     }
     if (GetOptionRaw("PrintDialog", raw))
         o.printDialog = IsTrueText(raw);
     o.startPage = integerOption("StartPage", 0);
     o.endPage = integerOption("EndPage", 0);
-    o.copies = GetOptionRaw("Copies", raw) ? static_cast<int>(StrToIntDef(raw, 1)) : 1;
+    o.copies = GetOptionRaw("Copies", raw) ? wholeNumber(raw, 1) : 1;
     if (o.copies <= 0)
         o.copies = 1;
     return o;
 }
 
 // The page list of a print without dialog.
+// Whether StartPage and EndPage select pages: their sum above 0, taken
+// without overflow.
+bool pagesSelected(int startPage, int endPage)
+{
+    return std::int64_t(startPage) + endPage > 0;
+}
+
 std::string pageListWithoutDialog(int startPage, int endPage, int pageCount)
 {
-    if (startPage + endPage <= 0)
+    if (!pagesSelected(startPage, endPage))
         return {};
     if (startPage < 1)
         startPage = 1;
@@ -189,7 +204,7 @@ void printWithDialog(TfrReport& report, const ReportRunOptions& o, int pageCount
     choice.pageCount = pageCount;
     choice.fromPage = o.startPage;
     choice.toPage = o.endPage;
-    choice.pageRange = o.startPage + o.endPage > 0;
+    choice.pageRange = pagesSelected(o.startPage, o.endPage);
     choice.copies = o.copies;
     choice.printerIndex = oldPrinter;
     choice.proposedFile = ProposedPdfFile(report.Title);

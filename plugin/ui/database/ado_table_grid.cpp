@@ -407,8 +407,10 @@ void TADOTableForm::SetFieldProperties(const std::string& field, const std::stri
             }
             if (o.has("ColumnWidth") && !o.trimmed("ColumnWidth").empty())
                 TryStrToInt(o.trimmed("ColumnWidth"), c.width);
-            if (o.has("Visible"))
+            if (o.has("Visible")) {
                 c.visible = IsTrueText(o.raw("Visible"));
+                p->hidden = !c.visible;
+            }
             if (o.has("ValidChars"))
                 p->setValidChars(o.trimmed("ValidChars"));
             if (o.has("ReadOnly"))
@@ -452,7 +454,12 @@ void runExport(TADOTableForm& t, TCustomDBGridExport& e, const std::string& file
     e.Grid = &g.model();
     e.FileName = fileName;
     e.Silent = false;
-    e.FieldText = [](const db::Field& f) { return FieldAsString(f); };
+    // A cell is the field's text without formats: in HTML as people read it
+    // (12.78), in XML as a program reads it back (12.780000000000001).
+    if (html)
+        e.FieldText = [](const db::Field& f) { return FieldText(f, FieldTextKind::Edit, nullptr); };
+    else
+        e.FieldText = [](const db::Field& f) { return FieldAsString(f); };
     {
         Options o(options);
         e.Range = sameText(o.trimmed("Range"), "Current") ? esCurrentRecord : esAllRecords;
@@ -609,28 +616,33 @@ void TADOTableForm::ListPrint(const std::string& options)
     EnsureInstalledPrinters();
     TfrPrinter& printer = ReportPrinter();
     ListOutput out;
-    if (!pdfFile.empty())
-        out.target = std::make_unique<PdfPrintTarget>(pdfFile);
-    else
-        toCurrentPrinter(printer, out);
     // The printer dialog is only for a printer chosen here, and never when
-    // nobody may be asked.
-    if (!pdfFile.empty() || isHeadless())
-        p.PrintDialog = false;
-    p.OnPrintDialog = [&] {
+    // nobody may be asked. It is asked before the walk, once for every
+    // copy, and also without an installed printer: it can print into a file.
+    const bool ask = p.PrintDialog && pdfFile.empty() && !isHeadless();
+    p.PrintDialog = false;
+    if (!pdfFile.empty()) {
+        out.target = std::make_unique<PdfPrintTarget>(pdfFile);
+    } else if (ask) {
+        try {
+            toCurrentPrinter(printer, out);
+        } catch (const std::runtime_error&) {
+            out.target.reset(); // nothing to print on unless the dialog chooses a file
+        }
         if (!askForPrinter(printer, out, tableId()))
-            return false;
-        p.Target = out.target.get();
-        p.Paper = out.paper;
-        return true;
-    };
+            return;
+        if (!out.target)
+            toCurrentPrinter(printer, out); // reports that there is no printer
+    } else {
+        toCurrentPrinter(printer, out);
+    }
     p.Target = out.target.get();
     p.Paper = out.paper;
     p.Title = tableId();
     p.FieldText = [this](const db::Field& f) {
         if (f.type() == db::FieldType::Memo)
             return FieldAsString(f);
-        return FieldText(f, true, FieldProps(f.name(), false));
+        return FieldText(f, FieldTextKind::Display, FieldProps(f.name(), false));
     };
     p.SetDBGrid(&g.model());
 
@@ -640,7 +652,6 @@ void TADOTableForm::ListPrint(const std::string& options)
         {
             p.Target = nullptr;
             p.FieldText = nullptr;
-            p.OnPrintDialog = nullptr;
         }
     } detach { p };
     RecordWalk walk(*this);

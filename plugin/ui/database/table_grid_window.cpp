@@ -141,13 +141,13 @@ void TableGridWindow::createWindow()
     w->navigator->ConfirmDelete = m_confirmDelete;
     TVelDBGrid& g = *w->grid;
     g.CellText = [this](const TGridColumn& column, const db::Value& value) {
-        return column.field ? FieldValueText(
-                   *column.field, value, true, m_table.FieldProps(column.fieldName, false))
+        return column.field ? FieldValueText(*column.field, value, FieldTextKind::Display,
+                   m_table.FieldProps(column.fieldName, false))
                             : value.asText();
     };
     g.EditText = [this](const TGridColumn& column, const db::Value& value) {
-        return column.field ? FieldValueText(
-                   *column.field, value, false, m_table.FieldProps(column.fieldName, false))
+        return column.field ? FieldValueText(*column.field, value, FieldTextKind::Edit,
+                   m_table.FieldProps(column.fieldName, false))
                             : value.asText();
     };
     g.EditMaskOf = [this](int col) {
@@ -276,6 +276,7 @@ int TableGridWindow::hostObjectMessage(int code, QImage* image)
 
 void TableGridWindow::settingsChanged()
 {
+    m_model.applyGridLooksToColumns();
     if (!w)
         return;
     QPalette pal = w->window->palette();
@@ -405,7 +406,8 @@ void TableGridWindow::applyColumnOrder(const std::string& fields)
         const std::string name = UnquoteText(trim(token), '"');
         for (std::size_t i = next; i < cols.size(); ++i)
             if (sameText(cols[i].fieldName, name)) {
-                cols[i].visible = true;
+                const TFieldPropsRec* p = m_table.FieldProps(cols[i].fieldName, false);
+                cols[i].visible = !(p && p->hidden);
                 std::rotate(cols.begin() + static_cast<std::ptrdiff_t>(next),
                     cols.begin() + static_cast<std::ptrdiff_t>(i),
                     cols.begin() + static_cast<std::ptrdiff_t>(i) + 1);
@@ -487,7 +489,7 @@ bool TableGridWindow::valueList(
             const db::RecordView row = ds.recordAt(r);
             keys.push_back(row[static_cast<std::size_t>(key->index())]);
             items.push_back(FieldValueText(*shown, row[static_cast<std::size_t>(shown->index())],
-                true, lookup->FieldProps(shown->name(), false)));
+                FieldTextKind::Display, lookup->FieldProps(shown->name(), false)));
         }
         return true;
     }

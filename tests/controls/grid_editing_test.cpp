@@ -1,0 +1,318 @@
+// Edits made through the grid widget are never lost and always visible:
+// typing puts the record into Edit state at once, the text lands on the
+// record it was typed in whatever ends the editing, a record being inserted
+// leaves every other record in its row; and the layout: frozen columns are
+// laid out and hit once each, and a cut number shows its start.
+
+#include "grid_fixture.h"
+
+#include "controls/grid_draw_p.h"
+#include "gui/canvas.h"
+
+#include <QLineEdit>
+#include <QScrollBar>
+
+using namespace omx::controls;
+
+namespace omx
+{
+namespace
+{
+
+class GridEditing : public GridWidget
+{
+protected:
+    void SetUp() override
+    {
+        GridWidget::SetUp();
+        m_grid->show();
+    }
+
+    QLineEdit* editor() const { return m_grid->findChild<QLineEdit*>(); }
+
+    // Types `text` into `w` key by key.
+    static void type(QWidget* w, const std::string& text)
+    {
+        for (const char c : text) {
+            const QString s(QChar::fromLatin1(c));
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, s);
+            QApplication::sendEvent(w, &e);
+        }
+    }
+
+    std::string stored(int id) const
+    {
+        return m_conn->scalar("SELECT name FROM T WHERE id = " + std::to_string(id)).asText();
+    }
+
+    // The names drawn, row by row from the top, by one paint.
+    std::vector<std::string> namesDrawn()
+    {
+        std::vector<std::string> names;
+        m_grid->CellText = [&](const TGridColumn& c, const db::Value& v) {
+            if (c.fieldName == "name")
+                names.push_back(v.asText());
+            return v.asText();
+        };
+        paint();
+        m_grid->CellText = nullptr;
+        return names;
+    }
+
+    // The indicator column of data row `row` as painted.
+    QImage indicator(int row)
+    {
+        const int top = m_model.TitleRowHeight + m_model.rowLineWidth()
+            + row * (m_model.RowsHeight + m_model.rowLineWidth());
+        return paint().copy(0, top, kIndicatorWidth, m_model.RowsHeight);
+    }
+};
+
+TEST_F(GridEditing, AnEditLeftByClickingAnotherRecordLandsOnItsOwnRecord)
+{
+    m_grid->selectColumn(1, false);
+    key(Qt::Key_F2);
+    ASSERT_NE(editor(), nullptr);
+    ASSERT_TRUE(editor()->isVisible());
+    type(editor(), "typed");
+    click(cellPoint(1, 3));
+    EXPECT_EQ(m_ds->recNo(), 4) << "the click moved to the record clicked";
+    EXPECT_EQ(m_ds->state(), db::DatasetState::Browse) << "leaving the record posted it";
+    EXPECT_EQ(stored(1), "typed");
+    EXPECT_EQ(stored(4), "row 4") << "the clicked record is unchanged";
+
+    // Typing over a cell (the key opens the editor with itself) counts too.
+    QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+    QApplication::sendEvent(m_grid.get(), &x);
+    ASSERT_TRUE(editor()->isVisible());
+    EXPECT_EQ(editor()->text(), "x");
+    click(cellPoint(1, 0));
+    EXPECT_EQ(stored(4), "x");
+    EXPECT_EQ(stored(1), "typed");
+}
+
+TEST_F(GridEditing, TheIndicatorShowsTheEditMarkAsSoonAsTheTextChanges)
+{
+    const QImage browsing = indicator(0);
+    m_grid->selectColumn(1, false);
+    key(Qt::Key_F2);
+    EXPECT_EQ(m_ds->state(), db::DatasetState::Browse) << "an editor alone edits nothing";
+    EXPECT_EQ(indicator(0), browsing);
+    type(editor(), "a");
+    EXPECT_EQ(m_ds->state(), db::DatasetState::Edit);
+    EXPECT_NE(indicator(0), browsing) << "the edit mark replaces the arrow";
+    // Escape closes the editor, a second one cancels the edit.
+    key(Qt::Key_Escape);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(m_ds->state(), db::DatasetState::Browse);
+    EXPECT_EQ(indicator(0), browsing);
+    EXPECT_EQ(stored(1), "row 1");
+}
+
+TEST_F(GridEditing, F2ThenEnterOrTabWithoutTypingChangesNothing)
+{
+    m_grid->selectColumn(1, false);
+    for (const int k : { int(Qt::Key_Return), int(Qt::Key_Tab) }) {
+        key(Qt::Key_F2);
+        ASSERT_TRUE(editor()->isVisible());
+        key(k);
+        EXPECT_EQ(m_ds->state(), db::DatasetState::Browse) << k;
+        EXPECT_FALSE(m_ds->modified()) << k;
+    }
+    EXPECT_EQ(stored(1), "row 1");
+}
+
+TEST_F(GridEditing, TheTextIsWrittenWhenTheFocusLeavesTheGridOrTheGridHides)
+{
+    QWidget window;
+    window.resize(400, 300);
+    m_grid->setParent(&window);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 250);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    m_grid->setFocus();
+    m_grid->selectColumn(1, false);
+    key(Qt::Key_F2);
+    if (!editor()->hasFocus())
+        GTEST_SKIP() << "the platform gives no keyboard focus";
+    type(editor(), "left");
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(editor()->isVisible());
+    EXPECT_EQ(m_ds->fieldByName("name").asString(), "left");
+    EXPECT_TRUE(other->hasFocus()) << "the focus stays where it went";
+
+    m_grid->setFocus();
+    m_ds->setRecNo(2);
+    m_grid->refresh();
+    key(Qt::Key_F2);
+    type(editor(), "hidden");
+    window.hide();
+    EXPECT_EQ(m_ds->fieldByName("name").asString(), "hidden");
+    m_ds->post();
+    EXPECT_EQ(stored(2), "hidden");
+    m_grid->setParent(nullptr);
+}
+
+TEST_F(GridEditing, ARecordBeingInsertedLeavesEveryOtherRecordInItsRow)
+{
+    m_ds->setRecNo(3);
+    m_grid->refresh();
+    const std::vector<std::string> before = namesDrawn();
+    ASSERT_GE(before.size(), 6u);
+    m_ds->insert();
+    m_grid->refresh();
+    const std::vector<std::string> during = namesDrawn();
+    ASSERT_EQ(during.size(), before.size());
+    EXPECT_EQ(during[0], "row 1");
+    EXPECT_EQ(during[1], "row 2");
+    EXPECT_EQ(during[2], "") << "the new record";
+    for (std::size_t i = 3; i < during.size(); ++i)
+        EXPECT_EQ(during[i], before[i - 1]) << "row " << i + 1;
+
+    // Down from the new record lands on the record drawn below it.
+    key(Qt::Key_Down);
+    EXPECT_EQ(m_ds->state(), db::DatasetState::Browse);
+    EXPECT_EQ(m_ds->fieldByName("name").asString(), "row 3");
+    EXPECT_EQ(namesDrawn(), before) << "the untouched new record is dropped";
+
+    // A click on another row while a typed new record is pending: the record
+    // is saved and the click lands on the record that was drawn there.
+    m_ds->insert();
+    m_grid->refresh();
+    m_grid->selectColumn(1, false);
+    key(Qt::Key_F2);
+    type(editor(), "new");
+    click(cellPoint(1, 4));
+    EXPECT_EQ(m_ds->state(), db::DatasetState::Browse);
+    EXPECT_EQ(m_ds->fieldByName("name").asString(), "row 4");
+    EXPECT_EQ(m_conn->scalar("SELECT COUNT(*) FROM T WHERE name = 'new'").asInteger(), 1);
+}
+
+TEST_F(GridEditing, AnAppendedRecordIsDrawnBelowTheLastOne)
+{
+    m_ds->last();
+    m_grid->refresh();
+    m_ds->append();
+    m_grid->refresh();
+    const std::vector<std::string> names = namesDrawn();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "") << "the new record is in view";
+    EXPECT_EQ(names[names.size() - 2], "row 500");
+}
+
+// Title hints name the field under the pointer: the columns hit along the
+// title row, left to right, each run of the same column counted once.
+class FrozenColumns : public GridWidget
+{
+protected:
+    void SetUp() override
+    {
+        GridWidget::SetUp();
+        m_conn->executeScript("CREATE TABLE W (a INTEGER, b INTEGER, c INTEGER, d INTEGER,"
+                              " e INTEGER, f INTEGER); INSERT INTO W VALUES (1, 2, 3, 4, 5, 6);");
+        m_wide = std::make_unique<db::Dataset>(*m_conn);
+        m_wide->openTable("W");
+        m_model.ShowTitleHint = true;
+        m_grid->setDataset(m_wide.get());
+        for (auto& c : m_model.columns())
+            c.width = 80;
+        m_model.FixedCols = 1;
+        m_grid->show();
+        m_grid->resize(330, 200);
+        m_grid->layoutColumns();
+    }
+    void TearDown() override
+    {
+        m_grid->setDataset(nullptr);
+        m_wide.reset();
+        GridWidget::TearDown();
+    }
+
+    std::string hitAlongTheTitles() const
+    {
+        std::string hit;
+        const int y = m_model.TitleRowHeight / 2;
+        for (int x = 0; x < m_grid->viewport()->width(); ++x) {
+            const std::string name = m_grid->CellHint(QPoint(x, y));
+            if (!name.empty() && (hit.empty() || hit.back() != name[0]))
+                hit += name;
+        }
+        return hit;
+    }
+
+    std::string laidOut()
+    {
+        std::string drawn;
+        m_grid->CellText = [&](const TGridColumn& c, const db::Value& v) {
+            drawn += c.fieldName;
+            return v.asText();
+        };
+        paint();
+        m_grid->CellText = nullptr;
+        return drawn;
+    }
+
+    std::unique_ptr<db::Dataset> m_wide;
+};
+
+TEST_F(FrozenColumns, AreLaidOutAndHitOnceEachInOrderAlsoAfterScrolling)
+{
+    // 330 pixels: indicator 12, then a, b, c, d (cut) at 81 pixels each.
+    EXPECT_EQ(laidOut(), "abcd");
+    EXPECT_EQ(hitAlongTheTitles(), "abcd");
+    QScrollBar* h = m_grid->horizontalScrollBar();
+    h->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(laidOut(), "acde") << "the frozen column stays, the others move by one";
+    EXPECT_EQ(hitAlongTheTitles(), "acde");
+    h->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    h->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(laidOut(), "aef");
+    EXPECT_EQ(hitAlongTheTitles(), "aef");
+    // Hiding the frozen column leaves no column drawn twice.
+    h->triggerAction(QAbstractSlider::SliderToMinimum);
+    m_model.columns()[0].visible = false;
+    m_grid->refresh();
+    const std::string shown = laidOut();
+    EXPECT_EQ(shown, hitAlongTheTitles());
+    for (const char c : std::string("bcdef"))
+        EXPECT_LE(std::count(shown.begin(), shown.end(), c), 1) << c;
+}
+
+TEST(GridCellText, ARightAlignedNumberTooWideForItsCellShowsItsStart)
+{
+    omx::test::ensureWidgetsApplication();
+    QImage image(200, 40, QImage::Format_RGB32);
+    QPainter painter(&image);
+    gui::Canvas canvas(painter);
+    gui::CanvasFont font;
+    font.spec.name = "Arial";
+    font.spec.size = 9;
+    canvas.setFont(font);
+    struct Drawn {
+        int x;
+        std::string text;
+    };
+    std::vector<Drawn> drawn;
+    canvas.setTextObserver([&](int x, int, const std::string& t) { drawn.push_back({ x, t }); });
+    const std::string number = "12.780000000000001";
+    const int wide = canvas.TextWidth(number) + 10;
+    for (const bool wordWrap : { false, true }) {
+        drawn.clear();
+        GridDrawCellText(canvas, { 10, 0, 10 + wide, 20 }, number, taRightJustify, wordWrap);
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].text, number) << "a number that fits is drawn whole";
+        EXPECT_GT(drawn[0].x, 12) << "right-aligned";
+
+        drawn.clear();
+        GridDrawCellText(canvas, { 10, 0, 60, 20 }, number, taRightJustify, wordWrap);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(drawn[0].x, 12) << "drawn from the cell's left edge";
+        EXPECT_EQ(drawn[0].text.rfind("12.7", 0), 0u) << drawn[0].text;
+        EXPECT_NE(drawn[0].text, number) << "cut, with an ellipsis";
+    }
+}
+
+} // namespace
+} // namespace omx
