@@ -199,13 +199,11 @@ std::string TActionWizardForm::helpTopic() const
 
 // ---- layout ---------------------------------------------------------------------------------
 
-void TActionWizardForm::placeFrame(TEditorFrame* f, QWidget* pairPanel, int pairIndex)
+void TActionWizardForm::placeFrame(TEditorFrame* f, bool inPair)
 {
     f->setObjectName(QString());
-    if (pairPanel) {
-        (void)pairIndex;
+    if (inPair)
         return; // placed by layoutPairs once the width is known
-    }
     m_widest = std::max(m_widest, f->designWidth() + kBorder);
     f->move(8, 8 + m_offset + 1);
     m_offset += f->height();
@@ -273,18 +271,17 @@ void TActionWizardForm::BuildActionFrames(int id, const std::vector<std::string>
                 HasTableFrame = spec.kind == FrameKind::TableSelect && spec.showTable;
             }
             f->open(texts);
-            if (pairPanel) {
+            const bool inPair = pairPanel != nullptr;
+            if (inPair) {
                 if (!pairFirst) {
                     pairFirst = f;
                     m_pairs.push_back(Pair { pairPanel, f, nullptr });
                 } else {
                     m_pairs.back().second = f;
-                    pairPanel = nullptr;
+                    pairPanel = nullptr; // the pair is full
                 }
             }
-            placeFrame(f, pairPanel ? pairPanel : (m_pairs.empty() ? nullptr : nullptr), 0);
-            if (f->parentWidget() != m_mainPanel)
-                f->setObjectName(QString());
+            placeFrame(f, inPair);
             // Lists the table selector before the frame keeps filled.
             if (TEditorFrame* previous = frame(frameCount() - 1)) {
                 if (auto* selector = dynamic_cast<TTableSelectFrame*>(previous))

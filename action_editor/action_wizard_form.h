@@ -121,7 +121,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void placeFrame(TEditorFrame* frame, QWidget* pairPanel, int pairIndex);
+    void placeFrame(TEditorFrame* frame, bool inPair);
     void layoutPairs();
     void buildPreviewPanel();
     void closePreviewDataset();

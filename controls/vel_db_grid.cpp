@@ -12,6 +12,7 @@
 #include "imaging/image_view.h"
 #include "report/text_utils.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -710,6 +711,11 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
             m_combo->setEditText(QString::fromStdString(text));
         m_combo->setFont(GridQFont(column.font));
         m_combo->setGeometry(r);
+        m_combo->lineEdit()->setCursorPosition(0); // the text shows from its start
+        // The list is as wide as its longest item, and never narrower
+        // than the cell.
+        m_combo->view()->setMinimumWidth(
+            std::max(r.width(), m_combo->view()->sizeHintForColumn(0) + 4));
         m_combo->show();
         m_combo->setFocus();
         if (!m_comboLookup)
@@ -1186,9 +1192,10 @@ void TVelDBGrid::mouseReleaseEvent(QMouseEvent* event)
             return;
         }
         if (m_movingCol >= 0) {
-            if (event->button() == m_movingButton)
-                endColumnMove(event->position().toPoint());
-            return;
+            if (event->button() != m_movingButton)
+                return;
+            // The move ends; the release is still the grid's mouse-up.
+            endColumnMove(event->position().toPoint());
         }
         if (m_pressedTitle >= 0) {
             const int col = m_pressedTitle;

@@ -171,7 +171,7 @@ bool TVelDBGrid::typeAhead(QChar key)
     for (int i = 0; i < m_combo->count() && found < 0; ++i)
         if (!wanted.isEmpty() && startsWithNoCase(m_combo->itemText(i), wanted))
             found = i;
-    if (found < 0)
+    if (found < 0 || (m_comboLookup && found >= static_cast<int>(m_comboKeys.size())))
         return m_comboLookup;
     // The record takes the item at once, as the list's choice would.
     if (ds->state() == DatasetState::Browse)
@@ -185,8 +185,10 @@ bool TVelDBGrid::typeAhead(QChar key)
     else
         field->setAsString(item.toStdString());
     line->setText(item);
+    // Selected backwards, so that the caret follows the typed text and the
+    // text shows from its start.
     line->setSelection(
-        static_cast<int>(wanted.size()), static_cast<int>(item.size() - wanted.size()));
+        static_cast<int>(item.size()), static_cast<int>(wanted.size() - item.size()));
     viewport()->update();
     return true;
 }

@@ -8,6 +8,7 @@
 #include "db/dataset.h"
 #include "db/field.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace omx::report
@@ -337,6 +338,23 @@ void TfrDesignConnection::SetReportConnection(
         m_tableNames.clear();
         throw;
     }
+}
+
+std::vector<std::string> TfrDesignConnection::TableColumnNames(
+    const std::string& tableName, bool byPosition) const
+{
+    std::vector<std::string> names;
+    if (tableName.empty() || !m_connection.isOpen())
+        return names;
+    std::vector<db::ColumnInfo> columns = m_connection.columns(tableName);
+    std::stable_sort(columns.begin(), columns.end(),
+        [byPosition](const db::ColumnInfo& a, const db::ColumnInfo& b) {
+            return byPosition ? a.ordinal < b.ordinal : upperCase(a.name) < upperCase(b.name);
+        });
+    names.reserve(columns.size());
+    for (const db::ColumnInfo& c : columns)
+        names.push_back(c.name);
+    return names;
 }
 
 TfrDBDataSet* TfrDesignConnection::DatasetForTableName(const std::string& name)

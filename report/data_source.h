@@ -171,6 +171,11 @@ public:
     void SetReportConnection(
         std::string_view text, std::string_view reportFileName, std::string_view reportDir);
 
+    // The columns of a table (the connection's column list restricted to
+    // that name): by name (without case) or by their ordinal position;
+    // empty without a connection or such a table.
+    std::vector<std::string> TableColumnNames(const std::string& tableName, bool byPosition) const;
+
     // A data source on a table the connection offers (names compared without
     // case): an existing one on that table, else a new one opened on it. Null
     // for any other name; a name is never used as SQL text.

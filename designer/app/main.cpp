@@ -1,6 +1,7 @@
 // layvane: the report designer program. Started with the path of a report
 // file (the design-time plug-in passes one) or with none.
 
+#include "designer/dialogs/layvane_dialogs.h"
 #include "designer/widgets/designer_window.h"
 #include "designer/widgets/hint_window.h"
 #include "designer/widgets/varnel_theme.h"
@@ -28,9 +29,11 @@ int main(int argc, char** argv)
     int result = 0;
     {
         omx::designer::DesignerWindow window;
+        omx::designer::InstallLayvaneDialogs(window);
         window.show();
         window.start(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
         result = app.exec();
+        omx::designer::SetDesignerDialogs(nullptr);
     }
     omx::preview::RemoveReportPreviewWindow();
     return result;

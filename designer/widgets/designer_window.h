@@ -52,6 +52,13 @@ public:
     // Loads and applies the settings; SaveSettings writes them.
     void LoadSettings();
     void SaveSettings();
+    // The settings as loaded (the property dialogs keep their folders, last
+    // table and field order here).
+    DesignerSettings& settings() { return m_settings; }
+    // The Preferences: grid, snapping and ruler unit of the design surface.
+    void setRulerFormat(int unit);
+    void setShowGrid(bool on);
+    void setGridSnap(bool on);
 
     // The clipboard commands.
     void copyToClipboard();
@@ -102,9 +109,6 @@ private:
     void syncStyleControls();
     void updateControlStates();
     void rebuildRecentMenus();
-    void setRulerFormat(int unit);
-    void setShowGrid(bool on);
-    void setGridSnap(bool on);
     void styleClick(int tag, bool checked = false, int vertical = 0);
     void chooseColor(QToolButton* button, Color& target, int tag);
     void chooseLineWidth();

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 namespace omx::report
 {
@@ -146,6 +147,11 @@ public:
     {
     }
 
+    // The first fault found in the text (when checking), and where each
+    // item of the postfix form starts.
+    std::optional<ExpressionFault> fault;
+    std::vector<std::size_t> itemPositions;
+
     CompiledExpression run()
     {
         while (m_i < m_s.size()) {
@@ -156,6 +162,7 @@ public:
                 break;
             } else if (c == '(') {
                 m_stack.push_back(kOpenParen);
+                m_opPositions.push_back(m_i);
                 m_afterOperand = false;
                 ++m_i;
             } else if (c == ')') {
@@ -169,8 +176,11 @@ public:
         }
         while (!m_stack.empty()) {
             if (m_stack.back() != kOpenParen)
-                emitOperator(m_stack.back());
+                emitOperator(m_stack.back(), m_opPositions.back());
+            else
+                note(m_opPositions.back(), "Missing closing parenthesis");
             m_stack.pop_back();
+            m_opPositions.pop_back();
         }
         return std::move(m_out);
     }
@@ -183,16 +193,21 @@ private:
             --k;
         if (k > 0) {
             while (m_stack.size() > k) {
-                emitOperator(m_stack.back());
+                emitOperator(m_stack.back(), m_opPositions.back());
                 m_stack.pop_back();
+                m_opPositions.pop_back();
             }
             m_stack.pop_back();
+            m_opPositions.pop_back();
+        } else {
+            note(m_i, "Closing parenthesis without an opening one");
         }
         m_afterOperand = true;
     }
 
     void operatorChar(char c)
     {
+        m_tokenStart = m_i;
         const char next = m_i + 1 < m_s.size() ? m_s[m_i + 1] : 0;
         std::uint8_t op = static_cast<std::uint8_t>(c);
         std::size_t length = 1;
@@ -214,30 +229,41 @@ private:
     {
         if (!m_stack.empty() && priority(op) >= priority(m_stack.back())) {
             while (!m_stack.empty() && priority(m_stack.back()) <= priority(op)) {
-                emitOperator(m_stack.back());
+                emitOperator(m_stack.back(), m_opPositions.back());
                 m_stack.pop_back();
+                m_opPositions.pop_back();
             }
         }
         m_stack.push_back(op);
+        m_opPositions.push_back(m_tokenStart);
         m_afterOperand = false;
     }
 
-    void emitOperator(std::uint8_t op)
+    void emitOperator(std::uint8_t op, std::size_t position)
     {
         ExprItem item;
         item.kind = ExprItem::Operator;
         item.op = op;
         m_out.items.push_back(std::move(item));
+        itemPositions.push_back(position);
     }
 
     void emitOperand(ExprItem item)
     {
         m_out.items.push_back(std::move(item));
+        itemPositions.push_back(m_tokenStart);
         m_afterOperand = true;
+    }
+
+    void note(std::size_t offset, std::string message)
+    {
+        if (!fault)
+            fault = ExpressionFault { offset, std::move(message) };
     }
 
     void operandToken()
     {
+        m_tokenStart = m_i;
         ExprItem item;
         if (m_s[m_i] == '%' && m_i + 1 < m_s.size() && isLetter(m_s[m_i + 1])) {
             item.prefix = static_cast<char>(std::toupper(static_cast<unsigned char>(m_s[m_i + 1])));
@@ -251,6 +277,8 @@ private:
         } else if (c == '[') {
             bool closed = false;
             const std::size_t end = FindBracketEnd(m_s, m_i, &closed);
+            if (!closed)
+                note(m_i, "Missing closing bracket");
             item.kind = ExprItem::Name;
             item.text = std::string(m_s.substr(m_i + 1, end - m_i - 1 - (closed ? 1 : 0)));
             m_i = end;
@@ -264,6 +292,7 @@ private:
     std::string quoted(char q)
     {
         std::string text;
+        const std::size_t open = m_i;
         ++m_i;
         while (m_i < m_s.size()) {
             if (m_s[m_i] == q) {
@@ -277,6 +306,7 @@ private:
             }
             text += m_s[m_i++];
         }
+        note(open, "Missing closing quote");
         return text;
     }
 
@@ -292,6 +322,8 @@ private:
         const std::string_view w = m_s.substr(start, m_i - start);
         if (!w.empty() && startsNumber(w[0])) {
             item.kind = readNumber(w, item.number) ? ExprItem::Number : ExprItem::BadNumber;
+            if (item.kind == ExprItem::BadNumber)
+                note(start, "'" + std::string(w) + "' is not a valid number");
             item.text = std::string(w);
             emitOperand(std::move(item));
             return;
@@ -301,6 +333,10 @@ private:
             return;
         if (!w.empty() && m_i < m_s.size() && m_s[m_i] == '(') {
             const std::size_t close = matchingParen(m_s, m_i);
+            if (close >= m_s.size())
+                note(m_i, "Missing closing parenthesis");
+            else
+                functionParameters.push_back({ m_i + 1, close });
             item.kind = ExprItem::Function;
             item.text = upper;
             item.params = splitParams(m_s.substr(m_i + 1, close - m_i - 1));
@@ -329,12 +365,50 @@ private:
         return false;
     }
 
+public:
+    // Where the parameter texts of each function call lie (after "(" up
+    // to ")").
+    std::vector<std::pair<std::size_t, std::size_t>> functionParameters;
+
+private:
     std::string_view m_s;
     std::size_t m_i = 0;
+    std::size_t m_tokenStart = 0;
     bool m_afterOperand = false;
     std::vector<std::uint8_t> m_stack;
+    std::vector<std::size_t> m_opPositions; // where each operator on the stack starts
     CompiledExpression m_out;
 };
+
+// Faults of a call's parameters, split at commas outside quotes and
+// nested parentheses.
+std::optional<ExpressionFault> checkParameters(
+    std::string_view s, std::size_t begin, std::size_t end)
+{
+    int depth = 0;
+    char quote = 0;
+    std::size_t start = begin;
+    for (std::size_t i = begin; i <= end; ++i) {
+        const char c = i < end ? s[i] : ',';
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            if (auto fault = TfrParser::CheckExpression(s.substr(start, i - start))) {
+                fault->offset += start;
+                return fault;
+            }
+            start = i + 1;
+        }
+    }
+    return std::nullopt;
+}
 
 thread_local int t_functionDepth = 0;
 
@@ -434,6 +508,36 @@ std::size_t FindBracketEnd(std::string_view text, std::size_t start, bool* close
 CompiledExpression TfrParser::ParseExpression(std::string_view expression)
 {
     return Converter(expression).run();
+}
+
+std::optional<ExpressionFault> TfrParser::CheckExpression(std::string_view expression)
+{
+    Converter converter(expression);
+    const CompiledExpression compiled = converter.run();
+    if (converter.fault)
+        return converter.fault;
+    for (const auto& [begin, end] : converter.functionParameters) {
+        if (auto fault = checkParameters(expression, begin, end))
+            return fault;
+    }
+    // The operands each operator needs, as evaluation would take them.
+    std::vector<std::size_t> operands;
+    for (std::size_t k = 0; k < compiled.items.size(); ++k) {
+        const ExprItem& item = compiled.items[k];
+        const std::size_t at = converter.itemPositions[k];
+        if (item.kind != ExprItem::Operator) {
+            operands.push_back(at);
+            continue;
+        }
+        const std::size_t needed = isUnary(item.op) ? 1 : 2;
+        if (operands.size() < needed)
+            return ExpressionFault { at, "Operand missing" };
+        if (needed == 2)
+            operands.pop_back();
+    }
+    if (operands.size() > 1)
+        return ExpressionFault { operands[1], "Operator missing" };
+    return std::nullopt;
 }
 
 std::shared_ptr<const CompiledExpression> TfrParser::Compile(std::string_view expression)

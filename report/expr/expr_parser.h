@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,6 +22,13 @@ class ExpressionError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Where an expression text cannot be read as one expression: the byte
+// offset into the text and what is wrong there.
+struct ExpressionFault {
+    std::size_t offset = 0;
+    std::string message;
 };
 
 // Operator codes of the postfix form.
@@ -109,6 +117,14 @@ public:
     std::shared_ptr<const CompiledExpression> Compile(std::string_view expression);
     // Converts without the cache.
     static CompiledExpression ParseExpression(std::string_view expression);
+    // The first fault of a text that evaluation would stumble over or read
+    // otherwise than written: a quote, bracket or parenthesis left open, a
+    // closing parenthesis without its opening one, a number that does not
+    // read, an operator without its operands, two operands without an
+    // operator between them; the same inside every call's parameters.
+    // nullopt for a sound text (an empty one included). Text after ";" is
+    // not read.
+    static std::optional<ExpressionFault> CheckExpression(std::string_view expression);
 
     // Forgets the compiled forms (a new report is built).
     void ClearCache() { m_cache.clear(); }

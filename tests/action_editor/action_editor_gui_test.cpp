@@ -328,7 +328,9 @@ TEST_F(ActionEditor, DialogWidthFollowsTheWidestFrameAndPairPanelsSitSideBySide)
         EXPECT_LT(name->x() + name->width(), type->x());
         EXPECT_EQ(type->x() + type->width(), name->parentWidget()->width());
         EXPECT_EQ(direction->parentWidget(), size->parentWidget());
-        EXPECT_GT(direction->parentWidget()->y(), name->parentWidget()->y());
+        // Each pair panel takes 63 pixels of the stack.
+        EXPECT_EQ(direction->parentWidget()->y() - name->parentWidget()->y(), 63);
+        EXPECT_EQ(input->y() - direction->parentWidget()->y(), 63);
         EXPECT_EQ(input->parentWidget(), form.mainPanel());
         EXPECT_EQ(input->width(), form.width() - 16);
         EXPECT_EQ(type->Combo->count(), 13);

@@ -55,6 +55,16 @@ protected:
     QPoint titlePoint(int col, int dx) const { return { cellPoint(col, 0).x() - 2 + dx, 5 }; }
     std::string name() const { return m_ds->fieldByName("name").asString(); }
     QComboBox* combo() const { return m_grid->viewport()->findChild<QComboBox*>(); }
+    // Shows `ds` in the grid until the end of the scope.
+    struct Shown {
+        Shown(TVelDBGrid& grid, db::Dataset& ds)
+            : grid(grid)
+        {
+            grid.setDataset(&ds);
+        }
+        ~Shown() { grid.setDataset(nullptr); }
+        TVelDBGrid& grid;
+    };
 };
 
 TEST_F(GridInput, LeftAndCtrlLeftStopAtTheFirstScrollableColumn)
@@ -107,7 +117,7 @@ TEST_F(GridInput, WholeNumbersMarkedBooleanShowAndEditAsCheckBoxes)
                           "INSERT INTO W VALUES (1, 5), (2, NULL), (3, 0);");
     db::Dataset ds(*m_conn);
     ds.openTable("W");
-    m_grid->setDataset(&ds);
+    const Shown shown(*m_grid, ds);
     const int left = cellPoint(1, 0).x() - 2;
     const int width = m_model.columns()[1].width;
     const int top = cellPoint(1, 0).y() - 2;
@@ -145,7 +155,6 @@ TEST_F(GridInput, WholeNumbersMarkedBooleanShowAndEditAsCheckBoxes)
     EXPECT_EQ(ds.fieldByName("n").value().asText(), "0");
     key(Qt::Key_Return);
     EXPECT_EQ(m_grid->viewport()->findChild<QLineEdit*>(), nullptr) << "no text editor opened";
-    m_grid->setDataset(nullptr);
 }
 
 TEST_F(GridInput, FloatCellsTypeTheLocalDecimalSeparator)
@@ -154,12 +163,18 @@ TEST_F(GridInput, FloatCellsTypeTheLocalDecimalSeparator)
                           "INSERT INTO F VALUES (1, 2.5, 'a');");
     db::Dataset ds(*m_conn);
     ds.openTable("F");
-    m_grid->setDataset(&ds);
+    const Shown shown(*m_grid, ds);
     m_grid->show();
-    const FormatSettings saved = DefaultFormatSettings();
-    FormatSettings comma = saved;
-    comma.DecimalSeparator = ',';
-    SetDefaultFormatSettings(comma);
+    struct Comma {
+        const FormatSettings saved = DefaultFormatSettings();
+        Comma()
+        {
+            FormatSettings comma = saved;
+            comma.DecimalSeparator = ',';
+            SetDefaultFormatSettings(comma);
+        }
+        ~Comma() { SetDefaultFormatSettings(saved); }
+    } comma;
     m_grid->selectColumn(1, false);
     type(m_grid.get(), "1"); // starts the editor with the typed key
     auto* editor = m_grid->viewport()->findChild<QLineEdit*>();
@@ -175,8 +190,6 @@ TEST_F(GridInput, FloatCellsTypeTheLocalDecimalSeparator)
     type(editor, ",");
     EXPECT_EQ(editor->text(), ".,") << "a text field keeps what is typed";
     key(Qt::Key_Escape);
-    SetDefaultFormatSettings(saved);
-    m_grid->setDataset(nullptr);
 }
 
 TEST_F(GridInput, PickListsCompleteTheTypedText)
@@ -258,7 +271,8 @@ TEST_F(GridInput, ListsDropDownTheirRowsUnderTheCell)
 {
     for (const bool lookup : { false, true }) {
         SCOPED_TRACE(lookup ? "value list" : "pick list");
-        const std::vector<std::string> items = { "a", "b", "c", "d", "e", "f" };
+        const std::vector<std::string> items
+            = { "a", "b", "an item far wider than its cell", "d", "e", "f" };
         m_model.columns()[1].pickList = lookup ? std::vector<std::string> {} : items;
         m_model.columns()[1].dropDownRows = 3;
         m_grid->LookupList
@@ -282,9 +296,12 @@ TEST_F(GridInput, ListsDropDownTheirRowsUnderTheCell)
         const int rowHeight = list->view()->sizeHintForRow(0);
         ASSERT_GT(rowHeight, 0);
         EXPECT_EQ(list->view()->viewport()->height() / rowHeight, 3);
+        EXPECT_GE(list->view()->width(), list->view()->sizeHintForColumn(0))
+            << "as wide as its widest item";
         list->hidePopup();
         key(Qt::Key_Escape);
     }
+    m_grid->LookupList = nullptr;
 }
 
 TEST_F(GridInput, RowsDraggedInTheIndicatorColumnTakeTheNewHeight)
@@ -327,7 +344,9 @@ TEST_F(GridInput, TitleEdgesSizeTheirColumns)
 TEST_F(GridInput, ColumnsMoveByTheirTitles)
 {
     int sorts = 0;
+    int rightUps = 0;
     m_grid->OnSort = [&](const TSortFields&) { ++sorts; };
+    m_grid->OnMouseUp = [&](bool right) { rightUps += right; };
     drag(titlePoint(0, 20), titlePoint(2, 20));
     EXPECT_EQ(columnOrder(), (std::vector<std::string> { "name", "ok", "id" }));
 
@@ -343,6 +362,7 @@ TEST_F(GridInput, ColumnsMoveByTheirTitles)
     drag(titlePoint(2, 20), titlePoint(0, 20), Qt::RightButton);
     EXPECT_EQ(columnOrder(), (std::vector<std::string> { "id", "name", "ok" }))
         << "frozen columns keep their place";
+    EXPECT_EQ(rightUps, 2) << "the release ending a move is still the grid's mouse-up";
 }
 
 TEST_F(GridInput, DoubleClickOnATitleIsTheTitlesOwn)

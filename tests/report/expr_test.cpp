@@ -113,6 +113,40 @@ TEST_F(ExprTest, ExpressionsTheEvaluatorCannotServeRaise)
     }
 }
 
+// The editors check texts before they store them: every fault comes with
+// the place it starts at, and what evaluates soundly passes.
+TEST(ExpressionCheck, FaultsAndWhereTheyAre)
+{
+    struct Case {
+        const char* text;
+        int offset; // -1: sound
+        const char* message;
+    } cases[] = {
+        { "", -1, "" }, { "VALUE <= 100", -1, "" }, { "SUM(  )", -1, "" },
+        { "[Orders.Amount] * 1,5 + INT 2.7", -1, "" }, { "IF([a] > 1, 'x', \"y\")", -1, "" },
+        { "-(3 + 4) MOD 2", -1, "" }, { "1 + 2; junk (", -1, "" }, // ";" ends the expression
+        { "(1 + 2", 0, "Missing closing parenthesis" },
+        { "1 + 2)", 5, "Closing parenthesis without an opening one" },
+        { "[Orders.Amount > 3", 0, "Missing closing bracket" },
+        { "'abc", 0, "Missing closing quote" }, { "1 + 2..5", 4, "'2..5' is not a valid number" },
+        { "1 *", 2, "Operand missing" }, { "[a] [b]", 4, "Operator missing" },
+        { "SUM([a]", 3, "Missing closing parenthesis" },
+        { "UPPERCASE('a', 1 +)", 17, "Operand missing" }, // inside a parameter
+        { "MAX(1, MIN(2, 3 4))", 16, "Operator missing" }, // nested calls
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto fault = TfrParser::CheckExpression(c.text);
+        if (c.offset < 0) {
+            EXPECT_FALSE(fault) << fault->message << " at " << fault->offset;
+            continue;
+        }
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault->offset, std::size_t(c.offset));
+        EXPECT_EQ(fault->message, c.message);
+    }
+}
+
 TEST_F(ExprTest, ParsedOncePerText)
 {
     host.variables["X"] = Variant(1);

@@ -359,7 +359,7 @@ int TableGridWindow::currentRow() const
 
 void TableGridWindow::showCurrentOnRow(int row)
 {
-    if (w)
+    if (shown())
         w->grid->showCurrentOnRow(row);
 }
 

@@ -1,0 +1,144 @@
+#include "designer/dialogs/dialog_services.h"
+
+#include "gui/guard.h"
+#include "report/data_source.h"
+
+#include "db/connection.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace omx::designer
+{
+
+DesignerDialogServices& DialogServices()
+{
+    static DesignerDialogServices services;
+    return services;
+}
+
+int RunDialog(QDialog& dialog)
+{
+    if (DialogServices().RunDialog)
+        return DialogServices().RunDialog(dialog);
+    return dialog.exec();
+}
+
+bool DesignerConnected()
+{
+    const auto* c = DialogServices().DesignerConnection;
+    return c && c->connection().isOpen();
+}
+
+std::string PlatformFileFilter(const std::string& filter)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const auto bar = filter.find('|', start);
+        parts.push_back(
+            filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    std::string out;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string patterns;
+        std::size_t p = 0;
+        const std::string& list = parts[i + 1];
+        while (p <= list.size()) {
+            const auto semi = list.find(';', p);
+            std::string one
+                = list.substr(p, semi == std::string::npos ? std::string::npos : semi - p);
+            if (one == "*.*")
+                one = "*";
+            if (!one.empty())
+                patterns += (patterns.empty() ? "" : " ") + one;
+            if (semi == std::string::npos)
+                break;
+            p = semi + 1;
+        }
+        if (!out.empty())
+            out += ";;";
+        out += parts[i] + " (" + patterns + ")";
+    }
+    return out;
+}
+
+std::string FolderOf(const std::string& fileName)
+{
+    const auto slash = fileName.find_last_of('/');
+    return slash == std::string::npos ? std::string() : fileName.substr(0, slash);
+}
+
+std::string ChooseOpenFile(QWidget* parent, const std::string& caption, const std::string& folder,
+    const std::string& filter)
+{
+    if (DialogServices().OpenFileName)
+        return DialogServices().OpenFileName(parent, caption, folder, filter);
+    return QFileDialog::getOpenFileName(parent, QString::fromStdString(caption),
+        QString::fromStdString(folder), QString::fromStdString(PlatformFileFilter(filter)))
+        .toStdString();
+}
+
+std::string UnitName(int unit)
+{
+    switch (unit) {
+    case 0:
+        return "Pixels";
+    case 1:
+        return "Centimeters";
+    default:
+        return "Inches";
+    }
+}
+
+DialogButtons MakeDialogButtons(
+    QDialog& dialog, const std::string& helpTopic, std::function<bool()> validate)
+{
+    DialogButtons b;
+    b.layout = new QHBoxLayout;
+    b.layout->addStretch(1);
+    b.ok = new QPushButton(QObject::tr("OK"), &dialog);
+    b.cancel = new QPushButton(QObject::tr("Cancel"), &dialog);
+    b.help = new QPushButton(QObject::tr("&Help"), &dialog);
+    b.ok->setObjectName("OK");
+    b.cancel->setObjectName("Cancel");
+    b.help->setObjectName("Help");
+    for (QPushButton* button : { b.ok, b.cancel, b.help }) {
+        button->setMinimumWidth(75);
+        b.layout->addWidget(button);
+    }
+    b.ok->setDefault(true);
+    QObject::connect(b.ok, &QPushButton::clicked, &dialog, [&dialog, validate] {
+        gui::guarded([&] {
+            if (!validate || validate())
+                dialog.accept();
+        });
+    });
+    QObject::connect(b.cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    b.help->setVisible(static_cast<bool>(DialogServices().ShowHelp));
+    QObject::connect(b.help, &QPushButton::clicked, &dialog, [helpTopic] {
+        gui::guarded([&] {
+            if (DialogServices().ShowHelp)
+                DialogServices().ShowHelp(helpTopic);
+        });
+    });
+    return b;
+}
+
+QLabel* MakeFaultLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName("Fault");
+    label->setStyleSheet("color: #c00000;");
+    label->setWordWrap(true);
+    label->hide();
+    return label;
+}
+
+} // namespace omx::designer

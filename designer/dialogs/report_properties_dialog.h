@@ -1,0 +1,95 @@
+#pragma once
+
+// Report Properties: the report's printer, whether that printer is chosen
+// when the report is loaded, and the database source the designer lays the
+// report out and tests it with (a database file or a connection string,
+// also one of the Database IDs the action editor remembers). The password
+// of a connection string is shown masked and kept aside while the dialog
+// is open.
+
+#include <QDialog>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace omx
+{
+class DataProtector;
+class SettingsStore;
+} // namespace omx
+
+namespace omx::designer
+{
+
+// The Database IDs of the action editor's connection history with their
+// connections, in stored order: values "0", "1", ... of the history key up
+// to the first missing or empty one; protected connection parts are
+// unprotected, plain ones (earlier versions) read as they are, and one that
+// cannot be unprotected is skipped. A store that cannot be read gives what
+// was read so far.
+using DatabaseIdEntry = std::pair<std::string, std::string>;
+std::vector<DatabaseIdEntry> ReadDatabaseIdHistory(
+    const SettingsStore& store, const DataProtector& protector);
+
+// The text with the value of its first password property replaced by
+// "******", and that value in `hidden` ("" when there is none). Password
+// keys are "PASSWORD=" (also "PASSWORD =") and, when that is missing, the
+// ODBC key "PWD="; a value in braces runs to its closing brace, any other
+// to the next ";".
+std::string HidePassword(const std::string& text, std::string& hidden);
+
+class TfrDocOptForm : public QDialog
+{
+public:
+    explicit TfrDocOptForm(QWidget* parent = nullptr);
+
+    void LoadConnectionHistory(const SettingsStore& store, const DataProtector& protector);
+    void ShowConnection(const std::string& text);
+    std::string BuildConnection() const;
+    // False, after the message, when the built text holds Tessary variables.
+    bool ValidateConnection();
+    void Browse();
+    void TestConnection();
+    void Wizard();
+
+    std::vector<DatabaseIdEntry> DatabaseIds;
+    std::string HiddenPassword;
+    std::string ReportFileName; // for %SOURCEDIR%
+
+    QComboBox* PrinterList;
+    QCheckBox* SelectPrinterBox;
+    QRadioButton* FileOption;
+    QLineEdit* FileBox;
+    QPushButton* BrowseButton;
+    QRadioButton* StringOption;
+    QPlainTextEdit* StringBox;
+    QPushButton* WizardButton;
+    QPushButton* TestButton;
+    QPushButton* ImportButton;
+    QMenu* ImportMenu;
+
+private:
+    bool m_loading = false;
+};
+
+struct ReportPropertiesSettings {
+    std::string Connection; // file name or connection string
+    int PrinterIndex = 0;
+    int PrinterFlag = 0; // 0: the report's printer is selected when it loads
+    std::string ReportFileName;
+};
+
+// True on OK. The connection comes back as it came in when the author did
+// not change the source.
+bool ShowReportProperties(ReportPropertiesSettings& values, QWidget* parent = nullptr);
+
+} // namespace omx::designer

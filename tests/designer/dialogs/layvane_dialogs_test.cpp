@@ -1,0 +1,84 @@
+// The designer window opens the property dialogs through its dialog seam:
+// an edit records one undo entry and can be taken back, the preferences
+// reach the design surface, the dialogs' folders and last table go into
+// the designer's settings.
+#include "designer/dialogs/layvane_dialogs.h"
+
+#include "designer/core/designer_document.h"
+#include "designer/widgets/designer_window.h"
+#include "report/preview/ask_user_dialog.h"
+#include "tests/designer/designer_test_support.h"
+#include "tests/designer/dialogs/dialog_test_support.h"
+#include "tests/report/report_test_support.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+namespace omx::designer::test
+{
+namespace
+{
+
+class LayvaneDialogsRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window.promptOverride = &prompts;
+        InstallLayvaneDialogs(window);
+        ASSERT_EQ(
+            window.document().loadFromFile(DataFile("reports/invoices.omr")), OpenResult::Opened);
+    }
+    void TearDown() override { SetDesignerDialogs(nullptr); }
+
+    omx::test::ScopedSettingsFolder settings;
+    omx::test::ScriptedPrompts prompts;
+    DesignerWindow window;
+};
+
+TEST_F(LayvaneDialogsRun, TextEditTakesOneUndoStepAndIsTakenBack)
+{
+    DesignerDocument& doc = window.document();
+    report::TfrView* title = doc.report().FindObject("Title");
+    ASSERT_NE(title, nullptr);
+    const report::StringList before = title->Lines;
+    doc.setSelected(*title, true);
+    DialogScript script { [](QDialog& d) {
+        child<QPlainTextEdit>(d, "Caption")->setPlainText("Edited in the designer");
+        return ok(d);
+    } };
+    doc.editObject(title, false);
+    EXPECT_EQ(title->Lines, report::StringList { "Edited in the designer" });
+    EXPECT_EQ(doc.undoHistory().count(true), 1);
+    doc.undo();
+    title = doc.report().FindObject("Title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->Lines, before);
+}
+
+TEST_F(LayvaneDialogsRun, PreferencesReachTheSurfaceAndFoldersTheSettings)
+{
+    DialogScript script { [](QDialog& d) {
+        child<QRadioButton>(d, "Pixels")->setChecked(true);
+        return ok(d);
+    } };
+    window.action("Set Preferences")->trigger();
+    EXPECT_EQ(window.surface().rulerFormat(), 0);
+
+    preview::LastTable = "Stale";
+    window.settings().lastTable = "Invoice";
+    window.settings().fieldSortOrder = 1;
+    std::string seen;
+    DialogScript page { [&](QDialog& d) {
+        seen = preview::LastTable;
+        return cancel(d);
+    } };
+    window.action("Page Properties")->trigger();
+    EXPECT_EQ(seen, "Invoice");
+    EXPECT_FALSE(window.document().modified());
+}
+
+} // namespace
+} // namespace omx::designer::test

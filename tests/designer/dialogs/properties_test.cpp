@@ -1,0 +1,415 @@
+// Page properties and background, picture properties, report properties
+// and object position: lengths in every unit, pictures through our codecs,
+// the connection's masked password and the connection history.
+#include "designer/dialogs/color_button.h"
+#include "designer/dialogs/field_chooser.h"
+#include "designer/dialogs/page_properties_dialog.h"
+#include "designer/dialogs/picture_preview.h"
+#include "designer/dialogs/report_properties_dialog.h"
+#include "designer/dialogs/small_dialogs.h"
+#include "tests/designer/dialogs/dialog_test_support.h"
+
+#include "base/data_protection.h"
+#include "base/settings_store.h"
+#include "gui/spin_edit.h"
+#include "imaging/image_view.h"
+#include "report/preview/ask_user_dialog.h"
+#include "report/printer.h"
+#include "report/text_utils.h"
+#include "tests/db/db_test_support.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+namespace omx::designer::test
+{
+namespace
+{
+
+using namespace report;
+
+TEST(PageProperties, LengthConversions)
+{
+    struct Case {
+        int points, unit, dpi;
+        double shown;
+        double typed;
+        int stored;
+    } cases[] = {
+        { 36, 2, 600, 0.5, 1.25, 90 }, // inches
+        { 36, 0, 600, 300, 300, 36 }, // pixels: printer dots
+        { 36, 1, 600, 1.27, 2.54, 72 }, // centimetres
+        { 37, 0, 72, 37, 37, 37 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(MarginToUnits(c.points, c.unit, c.dpi), c.shown, 1e-9);
+        EXPECT_EQ(MarginFromUnits(c.typed, c.unit, c.dpi), c.stored);
+    }
+    EXPECT_DOUBLE_EQ(PaperToUnits(2159, 0), 612);
+    EXPECT_DOUBLE_EQ(PaperToUnits(2794, 0), 792);
+    EXPECT_EQ(PaperFromUnits(8.5, 2), 2159);
+}
+
+TEST(PageProperties, ShowsAndStoresInTheRulerUnit)
+{
+    TfrReport r;
+    TfrPage& page = r.Pages->Add();
+    page.UseMargins = -1;
+    page.Margins = { 36, 36, 36, 36 };
+    DialogScript script { [](QDialog& d) {
+        auto& form = static_cast<TfrPgoptForm&>(d);
+        EXPECT_EQ(form.MarginSection->title(), "Margins: (inches)");
+        EXPECT_EQ(form.MarginBoxes[0]->text(), "0.50");
+        EXPECT_TRUE(form.MarginBoxes[0]->isEnabled());
+        EXPECT_FALSE(form.WidthBox->isEnabled());
+        form.MarginBoxes[0]->setText("1.25");
+        form.MarginBoxes[1]->setText("abc"); // not a number: the least value
+        form.ColumnBox->setText("40"); // beyond the range: its top
+        return ok(d);
+    } };
+    EXPECT_TRUE(EditPageProperties(page, 2));
+    EXPECT_EQ(page.Margins[0], 90);
+    EXPECT_EQ(page.Margins[1], 0);
+    EXPECT_EQ(page.Margins[2], 36);
+    EXPECT_EQ(page.ColumnCount, 10);
+}
+
+TEST(PageProperties, CustomPaperInPixelsAndLandscapeBoxesExchanged)
+{
+    TfrReport r;
+    TfrPage& page = r.Pages->Add();
+    page.ChangePaper(PaperCustom, 2159, 2794, poPortrait);
+    ASSERT_EQ(page.PaperSize, PaperCustom);
+    DialogScript script { [](QDialog& d) {
+        auto& form = static_cast<TfrPgoptForm&>(d);
+        EXPECT_TRUE(form.CustomSize->isChecked());
+        EXPECT_EQ(form.WidthBox->text(), "612.00");
+        EXPECT_EQ(form.HeightBox->text(), "792.00");
+        EXPECT_FALSE(form.PaperList->isEnabled());
+        EXPECT_EQ(form.SizeUnit->text(), "(pixels)");
+        form.Landscape->setChecked(true);
+        return ok(d);
+    } };
+    EXPECT_TRUE(EditPageProperties(page, 0));
+    EXPECT_EQ(page.Orientation, poLandscape);
+    DialogScript again { [](QDialog& d) {
+        auto& form = static_cast<TfrPgoptForm&>(d);
+        EXPECT_TRUE(form.Landscape->isChecked());
+        return cancel(d);
+    } };
+    EXPECT_FALSE(EditPageProperties(page, 0));
+}
+
+TEST(PageProperties, StandardPaperChosenFromThePrintersList)
+{
+    TfrReport r;
+    TfrPage& page = r.Pages->Add();
+    const int a4 = ReportPrinter().PaperIndexById(9);
+    ASSERT_GE(a4, 0);
+    DialogScript script { [&](QDialog& d) {
+        auto& form = static_cast<TfrPgoptForm&>(d);
+        EXPECT_EQ(form.PaperList->count(), int(ReportPrinter().PaperNames.size()));
+        form.PaperList->setCurrentIndex(a4);
+        form.CustomMargins->setChecked(true);
+        return ok(d);
+    } };
+    EXPECT_TRUE(EditPageProperties(page, 1));
+    EXPECT_EQ(page.PaperSize, 9);
+    EXPECT_EQ(page.UseMargins, -1);
+}
+
+TEST(PageBackground, PictureWithoutAFileLeavesNoBackground)
+{
+    TfrReport r;
+    TfrPage& page = r.Pages->Add();
+    DialogScript script {
+        [](QDialog& d) {
+            child<QPushButton>(d, "Background")->click();
+            return ok(d);
+        },
+        [](QDialog& d) {
+            child<QRadioButton>(d, "Picture")->setChecked(true);
+            child<QRadioButton>(d, "AlignPaper")->setChecked(true);
+            return ok(d);
+        },
+    };
+    EXPECT_TRUE(EditPageProperties(page, 2));
+    EXPECT_EQ(page.Background, nullptr);
+}
+
+TEST(PageBackground, LoadedPictureBecomesTheBackgroundUnreadableOneIsAMessage)
+{
+    TfrReport r;
+    TfrPage& page = r.Pages->Add();
+    std::vector<std::string> files = { DataFile("images/png/bad/xc1n0g08.png"),
+        DataFile("images/gif/") + "missing.gif", DataFile("images/png/basn2c08.png") };
+    DialogServices().OpenFileName
+        = [&](QWidget*, const std::string&, const std::string&, const std::string&) {
+              std::string next = files.front();
+              files.erase(files.begin());
+              return next;
+          };
+    DialogScript script {
+        [](QDialog& d) {
+            child<QPushButton>(d, "Background")->click();
+            return ok(d);
+        },
+        [](QDialog& d) {
+            auto& form = static_cast<TPageBkndForm&>(d);
+            testing::internal::CaptureStderr();
+            form.BrowseButton->click();
+            form.BrowseButton->click();
+            const std::string messages = testing::internal::GetCapturedStderr();
+            EXPECT_NE(messages.find("could not be read"), std::string::npos) << messages;
+            EXPECT_TRUE(form.NoneOption->isChecked());
+            form.BrowseButton->click();
+            EXPECT_TRUE(form.PictureOption->isChecked());
+            form.AlignPaper->setChecked(true);
+            return ok(d);
+        },
+    };
+    EXPECT_TRUE(EditPageProperties(page, 2));
+    DialogServices().OpenFileName = nullptr;
+    ASSERT_NE(page.Background, nullptr);
+    EXPECT_EQ(page.Background->ImageWidth(), 32);
+    EXPECT_EQ(page.BackgroundMode, 2);
+    EXPECT_EQ(preview::ImageDir, DataFile("images/png"));
+}
+
+TEST(PageBackground, SubReportTargetHasNoBackgroundButton)
+{
+    TfrReport r;
+    r.Pages->Add();
+    r.Pages->Add();
+    auto sub = std::make_unique<TfrSubReportView>();
+    sub->SubPage = 1;
+    r.Pages->GetPage(0).Objects.push_back(std::move(sub));
+    EXPECT_TRUE(IsSubReportTarget(r.Pages->GetPage(1)));
+    EXPECT_FALSE(IsSubReportTarget(r.Pages->GetPage(0)));
+    DialogScript script { [](QDialog& d) {
+        EXPECT_FALSE(child<QPushButton>(d, "Background")->isVisible());
+        return cancel(d);
+    } };
+    EXPECT_FALSE(EditPageProperties(r.Pages->GetPage(1), 2));
+}
+
+TEST(PictureProperties, FileAndFieldSourcesAndAnUnreadableFile)
+{
+    TfrPictureView view;
+    view.Lines = { "[Artist.Photo]" };
+    view.Flags = flPictStretched;
+    std::vector<std::string> files
+        = { DataFile("images/png/bad/xcrn0g04.png"), DataFile("images/metafile/shapes.wmf") };
+    DialogServices().OpenFileName
+        = [&](QWidget*, const std::string&, const std::string&, const std::string&) {
+              std::string next = files.front();
+              files.erase(files.begin());
+              return next;
+          };
+    DialogScript script { [](QDialog& d) {
+        auto& form = static_cast<TfrGEditorForm&>(d);
+        EXPECT_TRUE(form.FieldOption->isChecked());
+        EXPECT_EQ(form.FieldBox->text(), "[Artist.Photo]");
+        testing::internal::CaptureStderr();
+        form.BrowseButton->click(); // unreadable: a message, nothing loaded
+        EXPECT_NE(
+            testing::internal::GetCapturedStderr().find("could not be read"), std::string::npos);
+        EXPECT_TRUE(form.Picture->IsEmpty());
+        form.BrowseButton->click();
+        EXPECT_TRUE(form.FileOption->isChecked());
+        EXPECT_FALSE(form.Preview->pictureRect().isEmpty());
+        form.CenterBox->setChecked(true);
+        return ok(d);
+    } };
+    EXPECT_TRUE(EditPictureObject(view, false));
+    EXPECT_TRUE(view.Lines.empty());
+    EXPECT_TRUE(view.Picture->IsMeta());
+    EXPECT_EQ(view.Flags, 3);
+
+    // An unreadable file keeps the picture the object had.
+    files = { DataFile("images/png/bad/xc9n2c08.png") };
+    DialogScript keep { [](QDialog& d) {
+        testing::internal::CaptureStderr();
+        child<QPushButton>(d, "Browse")->click();
+        testing::internal::GetCapturedStderr();
+        return ok(d);
+    } };
+    EXPECT_TRUE(EditPictureObject(view, false));
+    EXPECT_TRUE(view.Picture->IsMeta());
+    DialogServices().OpenFileName = nullptr;
+
+    // Neither a file nor a field: an empty picture and an empty text.
+    TfrPictureView empty;
+    empty.Flags = flPictStretched;
+    DialogScript none { ok };
+    EXPECT_TRUE(EditPictureObject(empty, true));
+    EXPECT_TRUE(empty.Picture->IsEmpty());
+    EXPECT_TRUE(empty.Lines.empty());
+    EXPECT_EQ(empty.Flags, 1);
+}
+
+TEST(ReportProperties, PasswordHiddenOnlyItsFirstValue)
+{
+    struct Case {
+        const char* text;
+        const char* shown;
+        const char* hidden;
+    } cases[] = {
+        { "Provider=X;Jet OLEDB:Database Password=abc;Data Source=a.mdb",
+            "Provider=X;Jet OLEDB:Database Password=******;Data Source=a.mdb", "abc" },
+        { "DSN=x;password =p1", "DSN=x;password =******", "p1" },
+        { "DSN=x;password =p1;Password=p2", "DSN=x;password =p1;Password=******", "p2" },
+        { "Driver={PostgreSQL Unicode};Server=h;UID=u;PWD={a;b}",
+            "Driver={PostgreSQL Unicode};Server=h;UID=u;PWD=******", "{a;b}" },
+        { "DSN=x;UID=pwdx", "DSN=x;UID=pwdx", "" },
+        { "C:\\data\\a.mdb", "C:\\data\\a.mdb", "" },
+    };
+    for (const Case& c : cases) {
+        std::string hidden;
+        EXPECT_EQ(HidePassword(c.text, hidden), c.shown);
+        EXPECT_EQ(hidden, c.hidden);
+    }
+}
+
+TEST(ReportProperties, ConnectionShownOnePropertyPerLineAndBuiltBack)
+{
+    const std::string jet
+        = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb;Jet OLEDB:Database Password=pw";
+    TfrDocOptForm form;
+    form.ShowConnection(jet);
+    EXPECT_TRUE(form.StringOption->isChecked());
+    EXPECT_TRUE(form.TestButton->isEnabled());
+    EXPECT_EQ(form.StringBox->toPlainText().toStdString(),
+        "Provider=Microsoft.Jet.OLEDB.4.0\nData Source=x.mdb\nJet OLEDB:Database Password=******");
+    EXPECT_EQ(form.BuildConnection(), jet);
+
+    form.ShowConnection("/data/sales.mdb");
+    EXPECT_TRUE(form.FileOption->isChecked());
+    EXPECT_FALSE(form.TestButton->isEnabled());
+    EXPECT_EQ(form.BuildConnection(), ConnectionStringForFile("/data/sales.mdb"));
+
+    // Tessary variables cannot be used here: OK keeps the dialog open.
+    ReportPropertiesSettings values;
+    DialogScript script { [](QDialog& d) {
+        auto& f = static_cast<TfrDocOptForm&>(d);
+        f.StringBox->setPlainText("DSN=[MyDsn]");
+        testing::internal::CaptureStderr();
+        const int result = ok(d);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("contains Tessary variables"),
+            std::string::npos);
+        EXPECT_NE(result, QDialog::Accepted);
+        f.StringBox->setPlainText("DSN=Sales\nUID=me");
+        return ok(d);
+    } };
+    EXPECT_TRUE(ShowReportProperties(values));
+    EXPECT_EQ(values.Connection, "DSN=Sales;UID=me");
+}
+
+TEST(ReportProperties, DatabaseIdsFromTheConnectionHistory)
+{
+    db::test::TempDir dir;
+    SettingsStore store(dir.file("settings.ini"));
+    DataProtector protector(dir.file("user.key"));
+    DataProtector stranger(dir.file("other.key"));
+    const char* key = "Software\\Varnel\\Tessary\\Ombrexa\\ConnectionHistory";
+    store.writeString(key, "0", "Sales=" + protector.protect("DSN=Sales;PWD=x"));
+    store.writeString(key, "1", "Old=/data/old.mdb"); // plain, from an earlier version
+    store.writeString(key, "2", "Lost=" + stranger.protect("DSN=Lost")); // cannot be unprotected
+    store.writeString(key, "3", "Last=/data/last.db");
+    store.writeString(key, "5", "AfterAGap=x");
+    const auto ids = ReadDatabaseIdHistory(store, protector);
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(ids[0], (DatabaseIdEntry { "Sales", "DSN=Sales;PWD=x" }));
+    EXPECT_EQ(ids[1], (DatabaseIdEntry { "Old", "/data/old.mdb" }));
+    EXPECT_EQ(ids[2], (DatabaseIdEntry { "Last", "/data/last.db" }));
+
+    TfrDocOptForm form;
+    form.show();
+    form.LoadConnectionHistory(store, protector);
+    EXPECT_TRUE(form.ImportButton->isVisible());
+    ASSERT_EQ(form.ImportMenu->actions().size(), 3);
+    form.ImportMenu->actions().at(0)->trigger();
+    EXPECT_EQ(form.StringBox->toPlainText().toStdString(), "DSN=Sales\nPWD=******");
+    EXPECT_EQ(form.BuildConnection(), "DSN=Sales;PWD=x");
+
+    SettingsStore empty(dir.file("empty.ini"));
+    form.LoadConnectionHistory(empty, protector);
+    EXPECT_FALSE(form.ImportButton->isVisible());
+}
+
+TEST(ObjectPosition, InchesPixelsAndLines)
+{
+    TfrMemoView memo;
+    memo.Left = 36;
+    memo.Top = 10;
+    memo.Width = 100;
+    memo.Height = 20;
+    int undo = 0;
+    DialogServices().NoteObjectsChanging = [&] { ++undo; };
+    DialogScript script { [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Object Position (Inches)");
+        EXPECT_EQ(child<QLineEdit>(d, "Left")->text(), "0.50");
+        child<QLineEdit>(d, "Left")->setText("1");
+        return ok(d);
+    } };
+    EXPECT_TRUE(EditViewPosition(memo, 2, 600));
+    EXPECT_EQ(memo.Left, 72);
+    EXPECT_EQ(memo.Top, 10);
+    EXPECT_EQ(undo, 1);
+    DialogServices().NoteObjectsChanging = nullptr;
+
+    DialogScript pixels { [](QDialog& d) {
+        EXPECT_EQ(child<QLineEdit>(d, "Width")->text(), "833");
+        child<QLineEdit>(d, "Width")->setText("300");
+        return ok(d);
+    } };
+    EXPECT_TRUE(EditViewPosition(memo, 0, 600));
+    EXPECT_EQ(memo.Width, 36);
+
+    TfrLineView horizontal, vertical;
+    horizontal.Width = 100;
+    vertical.Height = 100;
+    DialogScript lines {
+        [](QDialog& d) {
+            EXPECT_FALSE(child<QLineEdit>(d, "Height")->isVisible());
+            EXPECT_TRUE(child<QLineEdit>(d, "Width")->isVisible());
+            return cancel(d);
+        },
+        [](QDialog& d) {
+            EXPECT_FALSE(child<QLineEdit>(d, "Width")->isVisible());
+            return cancel(d);
+        },
+    };
+    EXPECT_FALSE(EditViewPosition(horizontal, 1, 600));
+    EXPECT_FALSE(EditViewPosition(vertical, 1, 600));
+}
+
+TEST(Preferences, ChosenValuesComeBackAndTheAboutBoxShowsTheVersion)
+{
+    DesignerPreferences prefs { true, false, 2, clBtnFace };
+    DialogScript script { [](QDialog& d) {
+        auto& form = static_cast<TfrDesOptionsForm&>(d);
+        EXPECT_TRUE(form.Units[2]->isChecked());
+        form.Units[0]->setChecked(true);
+        form.GridSnapBox->setChecked(true);
+        form.ColorButton->setColor(rgbColor(1, 2, 3));
+        return ok(d);
+    } };
+    EXPECT_TRUE(EditPreferences(prefs));
+    EXPECT_EQ(prefs.RulerFormat, 0);
+    EXPECT_TRUE(prefs.GridSnap);
+    EXPECT_EQ(prefs.PartitionColor, rgbColor(1, 2, 3));
+
+    TfrAboutForm about;
+    EXPECT_EQ(about.windowTitle(), "About Dedodi Doderizu");
+    EXPECT_EQ(about.VersionLabel->text(), "Version: 1.6a");
+}
+
+} // namespace
+} // namespace omx::designer::test
