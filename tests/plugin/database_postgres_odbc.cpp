@@ -119,7 +119,8 @@ omxCloseDatabase "Db"
 }
 
 // Values go out as texts and come back unchanged through the server's own
-// types, a value a field cannot take is refused with the field's name and
+// types (the record variable shows a double as a person reads it, the CSV
+// file keeps its exact text), a value a field cannot take is refused with the field's name and
 // nothing is written, and aggregates count nulls as 0.
 TEST_F(PortableScript, PostgreSqlRoundTripsAndRefusals)
 {
@@ -163,7 +164,7 @@ omxCloseDatabase "Db"
     const auto r = test::runScript(script, options);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
-        "f=0.30000000000000004\n"
+        "f=0.3\n"
         "import: []\n"
         "same rows: 3\n"
         "q: sum 12 min 0 avg 4\n"
