@@ -330,4 +330,29 @@ void ResetReportUiLabels()
     ReportUiLabels() = defaultLabels();
 }
 
+const char* ReportDateWordPattern(std::string_view name)
+{
+    static constexpr struct {
+        const char* name;
+        const char* pattern;
+    } kDateWords[] = {
+        { "DateShort", "ddddd" },
+        { "DateLong", "dddddd" },
+        { "Time", "h:nn:ss ampm" },
+        { "Time24", "h:nn:ss" },
+        { "Hour", "h" },
+        { "Minute", "nn" },
+        { "Second", "ss" },
+        { "Month", "mmmm" },
+        { "MonthNum", "m" },
+        { "Day", "dddd" },
+        { "DayNum", "d" },
+        { "Year", "yyyy" },
+    };
+    for (const auto& word : kDateWords)
+        if (ansiSameText(name, word.name))
+            return word.pattern;
+    return nullptr;
+}
+
 } // namespace omx::report

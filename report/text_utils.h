@@ -65,4 +65,9 @@ std::string_view ReportUiLabelKey(int index);
 // Puts the default texts back (for tests and library start-up).
 void ResetReportUiLabels();
 
+// The date words a report may ask for as values ("DateShort", "Time24",
+// "Year", ...; case does not matter): the date-time format pattern that
+// gives each its text, or null when the name is not one of them.
+const char* ReportDateWordPattern(std::string_view name);
+
 } // namespace omx::report

@@ -166,5 +166,19 @@ TEST(ReportUiLabels, DefaultsKeysAndReset)
     EXPECT_EQ(ReportUiLabels()[16], "Page %p of %t");
 }
 
+// The date words a report asks for as values, whatever their case, and
+// nothing for any other name (it goes on to the host's variables).
+TEST(ReportDateWords, EachWordHasItsPatternAndOtherNamesNone)
+{
+    EXPECT_STREQ(ReportDateWordPattern("DateShort"), "ddddd");
+    EXPECT_STREQ(ReportDateWordPattern("time24"), "h:nn:ss");
+    EXPECT_STREQ(ReportDateWordPattern("TIME"), "h:nn:ss ampm");
+    EXPECT_STREQ(ReportDateWordPattern("MonthNum"), "m");
+    EXPECT_STREQ(ReportDateWordPattern("Year"), "yyyy");
+    EXPECT_EQ(ReportDateWordPattern("Years"), nullptr);
+    EXPECT_EQ(ReportDateWordPattern(""), nullptr);
+    EXPECT_EQ(ReportDateWordPattern("PreparedFor"), nullptr);
+}
+
 } // namespace
 } // namespace omx

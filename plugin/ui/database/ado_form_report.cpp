@@ -20,6 +20,7 @@
 #include "report/prepared_pages.h"
 #include "report/preview/print_pdf_file.h"
 #include "report/printer.h"
+#include "report/text_utils.h"
 
 #include <QGuiApplication>
 
@@ -142,26 +143,6 @@ std::string pageListWithoutDialog(int startPage, int endPage, int pageCount)
 }
 
 // ---- report values --------------------------------------------------------------
-
-struct DateValueName {
-    const char* name;
-    const char* pattern;
-};
-
-constexpr std::array<DateValueName, 12> kDateValues { {
-    { "DateShort", "ddddd" },
-    { "DateLong", "dddddd" },
-    { "Time", "h:nn:ss ampm" },
-    { "Time24", "h:nn:ss" },
-    { "Hour", "h" },
-    { "Minute", "nn" },
-    { "Second", "ss" },
-    { "Month", "mmmm" },
-    { "MonthNum", "m" },
-    { "Day", "dddd" },
-    { "DayNum", "d" },
-    { "Year", "yyyy" },
-} };
 
 // The host's value of a variable, or nothing when the host has none.
 std::optional<std::string> hostVariable(const std::string& name)
@@ -334,12 +315,11 @@ void TADOForm::CreateReportDataset(const std::string& name, TfrDataset*& source)
 
 void TADOForm::ReportGetValue(const std::string& name, Variant& value)
 {
-    for (const auto& d : kDateValues)
-        if (ansiSameText(name, d.name)) {
-            const double when = m_report ? m_report->ReportDate : double(Now());
-            value = Variant(FormatDateTime(d.pattern, when));
-            return;
-        }
+    if (const char* pattern = ReportDateWordPattern(name)) {
+        const double when = m_report ? m_report->ReportDate : double(Now());
+        value = Variant(FormatDateTime(pattern, when));
+        return;
+    }
     if (auto text = hostVariable(name))
         value = Variant(*text);
 }
