@@ -2,8 +2,8 @@
 
 #include "base/rounding.h"
 #include "base/string_table.h"
-#include "gui/print_target.h"
 #include "gui/canvas.h"
+#include "gui/print_target.h"
 #include "imaging/image_draw.h"
 #include "imaging/image_view.h"
 #include "report/model.h"

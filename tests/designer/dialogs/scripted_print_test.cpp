@@ -155,8 +155,7 @@ protected:
         const QString info = runProgram("pdfinfo", { p.path() }, {});
         const auto pages = QRegularExpression("Pages: *([0-9]+)").match(info);
         p.pages = pages.hasMatch() ? pages.captured(1).toInt() : 0;
-        const auto size
-            = QRegularExpression("Page size: *([0-9.]+) x ([0-9.]+) pts").match(info);
+        const auto size = QRegularExpression("Page size: *([0-9.]+) x ([0-9.]+) pts").match(info);
         if (size.hasMatch())
             p.pageSize = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
         return p;
@@ -217,7 +216,8 @@ TEST_F(ScriptedPrint, ReportPropertiesKeepTheConnectionAndThePrintout)
     ReportPropertiesSettings values { report.ConnectionString, 0, report.PrinterFlag, "" };
     DialogScript script { [this](QDialog& d) {
         child<QRadioButton>(d, "FileOption")->setChecked(true);
-        child<QLineEdit>(d, "File")->setText(QString::fromStdString((dir / "chinook.sqlite").string()));
+        child<QLineEdit>(d, "File")->setText(
+            QString::fromStdString((dir / "chinook.sqlite").string()));
         child<QCheckBox>(d, "SelectPrinter")->setChecked(false);
         return ok(d);
     } };
