@@ -376,11 +376,16 @@ void TfrReport::PrintPrepared(const std::string& pageList, int copies)
 namespace
 {
 
+// Every design page applies its paper again; a custom paper in landscape
+// is given as the upright sheet (the printer turns it), as when a report
+// file is read.
 void reapplyPapers(TfrPages& pages)
 {
     for (int i = 0; i < pages.Count(); ++i) {
         TfrPage& page = pages[i];
-        page.ChangePaper(page.PaperSize, page.PaperWidth, page.PaperHeight, page.Orientation);
+        const bool turned = page.PaperSize == PaperCustom && page.Orientation == poLandscape;
+        page.ChangePaper(page.PaperSize, turned ? page.PaperHeight : page.PaperWidth,
+            turned ? page.PaperWidth : page.PaperHeight, page.Orientation);
     }
 }
 
