@@ -113,7 +113,7 @@ TConnectionSource::TConnectionSource(std::string& databaseDir, bool wizardMenu, 
 
     connect(FileEdit, &QLineEdit::textEdited, this, [this] { selectFile(true); });
     connect(ConnectEdit, &QPlainTextEdit::textChanged, this, [this] {
-        if (ConnectEdit->hasFocus())
+        if (!m_settingMemo)
             selectFile(false);
     });
     connect(UseFileBtn, &QRadioButton::clicked, this, [this] { selectFile(true); });
@@ -149,7 +149,9 @@ void TConnectionSource::setCaptions(const std::string& file, const std::string& 
 
 void TConnectionSource::setMemo(const std::string& connection)
 {
+    m_settingMemo = true;
     ConnectEdit->setPlainText(QString::fromStdString(ConnectionMemoText(connection)));
+    m_settingMemo = false;
 }
 
 void TConnectionSource::SetConnection(const std::string& text)
@@ -159,7 +161,7 @@ void TConnectionSource::SetConnection(const std::string& text)
         setMemo(text);
         selectFile(false);
     } else {
-        ConnectEdit->clear();
+        setMemo({});
         FileEdit->setText(QString::fromStdString(text));
         selectFile(true);
     }

@@ -87,6 +87,7 @@ private:
 
     std::string& m_databaseDir;
     bool m_wizardMenu;
+    bool m_settingMemo = false; // the memo changes from code, not by typing
 };
 
 } // namespace omx::editor
