@@ -237,7 +237,10 @@ protected:
     // picks the column order, the fields of an index and a master-detail
     // relation; tqhost runs the texts that come back. Answers the output of
     // the two script runs.
-    std::string runAcceptance(const std::string& connection)
+    // `maskFields`: the relation's field mask is picked from the field menu
+    // (a mask is SQL as written: on PostgreSQL these mixed-case names would
+    // need quotes, so that run leaves it empty and gets every field).
+    std::string runAcceptance(const std::string& connection, bool maskFields = true)
     {
         remember("Acc", connection);
         const std::vector<FieldInput> fields = {
@@ -274,19 +277,26 @@ protected:
             [](TActionWizardForm& form) { click(frameAt<TFieldDefFrame>(form, 2)->DefineBtn); }));
         EXPECT_EQ(add, (std::vector<std::string> { "Acc", "Orders", "Extra Note", "String(12)" }));
 
+        // Names in double quotes ("[#34]" in scripts), so that every
+        // database keeps their case.
         std::string out = runTqhost(Call("omxOpenDatabase", { "Acc", connection })
-            + Call("omxExecSQL",
-                { "Acc", "CREATE TABLE Customers (CustId INTEGER, Name VARCHAR(20))", "" })
+            + Call("omxCreateTable", { "Acc", "Customers", "CustId Integer;Name String(20)" })
             + Call("omxCreateTable", create) + Call("omxAddField", add)
             + Call("omxExecSQL",
-                { "Acc", "INSERT INTO Customers (CustId, Name) VALUES (1, 'Ann'), (2, 'Bob')", "" })
+                { "Acc",
+                    "INSERT INTO [#34]Customers[#34] ([#34]CustId[#34], [#34]Name[#34]) "
+                    "VALUES (1, 'Ann'), (2, 'Bob')",
+                    "" })
             + Call("omxExecSQL",
                 { "Acc",
-                    "INSERT INTO Orders (Title, Code, CustId) VALUES ('First', 'A1', 1), "
-                    "('Second', 'B2', 2), ('Third', 'A3', 1)",
+                    "INSERT INTO [#34]Orders[#34] ([#34]Title[#34], [#34]Code[#34], "
+                    "[#34]CustId[#34]) VALUES ('First', 'A1', 1), ('Second', 'B2', 2), "
+                    "('Third', 'A3', 1)",
                     "" })
             + "Echo \"errors: [[omxError]]\"\n" + Call("omxOpenTable", { "Acc", "Orders" })
             + Call("omxGetFieldDefs", { "Acc", "Orders", ";", "[defs]" }) + "Echo \"[defs]\"\n");
+
+        EXPECT_EQ(out.rfind("errors: []\n", 0), 0u) << out;
 
         // The column order: all the table's columns, two removed, one
         // moved up and one added back.
@@ -295,8 +305,10 @@ protected:
             auto* f = frameAt<TFieldListFrame>(form, 2);
             EXPECT_EQ(f->ColumnList->count(), 14);
             for (const char* name : { "Photo", "Notes" }) {
-                f->ColumnList->setCurrentItem(
-                    f->ColumnList->findItems(QString::fromUtf8(name), Qt::MatchExactly).value(0));
+                const auto found
+                    = f->ColumnList->findItems(QString::fromUtf8(name), Qt::MatchExactly);
+                ASSERT_EQ(found.size(), 1) << name;
+                f->ColumnList->setCurrentItem(found[0]);
                 click(f->RemoveBtn);
             }
             f->ColumnList->setCurrentRow(1);
@@ -316,10 +328,12 @@ protected:
         std::vector<std::string> index { "Acc", "Orders", "", "ByCustomer", "" };
         EXPECT_TRUE(edit(plugin::aidCreateIndex, index, [](TActionWizardForm& form) {
             auto* f = frameAt<TFieldPickerFrame>(form, 2);
-            for (const char* name : { "CustId", "Due" })
-                f->AvailableFields->findItems(QString::fromUtf8(name), Qt::MatchExactly)
-                    .value(0)
-                    ->setSelected(true);
+            for (const char* name : { "CustId", "Due" }) {
+                const auto found
+                    = f->AvailableFields->findItems(QString::fromUtf8(name), Qt::MatchExactly);
+                ASSERT_EQ(found.size(), 1) << name;
+                found[0]->setSelected(true);
+            }
             static_cast<gui::TTessarySpeedButton*>(f->LeftBtn)->Click();
         }));
         EXPECT_EQ(index[2], "CustId;Due");
@@ -328,7 +342,7 @@ protected:
         // from the field menu.
         std::vector<std::string> relation(6);
         relation[0] = "Acc";
-        EXPECT_TRUE(edit(plugin::aidDefineRelationship, relation, [](TActionWizardForm& form) {
+        EXPECT_TRUE(edit(plugin::aidDefineRelationship, relation, [&](TActionWizardForm& form) {
             auto* f = frameAt<TMasterDetailFrame>(form, 2);
             auto pick = [](QComboBox* box, const char* item) {
                 const int i = box->findText(QString::fromUtf8(item));
@@ -344,13 +358,16 @@ protected:
                     if (a->text() == QString::fromUtf8(name))
                         a->trigger();
             };
+            EXPECT_TRUE(f->FieldBtn->isEnabled());
+            if (!maskFields)
+                return;
             menuItem("Title");
             QTest::keyClicks(f->MaskEdit, ", ");
             menuItem("CustId");
         }));
         EXPECT_EQ(relation,
-            (std::vector<std::string> {
-                "Acc", "Customers", "CustId", "Orders", "CustId", "Title, CustId" }));
+            (std::vector<std::string> { "Acc", "Customers", "CustId", "Orders", "CustId",
+                maskFields ? "Title, CustId" : "" }));
 
         out += runTqhost(Call("omxOpenDatabase", { "Acc", connection })
             + Call("omxOpenTable", { "Acc", "Orders" }) + Call("omxCreateIndex", index)
