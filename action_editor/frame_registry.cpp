@@ -12,6 +12,7 @@
 #include "action_editor/radio_group_frame.h"
 #include "action_editor/rect_select_frame.h"
 #include "action_editor/sort_frame.h"
+#include "action_editor/sql_editor_frame.h"
 #include "action_editor/table_select_frame.h"
 
 #include <map>
@@ -43,6 +44,7 @@ const std::map<FrameKind, FrameFactory>& Factories()
         { FrameKind::FileName, Make<TFileNameFrame>() },
         { FrameKind::Sort, Make<TSortFrame>() },
         { FrameKind::PropEdit, Make<TPropEditFrame>() },
+        { FrameKind::SQLEditor, Make<TSQLEditorFrame>() },
     };
     return factories;
 }
