@@ -14,6 +14,8 @@
 #include "gui/print_recording.h"
 #include "plugin/core/action_table.h"
 #include "plugin/core/host_helpers.h"
+#include "plugin/ui/plain_text_print.h"
+#include "plugin/ui/report_print_dialog.h"
 #include "tests/gui/widgets_application.h"
 
 #include <QAction>
@@ -296,6 +298,37 @@ TEST_F(SqlEditorFrameTest, EachCopyIsAJobOfItsOwnAndTheSelectionCanPrintAlone)
     ASSERT_TRUE(edit(params, [&](TSQLEditorFrame& f) { f.Print(); }));
     ShowErrorsCounter() = 0;
     EXPECT_FALSE(reported.empty());
+}
+
+TEST_F(SqlEditorFrameTest, PrintsIntoThePdfFileChosenInThePluginsPrintDialog)
+{
+    struct Dialog : ReportPrintDialog {
+        std::string file;
+        bool offered = true;
+        bool Execute(ReportPrintChoice& choice) override
+        {
+            offered = choice.selectionOffered;
+            choice.outputFile = file;
+            choice.copies = 3;
+            return true;
+        }
+    } dialog;
+    dialog.file = (m_dir / "sql.pdf").string();
+    SetReportPrintDialog(&dialog);
+    SetPlainTextPrintDialog(PlainTextPrintOutput);
+    std::vector<std::string> params { "DB", "SELECT 1;|SELECT 2;", "" };
+    ASSERT_TRUE(edit(params, [&](TSQLEditorFrame& f) { f.Print(); }));
+    SetReportPrintDialog(nullptr);
+    EXPECT_FALSE(dialog.offered);
+    const std::string pdf = read(dialog.file);
+    EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);
+    // One page: a PDF file takes one copy.
+    std::size_t pages = 0;
+    for (std::size_t at = pdf.find("/Type /Page\n"); at != std::string::npos;
+         at = pdf.find("/Type /Page\n", at + 1))
+        ++pages;
+    EXPECT_EQ(pages, 1u);
+    EXPECT_TRUE(alerts.empty());
 }
 
 TEST_F(SqlEditorFrameTest, InsertButtonsFollowTheTablesAndInsertAtTheCaret)
