@@ -359,24 +359,16 @@ TSQLEditorFrame::TSQLEditorFrame(TActionWizardForm& form, const FrameSpec& spec,
         [this](const QPoint& pos) { PopupMenu->popup(CodeEditor->mapToGlobal(pos)); });
     connect(CodeEditor, &QPlainTextEdit::selectionChanged, this, [this] { UpdateButtons(); });
     connect(CodeEditor, &QPlainTextEdit::undoAvailable, this, [this] { UpdateButtons(); });
+    // Each line (block) notes whether it holds a "|": a change reads only
+    // the lines it touched, and looks at the notes of the others only when
+    // the warning shows and might go, so keys stay fast on long texts.
     connect(CodeEditor->document(), &QTextDocument::contentsChange, this,
         [this](int position, int removed, int added) {
-            // Only a change that adds a "|" or removes text can change what
-            // cannot be stored; the check of a long text is not made for
-            // every key.
-            if (removed > 0 && m_warningShown) {
-                updateStoreWarning();
-                return;
-            }
-            if (added > 0) {
-                QTextDocument* doc = CodeEditor->document();
-                const int end = doc->characterCount() - 1;
-                QTextCursor c(doc);
-                c.setPosition(std::min(position, end));
-                c.setPosition(std::min(position + added, end), QTextCursor::KeepAnchor);
-                if (c.selectedText().contains(QLatin1Char('|')))
-                    updateStoreWarning();
-            }
+            const bool touched = markBars(position, position + added);
+            if (touched)
+                setStoreWarning(true);
+            else if (m_warningShown && (removed > 0 || added > 0))
+                setStoreWarning(anyBars());
         });
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         connect(clipboard, &QClipboard::dataChanged, this, [this] { updatePaste(); });
@@ -462,7 +454,7 @@ void TSQLEditorFrame::SetSQL(const std::string& text)
     CodeEditor->setFont(gui::MakeQFont(font, logicalDpiY()));
     CodeEditor->setPlainText(QString::fromStdString(SqlEditorText(text)));
     CodeEditor->document()->setModified(false);
-    updateStoreWarning();
+    setStoreWarning(anyBars());
     UpdateButtons();
 }
 
@@ -506,9 +498,28 @@ void TSQLEditorFrame::UpdateButtons()
     SetEnabledWhenChanged(m_undo, CodeEditor->document()->isUndoAvailable());
 }
 
-void TSQLEditorFrame::updateStoreWarning()
+bool TSQLEditorFrame::markBars(int from, int to)
 {
-    const bool bar = !CodeEditor->document()->find(QStringLiteral("|")).isNull();
+    bool bars = false;
+    QTextDocument* doc = CodeEditor->document();
+    for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+        const bool bar = b.text().contains(QLatin1Char('|'));
+        b.setUserState(bar ? 1 : 0);
+        bars = bars || bar;
+    }
+    return bars;
+}
+
+bool TSQLEditorFrame::anyBars() const
+{
+    for (QTextBlock b = CodeEditor->document()->begin(); b.isValid(); b = b.next())
+        if (b.userState() == 1)
+            return true;
+    return false;
+}
+
+void TSQLEditorFrame::setStoreWarning(bool bar)
+{
     if (bar == m_warningShown)
         return;
     m_warningShown = bar;

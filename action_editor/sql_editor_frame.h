@@ -109,7 +109,11 @@ protected:
     void arrange() override;
 
 private:
-    void updateStoreWarning();
+    // Notes in each line from `from` to `to` whether it holds a "|"; true
+    // when one does.
+    bool markBars(int from, int to);
+    bool anyBars() const;
+    void setStoreWarning(bool shown);
     void updatePaste();
     std::string printText() const;
 
