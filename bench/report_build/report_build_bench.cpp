@@ -12,6 +12,7 @@
 //        time and peak memory and the ratios (goal: at most 1.1 times).
 //        report_build_bench --engine records...  the engine, with stages
 //        report_build_bench --floor records...   the floor
+//        (with OMX_BENCH_KEEP_PDF=<file> the engine's PDF is copied there)
 //
 // The floor is the same table printed by the libraries alone (see floor()):
 // the same rows, font and page size drawn with Qt, no engine. In the stage
@@ -126,6 +127,9 @@ void run(int records)
         records, print, pages / print,
         std::filesystem::file_size(folder + "/orders.pdf") / 1048576.0, peakMb());
     memory("print");
+    if (const char* keep = std::getenv("OMX_BENCH_KEEP_PDF"))
+        std::filesystem::copy_file(folder + "/orders.pdf", keep,
+            std::filesystem::copy_options::overwrite_existing);
 }
 
 // The libraries' own share of the same job, without the engine: the same
