@@ -128,8 +128,8 @@ void run(int records)
         std::filesystem::file_size(folder + "/orders.pdf") / 1048576.0, peakMb());
     memory("print");
     if (const char* keep = std::getenv("OMX_BENCH_KEEP_PDF"))
-        std::filesystem::copy_file(folder + "/orders.pdf", keep,
-            std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(
+            folder + "/orders.pdf", keep, std::filesystem::copy_options::overwrite_existing);
 }
 
 // The libraries' own share of the same job, without the engine: the same
