@@ -1,7 +1,9 @@
 // Which class shows each frame kind. A kind missing here is shown by
 // TPlainTextFrame.
 
+#include "action_editor/access_connect_frame.h"
 #include "action_editor/combo_box_frame.h"
+#include "action_editor/db_connect_frame.h"
 #include "action_editor/edit_box_frame.h"
 #include "action_editor/editor_frame.h"
 #include "action_editor/file_name_frame.h"
@@ -33,6 +35,8 @@ const std::map<FrameKind, FrameFactory>& Factories()
 {
     static const std::map<FrameKind, FrameFactory> factories = {
         { FrameKind::TableSelect, Make<TTableSelectFrame>() },
+        { FrameKind::DBConnect, Make<TDBConnectFrame>() },
+        { FrameKind::AccessConnect, Make<TAccessConnectFrame>() },
         { FrameKind::EditBox, Make<TEditBoxFrame>() },
         { FrameKind::ComboBox, Make<TComboBoxFrame>() },
         { FrameKind::Delimiter, Make<TComboBoxFrame>() },
