@@ -3,15 +3,16 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGlyphRun>
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QRawFont>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 
 namespace omx::gui
@@ -243,16 +244,38 @@ QFont MakeQFont(const CanvasFont& font, int pixelsPerInch)
 // the measures of that. Widths of single characters are kept because
 // spaced text asks for them line after line.
 struct Canvas::FontCache {
+    // Texts are looked up as they come, without a copy or a conversion.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept
+        {
+            return std::hash<std::string_view>()(s);
+        }
+    };
+
+    FontCache() { asciiWidths.fill(-1); }
+
     CanvasFont font;
     QFont qfont;
     QFont painterFont;
     QFontMetrics metrics { QFont() };
     std::optional<QRawFont> rawFont;
+    // Widths of the ASCII characters (-1 while not measured) and of the
+    // others.
+    std::array<int, 128> asciiWidths;
     std::unordered_map<char32_t, int> charWidths;
     std::unordered_map<char32_t, double> charAdvances;
     // Widths of whole texts: report columns repeat their values often.
-    QHash<QString, int> textWidths;
+    std::unordered_map<std::string, int, TextHash, std::equal_to<>> textWidths;
     bool painterSet = false;
+
+    void forgetWidths()
+    {
+        asciiWidths.fill(-1);
+        charWidths.clear();
+        charAdvances.clear();
+        textWidths.clear();
+    }
 };
 
 namespace
@@ -361,9 +384,7 @@ Canvas::FontCache& Canvas::currentFont()
         c.painterFont = m_painter.font();
         c.metrics = QFontMetrics(c.painterFont);
         c.rawFont.reset();
-        c.charWidths.clear();
-        c.charAdvances.clear();
-        c.textWidths.clear();
+        c.forgetWidths();
         c.painterSet = true;
     }
     return c;
@@ -377,6 +398,12 @@ void Canvas::applyFont()
 int Canvas::charWidth(char32_t code, const QString& character)
 {
     FontCache& c = currentFont();
+    if (code < 128) {
+        int& w = c.asciiWidths[code];
+        if (w < 0)
+            w = c.metrics.horizontalAdvance(character);
+        return w;
+    }
     const auto it = c.charWidths.find(code);
     if (it != c.charWidths.end())
         return it->second;
@@ -419,7 +446,20 @@ const QRawFont* Canvas::rawFont()
 // lacks a glyph (the character comes from a fallback font then), where
 // characters do not map one to one onto glyphs and where lines decorate
 // the text, so that the caller draws character by character.
-bool Canvas::makeGlyphRun(const QString& text, const std::vector<double>& advances, QGlyphRun& run)
+template <typename Advance>
+double Canvas::advanceAt(const std::vector<Advance>& advances, size_t i, char32_t code,
+    const QString& text, std::ptrdiff_t start, std::ptrdiff_t length)
+{
+    if (i < advances.size())
+        return advances[i];
+    if constexpr (std::is_same_v<Advance, int>)
+        return charWidth(code, text.mid(start, length));
+    else
+        return charAdvance(code, text.mid(start, length));
+}
+
+template <typename Advance>
+bool Canvas::makeGlyphRun(const QString& text, const std::vector<Advance>& advances, QGlyphRun& run)
 {
     FontCache& c = currentFont();
     const QFont& f = c.painterFont;
@@ -439,7 +479,7 @@ bool Canvas::makeGlyphRun(const QString& text, const std::vector<double>& advanc
         if (glyphs[qsizetype(i)] == 0)
             return false;
         positions.append(QPointF(cx, 0));
-        cx += advances[i];
+        cx += advanceAt(advances, i, points[i].code, text, points[i].start, points[i].length);
     }
     run.setRawFont(*raw);
     run.setGlyphIndexes(glyphs);
@@ -678,30 +718,21 @@ void Canvas::TextOut(int x, int y, std::string_view text)
 void Canvas::TextOutAdvances(
     int x, int y, std::string_view text, const std::vector<int>& advances, const CanvasRect* clip)
 {
-    // Characters past the advances given take their own widths.
-    const QString s = qstr(text);
-    const std::vector<CodePoint> points = codePointSpans(s);
-    std::vector<double> exact(points.size());
-    for (size_t i = 0; i < points.size(); ++i)
-        exact[i] = i < advances.size()
-            ? advances[i]
-            : charWidth(points[i].code, s.mid(points[i].start, points[i].length));
-    TextOutFractional(x, y, text, exact, clip);
+    textOutSpaced(x, y, text, advances, clip);
 }
 
 void Canvas::TextOutFractional(int x, int y, std::string_view text,
     const std::vector<double>& advances, const CanvasRect* clip)
 {
+    textOutSpaced(x, y, text, advances, clip);
+}
+
+template <typename Advance>
+void Canvas::textOutSpaced(int x, int y, std::string_view text,
+    const std::vector<Advance>& advances, const CanvasRect* clip)
+{
     const int baseline = y + currentFont().metrics.ascent();
     const QString s = qstr(text);
-    const std::vector<CodePoint> points = codePointSpans(s);
-    if (advances.size() < points.size()) {
-        std::vector<double> all = advances;
-        for (size_t i = advances.size(); i < points.size(); ++i)
-            all.push_back(charAdvance(points[i].code, s.mid(points[i].start, points[i].length)));
-        TextOutFractional(x, y, text, all, clip);
-        return;
-    }
     const QRect clipRect
         = clip ? QRect(clip->left, clip->top, clip->width(), clip->height()) : QRect();
     QGlyphRun run;
@@ -724,9 +755,10 @@ void Canvas::TextOutFractional(int x, int y, std::string_view text,
         m_painter.drawGlyphRun(QPointF(x, baseline), run);
     } else {
         double cx = x;
+        const std::vector<CodePoint> points = codePointSpans(s);
         for (size_t i = 0; i < points.size(); ++i) {
             m_painter.drawText(QPointF(cx, baseline), s.mid(points[i].start, points[i].length));
-            cx += advances[i];
+            cx += advanceAt(advances, i, points[i].code, s, points[i].start, points[i].length);
         }
     }
     m_painter.restore();
@@ -736,15 +768,14 @@ void Canvas::TextOutFractional(int x, int y, std::string_view text,
 int Canvas::TextWidth(std::string_view text)
 {
     FontCache& c = currentFont();
-    const QString s = qstr(text);
-    const auto it = c.textWidths.constFind(s);
-    if (it != c.textWidths.constEnd())
-        return *it;
+    const auto it = c.textWidths.find(text);
+    if (it != c.textWidths.end())
+        return it->second;
     // Bounded, as a long report has many different values.
     if (c.textWidths.size() >= 4096)
         c.textWidths.clear();
-    const int w = c.metrics.horizontalAdvance(s);
-    c.textWidths.insert(s, w);
+    const int w = c.metrics.horizontalAdvance(qstr(text));
+    c.textWidths.emplace(text, w);
     return w;
 }
 
@@ -756,8 +787,19 @@ int Canvas::TextHeight(std::string_view)
 
 std::vector<int> Canvas::CharWidths(std::string_view text)
 {
-    const QString s = qstr(text);
     std::vector<int> out;
+    if (std::all_of(text.begin(), text.end(), [](char ch) { return (ch & 0x80) == 0; })) {
+        // Every byte a character: no conversion, and the measured widths
+        // read from the table.
+        FontCache& c = currentFont();
+        out.reserve(text.size());
+        for (const char ch : text) {
+            const int w = c.asciiWidths[std::size_t(ch)];
+            out.push_back(w >= 0 ? w : charWidth(char32_t(ch), QString(QChar(char16_t(ch)))));
+        }
+        return out;
+    }
+    const QString s = qstr(text);
     for (const CodePoint& p : codePointSpans(s))
         out.push_back(charWidth(p.code, s.mid(p.start, p.length)));
     return out;

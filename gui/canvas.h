@@ -12,6 +12,7 @@
 #include "base/color.h"
 #include "base/font_spec.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -246,7 +247,14 @@ private:
     // The current font as a raw font (at `emHeight` when given); null when
     // the font has none.
     const QRawFont* rawFont();
-    bool makeGlyphRun(const QString& text, const std::vector<double>& advances, QGlyphRun& run);
+    template <typename Advance>
+    double advanceAt(const std::vector<Advance>& advances, size_t i, char32_t code,
+        const QString& text, std::ptrdiff_t start, std::ptrdiff_t length);
+    template <typename Advance>
+    bool makeGlyphRun(const QString& text, const std::vector<Advance>& advances, QGlyphRun& run);
+    template <typename Advance>
+    void textOutSpaced(int x, int y, std::string_view text, const std::vector<Advance>& advances,
+        const CanvasRect* clip);
 
     QPainter& m_painter;
     int m_pixelsPerInch;
