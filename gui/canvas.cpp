@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 
 namespace omx::gui
@@ -263,6 +264,7 @@ struct Canvas::FontCache {
     // others.
     std::array<int, 128> asciiWidths;
     std::unordered_map<char32_t, int> charWidths;
+    std::unordered_map<char32_t, double> charAdvances;
     // Widths of whole texts: report columns repeat their values often.
     std::unordered_map<std::string, int, TextHash, std::equal_to<>> textWidths;
     bool painterSet = false;
@@ -271,6 +273,7 @@ struct Canvas::FontCache {
     {
         asciiWidths.fill(-1);
         charWidths.clear();
+        charAdvances.clear();
         textWidths.clear();
     }
 };
@@ -353,8 +356,9 @@ namespace
 
 bool sameFace(const CanvasFont& a, const CanvasFont& b)
 {
-    return a.height == b.height && a.spec.name == b.spec.name && a.spec.size == b.spec.size
-        && a.spec.style == b.spec.style && a.spec.charset == b.spec.charset;
+    return a.height == b.height && a.emHeight == b.emHeight && a.spec.name == b.spec.name
+        && a.spec.size == b.spec.size && a.spec.style == b.spec.style
+        && a.spec.charset == b.spec.charset;
 }
 
 } // namespace
@@ -408,37 +412,76 @@ int Canvas::charWidth(char32_t code, const QString& character)
     return w;
 }
 
+double Canvas::charAdvance(char32_t code, const QString& character)
+{
+    FontCache& c = currentFont();
+    const auto it = c.charAdvances.find(code);
+    if (it != c.charAdvances.end())
+        return it->second;
+    double w = 0;
+    const QRawFont* raw = m_font.emHeight > 0 ? rawFont() : nullptr;
+    const QList<quint32> glyphs = raw ? raw->glyphIndexesForString(character) : QList<quint32>();
+    if (glyphs.size() == 1 && glyphs[0] != 0)
+        w = raw->advancesForGlyphIndexes(glyphs).value(0).x();
+    else
+        w = QFontMetricsF(c.painterFont).horizontalAdvance(character);
+    c.charAdvances.emplace(code, w);
+    return w;
+}
+
+const QRawFont* Canvas::rawFont()
+{
+    FontCache& c = currentFont();
+    if (!c.rawFont) {
+        c.rawFont = QRawFont::fromFont(c.painterFont);
+        // Font engines come in whole pixel sizes; a raw font does not.
+        if (m_font.emHeight > 0 && c.rawFont->isValid())
+            c.rawFont->setPixelSize(m_font.emHeight);
+    }
+    return c.rawFont->isValid() ? &*c.rawFont : nullptr;
+}
+
 // The text as one run of glyphs, each character at its advance from the
 // run's origin on the baseline. Declines (returns false) where the font
 // lacks a glyph (the character comes from a fallback font then), where
 // characters do not map one to one onto glyphs and where lines decorate
 // the text, so that the caller draws character by character.
-bool Canvas::makeGlyphRun(const QString& text, const std::vector<int>& advances, QGlyphRun& run)
+template <typename Advance>
+double Canvas::advanceAt(const std::vector<Advance>& advances, size_t i, char32_t code,
+    const QString& text, std::ptrdiff_t start, std::ptrdiff_t length)
+{
+    if (i < advances.size())
+        return advances[i];
+    if constexpr (std::is_same_v<Advance, int>)
+        return charWidth(code, text.mid(start, length));
+    else
+        return charAdvance(code, text.mid(start, length));
+}
+
+template <typename Advance>
+bool Canvas::makeGlyphRun(const QString& text, const std::vector<Advance>& advances, QGlyphRun& run)
 {
     FontCache& c = currentFont();
     const QFont& f = c.painterFont;
     if (f.underline() || f.strikeOut() || f.overline())
         return false;
-    if (!c.rawFont)
-        c.rawFont = QRawFont::fromFont(f);
-    if (!c.rawFont->isValid())
+    const QRawFont* raw = rawFont();
+    if (!raw)
         return false;
     const std::vector<CodePoint> points = codePointSpans(text);
-    const QList<quint32> glyphs = c.rawFont->glyphIndexesForString(text);
+    const QList<quint32> glyphs = raw->glyphIndexesForString(text);
     if (size_t(glyphs.size()) != points.size())
         return false;
     QList<QPointF> positions;
     positions.reserve(glyphs.size());
-    int cx = 0;
+    double cx = 0;
     for (size_t i = 0; i < points.size(); ++i) {
         if (glyphs[qsizetype(i)] == 0)
             return false;
         positions.append(QPointF(cx, 0));
-        cx += i < advances.size()
-            ? advances[i]
-            : charWidth(points[i].code, text.mid(points[i].start, points[i].length));
+        cx += advanceAt(advances, i, points[i].code, text, points[i].start, points[i].length);
     }
-    run.setRawFont(*c.rawFont);
+    run.setRawFont(*raw);
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
     return true;
@@ -675,6 +718,19 @@ void Canvas::TextOut(int x, int y, std::string_view text)
 void Canvas::TextOutAdvances(
     int x, int y, std::string_view text, const std::vector<int>& advances, const CanvasRect* clip)
 {
+    textOutSpaced(x, y, text, advances, clip);
+}
+
+void Canvas::TextOutFractional(int x, int y, std::string_view text,
+    const std::vector<double>& advances, const CanvasRect* clip)
+{
+    textOutSpaced(x, y, text, advances, clip);
+}
+
+template <typename Advance>
+void Canvas::textOutSpaced(int x, int y, std::string_view text,
+    const std::vector<Advance>& advances, const CanvasRect* clip)
+{
     const int baseline = y + currentFont().metrics.ascent();
     const QString s = qstr(text);
     const QRect clipRect
@@ -698,12 +754,11 @@ void Canvas::TextOutAdvances(
     if (!run.isEmpty()) {
         m_painter.drawGlyphRun(QPointF(x, baseline), run);
     } else {
-        int cx = x;
+        double cx = x;
         const std::vector<CodePoint> points = codePointSpans(s);
         for (size_t i = 0; i < points.size(); ++i) {
-            const QString character = s.mid(points[i].start, points[i].length);
-            m_painter.drawText(QPoint(cx, baseline), character);
-            cx += i < advances.size() ? advances[i] : charWidth(points[i].code, character);
+            m_painter.drawText(QPointF(cx, baseline), s.mid(points[i].start, points[i].length));
+            cx += advanceAt(advances, i, points[i].code, s, points[i].start, points[i].length);
         }
     }
     m_painter.restore();
@@ -747,6 +802,15 @@ std::vector<int> Canvas::CharWidths(std::string_view text)
     const QString s = qstr(text);
     for (const CodePoint& p : codePointSpans(s))
         out.push_back(charWidth(p.code, s.mid(p.start, p.length)));
+    return out;
+}
+
+std::vector<double> Canvas::CharAdvances(std::string_view text)
+{
+    const QString s = qstr(text);
+    std::vector<double> out;
+    for (const CodePoint& p : codePointSpans(s))
+        out.push_back(charAdvance(p.code, s.mid(p.start, p.length)));
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include "base/color.h"
 #include "base/font_spec.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@ class QColor;
 class QFont;
 class QString;
 class QGlyphRun;
+class QRawFont;
 
 namespace omx::gui
 {
@@ -78,10 +80,14 @@ struct CanvasBrush {
 // A font: the class library's description plus its pixel height. A negative
 // height is the character height (the em size), a positive one the cell
 // height (ascent plus descent), 0 takes the point size at the canvas's
-// pixels per inch.
+// pixels per inch. `emHeight`, when above 0, is the exact, fractional
+// character height at which CharAdvances measures and TextOutFractional
+// draws, so that text small on a screen keeps its size (in whole pixels a
+// 6.67-pixel font is 7, 5% wider); the other measures keep `height`.
 struct CanvasFont {
     FontSpec spec;
     int height = 0;
+    double emHeight = 0;
     bool operator==(const CanvasFont&) const = default;
 };
 
@@ -192,10 +198,16 @@ public:
     // given.
     void TextOutAdvances(int x, int y, std::string_view text, const std::vector<int>& advances,
         const CanvasRect* clip = nullptr);
+    // The same with fractional advances, as a screen draws small text: the
+    // characters keep their positions to a fraction of a pixel.
+    void TextOutFractional(int x, int y, std::string_view text, const std::vector<double>& advances,
+        const CanvasRect* clip = nullptr);
     int TextWidth(std::string_view text);
     int TextHeight(std::string_view text);
     // Widths of each character (code point) of the text.
     std::vector<int> CharWidths(std::string_view text);
+    // Their exact widths, in fractions of a pixel.
+    std::vector<double> CharAdvances(std::string_view text);
     // Ascent and descent of the current font in pixels.
     int FontAscent();
     int FontDescent();
@@ -231,7 +243,18 @@ private:
     struct FontCache;
     FontCache& currentFont();
     int charWidth(char32_t code, const QString& character);
-    bool makeGlyphRun(const QString& text, const std::vector<int>& advances, QGlyphRun& run);
+    double charAdvance(char32_t code, const QString& character);
+    // The current font as a raw font (at `emHeight` when given); null when
+    // the font has none.
+    const QRawFont* rawFont();
+    template <typename Advance>
+    double advanceAt(const std::vector<Advance>& advances, size_t i, char32_t code,
+        const QString& text, std::ptrdiff_t start, std::ptrdiff_t length);
+    template <typename Advance>
+    bool makeGlyphRun(const QString& text, const std::vector<Advance>& advances, QGlyphRun& run);
+    template <typename Advance>
+    void textOutSpaced(int x, int y, std::string_view text, const std::vector<Advance>& advances,
+        const CanvasRect* clip);
 
     QPainter& m_painter;
     int m_pixelsPerInch;

@@ -93,10 +93,57 @@ bool boundToBlob(const TfrView& view)
         || t == FieldType::TypedBinary;
 }
 
+// The left edge of a line `a` pixels wide, by the object's alignment.
+int lineLeft(const TfrMemoView& v, int a)
+{
+    if ((v.Alignment & 7) == 1)
+        return v.Left + v.Width - v.InsetX - a - 1;
+    if ((v.Alignment & 7) == 2)
+        return v.Left + v.InsetX + (v.Width - 2 * v.InsetX - a) / 2;
+    return v.Left + v.InsetX;
+}
+
+// One wrapped line on a screen (the preview, the designer): the characters
+// keep their fractional widths and the blanks share evenly what the line's
+// measured width leaves, so that words keep their spacing at every zoom.
+// In whole pixels each character's width is rounded, and at small sizes
+// the blanks, of a pixel or two, took up the difference and words ran
+// together. A blank keeps at least half its width.
+void drawScreenLine(
+    TfrMemoView& v, Canvas& canvas, const WrappedLine& line, int y, bool buildingReport)
+{
+    std::vector<double> advances = canvas.CharAdvances(line.text);
+    double a = 0;
+    for (double w : advances)
+        a += w;
+    // A blank is a code point of its own in UTF-8.
+    const int blanks = int(std::count(line.text.begin(), line.text.end(), ' '));
+    if (!v.ExportMode && buildingReport && blanks > 0) {
+        const double w = std::min(line.width * v.ScaleX, double(v.DrawRect.width()));
+        const double blankWidth = canvas.CharAdvances(" ").front();
+        const double d = std::max((w - a) / blanks, -0.5 * blankWidth);
+        size_t k = 0; // the code point's number
+        for (size_t i = 0; i < line.text.size(); ++i) {
+            if (!startsCodePoint(line.text, i))
+                continue;
+            if (line.text[i] == ' ' && k < advances.size())
+                advances[k] += d;
+            ++k;
+        }
+        a += d * blanks;
+    }
+    const CanvasRect clip { v.DrawRect.Left, v.DrawRect.Top, v.DrawRect.Right, v.DrawRect.Bottom };
+    canvas.TextOutFractional(lineLeft(v, rnd(a)), y, line.text, advances, &clip);
+}
+
 // Draws one wrapped line of the text object at y.
 void drawOneLine(
     TfrMemoView& v, Canvas& canvas, const WrappedLine& line, int y, bool buildingReport)
 {
+    if (!v.Printing) {
+        drawScreenLine(v, canvas, line, y, buildingReport);
+        return;
+    }
     const int w = std::min(rnd(line.width * v.ScaleX), v.DrawRect.width());
     int a = canvas.TextWidth(line.text);
     // A blank is a code point of its own in UTF-8.
@@ -128,11 +175,7 @@ void drawOneLine(
         }
         a += given;
     }
-    int x = v.Left + v.InsetX;
-    if ((v.Alignment & 7) == 1)
-        x = v.Left + v.Width - v.InsetX - a - 1;
-    else if ((v.Alignment & 7) == 2)
-        x = v.Left + v.InsetX + (v.Width - 2 * v.InsetX - a) / 2;
+    const int x = lineLeft(v, a);
     CanvasRect clip { v.DrawRect.Left, v.DrawRect.Top, v.DrawRect.Right, v.DrawRect.Bottom };
     if (v.Printing && a > v.DrawRect.width())
         clip.right = std::max(clip.right, x + a);
@@ -338,6 +381,8 @@ void TfrMemoView::DrawLines()
     if (canvas) {
         canvas->font().spec = Font;
         canvas->font().height = -std::max(1, drawHeight);
+        // A screen draws the glyphs at their exact size (see drawScreenLine).
+        canvas->font().emHeight = Printing ? 0.0 : Font.size * 96.0 / 72.0 * ScaleY;
         canvas->brush().style = BrushStyle::Clear;
     }
     Engine().LayoutHeight = rnd(Engine().LayoutHeight * ScaleY);

@@ -19,6 +19,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 using namespace omx;
 using namespace omx::gui;
@@ -162,6 +164,113 @@ TEST(PageSketch, SketchedTextLooksLikeTheGlyphsAtThatSize)
     }
     // At a readable size the page is drawn as before, glyphs and all.
     EXPECT_EQ(drawPage(pages, 0.6, true), drawPage(pages, 0.6, false));
+}
+
+// A report of one page with one line of text per entry of `lines`, each
+// 10-point Arial, one under the other.
+class LineReport
+{
+public:
+    explicit LineReport(const std::vector<std::string>& lines)
+    {
+        SetDefaultFormatSettings(FormatSettings::fixed());
+        ResetFunctionLibraries();
+        report.ShowProgress = false;
+        report.ModalPreview = false;
+        TfrPage& page = report.Pages->Add();
+        page.ChangePaper(9, 2100, 2970, poPortrait);
+        auto band = std::make_unique<TfrBandView>();
+        band->SetBandType(btReportTitle);
+        band->Top = 20;
+        band->Height = 20 * int(lines.size()) + 20;
+        page.Objects.push_back(std::move(band));
+        int top = 20;
+        for (const std::string& text : lines) {
+            auto m = std::make_unique<TfrMemoView>();
+            m->Left = 20;
+            m->Top = top;
+            m->Width = 540;
+            m->Height = 18;
+            m->Lines = { text };
+            m->Font = FontSpec { "Arial", 10, fsNone, clBlack, 1 };
+            m->Flags = 0;
+            page.Objects.push_back(std::move(m));
+            top += 20;
+        }
+        EXPECT_TRUE(report.Prepare());
+    }
+
+    TfrReport report;
+};
+
+// The horizontal centres of the marks drawn in `image` (runs of columns
+// with ink), each weighted by its ink.
+std::vector<double> markCentres(const QImage& image)
+{
+    std::vector<double> columns(std::size_t(image.width()), 0.0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            columns[std::size_t(x)] += 1.0 - qGray(image.pixel(x, y)) / 255.0;
+    std::vector<double> centres;
+    double ink = 0, moment = 0;
+    for (int x = 0; x <= image.width(); ++x) {
+        const double c = x < image.width() ? columns[std::size_t(x)] : 0.0;
+        if (c > 0.05) {
+            ink += c;
+            moment += c * x;
+        } else if (ink > 0) {
+            centres.push_back(moment / ink);
+            ink = moment = 0;
+        }
+    }
+    return centres;
+}
+
+// Words keep even spacing at every zoom of the preview. In whole pixels
+// every character's width was rounded and the blanks took up what the line
+// lost or gained: at 50% they shrank to about a pixel, unevenly, and words
+// ran together.
+TEST(PreviewWordSpacing, BlanksStayEvenAtEveryZoom)
+{
+    // Marks one word apart: the distance between them is the blanks'.
+    std::string marks;
+    for (int i = 0; i < 24; ++i)
+        marks += i ? "  I" : "I";
+    LineReport r({ marks, "Invoice lines of the customer in the city of the time it was sent." });
+    TfrEMFPages& pages = *r.report.EMFPages;
+    for (double zoom : { 0.5, 1.0, 2.0 }) {
+        const QImage page = drawPage(pages, zoom, false);
+        if (const char* dir = std::getenv("OMX_PREVIEW_SHOT_DIR"))
+            page.copy(0, 0, int(600 * zoom), int(80 * zoom))
+                .save(QString::fromStdString(
+                    std::string(dir) + "/words_" + std::to_string(int(zoom * 100)) + ".png"));
+        // The marks' line: the first rows with ink.
+        int top = 0;
+        auto inked = [&](int y) {
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 200)
+                    return true;
+            return false;
+        };
+        while (top < page.height() && !inked(top))
+            ++top;
+        int bottom = top;
+        while (bottom < page.height() && inked(bottom))
+            ++bottom;
+        ASSERT_LT(top, page.height()) << "zoom " << zoom;
+        const std::vector<double> centres
+            = markCentres(page.copy(0, top, page.width(), bottom - top));
+        ASSERT_EQ(centres.size(), 24u) << "zoom " << zoom;
+        double least = 1e9, most = 0;
+        for (std::size_t i = 1; i < centres.size(); ++i) {
+            least = std::min(least, centres[i] - centres[i - 1]);
+            most = std::max(most, centres[i] - centres[i - 1]);
+        }
+        // "I" and two blanks of 10-point Arial at 96 pixels per inch.
+        const double expected = 10 * 96.0 / 72.0 * zoom * (0.278 + 2 * 0.278);
+        EXPECT_LT(most - least, 0.6) << "zoom " << zoom << ": " << least << " to " << most;
+        EXPECT_GT(least, 0.9 * expected) << "zoom " << zoom;
+    }
 }
 
 TEST(PageImageCache, KeepsOnlyPagesOnScreenAtOneZoomWithinItsBytes)
