@@ -231,12 +231,12 @@ TObjectPosForm::TObjectPosForm(QWidget* parent)
     bottom->setFixedHeight(51);
     auto* row = new QHBoxLayout(bottom);
     row->setContentsMargins(8, 8, 8, 8);
-    row->setSpacing(6);
+    row->setSpacing(4);
     auto cell = [&](const char* caption) {
         auto* panel = new gui::TTessaryPropertyPanel(bottom);
         panel->setCaption(caption);
-        panel->setFixedSize(110, 24);
-        panel->setDividerPos(58);
+        panel->setFixedSize(96, 24);
+        panel->setDividerPos(56);
         auto* value = new QLabel(QStringLiteral("0"), panel);
         value->setGeometry(panel->clientArea().adjusted(4, 0, 0, 0));
         row->addWidget(panel);
@@ -262,12 +262,14 @@ TObjectPosForm::TObjectPosForm(QWidget* parent)
         NudgeButtons[tag] = b;
     }
     row->addWidget(pad);
-    row->addSpacing(8);
+    row->addSpacing(4);
     auto* ok = new QPushButton(QStringLiteral("OK"), bottom);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), bottom);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    ok->setFixedSize(75, 25);
+    cancel->setFixedSize(75, 25);
     OKBtn = ok;
     CancelBtn = cancel;
     row->addWidget(ok);
