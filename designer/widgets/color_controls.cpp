@@ -141,8 +141,10 @@ TVelColorButton::TVelColorButton(QWidget* parent)
     m_button->SetKind(gui::TTessaryButtonKinds::tqkCustom);
     m_button->SetFlat(false);
     m_button->RoundCorners = false;
-    QImage arrow(7, 4, QImage::Format_ARGB32);
-    arrow.fill(Qt::transparent);
+    // The glyph's transparent colour is its bottom-left pixel: the arrow
+    // is drawn in black on magenta.
+    QImage arrow(7, 4, QImage::Format_RGB32);
+    arrow.fill(qRgb(255, 0, 255));
     for (int y = 0; y < 4; ++y)
         for (int x = y; x < 7 - y; ++x)
             arrow.setPixel(x, y, qRgb(0, 0, 0));
@@ -163,8 +165,15 @@ void TVelColorButton::paintEvent(QPaintEvent*)
     p.setPen(Qt::white);
     p.drawLine(width() - 1, 1, width() - 1, height() - 1);
     p.drawLine(1, height() - 1, width() - 1, height() - 1);
+}
+
+void TVelColorButton::resizeEvent(QResizeEvent* event)
+{
+    // The parts are placed before anything paints: the arrow 17 wide at
+    // the right, the swatch filling the rest inside the bevel.
     m_button->setGeometry(width() - 1 - 17, 1, 17, height() - 2);
     m_box->setGeometry(1, 1, width() - 2 - 17, height() - 2);
+    QWidget::resizeEvent(event);
 }
 
 Color TVelColorButton::FillColor() const

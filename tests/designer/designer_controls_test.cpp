@@ -8,6 +8,7 @@
 #include "designer/widgets/slider.h"
 #include "designer/widgets/varnel_theme.h"
 #include "designer/widgets/vel_tab_set.h"
+#include "gui/glyph_buttons.h"
 #include "gui/tessary_palette.h"
 #include "tests/designer/designer_test_support.h"
 #include "tests/gui/qt_widgets_env.h"
@@ -142,6 +143,23 @@ TEST(ColorControls, BoxShowsNoneAndDefaultOnTheWindowColour)
         for (int x = 0; x < disabled.width(); ++x)
             grey = grey || disabled.pixelColor(x, y) == QColor(128, 128, 128);
     EXPECT_TRUE(grey);
+}
+
+// The swatch fills the button but the drop-down arrow at its right, which
+// shows its black arrow, from the first paint on.
+TEST(ColorControls, ColorButtonSwatchAndArrow)
+{
+    TVelColorButton button;
+    button.SetFillColor(rgbColor(255, 0, 0));
+    const QImage face = button.grab().toImage();
+    ASSERT_EQ(face.size(), QSize(76, 24));
+    EXPECT_EQ(face.pixelColor(30, 12), QColor(255, 0, 0));
+    EXPECT_EQ(button.button()->geometry(), QRect(58, 1, 17, 22));
+    int black = 0;
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = 58; x < 75; ++x)
+            black += face.pixelColor(x, y) == QColor(0, 0, 0);
+    EXPECT_GE(black, 10); // the arrow's 16 pixels
 }
 
 TEST(ColorControls, PopupKeysAndPlacement)
