@@ -1,7 +1,7 @@
 #include "host/gui_pages.h"
 
 #include "base/text.h"
-#include "controls/host_object_event.h"
+#include "plugin/core/host_object_event.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,7 +37,7 @@ protected:
         QWidget::resizeEvent(e);
         for (QObject* child : children())
             if (auto* w = qobject_cast<QWidget*>(child)) {
-                controls::HostObjectEvent fit(2);
+                plugin::HostObjectEvent fit(2);
                 QCoreApplication::sendEvent(w, &fit);
             }
     }

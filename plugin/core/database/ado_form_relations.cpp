@@ -6,6 +6,7 @@
 #include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/database/ado_table_form_p.h"
 #include "plugin/core/host_helpers.h"
+#include "plugin/core/string_ids.h"
 
 #include "base/string_table.h"
 #include "db/dataset.h"
@@ -57,7 +58,7 @@ void TADOForm::DefineRelationship(const std::string& masterTableId, const std::s
     if (!detail)
         return;
     if (master == detail) {
-        ReportError(LoadStr(113));
+        ReportError(LoadStr(sidMasterDetailSameTable));
         return;
     }
     const db::Field* mf = fieldOf(*master, masterField);
@@ -71,7 +72,7 @@ void TADOForm::DefineRelationship(const std::string& masterTableId, const std::s
         return;
     }
     if (!compatibleLinkTypes(mf->type(), df->type())) {
-        ReportError(LoadStr(112));
+        ReportError(LoadStr(sidMasterDetailTypes));
         return;
     }
     master->DefineRelationship(*detail, masterField, fieldMask, detailField);

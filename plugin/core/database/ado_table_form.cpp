@@ -20,6 +20,7 @@
 #include "db/database_error.h"
 #include "db/result.h"
 #include "db/sql_scan.h"
+#include "gui/guard.h"
 
 #include <array>
 #include <cstdlib>

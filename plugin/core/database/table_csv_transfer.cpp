@@ -7,6 +7,7 @@
 #include "plugin/core/database/table_field_text.h"
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/prop_utils.h"
+#include "plugin/core/string_ids.h"
 
 #include "base/number_format.h"
 #include "base/string_table.h"
@@ -525,7 +526,7 @@ void importRecords(
             mapBuilt = true;
             if (std::none_of(
                     map.begin(), map.end(), [](const ImportColumn& e) { return e.field; })) {
-                ReportError(LoadStr(118));
+                ReportError(LoadStr(sidNoMatchingImportFields));
                 return;
             }
         }

@@ -8,6 +8,7 @@
 #include "plugin/core/database/table_field_text.h"
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/prop_utils.h"
+#include "plugin/core/string_ids.h"
 
 #include "base/string_table.h"
 #include "base/text.h"
@@ -163,7 +164,7 @@ bool writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republish
 {
     auto& ds = *d.dataset;
     if (!ds.canModify()) {
-        ReportError(LoadStr(115));
+        ReportError(LoadStr(sidReadOnlyTable));
         return true;
     }
     if (!IsEditing(ds))
