@@ -3,6 +3,7 @@
 #include "base/data_text.h"
 #include "base/date_format.h"
 #include "base/number_format.h"
+#include "base/text.h"
 #include "controls/table_field_props.h"
 #include "db/database_error.h"
 #include "plugin/core/prop_utils.h"
@@ -109,17 +110,6 @@ std::string binaryText(const db::Value& v)
     return out;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 db::Value binaryFromText(std::string_view text)
 {
     if (text.size() % 2 != 0)
@@ -127,8 +117,8 @@ db::Value binaryFromText(std::string_view text)
     db::Blob bytes;
     bytes.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int hi = hexDigit(text[i]);
-        const int lo = hexDigit(text[i + 1]);
+        const int hi = hexDigitValue(text[i]);
+        const int lo = hexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0)
             conversionError(text, "binary value (two hexadecimal digits a byte)");
         bytes.push_back(static_cast<db::Blob::value_type>(hi * 16 + lo));

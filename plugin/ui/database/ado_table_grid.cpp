@@ -37,14 +37,15 @@ namespace omx::plugin
 namespace
 {
 
-// Reads the option text once and clears the shared list afterwards.
+// The option list read as everywhere (ParseOptions, the getters, cleared by
+// OptionListGuard), with short names for the three getters the grid needs.
 struct Options {
+    OptionListGuard guard;
     bool ok;
     explicit Options(const std::string& text)
         : ok(ParseOptions(text))
     {
     }
-    ~Options() { ClearOptions(); }
     bool has(std::string_view name) const
     {
         std::string v;
