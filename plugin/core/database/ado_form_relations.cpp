@@ -22,9 +22,6 @@ using db::FieldType;
 // Whether a detail field can follow a master field.
 bool compatibleLinkTypes(FieldType master, FieldType detail)
 {
-    static constexpr FieldType integers[] = { FieldType::SmallInt, FieldType::Integer,
-        FieldType::Word, FieldType::AutoInc, FieldType::BigInt };
-    static constexpr FieldType floats[] = { FieldType::Float, FieldType::Currency, FieldType::BCD };
     static constexpr FieldType texts[] = { FieldType::Char, FieldType::Memo, FieldType::FixedChar,
         FieldType::String, FieldType::ADT };
     static constexpr FieldType textMasters[] = { FieldType::Char, FieldType::SmallInt,
@@ -33,9 +30,9 @@ bool compatibleLinkTypes(FieldType master, FieldType detail)
         FieldType::FixedChar, FieldType::String, FieldType::BigInt, FieldType::ADT };
     if (master == detail)
         return true;
-    if (isOneOf(master, integers) && isOneOf(detail, integers))
+    if (db::isIntegerType(master) && db::isIntegerType(detail))
         return true;
-    if (isOneOf(master, floats) && isOneOf(detail, floats))
+    if (db::isFractionalType(master) && db::isFractionalType(detail))
         return true;
     return isOneOf(detail, texts) && isOneOf(master, textMasters);
 }

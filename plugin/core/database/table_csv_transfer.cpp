@@ -102,11 +102,10 @@ void appendRow(std::string& line, const std::vector<ExportColumn>& cols, const d
         first = false;
         const db::Value& v = row[c.index];
         const auto type = c.field->type();
-        if (v.kind() == db::Value::Kind::Text && !IsDateTimeField(type)
+        if (v.kind() == db::Value::Kind::Text && !db::isDateTimeType(type)
             && type != db::FieldType::Boolean) {
             AppendCsvValue(line, v.textRef(), o.delimiter, o.forceQuotes);
-        } else if (v.kind() == db::Value::Kind::Integer && !c.props
-            && (IsWholeNumberField(type) || type == db::FieldType::AutoInc)) {
+        } else if (v.kind() == db::Value::Kind::Integer && !c.props && db::isIntegerType(type)) {
             const auto r = std::to_chars(number, number + sizeof number, v.asInteger());
             AppendCsvValue(line, std::string_view(number, static_cast<std::size_t>(r.ptr - number)),
                 o.delimiter, o.forceQuotes);

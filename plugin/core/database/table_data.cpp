@@ -76,7 +76,7 @@ std::string typeText(const db::Field& f, const std::vector<db::ColumnInfo>& sche
 
 bool isAggregateType(db::FieldType t)
 {
-    return IsWholeNumberField(t) || IsFractionalField(t) || t == db::FieldType::AutoInc;
+    return db::isIntegerType(t) || db::isFractionalType(t);
 }
 
 // Sum, minimum and maximum of one numeric field over all records.

@@ -135,26 +135,6 @@ bool IsTextField(FieldType t)
     return isOneOf(t, list);
 }
 
-bool IsWholeNumberField(FieldType t)
-{
-    static constexpr FieldType list[]
-        = { FieldType::SmallInt, FieldType::Integer, FieldType::Word, FieldType::BigInt };
-    return isOneOf(t, list);
-}
-
-bool IsFractionalField(FieldType t)
-{
-    static constexpr FieldType list[] = { FieldType::Float, FieldType::Currency, FieldType::BCD };
-    return isOneOf(t, list);
-}
-
-bool IsDateTimeField(FieldType t)
-{
-    static constexpr FieldType list[]
-        = { FieldType::Date, FieldType::Time, FieldType::DateTime, FieldType::TimeStamp };
-    return isOneOf(t, list);
-}
-
 bool IsBlobColumn(FieldType t)
 {
     static constexpr FieldType list[] = { FieldType::Blob, FieldType::Picture,
@@ -183,11 +163,11 @@ std::string FieldValueText(const db::Field& field, const db::Value& value, Field
     if (value.isNull())
         return {};
     const FieldType t = field.type();
-    if (IsWholeNumberField(t) || t == FieldType::AutoInc)
+    if (db::isIntegerType(t))
         return wholeNumberText(value, kind, props, fs);
-    if (IsFractionalField(t) || t == FieldType::FMTBcd)
+    if (db::isFloatType(t))
         return fractionalText(t, value, kind, props, fs);
-    if (IsDateTimeField(t))
+    if (db::isDateTimeType(t))
         return dateTimeText(t, value, kind, props, fs);
     if (t == FieldType::Boolean)
         return booleanText(value);
@@ -217,9 +197,9 @@ TextValueKind FieldTextValueKind(FieldType t)
     if (IsTextField(t) || t == FieldType::Memo || t == FieldType::FmtMemo || t == FieldType::Guid
         || t == FieldType::Unknown)
         return TextValueKind::Text;
-    if (IsWholeNumberField(t) || t == FieldType::AutoInc)
+    if (db::isIntegerType(t))
         return TextValueKind::Integer;
-    if (IsFractionalField(t) || t == FieldType::FMTBcd)
+    if (db::isFloatType(t))
         return TextValueKind::Float;
     return TextValueKind::Other;
 }
@@ -245,7 +225,7 @@ db::Value FieldValueFromText(
             conversionError(text, "floating point value");
         return db::Value::real(d);
     }
-    if (IsDateTimeField(t)) {
+    if (db::isDateTimeType(t)) {
         DateTime d = 0;
         const bool ok = t == FieldType::Date ? TryStrToDate(text, d, fs)
             : t == FieldType::Time           ? TryStrToTime(text, d, fs)

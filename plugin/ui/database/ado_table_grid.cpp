@@ -423,10 +423,10 @@ void TADOTableForm::SetFieldProperties(const std::string& field, const std::stri
                 p->defaultExpression = o.raw("DefaultValue");
             if (o.has("DisplayFormat") && c.field) {
                 const std::string f = o.raw("DisplayFormat");
-                if (IsDateTimeField(c.field->type())) {
+                if (db::isDateTimeType(c.field->type())) {
                     p->displayFormat = f;
-                } else if (IsWholeNumberField(c.field->type())
-                    || IsFractionalField(c.field->type())) {
+                } else if (db::isWholeNumberType(c.field->type())
+                    || db::isFractionalType(c.field->type())) {
                     std::string display = f;
                     std::replace(display.begin(), display.end(), '|', ';');
                     p->displayFormat = display;
