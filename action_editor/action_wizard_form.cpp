@@ -377,8 +377,8 @@ void TActionWizardForm::StoreActionParams(
         write(1, EncodeQuotes(file));
         const std::string history = password.empty()
             ? file
-            : "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file
-                + ";Jet OLEDB:Database Password=" + password + ";";
+            : "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + db::quoteConnectionValue(file)
+                + ";Jet OLEDB:Database Password=" + db::quoteConnectionValue(password) + ";";
         SaveConnectionHistory(history);
         TEditorFrame* options = frame(2);
         const std::string optionText

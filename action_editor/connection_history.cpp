@@ -1,6 +1,7 @@
 #include "action_editor/connection_history.h"
 
 #include "base/data_protection.h"
+#include "base/database_id_history.h"
 #include "base/settings_store.h"
 #include "base/text.h"
 
@@ -69,22 +70,8 @@ void ConnectionHistory::remove(const std::string& id)
 ConnectionHistory ReadConnectionHistory(const SettingsStore& store, const DataProtector& protector)
 {
     ConnectionHistory history;
-    const SettingsData data = store.snapshot();
-    for (int n = 0;; ++n) {
-        const auto value = data.readString(kHistoryKey, std::to_string(n));
-        if (!value || value->empty())
-            break;
-        const auto eq = value->find('=');
-        const std::string id = eq == std::string::npos ? *value : value->substr(0, eq);
-        std::string connection = eq == std::string::npos ? std::string() : value->substr(eq + 1);
-        if (DataProtector::isProtected(connection)) {
-            const auto plain = protector.unprotect(connection);
-            if (!plain)
-                continue; // another user's or machine's value: treated as missing
-            connection = *plain;
-        }
+    for (const auto& [id, connection] : ReadDatabaseIdHistory(store, protector))
         history.append(id, connection);
-    }
     return history;
 }
 

@@ -16,6 +16,8 @@
 // The publication's settings file sits next to the publication, named like
 // it with the extension ".omx": [Database] ID and ConnectStr (protected).
 
+#include "base/database_id_history.h"
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -56,10 +58,10 @@ private:
 
 // The settings key of the editor and the subkey of the history.
 inline constexpr const char* kEditorKey = "Software\\Varnel\\Tessary\\Ombrexa";
-inline constexpr const char* kHistoryKey = "Software\\Varnel\\Tessary\\Ombrexa\\ConnectionHistory";
+inline constexpr const char* kHistoryKey = kDatabaseIdHistoryKey;
 inline constexpr const char* kEditorFontKey = "Software\\Varnel\\Tessary 5";
 
-// Reads the history from the store (see above).
+// Reads the history from the store (ReadDatabaseIdHistory).
 ConnectionHistory ReadConnectionHistory(const SettingsStore& store, const DataProtector& protector);
 // Replaces the stored history by `history`, every connection protected, in
 // one write. When a connection cannot be protected nothing is written (the

@@ -160,16 +160,9 @@ bool ParseAccessConnection(const std::string& text, std::string& file, std::stri
 {
     file.clear();
     password.clear();
-    std::size_t pos = 0;
-    std::string item;
-    while (NextToken(text, pos, ';', false, item)) {
-        const auto eq = item.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string key = item.substr(0, eq);
-        const auto eq2 = item.find('=', eq + 1);
-        const std::string value
-            = item.substr(eq + 1, eq2 == std::string::npos ? std::string::npos : eq2 - eq - 1);
+    // Values in braces or double quotes may hold ";" and "=" (the history
+    // writes them so), read as the data layer reads them.
+    for (const auto& [key, value] : db::parseConnectionString(text)) {
         if (sameText(key, "Data Source") && IsAccessFile(value))
             file = value;
         else if (sameText(key, "Jet OLEDB:Database Password"))

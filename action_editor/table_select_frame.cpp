@@ -1,6 +1,7 @@
 #include "action_editor/table_select_frame.h"
 
 #include "action_editor/action_wizard_form.h"
+#include "action_editor/database_id_dialogs.h"
 #include "action_editor/editor_services.h"
 #include "action_editor/prop_edit_frame.h"
 #include "controls/value_list_strings.h"
@@ -20,9 +21,11 @@ namespace omx::editor
 namespace
 {
 
+// The Database ID browser by default; tests install their own.
 DatabaseIdBrowser& browser()
 {
-    static DatabaseIdBrowser b;
+    static DatabaseIdBrowser b
+        = [](TActionWizardForm& form) { return BrowseDatabaseIDs(form.History, form.DatabaseDir); };
     return b;
 }
 

@@ -69,8 +69,8 @@ private:
 };
 
 // The Database ID browser ("Click here"): true when it changed the
-// history. Installed by the Database ID dialogs; without one the link
-// does nothing.
+// history. By default the browser of database_id_dialogs.h; tests install
+// their own, and without one the link does nothing.
 using DatabaseIdBrowser = std::function<bool(TActionWizardForm& form)>;
 void SetDatabaseIdBrowser(DatabaseIdBrowser browser);
 

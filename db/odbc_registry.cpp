@@ -1,6 +1,10 @@
 #include "db/odbc_registry_p.h"
+#include "db/odbc_sources.h"
 
 #include "base/text.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -60,6 +64,56 @@ std::optional<std::string> odbcDataSourceDriver(const std::string& dsn)
         dir = SQL_FETCH_NEXT;
     }
     return std::nullopt;
+}
+
+std::vector<OdbcDataSource> odbcDataSources()
+{
+    std::vector<OdbcDataSource> sources;
+    Env env;
+    if (env.handle == SQL_NULL_HENV)
+        return sources;
+    SQLCHAR name[512], desc[512];
+    SQLSMALLINT nameLen = 0, descLen = 0;
+    SQLUSMALLINT dir = SQL_FETCH_FIRST;
+    while (SQL_SUCCEEDED(SQLDataSources(
+        env.handle, dir, name, sizeof name, &nameLen, desc, sizeof desc, &descLen))) {
+        sources.push_back(
+            { reinterpret_cast<char*>(name), std::string(reinterpret_cast<char*>(desc)) });
+        dir = SQL_FETCH_NEXT;
+    }
+    return sources;
+}
+
+std::vector<OdbcDriver> odbcDrivers()
+{
+    std::vector<OdbcDriver> drivers;
+    Env env;
+    if (env.handle == SQL_NULL_HENV)
+        return drivers;
+    SQLCHAR name[512], attrs[4096];
+    SQLSMALLINT nameLen = 0, attrsLen = 0;
+    SQLUSMALLINT dir = SQL_FETCH_FIRST;
+    while (SQL_SUCCEEDED(
+        SQLDrivers(env.handle, dir, name, sizeof name, &nameLen, attrs, sizeof attrs, &attrsLen))) {
+        OdbcDriver driver;
+        driver.name = reinterpret_cast<char*>(name);
+        // The attributes come as "key=value" texts, each ended by a NUL,
+        // the list by a second NUL.
+        const auto* p = reinterpret_cast<const char*>(attrs);
+        const auto* end = p
+            + std::min<std::size_t>(
+                sizeof attrs, std::size_t(std::max<SQLSMALLINT>(attrsLen, 0)) + 1);
+        while (p < end && *p) {
+            const std::string item(p, strnlen(p, std::size_t(end - p)));
+            const auto eq = item.find('=');
+            if (eq != std::string::npos)
+                driver.attributes.emplace_back(item.substr(0, eq), item.substr(eq + 1));
+            p += item.size() + 1;
+        }
+        drivers.push_back(std::move(driver));
+        dir = SQL_FETCH_NEXT;
+    }
+    return drivers;
 }
 
 } // namespace omx::db

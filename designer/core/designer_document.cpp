@@ -402,16 +402,19 @@ bool DesignerDocument::editReportProperties(bool newReport)
     if (!Dialogs().reportProperties(*this, values, newReport))
         return false;
     makeCurrent();
-    for (int i = 0; i < pageCount(); ++i) {
-        TfrPage& p = m_report->Pages->GetPage(i);
-        if (p.PaperSize == report::PaperCustom && p.Orientation == report::poLandscape)
-            std::swap(p.PaperWidth, p.PaperHeight);
-    }
+    // Confirmed without a change, the report stays as it was: not modified,
+    // its papers not applied again.
+    const bool printerChanged = values.printerIndex != oldPrinter;
+    const bool changed = printerChanged || values.printerFlag != m_report->PrinterFlag
+        || values.connectionString != oldConnection;
     m_report->PrinterFlag = values.printerFlag;
-    m_report->ChangePrinter(oldPrinter, values.printerIndex);
-    if (!newReport)
+    if (printerChanged) {
+        // Every page's paper is applied again on the new printer.
+        m_report->ChangePrinter(oldPrinter, values.printerIndex);
+        showPage(m_pageIndex);
+    }
+    if (changed && !newReport)
         setModified(true);
-    showPage(m_pageIndex);
     m_report->ConnectionString = values.connectionString;
     if (connectionString() != oldConnection
         || (!connectionString().empty() && !m_connection.isOpen()))

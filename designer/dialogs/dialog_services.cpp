@@ -1,5 +1,6 @@
 #include "designer/dialogs/dialog_services.h"
 
+#include "designer/widgets/color_controls.h"
 #include "gui/guard.h"
 #include "report/data_source.h"
 
@@ -129,6 +130,42 @@ DialogButtons MakeDialogButtons(
         });
     });
     return b;
+}
+
+bool ChooseDialogColor(QWidget* anchor, Color& color)
+{
+    if (DialogServices().ChooseColor)
+        return DialogServices().ChooseColor(anchor, color);
+    TColorPalette palette(anchor);
+    return PopupColorPalette(palette, anchor, color);
+}
+
+bool PopupColorPalette(TColorPalette& palette, QWidget* anchor, Color& color)
+{
+    palette.CurrentColor = color;
+    const QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    if (palette.Popup(at.x(), at.y()) != TPopUpPalette::OK)
+        return false;
+    color = palette.CurrentColor;
+    return true;
+}
+
+TVelColorButton* MakeColorButton(QWidget* parent, const char* name, std::function<void()> changed)
+{
+    auto* button = new TVelColorButton(parent);
+    button->setObjectName(name);
+    button->setFixedSize(76, 24);
+    button->OnButtonClick = [button, changed] {
+        gui::guarded([&] {
+            Color color = button->FillColor();
+            if (!ChooseDialogColor(button, color))
+                return;
+            button->SetFillColor(color);
+            if (changed)
+                changed();
+        });
+    };
+    return button;
 }
 
 QLabel* MakeFaultLabel(QWidget* parent)

@@ -26,6 +26,9 @@ class TfrDesignConnection;
 namespace omx::designer
 {
 
+class TColorPalette;
+class TVelColorButton;
+
 struct DesignerDialogServices {
     // The designer's database connection; null or closed when there is none.
     report::TfrDesignConnection* DesignerConnection = nullptr;
@@ -47,6 +50,10 @@ struct DesignerDialogServices {
     // string, or "" when cancelled. The wizard button is hidden while this
     // is empty.
     std::function<std::string(QWidget*, const std::string&)> PromptDataSource;
+    // The colour popup at the bottom-left corner of `anchor`, starting at
+    // `color`: true with the chosen colour in `color`. The designer window
+    // lends its one colour palette; without it the dialogs make their own.
+    std::function<bool(QWidget* anchor, Color& color)> ChooseColor;
 };
 
 DesignerDialogServices& DialogServices();
@@ -78,6 +85,16 @@ struct DialogButtons {
 };
 DialogButtons MakeDialogButtons(
     QDialog& dialog, const std::string& helpTopic, std::function<bool()> validate = {});
+
+// The colour popup of the services for `anchor` (default: a colour palette
+// of its own): true with the chosen colour in `color`.
+bool ChooseDialogColor(QWidget* anchor, Color& color);
+// `palette` popped up at the bottom-left corner of `anchor` on `color`.
+bool PopupColorPalette(TColorPalette& palette, QWidget* anchor, Color& color);
+// The designer's colour button (swatch and drop-down arrow, 76 x 24) whose
+// arrow opens the colour popup; `changed` runs after a colour was chosen.
+TVelColorButton* MakeColorButton(
+    QWidget* parent, const char* name, std::function<void()> changed = {});
 
 // A label that shows where an expression cannot be read (red, hidden when
 // there is nothing to show).

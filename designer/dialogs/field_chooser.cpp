@@ -216,9 +216,7 @@ TfrGEditorForm::TfrGEditorForm(QWidget* parent)
     FileOption = new QRadioButton(tr("&File:"), source);
     FileOption->setObjectName("FileOption");
     FileOption->setChecked(true);
-    BrowseButton = new QPushButton(tr("Browse..."), source);
-    BrowseButton->setObjectName("Browse");
-    BrowseButton->setToolTip(tr("Select a File"));
+    BrowseButton = MakeBrowseButton(source);
     FieldOption = new QRadioButton(tr("&Database Field or Tessary Variable:"), source);
     FieldOption->setObjectName("FieldOption");
     FieldBox = new QLineEdit(source);
@@ -245,10 +243,8 @@ TfrGEditorForm::TfrGEditorForm(QWidget* parent)
     optionsLayout->addWidget(CenterBox);
     optionsLayout->addStretch(1);
     lower->addWidget(options);
-    Preview = new PicturePreview(this);
-    Preview->setObjectName("Preview");
+    Preview = MakePicturePreview(this, Picture.get());
     Preview->setMinimumSize(160, 120);
-    Preview->setPicture(Picture.get());
     lower->addWidget(Preview, 1);
     layout->addLayout(lower, 1);
     layout->addLayout(MakeDialogButtons(*this, "PictureTool.html").layout);
@@ -267,14 +263,13 @@ TfrGEditorForm::~TfrGEditorForm() = default;
 
 void TfrGEditorForm::Browse()
 {
-    const std::string file = ChooseOpenFile(this, tr("Open").toStdString(), preview::ImageDir,
-        "Pictures|*.BMP;*.GIF;*.PCX;*.PNG;*.JPG;*.TIF;*.WMF;*.EMF|All Files|*.*");
-    if (file.empty())
+    const char* const filter
+        = "Pictures|*.BMP;*.GIF;*.PCX;*.PNG;*.JPG;*.TIF;*.WMF;*.EMF|All Files|*.*";
+    const Browsed browsed = BrowsePicture(this, filter, *Picture, *Preview);
+    if (browsed == Browsed::Cancelled)
         return;
-    preview::ImageDir = FolderOf(file);
-    if (LoadPictureFile(*Picture, file))
+    if (browsed == Browsed::Loaded)
         PictureLoaded = true;
-    Preview->setPicture(Picture.get());
     FileOption->setChecked(true);
 }
 

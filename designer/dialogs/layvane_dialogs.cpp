@@ -26,6 +26,9 @@ void LayvaneDialogs::begin(DesignerDocument& document)
     DesignerDialogServices& services = DialogServices();
     services.DesignerConnection = document.connected() ? &document.designConnection() : nullptr;
     services.NoteObjectsChanging = [&document] { document.noteObjectsChanging(); };
+    services.ChooseColor = [this](QWidget* anchor, Color& color) {
+        return PopupColorPalette(m_window.colorPalette(), anchor, color);
+    };
     const DesignerSettings& settings = m_window.settings();
     services.FieldSortOrder = settings.fieldSortOrder;
     preview::LastTable = settings.lastTable;
@@ -44,6 +47,7 @@ void LayvaneDialogs::end()
     settings.databaseDir = preview::DatabaseDir;
     services.DesignerConnection = nullptr;
     services.NoteObjectsChanging = nullptr;
+    services.ChooseColor = nullptr;
 }
 
 bool LayvaneDialogs::reportProperties(
@@ -117,6 +121,7 @@ bool LayvaneDialogs::objectPosition(
 
 bool LayvaneDialogs::preferences(DesignerDocument& document)
 {
+    Session session(*this, document);
     DesignerPreferences prefs { m_window.surface().showGrid, m_window.surface().gridSnap,
         m_window.surface().rulerFormat(), report::BandColour };
     if (!EditPreferences(prefs, &m_window))

@@ -289,14 +289,13 @@ bool EditPageProperties(report::TfrPage& page, int unit, QWidget* parent)
             form.PaperList->addItem(QString::fromStdString(name));
         const int paperIndex = printer.PaperIndexById(page.PaperSize);
         form.PaperList->setCurrentIndex(paperIndex >= 0 ? paperIndex : 0);
-        if (page.PaperSize == report::PaperCustom) {
+        // A standard paper shows its size too (greyed), where a custom size
+        // chosen next starts from.
+        const bool sideways = page.Orientation == report::poLandscape;
+        form.WidthBox->SetValue(PaperToUnits(sideways ? page.PaperHeight : page.PaperWidth, unit));
+        form.HeightBox->SetValue(PaperToUnits(sideways ? page.PaperWidth : page.PaperHeight, unit));
+        if (page.PaperSize == report::PaperCustom)
             form.CustomSize->setChecked(true);
-            const bool landscape = page.Orientation == report::poLandscape;
-            form.WidthBox->SetValue(
-                PaperToUnits(landscape ? page.PaperHeight : page.PaperWidth, unit));
-            form.HeightBox->SetValue(
-                PaperToUnits(landscape ? page.PaperWidth : page.PaperHeight, unit));
-        }
         if (page.UseMargins != 0)
             form.CustomMargins->setChecked(true);
         for (int i = 0; i < 4; ++i)
@@ -360,8 +359,14 @@ bool EditPageProperties(report::TfrPage& page, int unit, QWidget* parent)
             int paperId = 0, width = 0, height = 0;
             if (form.CustomSize->isChecked()) {
                 paperId = report::PaperCustom;
-                width = PaperFromUnits(form.WidthBox->ClampValue(form.WidthBox->Value()), unit);
-                height = PaperFromUnits(form.HeightBox->ClampValue(form.HeightBox->Value()), unit);
+                // A box left as shown keeps the page's size (the unit may
+                // not hold it exactly).
+                width = form.WidthBox->text() == widthShown
+                    ? (sideways ? page.PaperHeight : page.PaperWidth)
+                    : PaperFromUnits(form.WidthBox->ClampValue(form.WidthBox->Value()), unit);
+                height = form.HeightBox->text() == heightShown
+                    ? (sideways ? page.PaperWidth : page.PaperHeight)
+                    : PaperFromUnits(form.HeightBox->ClampValue(form.HeightBox->Value()), unit);
             } else if (form.PaperList->currentIndex() >= 0
                 && form.PaperList->currentIndex() < int(printer.PaperSizes.size())) {
                 paperId = printer.PaperSizes[std::size_t(form.PaperList->currentIndex())];
@@ -395,9 +400,7 @@ TPageBkndForm::TPageBkndForm(QWidget* parent)
     NoneOption->setChecked(true);
     PictureOption = new QRadioButton(tr("&Picture:"), source);
     PictureOption->setObjectName("Picture");
-    BrowseButton = new QPushButton(tr("Browse..."), source);
-    BrowseButton->setObjectName("Browse");
-    BrowseButton->setToolTip(tr("Select a File"));
+    BrowseButton = MakeBrowseButton(source);
     sourceGrid->addWidget(NoneOption, 0, 0, 1, 2);
     sourceGrid->addWidget(PictureOption, 1, 0);
     sourceGrid->addWidget(BrowseButton, 1, 1);
@@ -415,10 +418,8 @@ TPageBkndForm::TPageBkndForm(QWidget* parent)
     left->addStretch(1);
     const DialogButtons buttons = MakeDialogButtons(*this, "ThePageMenu.html#PageProperties");
     left->addLayout(buttons.layout);
-    Preview = new PicturePreview(this);
-    Preview->setObjectName("Preview");
+    Preview = MakePicturePreview(this, Picture.get());
     Preview->setFixedSize(180, 200);
-    Preview->setPicture(Picture.get());
     layout->addLayout(left, 1);
     layout->addWidget(Preview);
     connect(
@@ -429,14 +430,12 @@ TPageBkndForm::~TPageBkndForm() = default;
 
 void TPageBkndForm::Browse()
 {
-    const std::string file = ChooseOpenFile(this, tr("Open").toStdString(), preview::ImageDir,
-        "Pictures|*.BMP;*.GIF;*.PCX;*.PNG;*.JPG;*.TIF|All Files|*.*");
-    if (file.empty())
+    const char* const filter = "Pictures|*.BMP;*.GIF;*.PCX;*.PNG;*.JPG;*.TIF|All Files|*.*";
+    const Browsed browsed = BrowsePicture(this, filter, *Picture, *Preview);
+    if (browsed == Browsed::Cancelled)
         return;
-    preview::ImageDir = FolderOf(file);
-    if (LoadPictureFile(*Picture, file))
+    if (browsed == Browsed::Loaded)
         PictureLoaded = true;
-    Preview->setPicture(Picture.get());
     (Picture->IsEmpty() ? NoneOption : PictureOption)->setChecked(true);
 }
 

@@ -1,11 +1,13 @@
 #include "designer/dialogs/picture_preview.h"
 
+#include "designer/dialogs/dialog_services.h"
 #include "imaging/image_draw.h"
 #include "imaging/image_view.h"
 #include "report/preview/ask_user_dialog.h"
 #include "report/text_utils.h"
 
 #include <QPainter>
+#include <QPushButton>
 
 namespace omx::designer
 {
@@ -53,6 +55,35 @@ bool LoadPictureFile(imaging::TTQImageView& picture, const std::string& fileName
     }
     picture = std::move(loaded);
     return true;
+}
+
+QPushButton* MakeBrowseButton(QWidget* parent)
+{
+    auto* button = new QPushButton(QObject::tr("Browse..."), parent);
+    button->setObjectName("Browse");
+    button->setToolTip(QObject::tr("Select a File"));
+    return button;
+}
+
+PicturePreview* MakePicturePreview(QWidget* parent, const imaging::TTQImageView* picture)
+{
+    auto* preview = new PicturePreview(parent);
+    preview->setObjectName("Preview");
+    preview->setPicture(picture);
+    return preview;
+}
+
+Browsed BrowsePicture(QWidget* parent, const std::string& filter, imaging::TTQImageView& picture,
+    PicturePreview& preview)
+{
+    const std::string file
+        = ChooseOpenFile(parent, QObject::tr("Open").toStdString(), preview::ImageDir, filter);
+    if (file.empty())
+        return Browsed::Cancelled;
+    preview::ImageDir = FolderOf(file);
+    const bool loaded = LoadPictureFile(picture, file);
+    preview.setPicture(&picture);
+    return loaded ? Browsed::Loaded : Browsed::Failed;
 }
 
 } // namespace omx::designer

@@ -32,7 +32,6 @@ namespace omx::designer
 namespace
 {
 
-constexpr const char* kHistoryKey = "Software\\Varnel\\Tessary\\Ombrexa\\ConnectionHistory";
 constexpr const char* kMask = "******";
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to)
@@ -61,33 +60,6 @@ std::size_t findKeyValue(const std::string& upper, const std::string& key, bool 
 }
 
 } // namespace
-
-std::vector<DatabaseIdEntry> ReadDatabaseIdHistory(
-    const SettingsStore& store, const DataProtector& protector)
-{
-    std::vector<DatabaseIdEntry> entries;
-    try {
-        for (int i = 0;; ++i) {
-            const auto value = store.readString(kHistoryKey, std::to_string(i));
-            if (!value || value->empty())
-                break;
-            const auto eq = value->find('=');
-            const std::string id = value->substr(0, eq);
-            std::string connection
-                = eq == std::string::npos ? std::string() : value->substr(eq + 1);
-            if (DataProtector::isProtected(connection)) {
-                const auto plain = protector.unprotect(connection);
-                if (!plain)
-                    continue;
-                connection = *plain;
-            }
-            entries.emplace_back(id, connection);
-        }
-    } catch (const std::exception&) {
-        // An unreadable history ends the list.
-    }
-    return entries;
-}
 
 std::string HidePassword(const std::string& text, std::string& hidden)
 {

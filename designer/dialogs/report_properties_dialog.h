@@ -7,6 +7,8 @@
 // of a connection string is shown masked and kept aside while the dialog
 // is open.
 
+#include "base/database_id_history.h"
+
 #include <QDialog>
 
 #include <string>
@@ -29,16 +31,6 @@ class SettingsStore;
 
 namespace omx::designer
 {
-
-// The Database IDs of the action editor's connection history with their
-// connections, in stored order: values "0", "1", ... of the history key up
-// to the first missing or empty one; protected connection parts are
-// unprotected, plain ones (earlier versions) read as they are, and one that
-// cannot be unprotected is skipped. A store that cannot be read gives what
-// was read so far.
-using DatabaseIdEntry = std::pair<std::string, std::string>;
-std::vector<DatabaseIdEntry> ReadDatabaseIdHistory(
-    const SettingsStore& store, const DataProtector& protector);
 
 // The text with the value of its first password property replaced by
 // "******", and that value in `hidden` ("" when there is none). Password

@@ -1,8 +1,8 @@
 #include "designer/dialogs/small_dialogs.h"
 
 #include "base/rounding.h"
-#include "designer/dialogs/color_button.h"
 #include "designer/dialogs/dialog_services.h"
+#include "designer/widgets/color_controls.h"
 #include "gui/hyperlink_label.h"
 #include "gui/spin_edit.h"
 #include "report/model.h"
@@ -159,8 +159,7 @@ TfrDesOptionsForm::TfrDesOptionsForm(QWidget* parent)
     layout->addLayout(row);
     auto* colourRow = new QHBoxLayout;
     colourRow->addWidget(new QLabel(tr("Partition Color:"), this));
-    ColorButton = new DialogColorButton(this);
-    ColorButton->setObjectName("PartitionColor");
+    ColorButton = MakeColorButton(this, "PartitionColor");
     colourRow->addWidget(ColorButton);
     colourRow->addStretch(1);
     layout->addLayout(colourRow);
@@ -177,7 +176,7 @@ bool EditPreferences(DesignerPreferences& preferences, QWidget* parent)
         form.ShowGridBox->setChecked(preferences.ShowGrid);
         form.GridSnapBox->setChecked(preferences.GridSnap);
         form.Units[std::clamp(preferences.RulerFormat, 0, 2)]->setChecked(true);
-        form.ColorButton->setColor(preferences.PartitionColor);
+        form.ColorButton->SetFillColor(preferences.PartitionColor);
         if (RunDialog(form) != QDialog::Accepted)
             return false;
         preferences.ShowGrid = form.ShowGridBox->isChecked();
@@ -185,7 +184,7 @@ bool EditPreferences(DesignerPreferences& preferences, QWidget* parent)
         preferences.RulerFormat = form.Units[0]->isChecked() ? 0
             : form.Units[1]->isChecked()                     ? 1
                                                              : 2;
-        preferences.PartitionColor = form.ColorButton->color();
+        preferences.PartitionColor = form.ColorButton->FillColor();
         return true;
     } catch (const std::exception& e) {
         preview::ShowDatabaseError(e);

@@ -25,7 +25,7 @@ class TfrView;
 namespace omx::designer
 {
 
-class DialogColorButton;
+class TVelColorButton;
 
 // Object geometry to the ruler unit and back: pixels are the printer's dots
 // at `dpi`, centimetres and inches at 72 page units per inch.
@@ -58,7 +58,7 @@ public:
     QCheckBox* ShowGridBox;
     QCheckBox* GridSnapBox;
     QRadioButton* Units[3];
-    DialogColorButton* ColorButton;
+    TVelColorButton* ColorButton;
 };
 
 // True on OK with the chosen preferences; the designer window applies them.

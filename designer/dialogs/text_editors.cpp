@@ -1,8 +1,8 @@
 #include "designer/dialogs/text_editors.h"
 
-#include "designer/dialogs/color_button.h"
 #include "designer/dialogs/dialog_services.h"
 #include "designer/dialogs/field_chooser.h"
+#include "designer/widgets/color_controls.h"
 #include "gui/guard.h"
 #include "report/expr/expr_parser.h"
 #include "report/model.h"
@@ -150,23 +150,21 @@ THighlightForm::THighlightForm(QWidget* parent)
     f = UnderlineButton->font();
     f.setUnderline(true);
     UnderlineButton->setFont(f);
-    FontColorButton = new DialogColorButton(fontBox);
-    FontColorButton->setObjectName("FontColor");
+    FontColorButton = MakeColorButton(fontBox, "FontColor");
     for (QWidget* w : { static_cast<QWidget*>(BoldButton), static_cast<QWidget*>(ItalicButton),
              static_cast<QWidget*>(UnderlineButton), static_cast<QWidget*>(FontColorButton) })
         fontRow->addWidget(w);
     fontRow->addStretch(1);
     auto* fillBox = new QGroupBox(tr("Fill Color:"), this);
     auto* fillRow = new QHBoxLayout(fillBox);
-    FillColorButton = new DialogColorButton(fillBox);
-    FillColorButton->setObjectName("FillColor");
+    FillColorButton = MakeColorButton(fillBox, "FillColor");
     HollowButton = new QPushButton(tr("Hollow Fill"), fillBox);
     HollowButton->setObjectName("Hollow");
     fillRow->addWidget(FillColorButton);
     fillRow->addWidget(HollowButton);
     fillRow->addStretch(1);
     connect(HollowButton, &QPushButton::clicked, this,
-        [this] { FillColorButton->setColor(ColorNone); });
+        [this] { FillColorButton->SetFillColor(ColorNone); });
     sections->addWidget(fontBox);
     sections->addWidget(fillBox);
     layout->addLayout(sections);
@@ -181,8 +179,8 @@ void THighlightForm::Load(const HighlightBlock& block, const std::string& condit
     BoldButton->setChecked(block.FontStyle & 2);
     ItalicButton->setChecked(block.FontStyle & 1);
     UnderlineButton->setChecked(block.FontStyle & 4);
-    FontColorButton->setColor(block.FontColor);
-    FillColorButton->setColor(block.FillColor);
+    FontColorButton->SetFillColor(block.FontColor);
+    FillColorButton->SetFillColor(block.FillColor);
 }
 
 HighlightBlock THighlightForm::Block() const
@@ -190,8 +188,8 @@ HighlightBlock THighlightForm::Block() const
     HighlightBlock b;
     b.FontStyle = std::int16_t((BoldButton->isChecked() ? 2 : 0)
         | (ItalicButton->isChecked() ? 1 : 0) | (UnderlineButton->isChecked() ? 4 : 0));
-    b.FontColor = FontColorButton->color();
-    b.FillColor = FillColorButton->color();
+    b.FontColor = FontColorButton->FillColor();
+    b.FillColor = FillColorButton->FillColor();
     return b;
 }
 

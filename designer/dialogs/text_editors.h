@@ -32,7 +32,7 @@ struct ExpressionFault;
 namespace omx::designer
 {
 
-class DialogColorButton;
+class TVelColorButton;
 
 // A text object's conditional formatting besides its condition.
 struct HighlightBlock {
@@ -72,8 +72,8 @@ public:
     QToolButton* BoldButton;
     QToolButton* ItalicButton;
     QToolButton* UnderlineButton;
-    DialogColorButton* FontColorButton;
-    DialogColorButton* FillColorButton;
+    TVelColorButton* FontColorButton;
+    TVelColorButton* FillColorButton;
     QPushButton* HollowButton;
 };
 

@@ -40,6 +40,8 @@ public:
 
     DesignerDocument& document() { return m_doc; }
     SurfaceController& surface() { return m_surface; }
+    // The one colour popup of the window, lent to the dialogs too.
+    TColorPalette& colorPalette() { return *m_palette; }
     DesignSurface* surfaceWidget() const { return m_surfaceWidget; }
     TVelTabSet* pageTabs() const { return m_tabs; }
     // A command by its menu caption without "&" and "..." ("Save As").

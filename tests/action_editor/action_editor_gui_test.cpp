@@ -4,6 +4,7 @@
 // table selector's lists over a real SQLite database, the preview, the
 // reserved-name check and the designer launch.
 
+#include "action_editor/access_connect_frame.h"
 #include "action_editor/action_layout.h"
 #include "action_editor/action_wizard_form.h"
 #include "action_editor/combo_box_frame.h"
@@ -599,9 +600,9 @@ TEST_F(ActionEditor, AccessPasswordAndOptionsShareTheThirdParameter)
     for (const Case& c : cases) {
         std::vector<std::string> params { "Acc", "/a.mdb", c.given };
         edit(aidOpenAccessDatabase, params, [&](TActionWizardForm& form) {
-            auto* connect = frameAt<TPlainTextFrame>(form, 1);
-            EXPECT_EQ(connect->edits[2]->echoMode(), QLineEdit::Password);
-            connect->edits[2]->setText(QString::fromStdString(c.password));
+            auto* connect = frameAt<TAccessConnectFrame>(form, 1);
+            EXPECT_EQ(connect->PasswordEdit->echoMode(), QLineEdit::Password);
+            connect->PasswordEdit->setText(QString::fromStdString(c.password));
             auto* options = frameAt<TPropEditFrame>(form, 2);
             options->EnableAll(c.server);
             if (c.server)
@@ -614,7 +615,7 @@ TEST_F(ActionEditor, AccessPasswordAndOptionsShareTheThirdParameter)
         "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/a.mdb;Jet OLEDB:Database Password=pw;");
     std::vector<std::string> params { "Acc", "/a.mdb", "Password=x;CursorLocation=Server" };
     edit(aidOpenAccessDatabase, params, [](TActionWizardForm& form) {
-        EXPECT_EQ(frameAt<TPlainTextFrame>(form, 1)->edits[2]->text(), "x");
+        EXPECT_EQ(frameAt<TAccessConnectFrame>(form, 1)->PasswordEdit->text(), "x");
     });
     EXPECT_EQ(params[2], "Password=x;CursorLocation=Server");
     EXPECT_EQ(ReadConnectionHistory(SettingsStore(), DataProtector()).connection("Acc"),

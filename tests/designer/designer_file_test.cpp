@@ -2,6 +2,7 @@
 
 #include "base/byte_stream.h"
 #include "base/settings_store.h"
+#include "designer/core/designer_dialogs.h"
 #include "designer/core/designer_document.h"
 #include "designer/core/designer_settings.h"
 #include "report/report_file.h"
@@ -12,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <unistd.h>
 
@@ -227,6 +229,60 @@ TEST_F(DesignerFiles, ConnectionRefusedByTheDataLayerIsShownAndDropped)
     EXPECT_NE(prompts.errors[0].find("library path"), std::string::npos);
     EXPECT_FALSE(doc.connected());
     EXPECT_TRUE(doc.connectionString().empty());
+}
+
+// Report Properties answered by the test: `answer` changes the values.
+class AnsweringDialogs : public DesignerDialogs
+{
+public:
+    explicit AnsweringDialogs(std::function<void(ReportPropertiesValues&)> answer)
+        : m_answer(std::move(answer))
+    {
+    }
+    bool reportProperties(DesignerDocument&, ReportPropertiesValues& values, bool) override
+    {
+        m_answer(values);
+        return true;
+    }
+
+private:
+    std::function<void(ReportPropertiesValues&)> m_answer;
+};
+
+TEST_F(DesignerFiles, ReportPropertiesConfirmedUnchangedLeaveTheReportUnmodified)
+{
+    ASSERT_EQ(doc.loadFromFile(kSample), OpenResult::Opened);
+    doc.page().ChangePaper(report::PaperCustom, 2794, 2159, report::poLandscape);
+    doc.setModified(false);
+    const auto before = test::reportBytes(doc);
+    const int repaints = view.repaints;
+    const std::int16_t flag = doc.report().PrinterFlag;
+    struct Case {
+        const char* what;
+        std::function<void(ReportPropertiesValues&)> answer;
+        bool modified;
+    };
+    const Case cases[] = {
+        { "unchanged", [](ReportPropertiesValues&) {}, false },
+        { "printer flag", [](ReportPropertiesValues& v) { v.printerFlag = 1 - v.printerFlag; },
+            true },
+        { "connection",
+            [this](ReportPropertiesValues& v) { v.connectionString = (dir / "x.db").string(); },
+            true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.setModified(false);
+        SetDesignerDialogs(std::make_unique<AnsweringDialogs>(c.answer));
+        EXPECT_TRUE(doc.editReportProperties(false));
+        EXPECT_EQ(doc.modified(), c.modified);
+        if (!c.modified) {
+            EXPECT_EQ(test::reportBytes(doc), before);
+            EXPECT_EQ(view.repaints, repaints); // the page was not shown again
+        }
+    }
+    SetDesignerDialogs(nullptr);
+    EXPECT_EQ(doc.report().PrinterFlag, 1 - flag);
 }
 
 // ---- settings ---------------------------------------------------------------

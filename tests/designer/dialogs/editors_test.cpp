@@ -1,9 +1,9 @@
 // The text, formula and conditional formatting editors, and the partition
 // dialogs: what OK stores, what Cancel keeps, and texts refused before
 // anything is stored.
-#include "designer/dialogs/color_button.h"
 #include "designer/dialogs/partition_dialogs.h"
 #include "designer/dialogs/text_editors.h"
+#include "designer/widgets/color_controls.h"
 #include "tests/designer/dialogs/dialog_test_support.h"
 
 #include "report/expr/expr_parser.h"
@@ -179,7 +179,7 @@ TEST(ConditionalFormatting, OkStoresStyleColoursAndConditionCancelKeepsTheCopy)
         form.BoldButton->setChecked(false);
         form.ItalicButton->setChecked(true);
         form.UnderlineButton->setChecked(true);
-        form.FontColorButton->setColor(clRed);
+        form.FontColorButton->SetFillColor(clRed);
         form.HollowButton->click();
         return ok(d);
     } };

@@ -1,12 +1,12 @@
 // Page properties and background, picture properties, report properties
 // and object position: lengths in every unit, pictures through our codecs,
 // the connection's masked password and the connection history.
-#include "designer/dialogs/color_button.h"
 #include "designer/dialogs/field_chooser.h"
 #include "designer/dialogs/page_properties_dialog.h"
 #include "designer/dialogs/picture_preview.h"
 #include "designer/dialogs/report_properties_dialog.h"
 #include "designer/dialogs/small_dialogs.h"
+#include "designer/widgets/color_controls.h"
 #include "tests/designer/dialogs/dialog_test_support.h"
 
 #include "base/data_protection.h"
@@ -18,6 +18,7 @@
 #include "report/text_utils.h"
 #include "tests/db/db_test_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -26,6 +27,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 
 namespace omx::designer::test
 {
@@ -98,9 +101,14 @@ TEST(PageProperties, CustomPaperInPixelsAndLandscapeBoxesExchanged)
     } };
     EXPECT_TRUE(EditPageProperties(page, 0));
     EXPECT_EQ(page.Orientation, poLandscape);
+    // The sheet lies turned, and the dialog shows it upright again.
+    EXPECT_EQ(page.PaperWidth, 2794);
+    EXPECT_EQ(page.PaperHeight, 2159);
     DialogScript again { [](QDialog& d) {
         auto& form = static_cast<TfrPgoptForm&>(d);
         EXPECT_TRUE(form.Landscape->isChecked());
+        EXPECT_EQ(form.WidthBox->text(), "612.00");
+        EXPECT_EQ(form.HeightBox->text(), "792.00");
         return cancel(d);
     } };
     EXPECT_FALSE(EditPageProperties(page, 0));
@@ -122,6 +130,22 @@ TEST(PageProperties, StandardPaperChosenFromThePrintersList)
     EXPECT_TRUE(EditPageProperties(page, 1));
     EXPECT_EQ(page.PaperSize, 9);
     EXPECT_EQ(page.UseMargins, -1);
+
+    // A standard paper shows its size greyed (through page units, as the
+    // custom sizes); choosing Custom Size starts from it and keeps the
+    // page's size.
+    DialogScript custom { [](QDialog& d) {
+        auto& form = static_cast<TfrPgoptForm&>(d);
+        EXPECT_FALSE(form.WidthBox->isEnabled());
+        EXPECT_EQ(form.WidthBox->text(), "20.99");
+        EXPECT_EQ(form.HeightBox->text(), "29.70");
+        form.CustomSize->setChecked(true);
+        return ok(d);
+    } };
+    EXPECT_TRUE(EditPageProperties(page, 1));
+    EXPECT_EQ(page.PaperSize, PaperCustom);
+    EXPECT_EQ(page.PaperWidth, 2100);
+    EXPECT_EQ(page.PaperHeight, 2970);
 }
 
 TEST(PageBackground, PictureWithoutAFileLeavesNoBackground)
@@ -390,6 +414,19 @@ TEST(ObjectPosition, InchesPixelsAndLines)
     EXPECT_FALSE(EditViewPosition(vertical, 1, 600));
 }
 
+// Answers the colour popup that opens next, once it shows.
+void answerColorPopup(std::function<void(TColorPalette&)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* palette = dynamic_cast<TColorPalette*>(w); palette && w->isVisible()) {
+                answer(*palette);
+                return;
+            }
+        ADD_FAILURE() << "no colour popup";
+    });
+}
+
 TEST(Preferences, ChosenValuesComeBackAndTheAboutBoxShowsTheVersion)
 {
     DesignerPreferences prefs { true, false, 2, clBtnFace };
@@ -398,12 +435,32 @@ TEST(Preferences, ChosenValuesComeBackAndTheAboutBoxShowsTheVersion)
         EXPECT_TRUE(form.Units[2]->isChecked());
         form.Units[0]->setChecked(true);
         form.GridSnapBox->setChecked(true);
-        form.ColorButton->setColor(rgbColor(1, 2, 3));
+        // The arrow of the colour button opens the designer's colour popup
+        // below the button, on the button's colour.
+        EXPECT_EQ(form.ColorButton->FillColor(), clBtnFace);
+        answerColorPopup([](TColorPalette& palette) {
+            EXPECT_EQ(palette.CurrentColor, clBtnFace);
+            palette.CurrentColor = rgbColor(1, 2, 3);
+            palette.close(TPopUpPalette::OK);
+        });
+        QTest::mouseClick(form.ColorButton->button(), Qt::LeftButton);
         return ok(d);
     } };
     EXPECT_TRUE(EditPreferences(prefs));
     EXPECT_EQ(prefs.RulerFormat, 0);
     EXPECT_TRUE(prefs.GridSnap);
+    EXPECT_EQ(prefs.PartitionColor, rgbColor(1, 2, 3));
+
+    // The popup cancelled: the colour stays.
+    DialogScript cancelled { [](QDialog& d) {
+        answerColorPopup([](TColorPalette& palette) {
+            palette.CurrentColor = clRed;
+            palette.hide(); // as a click outside does
+        });
+        QTest::mouseClick(static_cast<TfrDesOptionsForm&>(d).ColorButton->button(), Qt::LeftButton);
+        return ok(d);
+    } };
+    EXPECT_TRUE(EditPreferences(prefs));
     EXPECT_EQ(prefs.PartitionColor, rgbColor(1, 2, 3));
 
     TfrAboutForm about;

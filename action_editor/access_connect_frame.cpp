@@ -1,0 +1,142 @@
+#include "action_editor/access_connect_frame.h"
+
+#include "action_editor/action_wizard_form.h"
+#include "action_editor/connection_source.h"
+#include "action_editor/editor_connection.h"
+#include "action_editor/editor_services.h"
+#include "base/string_table.h"
+#include "gui/head_panel.h"
+#include "gui/list_controls.h"
+#include "report/text_utils.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace omx::editor
+{
+
+namespace
+{
+
+constexpr int kIdHeight = 69;
+constexpr int kRowHeight = 58;
+
+} // namespace
+
+TAccessConnectFrame::TAccessConnectFrame(
+    TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(form, spec, parent)
+{
+    setDesignSize(441, kIdHeight + 2 * kRowHeight + 8);
+    IDPanel = MakeHeader(this, "Database ID:", "required");
+    DatabaseEdit = new gui::TTessaryCombo(IDPanel);
+    DatabaseEdit->setEditable(true);
+    DatabaseEdit->setInsertPolicy(QComboBox::NoInsert);
+    IDPanel->setFocusControl(DatabaseEdit);
+    auto* note = new QLabel(QStringLiteral("The ID is simply a name that you will use to refer to "
+                                           "this database after it's open."),
+        IDPanel);
+    note->setWordWrap(true);
+    IDNote = note;
+    connect(DatabaseEdit, &QComboBox::textActivated, this,
+        [this](const QString& id) { DatabaseSelected(id.toStdString()); });
+
+    FilePanel = MakeHeader(this, "Database File Name:", "MS Access mdb or accdb files only");
+    FileEdit = new QLineEdit(FilePanel);
+    FilePanel->setFocusControl(FileEdit);
+    BrowseButton
+        = MakeGlyphButton(FilePanel, ButtonGlyph::Browse, "Select a file", [this] { Browse(); });
+    FileOpBtn = MakeGlyphButton(
+        FilePanel, ButtonGlyph::FileOptions, "Advanced file options", [this] { FileOptions(); });
+    FileVarBtn = MakeGlyphButton(
+        FilePanel, ButtonGlyph::Variable, "Insert variable", [this] { InsertVariable(FileEdit); });
+
+    PasswordPanel = MakeHeader(this, "Password:", "if required");
+    PasswordEdit = new QLineEdit(PasswordPanel);
+    PasswordEdit->setEchoMode(QLineEdit::Password);
+    PasswordPanel->setFocusControl(PasswordEdit);
+    PasswordVarBtn = MakeGlyphButton(PasswordPanel, ButtonGlyph::Variable, "Insert variable",
+        [this] { InsertVariable(PasswordEdit); });
+    arrange();
+}
+
+void TAccessConnectFrame::arrange()
+{
+    if (!PasswordVarBtn)
+        return;
+    IDPanel->setGeometry(0, 0, width(), kIdHeight);
+    const QRect ia = IDPanel->clientArea();
+    DatabaseEdit->setGeometry(ia.left(), ia.top() + 2, 200, 24);
+    IDNote->setGeometry(ia.left() + 212, ia.top(), ia.width() - 218, ia.height() - 2);
+
+    FilePanel->setGeometry(0, kIdHeight + 3, width(), kRowHeight);
+    const QRect fa = FilePanel->clientArea();
+    const int fileTop = fa.bottom() - 26;
+    const int right = fa.left() + fa.width() - 6;
+    FileVarBtn->move(right - FileVarBtn->width(), fileTop + 1);
+    FileOpBtn->move(FileVarBtn->x() - FileOpBtn->width() - 1, fileTop + 1);
+    BrowseButton->move(FileOpBtn->x() - BrowseButton->width() - 6, fileTop + 1);
+    FileEdit->setGeometry(fa.left(), fileTop, BrowseButton->x() - fa.left() - 3, 24);
+
+    PasswordPanel->setGeometry(0, kIdHeight + kRowHeight + 6, width(), kRowHeight);
+    const QRect pa = PasswordPanel->clientArea();
+    const int passTop = pa.bottom() - 26;
+    PasswordVarBtn->move(pa.left() + 210 - PasswordVarBtn->width(), passTop + 1);
+    PasswordEdit->setGeometry(pa.left(), passTop, 210 - PasswordVarBtn->width() - 2, 24);
+}
+
+void TAccessConnectFrame::Init(
+    const std::string& id, const std::string& file, const std::string& password)
+{
+    RefillCombo(DatabaseEdit, SortedDatabaseIds(AccessDatabaseIDs(form().History)));
+    DatabaseEdit->setEditText(QString::fromStdString(id));
+    FileEdit->setText(QString::fromStdString(file));
+    PasswordEdit->setText(QString::fromStdString(password));
+}
+
+void TAccessConnectFrame::DatabaseSelected(const std::string& id)
+{
+    if (!form().History.contains(id))
+        return;
+    const std::string connection = form().History.connection(id);
+    std::string file, password;
+    if (!report::IsConnectionString(connection)) {
+        FileEdit->setText(QString::fromStdString(connection));
+        PasswordEdit->clear();
+    } else if (ParseAccessConnection(connection, file, password)) {
+        FileEdit->setText(QString::fromStdString(file));
+        PasswordEdit->setText(QString::fromStdString(password));
+    }
+}
+
+void TAccessConnectFrame::Browse()
+{
+    std::string file;
+    std::string folder = form().DatabaseDir;
+    if (BrowseForFile(LoadStr(2200), file, folder, AccessFilter())) {
+        form().DatabaseDir = folder;
+        FileEdit->setText(QString::fromStdString(file));
+    }
+}
+
+void TAccessConnectFrame::FileOptions()
+{
+    std::string file = FileEdit->text().toStdString();
+    if (FileOptionsDialog(file, form().DatabaseDir, AccessFilter(), true, false))
+        FileEdit->setText(QString::fromStdString(file));
+}
+
+void TAccessConnectFrame::open(const std::vector<std::string>& texts)
+{
+    const auto text = [&](std::size_t i) { return i < texts.size() ? texts[i] : std::string(); };
+    Init(text(0), DecodeQuotes(text(1)), DecodeQuotes(text(2)));
+}
+
+std::vector<std::string> TAccessConnectFrame::texts()
+{
+    return { DatabaseEdit->currentText().toStdString(),
+        EncodeQuotes(FileEdit->text().toStdString()),
+        EncodeQuotes(PasswordEdit->text().toStdString()) };
+}
+
+} // namespace omx::editor

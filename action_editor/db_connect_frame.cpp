@@ -1,0 +1,94 @@
+#include "action_editor/db_connect_frame.h"
+
+#include "action_editor/action_wizard_form.h"
+#include "action_editor/connection_source.h"
+#include "action_editor/editor_services.h"
+#include "base/text.h"
+#include "gui/head_panel.h"
+#include "gui/list_controls.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace omx::editor
+{
+
+namespace
+{
+
+constexpr int kIdPanelHeight = 69;
+
+} // namespace
+
+TDBConnectFrame::TDBConnectFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(form, spec, parent)
+{
+    setDesignSize(441, 307);
+    IDPanel = MakeHeader(this, "&Database ID:", "required");
+    DatabaseEdit = new gui::TTessaryCombo(IDPanel);
+    DatabaseEdit->setEditable(true);
+    DatabaseEdit->setInsertPolicy(QComboBox::NoInsert);
+    IDPanel->setFocusControl(DatabaseEdit);
+    auto* note = new QLabel(QStringLiteral("The ID is simply a name that you will use to refer to "
+                                           "this database after it's open."),
+        IDPanel);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    IDNote = note;
+    connect(DatabaseEdit, &QComboBox::textActivated, this,
+        [this](const QString& id) { DatabaseSelected(id.toStdString()); });
+
+    SourcePanel = MakeHeader(this, "Database Source:", {});
+    Source = new TConnectionSource(form.DatabaseDir, true, SourcePanel);
+    SourcePanel->setFocusControl(Source->FileEdit);
+    arrange();
+}
+
+void TDBConnectFrame::arrange()
+{
+    if (!Source)
+        return;
+    IDPanel->setGeometry(0, 0, width(), kIdPanelHeight);
+    const QRect ia = IDPanel->clientArea();
+    DatabaseEdit->setGeometry(ia.left(), ia.top() + 2, 200, 24);
+    IDNote->setGeometry(ia.left() + 212, ia.top(), ia.width() - 218, ia.height() - 2);
+    SourcePanel->setGeometry(0, kIdPanelHeight + 3, width(), height() - kIdPanelHeight - 7);
+    const QRect sa = SourcePanel->clientArea();
+    Source->setGeometry(sa.left(), sa.top() + 2, sa.width() - 6, sa.height() - 6);
+}
+
+void TDBConnectFrame::Init(const std::string& id, const std::string& connection)
+{
+    RefillCombo(DatabaseEdit, SortedDatabaseIds(form().GetDatabaseIDs()));
+    DatabaseEdit->setEditText(QString::fromStdString(id));
+    SetConnection(connection);
+}
+
+void TDBConnectFrame::SetConnection(const std::string& connection)
+{
+    Source->SetConnection(connection);
+}
+
+std::string TDBConnectFrame::GetConnection() const
+{
+    return Source->GetConnection();
+}
+
+void TDBConnectFrame::DatabaseSelected(const std::string& id)
+{
+    if (form().History.contains(id))
+        SetConnection(form().History.connection(id));
+}
+
+void TDBConnectFrame::open(const std::vector<std::string>& texts)
+{
+    Init(texts.empty() ? std::string() : texts[0],
+        texts.size() > 1 ? DecodeQuotes(texts[1]) : std::string());
+}
+
+std::vector<std::string> TDBConnectFrame::texts()
+{
+    return { DatabaseEdit->currentText().toStdString(), EncodeQuotes(GetConnection()) };
+}
+
+} // namespace omx::editor

@@ -1,0 +1,538 @@
+// The connection frames of omxOpenDatabase and omxOpenAccessDatabase, the
+// MySQL wizard, the Database ID browser and editor and the ODBC data-link
+// dialog, offscreen. The data-link dialog reads a test odbc.ini (ODBCINI)
+// and connects to an SQLite file through the SQLite ODBC driver.
+
+#include "action_editor/access_connect_frame.h"
+#include "action_editor/action_wizard_form.h"
+#include "action_editor/connection_history.h"
+#include "action_editor/connection_source.h"
+#include "action_editor/connection_wizard_form.h"
+#include "action_editor/data_link_dialog.h"
+#include "action_editor/database_id_dialogs.h"
+#include "action_editor/db_connect_frame.h"
+#include "action_editor/editor_services.h"
+#include "action_editor/table_select_frame.h"
+#include "base/data_protection.h"
+#include "base/settings_store.h"
+#include "db/connection.h"
+#include "db/connection_string.h"
+#include "gui/headless.h"
+#include "gui/list_controls.h"
+#include "plugin/core/action_table.h"
+#include "plugin/core/host_helpers.h"
+#include "tests/gui/widgets_application.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace omx::editor
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+using namespace omx::plugin;
+
+bool OdbcDriverRegistered(const std::string& name)
+{
+    std::ifstream in("/etc/odbcinst.ini");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str().find("[" + name + "]") != std::string::npos;
+}
+
+// Runs `step` on the next modal dialog once its loop runs; a dialog the
+// step leaves open is cancelled so that a refused OK cannot hang the test.
+void OnNextModal(std::function<void(QDialog&)> step)
+{
+    QTimer::singleShot(0, [step = std::move(step)] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr) << "no modal dialog";
+        step(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+class ConnectionFrames : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        test::ensureWidgetsApplication();
+        // The data sources the data-link dialog lists: a user odbc.ini of
+        // our own, set before the driver manager first reads its files.
+        static const fs::path ini
+            = fs::temp_directory_path() / ("omx_conn_odbc_" + std::to_string(::getpid()) + ".ini");
+        std::ofstream(ini) << "[OmxTestShop]\nDriver=SQLite3\nDescription=Test shop\n"
+                              "Database=/nonexistent/shop.db\n\n"
+                              "[OmxTestOther]\nDriver=PostgreSQL Unicode\nServername=localhost\n";
+        ::setenv("ODBCINI", ini.c_str(), 1);
+    }
+
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path()
+            / ("omx_conn_frames_" + std::to_string(::getpid()) + "_"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        ::setenv("OMBREXA_CONFIG_DIR", (m_dir / "config").c_str(), 1);
+        gui::setHeadless(false);
+        ResetEditorServices();
+        PublicationsRead().clear();
+        ResetHostHelpers();
+        hostCallbacks().HostQuery = [](int code, char** slot) {
+            FreeHostString(slot);
+            if (code != hqHostVersion)
+                return false;
+            *slot = NewHostString("552");
+            return true;
+        };
+        InstallEditorAlerts({ [this](const std::string& p) { m_alerts.push_back(p); },
+            [](const std::string&) { return false; } });
+        LoadActionHints();
+    }
+
+    void TearDown() override
+    {
+        SetEditorShownHook({});
+        ResetEditorServices();
+        ResetHostHelpers();
+        ::unsetenv("OMBREXA_CONFIG_DIR");
+        fs::remove_all(m_dir);
+    }
+
+    bool edit(int id, std::vector<std::string>& params,
+        const std::function<void(TActionWizardForm&)>& step, bool ok = true)
+    {
+        SetEditorShownHook([&](TActionWizardForm& form) {
+            step(form);
+            if (form.isVisible())
+                ok ? form.accept() : form.reject();
+            if (form.isVisible())
+                form.reject();
+        });
+        return EditActionTexts(id, params);
+    }
+
+    void remember(const std::vector<std::pair<std::string, std::string>>& entries)
+    {
+        ConnectionHistory h;
+        for (const auto& [id, connection] : entries)
+            h.append(id, connection);
+        SettingsStore store;
+        WriteConnectionHistory(store, DataProtector(), h);
+    }
+
+    std::string makeShop()
+    {
+        const std::string path = (m_dir / "shop.sqlite").string();
+        db::createDatabaseFile(path);
+        db::Connection c(path);
+        c.executeScript("CREATE TABLE Album (AlbumId INTEGER PRIMARY KEY, Title TEXT);"
+                        "INSERT INTO Album VALUES (1,'One');");
+        return path;
+    }
+
+    fs::path m_dir;
+    std::vector<std::string> m_alerts;
+};
+
+// ---- connection frame --------------------------------------------------------------------
+
+TEST_F(ConnectionFrames, OpenDatabaseShowsAStringOneItemALineAndAFileInTheFileBox)
+{
+    struct Case {
+        std::string connection;
+        bool isString;
+        std::string memo;
+    };
+    const Case cases[] = {
+        { "DSN=shop;UID=me", true, "DSN=shop\nUID=me" },
+        // a ";" inside braces or quotes stays in its item
+        { "DRIVER={SQLite3};Database={a;b.db};PWD=[#34]p;w[#34]", true,
+            "DRIVER={SQLite3}\nDatabase={a;b.db}\nPWD=\"p;w\"" },
+        { "/data/shop.sqlite", false, "" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> params { "Shop", c.connection };
+        ASSERT_TRUE(edit(aidOpenDatabase, params, [&](TActionWizardForm& form) {
+            auto* f = dynamic_cast<TDBConnectFrame*>(form.frame(1));
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->Source->UseConnectStr->isChecked(), c.isString) << c.connection;
+            EXPECT_EQ(f->Source->UseFileBtn->isChecked(), !c.isString);
+            EXPECT_EQ(f->Source->TestBtn->isEnabled(), c.isString);
+            EXPECT_EQ(f->Source->ConnectEdit->toPlainText().toStdString(), c.memo);
+            EXPECT_EQ(f->Source->FileEdit->text().toStdString(), c.isString ? "" : c.connection);
+        }));
+        EXPECT_EQ(params, (std::vector<std::string> { "Shop", c.connection }));
+    }
+}
+
+TEST_F(ConnectionFrames, TypingSelectsTheSourceAndATrailingLineBreakEndsTheStringWithASemicolon)
+{
+    std::vector<std::string> params { "Shop", "/a.db" };
+    ASSERT_TRUE(edit(aidOpenDatabase, params, [](TActionWizardForm& form) {
+        auto* f = dynamic_cast<TDBConnectFrame*>(form.frame(1));
+        ASSERT_NE(f, nullptr);
+        f->Source->ConnectEdit->setPlainText("DSN=x\nUID=y\n"); // as if typed
+        EXPECT_TRUE(f->Source->UseConnectStr->isChecked());
+        EXPECT_TRUE(f->Source->TestBtn->isEnabled());
+        EXPECT_EQ(f->GetConnection(), "DSN=x;UID=y;");
+    }));
+    EXPECT_EQ(params[1], "DSN=x;UID=y;");
+    // Typing a file name selects the file again: the memo is no longer written.
+    ASSERT_TRUE(edit(aidOpenDatabase, params, [](TActionWizardForm& form) {
+        auto* f = dynamic_cast<TDBConnectFrame*>(form.frame(1));
+        f->Source->FileEdit->setText("/b.db");
+        emit f->Source->FileEdit->textEdited("/b.db");
+        EXPECT_FALSE(f->Source->TestBtn->isEnabled());
+    }));
+    EXPECT_EQ(params[1], "/b.db");
+}
+
+TEST_F(ConnectionFrames, ChoosingAHistoryIdFillsTheSourceAndAnUnknownIdChangesNothing)
+{
+    remember({ { "Zeta", "DSN=z;UID=u" }, { "alpha", "/alpha.db" } });
+    std::vector<std::string> params { "", "/mine.db" };
+    edit(aidOpenDatabase, params, [](TActionWizardForm& form) {
+        auto* f = dynamic_cast<TDBConnectFrame*>(form.frame(1));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->DatabaseEdit->Items(), (std::vector<std::string> { "alpha", "Zeta" }));
+        f->DatabaseSelected("Nobody");
+        EXPECT_EQ(f->GetConnection(), "/mine.db");
+        f->DatabaseSelected("zeta");
+        EXPECT_EQ(f->Source->ConnectEdit->toPlainText(), "DSN=z\nUID=u");
+        EXPECT_TRUE(f->Source->UseConnectStr->isChecked());
+    });
+}
+
+TEST_F(ConnectionFrames, TheConnectionTestOfAStringOpensAndClosesAndReportsFailures)
+{
+    const std::string shop = makeShop();
+    TestConnection(shop);
+    EXPECT_EQ(m_alerts, (std::vector<std::string> { "Test connection successful." }));
+    m_alerts.clear();
+    // A driver library given by path is refused before anything is loaded.
+    EXPECT_FALSE(TestConnection("DRIVER=/tmp/evil.so;Database=x"));
+    ASSERT_EQ(m_alerts.size(), 1u);
+    EXPECT_NE(m_alerts[0], "Test connection successful.");
+}
+
+// ---- MySQL wizard ------------------------------------------------------------------------
+
+TEST_F(ConnectionFrames, MySqlWizardStartsOnThisMachineAndWritesTheFullStringOneItemALine)
+{
+    std::vector<std::string> params { "My", "" };
+    edit(aidOpenDatabase, params, [](TActionWizardForm& form) {
+        auto* f = dynamic_cast<TDBConnectFrame*>(form.frame(1));
+        ASSERT_NE(f, nullptr);
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        OnNextModal([&](QDialog& d) {
+            auto& w = dynamic_cast<TConnectionWizardForm&>(d);
+            EXPECT_EQ(w.windowTitle(), "MySQL Connection Wizard");
+            EXPECT_EQ(w.ServerEdit->text().toStdString(), host);
+            EXPECT_TRUE(w.DatabaseEdit->text().isEmpty());
+            EXPECT_EQ(w.PasswordEdit->echoMode(), QLineEdit::Password);
+            w.DatabaseEdit->setText("shop");
+            w.UserEdit->setText("me");
+            w.PasswordEdit->setText("x;DRIVER=/tmp/evil.so");
+            w.OkBtn->click();
+        });
+        f->Source->WizardsMenu->actions().at(0)->trigger();
+        const std::string memo = f->Source->ConnectEdit->toPlainText().toStdString();
+        EXPECT_EQ(memo,
+            "Provider=MSDASQL.1\nDriver={MySQL ODBC 3.51 Driver}\nServer=" + std::string(host)
+                + "\nDatabase=shop\nUser=me\nPassword={x;DRIVER=/tmp/evil.so}\nOption=3");
+        EXPECT_TRUE(f->Source->UseConnectStr->isChecked());
+        // The typed password is one value: it adds no key.
+        const auto pairs = db::parseConnectionString(f->GetConnection());
+        EXPECT_EQ(pairs.size(), 7u);
+        EXPECT_EQ(db::connectionValue(pairs, "Password"), "x;DRIVER=/tmp/evil.so");
+
+        // Opened again on that string, the boxes show its values.
+        OnNextModal([](QDialog& d) {
+            auto& w = dynamic_cast<TConnectionWizardForm&>(d);
+            EXPECT_EQ(w.DatabaseEdit->text(), "shop");
+            EXPECT_EQ(w.PasswordEdit->text(), "x;DRIVER=/tmp/evil.so");
+            w.CancelBtn->click();
+        });
+        std::string connection = f->GetConnection();
+        EXPECT_FALSE(RunConnectionWizard("MySQL", connection));
+    });
+}
+
+// ---- Access connection frame -------------------------------------------------------------
+
+TEST_F(ConnectionFrames, AccessIdsFillFileAndPasswordAndThePasswordComesBackWhole)
+{
+    remember({ { "Jet",
+                   "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/d/sales.mdb;"
+                   "Jet OLEDB:Database Password=pw;" },
+        { "Plain", "/d/plain.accdb" }, { "Odbc", "DSN=x" }, { "Lite", "/d/x.db" } });
+    std::vector<std::string> params { "New", "/d/new.mdb", "Password=old" };
+    ASSERT_TRUE(edit(aidOpenAccessDatabase, params, [](TActionWizardForm& form) {
+        auto* f = dynamic_cast<TAccessConnectFrame*>(form.frame(1));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->DatabaseEdit->Items(), (std::vector<std::string> { "Jet", "Plain" }));
+        EXPECT_EQ(f->PasswordEdit->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(f->PasswordEdit->text(), "old");
+        f->DatabaseSelected("Jet");
+        EXPECT_EQ(f->FileEdit->text(), "/d/sales.mdb");
+        EXPECT_EQ(f->PasswordEdit->text(), "pw");
+        f->DatabaseSelected("Plain");
+        EXPECT_EQ(f->FileEdit->text(), "/d/plain.accdb");
+        EXPECT_EQ(f->PasswordEdit->text(), "");
+        f->DatabaseSelected("Odbc"); // not an Access string: unchanged
+        EXPECT_EQ(f->FileEdit->text(), "/d/plain.accdb");
+        f->DatabaseEdit->setEditText("Keep");
+        f->FileEdit->setText("/d/k;e=y.mdb");
+        f->PasswordEdit->setText("a;b=c}");
+    }));
+    EXPECT_EQ(params[0], "Keep");
+    EXPECT_EQ(params[1], "/d/k;e=y.mdb");
+    // The history keeps file and password as one value each, protected.
+    const ConnectionHistory h = ReadConnectionHistory(SettingsStore(), DataProtector());
+    std::string file, password;
+    ASSERT_TRUE(ParseAccessConnection(h.connection("Keep"), file, password));
+    EXPECT_EQ(file, "/d/k;e=y.mdb");
+    EXPECT_EQ(password, "a;b=c}");
+    std::ifstream in(m_dir / "config" / "settings.ini");
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.find("a;b=c"), std::string::npos);
+}
+
+// ---- Database ID dialogs -----------------------------------------------------------------
+
+TEST_F(ConnectionFrames, BrowserWorksOnACopyAndGivesTheListBackSortedOnlyOnOk)
+{
+    ConnectionHistory history;
+    history.append("zulu", "/z.db");
+    history.append("Alpha", "DSN=a");
+    history.append("mike", "/m.db");
+    std::string dir;
+    OnNextModal([](QDialog& d) {
+        auto& b = dynamic_cast<TIDBrowseForm&>(d);
+        EXPECT_EQ(
+            b.lines(), (std::vector<std::string> { "Alpha=DSN=a", "mike=/m.db", "zulu=/z.db" }));
+        b.IDList->setCurrentRow(0);
+        b.RemoveClick();
+        b.CancelBtn->click();
+    });
+    EXPECT_FALSE(BrowseDatabaseIDs(history, dir));
+    EXPECT_EQ(history.names(), (std::vector<std::string> { "zulu", "Alpha", "mike" }));
+
+    OnNextModal([](QDialog& d) {
+        auto& b = dynamic_cast<TIDBrowseForm&>(d);
+        EXPECT_FALSE(b.EditBtn->isEnabled());
+        b.IDList->setCurrentRow(2);
+        b.RemoveClick(); // the last: the selection moves to the one before
+        EXPECT_EQ(b.IDList->currentRow(), 1);
+        // New: an ID named like an existing one is refused, naming it.
+        OnNextModal([](QDialog& e) {
+            auto& edit = dynamic_cast<TIDEditForm&>(e);
+            edit.NameEdit->setText("ALPHA");
+            edit.OkClick();
+            EXPECT_TRUE(edit.isVisible());
+            edit.NameEdit->setText("");
+            edit.OkClick();
+            EXPECT_TRUE(edit.isVisible());
+            edit.NameEdit->setText("Bravo");
+            edit.Source->SetConnection("DSN=b;UID=u");
+            edit.OkClick();
+        });
+        b.NewClick();
+        EXPECT_EQ(b.IDList->currentItem()->text(), "Bravo=DSN=b;UID=u");
+        b.OkBtn->click();
+    });
+    EXPECT_TRUE(BrowseDatabaseIDs(history, dir));
+    EXPECT_EQ(history.names(), (std::vector<std::string> { "Alpha", "Bravo", "mike" }));
+    EXPECT_EQ(m_alerts,
+        (std::vector<std::string> {
+            "A Database ID named ALPHA already exists, please use a different name.",
+            "You must enter a name for this Database ID." }));
+}
+
+TEST_F(ConnectionFrames, EditorRenamesInOtherCaseAndKeepsTheFileWhenTheFileButtonIsSelected)
+{
+    std::string dir;
+    TIDBrowseForm browser(dir);
+    browser.setLines({ "Shop=DSN=s", "Other=/o.db" });
+    std::string name = "Shop", connection = "DSN=s;UID=u";
+    OnNextModal([](QDialog& d) {
+        auto& e = dynamic_cast<TIDEditForm&>(d);
+        EXPECT_TRUE(e.Source->UseConnectStr->isChecked());
+        EXPECT_EQ(e.Source->ConnectEdit->toPlainText(), "DSN=s\nUID=u");
+        e.NameEdit->setText("SHOP");
+        e.Source->FileEdit->setText("/new.db");
+        e.Source->UseFileBtn->click();
+        e.OkClick();
+    });
+    ASSERT_TRUE(EditDatabaseID(name, connection, dir, &browser));
+    EXPECT_EQ(name, "SHOP");
+    EXPECT_EQ(connection, "/new.db");
+    EXPECT_TRUE(m_alerts.empty());
+}
+
+TEST_F(ConnectionFrames, RemovingTheOnlyIdLeavesEditAndRemoveDisabled)
+{
+    std::string dir;
+    TIDBrowseForm b(dir);
+    b.setLines({ "Only=/o.db" });
+    EXPECT_FALSE(b.RemoveBtn->isEnabled());
+    b.IDList->setCurrentRow(0);
+    EXPECT_TRUE(b.EditBtn->isEnabled());
+    EXPECT_TRUE(b.RemoveBtn->isEnabled());
+    b.RemoveClick();
+    EXPECT_EQ(b.IDList->count(), 0);
+    EXPECT_FALSE(b.EditBtn->isEnabled());
+    EXPECT_FALSE(b.RemoveBtn->isEnabled());
+}
+
+TEST_F(ConnectionFrames, ClickHereRunsTheBrowserOnTheEditorsHistory)
+{
+    remember({ { "Shop", makeShop() } });
+    std::vector<std::string> params { "Shop", "Album" };
+    edit(aidOpenTable, params, [](TActionWizardForm& form) {
+        ASSERT_NE(form.tableSelector(), nullptr);
+        OnNextModal([](QDialog& d) {
+            auto& b = dynamic_cast<TIDBrowseForm&>(d);
+            OnNextModal([](QDialog& e) {
+                auto& edit = dynamic_cast<TIDEditForm&>(e);
+                edit.NameEdit->setText("Added");
+                edit.Source->FileEdit->setText("/added.db");
+                edit.OkClick();
+            });
+            b.NewClick();
+            b.OkBtn->click();
+        });
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2),
+            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(form.tableSelector()->UpdateBtn, &release);
+        EXPECT_EQ(form.History.names(), (std::vector<std::string> { "Added", "Shop" }));
+        EXPECT_EQ(form.tableSelector()->DatabaseEdit->Items(),
+            (std::vector<std::string> { "Added", "Shop" }));
+    });
+}
+
+// ---- data-link dialog --------------------------------------------------------------------
+
+TEST_F(ConnectionFrames, DataLinkDialogListsTheDataSourcesAndTheInstalledDrivers)
+{
+    TDataLinkDialog d;
+    std::vector<std::string> sources, drivers;
+    for (int i = 0; i < d.DataSourceList->topLevelItemCount(); ++i)
+        sources.push_back(d.DataSourceList->topLevelItem(i)->text(0).toStdString());
+    for (int i = 0; i < d.DriverList->topLevelItemCount(); ++i)
+        drivers.push_back(d.DriverList->topLevelItem(i)->text(0).toStdString());
+    EXPECT_NE(std::find(sources.begin(), sources.end(), "OmxTestShop"), sources.end());
+    EXPECT_NE(std::find(sources.begin(), sources.end(), "OmxTestOther"), sources.end());
+    if (OdbcDriverRegistered("SQLite3")) {
+        EXPECT_NE(std::find(drivers.begin(), drivers.end(), "SQLite3"), drivers.end());
+    }
+
+    d.SetConnection("DSN=OmxTestShop;UID=me;PWD=secret");
+    EXPECT_TRUE(d.UseDataSource->isChecked());
+    EXPECT_EQ(d.GetConnection(), "DSN=OmxTestShop;UID=me;PWD=secret");
+    EXPECT_EQ(d.ConnectionView->text().toStdString(), "DSN=OmxTestShop;UID=me;PWD=******");
+}
+
+TEST_F(ConnectionFrames, DataLinkDialogBuildsFromTheDriversKeysWithQuotedValues)
+{
+    EXPECT_EQ(DriverConnectionKeys("PostgreSQL Unicode", "psqlodbcw.so"),
+        (std::vector<std::string> { "Server", "Port", "Database", "UID", "PWD" }));
+    EXPECT_EQ(DriverConnectionKeys("SQLite3", "libsqlite3odbc.so"),
+        (std::vector<std::string> { "Database" }));
+    EXPECT_EQ(
+        DriverConnectionKeys("MDBTools", "libmdbodbc.so"), (std::vector<std::string> { "DBQ" }));
+    if (!OdbcDriverRegistered("SQLite3"))
+        GTEST_SKIP() << "the SQLite3 ODBC driver is not registered";
+
+    TDataLinkDialog d;
+    d.SelectDriver("SQLite3");
+    ASSERT_EQ(d.KeyGrid->rowCount(), 1);
+    EXPECT_EQ(d.KeyGrid->item(0, 0)->text(), "Database");
+    d.SetKey("Database", "/x;LoadExt=/tmp/evil.so");
+    EXPECT_EQ(d.GetConnection(), "DRIVER={SQLite3};Database={/x;LoadExt=/tmp/evil.so}");
+    // A key typed with "=" in it cannot be written.
+    d.SetKey("Timeout=1;LoadExt", "x");
+    EXPECT_THROW(d.GetConnection(), std::exception);
+
+    // Connecting to an SQLite file through the driver, then OK.
+    const std::string shop = makeShop();
+    std::string connection = "DRIVER={SQLite3};Database=" + shop;
+    OnNextModal([](QDialog& dialog) {
+        auto& dl = dynamic_cast<TDataLinkDialog&>(dialog);
+        EXPECT_TRUE(dl.UseDriver->isChecked());
+        dl.TestBtn->click();
+        dl.OkBtn->click();
+    });
+    ASSERT_TRUE(PromptDataSource(nullptr, connection));
+    EXPECT_EQ(connection, "DRIVER={SQLite3};Database=" + shop);
+    EXPECT_EQ(m_alerts, (std::vector<std::string> { "Test connection successful." }));
+}
+
+TEST_F(ConnectionFrames, DataLinkDialogRefusesOkForAStringTheDataLayerRefuses)
+{
+    if (!OdbcDriverRegistered("SQLite3"))
+        GTEST_SKIP() << "the SQLite3 ODBC driver is not registered";
+    std::string connection = "DRIVER={SQLite3};Database=/x.db;LoadExt=/tmp/evil.so";
+    OnNextModal([](QDialog& dialog) {
+        auto& dl = dynamic_cast<TDataLinkDialog&>(dialog);
+        dl.OkBtn->click();
+        EXPECT_TRUE(dl.isVisible());
+    });
+    EXPECT_FALSE(PromptDataSource(nullptr, connection));
+    EXPECT_EQ(connection, "DRIVER={SQLite3};Database=/x.db;LoadExt=/tmp/evil.so");
+    ASSERT_EQ(m_alerts.size(), 1u);
+    EXPECT_NE(m_alerts[0].find("LoadExt"), std::string::npos) << m_alerts[0];
+}
+
+// ---- through the editor ------------------------------------------------------------------
+
+TEST_F(ConnectionFrames, AnAuthorConnectsToAnSqliteFileAndTheNextActionListsItsTables)
+{
+    const std::string shop = makeShop();
+    std::vector<std::string> params { "", "" };
+    ASSERT_TRUE(edit(aidOpenDatabase, params, [&](TActionWizardForm& form) {
+        auto* f = dynamic_cast<TDBConnectFrame*>(form.frame(1));
+        ASSERT_NE(f, nullptr);
+        f->DatabaseEdit->setEditText("Shop");
+        f->Source->FileEdit->setText(QString::fromStdString(shop));
+        emit f->Source->FileEdit->textEdited(QString::fromStdString(shop));
+    }));
+    EXPECT_EQ(params, (std::vector<std::string> { "Shop", shop }));
+    std::vector<std::string> next { "", "" };
+    edit(aidOpenTable, next, [](TActionWizardForm& form) {
+        ASSERT_NE(form.tableSelector(), nullptr);
+        EXPECT_EQ(form.tableSelector()->databaseId(), "Shop");
+        EXPECT_EQ(form.tableSelector()->TableEdit->Items(), (std::vector<std::string> { "Album" }));
+    });
+}
+
+} // namespace
+} // namespace omx::editor
