@@ -366,11 +366,6 @@ Canvas::FontCache& Canvas::currentFont()
     return c;
 }
 
-void Canvas::applyFont()
-{
-    currentFont();
-}
-
 int Canvas::charWidth(char32_t code, const QString& character)
 {
     FontCache& c = currentFont();
@@ -712,11 +707,6 @@ std::vector<int> Canvas::CharWidths(std::string_view text)
     for (const CodePoint& p : codePointSpans(s))
         out.push_back(charWidth(p.code, s.mid(p.start, p.length)));
     return out;
-}
-
-int Canvas::FontAscent()
-{
-    return currentFont().metrics.ascent();
 }
 
 int Canvas::FontDescent()

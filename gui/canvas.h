@@ -196,8 +196,7 @@ public:
     int TextHeight(std::string_view text);
     // Widths of each character (code point) of the text.
     std::vector<int> CharWidths(std::string_view text);
-    // Ascent and descent of the current font in pixels.
-    int FontAscent();
+    // Descent of the current font in pixels.
     int FontDescent();
 
     // Lays the text out in `rect` with DT_* flags and draws it (not with
@@ -224,7 +223,6 @@ public:
 private:
     void applyPen(bool forFill);
     void applyBrush();
-    void applyFont();
     void applyClip();
     void notifyText(int x, int y, std::string_view text);
     void drawThinLine(CanvasPoint from, CanvasPoint to);

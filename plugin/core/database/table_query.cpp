@@ -466,12 +466,4 @@ std::string TADOTableForm::DetailTemplate(const TADOTableForm& detail) const
     return {};
 }
 
-std::vector<TADOTableForm*> TADOTableForm::DetailTables() const
-{
-    std::vector<TADOTableForm*> list;
-    for (const auto& l : d->links)
-        list.push_back(l.detail);
-    return list;
-}
-
 } // namespace omx::plugin

@@ -300,12 +300,6 @@ void TableGridWindow::setBackgroundPicture(const std::string& fileName)
         m_model.backgroundPicture = fileName;
 }
 
-void TableGridWindow::setScrollBarMode(int mode)
-{
-    m_model.scrollBarMode = mode;
-    settingsChanged();
-}
-
 // ---- TableGridView -------------------------------------------------------------------------
 
 std::vector<TableColumn> TableGridWindow::columns() const
