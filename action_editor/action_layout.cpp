@@ -22,9 +22,6 @@ using controls::esSimple;
 namespace
 {
 
-constexpr int kYes = 100;
-constexpr int kNo = 101;
-
 // ---- frame builders, named as the reference names the frames ------------------
 
 FrameSpec Frame(FrameKind kind, std::vector<int> params, std::string caption = {})
@@ -82,7 +79,7 @@ FrameSpec DL(std::string subCaption, int p)
 FrameSpec RGYesNo(std::string caption, int p)
 {
     FrameSpec f = Frame(FrameKind::RadioGroup, { p }, std::move(caption));
-    f.items = { LoadStr(kYes), LoadStr(kNo) };
+    f.items = { LoadStr(sidYes), LoadStr(sidNo) };
     return f;
 }
 
@@ -144,12 +141,12 @@ OptionRowSpec Row(std::string name, std::string def, controls::TEditStyleEx styl
 
 OptionRowSpec YesRow(std::string name)
 {
-    return Row(std::move(name), LoadStr(kYes), esBoolean);
+    return Row(std::move(name), LoadStr(sidYes), esBoolean);
 }
 
 OptionRowSpec NoRow(std::string name)
 {
-    return Row(std::move(name), LoadStr(kNo), esBoolean);
+    return Row(std::move(name), LoadStr(sidNo), esBoolean);
 }
 
 OptionRowSpec PickRow(std::string name, std::string def, PickSource source)

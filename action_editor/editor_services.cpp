@@ -7,6 +7,7 @@
 #include "gui/headless.h"
 #include "gui/message_box.h"
 #include "plugin/core/host_helpers.h"
+#include "plugin/core/string_ids.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -148,14 +149,14 @@ void ShowException(const std::exception& e)
         if (p != std::string::npos)
             text = text.substr(p + 2);
         if (text.empty())
-            text = LoadStr(107);
+            text = LoadStr(plugin::sidUnknownError);
     }
     ShowAlert(text);
 }
 
 void ShowVersionRequired(const std::string& version)
 {
-    ShowAlert(FormatText(LoadStr(106), { version }));
+    ShowAlert(FormatText(LoadStr(plugin::sidNeedsHostVersion), { version }));
 }
 
 std::string GetPublicationFile()

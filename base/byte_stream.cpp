@@ -315,10 +315,6 @@ std::uint64_t readU64(Stream& s)
 {
     return readLE<std::uint64_t>(s);
 }
-std::int8_t readI8(Stream& s)
-{
-    return readLE<std::int8_t>(s);
-}
 std::int16_t readI16(Stream& s)
 {
     return readLE<std::int16_t>(s);
@@ -326,10 +322,6 @@ std::int16_t readI16(Stream& s)
 std::int32_t readI32(Stream& s)
 {
     return readLE<std::int32_t>(s);
-}
-std::int64_t readI64(Stream& s)
-{
-    return readLE<std::int64_t>(s);
 }
 float readF32(Stream& s)
 {
@@ -362,19 +354,11 @@ void writeU64(Stream& s, std::uint64_t v)
 {
     writeLE(s, v);
 }
-void writeI8(Stream& s, std::int8_t v)
-{
-    writeLE(s, v);
-}
 void writeI16(Stream& s, std::int16_t v)
 {
     writeLE(s, v);
 }
 void writeI32(Stream& s, std::int32_t v)
-{
-    writeLE(s, v);
-}
-void writeI64(Stream& s, std::int64_t v)
 {
     writeLE(s, v);
 }

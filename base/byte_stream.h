@@ -154,10 +154,8 @@ std::uint8_t readU8(Stream& s);
 std::uint16_t readU16(Stream& s);
 std::uint32_t readU32(Stream& s);
 std::uint64_t readU64(Stream& s);
-std::int8_t readI8(Stream& s);
 std::int16_t readI16(Stream& s);
 std::int32_t readI32(Stream& s);
-std::int64_t readI64(Stream& s);
 float readF32(Stream& s);
 double readF64(Stream& s);
 // `count` bytes as a string (no terminator expected).
@@ -168,10 +166,8 @@ void writeU8(Stream& s, std::uint8_t v);
 void writeU16(Stream& s, std::uint16_t v);
 void writeU32(Stream& s, std::uint32_t v);
 void writeU64(Stream& s, std::uint64_t v);
-void writeI8(Stream& s, std::int8_t v);
 void writeI16(Stream& s, std::int16_t v);
 void writeI32(Stream& s, std::int32_t v);
-void writeI64(Stream& s, std::int64_t v);
 void writeF32(Stream& s, float v);
 void writeF64(Stream& s, double v);
 void writeString(Stream& s, std::string_view text); // the bytes only

@@ -11,9 +11,6 @@ namespace omx
 namespace
 {
 
-constexpr int kYesStringId = 100;
-constexpr int kNoStringId = 101;
-
 std::vector<std::string> wordsWithString(std::initializer_list<const char*> fixed, int stringId)
 {
     std::vector<std::string> words(fixed.begin(), fixed.end());
@@ -212,15 +209,14 @@ void ClearOptions()
 
 const std::vector<std::string>& YesWords()
 {
-    static const auto words
-        = wordsWithString({ "True", "T", "Yes", "Checked", "OK", "1" }, kYesStringId);
+    static const auto words = wordsWithString({ "True", "T", "Yes", "Checked", "OK", "1" }, sidYes);
     return words;
 }
 
 const std::vector<std::string>& NoWords()
 {
     static const auto words
-        = wordsWithString({ "False", "F", "No", "UnChecked", "Cancel", "0" }, kNoStringId);
+        = wordsWithString({ "False", "F", "No", "UnChecked", "Cancel", "0" }, sidNo);
     return words;
 }
 

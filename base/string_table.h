@@ -10,6 +10,13 @@ namespace omx
 //   {106, "This feature requires Tessary %s or higher."},
 // and every id appears once across all files.
 
+// The ids every layer loads: the words an option switch is shown with. The
+// plug-in names its own ids in plugin/core/string_ids.h.
+enum BaseStringId : int {
+    sidYes = 100,
+    sidNo = 101,
+};
+
 // The text of string `id`; an empty text when the table has no such id.
 const std::string& LoadStr(int id);
 

@@ -64,6 +64,10 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 // delimiter a trailing empty item. No quoting.
 std::vector<std::string> splitText(std::string_view text, char delimiter);
 
+// The value of a hexadecimal digit ("0"-"9", "A"-"F", "a"-"f"); -1 for any
+// other character.
+int hexDigitValue(char c);
+
 // Single-byte text in the system code page (the Western code page,
 // Windows-1252, whose five unassigned bytes stand for the control
 // characters of the same number) to and from UTF-8. Every byte has a

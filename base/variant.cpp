@@ -230,11 +230,6 @@ Variant Variant::date(DateTime value)
     return v;
 }
 
-bool Variant::isNumeric() const
-{
-    return m_type == VarType::Integer || m_type == VarType::Double || m_type == VarType::Currency;
-}
-
 bool Variant::tryToDouble(double& out, const FormatSettings& fs) const
 {
     switch (m_type) {
@@ -366,21 +361,6 @@ std::string Variant::toString(const FormatSettings& fs) const
         return m_string;
     }
     return "";
-}
-
-bool Variant::identical(const Variant& other) const
-{
-    if (m_type != other.m_type)
-        return false;
-    switch (m_type) {
-    case VarType::Double:
-    case VarType::Date:
-        return m_double == other.m_double;
-    case VarType::String:
-        return m_string == other.m_string;
-    default:
-        return m_int == other.m_int;
-    }
 }
 
 Variant VarAdd(const Variant& a, const Variant& b, const FormatSettings& fs)

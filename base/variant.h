@@ -58,8 +58,6 @@ public:
     bool isEmpty() const { return m_type == VarType::Empty; }
     bool isNull() const { return m_type == VarType::Null; }
     bool isString() const { return m_type == VarType::String; }
-    // Integer, Double, Currency (not Boolean, not Date).
-    bool isNumeric() const;
 
     // Direct access; valid only for the matching type.
     const std::string& stringRef() const { return m_string; }
@@ -80,10 +78,6 @@ public:
     // short date (no time part), the long time (no date part) or both,
     // booleans "True"/"False", Empty and Null "".
     std::string toString(const FormatSettings& fs = DefaultFormatSettings()) const;
-
-    // Same type and value (1 and 1.0 differ); for tests and containers.
-    // Use VarCompare / VarEquals for the class library's comparison.
-    bool identical(const Variant& other) const;
 
 private:
     VarType m_type = VarType::Empty;

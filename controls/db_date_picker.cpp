@@ -153,12 +153,6 @@ bool TVelDBDateTimePicker::linkEdit()
     return true;
 }
 
-void TVelDBDateTimePicker::setDateTimeValue(DateTime value)
-{
-    const bool empty = m_kind == TDateTimeKind::dtkDate && DateOf(value) == 0;
-    showValue(value, empty);
-}
-
 void TVelDBDateTimePicker::showValue(DateTime value, bool empty)
 {
     m_value = value;

@@ -50,7 +50,6 @@ public:
     void setFormat(const std::string& format);
     // The value the picker holds (days since 30 December 1899).
     DateTime dateTimeValue() const { return m_value; }
-    void setDateTimeValue(DateTime value);
     // The picker shows an empty box (a null or zero date, or a zero time).
     bool showsEmpty() const { return m_empty; }
 

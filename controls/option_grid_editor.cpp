@@ -77,7 +77,7 @@ void OptionColorPair(std::string_view text, Color& color1, Color& color2)
 
 std::string SwitchedYesNo(std::string_view text)
 {
-    return OptionIsYes(text) ? LoadStr(101) : LoadStr(100);
+    return OptionIsYes(text) ? LoadStr(sidNo) : LoadStr(sidYes);
 }
 
 int OptionButtonWidth()

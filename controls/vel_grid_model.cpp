@@ -82,11 +82,9 @@ int FieldGlyphIndex(FieldType type, bool booleanEditor, bool showMemos, bool mar
 {
     static constexpr FieldType binary[] = { FieldType::Bytes, FieldType::VarBytes, FieldType::Blob,
         FieldType::TypedBinary, FieldType::OraBlob, FieldType::OraClob };
-    static constexpr FieldType wholeNumbers[] = { FieldType::SmallInt, FieldType::Integer,
-        FieldType::Word, FieldType::BigInt, FieldType::AutoInc };
     static constexpr FieldType objects[]
         = { FieldType::Cursor, FieldType::Reference, FieldType::DataSet };
-    if (booleanEditor && markedBoolean && db::isOneOf(type, wholeNumbers) && !isNull)
+    if (booleanEditor && markedBoolean && db::isIntegerType(type) && !isNull)
         return truthy ? 9 : 10;
     if (booleanEditor && type == FieldType::Boolean)
         return truthy ? 9 : 10;

@@ -522,11 +522,6 @@ ConnectionTarget translateConnection(std::string_view fileOrConnectionString)
     return translateText(fileOrConnectionString, 0);
 }
 
-DatabaseKind databaseKindOf(const ConnectionTarget& target)
-{
-    return target.kind;
-}
-
 std::vector<ConnectionPair> parseConnectionString(std::string_view text)
 {
     std::vector<ConnectionPair> pairs;

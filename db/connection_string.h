@@ -41,9 +41,6 @@ struct ConnectionTarget {
 // Does not touch the network; reads only the named file (header, .dsn, .udl).
 ConnectionTarget translateConnection(std::string_view fileOrConnectionString);
 
-// The DatabaseKind a translated connection will have (see translateConnection).
-DatabaseKind databaseKindOf(const ConnectionTarget& target);
-
 // One "key=value" pair of a connection string, key as written (trimmed).
 using ConnectionPair = std::pair<std::string, std::string>;
 

@@ -18,11 +18,9 @@ namespace
 {
 
 // A dataset's generation changes with every new set of records, so that a
-// bookmark of an earlier one is refused. The plug-in's core and its
-// user-interface module each carry a copy of this code in one process and
-// both renew the same datasets: each copy's count starts at a random point
-// (below the top half, far from wrapping to the "no bookmark" 0), so that the
-// two never hand out the same generation.
+// bookmark of an earlier one is refused. The count is the process's one
+// (the data layer lives once, in the plug-in's core library); it starts at a
+// random point below the top half, far from wrapping to the "no bookmark" 0.
 std::uint64_t firstGeneration()
 {
     std::random_device random;

@@ -4,6 +4,7 @@
 #include "db/result.h"
 #include "db/value.h"
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,7 +42,11 @@ struct Bookmark {
 struct RecordView {
     const Value* data = nullptr;
     std::size_t size = 0;
-    const Value& operator[](std::size_t i) const { return data[i]; }
+    const Value& operator[](std::size_t i) const
+    {
+        assert(i < size && "a field index past the record");
+        return data[i];
+    }
     const Value& at(std::size_t i) const
     {
         if (i >= size)

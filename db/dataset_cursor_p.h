@@ -6,6 +6,7 @@
 #include "db/value.h"
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,6 +41,7 @@ public:
     std::size_t size() const { return m_identity ? m_count : m_slots.size(); }
     std::uint32_t operator[](std::size_t pos) const
     {
+        assert(pos < size() && "a record position past the order");
         return m_identity ? static_cast<std::uint32_t>(pos) : m_slots[pos];
     }
     std::uint32_t at(std::size_t pos) const
@@ -115,6 +117,7 @@ public:
     bool empty() const { return size() == 0; }
     std::int64_t operator[](std::size_t slot) const
     {
+        assert(slot < size() && "a slot past the keys");
         const std::size_t before = m_keys.size();
         if (slot < before)
             return m_keys[slot];

@@ -119,18 +119,27 @@ bool isTextType(FieldType t)
     return isOneOf(t, list);
 }
 
+bool isWholeNumberType(FieldType t)
+{
+    static constexpr FieldType list[]
+        = { FieldType::SmallInt, FieldType::Integer, FieldType::Word, FieldType::BigInt };
+    return isOneOf(t, list);
+}
+
+bool isFractionalType(FieldType t)
+{
+    static constexpr FieldType list[] = { FieldType::Float, FieldType::Currency, FieldType::BCD };
+    return isOneOf(t, list);
+}
+
 bool isIntegerType(FieldType t)
 {
-    static constexpr FieldType list[] = { FieldType::SmallInt, FieldType::Integer, FieldType::Word,
-        FieldType::BigInt, FieldType::AutoInc };
-    return isOneOf(t, list);
+    return isWholeNumberType(t) || t == FieldType::AutoInc;
 }
 
 bool isFloatType(FieldType t)
 {
-    static constexpr FieldType list[]
-        = { FieldType::Float, FieldType::Currency, FieldType::BCD, FieldType::FMTBcd };
-    return isOneOf(t, list);
+    return isFractionalType(t) || t == FieldType::FMTBcd;
 }
 
 bool isDateTimeType(FieldType t)

@@ -71,10 +71,15 @@ template <std::size_t N> constexpr bool isOneOf(FieldType t, const FieldType (&l
     return false;
 }
 
-// Rough families, for code that treats groups of types alike.
+// The one classification of field types, for code that treats groups of
+// types alike. Auto-increment and the wide BCD type (FMTBcd) are numbers
+// apart: the whole-number and fractional groups the table object works with
+// leave them out, the integer and float families take them in.
 bool isTextType(FieldType t); // Char, FixedChar, String, Guid
-bool isIntegerType(FieldType t); // SmallInt, Integer, Word, BigInt, AutoInc
-bool isFloatType(FieldType t); // Float, Currency, BCD, FMTBcd
+bool isWholeNumberType(FieldType t); // SmallInt, Integer, Word, BigInt
+bool isFractionalType(FieldType t); // Float, Currency, BCD
+bool isIntegerType(FieldType t); // the whole numbers and AutoInc
+bool isFloatType(FieldType t); // the fractional numbers and FMTBcd
 bool isDateTimeType(FieldType t); // Date, Time, DateTime, TimeStamp
 bool isBlobType(FieldType t); // Bytes, VarBytes, Blob, Memo, Picture, FmtMemo, the Ole types,
                               // TypedBinary, OraBlob, OraClob

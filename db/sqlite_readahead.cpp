@@ -15,9 +15,9 @@ namespace omx::db::detail
 namespace
 {
 
-// The name is this copy's own: the plug-in's core and its user-interface
-// module each carry a copy of this layer in one process, and the core may be
-// unloaded and loaded again while SQLite (held by the module) stays.
+// The name holds the registration's address, so that it is this load's own:
+// SQLite may outlive the library (a host that links it too), and a library
+// loaded again registers a VFS of its own beside whatever SQLite still holds.
 char g_vfsName[48];
 
 std::atomic<std::uint64_t> g_chunkReads { 0 };

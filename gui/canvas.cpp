@@ -390,11 +390,6 @@ Canvas::FontCache& Canvas::currentFont()
     return c;
 }
 
-void Canvas::applyFont()
-{
-    currentFont();
-}
-
 int Canvas::charWidth(char32_t code, const QString& character)
 {
     FontCache& c = currentFont();
@@ -812,11 +807,6 @@ std::vector<double> Canvas::CharAdvances(std::string_view text)
     for (const CodePoint& p : codePointSpans(s))
         out.push_back(charAdvance(p.code, s.mid(p.start, p.length)));
     return out;
-}
-
-int Canvas::FontAscent()
-{
-    return currentFont().metrics.ascent();
 }
 
 int Canvas::FontDescent()

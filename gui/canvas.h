@@ -208,8 +208,7 @@ public:
     std::vector<int> CharWidths(std::string_view text);
     // Their exact widths, in fractions of a pixel.
     std::vector<double> CharAdvances(std::string_view text);
-    // Ascent and descent of the current font in pixels.
-    int FontAscent();
+    // Descent of the current font in pixels.
     int FontDescent();
 
     // Lays the text out in `rect` with DT_* flags and draws it (not with
@@ -236,7 +235,6 @@ public:
 private:
     void applyPen(bool forFill);
     void applyBrush();
-    void applyFont();
     void applyClip();
     void notifyText(int x, int y, std::string_view text);
     void drawThinLine(CanvasPoint from, CanvasPoint to);

@@ -2,7 +2,7 @@
 
 #include "base/temp_files.h"
 #include "base/text.h"
-#include "controls/host_object_event.h"
+#include "plugin/core/host_object_event.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -39,7 +39,7 @@ protected:
         QWidget::resizeEvent(e);
         for (QObject* child : children())
             if (auto* w = qobject_cast<QWidget*>(child)) {
-                controls::HostObjectEvent fit(2);
+                plugin::HostObjectEvent fit(2);
                 QCoreApplication::sendEvent(w, &fit);
             }
     }

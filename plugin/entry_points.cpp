@@ -7,13 +7,14 @@
 #include "plugin/core/tq_abi.h"
 
 #include "base/string_table.h"
+#include "gui/guard.h"
 #include "plugin/core/action_table.h"
 #include "plugin/core/database/ado_form.h"
 #include "plugin/core/database/database_list.h"
 #include "plugin/core/dispatcher.h"
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/process_state.h"
-#include "plugin/core/ui.h"
+#include "plugin/core/string_ids.h"
 #include "plugin/core/ui_module.h"
 
 #include <cstdlib>
@@ -35,8 +36,6 @@ using gui::guarded;
 
 namespace
 {
-
-constexpr int kPluginHintString = 131;
 
 // Library start-up and detach: the library attaches to the core's process
 // state (process_state.h), the design-time library loads the action hints,
@@ -89,7 +88,7 @@ TQ_EXPORT void tqInitPlugIn(
         hostCallbacks().hostMainWindow = hostWindow;
         AssignHostString(titleSlot, "Ombrexa");
         AssignHostString(publisherSlot, std::string("Varnel Corp. - ") + OMBREXA_WEB_ADDRESS);
-        AssignHostString(hintSlot, "v1.6a - " + LoadStr(kPluginHintString));
+        AssignHostString(hintSlot, "v1.6a - " + LoadStr(sidPluginHint));
     });
 }
 

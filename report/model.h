@@ -6,6 +6,7 @@
 #include "report/model_types.h"
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -420,7 +421,11 @@ public:
 
     // Run-time: the first band of a type's chain (nullptr before the bands
     // are arranged).
-    TfrBand* Band(int type) const { return Bands[type].get(); }
+    TfrBand* Band(int type) const
+    {
+        assert(type >= 0 && type < BandTypeCount && "a band type past the band table");
+        return Bands[type].get();
+    }
 
     // Run-time band table: one chain head per band type.
     std::array<std::unique_ptr<TfrBand>, BandTypeCount> Bands;
@@ -459,6 +464,7 @@ public:
     explicit TfrPages(TfrReport* parent)
         : Parent(parent)
     {
+        assert(parent && "pages without a report");
     }
     int Count() const { return static_cast<int>(m_pages.size()); }
     TfrPage& GetPage(int index) const { return *m_pages.at(static_cast<std::size_t>(index)); }

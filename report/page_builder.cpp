@@ -16,6 +16,7 @@
 #include "report/view_draw.h"
 
 #include <QCoreApplication>
+#include <cassert>
 
 #include <algorithm>
 #include <array>
@@ -732,6 +733,7 @@ bool PageBuilder::PrintBand(TfrBand* bandPtr)
     if (!bandPtr)
         return false;
     TfrBand& band = *bandPtr;
+    assert(band.Page && "a band without a page");
     TfrPage& page = *band.Page;
     auto& e = m_engine;
     e.CurrentView = band.View;
@@ -834,6 +836,7 @@ void PageBuilder::DrawObjects(TfrBand& band)
 {
     if (!band.HasObjects())
         return;
+    assert(band.Page && "a band without a page");
     TfrPage& page = *band.Page;
     const int savedTop = band.Top;
     // Fixed bands (page footer, overlay, objects outside bands) stay where
@@ -902,6 +905,7 @@ bool PageBuilder::PrintObjects(TfrBand& band)
 void PageBuilder::PrintObject(TfrBand& band, TfrView& view)
 {
     auto& e = m_engine;
+    assert(band.Page && "a band without a page");
     TfrPage& page = *band.Page;
     e.CurrentPage = &page;
     e.CurrentDataBand = e.CurrentBand = &band;
@@ -1021,6 +1025,7 @@ void PageBuilder::FinishPages(TfrPage& page)
 
 void PageBuilder::SplitPrint(TfrBand& band)
 {
+    assert(band.Page && "a band without a page");
     TfrPage& page = *band.Page;
     struct Part {
         TfrView* view;
@@ -1195,6 +1200,7 @@ void PageBuilder::Accumulate(TfrPage& page, TfrBand& dataBand)
 
 void PageBuilder::RunSubReports(TfrBand& band, std::size_t first)
 {
+    assert(band.Page && "a band without a page");
     TfrPage& master = *band.Page;
     TfrPages& pages = *m_report.Pages;
     std::vector<std::pair<TfrPage*, bool>> targets; // page, done
@@ -1226,6 +1232,7 @@ void PageBuilder::RunSubReports(TfrBand& band, std::size_t first)
 
 bool PageBuilder::ContinueSubReports(TfrBand& band, std::vector<std::pair<TfrPage*, bool>>& targets)
 {
+    assert(band.Page && "a band without a page");
     TfrPage& master = *band.Page;
     // A band of a sub-report that does not fit a page just begun would
     // never fit: after a new page on which nothing moved on, the next round

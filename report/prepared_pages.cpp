@@ -13,6 +13,7 @@
 #include "report/text_utils.h"
 
 #include "report/printer.h"
+#include <cassert>
 #include <cmath>
 
 #include <stdexcept>
@@ -29,6 +30,7 @@ TfrPreparedPage::~TfrPreparedPage() = default;
 TfrEMFPages::TfrEMFPages(TfrReport* parent)
     : Parent(parent)
 {
+    assert(parent && "prepared pages without a report");
 }
 
 TfrEMFPages::~TfrEMFPages() = default;

@@ -261,11 +261,13 @@ void find(TADOForm& db, const ActionCall& c)
     if (!t)
         return;
     FindOptions options;
-    if (ParseOptions(c.param(4))) {
-        options.exactMatch = IsOptionTrue("ExactMatch");
-        options.caseSensitive = IsOptionTrue("CaseSensitive");
+    {
+        OptionListGuard guard;
+        if (ParseOptions(c.param(4))) {
+            options.exactMatch = IsOptionTrue("ExactMatch");
+            options.caseSensitive = IsOptionTrue("CaseSensitive");
+        }
     }
-    ClearOptions();
     t->Find(c.param(2), c.param(3), options);
 }
 
@@ -285,6 +287,7 @@ struct DelimitedOptions {
 DelimitedOptions delimitedOptions(const std::string& text)
 {
     DelimitedOptions o;
+    OptionListGuard guard;
     if (ParseOptions(text)) {
         std::string value;
         if (GetOptionRaw("Delimiter", value))
@@ -292,7 +295,6 @@ DelimitedOptions delimitedOptions(const std::string& text)
         o.includeHidden = IsOptionTrue("IncludeHidden");
         o.forceQuotes = IsOptionTrue("ForceQuotes");
     }
-    ClearOptions();
     return o;
 }
 

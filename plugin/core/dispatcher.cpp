@@ -5,7 +5,6 @@
 #include "plugin/core/database/database_list.h"
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/string_ids.h"
-#include "plugin/core/ui.h"
 
 namespace omx::plugin
 {

@@ -3,7 +3,9 @@
 #include "base/string_table.h"
 #include "base/text.h"
 #include "db/database_error.h"
+#include "gui/guard.h"
 #include "plugin/core/process_state.h"
+#include "plugin/core/string_ids.h"
 #include "plugin/core/ui.h"
 
 #include <algorithm>
@@ -73,7 +75,7 @@ void showError(const std::string& text)
         std::string ignored;
         AskHost(hqShowError, text, ignored);
     } else {
-        ShowMessage(text, LoadStr(105), MessageIcon::Warning);
+        ShowMessage(text, LoadStr(sidErrorCaption), MessageIcon::Warning);
     }
 }
 
@@ -295,7 +297,7 @@ std::string FormatText(std::string_view format, std::initializer_list<FormatArg>
 
 void ReportVersionRequired(const std::string& version)
 {
-    ReportErrorFmt(LoadStr(106), version);
+    ReportErrorFmt(LoadStr(sidNeedsHostVersion), version);
 }
 
 void ReportException(const std::exception& e)
@@ -306,14 +308,41 @@ void ReportException(const std::exception& e)
         if (colon != std::string::npos)
             text.erase(0, colon + 2);
         if (text.empty())
-            text = LoadStr(107);
+            text = LoadStr(sidUnknownError);
     }
     ReportError(text);
 }
 
 void ReportUnknownException()
 {
-    ReportError(LoadStr(107));
+    ReportError(LoadStr(sidUnknownError));
+}
+
+void TCustomExceptionHandler::HandleException() noexcept
+{
+    try {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            ReportException(e);
+        } catch (...) {
+            ReportUnknownException();
+        }
+    } catch (...) {
+        // Reporting itself failed (the host went away); nothing is left
+        // that could tell the author.
+    }
+}
+
+void InstallExceptionHandler()
+{
+    SetUnhandledErrorHandler([](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (...) {
+            TCustomExceptionHandler::HandleException();
+        }
+    });
 }
 
 int& ShowErrorsCounter()

@@ -150,6 +150,22 @@ void ReportException(const std::exception& e);
 // For exceptions that are not std::exception.
 void ReportUnknownException();
 
+// The library-wide handler of exceptions that escape a dialog, a grid event
+// or any other code that Qt's event loop calls: the exception reaches the
+// error variable and the host's error display like an action error.
+class TCustomExceptionHandler
+{
+public:
+    // Reports the exception being handled (call inside a catch block).
+    // Never throws.
+    static void HandleException() noexcept;
+};
+
+// Makes HandleException the handler of exceptions that escape Qt's event
+// loop (gui/guard.h). Called when the library starts and when a grid window
+// is made; installing again changes nothing.
+void InstallExceptionHandler();
+
 // Errors are shown while the counter is 0 or more; starts at 0.
 int& ShowErrorsCounter();
 

@@ -2,6 +2,7 @@
 
 #include "base/string_table.h"
 #include "plugin/core/database/ado_form.h"
+#include "plugin/core/string_ids.h"
 
 #include <cassert>
 #include <memory>
@@ -32,7 +33,7 @@ int& attachedLibraries()
 } // namespace
 
 ProcessState::ProcessState()
-    : navigatorHints(LoadStr(104))
+    : navigatorHints(LoadStr(sidNavigatorHints))
 {
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "base/string_table.h"
+
 // The ids of the string table (resources/strings/) that the plug-in's code
-// loads, named once. The texts themselves live in the string table.
+// loads, named once. The texts themselves live in the string table; "Yes"
+// and "No", which the lower layers load too, are named in base/string_table.h.
 
 namespace omx::plugin
 {
 
 enum StringId : int {
-    sidYes = 100,
-    sidNo = 101,
     sidOK = 102,
     sidNavigatorHints = 104,
     sidErrorCaption = 105,
@@ -29,6 +30,7 @@ enum StringId : int {
     sidNotABlobField = 120,
     sidTableEmpty = 121,
     sidFieldNotNumeric = 122,
+    sidNoSuchObject = 123,
     sidNoRelationship = 124,
     sidNoMatchingRecords = 125,
     sidUnknownFileType = 126,

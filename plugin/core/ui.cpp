@@ -1,6 +1,5 @@
 #include "plugin/core/ui.h"
 
-#include "plugin/core/host_helpers.h"
 #include "plugin/core/ui_module.h"
 
 #include <dlfcn.h>
@@ -11,22 +10,6 @@ using namespace omx::gui;
 
 namespace omx::plugin
 {
-
-void TCustomExceptionHandler::HandleException() noexcept
-{
-    try {
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            ReportException(e);
-        } catch (...) {
-            ReportUnknownException();
-        }
-    } catch (...) {
-        // Reporting itself failed (the host went away); nothing is left
-        // that could tell the author.
-    }
-}
 
 namespace
 {
@@ -64,17 +47,6 @@ MessageResult ShowMessage(const std::string& text, const std::string& caption, M
     }
     toStandardError(caption + ": " + text);
     return defaultResult;
-}
-
-void InstallExceptionHandler()
-{
-    SetUnhandledErrorHandler([](std::exception_ptr error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (...) {
-            TCustomExceptionHandler::HandleException();
-        }
-    });
 }
 
 } // namespace omx::plugin

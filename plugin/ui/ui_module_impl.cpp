@@ -10,6 +10,7 @@
 #include "plugin/core/action_table.h"
 #include "plugin/core/database/ado_form.h"
 #include "plugin/core/database/ado_table_form.h"
+#include "plugin/core/host_helpers.h"
 #include "plugin/core/process_state.h"
 #include "plugin/core/ui.h"
 #include "plugin/design/about_box.h"

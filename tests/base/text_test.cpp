@@ -52,6 +52,16 @@ TEST(Text, ReplaceAndSplit)
     EXPECT_FALSE(startsWithText("MS", "MSDASQL"));
 }
 
+TEST(Text, HexDigitValueTakesBothCasesAndRefusesTheRest)
+{
+    EXPECT_EQ(hexDigitValue('0'), 0);
+    EXPECT_EQ(hexDigitValue('9'), 9);
+    EXPECT_EQ(hexDigitValue('A'), 10);
+    EXPECT_EQ(hexDigitValue('f'), 15);
+    for (char c : { 'G', 'g', '/', ':', '@', '`', ' ', '\0', '\xC3' })
+        EXPECT_EQ(hexDigitValue(c), -1) << int(c);
+}
+
 TEST(Text, AsciiCaseAffixesAndExtensions)
 {
     EXPECT_TRUE(endsWithText("shop.SQLITE3", ".sqlite3"));

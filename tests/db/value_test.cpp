@@ -118,5 +118,38 @@ TEST(FieldType, NamesFollowTheClassLibraryOrder)
     EXPECT_EQ(fieldTypeFromName("WideString"), FieldType::Unknown);
 }
 
+// The table object's whole-number and fractional groups leave out the
+// auto-increment and the wide BCD types, which the integer and float
+// families take in: an AutoInc key links to an integer detail field and a
+// FMTBcd value converts as a float, yet neither is a record variable written
+// back as a number.
+TEST(FieldType, ClassificationKeepsAutoIncAndWideBcdApart)
+{
+    struct Case {
+        FieldType type;
+        bool whole, fractional, integer, floating;
+    };
+    const Case cases[] = {
+        { FieldType::SmallInt, true, false, true, false },
+        { FieldType::Word, true, false, true, false },
+        { FieldType::BigInt, true, false, true, false },
+        { FieldType::AutoInc, false, false, true, false },
+        { FieldType::Float, false, true, false, true },
+        { FieldType::Currency, false, true, false, true },
+        { FieldType::BCD, false, true, false, true },
+        { FieldType::FMTBcd, false, false, false, true },
+        { FieldType::Boolean, false, false, false, false },
+        { FieldType::String, false, false, false, false },
+        { FieldType::DateTime, false, false, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(fieldTypeName(c.type)));
+        EXPECT_EQ(isWholeNumberType(c.type), c.whole);
+        EXPECT_EQ(isFractionalType(c.type), c.fractional);
+        EXPECT_EQ(isIntegerType(c.type), c.integer);
+        EXPECT_EQ(isFloatType(c.type), c.floating);
+    }
+}
+
 } // namespace
 } // namespace omx::db

@@ -5,8 +5,8 @@
 #include "table_fixture.h"
 
 #include "controls/db_memo.h"
-#include "controls/host_object_event.h"
 #include "controls/vel_db_grid.h"
+#include "plugin/core/host_object_event.h"
 #include "plugin/ui/database/table_grid_window.h"
 #include "tests/gui/widgets_application.h"
 

@@ -9,6 +9,7 @@
 #include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/database/database_list.h"
 #include "plugin/core/host_helpers.h"
+#include "plugin/core/string_ids.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -47,7 +48,7 @@ void TADOForm::Connect()
     std::string cleaned;
     SplitConnectionOptions(m_connectionString, m_cursorLocation, m_lockType, cleaned);
     m_connection->open(cleaned);
-    writeStatus(LoadStr(114));
+    writeStatus(LoadStr(sidConnected));
     m_databaseKind = m_connection->kind();
 }
 
@@ -130,7 +131,7 @@ TADOTableForm* TADOForm::createTableForm(
     } catch (const std::exception&) {
         // The database's own words are not shown: the author learns which
         // table failed, which is what the script can act on.
-        ReportErrorFmt(LoadStr(110), tableId);
+        ReportErrorFmt(LoadStr(sidTableNotOpened), tableId);
         return nullptr;
     }
 }
@@ -211,12 +212,12 @@ void TADOForm::ApplyNavigatorHints()
 
 void ReportTableNotOpen(const std::string& tableId)
 {
-    ReportErrorFmt(LoadStr(108), tableId);
+    ReportErrorFmt(LoadStr(sidTableNotOpen), tableId);
 }
 
 void ReportInvalidFieldName(const std::string& fieldName)
 {
-    ReportErrorFmt(LoadStr(109), fieldName);
+    ReportErrorFmt(LoadStr(sidInvalidFieldNameFmt), fieldName);
 }
 
 bool TADOForm::reportRunning() const

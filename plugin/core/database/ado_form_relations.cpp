@@ -6,6 +6,7 @@
 #include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/database/ado_table_form_p.h"
 #include "plugin/core/host_helpers.h"
+#include "plugin/core/string_ids.h"
 
 #include "base/string_table.h"
 #include "db/dataset.h"
@@ -21,9 +22,6 @@ using db::FieldType;
 // Whether a detail field can follow a master field.
 bool compatibleLinkTypes(FieldType master, FieldType detail)
 {
-    static constexpr FieldType integers[] = { FieldType::SmallInt, FieldType::Integer,
-        FieldType::Word, FieldType::AutoInc, FieldType::BigInt };
-    static constexpr FieldType floats[] = { FieldType::Float, FieldType::Currency, FieldType::BCD };
     static constexpr FieldType texts[] = { FieldType::Char, FieldType::Memo, FieldType::FixedChar,
         FieldType::String, FieldType::ADT };
     static constexpr FieldType textMasters[] = { FieldType::Char, FieldType::SmallInt,
@@ -32,9 +30,9 @@ bool compatibleLinkTypes(FieldType master, FieldType detail)
         FieldType::FixedChar, FieldType::String, FieldType::BigInt, FieldType::ADT };
     if (master == detail)
         return true;
-    if (isOneOf(master, integers) && isOneOf(detail, integers))
+    if (db::isIntegerType(master) && db::isIntegerType(detail))
         return true;
-    if (isOneOf(master, floats) && isOneOf(detail, floats))
+    if (db::isFractionalType(master) && db::isFractionalType(detail))
         return true;
     return isOneOf(detail, texts) && isOneOf(master, textMasters);
 }
@@ -57,7 +55,7 @@ void TADOForm::DefineRelationship(const std::string& masterTableId, const std::s
     if (!detail)
         return;
     if (master == detail) {
-        ReportError(LoadStr(113));
+        ReportError(LoadStr(sidMasterDetailSameTable));
         return;
     }
     const db::Field* mf = fieldOf(*master, masterField);
@@ -71,7 +69,7 @@ void TADOForm::DefineRelationship(const std::string& masterTableId, const std::s
         return;
     }
     if (!compatibleLinkTypes(mf->type(), df->type())) {
-        ReportError(LoadStr(112));
+        ReportError(LoadStr(sidMasterDetailTypes));
         return;
     }
     master->DefineRelationship(*detail, masterField, fieldMask, detailField);

@@ -9,6 +9,7 @@
 #include "plugin/core/database/ado_form_sql.h"
 #include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/host_helpers.h"
+#include "plugin/core/string_ids.h"
 
 namespace omx::plugin
 {
@@ -168,7 +169,7 @@ void TADOForm::DropIndex(const std::string& table, const std::string& indexName)
 void TADOForm::CreateView(const std::string& table, const std::string& view)
 {
     if (TableExists(view)) {
-        ReportErrorFmt(LoadStr(111), view);
+        ReportErrorFmt(LoadStr(sidTableExists), view);
         return;
     }
     runBuiltStatement("CREATE VIEW " + QuoteName(view) + " AS SELECT * FROM " + QuoteName(table));

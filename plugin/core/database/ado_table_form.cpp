@@ -20,6 +20,7 @@
 #include "db/database_error.h"
 #include "db/result.h"
 #include "db/sql_scan.h"
+#include "gui/guard.h"
 
 #include <array>
 #include <cstdlib>
@@ -330,7 +331,7 @@ db::PostErrorAction TableEvents::onPostError(TADOTableForm& t)
             const TFieldPropsRec* props = t.FieldProps(f->name(), false);
             if (f->isAutoIncrement() || d.unchangedVariable(f->name(), var))
                 continue;
-            if (IsWholeNumberField(type) || IsFractionalField(type)) {
+            if (db::isWholeNumberType(type) || db::isFractionalType(type)) {
                 if (var != FieldText(*f, FieldTextKind::Display, props, fs)) {
                     SetFieldText(*f, NumberCharsOnly(var, fs), fs);
                     written = true;

@@ -217,8 +217,6 @@ public:
     // The SQL template of the link to `detail` ("SELECT ... WHERE f=%0%");
     // empty when there is none. The detail query itself binds the values.
     std::string DetailTemplate(const TADOTableForm& detail) const;
-    // The detail tables of this master, in the order the links were made.
-    std::vector<TADOTableForm*> DetailTables() const;
 
     // ---- record deletion (serving TADOForm's delete actions) -----------------------
     void DeleteCurrentRecord();

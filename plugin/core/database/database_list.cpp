@@ -12,6 +12,7 @@
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/process_state.h"
 #include "plugin/core/prop_utils.h"
+#include "plugin/core/string_ids.h"
 #include "report/text_utils.h"
 
 #include <filesystem>
@@ -230,12 +231,12 @@ void OpenDatabase(const std::string& databaseId, const std::string& fileOrConnec
         } else {
             const std::string path = ResolvePubPath(fileOrConnection);
             if (!fileExists(path)) {
-                ReportErrorFmt(LoadStr(127), path);
+                ReportErrorFmt(LoadStr(sidFileMissing), path);
                 return;
             }
             connectionString = ConnectionStringForFile(path);
             if (connectionString.empty()) {
-                ReportErrorFmt(LoadStr(126), fileNameOf(path));
+                ReportErrorFmt(LoadStr(sidUnknownFileType), fileNameOf(path));
                 return;
             }
         }
@@ -255,7 +256,7 @@ void OpenAccessDatabase(const std::string& databaseId, const std::string& fileNa
     try {
         const std::string path = ResolvePubPath(fileName);
         if (!fileExists(path)) {
-            ReportErrorFmt(LoadStr(127), path);
+            ReportErrorFmt(LoadStr(sidFileMissing), path);
             return;
         }
         std::string password;
@@ -309,11 +310,11 @@ void CompactAccessDatabase(const std::string& fileName, const std::string& optio
     try {
         const std::string path = ResolvePubPath(fileName);
         if (!fileExists(path)) {
-            ReportErrorFmt(LoadStr(127), path);
+            ReportErrorFmt(LoadStr(sidFileMissing), path);
             return;
         }
         if (FindDatabaseByFile(path) || isOpenSqliteFile(path)) {
-            ReportError(LoadStr(134));
+            ReportError(LoadStr(sidDatabaseIsOpen));
             return;
         }
         if (fileOptions(options).encrypted)

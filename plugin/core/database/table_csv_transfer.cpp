@@ -7,6 +7,7 @@
 #include "plugin/core/database/table_field_text.h"
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/prop_utils.h"
+#include "plugin/core/string_ids.h"
 
 #include "base/number_format.h"
 #include "base/string_table.h"
@@ -101,11 +102,10 @@ void appendRow(std::string& line, const std::vector<ExportColumn>& cols, const d
         first = false;
         const db::Value& v = row[c.index];
         const auto type = c.field->type();
-        if (v.kind() == db::Value::Kind::Text && !IsDateTimeField(type)
+        if (v.kind() == db::Value::Kind::Text && !db::isDateTimeType(type)
             && type != db::FieldType::Boolean) {
             AppendCsvValue(line, v.textRef(), o.delimiter, o.forceQuotes);
-        } else if (v.kind() == db::Value::Kind::Integer && !c.props
-            && (IsWholeNumberField(type) || type == db::FieldType::AutoInc)) {
+        } else if (v.kind() == db::Value::Kind::Integer && !c.props && db::isIntegerType(type)) {
             const auto r = std::to_chars(number, number + sizeof number, v.asInteger());
             AppendCsvValue(line, std::string_view(number, static_cast<std::size_t>(r.ptr - number)),
                 o.delimiter, o.forceQuotes);
@@ -525,7 +525,7 @@ void importRecords(
             mapBuilt = true;
             if (std::none_of(
                     map.begin(), map.end(), [](const ImportColumn& e) { return e.field; })) {
-                ReportError(LoadStr(118));
+                ReportError(LoadStr(sidNoMatchingImportFields));
                 return;
             }
         }

@@ -8,6 +8,7 @@
 #include "plugin/core/database/table_field_text.h"
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/prop_utils.h"
+#include "plugin/core/string_ids.h"
 
 #include "base/number_format.h"
 #include "base/string_table.h"
@@ -75,7 +76,7 @@ std::string typeText(const db::Field& f, const std::vector<db::ColumnInfo>& sche
 
 bool isAggregateType(db::FieldType t)
 {
-    return IsWholeNumberField(t) || IsFractionalField(t) || t == db::FieldType::AutoInc;
+    return db::isIntegerType(t) || db::isFractionalType(t);
 }
 
 // Sum, minimum and maximum of one numeric field over all records.
@@ -321,12 +322,12 @@ std::optional<std::string> TADOTableForm::FieldValuesText(
     SaveEdits(false);
     auto& ds = dataset();
     if (!ds.active() || ds.isEmpty()) {
-        ReportError(LoadStr(117));
+        ReportError(LoadStr(sidDatabaseEmpty));
         return std::nullopt;
     }
     const db::Field* f = ds.findField(field);
     if (!f) {
-        ReportError(LoadStr(116));
+        ReportError(LoadStr(sidInvalidFieldName));
         return std::nullopt;
     }
     std::string text;
@@ -366,11 +367,11 @@ std::string TADOTableForm::Aggregate(const std::string& field, AggregateKind kin
     auto& ds = dataset();
     const db::Field* f = ds.active() ? ds.findField(field) : nullptr;
     if (!f) {
-        ReportError(LoadStr(116));
+        ReportError(LoadStr(sidInvalidFieldName));
         return "0";
     }
     if (!isAggregateType(f->type())) {
-        ReportError(LoadStr(122));
+        ReportError(LoadStr(sidFieldNotNumeric));
         return "0";
     }
     try {
@@ -428,7 +429,7 @@ void TADOTableForm::ReplaceInField(
     auto& ds = dataset();
     db::Field* f = ds.active() ? ds.findField(field) : nullptr;
     if (!f) {
-        ReportError(LoadStr(116));
+        ReportError(LoadStr(sidInvalidFieldName));
         return;
     }
     try {
@@ -467,25 +468,25 @@ void TADOTableForm::ReplaceInField(
 void TADOTableForm::ExportBlob(const std::string& field, const std::string& fileName)
 {
     if (fileName.empty()) {
-        ReportError(LoadStr(116));
+        ReportError(LoadStr(sidInvalidFieldName));
         return;
     }
     auto& ds = dataset();
     if (!ds.active() || ds.isEmpty()) {
-        ReportError(LoadStr(121));
+        ReportError(LoadStr(sidTableEmpty));
         return;
     }
     const db::Field* f = ds.findField(field);
     if (!f) {
-        ReportError(LoadStr(116) + " (" + field + ")");
+        ReportError(LoadStr(sidInvalidFieldName) + " (" + field + ")");
         return;
     }
     if (!IsBlobColumn(f->type())) {
-        ReportErrorFmt(LoadStr(120), field);
+        ReportErrorFmt(LoadStr(sidNotABlobField), field);
         return;
     }
     if (f->isNull()) {
-        ReportError(LoadStr(119));
+        ReportError(LoadStr(sidBlobEmpty));
         return;
     }
     std::unique_ptr<TTQImageView> none;

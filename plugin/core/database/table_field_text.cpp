@@ -3,6 +3,7 @@
 #include "base/data_text.h"
 #include "base/date_format.h"
 #include "base/number_format.h"
+#include "base/text.h"
 #include "controls/table_field_props.h"
 #include "db/database_error.h"
 #include "plugin/core/prop_utils.h"
@@ -109,17 +110,6 @@ std::string binaryText(const db::Value& v)
     return out;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 db::Value binaryFromText(std::string_view text)
 {
     if (text.size() % 2 != 0)
@@ -127,8 +117,8 @@ db::Value binaryFromText(std::string_view text)
     db::Blob bytes;
     bytes.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int hi = hexDigit(text[i]);
-        const int lo = hexDigit(text[i + 1]);
+        const int hi = hexDigitValue(text[i]);
+        const int lo = hexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0)
             conversionError(text, "binary value (two hexadecimal digits a byte)");
         bytes.push_back(static_cast<db::Blob::value_type>(hi * 16 + lo));
@@ -142,26 +132,6 @@ bool IsTextField(FieldType t)
 {
     static constexpr FieldType list[]
         = { FieldType::Char, FieldType::FixedChar, FieldType::String };
-    return isOneOf(t, list);
-}
-
-bool IsWholeNumberField(FieldType t)
-{
-    static constexpr FieldType list[]
-        = { FieldType::SmallInt, FieldType::Integer, FieldType::Word, FieldType::BigInt };
-    return isOneOf(t, list);
-}
-
-bool IsFractionalField(FieldType t)
-{
-    static constexpr FieldType list[] = { FieldType::Float, FieldType::Currency, FieldType::BCD };
-    return isOneOf(t, list);
-}
-
-bool IsDateTimeField(FieldType t)
-{
-    static constexpr FieldType list[]
-        = { FieldType::Date, FieldType::Time, FieldType::DateTime, FieldType::TimeStamp };
     return isOneOf(t, list);
 }
 
@@ -193,11 +163,11 @@ std::string FieldValueText(const db::Field& field, const db::Value& value, Field
     if (value.isNull())
         return {};
     const FieldType t = field.type();
-    if (IsWholeNumberField(t) || t == FieldType::AutoInc)
+    if (db::isIntegerType(t))
         return wholeNumberText(value, kind, props, fs);
-    if (IsFractionalField(t) || t == FieldType::FMTBcd)
+    if (db::isFloatType(t))
         return fractionalText(t, value, kind, props, fs);
-    if (IsDateTimeField(t))
+    if (db::isDateTimeType(t))
         return dateTimeText(t, value, kind, props, fs);
     if (t == FieldType::Boolean)
         return booleanText(value);
@@ -227,9 +197,9 @@ TextValueKind FieldTextValueKind(FieldType t)
     if (IsTextField(t) || t == FieldType::Memo || t == FieldType::FmtMemo || t == FieldType::Guid
         || t == FieldType::Unknown)
         return TextValueKind::Text;
-    if (IsWholeNumberField(t) || t == FieldType::AutoInc)
+    if (db::isIntegerType(t))
         return TextValueKind::Integer;
-    if (IsFractionalField(t) || t == FieldType::FMTBcd)
+    if (db::isFloatType(t))
         return TextValueKind::Float;
     return TextValueKind::Other;
 }
@@ -255,7 +225,7 @@ db::Value FieldValueFromText(
             conversionError(text, "floating point value");
         return db::Value::real(d);
     }
-    if (IsDateTimeField(t)) {
+    if (db::isDateTimeType(t)) {
         DateTime d = 0;
         const bool ok = t == FieldType::Date ? TryStrToDate(text, d, fs)
             : t == FieldType::Time           ? TryStrToTime(text, d, fs)

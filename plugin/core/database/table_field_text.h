@@ -18,11 +18,9 @@ struct TFieldPropsRec;
 namespace omx::plugin
 {
 
-// Field groups of the table object.
+// Field groups of the table object beyond db/field.h's classification (whole
+// numbers, fractional numbers, dates and times are its groups).
 bool IsTextField(db::FieldType t); // Char, FixedChar, String (wide)
-bool IsWholeNumberField(db::FieldType t); // SmallInt, Integer, Word, BigInt
-bool IsFractionalField(db::FieldType t); // Float, Currency, BCD
-bool IsDateTimeField(db::FieldType t); // Date, Time, DateTime, TimeStamp
 // Blob, Picture, ParadoxOle, dBaseOle, TypedBinary.
 bool IsBlobColumn(db::FieldType t);
 // Every type except Unknown, the blob columns, Cursor and ADT to Guid.

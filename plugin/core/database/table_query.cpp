@@ -8,6 +8,7 @@
 #include "plugin/core/database/table_field_text.h"
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/prop_utils.h"
+#include "plugin/core/string_ids.h"
 
 #include "base/string_table.h"
 #include "base/text.h"
@@ -347,7 +348,7 @@ void find(TADOTableForm& t, bool newSearch, const std::string& fields, const std
     if (found)
         t.AfterScrollWork();
     else
-        ReportError(LoadStr(125));
+        ReportError(LoadStr(sidNoMatchingRecords));
 }
 
 } // namespace
@@ -427,7 +428,7 @@ bool TADOTableForm::EndRelationship(TADOTableForm& detail, bool report)
         [&](const TMasterDetailRec& l) { return l.detail == &detail; });
     if (it == d->links.end()) {
         if (report)
-            ReportError(LoadStr(124));
+            ReportError(LoadStr(sidNoRelationship));
         return false;
     }
     d->links.erase(it);
@@ -463,14 +464,6 @@ std::string TADOTableForm::DetailTemplate(const TADOTableForm& detail) const
         if (l.detail == &detail)
             return l.sqlTemplate;
     return {};
-}
-
-std::vector<TADOTableForm*> TADOTableForm::DetailTables() const
-{
-    std::vector<TADOTableForm*> list;
-    for (const auto& l : d->links)
-        list.push_back(l.detail);
-    return list;
 }
 
 } // namespace omx::plugin

@@ -8,6 +8,7 @@
 #include "plugin/core/database/table_field_text.h"
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/prop_utils.h"
+#include "plugin/core/string_ids.h"
 
 #include "base/string_table.h"
 #include "base/text.h"
@@ -71,7 +72,7 @@ std::string numberChars(const db::Field& f, const std::string& var, const Format
     if (reduced.empty() && !trim(var).empty())
         throw db::DatabaseError("Dataset",
             "'" + var + "' is not a valid "
-                + (IsWholeNumberField(f.type()) ? "integer value" : "floating point value"));
+                + (db::isWholeNumberType(f.type()) ? "integer value" : "floating point value"));
     return reduced;
 }
 
@@ -87,7 +88,7 @@ bool variableDiffers(
         return false;
     if (IsTextField(type))
         return var != trimRight(asPublished(FieldText(f, FieldTextKind::Data, nullptr, fs)));
-    if (IsWholeNumberField(type) || IsFractionalField(type) || IsDateTimeField(type))
+    if (db::isWholeNumberType(type) || db::isFractionalType(type) || db::isDateTimeType(type))
         return var != FieldText(f, FieldTextKind::Display, t.FieldProps(f.name(), false), fs);
     if (type == db::FieldType::Boolean)
         return IsTrueText(var) != f.asBoolean();
@@ -104,7 +105,7 @@ void writeVariable(TADOTableForm& t, std::vector<TBlobRec>& blobs, db::Field& f,
 {
     const auto& fs = DefaultFormatSettings();
     const auto type = f.type();
-    if (IsWholeNumberField(type) || IsFractionalField(type)) {
+    if (db::isWholeNumberType(type) || db::isFractionalType(type)) {
         SetFieldText(f, numberChars(f, var, fs), fs);
     } else if (type == db::FieldType::Boolean) {
         f.setValue(db::Value::boolean(IsTrueText(var)));
@@ -163,7 +164,7 @@ bool writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republish
 {
     auto& ds = *d.dataset;
     if (!ds.canModify()) {
-        ReportError(LoadStr(115));
+        ReportError(LoadStr(sidReadOnlyTable));
         return true;
     }
     if (!IsEditing(ds))
@@ -312,7 +313,8 @@ void TADOTableForm::PublishField(db::Field& f)
         const auto type = f.type();
         if (IsTextField(type)) {
             publish(trimRight(FieldText(f, FieldTextKind::Data, nullptr, fs)));
-        } else if (IsWholeNumberField(type) || IsFractionalField(type) || IsDateTimeField(type)) {
+        } else if (db::isWholeNumberType(type) || db::isFractionalType(type)
+            || db::isDateTimeType(type)) {
             publish(FieldText(f, FieldTextKind::Display, FieldProps(f.name(), false), fs));
         } else if (TBlobRec* rec = IsBlobColumn(type) ? findBlobRec(d->blobs, f.name()) : nullptr) {
             rec->recNo = d->dataset->recNo();

@@ -8,6 +8,7 @@
 #include "base/date_format.h"
 #include "base/number_format.h"
 #include "base/text.h"
+#include "gui/gui_application.h"
 #include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/database/ado_table_form_p.h"
 #include "plugin/core/database/database_list.h"
@@ -21,8 +22,6 @@
 #include "report/print_pdf_file.h"
 #include "report/printer.h"
 #include "report/text_utils.h"
-
-#include <QGuiApplication>
 
 #include <array>
 #include <cstdlib>
@@ -161,22 +160,6 @@ std::optional<std::string> hostVariable(const std::string& name)
 
 // ---- services the engine needs --------------------------------------------------
 
-// Text layout and drawing need the display library's application object.
-// A host without one (tqhost headless) gets an offscreen one, made once and
-// never destroyed: Qt's own globals, made while it is constructed, are gone
-// by the time a static of ours would destroy it at exit.
-void ensureGuiApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 3;
-    static char name[] = "ombrexa";
-    static char option[] = "-platform";
-    static char platform[] = "offscreen";
-    static char* argv[] = { name, option, platform, nullptr };
-    new QGuiApplication(argc, argv);
-}
-
 void printWithDialog(TfrReport& report, const ReportRunOptions& o, int pageCount)
 {
     TfrPrinter& printer = ReportPrinter();
@@ -267,7 +250,10 @@ void TADOForm::RunReport(
         return;
     }
     try {
-        ensureGuiApplication();
+        // Text layout and drawing need a QGuiApplication; a headless host
+        // gets one made for it.
+        if (!EnsureGuiApplication())
+            throw std::runtime_error("Printing needs a graphical application.");
         EnsureInstalledPrinters();
         ReportRunHooks hooks(ReportWindowsCanShow(), withDatabase);
         struct EndRun {

@@ -6,7 +6,6 @@
 #include "base/string_table.h"
 #include "base/text.h"
 #include "controls/db_export.h"
-#include "controls/host_object_event.h"
 #include "controls/list_printer.h"
 #include "controls/vel_db_grid.h"
 #include "db/dataset.h"
@@ -17,7 +16,9 @@
 #include "plugin/core/database/ado_table_form_p.h"
 #include "plugin/core/database/table_field_text.h"
 #include "plugin/core/host_helpers.h"
+#include "plugin/core/host_object_event.h"
 #include "plugin/core/prop_utils.h"
+#include "plugin/core/string_ids.h"
 #include "plugin/core/ui.h"
 #include "plugin/ui/database/table_grid_window.h"
 #include "plugin/ui/report_print_dialog.h"
@@ -36,14 +37,15 @@ namespace omx::plugin
 namespace
 {
 
-// Reads the option text once and clears the shared list afterwards.
+// The option list read as everywhere (ParseOptions, the getters, cleared by
+// OptionListGuard), with short names for the three getters the grid needs.
 struct Options {
+    OptionListGuard guard;
     bool ok;
     explicit Options(const std::string& text)
         : ok(ParseOptions(text))
     {
     }
-    ~Options() { ClearOptions(); }
     bool has(std::string_view name) const
     {
         std::string v;
@@ -140,7 +142,7 @@ void TADOTableForm::ShowGrid(const std::string& objectName)
         TableGridWindow& g = GridWindowOf(*this);
         QWidget* window = host ? g.window() : nullptr;
         if (!window) {
-            ReportErrorFmt(LoadStr(123), objectName);
+            ReportErrorFmt(LoadStr(sidNoSuchObject), objectName);
             return;
         }
         window->setParent(host);
@@ -383,7 +385,7 @@ void TADOTableForm::SetFieldProperties(const std::string& field, const std::stri
         g.model().setCustomized(true);
         const int index = g.model().columnOfField(field);
         if (index < 0) {
-            ReportError(LoadStr(116));
+            ReportError(LoadStr(sidInvalidFieldName));
             return;
         }
         TGridColumn& c = g.model().columns()[static_cast<std::size_t>(index)];
@@ -421,10 +423,10 @@ void TADOTableForm::SetFieldProperties(const std::string& field, const std::stri
                 p->defaultExpression = o.raw("DefaultValue");
             if (o.has("DisplayFormat") && c.field) {
                 const std::string f = o.raw("DisplayFormat");
-                if (IsDateTimeField(c.field->type())) {
+                if (db::isDateTimeType(c.field->type())) {
                     p->displayFormat = f;
-                } else if (IsWholeNumberField(c.field->type())
-                    || IsFractionalField(c.field->type())) {
+                } else if (db::isWholeNumberType(c.field->type())
+                    || db::isFractionalType(c.field->type())) {
                     std::string display = f;
                     std::replace(display.begin(), display.end(), '|', ';');
                     p->displayFormat = display;

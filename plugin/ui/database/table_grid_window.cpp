@@ -3,13 +3,15 @@
 #include "base/text.h"
 #include "controls/db_date_picker.h"
 #include "controls/db_memo.h"
-#include "controls/host_object_event.h"
 #include "controls/list_printer.h"
 #include "controls/vel_db_grid.h"
 #include "db/dataset.h"
+#include "gui/guard.h"
 #include "plugin/core/database/ado_form.h"
 #include "plugin/core/database/ado_table_form_p.h"
 #include "plugin/core/database/table_field_text.h"
+#include "plugin/core/host_helpers.h"
+#include "plugin/core/host_object_event.h"
 #include "plugin/core/prop_utils.h"
 #include "plugin/core/ui.h"
 #include "plugin/ui/vel_db_navigator.h"
@@ -296,12 +298,6 @@ void TableGridWindow::setBackgroundPicture(const std::string& fileName)
         w->grid->SetBackgroundPicture(fileName);
     else
         m_model.backgroundPicture = fileName;
-}
-
-void TableGridWindow::setScrollBarMode(int mode)
-{
-    m_model.scrollBarMode = mode;
-    settingsChanged();
 }
 
 // ---- TableGridView -------------------------------------------------------------------------

@@ -61,7 +61,6 @@ public:
     // Changes of the model's settings reach the widget.
     void settingsChanged();
     void setBackgroundPicture(const std::string& fileName);
-    void setScrollBarMode(int mode);
 
     // ---- TableGridView ---------------------------------------------------------------
     std::vector<controls::TableColumn> columns() const override;
