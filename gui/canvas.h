@@ -231,6 +231,7 @@ private:
     struct FontCache;
     FontCache& currentFont();
     int charWidth(char32_t code, const QString& character);
+    int numericTextWidth(std::string_view text);
     bool makeGlyphRun(const QString& text, const std::vector<int>& advances, QGlyphRun& run);
 
     QPainter& m_painter;
