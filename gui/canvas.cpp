@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <type_traits>
 #include <unordered_map>
@@ -253,7 +254,7 @@ struct Canvas::FontCache {
         }
     };
 
-    FontCache() { asciiWidths.fill(-1); }
+    FontCache() { forgetWidths(); }
 
     CanvasFont font;
     QFont qfont;
@@ -267,6 +268,11 @@ struct Canvas::FontCache {
     std::unordered_map<char32_t, double> charAdvances;
     // Widths of whole texts: report columns repeat their values often.
     std::unordered_map<std::string, int, TextHash, std::equal_to<>> textWidths;
+    // Unrounded advances of the characters of numeric texts in 64ths of a
+    // pixel (-1 while not measured), and whether they add up to what the
+    // shaper gives for this font (-1 while not tried).
+    std::array<int, 128> numericAdvances;
+    int numericSums = -1;
     bool painterSet = false;
 
     void forgetWidths()
@@ -275,6 +281,8 @@ struct Canvas::FontCache {
         charWidths.clear();
         charAdvances.clear();
         textWidths.clear();
+        numericAdvances.fill(-1);
+        numericSums = -1;
     }
 };
 
@@ -760,8 +768,55 @@ void Canvas::textOutSpaced(int x, int y, std::string_view text,
     notifyText(x, y, text);
 }
 
+namespace
+{
+
+// Digits, blanks and the signs that numbers, dates and times are written
+// with: no font we know joins or substitutes them in shaping.
+bool isNumericText(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char ch) {
+        return (ch >= '0' && ch <= '9') || std::strchr(" .,:;/+-%()", ch) != nullptr;
+    });
+}
+
+} // namespace
+
+// The width of a numeric text added up from its characters' unrounded
+// advances and rounded once, as the shaper does, or -1 when the font's
+// shaping of numeric texts does not come out at the plain sum (tried once
+// per font on texts of every such character).
+int Canvas::numericTextWidth(std::string_view text)
+{
+    FontCache& c = currentFont();
+    auto sum = [&c](std::string_view t) {
+        std::int64_t total = 0;
+        for (const char ch : t) {
+            int& a = c.numericAdvances[std::size_t(ch)];
+            if (a < 0) {
+                const QFontMetricsF exact(c.painterFont);
+                a = int(std::lround(exact.horizontalAdvance(QString(QChar(char16_t(ch)))) * 64));
+            }
+            total += a;
+        }
+        return int((total + 32) >> 6);
+    };
+    if (c.numericSums < 0) {
+        static const char* const probes[] = { "0123456789", "9876543210", "11", "1.1", "-0,25",
+            "1 234 567.89", "12/31/2024", "23:59:59", "(+100%)", "7;4", "1", "4", "7.", "-", " " };
+        c.numericSums = 1;
+        for (const char* probe : probes)
+            if (sum(probe) != c.metrics.horizontalAdvance(QString::fromLatin1(probe)))
+                c.numericSums = 0;
+    }
+    return c.numericSums ? sum(text) : -1;
+}
+
 int Canvas::TextWidth(std::string_view text)
 {
+    if (isNumericText(text))
+        if (const int w = numericTextWidth(text); w >= 0)
+            return w;
     FontCache& c = currentFont();
     const auto it = c.textWidths.find(text);
     if (it != c.textWidths.end())

@@ -253,6 +253,7 @@ private:
     template <typename Advance>
     void textOutSpaced(int x, int y, std::string_view text, const std::vector<Advance>& advances,
         const CanvasRect* clip);
+    int numericTextWidth(std::string_view text);
 
     QPainter& m_painter;
     int m_pixelsPerInch;

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace omx;
 using namespace omx::gui;
@@ -434,4 +437,38 @@ TEST(Canvas, MeasuresFollowTheCanvasFontWhateverThePainterHolds)
     EXPECT_EQ(c.TextWidth("Hello"), small);
     EXPECT_EQ(c.CharWidths("Hel"), smallChars);
     EXPECT_EQ(c.painter().font().pixelSize(), 20);
+}
+
+// Numbers, dates and times are measured from their characters' advances
+// without shaping; the widths must stay those of the shaped text, in every
+// face, style and size a report uses.
+TEST(Canvas, NumericTextsMeasureAsTheShapedText)
+{
+    Surface s(200, 100);
+    Canvas& c = s.canvas();
+    std::mt19937 rng(11);
+    const std::string alphabet = "0123456789 .,:;/+-%()";
+    std::vector<std::string> texts = { "0", "1", "11", "-1.5", "12/31/2024", "23:59", "1,234.56",
+        "(100%)", "  7 ", "+49 30 1234567" };
+    for (int i = 0; i < 150; ++i) {
+        std::string t(1 + rng() % 14, ' ');
+        for (char& ch : t)
+            ch = alphabet[rng() % alphabet.size()];
+        texts.push_back(t);
+    }
+    for (const char* face : { "Arial", "Times New Roman", "Courier New", "Tahoma" })
+        for (const FontStyles style :
+            { FontStyles(fsNone), FontStyles(fsBold), FontStyles(fsItalic | fsBold) })
+            for (const int height : { -9, -12, -13, -38, -50 }) {
+                c.font().spec.name = face;
+                c.font().spec.style = style;
+                c.font().height = height;
+                for (const std::string& t : texts) {
+                    const int width = c.TextWidth(t);
+                    ASSERT_EQ(width,
+                        QFontMetrics(c.painter().font())
+                            .horizontalAdvance(QString::fromStdString(t)))
+                        << face << " " << height << " \"" << t << "\"";
+                }
+            }
 }
