@@ -148,7 +148,7 @@ TEST_F(PostgresConnection, AnAuthorBuildsTheConnectionInTheEditorAndTheNextActio
         f->Source->WizardsMenu->actions().at(1)->trigger(); // "Advanced Connection Wizard..."
         EXPECT_TRUE(f->Source->UseConnectStr->isChecked());
         EXPECT_EQ(f->Source->ConnectEdit->toPlainText().toStdString(),
-            "DSN=OmxTestPg\nUID=" + PgValue("UID") + "\nPWD=" + PgValue("PWD"));
+            "DSN=OmxTestPg\nUID=" + PgValue("UID") + "\nPWD=******");
         f->Source->TestBtn->click();
         built = f->GetConnection();
         form.accept();
