@@ -1,6 +1,7 @@
 #include "action_editor/frame_field_selector.h"
 
 #include "action_editor/editor_services.h"
+#include "action_editor/table_field_frames.h"
 #include "gui/head_panel.h"
 #include "gui/list_controls.h"
 
@@ -42,6 +43,14 @@ void TFrameFieldSelector::updateGlyph()
 {
     const QString text = FieldList->currentText();
     m_header->setShowGlyph(!text.isEmpty() && FieldList->findText(text, Qt::MatchExactly) < 0);
+}
+
+void TFrameFieldSelector::linkAfter(TEditorFrame& previous)
+{
+    if (auto* before = dynamic_cast<TTableFieldSelectorFrame*>(&previous)) {
+        before->LinkedFieldBox = FieldList;
+        before->LinkedFieldOwner = this;
+    }
 }
 
 QComboBox* TFrameFieldSelector::linkedFieldBox()

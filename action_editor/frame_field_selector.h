@@ -21,6 +21,8 @@ public:
     std::vector<std::string> texts() override;
     QComboBox* linkedFieldBox() override;
     void linkedContentsChanged() override { updateGlyph(); }
+    // After a table-field selector, the box follows that frame's table.
+    void linkAfter(TEditorFrame& previous) override;
 
     gui::TTessaryCombo* FieldList = nullptr;
     QWidget* VarBtn = nullptr;

@@ -6,6 +6,7 @@
 #include "action_editor/db_connect_frame.h"
 #include "action_editor/edit_box_frame.h"
 #include "action_editor/editor_frame.h"
+#include "action_editor/field_list_frames.h"
 #include "action_editor/file_name_frame.h"
 #include "action_editor/frame_field_selector.h"
 #include "action_editor/plain_text_frame.h"
@@ -14,6 +15,7 @@
 #include "action_editor/radio_group_frame.h"
 #include "action_editor/rect_select_frame.h"
 #include "action_editor/sort_frame.h"
+#include "action_editor/table_field_frames.h"
 #include "action_editor/table_select_frame.h"
 
 #include <map>
@@ -47,6 +49,12 @@ const std::map<FrameKind, FrameFactory>& Factories()
         { FrameKind::FileName, Make<TFileNameFrame>() },
         { FrameKind::Sort, Make<TSortFrame>() },
         { FrameKind::PropEdit, Make<TPropEditFrame>() },
+        { FrameKind::FieldEdit, Make<TFieldEditFrame>() },
+        { FrameKind::FieldList, Make<TFieldListFrame>() },
+        { FrameKind::FieldPicker, Make<TFieldPickerFrame>() },
+        { FrameKind::FieldDef, Make<TFieldDefFrame>() },
+        { FrameKind::TableFieldSelect, Make<TTableFieldSelectorFrame>() },
+        { FrameKind::MasterDetail, Make<TMasterDetailFrame>() },
     };
     return factories;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -357,37 +358,90 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path)
     return f.readToEnd();
 }
 
-void writeFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
+namespace
 {
-    const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(tmpl.data());
-    if (fd < 0)
-        throw StreamError(systemError("cannot create file", tmpl), 0);
+
+std::filesystem::path folderOf(const std::filesystem::path& path)
+{
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+} // namespace
+
+ReplacementFile::ReplacementFile(std::filesystem::path target)
+    : m_target(std::move(target))
+{
+    std::string tmpl
+        = (folderOf(m_target) / ("." + m_target.filename().string() + ".XXXXXX")).string();
+    m_fd = ::mkostemp(tmpl.data(), O_CLOEXEC); // mode 0600 until commit
+    if (m_fd < 0)
+        throw StreamError(systemError("cannot create file", m_target), 0);
+    m_temp = std::move(tmpl);
+}
+
+ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
+    : m_target(std::move(other.m_target))
+    , m_temp(std::exchange(other.m_temp, {}))
+    , m_fd(std::exchange(other.m_fd, -1))
+    , m_written(other.m_written)
+    , m_committed(std::exchange(other.m_committed, true))
+{
+}
+
+ReplacementFile::~ReplacementFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_committed)
+        ::unlink(m_temp.c_str());
+}
+
+void ReplacementFile::write(std::span<const std::uint8_t> bytes)
+{
+    assert(m_fd >= 0 && "write after commit");
     std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
+        if (n <= 0)
+            throw StreamError(systemError("cannot write file", m_target), m_written);
+        done += static_cast<std::size_t>(n);
+        m_written += n;
     }
-    ok = ok && ::fchmod(fd, modeFor(path)) == 0 && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    ::close(fd);
-    if (!ok || std::rename(tmpl.c_str(), path.c_str()) != 0) {
-        const int err = ok ? errno : savedErrno;
-        ::unlink(tmpl.c_str());
+}
+
+void ReplacementFile::commit()
+{
+    assert(m_fd >= 0 && "a replacement file committed twice");
+    // fsync works on the file, so it also flushes what writers that opened
+    // the temporary file by name have written.
+    int err = 0;
+    if (::fchmod(m_fd, modeFor(m_target)) != 0 || ::fsync(m_fd) != 0)
+        err = errno;
+    if (::close(m_fd) != 0 && err == 0)
+        err = errno;
+    m_fd = -1;
+    if (err == 0 && std::rename(m_temp.c_str(), m_target.c_str()) != 0)
+        err = errno;
+    if (err != 0) {
         errno = err;
-        throw StreamError(systemError("cannot write file", path), static_cast<std::int64_t>(done));
+        throw StreamError(systemError("cannot write file", m_target), m_written);
     }
+    m_committed = true;
     // Make the rename itself durable.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const int dirFd = ::open(folderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
+}
+
+void writeFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
+{
+    ReplacementFile file(path);
+    file.write(bytes);
+    file.commit();
 }
 
 void writeFileAtomic(const std::filesystem::path& path, std::string_view text)

@@ -162,10 +162,46 @@ void writeF32(Stream& s, float v);
 void writeF64(Stream& s, double v);
 void writeString(Stream& s, std::string_view text); // the bytes only
 
-// Whole files. readFile throws StreamError; writeFileAtomic writes a
-// temporary file beside `path`, flushes it to disk and renames it over
-// `path`, so readers see the old or the new content, never a part. A
-// replaced file keeps its permissions; a new one gets 0666 less the umask.
+// A file that replaces `target` only once it is complete: every writer of
+// whole files (writeFileAtomic, the exports, the PDF print target) fills an
+// empty temporary file beside the target (same folder, so the rename cannot
+// cross file systems; mode 0600 while it is written) and commit() renames it
+// over the target. Destroyed without a commit, it removes the temporary
+// file, so a failed or cancelled write leaves an earlier file of that name
+// as it was and nothing of its own. A replaced file keeps its permissions; a
+// new one gets 0666 less the umask. The constructor, write and commit throw
+// StreamError.
+class ReplacementFile
+{
+public:
+    explicit ReplacementFile(std::filesystem::path target);
+    ~ReplacementFile();
+    ReplacementFile(ReplacementFile&& other) noexcept;
+    ReplacementFile& operator=(ReplacementFile&&) = delete;
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // The temporary file, for writers that open it by name; they must have
+    // closed it before commit.
+    const std::filesystem::path& path() const { return m_temp; }
+    const std::filesystem::path& target() const { return m_target; }
+    // Appends to the temporary file.
+    void write(std::span<const std::uint8_t> bytes);
+    // Flushes the temporary file to disk and renames it over the target.
+    // Called once.
+    void commit();
+
+private:
+    std::filesystem::path m_target;
+    std::filesystem::path m_temp;
+    int m_fd = -1;
+    std::int64_t m_written = 0;
+    bool m_committed = false;
+};
+
+// Whole files. readFile throws StreamError; writeFileAtomic writes `bytes`
+// through a ReplacementFile, so readers see the old or the new content,
+// never a part.
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 void writeFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 void writeFileAtomic(const std::filesystem::path& path, std::string_view text);

@@ -1,16 +1,12 @@
 #include "controls/db_export.h"
 
+#include "base/byte_stream.h"
 #include "base/text.h"
 #include "db/dataset.h"
 #include "db/field.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace omx::controls
 {
@@ -369,41 +365,10 @@ void TCustomDBGridExport::walkRecords(const std::function<void(int)>& row, bool&
 
 void TCustomDBGridExport::writeFile(const std::string& bytes) const
 {
-    namespace fs = std::filesystem;
-    const fs::path target(FileName);
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    const auto fail = [&](const std::string& what, int err) {
-        throw EDBExportDBGridException(
-            "Cannot write " + FileName + ": " + what + " (" + std::strerror(err) + ")");
-    };
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        fail("cannot create a file in its folder", errno);
-    struct stat st {
-    };
-    const mode_t mode = ::stat(FileName.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    std::size_t done = 0;
-    int err = 0;
-    while (done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            err = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(w);
-    }
-    if (!err && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0))
-        err = errno;
-    if (::close(fd) != 0 && !err)
-        err = errno;
-    if (!err && ::rename(pattern.c_str(), FileName.c_str()) != 0)
-        err = errno;
-    if (err) {
-        ::unlink(pattern.c_str());
-        fail("the file could not be written", err);
+    try {
+        writeFileAtomic(FileName, std::string_view(bytes));
+    } catch (const StreamError& e) {
+        throw EDBExportDBGridException("Cannot write " + FileName + ": " + e.what());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "controls/grid_draw_p.h"
 
 #include "controls/vel_grid_model.h"
+#include "gui/head_panel.h"
 
 #include <algorithm>
 
@@ -127,13 +128,18 @@ void GridDrawGlyph(Canvas& c, int x, int y, int index, Color color)
     }
 }
 
-void GridDrawIndicator(Canvas& c, const CanvasRect& r, int image)
+void GridDrawIndicator(Canvas& c, const CanvasRect& r, int image, Color background)
 {
     const CanvasStateGuard keep(c);
     const int cx = r.right - 6;
     const int cy = r.top + r.height() / 2;
-    solidPen(c, clBlack);
-    c.setBrush(CanvasBrush { clBlack, BrushStyle::Solid });
+    // Black as the system draws it, white on a title colour too dark for it.
+    const Color ink
+        = gui::colorContrast(background, clWhite) > gui::colorContrast(background, clBlack)
+        ? clWhite
+        : clBlack;
+    solidPen(c, ink);
+    c.setBrush(CanvasBrush { ink, BrushStyle::Solid });
     // Lines leave out their end point: each ends one pixel past the image.
     const auto line = [&](int x0, int y0, int x1, int y1) {
         c.MoveTo(x0, y0);

@@ -29,8 +29,9 @@ unsigned GridAlignmentFlags(int alignment);
 // where the glyph has a drawn colour.
 void GridDrawGlyph(gui::Canvas& canvas, int x, int y, int index, Color color);
 // The indicator image in the cell `r`: 0 browse (arrow), 1 edit (I-beam),
-// 2 insert (star), its right edge a few pixels inside the cell's.
-void GridDrawIndicator(gui::Canvas& canvas, const gui::CanvasRect& r, int image);
+// 2 insert (star), its right edge a few pixels inside the cell's; black,
+// or white where `background` (the cell's fill) is too dark for black.
+void GridDrawIndicator(gui::Canvas& canvas, const gui::CanvasRect& r, int image, Color background);
 // A title caption in the title rectangle `r`: one line with an end
 // ellipsis, moved down by half of what the height leaves beside the text
 // "^g" (at least 1 pixel); with word wrap, wrapped and centred when the

@@ -271,7 +271,8 @@ void TVelDBGrid::paintIndicator(Canvas& c, const CanvasRect& r, bool current)
         GridDrawIndicator(c, r,
             state == DatasetState::Insert     ? 2
                 : state == DatasetState::Edit ? 1
-                                              : 0);
+                                              : 0,
+            fill);
     }
     if (m_model.Titles3D)
         drawFixedEdges(c, r, false);

@@ -5,6 +5,8 @@
 
 #include "gui/print_paged.h"
 
+#include "base/byte_stream.h"
+
 #include <string>
 
 namespace omx::gui
@@ -25,6 +27,35 @@ protected:
 private:
     std::string m_fileName;
     int m_dpi;
+};
+
+// The PDF file a person or a script names: it replaces an earlier file of
+// that name only when the print is complete. The jobs print into a
+// ReplacementFile beside `target`; commit() renames it into place after the
+// last EndJob. A target destroyed without a commit (an error, a cancel)
+// leaves the earlier file as it was and no file of its own.
+class PdfFileTarget : public PdfPrintTarget
+{
+public:
+    // Throws StreamError when no file can be created beside `target`.
+    explicit PdfFileTarget(const std::string& target, int dpi = 600);
+    ~PdfFileTarget() override;
+
+    void EndJob() override;
+    void AbortJob() override;
+
+    const std::filesystem::path& target() const { return m_file.target(); }
+    // Puts the printed file in place of the target. Throws
+    // std::runtime_error, writing nothing, when no job ended or one was
+    // aborted, and StreamError when the file cannot be renamed.
+    void commit();
+
+private:
+    PdfFileTarget(ReplacementFile file, int dpi);
+
+    ReplacementFile m_file;
+    bool m_ended = false;
+    bool m_aborted = false;
 };
 
 } // namespace omx::gui

@@ -3,6 +3,7 @@
 // shows), reports and their preview. They run in the user-interface module;
 // the core's routes (action_routes.cpp) lead here.
 
+#include "base/text.h"
 #include "plugin/core/action_routes.h"
 
 #include "plugin/core/database/ado_form.h"
@@ -39,6 +40,14 @@ void fileAndOptions(TADOForm& db, const ActionCall& c)
 {
     if (auto* t = table(db, c))
         (t->*Method)(filePath(c.param(2)), c.param(3));
+}
+
+// The background picture, looked up in the publication folder like every
+// file an action names.
+void setGridBackground(TADOForm& db, const ActionCall& c)
+{
+    if (auto* t = table(db, c))
+        t->SetGridBackground(filePath(trim(c.param(2))));
 }
 
 bool popupDateSelector(const ActionCall& c)
@@ -158,7 +167,7 @@ constexpr ActionRoute kUiRoutes[] = {
     { aidListClearHeadersAndFooters, nullptr, onTable<&TADOTableForm::ListClearHeadersAndFooters> },
     { aidDefineValueList, nullptr, defineValueList },
     { aidPopupValueList, nullptr, popupValueList },
-    { aidSetGridBackground, nullptr, tableText<&TADOTableForm::SetGridBackground> },
+    { aidSetGridBackground, nullptr, setGridBackground },
     { aidGetGridClientInfo, nullptr, gridClientInfo },
     { aidPreviewReport, reportWithoutDatabase, runReport },
     { aidPrintReport, reportWithoutDatabase, runReport },

@@ -14,7 +14,7 @@
 #include "report/preview/guarded.h"
 #include "report/preview/page_sketch.h"
 #include "report/preview/preview_glyphs_p.h"
-#include "report/preview/print_pdf_file.h"
+#include "report/print_pdf_file.h"
 #include "report/printer.h"
 #include "report/progress_window.h"
 #include "report/text_utils.h"

@@ -1,6 +1,7 @@
 #include "base/byte_stream.h"
 #include "base/temp_files.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -109,6 +110,71 @@ TEST(ByteStream, AtomicWriteReplacesWholeFileAndKeepsItsMode)
     EXPECT_EQ(entries, 1);
     EXPECT_THROW(
         writeFileAtomic(dir.path() / "no" / "such" / "x", std::string_view("x")), StreamError);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string textOf(const std::filesystem::path& path)
+{
+    const auto bytes = readFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(ReplacementFile, ReplacesTheTargetOnlyOnCommit)
+{
+    auto dir = TempDir::create("omx-replace");
+    const auto target = dir.path() / "report.pdf";
+    writeFileAtomic(target, std::string_view("earlier"));
+    {
+        ReplacementFile file(target);
+        EXPECT_EQ(file.path().parent_path(), dir.path());
+        // A writer that opens the file by name, as a PDF device does.
+        std::ofstream(file.path(), std::ios::binary) << "new";
+        EXPECT_EQ(textOf(target), "earlier");
+        file.commit();
+    }
+    EXPECT_EQ(textOf(target), "new");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string> { "report.pdf" });
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & 0044, 0u) << "a new file is readable as any new file, not 0600";
+}
+
+TEST(ReplacementFile, AFileNeverCommittedLeavesTheEarlierOneAndNothingElse)
+{
+    auto dir = TempDir::create("omx-replace");
+    const auto target = dir.path() / "list.pdf";
+    writeFileAtomic(target, std::string_view("earlier"));
+    {
+        ReplacementFile file(target);
+        file.write(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("half a fi"), 9));
+        ReplacementFile moved(std::move(file));
+        EXPECT_EQ(namesIn(dir.path()).size(), 2u);
+    }
+    EXPECT_EQ(textOf(target), "earlier");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string> { "list.pdf" });
+    {
+        ReplacementFile fresh(dir.path() / "new.pdf");
+    }
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string> { "list.pdf" });
+    try {
+        ReplacementFile nowhere(dir.path() / "no" / "x.pdf");
+        ADD_FAILURE() << "a file in a missing folder was created";
+    } catch (const StreamError& e) {
+        EXPECT_NE(std::string(e.what()).find("'" + (dir.path() / "no" / "x.pdf").string() + "'"),
+            std::string::npos)
+            << "the error names the file asked for: " << e.what();
+    }
 }
 
 } // namespace

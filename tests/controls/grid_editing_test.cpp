@@ -8,6 +8,7 @@
 
 #include "controls/grid_draw_p.h"
 #include "gui/canvas.h"
+#include "gui/head_panel.h"
 
 #include <QLineEdit>
 #include <QScrollBar>
@@ -107,6 +108,32 @@ TEST_F(GridEditing, TheIndicatorShowsTheEditMarkAsSoonAsTheTextChanges)
     EXPECT_EQ(m_ds->state(), db::DatasetState::Browse);
     EXPECT_EQ(indicator(0), browsing);
     EXPECT_EQ(stored(1), "row 1");
+}
+
+// The indicator's glyphs stay visible on every title colour: black on a
+// light one, white on a dark one.
+TEST_F(GridEditing, TheIndicatorGlyphsContrastWithTheTitleColour)
+{
+    m_model.Titles3D = false; // no light edges to mistake for the glyph
+    for (const Color fill :
+        { Color(clNavy), Color(clBlack), rgbColor(90, 0, 60), Color(clBtnFace), Color(clYellow) }) {
+        m_model.FixedColor = m_model.FixedColor2 = fill;
+        const QImage cell = indicator(0);
+        const QRgb ground = cell.pixel(1, 1);
+        int glyph = 0, faint = 0;
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x) {
+                const QRgb p = cell.pixel(x, y);
+                if (p == ground)
+                    continue;
+                ++glyph;
+                const Color ink = rgbColor(qRed(p), qGreen(p), qBlue(p));
+                if (gui::colorContrast(ink, ColorToRGB(fill)) < 200)
+                    ++faint;
+            }
+        EXPECT_GT(glyph, 4) << std::hex << fill;
+        EXPECT_EQ(faint, 0) << std::hex << fill;
+    }
 }
 
 TEST_F(GridEditing, F2ThenEnterOrTabWithoutTypingChangesNothing)

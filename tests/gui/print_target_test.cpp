@@ -5,11 +5,14 @@
 
 #include "tests/gui/qt_gui_env.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace omx;
 using namespace omx::gui;
@@ -92,6 +95,99 @@ TEST(PdfPrintTarget, AbortKeepsThePagesPrinted)
     target.NewPage(kA4);
     target.AbortJob();
     EXPECT_EQ(mediaBoxes(path).size(), 2);
+}
+
+// The names of the files in a folder.
+QStringList filesIn(const QTemporaryDir& dir)
+{
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(PdfFileTarget, ReplacesAnEarlierFileOnlyWhenCommitted)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.pdf");
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier file");
+    }
+    PdfFileTarget target(path.toStdString(), 150);
+    target.BeginJob("Two jobs", kA4);
+    target.EndJob();
+    target.BeginJob("Two jobs", kA4);
+    target.NewPage(kLetter);
+    target.EndJob();
+    EXPECT_EQ(contentOf(path), "earlier file");
+    target.commit();
+    EXPECT_EQ(mediaBoxes(path).size(), 2);
+    EXPECT_EQ(filesIn(dir), QStringList { "out.pdf" });
+}
+
+// Whatever keeps the print from completing leaves the earlier file as it
+// was and no file of the target's own.
+TEST(PdfFileTarget, AnIncompletePrintLeavesTheEarlierFile)
+{
+    const struct {
+        const char* what;
+        std::function<void(PdfFileTarget&)> print;
+        const char* error; // of commit, or nullptr when none is called
+    } cases[] = {
+        { "aborted after a page",
+            [](PdfFileTarget& t) {
+                t.BeginJob("x", kA4);
+                t.NewPage(kA4);
+                t.AbortJob();
+            },
+            "cancelled" },
+        { "aborted in a later job",
+            [](PdfFileTarget& t) {
+                t.BeginJob("x", kA4);
+                t.EndJob();
+                t.BeginJob("x", kA4);
+                t.AbortJob();
+            },
+            "cancelled" },
+        { "no job", [](PdfFileTarget&) {}, "No page was printed" },
+        { "destroyed while printing", [](PdfFileTarget& t) { t.BeginJob("x", kA4); }, nullptr },
+        { "ended but never committed",
+            [](PdfFileTarget& t) {
+                t.BeginJob("x", kA4);
+                t.EndJob();
+            },
+            nullptr },
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.pdf");
+        {
+            QFile earlier(path);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier file");
+        }
+        {
+            PdfFileTarget target(path.toStdString(), 150);
+            c.print(target);
+            if (c.error) {
+                try {
+                    target.commit();
+                    ADD_FAILURE() << c.what << ": committed";
+                } catch (const std::runtime_error& e) {
+                    EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos)
+                        << c.what << ": " << e.what();
+                    EXPECT_NE(std::string(e.what()).find("out.pdf"), std::string::npos);
+                }
+            }
+        }
+        EXPECT_EQ(contentOf(path), "earlier file") << c.what;
+        EXPECT_EQ(filesIn(dir), QStringList { "out.pdf" }) << c.what;
+    }
 }
 
 TEST(RecordingPrintTarget, RecordsCallsPagesAndTexts)

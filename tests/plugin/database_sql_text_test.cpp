@@ -98,6 +98,8 @@ TEST(BuildColumnDefinition, PostgresTypesForWhatItLacks)
     EXPECT_EQ(build("P Picture", pg).column, "\"P\" BYTEA");
     EXPECT_EQ(build("C Currency", pg).column, "\"C\" NUMERIC(18,2)");
     EXPECT_EQ(build("N Integer", pg).column, "\"N\" INT");
+    EXPECT_EQ(build("F Float(10,2)", pg).column, "\"F\" NUMERIC(10,2)");
+    EXPECT_EQ(build("F Float", pg).column, "\"F\" FLOAT");
 }
 
 TEST(BuildColumnDefinition, NamesDefaultsAndOtherWords)

@@ -6,6 +6,8 @@
 #include "controls/vel_grid_model.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "plugin/core/action_table.h"
+#include "plugin/core/dispatcher.h"
 #include "plugin/ui/database/table_grid_window.h"
 
 #include <QXmlStreamReader>
@@ -63,6 +65,28 @@ protected:
         return out;
     }
 };
+
+// omxSetGridBackground looks its picture up like every file an action
+// names: a name without a folder is in the publication folder, trimmed.
+TEST_F(TableGrid, TheBackgroundPictureIsLookedUpInThePublicationFolder)
+{
+    auto& t = people();
+    const auto& m = GridWindowOf(t).model();
+    const struct {
+        std::string given;
+        std::string expected;
+    } cases[] = {
+        { " paper.png ", (m_dir / "paper.png").string() },
+        { "!paper.png", (m_dir / "paper.png").string() },
+        { "/srv/pictures/paper.png", "/srv/pictures/paper.png" },
+        { "", "" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(ExecAction(ActionCall { aidSetGridBackground, { "Club", "People", c.given } }));
+        EXPECT_EQ(error(), "") << c.given;
+        EXPECT_EQ(m.backgroundPicture, c.expected) << c.given;
+    }
+}
 
 TEST_F(TableGrid, GridPropertiesReachTheModel)
 {

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 
 using namespace omx::gui;
@@ -180,6 +182,36 @@ TEST_F(ListPrint, WithoutAPrinterTheDialogIsStillOfferedForAFile)
             "listing into it.");
     }
     EXPECT_EQ(dialog.opened.size(), 2u);
+}
+
+// A listing that fails part way into its PDF file leaves an earlier file of
+// that name as it was and no file of its own; a complete one replaces it.
+TEST_F(ListPrint, AFailedListingKeepsTheEarlierPdfFile)
+{
+    const std::filesystem::path folder = m_dir / "out";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path pdf = folder / "list.pdf";
+    std::ofstream(pdf, std::ios::binary) << "earlier file";
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            out.push_back(e.path().filename().string());
+        return out;
+    };
+    auto content = [&] {
+        std::ifstream in(pdf, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // The margins leave no room for a row: the job has begun when it fails.
+    const std::string tooSmall
+        = "PrintDialog=No;TopMargin=6;BottomMargin=6;PdfFile=" + pdf.string();
+    EXPECT_THROW(items->ListPrint(tooSmall), std::runtime_error);
+    EXPECT_EQ(content(), "earlier file");
+    EXPECT_EQ(names(), std::vector<std::string> { "list.pdf" });
+
+    items->ListPrint("PrintDialog=No;PdfFile=" + pdf.string());
+    EXPECT_EQ(content().rfind("%PDF", 0), 0u) << "the complete listing replaced the file";
+    EXPECT_EQ(names(), std::vector<std::string> { "list.pdf" });
 }
 
 TEST_F(ListPrint, CancellingTheDialogPrintsNothing)

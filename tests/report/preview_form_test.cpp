@@ -27,6 +27,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <unistd.h>
@@ -780,6 +781,45 @@ TEST_F(PreviewFormTest, APdfFileEnablesPrintAndReceivesThePages)
     EXPECT_THROW(form.PrintBtnClick(), std::runtime_error);
     EXPECT_EQ(test::pdfPageCount(file), 6);
     EXPECT_EQ(form.PageCount(), 5);
+    std::filesystem::remove_all(dir);
+}
+
+// A print into the PDF file cancelled after its first page: the cancel is
+// reported, the earlier file of that name stays as it was and no temporary
+// file is left beside it.
+TEST_F(PreviewFormTest, APdfPrintCancelledAfterItsFirstPageKeepsTheEarlierFile)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path()
+        / ("omx_preview_cancel_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "out.pdf").string();
+    std::ofstream(file, std::ios::binary) << "earlier file";
+    FakePrintDialog dialog;
+    dialog.printers = false;
+    SetPreviewPrintDialog(&dialog);
+    TestReport r(4);
+    TPreviewForm form;
+    form.PdfFile = file;
+    show(form, r.report);
+    int printed = 0;
+    r.report.OnProgress = [&](int) {
+        if (++printed == 1)
+            r.report.Terminated = r.report.Cancelled = true;
+    };
+    try {
+        form.PrintBtnClick();
+        ADD_FAILURE() << "the cancel was not reported";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("cancelled"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(printed, 1);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier file");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string> { "out.pdf" });
+    r.report.OnProgress = nullptr;
     std::filesystem::remove_all(dir);
 }
 

@@ -108,6 +108,12 @@ ColumnType columnType(const SqlDialect& d, const std::string& word, std::string 
         if (isPostgres(d))
             return { "TIMESTAMP", size, "", false };
         break;
+    case ftwFloat:
+        // PostgreSQL's FLOAT takes a precision alone: a size with decimals,
+        // which the action editor writes for every Float, is a NUMERIC.
+        if (isPostgres(d) && size.find(',') != std::string::npos)
+            return { "NUMERIC", size, "", false };
+        break;
     default:
         break;
     }

@@ -18,7 +18,7 @@
 #include "report/data_source.h"
 #include "report/model.h"
 #include "report/prepared_pages.h"
-#include "report/preview/print_pdf_file.h"
+#include "report/print_pdf_file.h"
 #include "report/printer.h"
 #include "report/text_utils.h"
 
@@ -32,7 +32,7 @@
 
 using namespace omx::gui;
 using namespace omx::report;
-using omx::preview::PrintPreparedToPdfFile;
+using omx::report::PrintPreparedToPdfFile;
 
 namespace omx::plugin
 {

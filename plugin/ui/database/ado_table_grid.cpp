@@ -561,13 +561,25 @@ std::string applyListOptions(TPrintReport& p, const std::string& options)
 // Where a listing goes: a printer or a PDF file, on its paper, so many times.
 struct ListOutput {
     std::unique_ptr<PrintTarget> target;
+    // The PDF file `target` prints into, when it does: it replaces an earlier
+    // file of that name only once the listing is complete.
+    PdfFileTarget* pdf = nullptr;
     PrintPaper paper;
     int copies = 1;
+
+    void toPdfFile(const std::string& fileName)
+    {
+        auto file = std::make_unique<PdfFileTarget>(fileName);
+        pdf = file.get();
+        target = std::move(file);
+        paper = PrintPaper {};
+    }
 };
 
 // The current printer on its current paper.
 void toCurrentPrinter(TfrPrinter& printer, ListOutput& out)
 {
+    out.pdf = nullptr;
     out.target = printer.CreatePrintTarget();
     if (!out.target)
         throw std::runtime_error("No printer is installed: name a PDF file with the option "
@@ -592,8 +604,7 @@ bool askForPrinter(TfrPrinter& printer, ListOutput& out, const std::string& titl
         return false;
     out.copies = std::max(1, choice.copies);
     if (!choice.outputFile.empty()) {
-        out.target = std::make_unique<PdfPrintTarget>(choice.outputFile);
-        out.paper = PrintPaper {};
+        out.toPdfFile(choice.outputFile);
     } else if (choice.printerIndex != printer.PrinterIndex) {
         printer.SetPrinterIndex(choice.printerIndex);
         toCurrentPrinter(printer, out);
@@ -622,7 +633,7 @@ void TADOTableForm::ListPrint(const std::string& options)
     const bool ask = p.PrintDialog && pdfFile.empty() && !isHeadless();
     p.PrintDialog = false;
     if (!pdfFile.empty()) {
-        out.target = std::make_unique<PdfPrintTarget>(pdfFile);
+        out.toPdfFile(pdfFile);
     } else if (ask) {
         try {
             toCurrentPrinter(printer, out);
@@ -663,6 +674,8 @@ void TADOTableForm::ListPrint(const std::string& options)
         p.SetDBGrid(&g.model());
         p.Print();
     }
+    if (out.pdf)
+        out.pdf->commit();
 }
 
 void TADOTableForm::ListAddHeaderFooter(
