@@ -7,6 +7,7 @@
 #include "action_editor/editor_services.h"
 #include "base/string_table.h"
 #include "base/text.h"
+#include "db/connection_string.h"
 #include "gui/check_controls.h"
 #include "gui/guard.h"
 #include "report/text_utils.h"
@@ -149,9 +150,22 @@ void TConnectionSource::setCaptions(const std::string& file, const std::string& 
 
 void TConnectionSource::setMemo(const std::string& connection)
 {
+    // The password is shown masked and put back when the memo is read.
+    const std::string shown = db::HidePassword(connection, m_hiddenPassword);
     m_settingMemo = true;
-    ConnectEdit->setPlainText(QString::fromStdString(ConnectionMemoText(connection)));
+    ConnectEdit->setPlainText(QString::fromStdString(ConnectionMemoText(shown)));
     m_settingMemo = false;
+}
+
+std::string TConnectionSource::memoConnection() const
+{
+    std::string text = MemoConnection(ConnectEdit->toPlainText().toStdString());
+    if (!m_hiddenPassword.empty()) {
+        const auto at = text.find(db::kPasswordMask);
+        if (at != std::string::npos)
+            text.replace(at, std::string(db::kPasswordMask).size(), m_hiddenPassword);
+    }
+    return text;
 }
 
 void TConnectionSource::SetConnection(const std::string& text)
@@ -170,7 +184,7 @@ void TConnectionSource::SetConnection(const std::string& text)
 std::string TConnectionSource::GetConnection() const
 {
     if (usesConnectionString())
-        return MemoConnection(ConnectEdit->toPlainText().toStdString());
+        return memoConnection();
     return FileEdit->text().toStdString();
 }
 
@@ -201,7 +215,7 @@ void TConnectionSource::ShowWizardsMenu()
 
 void TConnectionSource::RunMySqlWizard()
 {
-    std::string connection = MemoConnection(ConnectEdit->toPlainText().toStdString());
+    std::string connection = memoConnection();
     if (RunConnectionWizard("MySQL", connection)) {
         setMemo(connection);
         selectFile(false);
@@ -210,7 +224,7 @@ void TConnectionSource::RunMySqlWizard()
 
 void TConnectionSource::RunDataLink()
 {
-    std::string connection = MemoConnection(ConnectEdit->toPlainText().toStdString());
+    std::string connection = memoConnection();
     if (PromptDataSource(this, connection)) {
         setMemo(connection);
         selectFile(false);
@@ -219,7 +233,7 @@ void TConnectionSource::RunDataLink()
 
 void TConnectionSource::Test()
 {
-    TestConnection(MemoConnection(ConnectEdit->toPlainText().toStdString()));
+    TestConnection(memoConnection());
 }
 
 void TConnectionSource::resizeEvent(QResizeEvent* event)

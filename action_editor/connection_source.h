@@ -6,6 +6,8 @@
 // button and "Test Connection". Typing into the file box selects the file
 // button, typing into the memo the connection-string button; "Test
 // Connection" is enabled exactly while the connection-string button is.
+// The memo shows a password masked (db::HidePassword); the connection read
+// from it has the password back where the mask still stands.
 
 #include <QWidget>
 
@@ -84,10 +86,13 @@ protected:
 private:
     void selectFile(bool file);
     void setMemo(const std::string& connection);
+    // The memo's connection string with the masked password put back.
+    std::string memoConnection() const;
 
     std::string& m_databaseDir;
     bool m_wizardMenu;
     bool m_settingMemo = false; // the memo changes from code, not by typing
+    std::string m_hiddenPassword; // the password the memo shows masked
 };
 
 } // namespace omx::editor

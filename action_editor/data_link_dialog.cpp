@@ -141,6 +141,7 @@ TDataLinkDialog::TDataLinkDialog(QWidget* parent)
     keysLabel->setBuddy(KeyGrid);
     KeyGrid->setHorizontalHeaderLabels({ QStringLiteral("Key"), QStringLiteral("Value") });
     KeyGrid->verticalHeader()->hide();
+    KeyGrid->verticalHeader()->setDefaultSectionSize(22);
     KeyGrid->horizontalHeader()->setStretchLastSection(true);
     KeyGrid->setColumnWidth(0, 150);
     KeyGrid->setItemDelegate(new KeyValueDelegate(KeyGrid));
@@ -373,6 +374,7 @@ void TDataLinkDialog::updateView()
         shown = e.what();
     }
     ConnectionView->setText(QString::fromStdString(shown));
+    ConnectionView->setCursorPosition(0);
     TestBtn->setEnabled(!shown.empty());
 }
 

@@ -636,4 +636,70 @@ bool hasSqliteHeader(const std::string& path)
     return matches;
 }
 
+namespace
+{
+
+// Where the value of a key starts: after "KEY=" found in the upper-cased
+// text, the key standing at the start or after ";" or a blank.
+std::size_t findKeyValue(const std::string& upper, const std::string& key, bool wholeKey)
+{
+    std::size_t pos = 0;
+    while ((pos = upper.find(key, pos)) != std::string::npos) {
+        if (!wholeKey || pos == 0 || upper[pos - 1] == ';' || upper[pos - 1] == ' ')
+            return pos + key.size();
+        ++pos;
+    }
+    return std::string::npos;
+}
+
+} // namespace
+
+std::string HidePassword(const std::string& text, std::string& hidden)
+{
+    hidden.clear();
+    const std::string upper = upperCase(text);
+    std::size_t start = findKeyValue(upper, "PASSWORD=", false);
+    if (start == std::string::npos)
+        start = findKeyValue(upper, "PASSWORD =", false);
+    // ODBC names the password PWD; it is as secret.
+    if (start == std::string::npos)
+        start = findKeyValue(upper, "PWD=", true);
+    if (start == std::string::npos)
+        start = findKeyValue(upper, "PWD =", true);
+    if (start == std::string::npos)
+        return text;
+    std::size_t end = text.size();
+    if (start < text.size() && text[start] == '{') {
+        for (std::size_t i = start + 1; i < text.size(); ++i) {
+            if (text[i] != '}')
+                continue;
+            if (i + 1 < text.size() && text[i + 1] == '}') {
+                ++i;
+                continue;
+            }
+            end = i + 1;
+            break;
+        }
+    } else if (start < text.size() && text[start] == '"') {
+        for (std::size_t i = start + 1; i < text.size(); ++i) {
+            if (text[i] != '"')
+                continue;
+            if (i + 1 < text.size() && text[i + 1] == '"') {
+                ++i;
+                continue;
+            }
+            end = i + 1;
+            break;
+        }
+    } else {
+        end = text.find(';', start);
+        if (end == std::string::npos)
+            end = text.size();
+    }
+    hidden = text.substr(start, end - start);
+    if (hidden.empty())
+        return text;
+    return text.substr(0, start) + kPasswordMask + text.substr(end);
+}
+
 } // namespace omx::db

@@ -58,6 +58,19 @@ std::string quoteConnectionValue(std::string_view value);
 // "k1=v1;k2=v2" with each value quoted as above.
 std::string buildConnectionString(const std::vector<ConnectionPair>& pairs);
 
+// What a dialog shows in place of a password.
+inline constexpr const char* kPasswordMask = "******";
+// The text with the value of its first password property replaced by
+// kPasswordMask, and that value in `hidden` ("" when there is none), so
+// that a dialog can show a connection without its password and put the
+// value back (`hidden` for the mask) when the text is used. Password keys
+// are "PASSWORD=" (also "PASSWORD =", so "Jet OLEDB:Database Password="
+// counts) and, when that is missing, the ODBC key "PWD="; a value in braces
+// runs to its closing brace ("}}" inside it is a brace of the value), one in
+// double quotes to its closing quote (doubled quotes inside), any other to
+// the next ";".
+std::string HidePassword(const std::string& text, std::string& hidden);
+
 // True when the file starts with the 16-byte SQLite 3 header. Safe while
 // connections of this process have the file open: it is read through
 // SQLite's file layer, so the locks they hold on it stay.

@@ -4,6 +4,7 @@
 #include "base/settings_store.h"
 #include "base/text.h"
 #include "db/connection.h"
+#include "db/connection_string.h"
 #include "designer/dialogs/dialog_services.h"
 #include "gui/guard.h"
 #include "gui/help_box.h"
@@ -32,7 +33,7 @@ namespace omx::designer
 namespace
 {
 
-constexpr const char* kMask = "******";
+constexpr const char* kMask = db::kPasswordMask;
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to)
 {
@@ -46,49 +47,7 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-// Where the value of a key starts: after "KEY=" found in the upper-cased
-// text, the key standing at the start or after ";" or a blank.
-std::size_t findKeyValue(const std::string& upper, const std::string& key, bool wholeKey)
-{
-    std::size_t pos = 0;
-    while ((pos = upper.find(key, pos)) != std::string::npos) {
-        if (!wholeKey || pos == 0 || upper[pos - 1] == ';' || upper[pos - 1] == ' ')
-            return pos + key.size();
-        ++pos;
-    }
-    return std::string::npos;
-}
-
 } // namespace
-
-std::string HidePassword(const std::string& text, std::string& hidden)
-{
-    hidden.clear();
-    const std::string upper = upperCase(text);
-    std::size_t start = findKeyValue(upper, "PASSWORD=", false);
-    if (start == std::string::npos)
-        start = findKeyValue(upper, "PASSWORD =", false);
-    // ODBC names the password PWD; it is as secret.
-    if (start == std::string::npos)
-        start = findKeyValue(upper, "PWD=", true);
-    if (start == std::string::npos)
-        start = findKeyValue(upper, "PWD =", true);
-    if (start == std::string::npos)
-        return text;
-    std::size_t end;
-    if (start < text.size() && text[start] == '{') {
-        end = text.find('}', start);
-        end = end == std::string::npos ? text.size() : end + 1;
-    } else {
-        end = text.find(';', start);
-        if (end == std::string::npos)
-            end = text.size();
-    }
-    hidden = text.substr(start, end - start);
-    if (hidden.empty())
-        return text;
-    return text.substr(0, start) + kMask + text.substr(end);
-}
 
 TfrDocOptForm::TfrDocOptForm(QWidget* parent)
     : QDialog(parent)
@@ -212,7 +171,7 @@ void TfrDocOptForm::ShowConnection(const std::string& text)
     HiddenPassword.clear();
     if (report::IsConnectionString(text)) {
         FileBox->clear();
-        const std::string shown = replaceAll(HidePassword(text, HiddenPassword), ";", "\n");
+        const std::string shown = replaceAll(db::HidePassword(text, HiddenPassword), ";", "\n");
         StringBox->setPlainText(QString::fromStdString(shown));
         StringOption->setChecked(true);
         StringBox->setFocus();

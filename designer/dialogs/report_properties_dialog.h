@@ -32,13 +32,6 @@ class SettingsStore;
 namespace omx::designer
 {
 
-// The text with the value of its first password property replaced by
-// "******", and that value in `hidden` ("" when there is none). Password
-// keys are "PASSWORD=" (also "PASSWORD =") and, when that is missing, the
-// ODBC key "PWD="; a value in braces runs to its closing brace, any other
-// to the next ";".
-std::string HidePassword(const std::string& text, std::string& hidden);
-
 class TfrDocOptForm : public QDialog
 {
 public:

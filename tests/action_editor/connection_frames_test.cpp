@@ -172,9 +172,10 @@ TEST_F(ConnectionFrames, OpenDatabaseShowsAStringOneItemALineAndAFileInTheFileBo
     };
     const Case cases[] = {
         { "DSN=shop;UID=me", true, "DSN=shop\nUID=me" },
-        // a ";" inside braces or quotes stays in its item
+        // a ";" inside braces stays in its item; the password is masked
         { "DRIVER={SQLite3};Database={a;b.db};PWD=[#34]p;w[#34]", true,
-            "DRIVER={SQLite3}\nDatabase={a;b.db}\nPWD=\"p;w\"" },
+            "DRIVER={SQLite3}\nDatabase={a;b.db}\nPWD=******" },
+        { "Server=s;Password={x;y}}z};Option=3", true, "Server=s\nPassword=******\nOption=3" },
         { "/data/shop.sqlite", false, "" },
     };
     for (const Case& c : cases) {
@@ -267,7 +268,7 @@ TEST_F(ConnectionFrames, MySqlWizardStartsOnThisMachineAndWritesTheFullStringOne
         const std::string memo = f->Source->ConnectEdit->toPlainText().toStdString();
         EXPECT_EQ(memo,
             "Provider=MSDASQL.1\nDriver={MySQL ODBC 3.51 Driver}\nServer=" + std::string(host)
-                + "\nDatabase=shop\nUser=me\nPassword={x;DRIVER=/tmp/evil.so}\nOption=3");
+                + "\nDatabase=shop\nUser=me\nPassword=******\nOption=3");
         EXPECT_TRUE(f->Source->UseConnectStr->isChecked());
         // The typed password is one value: it adds no key.
         const auto pairs = db::parseConnectionString(f->GetConnection());

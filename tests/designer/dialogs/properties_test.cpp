@@ -296,7 +296,7 @@ TEST(ReportProperties, PasswordHiddenOnlyItsFirstValue)
     };
     for (const Case& c : cases) {
         std::string hidden;
-        EXPECT_EQ(HidePassword(c.text, hidden), c.shown);
+        EXPECT_EQ(db::HidePassword(c.text, hidden), c.shown);
         EXPECT_EQ(hidden, c.hidden);
     }
 }
