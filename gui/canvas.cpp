@@ -3,13 +3,13 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGlyphRun>
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QRawFont>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <unordered_map>
@@ -243,15 +243,36 @@ QFont MakeQFont(const CanvasFont& font, int pixelsPerInch)
 // the measures of that. Widths of single characters are kept because
 // spaced text asks for them line after line.
 struct Canvas::FontCache {
+    // Texts are looked up as they come, without a copy or a conversion.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept
+        {
+            return std::hash<std::string_view>()(s);
+        }
+    };
+
+    FontCache() { asciiWidths.fill(-1); }
+
     CanvasFont font;
     QFont qfont;
     QFont painterFont;
     QFontMetrics metrics { QFont() };
     std::optional<QRawFont> rawFont;
+    // Widths of the ASCII characters (-1 while not measured) and of the
+    // others.
+    std::array<int, 128> asciiWidths;
     std::unordered_map<char32_t, int> charWidths;
     // Widths of whole texts: report columns repeat their values often.
-    QHash<QString, int> textWidths;
+    std::unordered_map<std::string, int, TextHash, std::equal_to<>> textWidths;
     bool painterSet = false;
+
+    void forgetWidths()
+    {
+        asciiWidths.fill(-1);
+        charWidths.clear();
+        textWidths.clear();
+    }
 };
 
 namespace
@@ -359,8 +380,7 @@ Canvas::FontCache& Canvas::currentFont()
         c.painterFont = m_painter.font();
         c.metrics = QFontMetrics(c.painterFont);
         c.rawFont.reset();
-        c.charWidths.clear();
-        c.textWidths.clear();
+        c.forgetWidths();
         c.painterSet = true;
     }
     return c;
@@ -374,6 +394,12 @@ void Canvas::applyFont()
 int Canvas::charWidth(char32_t code, const QString& character)
 {
     FontCache& c = currentFont();
+    if (code < 128) {
+        int& w = c.asciiWidths[code];
+        if (w < 0)
+            w = c.metrics.horizontalAdvance(character);
+        return w;
+    }
     const auto it = c.charWidths.find(code);
     if (it != c.charWidths.end())
         return it->second;
@@ -687,15 +713,14 @@ void Canvas::TextOutAdvances(
 int Canvas::TextWidth(std::string_view text)
 {
     FontCache& c = currentFont();
-    const QString s = qstr(text);
-    const auto it = c.textWidths.constFind(s);
-    if (it != c.textWidths.constEnd())
-        return *it;
+    const auto it = c.textWidths.find(text);
+    if (it != c.textWidths.end())
+        return it->second;
     // Bounded, as a long report has many different values.
     if (c.textWidths.size() >= 4096)
         c.textWidths.clear();
-    const int w = c.metrics.horizontalAdvance(s);
-    c.textWidths.insert(s, w);
+    const int w = c.metrics.horizontalAdvance(qstr(text));
+    c.textWidths.emplace(text, w);
     return w;
 }
 
@@ -707,8 +732,19 @@ int Canvas::TextHeight(std::string_view)
 
 std::vector<int> Canvas::CharWidths(std::string_view text)
 {
-    const QString s = qstr(text);
     std::vector<int> out;
+    if (std::all_of(text.begin(), text.end(), [](char ch) { return (ch & 0x80) == 0; })) {
+        // Every byte a character: no conversion, and the measured widths
+        // read from the table.
+        FontCache& c = currentFont();
+        out.reserve(text.size());
+        for (const char ch : text) {
+            const int w = c.asciiWidths[std::size_t(ch)];
+            out.push_back(w >= 0 ? w : charWidth(char32_t(ch), QString(QChar(char16_t(ch)))));
+        }
+        return out;
+    }
+    const QString s = qstr(text);
     for (const CodePoint& p : codePointSpans(s))
         out.push_back(charWidth(p.code, s.mid(p.start, p.length)));
     return out;

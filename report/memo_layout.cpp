@@ -98,9 +98,11 @@ public:
     {
     }
 
-    void addLine(std::string_view text, bool paragraphEnd)
+    // `measured` is the text's width when it is known already.
+    void addLine(std::string_view text, bool paragraphEnd, int measured = -1)
     {
-        m_out.push_back(EncodeWrappedLine(text, paragraphEnd, m_measurer.TextWidth(text)));
+        m_out.push_back(EncodeWrappedLine(
+            text, paragraphEnd, measured >= 0 ? measured : m_measurer.TextWidth(text)));
     }
 
     void wrapParagraph(std::string_view s);
@@ -141,9 +143,12 @@ void Wrapper::wrapParagraph(std::string_view s)
     const bool hasBreaks = s.find_first_of("\r\n") != std::string_view::npos;
     const std::vector<size_t> starts = codePointStarts(s);
     const size_t chars = starts.size() - 1;
-    if (!hasBreaks && (chars == 1 || width(s) <= m_options.availableWidth)) {
-        addLine(s, true);
-        return;
+    if (!hasBreaks) {
+        const int whole = width(s);
+        if (chars == 1 || whole <= m_options.availableWidth) {
+            addLine(s, true, whole);
+            return;
+        }
     }
     const size_t npos = std::string_view::npos;
     size_t lineStart = 0;

@@ -35,18 +35,10 @@ bool isBlank(std::string_view s)
     return s.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// Code points of a UTF-8 text.
-std::vector<std::string> characters(std::string_view s)
+// Whether byte i of a UTF-8 text starts a code point.
+bool startsCodePoint(std::string_view s, size_t i)
 {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < s.size();) {
-        size_t j = i + 1;
-        while (j < s.size() && (static_cast<unsigned char>(s[j]) & 0xC0) == 0x80)
-            ++j;
-        out.emplace_back(s.substr(i, j - i));
-        i = j;
-    }
-    return out;
+    return (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
 }
 
 // The font and fill of a text object while its highlight applies.
@@ -107,8 +99,8 @@ void drawOneLine(
 {
     const int w = std::min(rnd(line.width * v.ScaleX), v.DrawRect.width());
     int a = canvas.TextWidth(line.text);
-    const std::vector<std::string> chars = characters(line.text);
-    const int blanks = int(std::count(chars.begin(), chars.end(), std::string(" ")));
+    // A blank is a code point of its own in UTF-8.
+    const int blanks = int(std::count(line.text.begin(), line.text.end(), ' '));
     std::vector<int> advances;
     if (!v.ExportMode && buildingReport && blanks > 0 && w != a) {
         // The difference is spread evenly over the blanks so that the line
@@ -121,14 +113,18 @@ void drawOneLine(
             d = std::clamp(d, -0.5 * blankWidth, 1.5 * blankWidth);
         const std::vector<int> widths = canvas.CharWidths(line.text);
         int blank = 0, given = 0;
-        for (size_t i = 0; i < chars.size(); ++i) {
-            if (chars[i] == " ") {
+        size_t k = 0; // the code point's number
+        for (size_t i = 0; i < line.text.size(); ++i) {
+            if (!startsCodePoint(line.text, i))
+                continue;
+            if (line.text[i] == ' ') {
                 const int extra = rnd(d * ++blank) - given;
                 given += extra;
                 advances.push_back(blankWidth + extra);
             } else {
-                advances.push_back(i < widths.size() ? widths[i] : 0);
+                advances.push_back(k < widths.size() ? widths[k] : 0);
             }
+            ++k;
         }
         a += given;
     }

@@ -2,7 +2,9 @@
 
 #include "base/rounding.h"
 #include "base/string_table.h"
+#include "gui/canvas.h"
 #include "gui/print_target.h"
+#include "imaging/image_draw.h"
 #include "imaging/image_view.h"
 #include "report/model.h"
 #include "report/page_builder.h"
@@ -162,6 +164,19 @@ void TfrEMFPages::Draw(int index, Canvas& canvas, const TRect& rect, bool printi
         RebuildPage(index);
     const double kx = p.PrnInfo.Pgw > 0 ? double(rect.width()) / p.PrnInfo.Pgw : 1.0;
     const double ky = p.PrnInfo.Pgh > 0 ? double(rect.height()) / p.PrnInfo.Pgh : 1.0;
+    // The printer gets the page's background here; on screen the preview
+    // draws it itself.
+    if (printing && p.Background && !p.Background->BadImage() && !p.Background->IsEmpty()) {
+        TRect target = rect;
+        if (p.BackgroundMode == 0 || p.BackgroundMode == 1)
+            target = { rect.Left + int(Round(kx * p.Margins[0])),
+                rect.Top + int(Round(ky * p.Margins[1])),
+                rect.Right - int(Round(kx * p.Margins[2])),
+                rect.Bottom - int(Round(ky * p.Margins[3])) };
+        p.PageRect = target;
+        StretchDraw(*p.Background, canvas.painter(),
+            QRect(target.Left, target.Top, target.width(), target.height()), 255, false);
+    }
     for (auto& view : p.Page->Objects) {
         view->PlaceForDrawing(kx, ky, rect.Left, rect.Top, printing);
         view->Draw(canvas);
@@ -361,11 +376,16 @@ void TfrReport::PrintPrepared(const std::string& pageList, int copies)
 namespace
 {
 
+// Every design page applies its paper again; a custom paper in landscape
+// is given as the upright sheet (the printer turns it), as when a report
+// file is read.
 void reapplyPapers(TfrPages& pages)
 {
     for (int i = 0; i < pages.Count(); ++i) {
         TfrPage& page = pages[i];
-        page.ChangePaper(page.PaperSize, page.PaperWidth, page.PaperHeight, page.Orientation);
+        const bool turned = page.PaperSize == PaperCustom && page.Orientation == poLandscape;
+        page.ChangePaper(page.PaperSize, turned ? page.PaperHeight : page.PaperWidth,
+            turned ? page.PaperWidth : page.PaperHeight, page.Orientation);
     }
 }
 

@@ -153,6 +153,13 @@ void TfrPrinter::SetPrinterPage(int paperSize, int width, int height, int orient
     PaperWidth = width;
     PaperHeight = height;
     Orientation = std::uint8_t(orientation);
+    // A real printer reports a custom sheet in landscape turned, as it
+    // lies; the virtual one does the same (its table's papers are turned
+    // in SetSettings). Report files and the designer's Page Properties
+    // rely on it: they give the upright sheet and read back the paper as it
+    // lies.
+    if (isVirtual() && paperSize == PaperCustom && orientation == poLandscape)
+        std::swap(PaperWidth, PaperHeight);
     SetSettings();
 }
 

@@ -1,19 +1,23 @@
 // Bulk operations of an open table as a user meets them, against the
 // sqlite3 shell on the same seven-column data: every run on either side is
 // a whole process (tqhost running a publication script, or sqlite3), the
-// runs alternate, and the median of each side is compared.
+// runs alternate, and the medians of each side's time and peak memory are
+// compared.
 //   open + omxImportFromCSV  vs  sqlite3 ".import"             (goal: at most 1.1x)
 //   open + omxExportToCSV    vs  sqlite3 -csv "select * ..."   (goal: at most 1.1x)
-//   open + omxSum            vs  sqlite3 "select sum(c) ..."   (goal: at most 1.5x)
-//   open + walk every record vs  sqlite3 "select * ..."        (goal: at most 1.2x)
+//   open + omxSum            vs  sqlite3 "select sum(c) ..."   (goal: at most 1.0x)
+//   open + walk every record vs  sqlite3 "select * ..."        (goal: at most 1.0x)
 // The walk is the data layer's: a process that opens the table as a keyset
 // dataset and reads every field of every record as text (this program run
 // as "table_bench --walk <database>"), against the shell printing every row
 // to /dev/null, both on the same file.
-// Usage: table_bench [rows [runs]]   (1000000 rows and 5 runs by default;
-// needs sqlite3 on PATH and tqhost beside this program)
+// Usage: table_bench [--only import,export,sum,walk] [rows [runs]]
+//        (1000000 rows, 5 runs and all four by default; without import the
+//        data is imported once by the shell and both sides read copies of
+//        that file; needs sqlite3 on PATH and tqhost beside this program)
 
 #include "base/temp_files.h"
+#include "bench/whole_process.h"
 #include "db/connection.h"
 #include "db/dataset.h"
 
@@ -31,23 +35,6 @@
 
 namespace
 {
-
-double timed(const std::string& command)
-{
-    const auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "failed: %s\n", command.c_str());
-        std::exit(1);
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // Seven columns of mixed kinds, some values quoted (commas, quotes).
 void writeCsv(const std::string& path, int rows)
@@ -69,22 +56,6 @@ void writeCsv(const std::string& path, int rows)
 const char* kCreate = "CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(40), city "
                       "VARCHAR(40), amount REAL, qty INTEGER, created VARCHAR(10), note "
                       "VARCHAR(40))";
-
-std::string quoted(const std::string& s)
-{
-    return "'" + s + "'";
-}
-
-struct Side {
-    std::vector<double> times;
-};
-
-void report(const char* what, const Side& ours, const Side& shell, double goal)
-{
-    const double o = median(ours.times), s = median(shell.times);
-    std::printf(
-        "%-7s ours %.3f s, sqlite3 %.3f s, ratio %.2f (goal <= %.1f)\n", what, o, s, o / s, goal);
-}
 
 // Opens table t of `path` as a dataset and reads every field of every record
 // as text; prints the number of records.
@@ -108,12 +79,21 @@ int walk(const char* path)
 
 int main(int argc, char** argv)
 {
+    using namespace omx::bench;
     if (argc == 3 && std::string(argv[1]) == "--walk")
         return walk(argv[2]);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    std::string only = "import,export,sum,walk";
+    int arg = 1;
+    if (argc > 2 && std::string(argv[1]) == "--only") {
+        only = argv[2];
+        arg = 3;
+    }
+    auto wanted = [&](const char* op) { return only.find(op) != std::string::npos; };
+    const int rows = argc > arg ? std::atoi(argv[arg]) : 1000000;
+    const int runs = argc > arg + 1 ? std::atoi(argv[arg + 1]) : 5;
     const std::string tqhost
         = (std::filesystem::canonical("/proc/self/exe").parent_path() / "tqhost").string();
+    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
     auto dir = omx::TempDir::create("omx-bench-");
     auto file = [&](const std::string& name) { return (dir.path() / name).string(); };
     const std::string csv = file("data.csv");
@@ -139,42 +119,57 @@ int main(int argc, char** argv)
         "export.tqs", ourDb, "omxExportToCSV \"B\" \"t\" \"" + file("ours.csv") + "\" \"\"");
     const std::string sumScript
         = script("sum.tqs", ourDb, "omxSum \"B\" \"t\" \"amount\" \"[s]\"\nEcho \"[s]\"");
-    const std::string run = quoted(tqhost) + " ";
+    auto shellImport = [&](const std::string& db) {
+        return runProcess({ "sqlite3", db, ".mode csv", ".import " + csv + " t" });
+    };
 
-    const std::string self = quoted(std::filesystem::canonical("/proc/self/exe").string());
-
-    Side ourImport, shellImport, ourExport, shellExport, ourSum, shellSum, ourWalk, shellWalk;
-    for (int i = 0; i < runs; ++i) {
-        newDatabase(ourDb);
+    std::printf("%d rows, 7 columns; median of %d alternated runs, whole processes on both sides; "
+                "load %.2f\n",
+        rows, runs, loadAverage());
+    Side ourImport, theirImport, ourExport, theirExport, ourSum, theirSum, ourWalk, theirWalk;
+    if (wanted("import")) {
+        for (int i = 0; i < runs; ++i) {
+            newDatabase(ourDb);
+            newDatabase(shellDb);
+            ourImport.add(runProcess({ tqhost, importScript }, file("import.out")));
+            theirImport.add(shellImport(shellDb));
+        }
+    } else {
         newDatabase(shellDb);
-        ourImport.times.push_back(timed(run + quoted(importScript) + " > " + file("import.out")));
-        shellImport.times.push_back(timed(
-            "sqlite3 " + quoted(shellDb) + " '.mode csv' " + quoted(".import " + csv + " t")));
+        shellImport(shellDb);
+        std::filesystem::copy_file(
+            shellDb, ourDb, std::filesystem::copy_options::overwrite_existing);
     }
     for (int i = 0; i < runs; ++i) {
-        ourExport.times.push_back(timed(run + quoted(exportScript)));
-        shellExport.times.push_back(timed("sqlite3 -csv " + quoted(shellDb)
-            + " 'select * from t' > " + quoted(file("shell.csv"))));
-        ourSum.times.push_back(timed(run + quoted(sumScript) + " > " + file("sum.out")));
-        shellSum.times.push_back(
-            timed("sqlite3 " + quoted(shellDb) + " 'select sum(amount) from t' > /dev/null"));
-        ourWalk.times.push_back(
-            timed(self + " --walk " + quoted(ourDb) + " > " + quoted(file("walk.out"))));
-        shellWalk.times.push_back(
-            timed("sqlite3 " + quoted(ourDb) + " 'select * from t' > /dev/null"));
+        if (wanted("export")) {
+            ourExport.add(runProcess({ tqhost, exportScript }));
+            theirExport.add(
+                runProcess({ "sqlite3", "-csv", shellDb, "select * from t" }, file("shell.csv")));
+        }
+        if (wanted("sum")) {
+            ourSum.add(runProcess({ tqhost, sumScript }, file("sum.out")));
+            theirSum.add(runProcess({ "sqlite3", shellDb, "select sum(amount) from t" }));
+        }
+        if (wanted("walk")) {
+            ourWalk.add(runProcess({ self, "--walk", ourDb }, file("walk.out")));
+            theirWalk.add(runProcess({ "sqlite3", ourDb, "select * from t" }));
+        }
     }
     std::ifstream importOut(file("import.out")), sumOut(file("sum.out")), walkOut(file("walk.out"));
     std::string imported, sum, walked;
     std::getline(importOut, imported);
     std::getline(sumOut, sum);
     std::getline(walkOut, walked);
-    std::printf("%d rows, 7 columns; median of %d alternated runs, whole processes on both sides\n",
-        rows, runs);
     std::printf("(imported %s records; sum %s; walked %s)\n", imported.c_str(), sum.c_str(),
         walked.c_str());
-    report("import:", ourImport, shellImport, 1.1);
-    report("export:", ourExport, shellExport, 1.1);
-    report("sum:", ourSum, shellSum, 1.5);
-    report("walk:", ourWalk, shellWalk, 1.2);
+    if (wanted("import"))
+        printRatio("import:", ourImport, "sqlite3", theirImport, 1.1);
+    if (wanted("export"))
+        printRatio("export:", ourExport, "sqlite3", theirExport, 1.1);
+    if (wanted("sum"))
+        printRatio("sum:", ourSum, "sqlite3", theirSum, 1.0);
+    if (wanted("walk"))
+        printRatio("walk:", ourWalk, "sqlite3", theirWalk, 1.0);
+    std::printf("load %.2f\n", loadAverage());
     return 0;
 }

@@ -126,9 +126,11 @@ public:
             if (name == "Orders")
                 ds = &m_source;
         };
-        report.OnGetValue = [&report](const std::string& name, Variant& value) {
+        // A fixed date keeps the printed file the same from run to run, so
+        // that two builds' files can be compared.
+        report.OnGetValue = [](const std::string& name, Variant& value) {
             if (name == "DATE")
-                value = Variant::date(report.ReportDate);
+                value = Variant::date(46006.4375); // 15 December 2025, 10:30
         };
         buildReport(report);
     }

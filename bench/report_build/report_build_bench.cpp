@@ -6,15 +6,22 @@
 // and the peak memory after each stage, with what is resident split into
 // pages mapped from files and anonymous memory.
 //
-// Usage: report_build_bench [--floor] [records...] (default 10000 100000)
+// Usage: report_build_bench [--runs N] [records...]  (default 5 runs of
+//        10000 and 100000 records): runs itself as whole processes, the
+//        engine and the floor alternated, and prints the medians of their
+//        time and peak memory and the ratios (goal: at most 1.1 times).
+//        report_build_bench --engine records...  the engine, with stages
+//        report_build_bench --floor records...   the floor
+//        (with OMX_BENCH_KEEP_PDF=<file> the engine's PDF is copied there)
 //
-// The first line ("after start") is the floor of any program linking these
-// libraries: nothing has run yet. With --floor, the same table is printed
-// by the libraries alone (see floor()), which shows their share of the
-// peak; the rest is the engine's.
+// The floor is the same table printed by the libraries alone (see floor()):
+// the same rows, font and page size drawn with Qt, no engine. In the stage
+// lines of --engine, the first ("after start") is what any program linking
+// these libraries holds before anything has run.
 
 #include "base/format_settings.h"
 #include "base/variant.h"
+#include "bench/whole_process.h"
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "gui/print_pdf.h"
@@ -91,14 +98,16 @@ double seconds(std::chrono::steady_clock::time_point since)
 
 void run(int records)
 {
+    auto start = std::chrono::steady_clock::now();
     bench::OrdersData data("omx_report_bench_", records);
+    std::printf("%7d records: table made in %.3f s\n", records, seconds(start));
     const std::string& folder = data.Folder;
     TfrReport report;
     data.bind(report);
     const double before = peakMb();
     memory("data");
 
-    auto start = std::chrono::steady_clock::now();
+    start = std::chrono::steady_clock::now();
     const bool ok = report.Prepare();
     const double prepare = seconds(start);
     const int pages = report.EMFPages->Count();
@@ -118,6 +127,9 @@ void run(int records)
         records, print, pages / print,
         std::filesystem::file_size(folder + "/orders.pdf") / 1048576.0, peakMb());
     memory("print");
+    if (const char* keep = std::getenv("OMX_BENCH_KEEP_PDF"))
+        std::filesystem::copy_file(
+            folder + "/orders.pdf", keep, std::filesystem::copy_options::overwrite_existing);
 }
 
 // The libraries' own share of the same job, without the engine: the same
@@ -125,8 +137,11 @@ void run(int records)
 // report's font onto as many A4 pages of a PDF file at 300 dpi.
 void floor(int records)
 {
+    auto start = std::chrono::steady_clock::now();
     bench::OrdersData data("omx_report_floor_", records);
+    std::printf("%7d records: table made in %.3f s\n", records, seconds(start));
     memory("data");
+    start = std::chrono::steady_clock::now();
     const std::string dbPath = data.Folder + "/orders.sqlite";
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
@@ -159,14 +174,58 @@ void floor(int records)
     painter.end();
     sqlite3_finalize(rows);
     sqlite3_close(db);
-    std::printf("%7d records: the libraries alone, %d pages\n", records, pages);
+    std::printf("%7d records: the libraries alone print %d pages to PDF in %.3f s\n", records,
+        pages, seconds(start));
     memory("floor print");
+}
+
+// Runs the engine and the floor as whole processes, alternated, `runs`
+// times each for every size, and prints their medians and ratios.
+void compare(const std::vector<int>& sizes, int runs)
+{
+    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    std::printf("whole processes, engine and floor alternated, median of %d runs; load %.2f\n",
+        runs, loadAverage());
+    for (int n : sizes) {
+        Side engine, libraries;
+        for (int i = 0; i < runs; ++i) {
+            // Alternate which side goes first too, so that neither always
+            // meets a warm or a cold cache.
+            if (i % 2 == 0)
+                engine.add(runProcess({ self, "--engine", std::to_string(n) }));
+            libraries.add(runProcess({ self, "--floor", std::to_string(n) }));
+            if (i % 2 == 1)
+                engine.add(runProcess({ self, "--engine", std::to_string(n) }));
+        }
+        const std::string what = std::to_string(n) + ":";
+        printRatio(what.c_str(), engine, "floor", libraries, 1.1);
+    }
+    std::printf("load %.2f\n", loadAverage());
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    std::vector<int> sizes;
+    enum { Compare, Engine, Floor } mode = Compare;
+    int runs = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--floor") == 0)
+            mode = Floor;
+        else if (std::strcmp(argv[i], "--engine") == 0)
+            mode = Engine;
+        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else
+            sizes.push_back(std::atoi(argv[i]));
+    }
+    if (sizes.empty())
+        sizes = { 10000, 100000 };
+    if (mode == Compare) {
+        compare(sizes, runs);
+        return 0;
+    }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     memory("start");
@@ -174,17 +233,7 @@ int main(int argc, char** argv)
     memory("application");
     SetDefaultFormatSettings(FormatSettings::fixed());
     ResetFunctionLibraries();
-    std::vector<int> sizes;
-    bool libraries = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--floor") == 0)
-            libraries = true;
-        else
-            sizes.push_back(std::atoi(argv[i]));
-    }
-    if (sizes.empty())
-        sizes = { 10000, 100000 };
     for (int n : sizes)
-        libraries ? floor(n) : run(n);
+        mode == Floor ? floor(n) : run(n);
     return 0;
 }

@@ -409,13 +409,7 @@ bool DesignerDocument::editReportProperties(bool newReport)
         || values.connectionString != oldConnection;
     m_report->PrinterFlag = values.printerFlag;
     if (printerChanged) {
-        // The printer change applies every page's paper again, and a
-        // custom landscape paper is applied as its sheet (as when loading).
-        for (int i = 0; i < pageCount(); ++i) {
-            TfrPage& p = m_report->Pages->GetPage(i);
-            if (p.PaperSize == report::PaperCustom && p.Orientation == report::poLandscape)
-                std::swap(p.PaperWidth, p.PaperHeight);
-        }
+        // Every page's paper is applied again on the new printer.
         m_report->ChangePrinter(oldPrinter, values.printerIndex);
         showPage(m_pageIndex);
     }

@@ -9,6 +9,7 @@
 #include "db/dataset.h"
 #include "gui/print_pdf.h"
 #include "gui/print_recording.h"
+#include "imaging/image_view.h"
 #include "report/data_source.h"
 #include "report/expr/function_library.h"
 #include "report/memo_layout.h"
@@ -642,6 +643,34 @@ TEST_F(PrintJobTest, CopiesCollatedAndPaperChangesKeepOneJob)
     RecordingPrintTarget none;
     EXPECT_THROW(report.PrintPreparedTo(none, "1,x", 1), std::invalid_argument);
     EXPECT_TRUE(none.calls().empty());
+}
+
+// The page's background is printed under the objects: inside the margins
+// (mode 1) or over the whole paper (mode 2).
+TEST_F(PrintJobTest, BackgroundPrintedInsideTheMarginsOrOnThePaper)
+{
+    band(btReportTitle, 40, 30, "Title");
+    memo(45, "Over the background");
+    imaging::TTQImageView red;
+    red.LoadFromFile(std::string(OMBREXA_DATA_DIR) + "/images/png/basn2c08.png");
+    ASSERT_FALSE(red.IsEmpty());
+    page->SetBackground(red);
+    page->UseMargins = -1;
+    page->Margins = { 72, 144, 72, 72 };
+    for (int mode : { 1, 2 }) {
+        SCOPED_TRACE(mode);
+        page->BackgroundMode = std::uint8_t(mode);
+        ASSERT_TRUE(report.Prepare());
+        RecordingPrintTarget target;
+        report.PrintPreparedTo(target, "", 1);
+        ASSERT_EQ(target.pages().size(), 1u);
+        const QImage& image = target.pages()[0].image;
+        // The recorded page is 72 dots per inch: one dot per point.
+        const QColor white(Qt::white);
+        EXPECT_NE(image.pixelColor(100, 200), white); // inside the margins
+        EXPECT_EQ(image.pixelColor(30, 200) != white, mode == 2); // in the left margin
+        EXPECT_EQ(image.pixelColor(100, 100) != white, mode == 2); // in the top margin
+    }
 }
 
 TEST_F(PrintJobTest, CancelAbortsAfterThePagePrinted)

@@ -119,7 +119,8 @@ TEST(TfrPrinter, VirtualPrinterPapersAndMetrics)
         { 1, 0, 0, 0, 2159, 2794, 612, 792 },
         { 35, 0, 0, 1, 1250, 1760, 354, 499 },
         { 256, 1000, 500, 0, 1000, 500, 283, 142 },
-        { 256, 1000, 500, 1, 1000, 500, 283, 142 },
+        // A custom sheet in landscape is turned as a real printer turns it.
+        { 256, 1000, 500, 1, 500, 1000, 142, 283 },
     };
     for (const Case& c : cases) {
         TfrPrinter p;
@@ -256,4 +257,20 @@ TEST(TfrReportChangePrinter, AppliesThePapersAgainOrKeepsTheOldPrinter)
 
     SetReportErrorHandler({});
     printer.SetPrinter(nullptr);
+}
+
+TEST(TfrReportChangePrinter, CustomLandscapePaperKeepsItsShape)
+{
+    TfrPrinter& printer = ReportPrinter();
+    printer.SetPrinter(nullptr);
+    TfrReport report;
+    TfrPage& page = report.Pages->Add();
+    page.ChangePaper(256, 1500, 1000, poLandscape);
+    ASSERT_EQ(page.PaperWidth, 1000);
+    ASSERT_EQ(page.PaperHeight, 1500);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(report.ChangePrinter(printer.VirtualPrinterIndex, printer.VirtualPrinterIndex));
+        EXPECT_EQ(page.PaperWidth, 1000);
+        EXPECT_EQ(page.PaperHeight, 1500);
+    }
 }

@@ -278,7 +278,11 @@ TEST_F(ReportFileTest, UnrecognisedHeaderChangesNothing)
     EXPECT_EQ(report.Pages->GetPage(0).Objects.size(), 1u);
 }
 
-TEST_F(ReportFileTest, CustomLandscapePaperIsExchangedOnReading)
+// A custom paper in landscape is stored as it lies and given to the
+// printer upright on reading; the printer turns it back, so the page reads
+// back as saved and saves the same bytes again, whether the file was
+// written or the page made by code.
+TEST_F(ReportFileTest, CustomLandscapePaperReadsBackAsSaved)
 {
     Bytes b;
     b.raw("OMX").u8(2).shortString("").i16(1).shortString("");
@@ -287,8 +291,22 @@ TEST_F(ReportFileTest, CustomLandscapePaperIsExchangedOnReading)
     TfrReport report;
     report.LoadFromStream(s);
     ASSERT_EQ(report.Pages->Count(), 1);
-    EXPECT_EQ(report.Pages->GetPage(0).PaperWidth, 1000);
-    EXPECT_EQ(report.Pages->GetPage(0).PaperHeight, 3000);
+    EXPECT_EQ(report.Pages->GetPage(0).PaperWidth, 3000);
+    EXPECT_EQ(report.Pages->GetPage(0).PaperHeight, 1000);
+    EXPECT_EQ(report.Pages->GetPage(0).PrnInfo.Pgw, 850); // wider than high
+    EXPECT_EQ(report.Pages->GetPage(0).PrnInfo.Pgh, 283);
+
+    TfrReport made;
+    made.Pages->Add().ChangePaper(PaperCustom, 2159, 2794, poLandscape);
+    EXPECT_EQ(made.Pages->GetPage(0).PaperWidth, 2794);
+    MemoryStream first;
+    made.SaveToStream(first);
+    TfrReport again;
+    MemoryStream in(first.data());
+    again.LoadFromStream(in);
+    MemoryStream second;
+    again.SaveToStream(second);
+    EXPECT_EQ(second.data(), first.data());
 }
 
 // Every prefix of a good file, and files damaged at chosen places, load as
@@ -733,10 +751,10 @@ TEST_F(ReportFileTest, FixtureFilesOfEveryVersionLoad)
             EXPECT_EQ(p0.Background->ImageWidth(), 32);
             EXPECT_EQ(p0.BackgroundMode, 2);
         }
-        // Custom landscape paper: stored 2000 x 1500, read back exchanged.
+        // Custom landscape paper: stored 2000 x 1500, read back as stored.
         EXPECT_EQ(p1.PaperSize, 256);
-        EXPECT_EQ(p1.PaperWidth, 1500);
-        EXPECT_EQ(p1.PaperHeight, 2000);
+        EXPECT_EQ(p1.PaperWidth, 2000);
+        EXPECT_EQ(p1.PaperHeight, 1500);
         ASSERT_EQ(p0.Objects.size(), 5u);
         ASSERT_EQ(p1.Objects.size(), 2u);
         auto* picture = dynamic_cast<TfrPictureView*>(p0.Objects[3].get());

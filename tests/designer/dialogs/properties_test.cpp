@@ -101,9 +101,14 @@ TEST(PageProperties, CustomPaperInPixelsAndLandscapeBoxesExchanged)
     } };
     EXPECT_TRUE(EditPageProperties(page, 0));
     EXPECT_EQ(page.Orientation, poLandscape);
+    // The sheet lies turned, and the dialog shows it upright again.
+    EXPECT_EQ(page.PaperWidth, 2794);
+    EXPECT_EQ(page.PaperHeight, 2159);
     DialogScript again { [](QDialog& d) {
         auto& form = static_cast<TfrPgoptForm&>(d);
         EXPECT_TRUE(form.Landscape->isChecked());
+        EXPECT_EQ(form.WidthBox->text(), "612.00");
+        EXPECT_EQ(form.HeightBox->text(), "792.00");
         return cancel(d);
     } };
     EXPECT_FALSE(EditPageProperties(page, 0));
