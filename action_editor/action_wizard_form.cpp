@@ -4,6 +4,7 @@
 #include "action_editor/editor_frame.h"
 #include "action_editor/editor_services.h"
 #include "action_editor/prop_edit_frame.h"
+#include "action_editor/table_objects_text.h"
 #include "action_editor/table_select_frame.h"
 #include "base/data_protection.h"
 #include "base/number_format.h"
@@ -362,12 +363,20 @@ void TActionWizardForm::StoreActionParams(
         SaveConnectionHistory(connection);
         break;
     }
+    case aidOpenTable:
+        OfferTableObjects(m_connection, LastDB, LastTable);
+        break;
     case aidCreateTable: {
         if (TEditorFrame* f = frame(2)) {
             const auto t = f->texts();
             if (!t.empty())
                 LastTable = t[0];
         }
+        TEditorFrame* fields = frame(3);
+        const auto t = fields ? fields->texts() : std::vector<std::string>();
+        const std::string definitions = t.empty() ? std::string() : DecodeQuotes(t[0]);
+        if (!definitions.empty() && AskYesNo(LoadStr(2191)))
+            CopyTableObjects(LastDB, LastTable, definitions);
         break;
     }
     case aidOpenAccessDatabase: {

@@ -15,6 +15,7 @@
 #include "action_editor/radio_group_frame.h"
 #include "action_editor/rect_select_frame.h"
 #include "action_editor/sort_frame.h"
+#include "action_editor/sql_editor_frame.h"
 #include "action_editor/table_field_frames.h"
 #include "action_editor/table_select_frame.h"
 
@@ -49,6 +50,7 @@ const std::map<FrameKind, FrameFactory>& Factories()
         { FrameKind::FileName, Make<TFileNameFrame>() },
         { FrameKind::Sort, Make<TSortFrame>() },
         { FrameKind::PropEdit, Make<TPropEditFrame>() },
+        { FrameKind::SQLEditor, Make<TSQLEditorFrame>() },
         { FrameKind::FieldEdit, Make<TFieldEditFrame>() },
         { FrameKind::FieldList, Make<TFieldListFrame>() },
         { FrameKind::FieldPicker, Make<TFieldPickerFrame>() },

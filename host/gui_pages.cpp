@@ -1,5 +1,6 @@
 #include "host/gui_pages.h"
 
+#include "base/temp_files.h"
 #include "base/text.h"
 #include "controls/host_object_event.h"
 
@@ -8,6 +9,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -66,6 +68,7 @@ struct GuiPages::Private {
     std::vector<std::pair<std::string, QWidget*>> objects;
     bool quit = false;
     bool showingError = false;
+    std::unique_ptr<TempDir> pictures; // pictures of the page (query 11)
 };
 
 GuiPages::GuiPages(int& argc, char** argv)
@@ -101,6 +104,8 @@ void GuiPages::attach(HostOptions& options, bool attended)
         = [this](const std::vector<PageObject>& objects) { return showPage(objects); };
     options.objectWindow = [this](const std::vector<PageObject>& objects, const std::string& name,
                                std::string& answer) { return objectWindow(objects, name, answer); };
+    options.pageImage = [this](const std::vector<PageObject>& objects, const std::string&,
+                            std::string& answer) { return pageImage(objects, answer); };
     options.errorDisplay = nullptr;
     options.onQuit = nullptr;
     if (attended) {
@@ -152,6 +157,45 @@ bool GuiPages::objectWindow(
             return true;
         }
     return false;
+}
+
+bool GuiPages::pageImage(const std::vector<PageObject>& objects, std::string& answer)
+{
+    QImage picture;
+    if (d->page && d->page->isVisible()) {
+        processEvents();
+        picture = d->page->grab().toImage();
+    } else {
+        int width = 640;
+        int height = 480;
+        for (const auto& o : objects) {
+            width = std::max(width, o.left + o.width + 8);
+            height = std::max(height, o.top + o.height + 8);
+        }
+        picture = QImage(width, height, QImage::Format_RGB32);
+        picture.fill(QApplication::palette().color(QPalette::Window));
+        QPainter p(&picture);
+        for (const auto& o : objects) {
+            const QRect r(o.left, o.top, o.width, o.height);
+            p.fillRect(r, QColor(255, 255, 255));
+            p.setPen(QColor(128, 128, 128));
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            p.setPen(QColor(64, 64, 64));
+            p.drawText(r.adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop,
+                QString::fromStdString(o.name));
+        }
+    }
+    try {
+        if (!d->pictures)
+            d->pictures = std::make_unique<TempDir>(TempDir::create("tqhost_page"));
+    } catch (const std::exception&) {
+        return false;
+    }
+    const std::string file = (d->pictures->path() / "page.png").string();
+    if (!picture.save(QString::fromStdString(file), "PNG"))
+        return false;
+    answer = file;
+    return true;
 }
 
 QWidget* GuiPages::page() const

@@ -48,6 +48,10 @@ public:
     // declares no such object.
     bool objectWindow(
         const std::vector<PageObject>& objects, const std::string& name, std::string& answer);
+    // Query 11: a picture of the page (the page window as shown, or the
+    // script's objects drawn on a blank page when it is not shown), written
+    // as a PNG file in a private folder that lives as long as this object.
+    bool pageImage(const std::vector<PageObject>& objects, std::string& answer);
     // The page window (null before showPage).
     QWidget* page() const;
 

@@ -480,6 +480,8 @@ bool Host::answerQuery(int code, const std::string& input, std::string& answer)
         return true;
     case TQ_QUERY_OBJECT_WINDOW:
         return m_options.objectWindow && m_options.objectWindow(m_script.objects, input, answer);
+    case TQ_QUERY_PAGE_IMAGE:
+        return m_options.pageImage && m_options.pageImage(m_script.objects, input, answer);
     case TQ_QUERY_SHOW_ERROR:
         showError(input);
         return true;

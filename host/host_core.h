@@ -59,6 +59,12 @@ struct HostOptions {
     // its client coordinates), asked once when the plug-in loads; 0 without
     // it.
     std::function<std::uintptr_t(const std::vector<PageObject>& objects)> mainWindow;
+    // Query 11 (a picture of the page titled `input`): the path of a PNG
+    // file the host keeps, when set (tqhost with a display); without it the
+    // query gets no answer.
+    std::function<bool(
+        const std::vector<PageObject>& objects, const std::string& title, std::string& answer)>
+        pageImage;
     // Shows an error on screen besides writing it to err() (query 9).
     std::function<void(const std::string& text)> errorDisplay;
     // Called when the script runs Quit.

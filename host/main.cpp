@@ -174,6 +174,8 @@ int editAction(int argc, char** argv, const Arguments& args)
     options.hostVersion = args.hostVersion;
     options.freshInstance = false;
     options.headless = false;
+    options.pageImage = [&pages](const std::vector<PageObject>& objects, const std::string&,
+                            std::string& answer) { return pages.pageImage(objects, answer); };
     Host host(options);
     if (!args.script.empty()) {
         std::ifstream file(args.script, std::ios::binary);

@@ -55,11 +55,13 @@ bool executeQtDialog(ReportPrintChoice& choice)
     dialog.setPrintRange(
         choice.pageRange ? QAbstractPrintDialog::PageRange : QAbstractPrintDialog::AllPages);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, choice.selectionOffered);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     choice.pageRange = dialog.printRange() == QAbstractPrintDialog::PageRange;
+    choice.selection
+        = choice.selectionOffered && dialog.printRange() == QAbstractPrintDialog::Selection;
     choice.fromPage = printer.fromPage();
     choice.toPage = printer.toPage();
     choice.copies = printer.copyCount();

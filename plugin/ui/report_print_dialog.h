@@ -31,6 +31,10 @@ struct ReportPrintChoice {
     // The PDF file the dialog proposes for printing into a file (in the
     // publication folder); chosen at once when no printer is installed.
     std::string proposedFile;
+    // Whether the dialog offers to print only the selected text, and
+    // whether the person chose that.
+    bool selectionOffered = false;
+    bool selection = false;
 };
 
 class ReportPrintDialog

@@ -2,6 +2,9 @@
 
 #include "action_editor/action_wizard_form.h"
 #include "action_editor/editor_services.h"
+#include "action_editor/object_pos_form.h"
+#include "action_editor/prop_edit_frame.h"
+#include "action_editor/sql_editor_frame.h"
 #include "plugin/core/action_call.h"
 #include "plugin/core/action_routes.h"
 #include "plugin/core/action_table.h"
@@ -11,6 +14,7 @@
 #include "plugin/core/ui.h"
 #include "plugin/design/about_box.h"
 #include "plugin/ui/ask_user_dialog.h"
+#include "plugin/ui/plain_text_print.h"
 #include "runtime_patches/runtime_patches.h"
 
 #include <string>
@@ -66,6 +70,8 @@ public:
             LoadActionHints(); // this copy of the action table has its own hints
         editor::InstallEditorAlerts({ [](const std::string& prompt) { ShowAlert(prompt); },
             [](const std::string& prompt) { return AskYesNo(prompt); } });
+        editor::SetPlainTextPrintDialog(PlainTextPrintOutput);
+        editor::SetObjectPositionEditor(editor::EditObjectPosition);
         return editor::EditAction(id, paramSlots, paramCount);
     }
 

@@ -20,6 +20,7 @@ namespace omx::db
 {
 class Dataset;
 class Field;
+struct ColumnInfo;
 class Result;
 } // namespace omx::db
 
@@ -293,5 +294,10 @@ private:
     std::string m_navigatorHints;
     std::unique_ptr<Private> d;
 };
+
+// One entry of a field list with definitions (GetFieldListText with types):
+// the name, in double quotes when it holds a blank, then the type word with
+// its size and the options that `schema` (the table's columns) gives.
+std::string FieldListEntry(const db::Field& field, const std::vector<db::ColumnInfo>& schema);
 
 } // namespace omx::plugin

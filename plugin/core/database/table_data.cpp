@@ -216,6 +216,14 @@ std::string listValue(std::string value, const ValueListOptions& o)
 
 // ---- field lists -------------------------------------------------------------------------
 
+std::string FieldListEntry(const db::Field& field, const std::vector<db::ColumnInfo>& schema)
+{
+    std::string item = field.name();
+    if (item.find(' ') != std::string::npos)
+        item = quoteText(item);
+    return item + typeText(field, schema);
+}
+
 std::string TADOTableForm::GetFieldListText(bool withTypes, bool quoteEach, bool skipHidden,
     bool useTitles, bool skipNonData, const std::string& delimiter)
 {

@@ -1,0 +1,54 @@
+#include "plugin/ui/plain_text_print.h"
+
+#include "action_editor/sql_editor_frame.h"
+#include "gui/gui_application.h"
+#include "gui/print_pdf.h"
+#include "plugin/ui/report_print_dialog.h"
+#include "report/printer.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace omx::plugin
+{
+
+using namespace omx::report;
+
+bool PlainTextPrintOutput(const std::string& title, editor::PlainTextPrintJob& job)
+{
+    if (!gui::EnsureGuiApplication())
+        throw std::runtime_error("Printing needs a graphical application.");
+    EnsureInstalledPrinters();
+    TfrPrinter& printer = ReportPrinter();
+    ReportPrintChoice choice;
+    choice.printerIndex = printer.PrinterIndex;
+    choice.proposedFile = ProposedPdfFile(title);
+    choice.selectionOffered = job.selectionOffered;
+    if (!ExecuteReportPrintDialog(choice))
+        return false;
+    job.selection = choice.selection;
+    if (!choice.outputFile.empty()) {
+        // Further copies would only write the same file again.
+        job.copies = 1;
+        job.target = std::make_unique<gui::PdfPrintTarget>(choice.outputFile);
+        job.paper = gui::PrintPaper {};
+        return true;
+    }
+    job.copies = std::max(1, choice.copies);
+    if (choice.printerIndex != printer.PrinterIndex)
+        printer.SetPrinterIndex(choice.printerIndex);
+    job.target = printer.CreatePrintTarget();
+    if (!job.target)
+        throw std::runtime_error("No printer is installed: choose a PDF file in the print dialog "
+                                 "to print into it.");
+    job.paper = gui::PrintPaper {};
+    if (printer.PaperWidth > 0 && printer.PaperHeight > 0) {
+        job.paper
+            = gui::PrintPaper { printer.PaperSize, printer.PaperWidth, printer.PaperHeight, 0 };
+        if (printer.Orientation == poLandscape)
+            std::swap(job.paper.paperWidth, job.paper.paperHeight);
+    }
+    return true;
+}
+
+} // namespace omx::plugin
