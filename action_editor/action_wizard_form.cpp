@@ -163,7 +163,7 @@ TActionWizardForm::TActionWizardForm(QWidget* parent)
     connect(m_help, &QPushButton::clicked, this,
         [this] { gui::guarded([this] { ShowHelpTopic(helpTopic()); }); });
 
-    buildPreviewPanel();
+    buildPreviewModel();
 }
 
 TActionWizardForm::~TActionWizardForm()
@@ -318,8 +318,10 @@ void TActionWizardForm::BuildActionFrames(int id, const std::vector<std::string>
     m_help->setGeometry(inner - bw, top, bw, bh);
     m_cancel->setGeometry(inner - 2 * bw - gap, top, bw, bh);
     m_ok->setGeometry(inner - 3 * bw - 2 * gap, top, bw, bh);
-    m_previewPanel->setGeometry(m_widest, 0, kPreviewWidth, height);
-    m_previewPanel->hide();
+    if (m_previewPanel) {
+        m_previewPanel->setGeometry(m_widest, 0, kPreviewWidth, height);
+        m_previewPanel->hide();
+    }
     setFixedSize(m_widest, height);
     if (!m_frames.empty())
         m_frames.front()->setFocus();
@@ -501,13 +503,12 @@ bool TActionWizardForm::event(QEvent* e)
 // ---- preview
 // -------------------------------------------------------------------------------------
 
-void TActionWizardForm::buildPreviewPanel()
+// The grid's settings are kept from the start (the option frame applies its
+// texts to them as the author edits); the panel's widgets are made when the
+// preview is first shown, so that a dialog that never shows it does not pay
+// for them (the navigator's icons load Qt's image plug-ins).
+void TActionWizardForm::buildPreviewModel()
 {
-    m_previewPanel = new QWidget(this);
-    m_previewPanel->setObjectName(QStringLiteral("PreviewPanel"));
-    m_previewHeader = new gui::TVelHeadPanel(m_previewPanel);
-    m_previewHeader->setCaption("Preview:");
-    m_previewHeader->setGlyphHint("Unable to open selected table.");
     m_gridModel = std::make_unique<TVelGridModel>();
     TVelGridModel& m = *m_gridModel;
     m.RowsHeight = 19;
@@ -519,7 +520,23 @@ void TActionWizardForm::buildPreviewPanel()
                      | controls::dgColumnResize | controls::dgColLines | controls::dgRowLines)
         & ~controls::dgEditing);
     m.scrollBarMode = 1;
-    m_grid = new TVelDBGrid(m, m_previewHeader);
+}
+
+void TActionWizardForm::buildPreviewPanel()
+{
+    if (m_previewPanel)
+        return;
+    m_previewPanel = new QWidget(this);
+    m_previewPanel->setObjectName(QStringLiteral("PreviewPanel"));
+    m_previewPanel->hide();
+    m_previewHeader = new gui::TVelHeadPanel(m_previewPanel);
+    m_previewHeader->setCaption("Preview:");
+    m_previewHeader->setGlyphHint("Unable to open selected table.");
+    m_grid = new TVelDBGrid(*m_gridModel, m_previewHeader);
+    m_grid->OnRowResized = [this] {
+        if (OnPreviewRowResized)
+            OnPreviewRowResized();
+    };
     m_grid->OnColumnResized = [this](int col, int width) {
         if (!OnPreviewColumnResized || col < 0
             || col >= static_cast<int>(m_gridModel->columns().size()))
@@ -563,8 +580,7 @@ void TActionWizardForm::buildPreviewPanel()
         x += 24;
     }
     nav->resize(120, 25);
-
-    m_previewPanel->hide();
+    nav->setVisible(m_showNavigator);
 }
 
 bool TActionWizardForm::previewVisible() const
@@ -592,6 +608,7 @@ void TActionWizardForm::ShowPreview()
             left = std::max(left, w.left());
             move(left, r.top());
         }
+        buildPreviewPanel();
         const int height = m_mainPanel->height();
         m_previewPanel->setGeometry(m_mainPanel->width(), 0, panelWidth, height);
         m_previewHeader->setGeometry(0, 8, panelWidth - 8, height - 16);
@@ -733,9 +750,13 @@ void TActionWizardForm::ApplyGridProperties(const std::string& optionText)
         colour("GridLineColor", m.GridLineColor, clBtnFace);
         if (has("AllowRowResize"))
             m.RowResize = IsTrueText(v);
-        if (has("ShowNavigationBar"))
-            if (QWidget* nav = m_previewHeader->findChild<QWidget*>(QStringLiteral("Navigator")))
-                nav->setVisible(IsTrueText(v));
+        if (has("ShowNavigationBar")) {
+            m_showNavigator = IsTrueText(v);
+            if (m_previewHeader)
+                if (QWidget* nav
+                    = m_previewHeader->findChild<QWidget*>(QStringLiteral("Navigator")))
+                    nav->setVisible(m_showNavigator);
+        }
         if (has("ShowGraphics"))
             m.ShowGraphics = IsTrueText(v);
         if (has("ShowScrollBars"))
@@ -752,7 +773,8 @@ void TActionWizardForm::ApplyGridProperties(const std::string& optionText)
             c.titleFont = m.titleFont;
             c.color = m.color;
         }
-        m_grid->setDataset(m_grid->dataset());
+        if (m_grid)
+            m_grid->setDataset(m_grid->dataset());
     } catch (const std::exception& e) {
         ShowException(e);
     }
@@ -769,7 +791,8 @@ void TActionWizardForm::ApplyColumnWidths(const std::string& optionText)
             if (GetOptionRaw(c.fieldName, v))
                 TryStrToInt(trim(v), c.width);
         }
-        m_grid->viewport()->update();
+        if (m_grid)
+            m_grid->viewport()->update();
     } catch (const std::exception& e) {
         ReportException(e);
     }

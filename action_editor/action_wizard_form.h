@@ -94,6 +94,7 @@ public:
     void RefreshPreview();
     void ApplyGridProperties(const std::string& optionText);
     void ApplyColumnWidths(const std::string& optionText);
+    // The preview's widgets: null until the preview is first shown.
     controls::TVelDBGrid* previewGrid() const { return m_grid; }
     gui::TVelHeadPanel* previewHeader() const { return m_previewHeader; }
     db::Dataset* previewDataset() const { return m_dataset.get(); }
@@ -123,6 +124,7 @@ protected:
 private:
     void placeFrame(TEditorFrame* frame, bool inPair);
     void layoutPairs();
+    void buildPreviewModel();
     void buildPreviewPanel();
     void closePreviewDataset();
 
@@ -152,6 +154,7 @@ private:
     gui::TVelHeadPanel* m_previewHeader = nullptr;
     std::unique_ptr<controls::TVelGridModel> m_gridModel;
     controls::TVelDBGrid* m_grid = nullptr;
+    bool m_showNavigator = true;
     std::unique_ptr<db::Dataset> m_dataset;
     std::string m_previewSource;
     std::string m_actionName;

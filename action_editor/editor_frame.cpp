@@ -5,10 +5,8 @@
 #include "gui/guard.h"
 #include "gui/head_panel.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QPainter>
-#include <QStyle>
 
 namespace omx::editor
 {
@@ -74,13 +72,11 @@ QImage DrawnGlyph(ButtonGlyph glyph)
             { QPointF(4.5, 2.5), QPointF(2.5, 2.5), QPointF(2.5, 13.5), QPointF(4.5, 13.5) }));
         p.drawPolyline(QPolygonF(
             { QPointF(11.5, 2.5), QPointF(13.5, 2.5), QPointF(13.5, 13.5), QPointF(11.5, 13.5) }));
-        QFont f(QStringLiteral("Liberation Serif"));
-        f.setPixelSize(13);
-        f.setItalic(true);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(QColor(0, 0, 160));
-        p.drawText(QRect(3, 0, 10, 15), Qt::AlignCenter, QStringLiteral("x"));
+        // The "x" is drawn as strokes, leaning as an italic letter: a font
+        // of its own would be loaded for this one glyph.
+        p.setPen(QPen(QColor(0, 0, 160), 1.7, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(5.6, 5.2), QPointF(9.6, 11.4));
+        p.drawLine(QPointF(10.6, 5.2), QPointF(5.0, 11.4));
         break;
     }
     case ButtonGlyph::Field: {
@@ -117,11 +113,31 @@ QImage DrawnGlyph(ButtonGlyph glyph)
             p.drawLine(QPointF(4, y), QPointF(12, y));
         break;
     }
-    case ButtonGlyph::Refresh:
+    // Refresh and Browse are drawn too: the style's icons would load Qt's
+    // image plug-ins when the first dialog opens.
+    case ButtonGlyph::Refresh: {
+        // two arrows chasing each other round a circle
+        const QColor green(30, 130, 50);
+        p.setPen(QPen(green, 1.6, Qt::SolidLine, Qt::FlatCap));
+        p.setBrush(Qt::NoBrush);
+        const QRectF ring(3, 3, 10, 10);
+        p.drawArc(ring, 20 * 16, 140 * 16);
+        p.drawArc(ring, 200 * 16, 140 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(green);
+        p.drawPolygon(QPolygonF({ QPointF(0.8, 6.2), QPointF(5.4, 6.2), QPointF(3.1, 9.4) }));
+        p.drawPolygon(QPolygonF({ QPointF(15.2, 9.8), QPointF(10.6, 9.8), QPointF(12.9, 6.6) }));
+        break;
+    }
     case ButtonGlyph::Browse: {
-        const auto icon
-            = glyph == ButtonGlyph::Refresh ? QStyle::SP_BrowserReload : QStyle::SP_DirOpenIcon;
-        p.drawPixmap(0, 0, QApplication::style()->standardIcon(icon).pixmap(16, 16));
+        // an open folder
+        p.setPen(QPen(QColor(150, 110, 20), 1));
+        p.setBrush(QColor(240, 200, 90));
+        p.drawPolygon(QPolygonF({ QPointF(1.5, 3.5), QPointF(6.5, 3.5), QPointF(7.5, 5.5),
+            QPointF(13.5, 5.5), QPointF(13.5, 13.5), QPointF(1.5, 13.5) }));
+        p.setBrush(QColor(252, 226, 140));
+        p.drawPolygon(QPolygonF(
+            { QPointF(3.5, 7.5), QPointF(15.5, 7.5), QPointF(13.5, 13.5), QPointF(1.5, 13.5) }));
         break;
     }
     }
@@ -192,7 +208,21 @@ bool ComboHasItem(const QComboBox* box, const QString& text)
 
 QPixmap WarningPixmap()
 {
-    return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16);
+    // A yellow triangle with an exclamation mark, drawn (see DrawnGlyph).
+    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(150, 110, 0), 1));
+    p.setBrush(QColor(255, 210, 40));
+    p.drawPolygon(QPolygonF({ QPointF(8, 1.5), QPointF(14.8, 14.3), QPointF(1.2, 14.3) }));
+    p.setPen(QPen(QColor(0, 0, 0), 1.8, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(8, 5.2), QPointF(8, 10));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0));
+    p.drawEllipse(QPointF(8, 12.1), 1.05, 1.05);
+    p.end();
+    return QPixmap::fromImage(img);
 }
 
 } // namespace omx::editor

@@ -183,6 +183,23 @@ FileStream::FileStream(const std::filesystem::path& path, Mode mode)
     m_file = std::fopen(path.c_str(), how);
     if (!m_file)
         throw StreamError(systemError("cannot open file", path), 0);
+    struct stat st {
+    };
+    if (::fstat(::fileno(m_file), &st) != 0) {
+        const int err = errno;
+        std::fclose(m_file);
+        m_file = nullptr;
+        errno = err;
+        throw StreamError(systemError("cannot open file", path), 0);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        std::fclose(m_file);
+        m_file = nullptr;
+        errno = EISDIR;
+        throw StreamError(systemError("cannot open file", path), 0);
+    }
+    m_sizeKnown = S_ISREG(st.st_mode);
+    m_size = m_sizeKnown ? static_cast<std::int64_t>(st.st_size) : 0;
 }
 
 FileStream::~FileStream()
@@ -193,13 +210,23 @@ FileStream::~FileStream()
 
 void FileStream::fail(const char* what)
 {
-    const long pos = std::ftell(m_file);
-    throw StreamError(systemError(what, m_path), pos < 0 ? 0 : pos);
+    throw StreamError(systemError(what, m_path), m_pos);
+}
+
+void FileStream::turnTo(LastOp op)
+{
+    if (m_last != LastOp::None && m_last != op && fseeko(m_file, m_pos, SEEK_SET) != 0)
+        fail("cannot seek in file");
+    m_last = op;
 }
 
 std::size_t FileStream::read(void* buffer, std::size_t count)
 {
+    if (count == 0)
+        return 0;
+    turnTo(LastOp::Read);
     const std::size_t n = std::fread(buffer, 1, count, m_file);
+    m_pos += static_cast<std::int64_t>(n);
     if (n < count && std::ferror(m_file))
         fail("cannot read file");
     return n;
@@ -207,28 +234,40 @@ std::size_t FileStream::read(void* buffer, std::size_t count)
 
 void FileStream::write(const void* data, std::size_t count)
 {
-    if (count > 0 && std::fwrite(data, 1, count, m_file) != count)
+    if (count == 0)
+        return;
+    turnTo(LastOp::Write);
+    if (std::fwrite(data, 1, count, m_file) != count)
         fail("cannot write file");
+    m_pos += static_cast<std::int64_t>(count);
+    m_size = std::max(m_size, m_pos);
 }
 
 std::int64_t FileStream::seek(std::int64_t offset, SeekOrigin origin)
 {
-    const std::int64_t current = ftello(m_file);
     const std::int64_t target
-        = newPosition(current, origin == SeekOrigin::End ? size() : 0, offset, origin);
+        = newPosition(m_pos, origin == SeekOrigin::End ? size() : m_size, offset, origin);
+    if (target == m_pos)
+        return target;
     if (fseeko(m_file, target, SEEK_SET) != 0)
         fail("cannot seek in file");
+    m_pos = target;
+    m_last = LastOp::None;
     return target;
 }
 
 std::int64_t FileStream::size()
 {
+    if (m_sizeKnown)
+        return m_size;
+    // A device or a pipe: asked of the system every time (a pipe cannot seek).
     std::fflush(m_file);
-    const std::int64_t current = ftello(m_file);
     if (fseeko(m_file, 0, SEEK_END) != 0)
         fail("cannot seek in file");
     const std::int64_t end = ftello(m_file);
-    fseeko(m_file, current, SEEK_SET);
+    if (fseeko(m_file, m_pos, SEEK_SET) != 0)
+        fail("cannot seek in file");
+    m_last = LastOp::None;
     return end;
 }
 

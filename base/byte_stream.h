@@ -102,7 +102,13 @@ private:
     std::size_t m_pos = 0;
 };
 
-// A stream over a file; closes it when destroyed.
+// A buffered stream over a file; closes it when destroyed. The position and
+// the size are kept by the stream itself, so asking for them (as the readers
+// of bounded formats do before every record) costs no system call and keeps
+// the read buffer: reading a file is linear in its size. The size is the
+// file's size when opened, grown by this stream's writes; a change made to
+// the file by another process while it is open is not seen. A folder cannot
+// be opened.
 class FileStream : public Stream
 {
 public:
@@ -126,9 +132,17 @@ public:
     const std::filesystem::path& path() const { return m_path; }
 
 private:
+    enum class LastOp { None, Read, Write };
     [[noreturn]] void fail(const char* what);
+    // The C library needs a seek between a write and a read that follows it
+    // (and the reverse); made only when the direction changes.
+    void turnTo(LastOp op);
     std::filesystem::path m_path;
     std::FILE* m_file = nullptr;
+    std::int64_t m_pos = 0;
+    std::int64_t m_size = 0;
+    bool m_sizeKnown = true; // a regular file: m_size is kept, never asked again
+    LastOp m_last = LastOp::None;
 };
 
 // Copies `count` bytes (all to the end when negative) from `from` to `to`;

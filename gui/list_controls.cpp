@@ -94,13 +94,23 @@ TTessaryCombo::TTessaryCombo(QWidget* parent)
     : QComboBox(parent)
 {
     setMaxVisibleItems(8);
-    setItemDelegate(new ItemDelegate(
-        [this] {
-            ItemLook look;
-            look.drawItem = &OnDrawItem;
-            return look;
-        },
-        this));
+}
+
+void TTessaryCombo::showPopup()
+{
+    // Setting the delegate makes the list view and its popup window; a combo
+    // box that is never opened (most of a dialog's) does without them.
+    if (!m_itemDrawing) {
+        m_itemDrawing = true;
+        setItemDelegate(new ItemDelegate(
+            [this] {
+                ItemLook look;
+                look.drawItem = &OnDrawItem;
+                return look;
+            },
+            this));
+    }
+    QComboBox::showPopup();
 }
 
 void TTessaryCombo::setItems(const std::vector<std::string>& items)

@@ -36,8 +36,13 @@ public:
     int ItemIndex() const { return currentIndex(); }
     // Clamped to -1 .. count - 1.
     void setItemIndex(int index);
+    // The drop-down list (made, with its item drawing, on first need).
+    void showPopup() override;
 
     TDrawItemEvent OnDrawItem;
+
+private:
+    bool m_itemDrawing = false;
 };
 
 class TTessaryList : public QListWidget

@@ -3,6 +3,9 @@
 // filled, within 100 ms of the call) and a table of a million rows (goal:
 // the preview of omxSetGridProperties shows its first rows within 100 ms
 // of Show Preview, holding memory that does not grow with the table).
+// The first opening in a process pays for what Qt sets up on first use
+// (fonts, style): it is timed in fresh processes, each started by this
+// driver with --first and opening the editor once.
 // Usage: action_editor_bench [tables [rows]]   (1000 tables, 1000000 rows)
 
 #include "action_editor/action_wizard_form.h"
@@ -26,6 +29,8 @@
 #include <cstdlib>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace omx;
@@ -53,18 +58,100 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// Processor time of the calling thread, in milliseconds.
+double cpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+long pageFaults()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
+
+// What a fresh process reports: wall and processor milliseconds and the
+// page faults taken from the call to the dialog on screen.
+struct FirstOpen {
+    double wall = 0, cpu = 0, faults = 0;
+};
+
+// --first TABLES: a fresh process that opens the editor of omxSort
+// once, as a host does (its application made, no window shown yet), and
+// prints the wall and processor milliseconds and the page faults from the
+// call to the dialog on screen. The database comes from the connection
+// history the parent wrote.
+int firstOpen(int argc, char** argv, int tables)
+{
+    QApplication app(argc, argv);
+    gui::setHeadless(false);
+    Clock::time_point start;
+    double cpuStart = 0;
+    long faultsStart = 0;
+    FirstOpen shown { -1, 0, 0 };
+    SetEditorShownHook([&](TActionWizardForm& form) {
+        QApplication::processEvents();
+        shown = { msSince(start), cpuMs() - cpuStart,
+            static_cast<double>(pageFaults() - faultsStart) };
+        form.reject();
+    });
+    std::vector<std::string> params { "Big", "T" + std::to_string(tables), "Name=ASC" };
+    faultsStart = pageFaults();
+    cpuStart = cpuMs();
+    start = Clock::now();
+    EditActionTexts(222, params);
+    std::printf("%.3f %.3f %.0f\n", shown.wall, shown.cpu, shown.faults);
+    return shown.wall < 0 ? 1 : 0;
+}
+
+// Runs `runs` fresh processes of this program with --first; their figures.
+std::vector<FirstOpen> firstOpens(const char* self, int tables, int runs)
+{
+    std::vector<FirstOpen> times;
+    for (int run = 0; run < runs; ++run) {
+        int out[2];
+        if (::pipe(out) != 0)
+            break;
+        const std::string count = std::to_string(tables);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::close(out[1]);
+            ::execl(self, self, "--first", count.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string text;
+        char buf[256];
+        for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+            text.append(buf, static_cast<std::size_t>(n));
+        ::close(out[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        FirstOpen f;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0
+            && std::sscanf(text.c_str(), "%lf %lf %lf", &f.wall, &f.cpu, &f.faults) == 3)
+            times.push_back(f);
+    }
+    return times;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int tables = argc > 1 ? std::atoi(argv[1]) : 1000;
-    const long rows = argc > 2 ? std::atol(argv[2]) : 1000000;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 3 && std::string(argv[1]) == "--first")
+        return firstOpen(argc, argv, std::atoi(argv[2]));
+    const int tables = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const long rows = argc > 2 ? std::atol(argv[2]) : 1000000;
     TempDir folder = TempDir::create("omx_editor_bench");
     ::setenv("OMBREXA_CONFIG_DIR", folder.path().string().c_str(), 1);
-    QApplication app(argc, argv);
-    gui::setHeadless(false);
 
     const std::string file = (folder.path() / "many.sqlite").string();
     {
@@ -87,6 +174,28 @@ int main(int argc, char** argv)
     }
     std::printf("database: %d tables, T1 with %ld rows\n", tables, rows);
 
+    // The first opening in a fresh process, before this process makes its
+    // own application (a child inherits nothing Qt set up).
+    const std::vector<FirstOpen> first = firstOpens(argv[0], tables, 9);
+    if (first.empty()) {
+        std::printf("first opening in a fresh process: failed\n");
+        return 1;
+    }
+    std::vector<double> wall, cpu, faults;
+    for (const FirstOpen& f : first) {
+        wall.push_back(f.wall);
+        cpu.push_back(f.cpu);
+        faults.push_back(f.faults);
+    }
+    std::printf("omxSort editor on screen, first opening in a fresh process: median %.1f ms of %zu "
+                "(fastest %.1f, slowest %.1f; goal 100 ms); processor time median %.1f ms, "
+                "page faults median %.0f\n",
+        median(wall), wall.size(), *std::min_element(wall.begin(), wall.end()),
+        *std::max_element(wall.begin(), wall.end()), median(cpu), median(faults));
+
+    QApplication app(argc, argv);
+    gui::setHeadless(false);
+
     // The editor of omxSort: from the call to the shown dialog with the
     // table list and the sort frame's field lists filled.
     std::vector<double> shown;
@@ -106,8 +215,8 @@ int main(int argc, char** argv)
         start = Clock::now();
         EditActionTexts(222, params);
     }
-    std::printf("omxSort editor on screen: median %.1f ms of %zu (first %.1f ms; goal 100 ms), "
-                "%d tables and %d fields listed\n",
+    std::printf("omxSort editor on screen, opened again in one process: median %.1f ms of %zu "
+                "(first %.1f ms; goal 100 ms), %d tables and %d fields listed\n",
         median(shown), shown.size(), shown.front(), tableItems, fieldItems);
 
     // The preview of omxSetGridProperties over the big table.

@@ -3,18 +3,32 @@
 // drawn), drawing a page, dragging a selection of 200 objects (each mouse
 // move with the repaint it causes: the page image and the outlines), and
 // 1,000 edits undone and redone; with the peak memory after each stage.
+// The first opening in a process pays for the font set-up Qt does on first
+// use: it is timed in fresh processes this driver starts (--first), once as
+// layvane starts (its window made and shown before the file is read) and
+// once with nothing drawn before (a bare application). The report engine's
+// own file loader (TfrReport::LoadFromFile, over a FileStream) is timed
+// against the same bytes parsed from memory.
 //
 // Usage: designer_bench [objects] (default 2000)
 
 #include "base/byte_stream.h"
+#include "base/temp_files.h"
 #include "designer/core/designer_document.h"
 #include "designer/core/surface_controller.h"
 #include "designer/widgets/design_surface.h"
+#include "designer/widgets/designer_window.h"
 #include "report/model.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+
+#include <algorithm>
+#include <cstring>
+#include <sys/wait.h>
+#include <vector>
 
 #include <chrono>
 #include <cstdio>
@@ -76,12 +90,115 @@ void buildReport(DesignerDocument& doc, int perPage)
     }
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+// Processor time of the calling thread, in milliseconds.
+double cpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+long pageFaults()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
+
+// What a fresh process reports: wall and processor milliseconds and the
+// page faults taken from the read bytes to the drawn page.
+struct FirstOpen {
+    double wall = 0, cpu = 0, faults = 0;
+};
+
+// The fresh process of --first: the file read, then opened and its first
+// page drawn; prints its FirstOpen figures. As layvane it goes through the
+// designer window (made and shown before the file is read, as the program
+// does) and draws the page as its surface does.
+int firstOpen(int argc, char** argv, const std::string& file, bool asProgram)
+{
+    QApplication app(argc, argv);
+    std::unique_ptr<DesignerWindow> window;
+    std::unique_ptr<DesignerDocument> bare;
+    std::unique_ptr<SurfaceController> bareController;
+    QImage image;
+    if (asProgram) {
+        window = std::make_unique<DesignerWindow>();
+        window->show();
+    } else {
+        bare = std::make_unique<DesignerDocument>();
+        bareController = std::make_unique<SurfaceController>(*bare);
+    }
+    {
+        FileStream in(file, FileStream::Mode::Read);
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.size()));
+        in.read(bytes.data(), bytes.size());
+    }
+    const long faults = pageFaults();
+    const double cpu = cpuMs();
+    const auto t = Clock::now();
+    DesignerDocument& doc = window ? window->document() : *bare;
+    if (doc.loadFromFile(file) != OpenResult::Opened)
+        return 1;
+    if (window)
+        window->surfaceWidget()->pageImage();
+    else
+        DesignSurface::drawPage(doc, *bareController, image);
+    std::printf("%.3f %.3f %ld\n", ms(t), cpuMs() - cpu, pageFaults() - faults);
+    return 0;
+}
+
+// Runs fresh processes of this program with --first; their figures.
+std::vector<FirstOpen> firstOpens(
+    const char* self, const std::string& file, bool asProgram, int runs)
+{
+    std::vector<FirstOpen> times;
+    for (int run = 0; run < runs; ++run) {
+        int out[2];
+        if (::pipe(out) != 0)
+            break;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::close(out[1]);
+            ::execl(self, self, "--first", file.c_str(), asProgram ? "program" : "bare",
+                static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string text;
+        char buf[256];
+        for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+            text.append(buf, static_cast<std::size_t>(n));
+        ::close(out[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        FirstOpen f;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0
+            && std::sscanf(text.c_str(), "%lf %lf %lf", &f.wall, &f.cpu, &f.faults) == 3)
+            times.push_back(f);
+    }
+    return times;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (argc == 4 && std::strcmp(argv[1], "--first") == 0)
+        return firstOpen(argc, argv, argv[2], std::strcmp(argv[3], "program") == 0);
+    // The designer windows of the fresh processes keep their settings here.
+    const TempDir config = TempDir::create("layvane_bench_config");
+    ::setenv("OMBREXA_CONFIG_DIR", config.path().string().c_str(), 1);
     QGuiApplication app(argc, argv);
     const int objects = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
     const int perPage = objects / 10;
@@ -95,6 +212,46 @@ int main(int argc, char** argv)
     std::printf("report: %d objects on 10 pages, %lld bytes\n", perPage * 10,
         static_cast<long long>(std::filesystem::file_size(file)));
     std::printf("peak memory at start: %ld KB\n", peakKb());
+
+    for (const bool asProgram : { true, false }) {
+        const std::vector<FirstOpen> first = firstOpens(argv[0], file.string(), asProgram, 9);
+        if (first.empty()) {
+            std::printf("first opening in a fresh process: failed\n");
+            return 1;
+        }
+        std::vector<double> wall, cpu, faults;
+        for (const FirstOpen& f : first) {
+            wall.push_back(f.wall);
+            cpu.push_back(f.cpu);
+            faults.push_back(f.faults);
+        }
+        std::printf("first opening in a fresh process (%s): report loaded and page 1 drawn,"
+                    " median %.2f ms of %zu (fastest %.2f, slowest %.2f; goal 16 ms);"
+                    " processor time median %.2f ms, page faults median %.0f\n",
+            asProgram ? "as layvane, its window shown before" : "bare application", median(wall),
+            wall.size(), *std::min_element(wall.begin(), wall.end()),
+            *std::max_element(wall.begin(), wall.end()), median(cpu), median(faults));
+    }
+
+    // The engine's loader: from the file through a FileStream, and the same
+    // bytes from memory.
+    {
+        std::vector<double> fromFile, fromMemory;
+        const std::vector<std::uint8_t> bytes = readFile(file);
+        for (int run = 0; run < 5; ++run) {
+            report::TfrReport r;
+            auto t = Clock::now();
+            r.LoadFromFile(file.string());
+            fromFile.push_back(ms(t));
+            report::TfrReport m;
+            MemoryStream in(bytes);
+            t = Clock::now();
+            m.LoadFromStream(in);
+            fromMemory.push_back(ms(t));
+        }
+        std::printf("engine loader: LoadFromFile median %.2f ms, from memory %.2f ms\n",
+            median(fromFile), median(fromMemory));
+    }
 
     DesignerDocument doc;
     SurfaceController controller(doc);

@@ -85,6 +85,64 @@ TEST(ByteStream, FilesAndCopy)
     EXPECT_THROW(FileStream(dir.path() / "missing", FileStream::Mode::Read), StreamError);
 }
 
+TEST(ByteStream, FileStreamKeepsPositionAndSizeAcrossReadsWritesAndSeeks)
+{
+    auto dir = TempDir::create("omx-stream");
+    const auto path = dir.path() / "mixed.bin";
+    FileStream f(path, FileStream::Mode::Create);
+    EXPECT_EQ(f.size(), 0);
+    writeString(f, "abcdef");
+    EXPECT_EQ(f.position(), 6);
+    EXPECT_EQ(f.size(), 6);
+    // Back, read, then write where the read stopped: both directions meet
+    // at the position the stream reports.
+    f.setPosition(1);
+    EXPECT_EQ(readString(f, 2), "bc");
+    writeString(f, "XY");
+    EXPECT_EQ(f.position(), 5);
+    EXPECT_EQ(readString(f, 1), "f");
+    EXPECT_EQ(f.position(), 6);
+    EXPECT_THROW(readU8(f), StreamError);
+    // A seek past the end grows the file only when something is written.
+    EXPECT_EQ(f.seek(2, SeekOrigin::End), 8);
+    EXPECT_EQ(f.size(), 6);
+    writeU8(f, 'z');
+    EXPECT_EQ(f.size(), 9);
+    EXPECT_EQ(f.seek(-3, SeekOrigin::Current), 6);
+    EXPECT_EQ(f.readBytes(3), (std::vector<std::uint8_t> { 0, 0, 'z' }));
+    f.flush();
+    const auto bytes = readFile(path);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string("abcXYf\0\0z", 9));
+
+    // An existing file opened for reading and writing starts at 0 with its size.
+    FileStream again(path, FileStream::Mode::ReadWrite);
+    EXPECT_EQ(again.size(), 9);
+    EXPECT_EQ(readString(again, 3), "abc");
+    EXPECT_THROW(FileStream(dir.path(), FileStream::Mode::Read), StreamError);
+}
+
+TEST(ByteStream, FileStreamReadsManySmallRecordsInOrder)
+{
+    // A loader reads a file in small pieces, asking for the position and
+    // the size before each: the answers and the bytes must stay exact.
+    auto dir = TempDir::create("omx-stream");
+    const auto path = dir.path() / "records.bin";
+    MemoryStream expected;
+    for (std::uint32_t i = 0; i < 20000; ++i) {
+        writeU32(expected, i * 2654435761u);
+        writeU8(expected, static_cast<std::uint8_t>(i));
+    }
+    writeFileAtomic(path, std::span<const std::uint8_t>(expected.data()));
+    FileStream f(path, FileStream::Mode::Read);
+    for (std::uint32_t i = 0; i < 20000; ++i) {
+        ASSERT_EQ(f.position(), static_cast<std::int64_t>(i) * 5);
+        ASSERT_EQ(f.size(), expected.size());
+        ASSERT_EQ(readU32(f), i * 2654435761u);
+        ASSERT_EQ(readU8(f), static_cast<std::uint8_t>(i));
+    }
+    EXPECT_EQ(f.position(), f.size());
+}
+
 TEST(ByteStream, AtomicWriteReplacesWholeFileAndKeepsItsMode)
 {
     auto dir = TempDir::create("omx-stream");
