@@ -30,7 +30,12 @@ bool PlainTextPrintOutput(const std::string& title, editor::PlainTextPrintJob& j
     if (!choice.outputFile.empty()) {
         // Further copies would only write the same file again.
         job.copies = 1;
-        job.target = std::make_unique<gui::PdfPrintTarget>(choice.outputFile);
+        // Printed beside the file and put in its place only when complete,
+        // so a failed print leaves an earlier file as it was.
+        auto file = std::make_unique<gui::PdfFileTarget>(choice.outputFile);
+        gui::PdfFileTarget* target = file.get();
+        job.target = std::move(file);
+        job.finish = [target] { target->commit(); };
         job.paper = gui::PrintPaper {};
         return true;
     }
