@@ -15,6 +15,8 @@
 #include "base/data_protection.h"
 #include "base/settings_store.h"
 #include "base/temp_files.h"
+#include "bench/fresh_process.h"
+#include "bench/whole_process.h"
 #include "controls/vel_db_grid.h"
 #include "db/connection.h"
 #include "db/dataset.h"
@@ -35,6 +37,7 @@
 
 using namespace omx;
 using namespace omx::editor;
+using namespace omx::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace
@@ -51,33 +54,6 @@ long peakKb()
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
 }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Processor time of the calling thread, in milliseconds.
-double cpuMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-long pageFaults()
-{
-    rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_minflt + u.ru_majflt;
-}
-
-// What a fresh process reports: wall and processor milliseconds and the
-// page faults taken from the call to the dialog on screen.
-struct FirstOpen {
-    double wall = 0, cpu = 0, faults = 0;
-};
 
 // --first TABLES: a fresh process that opens the editor of omxSort
 // once, as a host does (its application made, no window shown yet), and
@@ -103,41 +79,8 @@ int firstOpen(int argc, char** argv, int tables)
     cpuStart = cpuMs();
     start = Clock::now();
     EditActionTexts(222, params);
-    std::printf("%.3f %.3f %.0f\n", shown.wall, shown.cpu, shown.faults);
+    printFirstOpen(shown);
     return shown.wall < 0 ? 1 : 0;
-}
-
-// Runs `runs` fresh processes of this program with --first; their figures.
-std::vector<FirstOpen> firstOpens(const char* self, int tables, int runs)
-{
-    std::vector<FirstOpen> times;
-    for (int run = 0; run < runs; ++run) {
-        int out[2];
-        if (::pipe(out) != 0)
-            break;
-        const std::string count = std::to_string(tables);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::close(out[1]);
-            ::execl(self, self, "--first", count.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string text;
-        char buf[256];
-        for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
-            text.append(buf, static_cast<std::size_t>(n));
-        ::close(out[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        FirstOpen f;
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0
-            && std::sscanf(text.c_str(), "%lf %lf %lf", &f.wall, &f.cpu, &f.faults) == 3)
-            times.push_back(f);
-    }
-    return times;
 }
 
 } // namespace
@@ -176,7 +119,8 @@ int main(int argc, char** argv)
 
     // The first opening in a fresh process, before this process makes its
     // own application (a child inherits nothing Qt set up).
-    const std::vector<FirstOpen> first = firstOpens(argv[0], tables, 9);
+    const std::vector<FirstOpen> first
+        = firstOpens({ argv[0], "--first", std::to_string(tables) }, 9);
     if (first.empty()) {
         std::printf("first opening in a fresh process: failed\n");
         return 1;

@@ -14,6 +14,8 @@
 
 #include "base/byte_stream.h"
 #include "base/temp_files.h"
+#include "bench/fresh_process.h"
+#include "bench/whole_process.h"
 #include "designer/core/designer_document.h"
 #include "designer/core/surface_controller.h"
 #include "designer/widgets/design_surface.h"
@@ -39,6 +41,7 @@
 
 using namespace omx;
 using namespace omx::designer;
+using namespace omx::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace
@@ -90,33 +93,6 @@ void buildReport(DesignerDocument& doc, int perPage)
     }
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
-// Processor time of the calling thread, in milliseconds.
-double cpuMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-long pageFaults()
-{
-    rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_minflt + u.ru_majflt;
-}
-
-// What a fresh process reports: wall and processor milliseconds and the
-// page faults taken from the read bytes to the drawn page.
-struct FirstOpen {
-    double wall = 0, cpu = 0, faults = 0;
-};
-
 // The fresh process of --first: the file read, then opened and its first
 // page drawn; prints its FirstOpen figures. As layvane it goes through the
 // designer window (made and shown before the file is read, as the program
@@ -150,42 +126,8 @@ int firstOpen(int argc, char** argv, const std::string& file, bool asProgram)
         window->surfaceWidget()->pageImage();
     else
         DesignSurface::drawPage(doc, *bareController, image);
-    std::printf("%.3f %.3f %ld\n", ms(t), cpuMs() - cpu, pageFaults() - faults);
+    printFirstOpen({ ms(t), cpuMs() - cpu, static_cast<double>(pageFaults() - faults) });
     return 0;
-}
-
-// Runs fresh processes of this program with --first; their figures.
-std::vector<FirstOpen> firstOpens(
-    const char* self, const std::string& file, bool asProgram, int runs)
-{
-    std::vector<FirstOpen> times;
-    for (int run = 0; run < runs; ++run) {
-        int out[2];
-        if (::pipe(out) != 0)
-            break;
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::close(out[1]);
-            ::execl(self, self, "--first", file.c_str(), asProgram ? "program" : "bare",
-                static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string text;
-        char buf[256];
-        for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
-            text.append(buf, static_cast<std::size_t>(n));
-        ::close(out[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        FirstOpen f;
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0
-            && std::sscanf(text.c_str(), "%lf %lf %lf", &f.wall, &f.cpu, &f.faults) == 3)
-            times.push_back(f);
-    }
-    return times;
 }
 
 } // namespace
@@ -214,7 +156,8 @@ int main(int argc, char** argv)
     std::printf("peak memory at start: %ld KB\n", peakKb());
 
     for (const bool asProgram : { true, false }) {
-        const std::vector<FirstOpen> first = firstOpens(argv[0], file.string(), asProgram, 9);
+        const std::vector<FirstOpen> first
+            = firstOpens({ argv[0], "--first", file.string(), asProgram ? "program" : "bare" }, 9);
         if (first.empty()) {
             std::printf("first opening in a fresh process: failed\n");
             return 1;
