@@ -299,6 +299,9 @@ private:
     std::uint64_t m_generation = 0;
 
     void openCursor(std::unique_ptr<DatasetCursor> cursor);
+    // Whether record `recNo` (1-based) exists; the first one's without
+    // counting the records.
+    bool hasRecord(int recNo) const;
     void moveTo(int position, bool bof, bool eof);
     void checkActive() const;
     void checkBrowseMode();
