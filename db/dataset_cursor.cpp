@@ -267,8 +267,8 @@ RowRef DatasetCursor::headRow()
     if (!m_headRead) {
         m_headPage.cells.assign(n, Value());
         m_headPage.present.assign(1, 0);
-        auto r = m_backend.execute("SELECT " + m_rowId + ", " + selectList() + " FROM "
-                + m_tableSql + " WHERE " + m_rowId + " <= ? ORDER BY " + m_rowId + " LIMIT 1",
+        auto r = m_backend.execute("SELECT " + m_rowId + ", " + selectList() + " FROM " + m_tableSql
+                + " WHERE " + m_rowId + " <= ? ORDER BY " + m_rowId + " LIMIT 1",
             { Value::integer(m_lastKeyAtOpen) });
         if (r->next()) {
             m_headKey = r->value(0).asInteger();
@@ -300,9 +300,9 @@ void DatasetCursor::countKeys()
     invalidatePages();
     const bool headGone = m_headRead && !m_headKey;
     if (!headGone) {
-        auto r = m_backend.execute("SELECT (SELECT COUNT(*) FROM " + m_tableSql
-                + "), (SELECT MIN(" + m_rowId + ") FROM " + m_tableSql + "), (SELECT MAX("
-                + m_rowId + ") FROM " + m_tableSql + ")",
+        auto r = m_backend.execute("SELECT (SELECT COUNT(*) FROM " + m_tableSql + "), (SELECT MIN("
+                + m_rowId + ") FROM " + m_tableSql + "), (SELECT MAX(" + m_rowId + ") FROM "
+                + m_tableSql + ")",
             {});
         r->next();
         std::int64_t count = r->value(0).asInteger();
@@ -353,13 +353,12 @@ void DatasetCursor::countKeys()
         params.push_back(Value::integer(*m_headKey));
     params.push_back(Value::integer(m_lastKeyAtOpen));
     std::vector<std::int64_t> keys { m_headKey.value_or(0) };
-    const std::vector<std::int64_t> rest = headGone ? std::vector<std::int64_t>()
-                                                    : m_backend.integerColumn("SELECT " + m_rowId
-                                                            + " FROM " + m_tableSql + " WHERE "
-                                                            + (m_headKey ? m_rowId + " > ? AND "
-                                                                         : std::string())
-                                                            + m_rowId + " <= ? ORDER BY " + m_rowId,
-                                                        params, 0);
+    const std::vector<std::int64_t> rest = headGone
+        ? std::vector<std::int64_t>()
+        : m_backend.integerColumn("SELECT " + m_rowId + " FROM " + m_tableSql + " WHERE "
+                + (m_headKey ? m_rowId + " > ? AND " : std::string()) + m_rowId + " <= ? ORDER BY "
+                + m_rowId,
+            params, 0);
     keys.insert(keys.end(), rest.begin(), rest.end());
     m_intKeys.assign(std::move(keys));
     m_countedKeys = static_cast<std::uint32_t>(m_intKeys.size());

@@ -201,11 +201,10 @@ TEST_F(Keyset, RowsDeletedElsewhereShowAsEmptyUntilRequery)
 
 // A table is counted when something first needs the count (here at once).
 // When its rowids run without a gap, the key of every record is known from
-// the count: rows deleted elsewhere read as deleted records where they stand. Otherwise the keys are read as the
-// records are reached, and rows deleted elsewhere before their key was read
-// leave the last records without a row. Either way such records read as
-// deleted ones do, nothing is written through them, and rows added
-// elsewhere after the count stay out.
+// the count: rows deleted elsewhere read as deleted records where they stand. Otherwise the keys
+// are read as the records are reached, and rows deleted elsewhere before their key was read leave
+// the last records without a row. Either way such records read as deleted ones do, nothing is
+// written through them, and rows added elsewhere after the count stay out.
 TEST_F(Keyset, RowsChangedElsewhereBeforeTheirKeysAreRead)
 {
     for (const bool gap : { false, true }) {
@@ -560,8 +559,8 @@ TEST_F(Keyset, ChangesElsewhereBeforeTheCount)
             withoutSome },
         { "rows deleted, nothing read", false, "DELETE FROM big WHERE id IN (2, 1000)",
             withoutSome },
-        { "a row added below the first one read", true,
-            "INSERT INTO big (id, n) VALUES (-7, -21)", all },
+        { "a row added below the first one read", true, "INSERT INTO big (id, n) VALUES (-7, -21)",
+            all },
         { "the first row read deleted", true, "DELETE FROM big WHERE id = 1", firstGone },
         { "every row deleted", true, "DELETE FROM big", { 0 } },
         { "every row deleted, nothing read", false, "DELETE FROM big", { 0 } },

@@ -130,8 +130,8 @@ bool sqlAggregate(
     std::string e = "CAST(" + column + (integral ? " AS INTEGER)" : " AS REAL)");
     if (type == db::FieldType::Currency)
         e = "ROUND(" + e + ", 4)";
-    const std::string sum = integral || type == db::FieldType::Currency ? "SUM(" + e + ")"
-                                                                         : "TOTAL(" + column + ")";
+    const std::string sum
+        = integral || type == db::FieldType::Currency ? "SUM(" + e + ")" : "TOTAL(" + column + ")";
     std::string select;
     switch (kind) {
     case AggregateKind::Sum:
