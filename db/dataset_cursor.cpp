@@ -706,12 +706,15 @@ std::vector<Value> DatasetCursor::identityValues(
 
 void DatasetCursor::storeRow(Page& page, int offset, Result& result, int skip)
 {
-    std::vector<Value> values = result.takeRow();
+    // Value by value: the result keeps its row's storage for the next row.
     const std::size_t n = m_fields.size();
     const std::size_t base = std::size_t(offset) * n;
-    for (std::size_t i = 0; i < n; ++i)
-        page.cells[base + i]
-            = normalizeFromDatabase(m_fields[i].type, std::move(values[i + std::size_t(skip)]));
+    for (std::size_t i = 0; i < n; ++i) {
+        Value& cell = page.cells[base + i];
+        cell = result.takeValue(int(i) + skip);
+        if (cell.kind() == Value::Kind::Text && normalizesText(m_fields[i].type))
+            cell = normalizeFromDatabase(m_fields[i].type, std::move(cell));
+    }
     page.present[std::size_t(offset)] = 1;
 }
 
@@ -743,7 +746,9 @@ void DatasetCursor::fetchPage(int pageIndex, Page& page)
     const int first = pageIndex * kPageSize;
     const int last = std::min(count(), first + kPageSize) - 1;
     const auto rows = static_cast<std::size_t>(last - first + 1);
-    page.cells.assign(rows * m_fields.size(), Value());
+    // The cells of a record not marked present are never read: the page's
+    // values are overwritten in place rather than cleared first.
+    page.cells.resize(rows * m_fields.size());
     page.present.assign(rows, 0);
     if (fetchPageWithKeys(first, last, page))
         return;
