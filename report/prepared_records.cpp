@@ -117,7 +117,8 @@ constexpr std::uint8_t kLines = 2; // the line count, then each line so
 constexpr std::uint8_t kRepeat = 3; // the text of the style's last record
 
 // Reads a text in `form` (kOneLine or kLines) into `lines`.
-void readText(CompactReader& in, std::uint8_t form, std::vector<std::span<const std::uint8_t>>& lines)
+void readText(
+    CompactReader& in, std::uint8_t form, std::vector<std::span<const std::uint8_t>>& lines)
 {
     lines.clear();
     const std::uint64_t count = form == kOneLine ? 1 : in.varint();
@@ -282,7 +283,8 @@ void PreparedRecords::follow(CompactRecords& page)
         return;
     // Another page than the last one written to: its state is read back.
     m_state.serial = page.serial;
-    walkPage(page.bytes, m_styles.size(), m_state, m_lines, [](auto) {}, [](auto, auto, auto&) {});
+    walkPage(
+        page.bytes, m_styles.size(), m_state, m_lines, [](auto) {}, [](auto, auto, auto&) {});
     m_state.size = page.bytes.size();
 }
 
@@ -378,7 +380,8 @@ std::vector<std::uint8_t> PreparedRecords::expand(const CompactRecords& page) co
     std::vector<std::span<const std::uint8_t>> lines;
     walkPage(
         page.bytes, m_styles.size(), state, lines,
-        [&out](std::span<const std::uint8_t> raw) { out.insert(out.end(), raw.begin(), raw.end()); },
+        [&out](
+            std::span<const std::uint8_t> raw) { out.insert(out.end(), raw.begin(), raw.end()); },
         [&](std::size_t style, std::uint32_t top, const auto& text) {
             const std::string& kept = *m_styles[style];
             const auto* s = reinterpret_cast<const std::uint8_t*>(kept.data());
