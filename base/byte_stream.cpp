@@ -83,9 +83,13 @@ std::string systemError(const std::string& what, const std::filesystem::path& pa
 
 void Stream::readExact(void* buffer, std::size_t count)
 {
-    const std::int64_t start = position();
-    if (read(buffer, count) != count)
+    // The position is asked only for the message: a read moves it past
+    // what it read.
+    const std::size_t got = read(buffer, count);
+    if (got != count) {
+        const std::int64_t start = position() - static_cast<std::int64_t>(got);
         throw StreamError("read past end of stream at offset " + std::to_string(start), start);
+    }
 }
 
 std::vector<std::uint8_t> Stream::readBytes(std::size_t count)
