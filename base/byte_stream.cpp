@@ -338,8 +338,15 @@ double readF64(Stream& s)
 
 std::string readString(Stream& s, std::size_t count)
 {
-    const auto bytes = s.readBytes(count);
-    return std::string(bytes.begin(), bytes.end());
+    // As readBytes: what the stream does not hold is refused before
+    // anything is allocated.
+    const std::int64_t start = s.position();
+    const std::int64_t available = s.size() - start;
+    if (available < 0 || static_cast<std::uint64_t>(available) < count)
+        throw StreamError("read past end of stream at offset " + std::to_string(start), start);
+    std::string text(count, '\0');
+    s.readExact(text.data(), count);
+    return text;
 }
 
 void writeU8(Stream& s, std::uint8_t v)

@@ -192,6 +192,13 @@ public:
     }
     void write(const void* data, std::size_t count) override
     {
+        if (m_pos == m_bytes.size()) {
+            // Records are written front to back.
+            const auto* p = static_cast<const std::uint8_t*>(data);
+            m_bytes.insert(m_bytes.end(), p, p + count);
+            m_pos += count;
+            return;
+        }
         if (count == 0)
             return;
         if (m_pos + count > m_bytes.size())
