@@ -40,11 +40,12 @@ struct Decimal {
         const auto r
             = std::to_chars(buf, buf + sizeof buf - 1, absValue, std::chars_format::scientific, 17);
         *r.ptr = 0;
+        // "d.ddddddddddddddddde+x": the first digit, the point, the rest.
         const char* e = std::strchr(buf, 'e');
-        for (const char* p = buf; p < e; ++p) {
-            if (isDigit(*p))
-                d.digits += *p;
-        }
+        d.digits.reserve(static_cast<std::size_t>(e - buf));
+        d.digits.assign(buf, 1);
+        if (e - buf > 2)
+            d.digits.append(buf + 2, static_cast<std::size_t>(e - buf - 2));
         d.point = std::atoi(e + 1) + 1;
         d.trim();
         return d;
