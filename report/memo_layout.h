@@ -93,6 +93,10 @@ struct WrapOptions {
     int availableWidth = 0;
     bool wordWrap = false;
     bool hyphenate = false;
+    // False: a line kept whole (no word wrap) that holds no blank is not
+    // measured and keeps width 0, for drawing, which reads a line's width
+    // only to spread what it leaves over the line's blanks.
+    bool measureLinesWithoutBlanks = true;
 };
 
 // Lays the lines out with the measurer's current font: each line is

@@ -221,8 +221,10 @@ public:
     // Evaluates the design lines into PreparedLines (bracket blocks or one
     // formula per line) and sets ValueText.
     void ExpandVariables();
-    // Lays PreparedLines out into the engine's WrapLines.
-    void WrapText();
+    // Lays PreparedLines out into the engine's WrapLines; `forDrawing`
+    // leaves the lines that drawing keeps as they are unmeasured (see
+    // WrapOptions::measureLinesWithoutBlanks).
+    void WrapText(bool forDrawing = false);
     // Width the lines need on the object's canvas, frame included.
     int MeasureWidth(const StringList& lines);
     void DrawLines();
