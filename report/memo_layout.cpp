@@ -327,7 +327,7 @@ StringList WrapLines(const StringList& lines, TextMeasurer& measurer, const Wrap
         else if (!options.measureLinesWithoutBlanks && line.find(' ') == std::string::npos)
             w.addLine(line, true, 0);
         else
-            w.addLine(line, true);
+            w.addLine(line, true, options.measureLines ? -1 : 0);
     }
     return w.take();
 }

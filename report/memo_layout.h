@@ -93,6 +93,8 @@ struct WrapOptions {
     int availableWidth = 0;
     bool wordWrap = false;
     bool hyphenate = false;
+    // False: lines laid out without wrapping get width 0, unmeasured.
+    bool measureLines = true;
     // False: a line kept whole (no word wrap) that holds no blank is not
     // measured and keeps width 0, for drawing, which reads a line's width
     // only to spread what it leaves over the line's blanks.

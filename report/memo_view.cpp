@@ -216,7 +216,7 @@ void TfrMemoView::ExpandVariables()
     Engine().ValueText = StringListText(PreparedLines);
 }
 
-void TfrMemoView::WrapText(bool forDrawing)
+void TfrMemoView::WrapText(bool measureLines, bool measureLinesWithoutBlanks)
 {
     TextMeasurer& m = LayoutMeasurer();
     const int step = LayoutFontHeight(Font.size);
@@ -225,7 +225,8 @@ void TfrMemoView::WrapText(bool forDrawing)
     options.availableWidth = Width - 2 * InsetX;
     options.wordWrap = Flags & flWordWrap;
     options.hyphenate = Flags & flWordBreak;
-    options.measureLinesWithoutBlanks = !forDrawing;
+    options.measureLines = measureLines;
+    options.measureLinesWithoutBlanks = measureLinesWithoutBlanks;
     Engine().WrapLines = omx::report::WrapLines(PreparedLines, m, options);
     const int y = Top + InsetY + step * int(Engine().WrapLines.size());
     Engine().LayoutHeight = y + 2 * InsetY - Top;
@@ -358,7 +359,9 @@ void TfrMemoView::Draw(Canvas& canvas)
         if (PreparedLines.back() == "\x01")
             PreparedLines.pop_back();
         if (!IsWrapped(PreparedLines)) {
-            WrapText(true);
+            // Drawn outside a build, a line's width is never read; in a
+            // build, only that of a line with blanks.
+            WrapText(buildingReport, false);
             if ((Flags & (flStretched | flAutoSize)) && buildingReport)
                 Height = Engine().LayoutHeight;
             PreparedLines = Engine().WrapLines;

@@ -221,10 +221,12 @@ public:
     // Evaluates the design lines into PreparedLines (bracket blocks or one
     // formula per line) and sets ValueText.
     void ExpandVariables();
-    // Lays PreparedLines out into the engine's WrapLines; `forDrawing`
-    // leaves the lines that drawing keeps as they are unmeasured (see
-    // WrapOptions::measureLinesWithoutBlanks).
-    void WrapText(bool forDrawing = false);
+    // Lays PreparedLines out into the engine's WrapLines. Unless
+    // `measureLines`, lines that need no wrapping are not measured and keep
+    // width 0 (only a report being built spreads a line to its width);
+    // unless `measureLinesWithoutBlanks`, neither are those of them that
+    // hold no blank (drawing spreads a line's width over its blanks only).
+    void WrapText(bool measureLines = true, bool measureLinesWithoutBlanks = true);
     // Width the lines need on the object's canvas, frame included.
     int MeasureWidth(const StringList& lines);
     void DrawLines();
