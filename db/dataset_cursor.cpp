@@ -721,10 +721,11 @@ void DatasetCursor::storeRow(Page& page, int offset, Result& result, int skip)
 RowRef DatasetCursor::keysetRow(int pos)
 {
     const int index = pos / kPageSize;
-    Page* page = nullptr;
-    for (Page& p : m_pages)
-        if (p.index == index)
-            page = &p;
+    // A record read field by field asks for its page again and again.
+    Page* page = m_pages[m_lastPage].index == index ? &m_pages[m_lastPage] : nullptr;
+    for (std::size_t i = 0; !page && i < m_pages.size(); ++i)
+        if (m_pages[i].index == index)
+            page = &m_pages[i];
     if (!page) {
         page = &m_pages[m_nextPage];
         m_nextPage = (m_nextPage + 1) % m_pages.size();
@@ -732,6 +733,7 @@ RowRef DatasetCursor::keysetRow(int pos)
         fetchPage(index, *page);
         page->index = index;
     }
+    m_lastPage = std::size_t(page - m_pages.data());
     const auto offset = static_cast<std::size_t>(pos - index * kPageSize);
     if (!page->present[offset]) {
         // The record was deleted by someone else: shown as nulls.

@@ -431,6 +431,7 @@ private:
     std::unordered_map<std::uint32_t, std::vector<Value>> m_pinned; // rows whose key is unknown
     std::array<Page, 4> m_pages;
     std::size_t m_nextPage = 0;
+    std::size_t m_lastPage = 0; // the page read last
     std::vector<Value> m_missingRow;
     std::vector<Value> m_scratch; // normalized copy of a memory or pinned row
     std::uint32_t m_scratchSlot = UINT32_MAX;

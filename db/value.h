@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -27,12 +28,16 @@ public:
     enum class Kind : std::uint8_t { Null, Integer, Float, Text, Blob, DateTime };
 
     Value() = default; // null
-    static Value integer(std::int64_t v) { return Value(Storage(v)); }
-    static Value real(double v) { return Value(Storage(v)); }
+    // Each built in place: a value read row by row is moved once, not twice.
+    static Value integer(std::int64_t v) { return Value(std::in_place_index<1>, v); }
+    static Value real(double v) { return Value(std::in_place_index<2>, v); }
     static Value boolean(bool v) { return integer(v ? 1 : 0); }
-    static Value text(std::string v) { return Value(Storage(std::move(v))); }
-    static Value blob(Blob v) { return Value(Storage(std::move(v))); }
-    static Value dateTime(double days) { return Value(Storage(DateTimeValue { days })); }
+    static Value text(std::string v) { return Value(std::in_place_index<3>, std::move(v)); }
+    static Value blob(Blob v) { return Value(std::in_place_index<4>, std::move(v)); }
+    static Value dateTime(double days)
+    {
+        return Value(std::in_place_index<5>, DateTimeValue { days });
+    }
 
     Kind kind() const noexcept { return static_cast<Kind>(m_data.index()); }
     bool isNull() const noexcept { return kind() == Kind::Null; }
@@ -68,8 +73,9 @@ public:
 private:
     using Storage
         = std::variant<std::monostate, std::int64_t, double, std::string, Blob, DateTimeValue>;
-    explicit Value(Storage s)
-        : m_data(std::move(s))
+    template <std::size_t I, typename T>
+    Value(std::in_place_index_t<I> kind, T&& v)
+        : m_data(kind, std::forward<T>(v))
     {
     }
     Storage m_data;
