@@ -4,7 +4,6 @@
 #include "plugin/core/action_table.h"
 
 #include <span>
-#include <stdexcept>
 #include <string>
 
 namespace omx::plugin
@@ -12,14 +11,6 @@ namespace omx::plugin
 
 class TADOForm;
 class TADOTableForm;
-
-// Raised by actions whose handler is not part of this build yet; reported
-// to the publication through the normal error path.
-class ActionNotAvailable : public std::runtime_error
-{
-public:
-    ActionNotAvailable();
-};
 
 // An action served without looking up a database. Returns false when the
 // call must go on to the database lookup after all (a report action with a
@@ -46,16 +37,15 @@ std::string ActionFilePath(const std::string& name);
 TADOTableForm* RouteTable(TADOForm& database, const ActionCall& call);
 
 // Every route, by id. The routes of actions that show or draw lead to the
-// user-interface module, which serves them from UiActionRoutes().
+// user-interface module, which serves them from its own table (FindUiRoute).
 
 std::span<const ActionRoute> ActionRoutes();
 
 // The route of `id`, or null.
 const ActionRoute* FindRoute(int id);
 
-// The user-interface module's own routes (ui_action_routes.cpp), by id, and
-// the one of `id` (null when the module does not serve it).
-std::span<const ActionRoute> UiActionRoutes();
+// The route of `id` in the user-interface module's own table
+// (ui_action_routes.cpp); null when the module does not serve it.
 const ActionRoute* FindUiRoute(int id);
 
 } // namespace omx::plugin
