@@ -52,6 +52,15 @@ std::int64_t newPosition(
     return pos;
 }
 
+// Throws the short read's error unless `count` bytes follow the position.
+void requireAvailable(Stream& s, std::size_t count)
+{
+    const std::int64_t start = s.position();
+    const std::int64_t available = s.size() - start;
+    if (available < 0 || static_cast<std::uint64_t>(available) < count)
+        throw StreamError("read past end of stream at offset " + std::to_string(start), start);
+}
+
 // The process's file creation mask, read without changing it.
 mode_t currentUmask()
 {
@@ -83,17 +92,18 @@ std::string systemError(const std::string& what, const std::filesystem::path& pa
 
 void Stream::readExact(void* buffer, std::size_t count)
 {
-    const std::int64_t start = position();
-    if (read(buffer, count) != count)
+    // The position is asked for only when the read falls short: a record
+    // reader reads many small fields.
+    const std::size_t got = read(buffer, count);
+    if (got != count) {
+        const std::int64_t start = position() - static_cast<std::int64_t>(got);
         throw StreamError("read past end of stream at offset " + std::to_string(start), start);
+    }
 }
 
 std::vector<std::uint8_t> Stream::readBytes(std::size_t count)
 {
-    const std::int64_t start = position();
-    const std::int64_t available = size() - start;
-    if (available < 0 || static_cast<std::uint64_t>(available) < count)
-        throw StreamError("read past end of stream at offset " + std::to_string(start), start);
+    requireAvailable(*this, count);
     std::vector<std::uint8_t> bytes(count);
     readExact(bytes.data(), count);
     return bytes;
@@ -334,8 +344,13 @@ double readF64(Stream& s)
 
 std::string readString(Stream& s, std::size_t count)
 {
-    const auto bytes = s.readBytes(count);
-    return std::string(bytes.begin(), bytes.end());
+    // A long text is checked against what the stream holds before its
+    // memory is taken, as readBytes does.
+    if (count > 4096)
+        requireAvailable(s, count);
+    std::string text(count, '\0');
+    s.readExact(text.data(), count);
+    return text;
 }
 
 void writeU8(Stream& s, std::uint8_t v)

@@ -3,13 +3,15 @@
 // First openings measured in fresh processes: the benchmark starts copies of
 // itself, each copy measures one first opening from the call to what is on
 // screen and prints its wall and processor milliseconds and its page faults
-// on one line. Header-only; POSIX.
+// (and, where it times one, those of a first part) on one line. Header-only;
+// POSIX.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,15 +35,46 @@ inline long pageFaults()
     return u.ru_minflt + u.ru_majflt;
 }
 
-// What a fresh process reports about its first opening.
+// What a fresh process reports about its first opening; `partWall` and
+// `partFaults` those of its first part (e.g. the file loaded before the
+// first paint), -1 when it times none.
 struct FirstOpen {
     double wall = 0, cpu = 0, faults = 0;
+    double partWall = -1, partFaults = -1;
 };
 
 // The line a fresh process prints for its first opening.
 inline void printFirstOpen(const FirstOpen& f)
 {
-    std::printf("%.3f %.3f %.0f\n", f.wall, f.cpu, f.faults);
+    if (f.partWall >= 0)
+        std::printf(
+            "%.3f %.3f %.0f %.3f %.0f\n", f.wall, f.cpu, f.faults, f.partWall, f.partFaults);
+    else
+        std::printf("%.3f %.3f %.0f\n", f.wall, f.cpu, f.faults);
+}
+
+// The spread of a set of times: median, quartiles (nearest rank), fastest,
+// slowest, and how many are at most `goal`.
+struct Spread {
+    double median = 0, lower = 0, upper = 0, min = 0, max = 0;
+    std::size_t count = 0, withinGoal = 0;
+};
+
+inline Spread spreadOf(std::vector<double> v, double goal)
+{
+    Spread s;
+    if (v.empty())
+        return s;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    s.count = n;
+    s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    s.lower = v[(n - 1) / 4];
+    s.upper = v[n - 1 - (n - 1) / 4];
+    s.min = v.front();
+    s.max = v.back();
+    s.withinGoal = static_cast<std::size_t>(std::upper_bound(v.begin(), v.end(), goal) - v.begin());
+    return s;
 }
 
 // Runs `argv` (argv[0] a path) `runs` times, each a fresh process, and
@@ -75,7 +108,9 @@ inline std::vector<FirstOpen> firstOpens(const std::vector<std::string>& argv, i
         ::waitpid(child, &status, 0);
         FirstOpen f;
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0
-            && std::sscanf(text.c_str(), "%lf %lf %lf", &f.wall, &f.cpu, &f.faults) == 3)
+            && std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf", &f.wall, &f.cpu, &f.faults,
+                   &f.partWall, &f.partFaults)
+                >= 3)
             times.push_back(f);
     }
     return times;

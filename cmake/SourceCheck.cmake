@@ -105,15 +105,47 @@ function(_ombrexa_binary_sources binary target out)
   set(${out} ${_all} PARENT_SCOPE)
 endfunction()
 
+# The classes whose member functions `source` defines out of line: for each
+# definition, the class as written before the function's name, without the
+# namespaces (qualifiers that begin in lower case). A definition is a line
+# that begins at column 0, as clang-format leaves every definition at
+# namespace scope, and holds "Class::name(" (constructors, destructors and
+# operators included); statements inside functions are indented.
+function(_ombrexa_member_classes source out)
+  set(_word "[A-Za-z_][A-Za-z0-9_]*")
+  set(_member "${_word}::(~?${_word}|operator[^(]*)[ ]*\\(")
+  file(STRINGS ${source} _lines REGEX "^[A-Za-z_].*${_member}")
+  set(_classes "")
+  foreach(l IN LISTS _lines)
+    if(l MATCHES "^(return|static_assert|using|typedef|TEST|TEST_F|TEST_P)[ (]")
+      continue()
+    endif()
+    string(REGEX MATCH "(${_word}::)*${_member}" _m "${l}")
+    if(NOT _m)
+      continue()
+    endif()
+    # Class::name( -> Class; namespaces dropped.
+    string(REGEX REPLACE "::(~?${_word}|operator[^(]*)[ ]*\\($" "" _q "${_m}")
+    string(REGEX REPLACE "^([a-z][A-Za-z0-9_]*::)+" "" _q "${_q}")
+    if(_q MATCHES "^[A-Z]")
+      list(APPEND _classes ${_q})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES _classes)
+  set(${out} ${_classes} PARENT_SCOPE)
+endfunction()
+
 # ombrexa_check_single_copy(BINARIES <target>... [PER_BINARY <source>...]):
 # stops the configuration when a source is compiled into more than one of the
-# binaries, so that each class and each static exists once in a process that
-# loads them together. PER_BINARY names sources each binary compiles for
-# itself (with its own definitions).
+# binaries, or when the member functions of one class are defined in the
+# sources of two of them, so that each class and each static exists once in
+# a process that loads them together and a class is built whole in one
+# binary. PER_BINARY names sources each binary compiles for itself (with its
+# own definitions).
 function(ombrexa_check_single_copy)
   cmake_parse_arguments(ARG "" "" "BINARIES;PER_BINARY" ${ARGN})
-  set(_owners "")
   set(_twice "")
+  set(_split "")
   foreach(b IN LISTS ARG_BINARIES)
     set_property(GLOBAL PROPERTY _OMBREXA_BINARY_SEEN "")
     _ombrexa_binary_sources(${b} ${b} _srcs)
@@ -126,14 +158,31 @@ function(ombrexa_check_single_copy)
       string(MAKE_C_IDENTIFIER "${_rel}" _key)
       if(DEFINED _owner_${_key})
         list(APPEND _twice "${_rel} (${_owner_${_key}} and ${b})")
-      else()
-        set(_owner_${_key} ${b})
+        continue()
       endif()
+      set(_owner_${_key} ${b})
+      _ombrexa_member_classes(${s} _classes)
+      foreach(c IN LISTS _classes)
+        string(MAKE_C_IDENTIFIER "${c}" _ckey)
+        if(NOT DEFINED _class_${_ckey})
+          set(_class_${_ckey} ${b})
+          set(_class_file_${_ckey} ${_rel})
+        elseif(NOT _class_${_ckey} STREQUAL b)
+          list(APPEND _split
+            "${c}: ${_class_file_${_ckey}} (${_class_${_ckey}}) and ${_rel} (${b})")
+        endif()
+      endforeach()
     endforeach()
   endforeach()
   if(_twice)
     list(JOIN _twice "\n  " _text)
     message(FATAL_ERROR "These sources are compiled into two of the plug-in's binaries; each "
       "belongs to one (docs/architecture.md):\n  ${_text}")
+  endif()
+  if(_split)
+    list(JOIN _split "\n  " _text)
+    message(FATAL_ERROR "These classes have member functions defined in two of the plug-in's "
+      "binaries; a class's members belong to one (docs/architecture.md), the other binary "
+      "reaches it through functions of its own:\n  ${_text}")
   endif()
 endfunction()

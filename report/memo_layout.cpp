@@ -325,7 +325,7 @@ StringList WrapLines(const StringList& lines, TextMeasurer& measurer, const Wrap
         if (options.wordWrap)
             w.wrapParagraph(line);
         else
-            w.addLine(line, true);
+            w.addLine(line, true, options.measureLines ? -1 : 0);
     }
     return w.take();
 }

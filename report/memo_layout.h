@@ -93,6 +93,8 @@ struct WrapOptions {
     int availableWidth = 0;
     bool wordWrap = false;
     bool hyphenate = false;
+    // False: lines laid out without wrapping get width 0, unmeasured.
+    bool measureLines = true;
 };
 
 // Lays the lines out with the measurer's current font: each line is

@@ -216,7 +216,7 @@ void TfrMemoView::ExpandVariables()
     Engine().ValueText = StringListText(PreparedLines);
 }
 
-void TfrMemoView::WrapText()
+void TfrMemoView::WrapText(bool measureLines)
 {
     TextMeasurer& m = LayoutMeasurer();
     const int step = LayoutFontHeight(Font.size);
@@ -225,6 +225,7 @@ void TfrMemoView::WrapText()
     options.availableWidth = Width - 2 * InsetX;
     options.wordWrap = Flags & flWordWrap;
     options.hyphenate = Flags & flWordBreak;
+    options.measureLines = measureLines;
     Engine().WrapLines = omx::report::WrapLines(PreparedLines, m, options);
     const int y = Top + InsetY + step * int(Engine().WrapLines.size());
     Engine().LayoutHeight = y + 2 * InsetY - Top;
@@ -357,7 +358,8 @@ void TfrMemoView::Draw(Canvas& canvas)
         if (PreparedLines.back() == "\x01")
             PreparedLines.pop_back();
         if (!IsWrapped(PreparedLines)) {
-            WrapText();
+            // Drawn outside a build, a line's width is never read.
+            WrapText(buildingReport);
             if ((Flags & (flStretched | flAutoSize)) && buildingReport)
                 Height = Engine().LayoutHeight;
             PreparedLines = Engine().WrapLines;

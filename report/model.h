@@ -221,8 +221,10 @@ public:
     // Evaluates the design lines into PreparedLines (bracket blocks or one
     // formula per line) and sets ValueText.
     void ExpandVariables();
-    // Lays PreparedLines out into the engine's WrapLines.
-    void WrapText();
+    // Lays PreparedLines out into the engine's WrapLines. Unless
+    // `measureLines`, lines that need no wrapping are not measured and keep
+    // width 0 (only a report being built spreads a line to its width).
+    void WrapText(bool measureLines = true);
     // Width the lines need on the object's canvas, frame included.
     int MeasureWidth(const StringList& lines);
     void DrawLines();

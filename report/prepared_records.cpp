@@ -102,10 +102,71 @@ public:
         return out;
     }
 
+    std::size_t position() const { return m_pos; }
+
 private:
     std::span<const std::uint8_t> m_bytes;
     std::size_t m_pos = 0;
 };
+
+// The forms a record's text is kept in; the record's tag is the style's
+// number times four plus the form, plus one (0 marks a record kept as it
+// was written).
+constexpr std::uint8_t kOneLine = 1; // the line's length and bytes
+constexpr std::uint8_t kLines = 2; // the line count, then each line so
+constexpr std::uint8_t kRepeat = 3; // the text of the style's last record
+
+// Reads a text in `form` (kOneLine or kLines) into `lines`.
+void readText(
+    CompactReader& in, std::uint8_t form, std::vector<std::span<const std::uint8_t>>& lines)
+{
+    lines.clear();
+    const std::uint64_t count = form == kOneLine ? 1 : in.varint();
+    if (count > 0xFFFF)
+        damagedStore(in.position());
+    for (std::uint64_t i = 0; i < count; ++i)
+        lines.push_back(in.bytes(in.varint()));
+}
+
+// Reads a page's compact bytes record by record, keeping `state` as the
+// writer kept it: `raw(bytes)` for a record kept as written,
+// `record(style, top, lines)` for an object record.
+template <class Raw, class Record>
+void walkPage(std::span<const std::uint8_t> bytes, std::size_t styleCount,
+    PreparedRecords::PageState& state, std::vector<std::span<const std::uint8_t>>& lines, Raw raw,
+    Record record)
+{
+    state.top = 0;
+    state.texts.clear();
+    CompactReader in(bytes);
+    while (!in.atEnd()) {
+        const std::uint64_t tag = in.varint();
+        if (tag == 0) {
+            raw(in.bytes(in.varint()));
+            continue;
+        }
+        const std::uint64_t style = (tag - 1) >> 2;
+        const auto form = static_cast<std::uint8_t>((tag - 1) & 3);
+        if (form == 0 || style >= styleCount)
+            damagedStore(in.position());
+        state.top += unzigzag(static_cast<std::uint32_t>(in.varint()));
+        if (state.texts.size() <= style)
+            state.texts.resize(static_cast<std::size_t>(style) + 1);
+        PreparedRecords::LastText& last = state.texts[static_cast<std::size_t>(style)];
+        if (form == kRepeat) {
+            if (last.form == 0)
+                damagedStore(in.position());
+            CompactReader text(bytes.subspan(last.at, last.size));
+            readText(text, last.form, lines);
+        } else {
+            const std::size_t at = in.position();
+            readText(in, form, lines);
+            last = { static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(in.position() - at),
+                form };
+        }
+        record(static_cast<std::size_t>(style), state.top, lines);
+    }
+}
 
 // The stream objects write their records to: it continues the page's
 // stream, so positions written into a record (a picture's end) are those
@@ -211,10 +272,25 @@ void PreparedRecords::clear()
     m_styles.clear();
     m_index.clear();
     m_styleBytes = 0;
+    m_state = {};
+}
+
+void PreparedRecords::follow(CompactRecords& page)
+{
+    if (page.serial == 0)
+        page.serial = ++m_serial;
+    if (m_state.serial == page.serial && m_state.size == page.bytes.size())
+        return;
+    // Another page than the last one written to: its state is read back.
+    m_state.serial = page.serial;
+    walkPage(
+        page.bytes, m_styles.size(), m_state, m_lines, [](auto) {}, [](auto, auto, auto&) {});
+    m_state.size = page.bytes.size();
 }
 
 void PreparedRecords::append(CompactRecords& page, const std::function<void(Stream&)>& write)
 {
+    follow(page);
     {
         PageTailStream sink(m_scratch, page.streamSize);
         write(sink);
@@ -227,6 +303,7 @@ void PreparedRecords::append(CompactRecords& page, const std::function<void(Stre
         page.bytes.insert(page.bytes.end(), m_scratch.begin(), m_scratch.end());
     }
     page.streamSize += static_cast<std::int64_t>(m_scratch.size());
+    m_state.size = page.bytes.size();
 }
 
 std::uint32_t PreparedRecords::styleIndex()
@@ -268,12 +345,29 @@ bool PreparedRecords::appendRecord(CompactRecords& page, std::span<const std::ui
             return false;
         std::fill_n(m_key.end() - std::ptrdiff_t(tail) + kPictureEndAt, 4, '\0');
     }
-    putVarint(page.bytes, std::uint64_t(styleIndex()) + 1);
-    putVarint(page.bytes, zigzag(getU32(&r[head + 4]))); // top
-    putVarint(page.bytes, lines.size());
+    const std::uint32_t style = styleIndex();
+    m_text.clear();
+    std::uint8_t form = lines.size() == 1 ? kOneLine : kLines;
+    if (form == kLines)
+        putVarint(m_text, lines.size());
     for (const auto& line : lines) {
-        putVarint(page.bytes, line.size());
-        page.bytes.insert(page.bytes.end(), line.begin(), line.end());
+        putVarint(m_text, line.size());
+        m_text.insert(m_text.end(), line.begin(), line.end());
+    }
+    if (m_state.texts.size() <= style)
+        m_state.texts.resize(std::size_t(style) + 1);
+    LastText& last = m_state.texts[style];
+    if (last.form == form && last.size == m_text.size()
+        && std::equal(m_text.begin(), m_text.end(), page.bytes.begin() + last.at))
+        form = kRepeat;
+    const std::uint32_t top = getU32(&r[head + 4]);
+    putVarint(page.bytes, (std::uint64_t(style) << 2 | form) + 1);
+    putVarint(page.bytes, zigzag(top - m_state.top));
+    m_state.top = top;
+    if (form != kRepeat) {
+        last = { static_cast<std::uint32_t>(page.bytes.size()),
+            static_cast<std::uint32_t>(m_text.size()), form };
+        page.bytes.insert(page.bytes.end(), m_text.begin(), m_text.end());
     }
     return true;
 }
@@ -282,42 +376,37 @@ std::vector<std::uint8_t> PreparedRecords::expand(const CompactRecords& page) co
 {
     std::vector<std::uint8_t> out;
     out.reserve(static_cast<std::size_t>(page.streamSize));
-    CompactReader in(page.bytes);
-    while (!in.atEnd()) {
-        const std::uint64_t tag = in.varint();
-        if (tag == 0) {
-            const auto raw = in.bytes(in.varint());
-            out.insert(out.end(), raw.begin(), raw.end());
-            continue;
-        }
-        if (tag > m_styles.size())
-            damagedStore(out.size());
-        const std::string& style = *m_styles[tag - 1];
-        const auto* s = reinterpret_cast<const std::uint8_t*>(style.data());
-        const std::size_t head = headSize(s, style.size());
-        out.insert(out.end(), s, s + head + 4); // left
-        putU32(out, unzigzag(static_cast<std::uint32_t>(in.varint()))); // top
-        const std::uint8_t* frame = s + head + kStyleGeometrySize;
-        out.insert(out.end(), s + head + 4, frame); // width, height
-        out.insert(out.end(), frame, frame + kFrameSize);
-        const std::uint64_t count = in.varint();
-        putU16(out, static_cast<std::uint16_t>(count));
-        for (std::uint64_t i = 0; i < count; ++i) {
-            const auto line = in.bytes(in.varint());
-            putU16(out, static_cast<std::uint16_t>(line.size()));
-            out.insert(out.end(), line.begin(), line.end());
-            if (i + 1 < count)
-                out.push_back(13);
-        }
-        out.push_back(0);
-        const std::size_t tailAt = out.size();
-        out.insert(out.end(), frame + kFrameSize, s + style.size());
-        if (s[0] == gtPicture) {
-            const auto end = static_cast<std::uint32_t>(out.size());
-            for (int i = 0; i < 4; ++i)
-                out[tailAt + kPictureEndAt + i] = static_cast<std::uint8_t>(end >> (8 * i));
-        }
-    }
+    PageState state;
+    std::vector<std::span<const std::uint8_t>> lines;
+    walkPage(
+        page.bytes, m_styles.size(), state, lines,
+        [&out](
+            std::span<const std::uint8_t> raw) { out.insert(out.end(), raw.begin(), raw.end()); },
+        [&](std::size_t style, std::uint32_t top, const auto& text) {
+            const std::string& kept = *m_styles[style];
+            const auto* s = reinterpret_cast<const std::uint8_t*>(kept.data());
+            const std::size_t head = headSize(s, kept.size());
+            out.insert(out.end(), s, s + head + 4); // left
+            putU32(out, top);
+            const std::uint8_t* frame = s + head + kStyleGeometrySize;
+            out.insert(out.end(), s + head + 4, frame); // width, height
+            out.insert(out.end(), frame, frame + kFrameSize);
+            putU16(out, static_cast<std::uint16_t>(text.size()));
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                putU16(out, static_cast<std::uint16_t>(text[i].size()));
+                out.insert(out.end(), text[i].begin(), text[i].end());
+                if (i + 1 < text.size())
+                    out.push_back(13);
+            }
+            out.push_back(0);
+            const std::size_t tailAt = out.size();
+            out.insert(out.end(), frame + kFrameSize, s + kept.size());
+            if (s[0] == gtPicture) {
+                const auto end = static_cast<std::uint32_t>(out.size());
+                for (int i = 0; i < 4; ++i)
+                    out[tailAt + kPictureEndAt + i] = static_cast<std::uint8_t>(end >> (8 * i));
+            }
+        });
     return out;
 }
 

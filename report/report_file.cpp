@@ -10,6 +10,7 @@
 #include "imaging/stream_adapter.h"
 #include "report/connection_cipher.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -75,7 +76,10 @@ namespace
 std::string readText(Stream& s, std::size_t n, RecordText coding)
 {
     std::string bytes = readString(s, n);
-    return coding == RecordText::CodePage ? fromSystemCodePage(bytes) : bytes;
+    // Plain ASCII reads the same in the code page and in UTF-8.
+    const bool ascii = std::all_of(
+        bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return coding == RecordText::CodePage && !ascii ? fromSystemCodePage(bytes) : bytes;
 }
 
 // The bytes a text is written as.

@@ -4,11 +4,20 @@
 // move with the repaint it causes: the page image and the outlines), and
 // 1,000 edits undone and redone; with the peak memory after each stage.
 // The first opening in a process pays for the font set-up Qt does on first
-// use: it is timed in fresh processes this driver starts (--first), once as
-// layvane starts (its window made and shown before the file is read) and
-// once with nothing drawn before (a bare application). The report engine's
-// own file loader (TfrReport::LoadFromFile, over a FileStream) is timed
-// against the same bytes parsed from memory.
+// use: it is timed in fresh processes this driver starts (--first), 15 of
+// each kind, with the median, the quartiles and the extremes, the load of
+// the machine and the page faults:
+// - in the designer window, on screen before the file is read (File > Open,
+//   or layvane started with a file, whose window shows first): the report
+//   loaded and the surface's first paint into the window, as the screen
+//   gets it;
+// - at start-up, the window shown but not yet painted when the file is
+//   read: the report loaded and the whole window's first paint (menus,
+//   toolbars, rulers, tabs and the page);
+// - in a bare application (nothing drawn before): the report loaded and the
+//   whole page drawn into an image.
+// The report engine's own file loader (TfrReport::LoadFromFile, over a
+// FileStream) is timed against the same bytes parsed from memory.
 //
 // Usage: designer_bench [objects] (default 2000)
 
@@ -26,6 +35,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -93,23 +103,31 @@ void buildReport(DesignerDocument& doc, int perPage)
     }
 }
 
+// How the fresh process of --first opens the report.
+enum class FirstKind { Window, StartUp, Bare };
+
 // The fresh process of --first: the file read, then opened and its first
-// page drawn; prints its FirstOpen figures. As layvane it goes through the
-// designer window (made and shown before the file is read, as the program
-// does) and draws the page as its surface does.
-int firstOpen(int argc, char** argv, const std::string& file, bool asProgram)
+// page drawn as `kind` says; prints its FirstOpen figures, the part being
+// the report loaded.
+int firstOpen(int argc, char** argv, const std::string& file, FirstKind kind)
 {
     QApplication app(argc, argv);
     std::unique_ptr<DesignerWindow> window;
     std::unique_ptr<DesignerDocument> bare;
     std::unique_ptr<SurfaceController> bareController;
     QImage image;
-    if (asProgram) {
-        window = std::make_unique<DesignerWindow>();
-        window->show();
-    } else {
+    if (kind == FirstKind::Bare) {
         bare = std::make_unique<DesignerDocument>();
         bareController = std::make_unique<SurfaceController>(*bare);
+    } else {
+        window = std::make_unique<DesignerWindow>();
+        window->show();
+        if (kind == FirstKind::Window) {
+            // On screen: exposed and painted once.
+            QCoreApplication::processEvents();
+            if (!window->windowHandle() || !window->windowHandle()->isExposed())
+                return 1;
+        }
     }
     {
         FileStream in(file, FileStream::Mode::Read);
@@ -122,11 +140,24 @@ int firstOpen(int argc, char** argv, const std::string& file, bool asProgram)
     DesignerDocument& doc = window ? window->document() : *bare;
     if (doc.loadFromFile(file) != OpenResult::Opened)
         return 1;
-    if (window)
-        window->surfaceWidget()->pageImage();
-    else
+    const double loaded = ms(t);
+    const long loadFaults = pageFaults() - faults;
+    switch (kind) {
+    case FirstKind::Window:
+        // Paints now, into the window's buffer, as the next frame would.
+        window->surfaceWidget()->repaint();
+        break;
+    case FirstKind::StartUp:
+        QCoreApplication::processEvents();
+        if (!window->windowHandle()->isExposed())
+            return 1;
+        break;
+    case FirstKind::Bare:
         DesignSurface::drawPage(doc, *bareController, image);
-    printFirstOpen({ ms(t), cpuMs() - cpu, static_cast<double>(pageFaults() - faults) });
+        break;
+    }
+    printFirstOpen({ ms(t), cpuMs() - cpu, static_cast<double>(pageFaults() - faults), loaded,
+        static_cast<double>(loadFaults) });
     return 0;
 }
 
@@ -137,7 +168,10 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (argc == 4 && std::strcmp(argv[1], "--first") == 0)
-        return firstOpen(argc, argv, argv[2], std::strcmp(argv[3], "program") == 0);
+        return firstOpen(argc, argv, argv[2],
+            std::strcmp(argv[3], "window") == 0        ? FirstKind::Window
+                : std::strcmp(argv[3], "startup") == 0 ? FirstKind::StartUp
+                                                       : FirstKind::Bare);
     // The designer windows of the fresh processes keep their settings here.
     const TempDir config = TempDir::create("layvane_bench_config");
     ::setenv("OMBREXA_CONFIG_DIR", config.path().string().c_str(), 1);
@@ -155,25 +189,44 @@ int main(int argc, char** argv)
         static_cast<long long>(std::filesystem::file_size(file)));
     std::printf("peak memory at start: %ld KB\n", peakKb());
 
-    for (const bool asProgram : { true, false }) {
+    struct Kind {
+        const char* arg;
+        const char* what;
+    };
+    const Kind kinds[] = {
+        { "window", "in the designer window, on screen before: report loaded and page 1 painted" },
+        { "startup",
+            "at start-up, window not yet painted: report loaded and the window's first"
+            " paint" },
+        { "bare", "in a bare application: report loaded and page 1 drawn into an image" },
+    };
+    for (const Kind& kind : kinds) {
+        const double loadBefore = loadAverage();
         const std::vector<FirstOpen> first
-            = firstOpens({ argv[0], "--first", file.string(), asProgram ? "program" : "bare" }, 9);
+            = firstOpens({ argv[0], "--first", file.string(), kind.arg }, 15);
         if (first.empty()) {
-            std::printf("first opening in a fresh process: failed\n");
+            std::printf("first opening in a fresh process (%s): failed\n", kind.arg);
             return 1;
         }
-        std::vector<double> wall, cpu, faults;
+        std::vector<double> wall, cpu, faults, load, loadFaults;
         for (const FirstOpen& f : first) {
             wall.push_back(f.wall);
             cpu.push_back(f.cpu);
             faults.push_back(f.faults);
+            load.push_back(f.partWall);
+            loadFaults.push_back(f.partFaults);
         }
-        std::printf("first opening in a fresh process (%s): report loaded and page 1 drawn,"
-                    " median %.2f ms of %zu (fastest %.2f, slowest %.2f; goal 16 ms);"
-                    " processor time median %.2f ms, page faults median %.0f\n",
-            asProgram ? "as layvane, its window shown before" : "bare application", median(wall),
-            wall.size(), *std::min_element(wall.begin(), wall.end()),
-            *std::max_element(wall.begin(), wall.end()), median(cpu), median(faults));
+        const Spread w = spreadOf(wall, 16.0);
+        const Spread l = spreadOf(load, 16.0);
+        std::printf("first opening in a fresh process, %s (goal 16 ms):\n"
+                    "  median %.2f ms of %zu runs, quartiles %.2f-%.2f, fastest %.2f, slowest"
+                    " %.2f; %zu of %zu within 16 ms; processor time median %.2f ms;"
+                    " page faults median %.0f\n"
+                    "  of which the report loaded: median %.2f ms (quartiles %.2f-%.2f),"
+                    " page faults median %.0f; machine load %.1f before, %.1f after\n",
+            kind.what, w.median, w.count, w.lower, w.upper, w.min, w.max, w.withinGoal, w.count,
+            median(cpu), median(faults), l.median, l.lower, l.upper, median(loadFaults), loadBefore,
+            loadAverage());
     }
 
     // The engine's loader: from the file through a FileStream, and the same

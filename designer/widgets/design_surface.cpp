@@ -32,6 +32,7 @@ DesignSurface::DesignSurface(
 void DesignSurface::invalidatePage()
 {
     m_pageValid = false;
+    m_pagePainted = false;
     update();
 }
 
@@ -52,9 +53,18 @@ void DesignSurface::drawPage(
     const int height = std::max(1, page.PrnInfo.Pgh);
     if (image.width() != width || image.height() != height)
         image = QImage(width, height, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    doc.makeCurrent();
     QPainter painter(&image);
+    drawPage(doc, controller, painter);
+}
+
+void DesignSurface::drawPage(
+    const DesignerDocument& doc, const SurfaceController& controller, QPainter& painter)
+{
+    const report::TfrPage& page = doc.page();
+    const int width = std::max(1, page.PrnInfo.Pgw);
+    const int height = std::max(1, page.PrnInfo.Pgh);
+    painter.fillRect(QRect(0, 0, width, height), Qt::white);
+    doc.makeCurrent();
     gui::Canvas canvas(painter, 72);
 
     // The background picture, inside the margins or over the whole paper.
@@ -121,7 +131,17 @@ void DesignSurface::paintEvent(QPaintEvent*)
 {
     gui::guarded([&] {
         QPainter painter(this);
-        painter.drawImage(0, 0, pageImage());
+        // On a scaled screen the page is always the image, shown scaled
+        // as every later paint shows it.
+        if (m_pageValid || m_pagePainted || devicePixelRatioF() != 1.0) {
+            painter.drawImage(0, 0, pageImage());
+        } else {
+            // Only what is exposed is drawn (the painter clips to it).
+            painter.save();
+            drawPage(m_doc, m_controller, painter);
+            painter.restore();
+            m_pagePainted = true;
+        }
         const SurfaceOverlay o = m_controller.overlay();
         // Overlays are drawn over the page image, never into it: the next
         // paint shows the page as it is.

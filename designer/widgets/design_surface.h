@@ -11,6 +11,12 @@
 // page unit, with the grid, margins and columns, and the selection marks
 // and rubber shapes drawn over it as overlays. The mouse goes to the
 // SurfaceController; the surface only draws what it describes.
+//
+// The first paint after the page changed draws the page straight into the
+// window's buffer, where only the visible part lands, so that an opened
+// report is on screen without a page image made first. A later paint with
+// the page unchanged (a selection, a drag, a scroll) makes the page image
+// once and copies from it, and draws the overlays over it.
 
 namespace omx::designer
 {
@@ -29,6 +35,10 @@ public:
     // Draws `document`'s current page (no marks, no overlay) into `image`.
     static void drawPage(
         const DesignerDocument& document, const SurfaceController& controller, QImage& image);
+    // Draws the page with `painter`, whose device covers the page from
+    // (0, 0): the paper white, then as drawPage.
+    static void drawPage(
+        const DesignerDocument& document, const SurfaceController& controller, QPainter& painter);
 
     // Mouse position and size readouts changed.
     std::function<void()> onReadouts;
@@ -55,6 +65,8 @@ private:
     SurfaceController& m_controller;
     QImage m_page;
     bool m_pageValid = false;
+    // The page as it is has been painted once without the image.
+    bool m_pagePainted = false;
 };
 
 } // namespace omx::designer

@@ -39,7 +39,8 @@ public:
     virtual gui::MessageResult showMessageBox(const std::string& text, const std::string& caption,
         gui::MessageIcon icon, gui::MessageButtons buttons, gui::MessageResult defaultResult)
         = 0;
-    // Takes the table's grid off the screen (TADOTableForm::HideGrid).
+    // Takes the table's grid off the screen (HideGrid, plugin/ui/database/
+    // table_grid_actions.h).
     virtual void hideGrid(TADOTableForm& table) = 0;
     // The about box of the design-time library.
     virtual void showAboutBox() = 0;

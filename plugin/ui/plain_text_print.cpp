@@ -42,17 +42,12 @@ bool PlainTextPrintOutput(const std::string& title, editor::PlainTextPrintJob& j
     job.copies = std::max(1, choice.copies);
     if (choice.printerIndex != printer.PrinterIndex)
         printer.SetPrinterIndex(choice.printerIndex);
-    job.target = printer.CreatePrintTarget();
-    if (!job.target)
+    PrinterOutput current = CurrentPrinterOutput(printer);
+    if (!current.target)
         throw std::runtime_error("No printer is installed: choose a PDF file in the print dialog "
                                  "to print into it.");
-    job.paper = gui::PrintPaper {};
-    if (printer.PaperWidth > 0 && printer.PaperHeight > 0) {
-        job.paper
-            = gui::PrintPaper { printer.PaperSize, printer.PaperWidth, printer.PaperHeight, 0 };
-        if (printer.Orientation == poLandscape)
-            std::swap(job.paper.paperWidth, job.paper.paperHeight);
-    }
+    job.target = std::move(current.target);
+    job.paper = current.paper;
     return true;
 }
 

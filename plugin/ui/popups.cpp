@@ -159,19 +159,19 @@ QPoint PopupScreenPoint(int left, int top)
     return frame ? frame->mapToGlobal(QPoint(left, top)) : QPoint(left, top);
 }
 
-void TADOTableForm::PopupValueList(const std::string& keyField, const std::string& displayField,
-    const std::string& options, const std::string& variable)
+void PopupValueList(TADOTableForm& table, const std::string& keyField,
+    const std::string& displayField, const std::string& options, const std::string& variable)
 {
     try {
         const ValueListOptions o = valueListOptions(options);
-        db::Dataset& ds = dataset();
+        db::Dataset& ds = table.dataset();
         const db::Field* key = ds.findField(keyField);
         const db::Field* shown = ds.findField(displayField);
         if (!key || !shown) {
             ReportInvalidFieldName(key ? displayField : keyField);
             return;
         }
-        const ValueListRows rows = readRows(*this, *key, *shown);
+        const ValueListRows rows = readRows(table, *key, *shown);
         const int preselected = rowOfKey(*key, rows.keys, GetHostVariable(variable));
         if (!PopupCanShow("omxPopupValueList"))
             return;
@@ -183,7 +183,7 @@ void TADOTableForm::PopupValueList(const std::string& keyField, const std::strin
         const QPoint at = PopupScreenPoint(o.left, o.top);
         int result = mrPopupCancel;
         {
-            CloseWatch watch(*this, form);
+            CloseWatch watch(table, form);
             result = form.Popup(at.x(), at.y());
             // A table closed behind the popup cancelled it and is gone:
             // nothing of it may be touched any more.

@@ -1,6 +1,6 @@
 #pragma once
 
-// The popup actions: omxPopupValueList (TADOTableForm::PopupValueList) and
+// The popup actions: omxPopupValueList (PopupValueList) and
 // omxPopupDateSelector. A popup shows over the page without a frame and
 // runs its own event loop until the user chooses or cancels; the choice
 // goes to the script's variable, a cancel leaves the variable as it was.
@@ -26,6 +26,15 @@
 
 namespace omx::plugin
 {
+
+class TADOTableForm;
+
+// omxPopupValueList: a popup list of `displayField` of the table's records;
+// the `keyField` text of the chosen record goes to `variable`. The record
+// whose key the variable holds is chosen when the list opens. A table
+// closed while the popup shows (TADOTableForm::WatchClose) cancels it.
+void PopupValueList(TADOTableForm& table, const std::string& keyField,
+    const std::string& displayField, const std::string& options, const std::string& variable);
 
 // omxPopupDateSelector: a popup calendar; the chosen date, formatted with
 // DateFormat, goes to `variable`.

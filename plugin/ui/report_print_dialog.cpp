@@ -11,6 +11,7 @@
 #include <QPrinter>
 
 #include <memory>
+#include <utility>
 
 using omx::gui::CupsPrinterSystem;
 using namespace omx::report;
@@ -108,6 +109,19 @@ std::string ProposedPdfFile(const std::string& title)
 void SetReportPrintDialog(ReportPrintDialog* dialog)
 {
     installed() = dialog;
+}
+
+PrinterOutput CurrentPrinterOutput(TfrPrinter& printer)
+{
+    PrinterOutput out;
+    out.target = printer.CreatePrintTarget();
+    if (out.target && printer.PaperWidth > 0 && printer.PaperHeight > 0) {
+        out.paper
+            = gui::PrintPaper { printer.PaperSize, printer.PaperWidth, printer.PaperHeight, 0 };
+        if (printer.Orientation == poLandscape)
+            std::swap(out.paper.paperWidth, out.paper.paperHeight);
+    }
+    return out;
 }
 
 bool ExecuteReportPrintDialog(ReportPrintChoice& choice)

@@ -12,7 +12,15 @@
 // opened with, so the script's StartPage, EndPage and Copies print on the
 // current printer. Tests install their own dialog.
 
+#include "gui/print_target.h"
+
+#include <memory>
 #include <string>
+
+namespace omx::report
+{
+class TfrPrinter;
+} // namespace omx::report
 
 namespace omx::plugin
 {
@@ -59,6 +67,17 @@ void EnsureInstalledPrinters();
 // table's name): "<title>.pdf" in the publication folder, with characters
 // that cannot stand in a file name replaced by "_".
 std::string ProposedPdfFile(const std::string& title);
+
+// The current printer of `printer` as a print target, on the paper its
+// settings name (width and height swapped in landscape; the target's own
+// paper when they name none). The target is null when no printer is
+// installed. A listing and the editor's plain-text print go there when the
+// dialog leaves the printer chosen.
+struct PrinterOutput {
+    std::unique_ptr<gui::PrintTarget> target;
+    gui::PrintPaper paper;
+};
+PrinterOutput CurrentPrinterOutput(report::TfrPrinter& printer);
 
 // Replaces the dialog (not owned; nullptr: the built-in behaviour above).
 void SetReportPrintDialog(ReportPrintDialog* dialog);

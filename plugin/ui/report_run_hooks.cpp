@@ -1,6 +1,5 @@
 #include "plugin/ui/report_run_hooks.h"
 
-#include "plugin/core/database/ado_form.h"
 #include "plugin/core/host_helpers.h"
 #include "report/model.h"
 #include "report/preview/error_display.h"

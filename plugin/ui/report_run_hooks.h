@@ -40,4 +40,9 @@ private:
     std::string m_previous;
 };
 
+// Makes the report engine print through the report printer and report its
+// errors and the errors of its windows through the plug-in's error channel
+// (the module's start-up, ServeLibrary).
+void InstallReportServices();
+
 } // namespace omx::plugin

@@ -10,6 +10,8 @@
 #include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/database/database_list.h"
 #include "plugin/core/host_helpers.h"
+#include "plugin/ui/database/report_runner.h"
+#include "plugin/ui/database/table_grid_actions.h"
 #include "plugin/ui/popups.h"
 
 #include <cstdlib>
@@ -29,17 +31,17 @@ std::string filePath(const std::string& name)
     return ActionFilePath(name);
 }
 
-template <void (TADOTableForm::*Method)()> void onTable(TADOForm& db, const ActionCall& c)
+template <void (*Function)(TADOTableForm&)> void onTable(TADOForm& db, const ActionCall& c)
 {
     if (auto* t = table(db, c))
-        (t->*Method)();
+        Function(*t);
 }
 
-template <void (TADOTableForm::*Method)(const std::string&, const std::string&)>
+template <void (*Function)(TADOTableForm&, const std::string&, const std::string&)>
 void fileAndOptions(TADOForm& db, const ActionCall& c)
 {
     if (auto* t = table(db, c))
-        (t->*Method)(filePath(c.param(2)), c.param(3));
+        Function(*t, filePath(c.param(2)), c.param(3));
 }
 
 // The background picture, looked up in the publication folder like every
@@ -47,7 +49,7 @@ void fileAndOptions(TADOForm& db, const ActionCall& c)
 void setGridBackground(TADOForm& db, const ActionCall& c)
 {
     if (auto* t = table(db, c))
-        t->SetGridBackground(filePath(trim(c.param(2))));
+        SetGridBackground(*t, filePath(trim(c.param(2))));
 }
 
 bool popupDateSelector(const ActionCall& c)
@@ -73,36 +75,36 @@ void showGrid(TADOForm& db, const ActionCall& c)
     if (!t)
         return;
     if (auto* other = db.FindTableInObject(c.param(2)); other && other != t)
-        other->HideGrid();
-    t->ShowGrid(c.param(2));
+        HideGrid(*other);
+    ShowGrid(*t, c.param(2));
 }
 
 void setGridProperties(TADOForm& db, const ActionCall& c)
 {
     if (auto* t = table(db, c))
-        t->SetGridProperties(c.param(2));
+        SetGridProperties(*t, c.param(2));
 }
 
-template <void (TADOTableForm::*Method)(const std::string&)>
+template <void (*Function)(TADOTableForm&, const std::string&)>
 void tableText(TADOForm& db, const ActionCall& c)
 {
     if (auto* t = table(db, c))
-        (t->*Method)(c.param(2));
+        Function(*t, c.param(2));
 }
 
 void setFieldProperties(TADOForm& db, const ActionCall& c)
 {
     if (auto* t = table(db, c))
-        t->SetFieldProperties(c.param(2), c.param(3));
+        SetFieldProperties(*t, c.param(2), c.param(3));
 }
 
 // Getters whose variable is always written: empty when the table is not open.
-template <std::string (TADOTableForm::*Method)()>
+template <std::string (*Function)(TADOTableForm&)>
 void tableGetter(TADOForm& db, const ActionCall& c)
 {
     std::string result;
     if (auto* t = table(db, c))
-        result = (t->*Method)();
+        result = Function(*t);
     SetHostVariable(c.param(2), result);
 }
 
@@ -116,55 +118,55 @@ void listAddHeaderFooter(TADOForm& db, const ActionCall& c)
     long line = std::strtol(p.c_str(), &end, 10);
     if (p.empty() || end == p.c_str())
         line = 1;
-    t->ListAddHeaderFooter(
-        c.id == aidListAddHeader, static_cast<int>(line), c.param(3), c.param(4));
+    ListAddHeaderFooter(
+        *t, c.id == aidListAddHeader, static_cast<int>(line), c.param(3), c.param(4));
 }
 
 void defineValueList(TADOForm& db, const ActionCall& c)
 {
-    db.DefineValueList(c.param(1), c.param(2), c.param(3), c.param(4), c.param(5));
+    DefineValueList(db, c.param(1), c.param(2), c.param(3), c.param(4), c.param(5));
 }
 void popupValueList(TADOForm& db, const ActionCall& c)
 {
     if (auto* t = table(db, c))
-        t->PopupValueList(c.param(2), c.param(3), c.param(4), c.param(5));
+        PopupValueList(*t, c.param(2), c.param(3), c.param(4), c.param(5));
 }
 
 void gridClientInfo(TADOForm& db, const ActionCall& c)
 {
     if (auto* t = table(db, c))
-        t->GetGridClientInfo(c.param(2), c.param(3));
+        GetGridClientInfo(*t, c.param(2), c.param(3));
 }
 
 void runReport(TADOForm& db, const ActionCall& c)
 {
-    db.RunReport(filePath(c.param(1)), c.param(2), c.id == aidPreviewReport, true);
+    RunReport(db, filePath(c.param(1)), c.param(2), c.id == aidPreviewReport, true);
 }
 
 void listPrint(TADOForm& db, const ActionCall& c)
 {
     if (auto* t = table(db, c))
-        t->ListPrint(c.param(2));
+        ListPrint(*t, c.param(2));
 }
 
 constexpr ActionRoute kUiRoutes[] = {
     { aidShowGrid, nullptr, showGrid },
-    { aidHideGrid, nullptr, onTable<&TADOTableForm::HideGrid> },
+    { aidHideGrid, nullptr, onTable<&HideGrid> },
     { aidSetGridProperties, nullptr, setGridProperties },
-    { aidExportToHTML, nullptr, fileAndOptions<&TADOTableForm::ExportHTML> },
-    { aidExportToXML, nullptr, fileAndOptions<&TADOTableForm::ExportXML> },
+    { aidExportToHTML, nullptr, fileAndOptions<&ExportHTML> },
+    { aidExportToXML, nullptr, fileAndOptions<&ExportXML> },
     { aidSetFieldProperties, nullptr, setFieldProperties },
-    { aidGetActiveField, nullptr, tableGetter<&TADOTableForm::GetActiveField> },
-    { aidSetColumnTitles, nullptr, tableText<&TADOTableForm::SetColumnTitles> },
-    { aidSetColumnOrder, nullptr, tableText<&TADOTableForm::SetColumnOrder> },
-    { aidSetColumnWidths, nullptr, tableText<&TADOTableForm::SetColumnWidths> },
-    { aidGetColumnWidths, nullptr, tableGetter<&TADOTableForm::GetColumnWidths> },
-    { aidSetRowHeight, nullptr, tableText<&TADOTableForm::SetRowHeight> },
-    { aidGetRowHeight, nullptr, tableGetter<&TADOTableForm::GetRowHeight> },
+    { aidGetActiveField, nullptr, tableGetter<&GetActiveField> },
+    { aidSetColumnTitles, nullptr, tableText<&SetColumnTitles> },
+    { aidSetColumnOrder, nullptr, tableText<&SetColumnOrder> },
+    { aidSetColumnWidths, nullptr, tableText<&SetColumnWidths> },
+    { aidGetColumnWidths, nullptr, tableGetter<&GetColumnWidths> },
+    { aidSetRowHeight, nullptr, tableText<&SetRowHeight> },
+    { aidGetRowHeight, nullptr, tableGetter<&GetRowHeight> },
     { aidListPrint, nullptr, listPrint },
     { aidListAddHeader, nullptr, listAddHeaderFooter },
     { aidListAddFooter, nullptr, listAddHeaderFooter },
-    { aidListClearHeadersAndFooters, nullptr, onTable<&TADOTableForm::ListClearHeadersAndFooters> },
+    { aidListClearHeadersAndFooters, nullptr, onTable<&ListClearHeadersAndFooters> },
     { aidDefineValueList, nullptr, defineValueList },
     { aidPopupValueList, nullptr, popupValueList },
     { aidSetGridBackground, nullptr, setGridBackground },

@@ -15,7 +15,9 @@
 #include "plugin/core/ui.h"
 #include "plugin/design/about_box.h"
 #include "plugin/ui/ask_user_dialog.h"
+#include "plugin/ui/database/table_grid_actions.h"
 #include "plugin/ui/plain_text_print.h"
+#include "plugin/ui/report_run_hooks.h"
 #include "runtime_patches/runtime_patches.h"
 
 #include <string>
@@ -61,7 +63,7 @@ public:
         return gui::ShowMessageBox(text, caption, icon, buttons, defaultResult);
     }
 
-    void hideGrid(TADOTableForm& table) override { table.HideGrid(); }
+    void hideGrid(TADOTableForm& table) override { HideGrid(table); }
 
     void showAboutBox() override { ShowAboutBox(); }
 

@@ -243,5 +243,51 @@ TEST(DesignSurfaceWidget, MarksAreOverlaysOverAnUnchangedPage)
     EXPECT_EQ(shown.pixelColor(97, 97), QColor(0, 0, 0));
 }
 
+// The first paint after a change draws the page straight into the widget;
+// the paints after it copy from the page image. Both show the same pixels,
+// with the marks over them, for the sample report and for a page with
+// wrapped and aligned texts, shapes, lines, columns and the grid.
+TEST(DesignSurfaceWidget, FirstPaintShowsThePageAsTheImageDoes)
+{
+    DesignerDocument sample;
+    ASSERT_EQ(sample.loadFromFile(std::string(OMBREXA_DATA_DIR) + "/reports/invoices.omr"),
+        OpenResult::Opened);
+    DesignerDocument mixed;
+    {
+        test::addPartition(mixed, report::btPageHeader, "Header", 30, 40);
+        test::addPartition(mixed, report::btMasterData, "Body", 100, 300);
+        auto& wrapped = static_cast<report::TfrMemoView&>(
+            test::addObject(mixed, report::gtMemo, "Wrapped", 40, 120, 90, 60));
+        wrapped.Lines = { "A text that is too long for one line, wrapped", "second" };
+        wrapped.Flags |= report::flWordWrap;
+        auto& right = static_cast<report::TfrMemoView&>(
+            test::addObject(mixed, report::gtMemo, "Right", 200, 120, 120, 40));
+        right.Lines = { "[Table.Field] right", "and centred down" };
+        right.Alignment = 1 | 8;
+        right.FrameLines = report::frAll;
+        test::addObject(mixed, report::gtShape, "Shape", 350, 150, 60, 40);
+        test::addObject(mixed, report::gtLine, "Line", 40, 250, 200, 0);
+        mixed.page().ColumnCount = 2;
+        mixed.page().ColumnGap = 20;
+    }
+    for (DesignerDocument* doc : { &sample, &mixed }) {
+        SurfaceController controller(*doc);
+        controller.showGrid = doc == &mixed;
+        doc->selectAll();
+        DesignSurface surface(*doc, controller, nullptr);
+        surface.resize(doc->page().PrnInfo.Pgw, doc->page().PrnInfo.Pgh);
+        surface.invalidatePage();
+        const QImage direct = surface.grab().toImage();
+        const QImage fromImage = surface.grab().toImage();
+        ASSERT_FALSE(direct.isNull());
+        EXPECT_EQ(direct, fromImage);
+        // Without the marks, the page as the image holds it.
+        doc->clearSelection();
+        surface.invalidatePage();
+        EXPECT_EQ(surface.grab().toImage().convertToFormat(QImage::Format_RGB32),
+            surface.pageImage().convertToFormat(QImage::Format_RGB32));
+    }
+}
+
 } // namespace
 } // namespace omx::designer

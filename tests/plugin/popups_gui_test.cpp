@@ -88,7 +88,7 @@ TEST_F(PopupActions, ValueListShowsTheRowsAndReturnsTheChosenKey)
         key(&m_host, Qt::Key_Down);
         key(&m_host, Qt::Key_Return);
     });
-    t.PopupValueList("code", "name", "Width=120;RowCount=10", "Choice");
+    PopupValueList(t, "code", "name", "Width=120;RowCount=10", "Choice");
     EXPECT_EQ(rows, 3) << "no more rows than records";
     EXPECT_EQ(preselected, 1);
     EXPECT_EQ(var("Choice"), "30");
@@ -99,7 +99,7 @@ TEST_F(PopupActions, ValueListShowsTheRowsAndReturnsTheChosenKey)
         key(&m_host, Qt::Key_Up);
         key(&m_host, Qt::Key_Escape);
     });
-    t.PopupValueList("code", "name", "", "Choice");
+    PopupValueList(t, "code", "name", "", "Choice");
     whilePoppedUp<TPopupValueListForm>([&](TPopupValueListForm& p) {
         key(&m_host, Qt::Key_Up);
         const QPoint outside = p.frameGeometry().bottomRight() + QPoint(20, 20);
@@ -107,7 +107,7 @@ TEST_F(PopupActions, ValueListShowsTheRowsAndReturnsTheChosenKey)
             QPointF(outside), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&m_host, &click);
     });
-    t.PopupValueList("code", "name", "", "Choice");
+    PopupValueList(t, "code", "name", "", "Choice");
     EXPECT_EQ(var("Choice"), "30");
 }
 
@@ -123,7 +123,7 @@ TEST_F(PopupActions, ValueListPreselectsNothingForAValueThatIsNoKey)
             rows = p.DBListBox->RowCount();
             p.SetModalResult(mrPopupOk);
         });
-        t.PopupValueList("code", "name", "RowCount=x", "Choice");
+        PopupValueList(t, "code", "name", "RowCount=x", "Choice");
         EXPECT_EQ(preselected, -1) << value;
         EXPECT_EQ(rows, 5) << "RowCount unreadable: 10, limited to the records";
         EXPECT_EQ(var("Choice"), value) << "nothing chosen, nothing written";
@@ -142,7 +142,7 @@ TEST_F(PopupActions, ATableClosedBehindThePopupCancelsIt)
         CloseDatabase("Shop");
         resultAfterClose = p.ModalResult();
     });
-    t.PopupValueList("code", "name", "", "Choice");
+    PopupValueList(t, "code", "name", "", "Choice");
     EXPECT_EQ(resultAfterClose, mrPopupCancel);
     EXPECT_EQ(var("Choice"), "10");
     EXPECT_EQ(FindDatabase("Shop"), nullptr);
@@ -151,19 +151,19 @@ TEST_F(PopupActions, ATableClosedBehindThePopupCancelsIt)
 TEST_F(PopupActions, ValueListReportsABadFieldEvenWithoutADisplay)
 {
     auto& t = openTable(fruit(3), "Fruit");
-    t.PopupValueList("code", "colour", "", "Choice");
+    PopupValueList(t, "code", "colour", "", "Choice");
     EXPECT_EQ(lastError(), "colour is not a valid field name.");
 
     // Headless: nothing shows, the variable stays, no error.
     clearError();
     setHeadless(true);
     setVar("Choice", "10");
-    t.PopupValueList("code", "name", "", "Choice");
+    PopupValueList(t, "code", "name", "", "Choice");
     PopupDateSelector("", "Day");
     EXPECT_EQ(var("Choice"), "10");
     EXPECT_EQ(var("Day"), "<unset>");
     EXPECT_EQ(lastError(), "");
-    t.PopupValueList("nope", "name", "", "Choice");
+    PopupValueList(t, "nope", "name", "", "Choice");
     EXPECT_EQ(lastError(), "nope is not a valid field name.");
 }
 

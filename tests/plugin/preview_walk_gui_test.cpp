@@ -10,6 +10,7 @@
 #include "gui/glyph_buttons.h"
 #include "gui/message_box.h"
 #include "plugin/core/database/ado_form.h"
+#include "plugin/ui/database/report_runner.h"
 #include "plugin/ui/report_run_hooks.h"
 #include "report/preview/preview_form.h"
 #include "report/preview_window.h"
@@ -167,7 +168,7 @@ TEST_F(PreviewWalk, TurnsZoomsGoesToTheLastPageAndPrintsToPdf)
                     "Page " + std::to_string(pages) + of }));
         },
         [&] {
-            music->RunReport((m_dir / "invoices.omr").string(),
+            RunReport(*music, (m_dir / "invoices.omr").string(),
                 "DisplayMode=FitPage;PdfFile=walk.pdf", true, true);
         });
     EXPECT_EQ(error(), "<unset>"); // no error was reported

@@ -12,7 +12,9 @@
 #include "plugin/core/database/ado_form.h"
 #include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/database/database_list.h"
+#include "plugin/ui/database/report_runner.h"
 #include "plugin/ui/report_print_dialog.h"
+#include "plugin/ui/report_run_hooks.h"
 #include "report/model.h"
 #include "report/prepared_pages.h"
 #include "report/preview/error_display.h"
@@ -125,7 +127,7 @@ protected:
     }
 
     std::string report() const { return (m_dir / "invoices.omr").string(); }
-    void print(const std::string& options) { music->RunReport(report(), options, false, true); }
+    void print(const std::string& options) { RunReport(*music, report(), options, false, true); }
     int pdfPages(const std::string& name) const { return test::pdfPageCount(m_dir / name); }
 
     TADOForm* music = nullptr;
@@ -137,7 +139,7 @@ TEST_F(ReportRunner, PreviewShowsTheBuiltReportWithItsOptions)
 {
     fakeHost().variables["PREPAREDFOR"] = "the sales team";
     clearError();
-    music->RunReport(report(), "DisplayMode=fitwidth;InitialPage=3", true, true);
+    RunReport(*music, report(), "DisplayMode=fitwidth;InitialPage=3", true, true);
     EXPECT_EQ(error(), "<unset>");
     ASSERT_EQ(preview.shown, 1);
     EXPECT_EQ(preview.zoom, TfrPreviewZoom::pzPageWidth);
@@ -154,7 +156,7 @@ TEST_F(ReportRunner, PreviewShowsTheBuiltReportWithItsOptions)
     // page keeps 1, an unreadable one gives 0.
     for (const auto& [options, page] : std::vector<std::pair<std::string, int>> {
              { "DisplayMode=Huge;InitialPage=", 1 }, { "InitialPage=x", 0 } }) {
-        music->RunReport(report(), options, true, true);
+        RunReport(*music, report(), options, true, true);
         EXPECT_EQ(preview.zoom, TfrPreviewZoom::pzDefault) << options;
         EXPECT_EQ(preview.initialPage, page) << options;
     }
@@ -163,7 +165,7 @@ TEST_F(ReportRunner, PreviewShowsTheBuiltReportWithItsOptions)
 TEST_F(ReportRunner, TablesAreOpenedForTheReportOrUsedWithTheirQuery)
 {
     ASSERT_EQ(music->FindTable("Invoice"), nullptr);
-    music->RunReport(report(), "", true, true);
+    RunReport(*music, report(), "", true, true);
     // The report opened the table; it stays open afterwards, not suspended.
     TADOTableForm* invoice = music->FindTable("Invoice");
     ASSERT_NE(invoice, nullptr);
@@ -179,7 +181,7 @@ TEST_F(ReportRunner, TablesAreOpenedForTheReportOrUsedWithTheirQuery)
     preview.invoiceIds.clear();
     bool suspendedDuring = false;
     preview.during = [&] { suspendedDuring = invoice->suspended(); };
-    music->RunReport(report(), "", true, true);
+    RunReport(*music, report(), "", true, true);
     EXPECT_EQ(preview.invoiceIds, "10|11|12|");
     EXPECT_TRUE(preview.has("28.71"));
     EXPECT_TRUE(suspendedDuring);
@@ -292,7 +294,7 @@ TEST_F(ReportRunner, HooksAreInstalledForTheRunAndRestoredAfterwards)
         EXPECT_EQ(error(), "window trouble");
         throw std::runtime_error("preview failed");
     };
-    music->RunReport(report(), "", true, true);
+    RunReport(*music, report(), "", true, true);
     EXPECT_TRUE(callbackDuring);
     EXPECT_EQ(error(), "preview failed");
     EXPECT_EQ(before, 0);
@@ -324,10 +326,10 @@ TEST_F(ReportRunner, DatabaseAndTablesInUseCannotBeClosedWhileTheReportRuns)
         }
         CloseAllDatabases();
         errors.push_back(error());
-        music->RunReport(report(), "", true, true);
+        RunReport(*music, report(), "", true, true);
         errors.push_back(error());
     };
-    music->RunReport(report(), "", true, true);
+    RunReport(*music, report(), "", true, true);
     EXPECT_EQ(errors,
         (std::vector<std::string> {
             "Database Music is in use by a running report and cannot be closed.",
@@ -357,19 +359,19 @@ TEST_F(ReportRunner, ValuesAreDateWordsOrHostVariables)
 {
     fakeHost().variables["CITY"] = "Oslo";
     Variant value("kept");
-    music->ReportGetValue("Nowhere", value);
+    ReportGetValue(*music, "Nowhere", value);
     EXPECT_EQ(value.toString(), "kept");
-    music->ReportGetValue("City", value);
+    ReportGetValue(*music, "City", value);
     EXPECT_EQ(value.toString(), "Oslo");
-    music->ReportGetValue("yEaR", value);
+    ReportGetValue(*music, "yEaR", value);
     EXPECT_EQ(value.toString(), FormatDateTime("yyyy", Now()));
-    music->ReportGetValue("MonthNum", value);
+    ReportGetValue(*music, "MonthNum", value);
     EXPECT_EQ(value.toString(), FormatDateTime("m", Now()));
 }
 
 TEST_F(ReportRunner, MissingReportFileIsReported)
 {
-    music->RunReport((m_dir / "none.omr").string(), "", true, true);
+    RunReport(*music, (m_dir / "none.omr").string(), "", true, true);
     EXPECT_NE(error().find("none.omr"), std::string::npos) << error();
     EXPECT_EQ(preview.shown, 0);
     EXPECT_FALSE(music->reportRunning());

@@ -8,6 +8,7 @@
 #include "db/dataset.h"
 #include "plugin/core/action_table.h"
 #include "plugin/core/dispatcher.h"
+#include "plugin/ui/database/table_grid_actions.h"
 #include "plugin/ui/database/table_grid_window.h"
 
 #include <QXmlStreamReader>
@@ -91,9 +92,10 @@ TEST_F(TableGrid, TheBackgroundPictureIsLookedUpInThePublicationFolder)
 TEST_F(TableGrid, GridPropertiesReachTheModel)
 {
     auto& t = people();
-    t.SetGridProperties("Color=Yellow;AlternateRowColor=204,204,204;TitleColor=Red+Blue;"
-                        "ShowIndicator=No;ShowScrollBars=No;ReadOnly=No;EditOnly=Yes;"
-                        "RowHeight=25;OnDoubleClick=Clicked");
+    SetGridProperties(t,
+        "Color=Yellow;AlternateRowColor=204,204,204;TitleColor=Red+Blue;"
+        "ShowIndicator=No;ShowScrollBars=No;ReadOnly=No;EditOnly=Yes;"
+        "RowHeight=25;OnDoubleClick=Clicked");
     auto& m = GridWindowOf(t).model();
     EXPECT_EQ(m.color, clYellow);
     EXPECT_EQ(m.AlternateRowColor, 0xCCCCCCu);
@@ -106,7 +108,7 @@ TEST_F(TableGrid, GridPropertiesReachTheModel)
     EXPECT_TRUE(m.hasOption(dgEditing));
     EXPECT_EQ(m.RowsHeight, 25);
     EXPECT_EQ(t.doubleClickSubroutine(), "Clicked");
-    t.SetGridProperties("ShowScrollBars=Vertical;ReadOnly=Yes");
+    SetGridProperties(t, "ShowScrollBars=Vertical;ReadOnly=Yes");
     EXPECT_EQ(m.scrollBarMode, 2);
     EXPECT_TRUE(m.ReadOnly);
     EXPECT_FALSE(m.hasOption(dgEditing));
@@ -116,22 +118,22 @@ TEST_F(TableGrid, GridPropertiesReachTheModel)
 TEST_F(TableGrid, ColumnTitlesOrderAndWidthsSurviveAQuery)
 {
     auto& t = people();
-    t.SetColumnTitles("name=Full Name;score= Points ");
-    t.SetColumnOrder("score;nosuchfield;name");
-    t.SetColumnWidths("name=120;score=abc");
+    SetColumnTitles(t, "name=Full Name;score= Points ");
+    SetColumnOrder(t, "score;nosuchfield;name");
+    SetColumnWidths(t, "name=120;score=abc");
     EXPECT_EQ(columnNames(t), (std::vector<std::string> { "Points", "Full Name" }))
         << "an unknown name takes no position";
     EXPECT_EQ(t.GetFieldListText(false, false, true, true, false, ","), "Points,\"Full Name\"");
-    EXPECT_EQ(t.GetColumnWidths(), "score=64;name=120;id=64;born=64;pic=64");
+    EXPECT_EQ(GetColumnWidths(t), "score=64;name=120;id=64;born=64;pic=64");
     t.OpenQuery("SELECT * FROM People WHERE id > 1");
     EXPECT_EQ(columnNames(t), (std::vector<std::string> { "Points", "Full Name" }));
-    EXPECT_EQ(t.GetColumnWidths(), "score=64;name=120;id=64;born=64;pic=64");
+    EXPECT_EQ(GetColumnWidths(t), "score=64;name=120;id=64;born=64;pic=64");
 }
 
 TEST_F(TableGrid, FieldPropertiesAndTheirFormats)
 {
     auto& t = people();
-    t.SetFieldProperties("score",
+    SetFieldProperties(t, "score",
         "Alignment=Center;Picklist=\"a,b\",c;DisplayFormat=#,##0.00|(#,##0.00);ValidChars=0123");
     const TFieldPropsRec* p = t.FieldProps("score", false);
     ASSERT_NE(p, nullptr);
@@ -141,18 +143,18 @@ TEST_F(TableGrid, FieldPropertiesAndTheirFormats)
     EXPECT_EQ(p->pickList, (std::vector<std::string> { "a,b", "c" }));
     EXPECT_TRUE(p->acceptsChar('2'));
     EXPECT_FALSE(p->acceptsChar('9'));
-    t.SetFieldProperties("score", "Visible=No");
+    SetFieldProperties(t, "score", "Visible=No");
     EXPECT_EQ(columnNames(t), (std::vector<std::string> { "id", "name", "born", "pic" }));
-    t.SetFieldProperties("nope", "Visible=No");
+    SetFieldProperties(t, "nope", "Visible=No");
     EXPECT_EQ(lastError(), "Invalid field name.");
 }
 
 TEST_F(TableGrid, HtmlExportEscapesCellsAndCaptions)
 {
     auto& t = people();
-    t.SetColumnTitles("name=Name <b>");
+    SetColumnTitles(t, "name=Name <b>");
     const auto file = m_dir / "people.html";
-    t.ExportHTML(file.string(), "Title=Club;IncludeHidden=No");
+    ExportHTML(t, file.string(), "Title=Club;IncludeHidden=No");
     ASSERT_EQ(lastError(), "");
     const std::string html = readFile(file);
     EXPECT_EQ(html.rfind("<html><head><title>Club</title>\r\n<style type=text/css>\r\n", 0), 0u);
@@ -169,9 +171,9 @@ TEST_F(TableGrid, HtmlExportEscapesCellsAndCaptions)
 TEST_F(TableGrid, XmlExportIsWellFormedWhateverTheData)
 {
     auto& t = people();
-    t.SetColumnTitles("name=1st name;score=1st name");
+    SetColumnTitles(t, "name=1st name;score=1st name");
     const auto file = m_dir / "people.xml";
-    t.ExportXML(file.string(), "");
+    ExportXML(t, file.string(), "");
     ASSERT_EQ(lastError(), "");
     const std::string xml = readFile(file);
     EXPECT_EQ(xmlError(xml), "");
@@ -186,7 +188,7 @@ TEST_F(TableGrid, XmlExportIsWellFormedWhateverTheData)
 
     t.Next();
     t.Next();
-    t.ExportXML(file.string(), "Range=Current");
+    ExportXML(t, file.string(), "Range=Current");
     const std::string one = readFile(file);
     EXPECT_EQ(xmlError(one), "");
     EXPECT_EQ(one.find("<ROW "), one.rfind("<ROW ")) << "one record";
@@ -199,12 +201,12 @@ TEST_F(TableGrid, FailedExportLeavesTheEarlierFileAndIsReported)
     const auto dir = m_dir / "taken";
     std::filesystem::create_directory(dir);
     std::ofstream(dir / "keep.txt") << "earlier";
-    t.ExportHTML(dir.string(), "");
+    ExportHTML(t, dir.string(), "");
     EXPECT_NE(lastError(), "") << "writing over a folder fails";
     EXPECT_EQ(readFile(dir / "keep.txt"), "earlier");
     const auto file = m_dir / "out.xml";
     std::ofstream(file) << "earlier";
-    t.ExportXML((m_dir / "missing" / "out.xml").string(), "");
+    ExportXML(t, (m_dir / "missing" / "out.xml").string(), "");
     EXPECT_NE(lastError().find("out.xml"), std::string::npos);
     EXPECT_EQ(readFile(file), "earlier");
     for (const auto& e : std::filesystem::directory_iterator(m_dir))
@@ -217,19 +219,19 @@ TEST_F(TableGrid, GridLooksReachEveryColumnWhateverTheOrderOfTheCalls)
     const std::string looks = "Color=Yellow;Font=Times New Roman,10;FontColor=Blue;"
                               "TitleColor=Red;TitleFont=Courier New,12,Bold;TitleFontColor=Navy";
     const auto columnCalls = [](TADOTableForm& t) {
-        t.SetColumnTitles("name=Full name");
-        t.SetColumnWidths("name=120");
-        t.SetColumnOrder("name;score;id;born;pic");
+        SetColumnTitles(t, "name=Full name");
+        SetColumnWidths(t, "name=120");
+        SetColumnOrder(t, "name;score;id;born;pic");
     };
     for (const bool looksFirst : { true, false }) {
         auto& db = openNew(looksFirst ? "First" : "Last", kPeople);
         auto& t = openTable(db, "People");
         if (looksFirst) {
-            t.SetGridProperties(looks);
+            SetGridProperties(t, looks);
             columnCalls(t);
         } else {
             columnCalls(t);
-            t.SetGridProperties(looks);
+            SetGridProperties(t, looks);
         }
         t.OpenQuery("SELECT * FROM People WHERE id < 3");
         const auto& columns = GridWindowOf(t).model().columns();
@@ -247,7 +249,7 @@ TEST_F(TableGrid, GridLooksReachEveryColumnWhateverTheOrderOfTheCalls)
         }
         // The HTML title cells take the columns' title colour and font.
         const auto file = m_dir / "looks.html";
-        t.ExportHTML(file.string(), "IncludeHidden=Yes");
+        ExportHTML(t, file.string(), "IncludeHidden=Yes");
         const std::string html = readFile(file);
         const std::string title
             = "<th bgcolor=\"#FF0000\" align=\"left\"><font face=\"Courier New\""
@@ -263,28 +265,28 @@ TEST_F(TableGrid, GridLooksReachEveryColumnWhateverTheOrderOfTheCalls)
 TEST_F(TableGrid, AColumnHiddenByItsFieldPropertiesStaysHidden)
 {
     auto& t = people();
-    t.SetFieldProperties("score", "Visible=No");
+    SetFieldProperties(t, "score", "Visible=No");
     const auto visible = [&] { return columnNames(t); };
     const std::vector<std::string> without { "id", "Name", "born", "pic" };
-    t.SetColumnOrder("id;name;score;born;pic");
-    t.SetColumnTitles("name=Name;score=Points");
+    SetColumnOrder(t, "id;name;score;born;pic");
+    SetColumnTitles(t, "name=Name;score=Points");
     EXPECT_EQ(visible(), without) << "after a column order naming it";
-    t.SetColumnWidths("score=90;name=100");
+    SetColumnWidths(t, "score=90;name=100");
     EXPECT_EQ(visible(), without) << "after column widths";
-    t.SetFieldProperties("name", "Alignment=Right");
+    SetFieldProperties(t, "name", "Alignment=Right");
     EXPECT_EQ(visible(), without) << "after another field's properties";
     t.OpenQuery("SELECT * FROM People WHERE id > 1");
     EXPECT_EQ(visible(), without) << "after a query";
     EXPECT_EQ(t.RecordToText(",", false, false), "2,B\xc3\xa9la,") << "id, name, born";
     const auto file = m_dir / "hidden.html";
-    t.ExportHTML(file.string(), "");
+    ExportHTML(t, file.string(), "");
     EXPECT_EQ(readFile(file).find("Points"), std::string::npos) << "left out of the export";
     const auto csv = m_dir / "hidden.csv";
     t.ExportCSV(csv.string(), "IncludeFieldNames=Yes");
     EXPECT_EQ(readFile(csv).rfind("id,name,born", 0), 0u) << readFile(csv);
     // Visible=Yes shows it again, where the column order put it.
-    t.SetFieldProperties("score", "Visible=Yes");
-    t.SetColumnOrder("id;name;score;born;pic");
+    SetFieldProperties(t, "score", "Visible=Yes");
+    SetColumnOrder(t, "id;name;score;born;pic");
     EXPECT_EQ(visible(), (std::vector<std::string> { "id", "Name", "Points", "born", "pic" }));
 }
 
@@ -292,7 +294,7 @@ TEST_F(TableGrid, TheHtmlTitleIsTextAndTheHeaderIsTheAuthorsMarkup)
 {
     auto& t = people();
     const auto file = m_dir / "title.html";
-    t.ExportHTML(file.string(),
+    ExportHTML(t, file.string(),
         "Title=Fish & <Chips>;HTMLHeader=<html><head><title><#TITLE></title></head><body>");
     ASSERT_EQ(lastError(), "");
     EXPECT_EQ(readFile(file).rfind(
@@ -310,8 +312,8 @@ TEST_F(TableGrid, ValueListsListTheLookupTable)
         "INSERT INTO Items VALUES (1, 2);");
     auto& items = openTable(db, "Items");
     openTable(db, "Kinds");
-    db.DefineValueList("Items", "kind", "Kinds", "label", "label");
-    db.DefineValueList("Items", "kind", "Kinds", "code", "label");
+    DefineValueList(db, "Items", "kind", "Kinds", "label", "label");
+    DefineValueList(db, "Items", "kind", "Kinds", "code", "label");
     ASSERT_EQ(lastError(), "");
     std::vector<std::string> texts;
     std::vector<db::Value> keys;
@@ -329,7 +331,7 @@ TEST_F(TableGrid, ValueListsListTheLookupTable)
 TEST_F(TableGrid, ShowGridWithoutADisplayReportsTheObject)
 {
     auto& t = people();
-    t.ShowGrid("Rect1");
+    ShowGrid(t, "Rect1");
     EXPECT_EQ(lastError(), "An object named Rect1 does not exist.");
     EXPECT_EQ(t.hostObjectName(), "");
 }

@@ -6,6 +6,7 @@
 #include "db/dataset.h"
 #include "gui/message_box.h"
 #include "gui/print_recording.h"
+#include "plugin/ui/database/table_grid_actions.h"
 #include "plugin/ui/report_print_dialog.h"
 #include "report/printer.h"
 #include "tests/gui/recording_printers.h"
@@ -96,7 +97,7 @@ TEST_F(ListPrint, AsksForThePrinterOnlyWhenAPersonCanAnswerForAPrinter)
         printers.jobs.clear();
         std::filesystem::remove(m_dir / "list.pdf");
         setHeadless(c.headless);
-        items->ListPrint(c.options);
+        plugin::ListPrint(*items, c.options);
         EXPECT_EQ(lastError(), "") << c.options;
         EXPECT_EQ(dialog.opened.size(), c.asked ? 1u : 0u) << c.options;
         const bool toPdf = std::string(c.options).find("PdfFile") != std::string::npos;
@@ -108,7 +109,7 @@ TEST_F(ListPrint, AsksForThePrinterOnlyWhenAPersonCanAnswerForAPrinter)
 TEST_F(ListPrint, OpensOnTheCurrentPrinterWithoutAPageRange)
 {
     ReportPrinter().SetPrinterIndex(1);
-    items->ListPrint("");
+    plugin::ListPrint(*items, "");
     ASSERT_EQ(dialog.opened.size(), 1u);
     EXPECT_EQ(dialog.opened[0].printerIndex, 1);
     EXPECT_EQ(dialog.opened[0].pageCount, 0) << "a listing's pages are not known before it prints";
@@ -136,7 +137,7 @@ TEST_F(ListPrint, PrintsOnThePrinterAndCopiesChosen)
         c.printerIndex = 1;
         c.copies = 3;
     };
-    items->ListPrint("");
+    plugin::ListPrint(*items, "");
     EXPECT_EQ(lastError(), "");
     EXPECT_EQ(jobsOn(0), 0);
     EXPECT_EQ(jobsOn(1), 3);
@@ -155,7 +156,7 @@ TEST_F(ListPrint, PrintsIntoThePdfFileChosen)
 {
     const std::string pdf = (m_dir / "chosen.pdf").string();
     dialog.answer = [&](ReportPrintChoice& c) { c.outputFile = pdf; };
-    items->ListPrint("");
+    plugin::ListPrint(*items, "");
     EXPECT_EQ(lastError(), "");
     EXPECT_GT(std::filesystem::file_size(pdf), 0u);
     EXPECT_EQ(jobsOn(0), 0);
@@ -166,7 +167,7 @@ TEST_F(ListPrint, WithoutAPrinterTheDialogIsStillOfferedForAFile)
     ReportPrinter().SetPrinter(nullptr); // the virtual printer alone cannot print
     const std::string pdf = (m_dir / "chosen.pdf").string();
     dialog.answer = [&](ReportPrintChoice& c) { c.outputFile = pdf; };
-    items->ListPrint("");
+    plugin::ListPrint(*items, "");
     EXPECT_EQ(lastError(), "");
     ASSERT_EQ(dialog.opened.size(), 1u);
     EXPECT_GT(std::filesystem::file_size(pdf), 0u);
@@ -174,7 +175,7 @@ TEST_F(ListPrint, WithoutAPrinterTheDialogIsStillOfferedForAFile)
     // Confirming the printer that cannot print says so (the action reports it).
     dialog.answer = nullptr;
     try {
-        items->ListPrint("");
+        plugin::ListPrint(*items, "");
         ADD_FAILURE() << "printed without a printer";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()),
@@ -205,11 +206,11 @@ TEST_F(ListPrint, AFailedListingKeepsTheEarlierPdfFile)
     // The margins leave no room for a row: the job has begun when it fails.
     const std::string tooSmall
         = "PrintDialog=No;TopMargin=6;BottomMargin=6;PdfFile=" + pdf.string();
-    EXPECT_THROW(items->ListPrint(tooSmall), std::runtime_error);
+    EXPECT_THROW(plugin::ListPrint(*items, tooSmall), std::runtime_error);
     EXPECT_EQ(content(), "earlier file");
     EXPECT_EQ(names(), std::vector<std::string> { "list.pdf" });
 
-    items->ListPrint("PrintDialog=No;PdfFile=" + pdf.string());
+    plugin::ListPrint(*items, "PrintDialog=No;PdfFile=" + pdf.string());
     EXPECT_EQ(content().rfind("%PDF", 0), 0u) << "the complete listing replaced the file";
     EXPECT_EQ(names(), std::vector<std::string> { "list.pdf" });
 }
@@ -218,7 +219,7 @@ TEST_F(ListPrint, CancellingTheDialogPrintsNothing)
 {
     dialog.confirm = false;
     items->Next();
-    items->ListPrint("");
+    plugin::ListPrint(*items, "");
     EXPECT_EQ(lastError(), "");
     EXPECT_EQ(jobsOn(0), 0);
     EXPECT_EQ(items->dataset().recNo(), 2) << "the current record stays";
@@ -229,7 +230,7 @@ TEST_F(ListPrint, DecimalsPrintAsPeopleReadThem)
     auto& db = openNew("Pay",
         "CREATE TABLE P (id INTEGER PRIMARY KEY, amount FLOAT);"
         "INSERT INTO P VALUES (1278, 1278 * 0.01);");
-    openTable(db, "P").ListPrint("PrintDialog=No");
+    plugin::ListPrint(openTable(db, "P"), "PrintDialog=No");
     EXPECT_EQ(lastError(), "");
     ASSERT_EQ(jobsOn(0), 1);
     std::vector<std::string> texts;

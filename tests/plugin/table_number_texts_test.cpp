@@ -8,6 +8,7 @@
 
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "plugin/ui/database/table_grid_actions.h"
 
 #include <fstream>
 #include <sstream>
@@ -62,8 +63,8 @@ TEST_F(NumberTexts, PeopleReadFifteenDigitsProgramsReadEveryDigit)
     EXPECT_EQ(var("Shop.Pay.amount"), "12.78");
     EXPECT_EQ(t.RecordToText(",", false, false), "1278,12.780000000000001,a");
 
-    t.ExportHTML(path("pay.html"), "");
-    t.ExportXML(path("pay.xml"), "");
+    ExportHTML(t, path("pay.html"), "");
+    ExportXML(t, path("pay.xml"), "");
     t.ExportCSV(path("pay.csv"), "");
     ASSERT_EQ(lastError(), "");
     const std::string html = readFile(path("pay.html"));
@@ -76,7 +77,7 @@ TEST_F(NumberTexts, PeopleReadFifteenDigitsProgramsReadEveryDigit)
     EXPECT_NE(readFile(path("pay.csv")).find("1278,12.780000000000001,a"), std::string::npos);
 
     // A display format still decides what the variable shows.
-    t.SetFieldProperties("amount", "DisplayFormat=0.000");
+    SetFieldProperties(t, "amount", "DisplayFormat=0.000");
     t.First();
     EXPECT_EQ(var("Shop.Pay.amount"), "12.780");
 }
@@ -105,13 +106,13 @@ TEST_F(NumberTexts, VariablesTheScriptLeftAloneAreNotWrittenBack)
     // A display format set after the variable was published: the variable
     // still holds the text it was given and is not written.
     t.First();
-    t.SetFieldProperties("amount", "DisplayFormat=0.0");
+    SetFieldProperties(t, "amount", "DisplayFormat=0.0");
     setVar("Shop.Pay.note", "again");
     t.Next();
     EXPECT_EQ(amounts(db), before);
 
     // A value the script writes, then its first text again: both are kept.
-    t.SetFieldProperties("amount", "DisplayFormat=");
+    SetFieldProperties(t, "amount", "DisplayFormat=");
     t.First();
     const std::string published = var("Shop.Pay.amount");
     ASSERT_EQ(published, "12.78");

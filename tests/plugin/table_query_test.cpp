@@ -5,6 +5,7 @@
 
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "plugin/ui/database/table_grid_actions.h"
 
 using namespace omx::plugin;
 
@@ -122,7 +123,7 @@ TEST_F(TableQuery, FindNextWithRowSelectGoesOnAtTheNextRecord)
     auto& t = openTable(db, "T");
     for (const bool rowSelect : { false, true }) {
         SCOPED_TRACE(rowSelect ? "RowSelect" : "cells");
-        t.SetGridProperties(rowSelect ? "RowSelect=Yes" : "RowSelect=No");
+        SetGridProperties(t, rowSelect ? "RowSelect=Yes" : "RowSelect=No");
         t.Find("a;b", "x", FindOptions {});
         EXPECT_EQ(var("S.T.$RecNum"), "1");
         t.FindNext();

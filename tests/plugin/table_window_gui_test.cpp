@@ -7,6 +7,7 @@
 #include "controls/db_memo.h"
 #include "controls/vel_db_grid.h"
 #include "plugin/core/host_object_event.h"
+#include "plugin/ui/database/table_grid_actions.h"
 #include "plugin/ui/database/table_grid_window.h"
 #include "tests/gui/widgets_application.h"
 
@@ -85,10 +86,10 @@ TEST_F(TableWindow, ShownFittedPaintedAndHidden)
         "CREATE TABLE P (id INTEGER PRIMARY KEY, name TEXT);"
         "INSERT INTO P (name) VALUES ('a'), ('b');");
     auto& t = openTable(db, "P");
-    t.ShowGrid("Nope");
+    ShowGrid(t, "Nope");
     EXPECT_EQ(lastError(), "An object named Nope does not exist.");
     setVar("[omxError]", "");
-    t.ShowGrid("Rect1");
+    ShowGrid(t, "Rect1");
     ASSERT_EQ(lastError(), "");
     EXPECT_EQ(t.hostObjectName(), "Rect1");
     QWidget* window = GridWindowOf(t).window();
@@ -108,12 +109,12 @@ TEST_F(TableWindow, ShownFittedPaintedAndHidden)
     QApplication::sendEvent(window, &paint);
     EXPECT_NE(image.pixel(250, 100), qRgb(0, 0, 0)) << "the window painted itself";
 
-    t.GetGridClientInfo("w", "h");
+    GetGridClientInfo(t, "w", "h");
     const TVelDBGrid* grid = GridWindowOf(t).grid();
     EXPECT_EQ(var("w"), std::to_string(grid->viewport()->width() - 12));
     EXPECT_EQ(var("h"), std::to_string(grid->viewport()->height()));
 
-    t.HideGrid();
+    HideGrid(t);
     EXPECT_EQ(g_leftEvents, 1) << "the object is told once";
     EXPECT_EQ(window->parentWidget(), nullptr);
     EXPECT_EQ(t.hostObjectName(), "");
@@ -126,7 +127,7 @@ TEST_F(TableWindow, MemoFieldsAreEditedInTheirCell)
         "INSERT INTO N (notes) VALUES ('old'), ('other');");
     auto& t = openTable(db, "N");
     m_object->show();
-    t.ShowGrid("Rect1");
+    ShowGrid(t, "Rect1");
     ASSERT_EQ(lastError(), "");
     TVelDBGrid& grid = *GridWindowOf(t).grid();
     grid.selectColumn(1, false);
@@ -143,7 +144,7 @@ TEST_F(TableWindow, MemoFieldsAreEditedInTheirCell)
     EXPECT_EQ(t.dataset().state(), db::DatasetState::Browse);
     EXPECT_EQ(var("Notes.N.notes"), "new") << "saved and published";
 
-    t.SetFieldProperties("notes", "ReadOnly=Yes");
+    SetFieldProperties(t, "notes", "ReadOnly=Yes");
     grid.selectColumn(1, false);
     grid.ShowEditor();
     EXPECT_FALSE(memo->isVisible()) << "a read-only field gets no editor";
@@ -163,7 +164,7 @@ protected:
     {
         auto& t = openTable(db, "Pay");
         m_object->show();
-        t.ShowGrid("Rect1");
+        ShowGrid(t, "Rect1");
         EXPECT_EQ(lastError(), "");
         return t;
     }
@@ -188,7 +189,7 @@ TEST_F(TableWindowNumbers, CellsAndTheEditorShowTheDecimalsPeopleRead)
     const db::Value value = t.dataset().fieldByName("amount").value();
     EXPECT_EQ(grid.CellText(amount, value), "12.78");
     EXPECT_EQ(grid.EditText(amount, value), "12.78");
-    t.SetFieldProperties("amount", "DisplayFormat=0.0");
+    SetFieldProperties(t, "amount", "DisplayFormat=0.0");
     EXPECT_EQ(grid.CellText(amount, value), "12.8");
 }
 
@@ -200,7 +201,7 @@ TEST_F(TableWindowNumbers, F2ThenEnterOrTabWithoutTypingLeavesTheRecordUnmodifie
     const std::string before = stored(db, "SELECT group_concat(quote(amount)) FROM Pay");
     // Without and with a display format that shows fewer decimals still.
     for (const char* format : { "", "0.0" }) {
-        t.SetFieldProperties("amount", std::string("DisplayFormat=") + format);
+        SetFieldProperties(t, "amount", std::string("DisplayFormat=") + format);
         for (const int key : { int(Qt::Key_Return), int(Qt::Key_Tab) }) {
             t.First();
             grid.selectColumn(1, false);
@@ -247,7 +248,7 @@ TEST_F(TableWindow, RefreshKeepsTheRecordOnItsRowAndRepublishesTheCount)
         " INSERT INTO P (name) SELECT 'r' || i FROM n;");
     auto& t = openTable(db, "P");
     m_object->show();
-    t.ShowGrid("Rect1");
+    ShowGrid(t, "Rect1");
     TVelDBGrid& grid = *GridWindowOf(t).grid();
     t.dataset().setRecNo(10);
     grid.showCurrentOnRow(3);
@@ -266,8 +267,8 @@ TEST_F(TableWindow, TitleDoubleClickIsTheGridsDoubleClickWithoutTitleButtons)
         "CREATE TABLE P (id INTEGER PRIMARY KEY, name TEXT);"
         "INSERT INTO P (name) VALUES ('a'), ('b');");
     auto& t = openTable(db, "P");
-    t.SetGridProperties("OnDoubleClick=Dbl;AllowColumnSort=Yes");
-    t.ShowGrid("Rect1");
+    SetGridProperties(t, "OnDoubleClick=Dbl;AllowColumnSort=Yes");
+    ShowGrid(t, "Rect1");
     TVelDBGrid& grid = *GridWindowOf(t).grid();
     const TVelGridModel& m = grid.model();
     const QPoint title(m.indicatorWidth() + m.columns()[0].width + m.colLineWidth() + 20, 5);
@@ -283,7 +284,7 @@ TEST_F(TableWindow, TitleDoubleClickIsTheGridsDoubleClickWithoutTitleButtons)
     grid.selectColumn(0, false);
     doubleClick();
     EXPECT_TRUE(test::scripts().lines.empty()) << "title buttons: a click sorts, no more";
-    t.SetGridProperties("AllowColumnSort=No");
+    SetGridProperties(t, "AllowColumnSort=No");
     doubleClick();
     EXPECT_EQ(test::scripts().lines, std::vector<std::string> { "GoSub \"Dbl\"" });
     EXPECT_EQ(grid.selectedColumn(), 1) << "the title's column is selected";
@@ -296,7 +297,7 @@ TEST_F(TableWindow, AFailedPostIsRetriedFromTheVariablesOnlyWithTheFocusOutside)
         "INSERT INTO P (name) VALUES ('a');");
     auto& t = openTable(db, "P");
     m_object->show();
-    t.ShowGrid("Rect1");
+    ShowGrid(t, "Rect1");
     m_object->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_object.get()));
     TVelDBGrid& grid = *GridWindowOf(t).grid();

@@ -148,6 +148,42 @@ TEST(PreparedRecords, PagesReadBackByteForByteAndRepeatsAreKeptOnce)
     EXPECT_LT(first.bytes.size() * 3, std::size_t(first.streamSize));
 }
 
+TEST(PreparedRecords, RepeatedTextsAndRowsReadBackOnPagesWrittenInTurn)
+{
+    PreparedRecords records;
+    CompactRecords first, second;
+    TwoWays a(records, first), b(records, second);
+    // Rows of two columns, a group's name on every row; the pages are
+    // written in turn, so each continues where its own records stopped.
+    std::vector<std::unique_ptr<TfrMemoView>> objects;
+    for (int i = 0; i < 30; ++i) {
+        TwoWays& page = i % 3 == 2 ? b : a;
+        const int top = 100 + 14 * i;
+        objects.push_back(memo(36, top, { "Customer " + std::to_string(10000 + i / 10) }));
+        objects.push_back(memo(175, top, { std::to_string(i) }));
+        for (auto it = objects.end() - 2; it != objects.end(); ++it)
+            page.add(recordOf(**it));
+    }
+    // The same text in other forms: two lines of which the first is the
+    // name, no line, the name again after them, and a record that goes up.
+    objects.push_back(memo(36, 600, { "Customer 10002", "" }));
+    objects.push_back(memo(36, 614, {}));
+    objects.push_back(memo(36, 50, { "Customer 10002" }));
+    objects.push_back(memo(36, 50, {}));
+    for (auto it = objects.end() - 4; it != objects.end(); ++it)
+        a.add(recordOf(**it));
+    a.expectSame();
+    b.expectSame();
+    // The pages' records read back after a page of other records was written.
+    CompactRecords third;
+    TwoWays c(records, third);
+    c.add(recordOf(*objects.front()));
+    c.expectSame();
+    a.expectSame();
+    // A row takes little more than its own text.
+    EXPECT_LT(first.bytes.size() * 5, std::size_t(first.streamSize));
+}
+
 TEST(PreparedRecords, WhatIsNotAnObjectRecordIsKeptAsWritten)
 {
     auto m = memo(1, 2, { "a", "b" });

@@ -220,6 +220,16 @@ void ReportInvalidFieldName(const std::string& fieldName)
     ReportErrorFmt(LoadStr(sidInvalidFieldNameFmt), fieldName);
 }
 
+report::TfrReport* TADOForm::runningReport() const
+{
+    return m_report.get();
+}
+
+void TADOForm::setRunningReport(std::shared_ptr<report::TfrReport> report)
+{
+    m_report = std::move(report);
+}
+
 bool TADOForm::reportRunning() const
 {
     return m_report != nullptr;

@@ -8,11 +8,6 @@
 #include <string>
 #include <vector>
 
-namespace omx
-{
-class Variant;
-} // namespace omx
-
 namespace omx::db
 {
 class Connection;
@@ -21,7 +16,6 @@ struct ProcedureParameter;
 
 namespace omx::report
 {
-class TfrDataset;
 class TfrReport;
 } // namespace omx::report
 
@@ -126,34 +120,22 @@ public:
     // "name" TAB "type" TAB "direction" TAB "size" TAB "value", in the order added.
     const std::vector<std::string>& parameterLines() const { return m_parameterLines; }
 
-    // ---- relationships, value lists and record deletion ----------------------------
+    // ---- relationships and record deletion ----------------------------
     void DefineRelationship(const std::string& masterTableId, const std::string& masterField,
         const std::string& detailTableId, const std::string& detailField,
         const std::string& fieldMask);
     void EndRelationship(const std::string& masterTableId, const std::string& detailTableId);
-    void DefineValueList(const std::string& tableId, const std::string& field,
-        const std::string& lookupTableId, const std::string& keyField,
-        const std::string& displayField);
     void DeleteRecord(const std::string& tableId);
     void DeleteAll(const std::string& tableId);
     void EmptyTable(const std::string& tableId);
 
     // ---- reports -------------------------------------------------------------------
-    // Loads, builds and previews or prints a report file (a full path). The
-    // options are those of omxPreviewReport / omxPrintReport. Errors are
-    // reported; grids, error hooks and the table-name cache are restored
-    // however the run ends. Without `withDatabase` the report gets no data.
-    void RunReport(
-        const std::string& reportFile, const std::string& options, bool preview, bool withDatabase);
-    // The running report's data source requests: the table window of `name`
-    // (opened when needed; it stays open) detached for the run, or none.
-    void CreateReportDataset(const std::string& name, report::TfrDataset*& source);
-    // The running report's value requests: the 12 date words from the
-    // report's build time, else the host variable of that name when the host
-    // has one (`value` untouched otherwise).
-    void ReportGetValue(const std::string& name, Variant& value);
-    // While a report runs, its database and table windows cannot be closed
-    // and no second report can start on this object.
+    // The report being run on this database (the user-interface module's
+    // report runner sets it for the run, report_runner.h), else null. While
+    // one is set, the database and its table windows cannot be closed and no
+    // second report can start on this object.
+    report::TfrReport* runningReport() const;
+    void setRunningReport(std::shared_ptr<report::TfrReport> report);
     bool reportRunning() const;
 
 private:
@@ -189,15 +171,9 @@ private:
     // the database declared them (plus those the parameter lines added).
     std::string m_procedureName;
     std::vector<db::ProcedureParameter> m_procedureParams;
-
-    friend struct TADOFormAccess;
 };
 
 void ReportTableNotOpen(const std::string& tableId);
-// Makes the report engine print through the report printer and report its
-// errors and the errors of its windows through the plug-in's error channel
-// (library start-up).
-void InstallReportServices();
 void ReportInvalidFieldName(const std::string& fieldName);
 
 } // namespace omx::plugin

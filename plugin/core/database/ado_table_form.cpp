@@ -732,6 +732,22 @@ TableGridView* TADOTableForm::view() const
     return d->view;
 }
 
+void TADOTableForm::AdoptView(std::unique_ptr<TableGridView> view)
+{
+    d->view = view.get();
+    d->ownedView = std::move(view);
+}
+
+report::TfrDBDataSet* TADOTableForm::reportDataSource() const
+{
+    return d->reportDataSource.get();
+}
+
+void TADOTableForm::setReportDataSource(std::shared_ptr<report::TfrDBDataSet> source)
+{
+    d->reportDataSource = std::move(source);
+}
+
 std::vector<TableColumn> TADOTableForm::Columns() const
 {
     if (d->view)

@@ -57,6 +57,12 @@ const std::string& DatasetStateWord(int state);
 // (TableGridView) may be attached to show it; the object then asks the grid
 // for its columns and editor state and forwards the dataset's notifications.
 // Owned by its TADOForm; single-threaded (the host's user-interface thread).
+//
+// What shows or draws the table (its grid in a host object, grid and column
+// settings, list printing, the HTML and XML exports, the value-list popup,
+// reports) is the user-interface module's, as functions over this object:
+// plugin/ui/database/table_grid_actions.h, plugin/ui/popups.h and
+// plugin/ui/database/report_runner.h.
 class TADOTableForm
 {
 public:
@@ -134,31 +140,6 @@ public:
     void TextToRecord(const std::string& text, const std::string& delimiter, bool includeHidden);
     void ExportCSV(const std::string& fileName, const std::string& options);
     void ImportCSV(const std::string& fileName, const std::string& options);
-    void ExportHTML(const std::string& fileName, const std::string& options);
-    void ExportXML(const std::string& fileName, const std::string& options);
-
-    // ---- grid (shown inside a host object) ----------------------------------------
-    void ShowGrid(const std::string& objectName);
-    void HideGrid();
-    void SetGridProperties(const std::string& options);
-    void SetGridBackground(const std::string& fileName);
-    void SetFieldProperties(const std::string& field, const std::string& options);
-    std::string GetActiveField();
-    void SetColumnTitles(const std::string& titles);
-    void SetColumnOrder(const std::string& fields);
-    void SetColumnWidths(const std::string& widths);
-    std::string GetColumnWidths();
-    void SetRowHeight(const std::string& height);
-    std::string GetRowHeight();
-    void GetGridClientInfo(const std::string& widthVariable, const std::string& heightVariable);
-    void PopupValueList(const std::string& keyField, const std::string& displayField,
-        const std::string& options, const std::string& variable);
-
-    // ---- list printing ---------------------------------------------------------------
-    void ListPrint(const std::string& options);
-    void ListAddHeaderFooter(
-        bool header, int lineNumber, const std::string& text, const std::string& options);
-    void ListClearHeadersAndFooters();
 
     // ---- called by the database object (TADOForm) ----------------------------
     // The window's keyset dataset, bound to the owner's connection.
@@ -197,9 +178,6 @@ public:
     // refresh the details and resume.
     void DetachGrid(bool keepPosition);
     void ReattachGrid(bool returnToPosition);
-    // The report data source over this window's dataset: made the first time
-    // a report asks for this table and kept with the window.
-    report::TfrDBDataSet& ReportDataSource();
 
     // ---- master-detail links (this table is the master) --------------------------
     // Adds the pair (master field, detail field) to the link with `detail`
@@ -251,6 +229,18 @@ public:
     // The view is not owned; detach (nullptr) before it is destroyed.
     void AttachView(controls::TableGridView* view);
     controls::TableGridView* view() const;
+    // Attaches `view` and keeps it until the window is freed: the grid side
+    // that the user-interface module makes on the first grid action
+    // (plugin/ui/database/table_grid_window.h).
+    void AdoptView(std::unique_ptr<controls::TableGridView> view);
+
+    // ---- reports --------------------------------------------------------------------------
+    // The report data source over this window's dataset, kept with the
+    // window once a report asked for it; null before. The user-interface
+    // module, which holds the report engine, makes it (report_runner.h), so
+    // it is freed through the deleter it was made with.
+    report::TfrDBDataSet* reportDataSource() const;
+    void setReportDataSource(std::shared_ptr<report::TfrDBDataSet> source);
     // The grid's columns, or one per dataset field when no grid is attached.
     std::vector<controls::TableColumn> Columns() const;
     // The table's current sort (field name, ascending), empty when unsorted.
@@ -289,6 +279,24 @@ private:
     std::string m_hostObject;
     std::string m_navigatorHints;
     std::unique_ptr<Private> d;
+};
+
+// A walk over all records: the dataset's controls are disabled and the
+// current record remembered; at the end the dataset returns to it
+// (GotoSavedBookmark) and the controls are enabled again. Meanwhile the
+// record variables belong to the record the walk started from.
+class RecordWalk
+{
+public:
+    explicit RecordWalk(TADOTableForm& t);
+    ~RecordWalk();
+    RecordWalk(const RecordWalk&) = delete;
+    RecordWalk& operator=(const RecordWalk&) = delete;
+
+private:
+    TADOTableForm& m_t;
+    db::Dataset& m_ds;
+    bool m_walking;
 };
 
 // One entry of a field list with definitions (GetFieldListText with types):

@@ -145,36 +145,6 @@ private:
     db::Dataset& m_ds;
 };
 
-// A walk over all records: the dataset's controls are disabled and the
-// current record remembered; at the end the dataset returns to it
-// (GotoSavedBookmark) and the controls are enabled again.
-class RecordWalk
-{
-public:
-    explicit RecordWalk(TADOTableForm& t)
-        : m_t(t)
-        , m_ds(t.dataset())
-        , m_walking(TableFormAccess::d(t).walking)
-    {
-        m_ds.disableControls();
-        m_t.SaveBookmark();
-        TableFormAccess::d(t).walking = true;
-    }
-    ~RecordWalk()
-    {
-        m_t.GotoSavedBookmark();
-        TableFormAccess::d(m_t).walking = m_walking;
-        m_ds.enableControls();
-    }
-    RecordWalk(const RecordWalk&) = delete;
-    RecordWalk& operator=(const RecordWalk&) = delete;
-
-private:
-    TADOTableForm& m_t;
-    db::Dataset& m_ds;
-    bool m_walking;
-};
-
 // Sets a flag for its lifetime.
 class FlagGuard
 {

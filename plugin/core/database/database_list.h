@@ -24,8 +24,6 @@ void CreateAccessDatabase(const std::string& fileName, const std::string& option
 void CompactAccessDatabase(const std::string& fileName, const std::string& options);
 void TranslateNavigatorHints(const std::string& options);
 void SetPreviewTexts(const std::string& options);
-void RunReportWithoutDatabase(
-    const std::string& reportFile, const std::string& options, bool preview);
 
 // The navigator hint text (ten comma-separated hints) every new table
 // window takes, and the delete confirmation texts.

@@ -400,6 +400,23 @@ void TADOTableForm::GotoSavedBookmark()
     }
 }
 
+RecordWalk::RecordWalk(TADOTableForm& t)
+    : m_t(t)
+    , m_ds(t.dataset())
+    , m_walking(TableFormAccess::d(t).walking)
+{
+    m_ds.disableControls();
+    m_t.SaveBookmark();
+    TableFormAccess::d(t).walking = true;
+}
+
+RecordWalk::~RecordWalk()
+{
+    m_t.GotoSavedBookmark();
+    TableFormAccess::d(m_t).walking = m_walking;
+    m_ds.enableControls();
+}
+
 // ---- master-detail links -----------------------------------------------------------------------
 
 void TADOTableForm::DefineRelationship(TADOTableForm& detail, const std::string& masterField,

@@ -8,7 +8,7 @@
 #include "db/dataset.h"
 #include "gui/guard.h"
 #include "plugin/core/database/ado_form.h"
-#include "plugin/core/database/ado_table_form_p.h"
+#include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/database/table_field_text.h"
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/host_object_event.h"
@@ -576,13 +576,11 @@ TPrintReport& TableGridWindow::listPrinter()
 
 TableGridWindow& GridWindowOf(TADOTableForm& table)
 {
-    auto& d = TableFormAccess::d(table);
-    if (auto* existing = dynamic_cast<TableGridWindow*>(d.view))
+    if (auto* existing = dynamic_cast<TableGridWindow*>(table.view()))
         return *existing;
     auto window = std::make_unique<TableGridWindow>(table);
     TableGridWindow& ref = *window;
-    d.ownedView = std::move(window);
-    table.AttachView(&ref);
+    table.AdoptView(std::move(window));
     table.ApplyFieldProperties();
     return ref;
 }

@@ -1,16 +1,12 @@
-// The report runner: omxPreviewReport and omxPrintReport run a report file
-// against an open database (or against none). The database object answers
-// the engine's data source requests with its table windows and its value
-// requests with date words and host variables; everything the run changes
-// (error hooks, grids, the table-name cache) is put back however it ends.
-#include "plugin/core/database/ado_form.h"
+// The report runner (report_runner.h).
+#include "plugin/ui/database/report_runner.h"
 
 #include "base/date_format.h"
 #include "base/number_format.h"
 #include "base/text.h"
 #include "gui/gui_application.h"
+#include "plugin/core/database/ado_form.h"
 #include "plugin/core/database/ado_table_form.h"
-#include "plugin/core/database/ado_table_form_p.h"
 #include "plugin/core/database/database_list.h"
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/prop_utils.h"
@@ -201,9 +197,9 @@ void runLoadedReport(TADOForm& form, TfrReport& report, const std::string& repor
         report.InitialZoom = o.zoom;
     report.Title = std::filesystem::path(reportFile).stem().string();
     report.OnGetValue
-        = [&form](const std::string& name, Variant& value) { form.ReportGetValue(name, value); };
+        = [&form](const std::string& name, Variant& value) { ReportGetValue(form, name, value); };
     report.OnCreateDataset = [&form](const std::string& name, TfrDataset*& source) {
-        form.CreateReportDataset(name, source);
+        CreateReportDataset(form, name, source);
     };
     report.ModalPreview = true;
     report.InitialPage = o.initialPage;
@@ -239,14 +235,14 @@ void runLoadedReport(TADOForm& form, TfrReport& report, const std::string& repor
 
 } // namespace
 
-// ---- TADOForm -----------------------------------------------------------------------
+// ---- the run --------------------------------------------------------------------------
 
-void TADOForm::RunReport(
-    const std::string& reportFile, const std::string& options, bool preview, bool withDatabase)
+void RunReport(TADOForm& database, const std::string& reportFile, const std::string& options,
+    bool preview, bool withDatabase)
 {
-    if (m_report) {
+    if (database.reportRunning()) {
         // Only the error subroutine can get here while the report runs.
-        ReportError("A report is already running on database " + m_databaseId + ".");
+        ReportError("A report is already running on database " + database.databaseId() + ".");
         return;
     }
     try {
@@ -265,32 +261,33 @@ void TADOForm::RunReport(
                 } catch (const std::exception& e) {
                     ReportException(e);
                 }
-                form.m_report.reset();
+                form.setRunningReport(nullptr);
                 form.FreeTableNameCache();
             }
-        } endRun { *this };
-        m_report = std::make_shared<TfrReport>();
-        SaveAllEdits();
-        DetachGrids(true);
+        } endRun { database };
+        auto report = std::make_shared<TfrReport>();
+        database.setRunningReport(report);
+        database.SaveAllEdits();
+        database.DetachGrids(true);
         runLoadedReport(
-            *this, *m_report, reportFile, readOptions(options, preview), preview, withDatabase);
+            database, *report, reportFile, readOptions(options, preview), preview, withDatabase);
     } catch (const std::exception& e) {
         ReportException(e);
     }
 }
 
-void TADOForm::CreateReportDataset(const std::string& name, TfrDataset*& source)
+void CreateReportDataset(TADOForm& database, const std::string& name, TfrDataset*& source)
 {
     source = nullptr;
     try {
-        if (name.empty() || !connected() || !TableExists(name, true, true))
+        if (name.empty() || !database.connected() || !database.TableExists(name, true, true))
             return;
-        TADOTableForm* window = OpenTable(name, "", false, true);
+        TADOTableForm* window = database.OpenTable(name, "", false, true);
         if (!window)
             return;
         if (!window->suspended())
             window->DetachGrid(true);
-        TfrDBDataSet& ds = window->ReportDataSource();
+        TfrDBDataSet& ds = ReportDataSourceOf(*window);
         ds.OpenSource();
         source = &ds;
     } catch (const std::exception& e) {
@@ -299,10 +296,11 @@ void TADOForm::CreateReportDataset(const std::string& name, TfrDataset*& source)
     }
 }
 
-void TADOForm::ReportGetValue(const std::string& name, Variant& value)
+void ReportGetValue(const TADOForm& database, const std::string& name, Variant& value)
 {
     if (const char* pattern = ReportDateWordPattern(name)) {
-        const double when = m_report ? m_report->ReportDate : double(Now());
+        const TfrReport* report = database.runningReport();
+        const double when = report ? report->ReportDate : double(Now());
         value = Variant(FormatDateTime(pattern, when));
         return;
     }
@@ -310,16 +308,16 @@ void TADOForm::ReportGetValue(const std::string& name, Variant& value)
         value = Variant(*text);
 }
 
-// A table's data source for reports, made on the first request and kept
-// with the table.
-TfrDBDataSet& TADOTableForm::ReportDataSource()
+TfrDBDataSet& ReportDataSourceOf(TADOTableForm& table)
 {
-    auto& source = TableFormAccess::d(*this).reportDataSource;
+    TfrDBDataSet* source = table.reportDataSource();
     if (!source) {
-        source = std::make_shared<TfrDBDataSet>();
-        source->Name = m_tableId;
+        auto made = std::make_shared<TfrDBDataSet>();
+        made->Name = table.tableId();
+        source = made.get();
+        table.setReportDataSource(std::move(made));
     }
-    source->SetDataSet(&dataset());
+    source->SetDataSet(&table.dataset());
     return *source;
 }
 
@@ -332,7 +330,7 @@ void RunReportWithoutDatabase(
     }
     try {
         TADOForm form;
-        form.RunReport(reportFile, options, preview, false);
+        RunReport(form, reportFile, options, preview, false);
     } catch (const std::exception& e) {
         ReportException(e);
     }

@@ -1,6 +1,7 @@
 // The grid operations of a table window: showing it in a host object, grid
-// options, columns and field properties, and the HTML and XML exports.
-#include "plugin/core/database/ado_table_form.h"
+// options, columns and field properties, the HTML and XML exports and list
+// printing.
+#include "plugin/ui/database/table_grid_actions.h"
 
 #include "base/number_format.h"
 #include "base/string_table.h"
@@ -13,7 +14,7 @@
 #include "gui/print_pdf.h"
 #include "plugin/core/action_routes.h"
 #include "plugin/core/database/ado_form.h"
-#include "plugin/core/database/ado_table_form_p.h"
+#include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/database/table_field_text.h"
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/host_object_event.h"
@@ -130,16 +131,16 @@ template <class Body> void reported(Body&& body)
 
 // ---- showing the window in a host object ----------------------------------------------------
 
-void TADOTableForm::ShowGrid(const std::string& objectName)
+void ShowGrid(TADOTableForm& table, const std::string& objectName)
 {
-    SaveEdits(false);
+    table.SaveEdits(false);
     if (!HostVersionAtLeast409()) {
         ReportVersionRequired("4.0.9");
         return;
     }
     reported([&] {
         QWidget* host = hostObjectWidget(objectName);
-        TableGridWindow& g = GridWindowOf(*this);
+        TableGridWindow& g = GridWindowOf(table);
         QWidget* window = host ? g.window() : nullptr;
         if (!window) {
             ReportErrorFmt(LoadStr(sidNoSuchObject), objectName);
@@ -151,29 +152,29 @@ void TADOTableForm::ShowGrid(const std::string& objectName)
         window->show();
         if (g.grid())
             g.grid()->setFocus();
-        setHostObjectName(objectName);
+        table.setHostObjectName(objectName);
     });
 }
 
-void TADOTableForm::HideGrid()
+void HideGrid(TADOTableForm& table)
 {
-    SaveEdits(false);
-    TableGridWindow& g = GridWindowOf(*this);
+    table.SaveEdits(false);
+    TableGridWindow& g = GridWindowOf(table);
     if (QWidget* window = g.window()) {
         window->hide();
         window->setParent(nullptr);
     }
-    if (QWidget* host = hostObjectWidget(hostObjectName())) {
+    if (QWidget* host = hostObjectWidget(table.hostObjectName())) {
         QEvent left(kTableWindowLeftEventType);
         QCoreApplication::sendEvent(host, &left);
     }
-    setHostObjectName({});
+    table.setHostObjectName({});
 }
 
-void TADOTableForm::GetGridClientInfo(
-    const std::string& widthVariable, const std::string& heightVariable)
+void GetGridClientInfo(
+    TADOTableForm& table, const std::string& widthVariable, const std::string& heightVariable)
 {
-    TableGridWindow& g = GridWindowOf(*this);
+    TableGridWindow& g = GridWindowOf(table);
     int width = 0;
     int height = 0;
     if (TVelDBGrid* grid = g.grid()) {
@@ -187,14 +188,14 @@ void TADOTableForm::GetGridClientInfo(
 
 // ---- grid options --------------------------------------------------------------------------
 
-void TADOTableForm::SetGridProperties(const std::string& optionText)
+void SetGridProperties(TADOTableForm& table, const std::string& optionText)
 {
-    SaveEdits(false);
+    table.SaveEdits(false);
     reported([&] {
         Options o(optionText);
         if (!o.ok)
             return;
-        TableGridWindow& g = GridWindowOf(*this);
+        TableGridWindow& g = GridWindowOf(table);
         TVelGridModel& m = g.model();
         GridOptions opts = m.Options();
         const auto colour = [&](std::string_view name, Color& target, Color fallback) {
@@ -275,11 +276,11 @@ void TADOTableForm::SetGridProperties(const std::string& optionText)
                 : sameText(v, "Vertical")                              ? 2
                                                                        : 1;
         }
-        yesNo("GetDefaultValues", [&](bool on) { setGetDefaultValues(on); });
+        yesNo("GetDefaultValues", [&](bool on) { table.setGetDefaultValues(on); });
         if (o.has("OnDoubleClick"))
-            setDoubleClickSubroutine(o.raw("OnDoubleClick"));
+            table.setDoubleClickSubroutine(o.raw("OnDoubleClick"));
         if (o.has("OnRightClick"))
-            setRightClickSubroutine(o.raw("OnRightClick"));
+            table.setRightClickSubroutine(o.raw("OnRightClick"));
         m.SetOptions(opts);
         m.RowsHeight = std::max(1, m.RowsHeight);
         m.TitleRowHeight = std::max(1, m.TitleRowHeight);
@@ -288,46 +289,46 @@ void TADOTableForm::SetGridProperties(const std::string& optionText)
     });
 }
 
-void TADOTableForm::SetGridBackground(const std::string& fileName)
+void SetGridBackground(TADOTableForm& table, const std::string& fileName)
 {
-    reported([&] { GridWindowOf(*this).setBackgroundPicture(trim(fileName)); });
+    reported([&] { GridWindowOf(table).setBackgroundPicture(trim(fileName)); });
 }
 
-void TADOTableForm::SetRowHeight(const std::string& height)
+void SetRowHeight(TADOTableForm& table, const std::string& height)
 {
-    TableGridWindow& g = GridWindowOf(*this);
+    TableGridWindow& g = GridWindowOf(table);
     int h = g.model().RowsHeight;
     TryStrToInt(trim(height), h);
     g.model().RowsHeight = std::max(2, h);
     g.settingsChanged();
 }
 
-std::string TADOTableForm::GetRowHeight()
+std::string GetRowHeight(TADOTableForm& table)
 {
-    return std::to_string(GridWindowOf(*this).model().RowsHeight);
+    return std::to_string(GridWindowOf(table).model().RowsHeight);
 }
 
 // ---- columns ---------------------------------------------------------------------------------
 
-void TADOTableForm::SetColumnTitles(const std::string& titles)
+void SetColumnTitles(TADOTableForm& table, const std::string& titles)
 {
     reported([&] {
         Options o(titles);
-        TableGridWindow& g = GridWindowOf(*this);
+        TableGridWindow& g = GridWindowOf(table);
         g.model().setCustomized(true);
         for (TGridColumn& c : g.model().columns())
             if (o.has(c.fieldName)) {
                 c.caption = o.trimmed(c.fieldName);
-                saveFieldProps(*this, c);
+                saveFieldProps(table, c);
             }
         g.settingsChanged();
     });
 }
 
-void TADOTableForm::SetColumnWidths(const std::string& widths)
+void SetColumnWidths(TADOTableForm& table, const std::string& widths)
 {
     reported([&] {
-        TableGridWindow& g = GridWindowOf(*this);
+        TableGridWindow& g = GridWindowOf(table);
         {
             Options o(widths);
             g.model().setCustomized(true);
@@ -335,18 +336,18 @@ void TADOTableForm::SetColumnWidths(const std::string& widths)
                 if (o.has(c.fieldName)) {
                     TryStrToInt(o.trimmed(c.fieldName), c.width);
                     c.width = std::max(0, c.width);
-                    saveFieldProps(*this, c);
+                    saveFieldProps(table, c);
                 }
         }
-        ApplyFieldProperties();
+        table.ApplyFieldProperties();
         g.settingsChanged();
     });
 }
 
-std::string TADOTableForm::GetColumnWidths()
+std::string GetColumnWidths(TADOTableForm& table)
 {
     std::string out;
-    for (const TGridColumn& c : GridWindowOf(*this).model().columns()) {
+    for (const TGridColumn& c : GridWindowOf(table).model().columns()) {
         if (!c.field)
             continue;
         if (!out.empty())
@@ -356,21 +357,21 @@ std::string TADOTableForm::GetColumnWidths()
     return out;
 }
 
-void TADOTableForm::SetColumnOrder(const std::string& fields)
+void SetColumnOrder(TADOTableForm& table, const std::string& fields)
 {
     if (fields.empty())
         return;
     reported([&] {
-        TableGridWindow& g = GridWindowOf(*this);
+        TableGridWindow& g = GridWindowOf(table);
         g.setSavedColumnOrder(fields);
         g.applyColumnOrder(fields);
         g.settingsChanged();
     });
 }
 
-std::string TADOTableForm::GetActiveField()
+std::string GetActiveField(TADOTableForm& table)
 {
-    TableGridWindow& g = GridWindowOf(*this);
+    TableGridWindow& g = GridWindowOf(table);
     const int col = g.selectedColumn();
     const auto& cols = g.model().columns();
     if (col < 0 || col >= static_cast<int>(cols.size()) || !cols[col].field)
@@ -378,10 +379,10 @@ std::string TADOTableForm::GetActiveField()
     return cols[col].fieldName;
 }
 
-void TADOTableForm::SetFieldProperties(const std::string& field, const std::string& options)
+void SetFieldProperties(TADOTableForm& table, const std::string& field, const std::string& options)
 {
     reported([&] {
-        TableGridWindow& g = GridWindowOf(*this);
+        TableGridWindow& g = GridWindowOf(table);
         g.model().setCustomized(true);
         const int index = g.model().columnOfField(field);
         if (index < 0) {
@@ -389,7 +390,7 @@ void TADOTableForm::SetFieldProperties(const std::string& field, const std::stri
             return;
         }
         TGridColumn& c = g.model().columns()[static_cast<std::size_t>(index)];
-        TFieldPropsRec* p = FieldProps(c.fieldName, true);
+        TFieldPropsRec* p = table.FieldProps(c.fieldName, true);
         bool editorsAgain = false;
         {
             Options o(options);
@@ -435,10 +436,10 @@ void TADOTableForm::SetFieldProperties(const std::string& field, const std::stri
                 editorsAgain = true;
             }
         }
-        saveFieldProps(*this, c);
-        ApplyFieldProperties();
+        saveFieldProps(table, c);
+        table.ApplyFieldProperties();
         if (editorsAgain)
-            SetupCellEditors();
+            table.SetupCellEditors();
         g.settingsChanged();
     });
 }
@@ -506,19 +507,19 @@ void runExport(TADOTableForm& t, TCustomDBGridExport& e, const std::string& file
 
 } // namespace
 
-void TADOTableForm::ExportHTML(const std::string& fileName, const std::string& options)
+void ExportHTML(TADOTableForm& table, const std::string& fileName, const std::string& options)
 {
     reported([&] {
         TDBGridHTMLExport e;
-        runExport(*this, e, fileName, options, true);
+        runExport(table, e, fileName, options, true);
     });
 }
 
-void TADOTableForm::ExportXML(const std::string& fileName, const std::string& options)
+void ExportXML(TADOTableForm& table, const std::string& fileName, const std::string& options)
 {
     reported([&] {
         TDBGridXMLExport e;
-        runExport(*this, e, fileName, options, false);
+        runExport(table, e, fileName, options, false);
     });
 }
 
@@ -581,17 +582,13 @@ struct ListOutput {
 // The current printer on its current paper.
 void toCurrentPrinter(TfrPrinter& printer, ListOutput& out)
 {
-    out.pdf = nullptr;
-    out.target = printer.CreatePrintTarget();
-    if (!out.target)
+    PrinterOutput current = CurrentPrinterOutput(printer);
+    if (!current.target)
         throw std::runtime_error("No printer is installed: name a PDF file with the option "
                                  "PdfFile to print the listing into it.");
-    out.paper = PrintPaper {};
-    if (printer.PaperWidth > 0 && printer.PaperHeight > 0) {
-        out.paper = PrintPaper { printer.PaperSize, printer.PaperWidth, printer.PaperHeight, 0 };
-        if (printer.Orientation == poLandscape)
-            std::swap(out.paper.paperWidth, out.paper.paperHeight);
-    }
+    out.pdf = nullptr;
+    out.target = std::move(current.target);
+    out.paper = current.paper;
 }
 
 // The printer dialog: the printer chosen there becomes the current one (or
@@ -616,10 +613,10 @@ bool askForPrinter(TfrPrinter& printer, ListOutput& out, const std::string& titl
 
 } // namespace
 
-void TADOTableForm::ListPrint(const std::string& options)
+void ListPrint(TADOTableForm& table, const std::string& options)
 {
-    SaveEdits(false);
-    TableGridWindow& g = GridWindowOf(*this);
+    table.SaveEdits(false);
+    TableGridWindow& g = GridWindowOf(table);
     TPrintReport& p = g.listPrinter();
     const std::string pdfFile = applyListOptions(p, options);
 
@@ -642,7 +639,7 @@ void TADOTableForm::ListPrint(const std::string& options)
         } catch (const std::runtime_error&) {
             out.target.reset(); // nothing to print on unless the dialog chooses a file
         }
-        if (!askForPrinter(printer, out, tableId()))
+        if (!askForPrinter(printer, out, table.tableId()))
             return;
         if (!out.target)
             toCurrentPrinter(printer, out); // reports that there is no printer
@@ -651,11 +648,11 @@ void TADOTableForm::ListPrint(const std::string& options)
     }
     p.Target = out.target.get();
     p.Paper = out.paper;
-    p.Title = tableId();
-    p.FieldText = [this](const db::Field& f) {
+    p.Title = table.tableId();
+    p.FieldText = [&table](const db::Field& f) {
         if (f.type() == db::FieldType::Memo)
             return FieldAsString(f);
-        return FieldText(f, FieldTextKind::Display, FieldProps(f.name(), false));
+        return FieldText(f, FieldTextKind::Display, table.FieldProps(f.name(), false));
     };
     p.SetDBGrid(&g.model());
 
@@ -667,7 +664,7 @@ void TADOTableForm::ListPrint(const std::string& options)
             p.FieldText = nullptr;
         }
     } detach { p };
-    RecordWalk walk(*this);
+    RecordWalk walk(table);
     if (!p.Print())
         return;
     // Further copies print as further jobs, without asking again.
@@ -680,8 +677,8 @@ void TADOTableForm::ListPrint(const std::string& options)
         out.pdf->commit();
 }
 
-void TADOTableForm::ListAddHeaderFooter(
-    bool header, int lineNumber, const std::string& text, const std::string& options)
+void ListAddHeaderFooter(TADOTableForm& table, bool header, int lineNumber, const std::string& text,
+    const std::string& options)
 {
     if (text.empty())
         return;
@@ -699,23 +696,23 @@ void TADOTableForm::ListAddHeaderFooter(
         if (o.has("FontColor"))
             color = TextToColorDef(o.raw("FontColor"), clBlack);
     }
-    TPrintReport& p = GridWindowOf(*this).listPrinter();
+    TPrintReport& p = GridWindowOf(table).listPrinter();
     TPrintBound& bound = header ? p.HeaderBounds : p.FooterBounds;
     bound.Add(std::max(1, lineNumber) - 1, text, fontName, size, style, charset, color, alignment);
 }
 
-void TADOTableForm::ListClearHeadersAndFooters()
+void ListClearHeadersAndFooters(TADOTableForm& table)
 {
-    TPrintReport& p = GridWindowOf(*this).listPrinter();
+    TPrintReport& p = GridWindowOf(table).listPrinter();
     p.HeaderBounds.Clear();
     p.FooterBounds.Clear();
 }
 
-void TADOForm::DefineValueList(const std::string& tableId, const std::string& field,
+void DefineValueList(TADOForm& database, const std::string& tableId, const std::string& field,
     const std::string& lookupTableId, const std::string& keyField, const std::string& displayField)
 {
-    TADOTableForm* table = GetTable(tableId, true);
-    if (!table || !GetTable(lookupTableId, true))
+    TADOTableForm* table = database.GetTable(tableId, true);
+    if (!table || !database.GetTable(lookupTableId, true))
         return;
     table->SaveEdits(false);
     // The lookup list is an in-cell editor of the grid.
