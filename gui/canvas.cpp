@@ -264,6 +264,9 @@ struct Canvas::FontCache {
     // Widths of the ASCII characters (-1 while not measured) and of the
     // others.
     std::array<int, 128> asciiWidths;
+    // Advances of the ASCII characters (-1 while not measured), as
+    // charAdvances holds them.
+    std::array<double, 128> asciiAdvances;
     std::unordered_map<char32_t, int> charWidths;
     std::unordered_map<char32_t, double> charAdvances;
     // Widths of whole texts: report columns repeat their values often.
@@ -278,6 +281,7 @@ struct Canvas::FontCache {
     void forgetWidths()
     {
         asciiWidths.fill(-1);
+        asciiAdvances.fill(-1);
         charWidths.clear();
         charAdvances.clear();
         textWidths.clear();
@@ -857,8 +861,21 @@ std::vector<int> Canvas::CharWidths(std::string_view text)
 
 std::vector<double> Canvas::CharAdvances(std::string_view text)
 {
-    const QString s = qstr(text);
     std::vector<double> out;
+    if (std::all_of(text.begin(), text.end(), [](char ch) { return (ch & 0x80) == 0; })) {
+        // Every byte a character: no conversion, the advances read from
+        // the table.
+        FontCache& c = currentFont();
+        out.reserve(text.size());
+        for (const char ch : text) {
+            double& a = c.asciiAdvances[std::size_t(ch)];
+            if (a < 0)
+                a = charAdvance(char32_t(ch), QString(QChar(char16_t(ch))));
+            out.push_back(a);
+        }
+        return out;
+    }
+    const QString s = qstr(text);
     for (const CodePoint& p : codePointSpans(s))
         out.push_back(charAdvance(p.code, s.mid(p.start, p.length)));
     return out;

@@ -37,15 +37,11 @@ std::string ActionFilePath(const std::string& name);
 TADOTableForm* RouteTable(TADOForm& database, const ActionCall& call);
 
 // Every route, by id. The routes of actions that show or draw lead to the
-// user-interface module, which serves them from its own table (FindUiRoute).
-
+// user-interface module, which serves them from its own table
+// (plugin/ui/ui_action_routes.h).
 std::span<const ActionRoute> ActionRoutes();
 
 // The route of `id`, or null.
 const ActionRoute* FindRoute(int id);
-
-// The route of `id` in the user-interface module's own table
-// (ui_action_routes.cpp); null when the module does not serve it.
-const ActionRoute* FindUiRoute(int id);
 
 } // namespace omx::plugin

@@ -3,8 +3,9 @@
 // shows), reports and their preview. They run in the user-interface module;
 // the core's routes (action_routes.cpp) lead here.
 
+#include "plugin/ui/ui_action_routes.h"
+
 #include "base/text.h"
-#include "plugin/core/action_routes.h"
 
 #include "plugin/core/database/ado_form.h"
 #include "plugin/core/database/ado_table_form.h"

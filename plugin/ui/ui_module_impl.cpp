@@ -18,6 +18,7 @@
 #include "plugin/ui/database/table_grid_actions.h"
 #include "plugin/ui/plain_text_print.h"
 #include "plugin/ui/report_run_hooks.h"
+#include "plugin/ui/ui_action_routes.h"
 #include "runtime_patches/runtime_patches.h"
 
 #include <string>

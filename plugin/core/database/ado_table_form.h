@@ -233,14 +233,6 @@ public:
     // that the user-interface module makes on the first grid action
     // (plugin/ui/database/table_grid_window.h).
     void AdoptView(std::unique_ptr<controls::TableGridView> view);
-
-    // ---- reports --------------------------------------------------------------------------
-    // The report data source over this window's dataset, kept with the
-    // window once a report asked for it; null before. The user-interface
-    // module, which holds the report engine, makes it (report_runner.h), so
-    // it is freed through the deleter it was made with.
-    report::TfrDBDataSet* reportDataSource() const;
-    void setReportDataSource(std::shared_ptr<report::TfrDBDataSet> source);
     // The grid's columns, or one per dataset field when no grid is attached.
     std::vector<controls::TableColumn> Columns() const;
     // The table's current sort (field name, ascending), empty when unsorted.
@@ -250,6 +242,15 @@ public:
     };
     const std::vector<SortField>& SortList() const;
 
+    // ---- reports --------------------------------------------------------------------------
+    // The report data source over this window's dataset, kept with the
+    // window once a report asked for it; null before. The user-interface
+    // module, which holds the report engine, makes it (report_runner.h), so
+    // it is freed through the deleter it was made with.
+    report::TfrDBDataSet* reportDataSource() const;
+    void setReportDataSource(std::shared_ptr<report::TfrDBDataSet> source);
+
+    // ---- the window's closing and its click subroutines -------------------------------------
     // `onClose` runs once when the window is being closed, before it is
     // freed: whoever shows the table's data outside the window (a popup
     // list) lets go of it then. The token ends the watch (UnwatchClose);
