@@ -5,8 +5,6 @@
 
 #include "plugin/core/action_routes.h"
 
-#include <span>
-
 namespace omx::plugin
 {
 
