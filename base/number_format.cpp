@@ -3,6 +3,7 @@
 #include "base/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -39,11 +40,12 @@ struct Decimal {
         const auto r
             = std::to_chars(buf, buf + sizeof buf - 1, absValue, std::chars_format::scientific, 17);
         *r.ptr = 0;
+        // "d.ddddddddddddddddde+x": the first digit, the point, the rest.
         const char* e = std::strchr(buf, 'e');
-        for (const char* p = buf; p < e; ++p) {
-            if (isDigit(*p))
-                d.digits += *p;
-        }
+        d.digits.reserve(static_cast<std::size_t>(e - buf));
+        d.digits.assign(buf, 1);
+        if (e - buf > 2)
+            d.digits.append(buf + 2, static_cast<std::size_t>(e - buf - 2));
         d.point = std::atoi(e + 1) + 1;
         d.trim();
         return d;
@@ -447,15 +449,49 @@ bool parseHexInt(std::string_view s, std::int64_t& value)
 
 } // namespace
 
+namespace
+{
+
+// A format split into its sections (at most three count), each parsed.
+struct ParsedFormat {
+    std::string text;
+    std::size_t count = 0; // sections
+    std::array<bool, 3> empty {};
+    std::array<Section, 3> sections;
+};
+
+// The parsed form of `format`. A report formats value after value with the
+// same few formats, so the last few are kept parsed (per thread).
+const ParsedFormat& parsedFormat(std::string_view format)
+{
+    thread_local std::array<ParsedFormat, 4> kept;
+    thread_local std::size_t next = 0;
+    for (const ParsedFormat& p : kept)
+        if (p.count > 0 && p.text == format)
+            return p;
+    ParsedFormat& p = kept[next];
+    next = (next + 1) % kept.size();
+    const auto sections = splitSections(format);
+    p.text.assign(format);
+    p.count = sections.size();
+    for (std::size_t i = 0; i < p.sections.size(); ++i) {
+        p.empty[i] = i >= sections.size() || sections[i].empty();
+        p.sections[i] = i < sections.size() ? parseSection(sections[i]) : Section {};
+    }
+    return p;
+}
+
+} // namespace
+
 std::string FormatFloat(std::string_view format, double value, const FormatSettings& fs)
 {
     if (format.empty() || !std::isfinite(value) || std::fabs(value) >= 1e18)
         return FloatToStr(value, fs);
-    const auto sections = splitSections(format);
+    const ParsedFormat& parsed = parsedFormat(format);
     const Decimal d = Decimal::of(std::fabs(value));
-    const Section first = parseSection(sections[0]);
-    if (value < 0 && sections.size() > 1 && !sections[1].empty()) {
-        const Section negative = parseSection(sections[1]);
+    const Section& first = parsed.sections[0];
+    if (value < 0 && parsed.count > 1 && !parsed.empty[1]) {
+        const Section& negative = parsed.sections[1];
         if (!roundsToZero(negative, d))
             return SectionWriter(negative, fs).write(d, "");
     } else if (!roundsToZero(first, d)) {
@@ -463,8 +499,8 @@ std::string FormatFloat(std::string_view format, double value, const FormatSetti
     }
     // The value shows as zero: the zero section when there is one, else the
     // first section without a sign.
-    if (sections.size() > 2 && !sections[2].empty())
-        return SectionWriter(parseSection(sections[2]), fs).write(Decimal {}, "");
+    if (parsed.count > 2 && !parsed.empty[2])
+        return SectionWriter(parsed.sections[2], fs).write(Decimal {}, "");
     return SectionWriter(first, fs).write(Decimal {}, "");
 }
 

@@ -25,6 +25,18 @@ std::int64_t clampToInt64(double v)
 
 std::int64_t Round(double value)
 {
+    // Coordinates and sizes, rounded by the million while a report is
+    // drawn: below 2^52 the integer part is exact in both types, so the
+    // lower neighbour comes from a truncation, without a call to floor.
+    if (value > -4503599627370496.0 && value < 4503599627370496.0) {
+        auto lower = static_cast<std::int64_t>(value);
+        if (static_cast<double>(lower) > value)
+            --lower;
+        const double diff = value - static_cast<double>(lower);
+        if (diff > 0.5 || (diff == 0.5 && (lower & 1) != 0))
+            ++lower;
+        return lower;
+    }
     // floor and the exact difference avoid the process's rounding mode.
     const double lower = std::floor(value);
     const double diff = value - lower;

@@ -276,10 +276,17 @@ struct Canvas::FontCache {
     // shaper gives for this font (-1 while not tried).
     std::array<int, 128> numericAdvances;
     int numericSums = -1;
+    // The raw font's glyphs of the ASCII characters (kUnknownGlyph while
+    // not looked up) and the bounding rectangles of the glyphs drawn.
+    static constexpr quint32 kUnknownGlyph = 0xFFFFFFFF;
+    std::array<quint32, 128> asciiGlyphs;
+    std::unordered_map<quint32, QRectF> glyphBounds;
     bool painterSet = false;
 
     void forgetWidths()
     {
+        asciiGlyphs.fill(kUnknownGlyph);
+        glyphBounds.clear();
         asciiWidths.fill(-1);
         asciiAdvances.fill(-1);
         charWidths.clear();
@@ -466,7 +473,8 @@ double Canvas::advanceAt(const std::vector<Advance>& advances, size_t i, char32_
 }
 
 template <typename Advance>
-bool Canvas::makeGlyphRun(const QString& text, const std::vector<Advance>& advances, QGlyphRun& run)
+bool Canvas::makeGlyphRun(
+    const QString& text, const std::vector<Advance>& advances, QGlyphRun& run, QRectF& bounds)
 {
     FontCache& c = currentFont();
     const QFont& f = c.painterFont;
@@ -475,19 +483,61 @@ bool Canvas::makeGlyphRun(const QString& text, const std::vector<Advance>& advan
     const QRawFont* raw = rawFont();
     if (!raw)
         return false;
-    const std::vector<CodePoint> points = codePointSpans(text);
-    const QList<quint32> glyphs = raw->glyphIndexesForString(text);
-    if (size_t(glyphs.size()) != points.size())
-        return false;
+    QList<quint32> glyphs;
     QList<QPointF> positions;
-    positions.reserve(glyphs.size());
     double cx = 0;
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (glyphs[qsizetype(i)] == 0)
+    if (std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 128; })) {
+        // Each character its own glyph, looked up once per font.
+        glyphs.resize(text.size());
+        positions.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t code = text[i].unicode();
+            quint32& glyph = c.asciiGlyphs[code];
+            if (glyph == FontCache::kUnknownGlyph) {
+                const QList<quint32> one = raw->glyphIndexesForString(QString(QChar(code)));
+                glyph = one.size() == 1 ? one[0] : 0;
+            }
+            if (glyph == 0)
+                return false;
+            glyphs[i] = glyph;
+            positions.append(QPointF(cx, 0));
+            cx += advanceAt(advances, size_t(i), code, text, i, 1);
+        }
+    } else {
+        const std::vector<CodePoint> points = codePointSpans(text);
+        glyphs = raw->glyphIndexesForString(text);
+        if (size_t(glyphs.size()) != points.size())
             return false;
-        positions.append(QPointF(cx, 0));
-        cx += advanceAt(advances, i, points[i].code, text, points[i].start, points[i].length);
+        positions.reserve(glyphs.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            if (glyphs[qsizetype(i)] == 0)
+                return false;
+            positions.append(QPointF(cx, 0));
+            cx += advanceAt(advances, i, points[i].code, text, points[i].start, points[i].length);
+        }
     }
+    // The run's bounding rectangle as QGlyphRun::boundingRect gives it: the
+    // union of the glyphs' rectangles at their positions, each glyph's
+    // rectangle asked of the font once.
+    qreal minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        auto known = c.glyphBounds.find(glyphs[i]);
+        if (known == c.glyphBounds.end())
+            known = c.glyphBounds.emplace(glyphs[i], raw->boundingRect(glyphs[i])).first;
+        const QRectF r = known->second.translated(positions[i]);
+        if (i == 0) {
+            minX = r.left();
+            minY = r.top();
+            maxX = r.right();
+            maxY = r.bottom();
+        } else {
+            minX = qMin(r.left(), minX);
+            minY = qMin(r.top(), minY);
+            maxX = qMax(r.right(), maxX);
+            maxY = qMax(r.bottom(), maxY);
+        }
+    }
+    bounds = QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
     run.setRawFont(*raw);
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
@@ -743,11 +793,12 @@ void Canvas::textOutSpaced(int x, int y, std::string_view text,
     const QRect clipRect
         = clip ? QRect(clip->left, clip->top, clip->width(), clip->height()) : QRect();
     QGlyphRun run;
-    if (makeGlyphRun(s, advances, run)) {
+    QRectF bounds;
+    if (makeGlyphRun(s, advances, run, bounds)) {
         // Clipping what lies inside the clip anyway changes nothing on the
         // page but costs a saved state and a clip path per line.
         const QPointF origin(x, baseline);
-        if (!clip || QRectF(clipRect).contains(run.boundingRect().translated(origin))) {
+        if (!clip || QRectF(clipRect).contains(bounds.translated(origin))) {
             m_painter.setPen(toQColor(m_font.spec.color));
             m_painter.drawGlyphRun(origin, run);
             notifyText(x, y, text);

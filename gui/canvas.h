@@ -24,6 +24,7 @@ class QColor;
 class QFont;
 class QString;
 class QGlyphRun;
+class QRectF;
 class QRawFont;
 
 namespace omx::gui
@@ -249,7 +250,8 @@ private:
     double advanceAt(const std::vector<Advance>& advances, size_t i, char32_t code,
         const QString& text, std::ptrdiff_t start, std::ptrdiff_t length);
     template <typename Advance>
-    bool makeGlyphRun(const QString& text, const std::vector<Advance>& advances, QGlyphRun& run);
+    bool makeGlyphRun(
+        const QString& text, const std::vector<Advance>& advances, QGlyphRun& run, QRectF& bounds);
     template <typename Advance>
     void textOutSpaced(int x, int y, std::string_view text, const std::vector<Advance>& advances,
         const CanvasRect* clip);

@@ -324,6 +324,8 @@ StringList WrapLines(const StringList& lines, TextMeasurer& measurer, const Wrap
     for (const std::string& line : lines) {
         if (options.wordWrap)
             w.wrapParagraph(line);
+        else if (!options.measureLinesWithoutBlanks && line.find(' ') == std::string::npos)
+            w.addLine(line, true, 0);
         else
             w.addLine(line, true, options.measureLines ? -1 : 0);
     }

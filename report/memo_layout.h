@@ -95,6 +95,10 @@ struct WrapOptions {
     bool hyphenate = false;
     // False: lines laid out without wrapping get width 0, unmeasured.
     bool measureLines = true;
+    // False: a line kept whole (no word wrap) that holds no blank is not
+    // measured and keeps width 0, for drawing, which reads a line's width
+    // only to spread what it leaves over the line's blanks.
+    bool measureLinesWithoutBlanks = true;
 };
 
 // Lays the lines out with the measurer's current font: each line is

@@ -216,7 +216,7 @@ void TfrMemoView::ExpandVariables()
     Engine().ValueText = StringListText(PreparedLines);
 }
 
-void TfrMemoView::WrapText(bool measureLines)
+void TfrMemoView::WrapText(bool measureLines, bool measureLinesWithoutBlanks)
 {
     TextMeasurer& m = LayoutMeasurer();
     const int step = LayoutFontHeight(Font.size);
@@ -226,6 +226,7 @@ void TfrMemoView::WrapText(bool measureLines)
     options.wordWrap = Flags & flWordWrap;
     options.hyphenate = Flags & flWordBreak;
     options.measureLines = measureLines;
+    options.measureLinesWithoutBlanks = measureLinesWithoutBlanks;
     Engine().WrapLines = omx::report::WrapLines(PreparedLines, m, options);
     const int y = Top + InsetY + step * int(Engine().WrapLines.size());
     Engine().LayoutHeight = y + 2 * InsetY - Top;
@@ -358,8 +359,9 @@ void TfrMemoView::Draw(Canvas& canvas)
         if (PreparedLines.back() == "\x01")
             PreparedLines.pop_back();
         if (!IsWrapped(PreparedLines)) {
-            // Drawn outside a build, a line's width is never read.
-            WrapText(buildingReport);
+            // Drawn outside a build, a line's width is never read; in a
+            // build, only that of a line with blanks.
+            WrapText(buildingReport, false);
             if ((Flags & (flStretched | flAutoSize)) && buildingReport)
                 Height = Engine().LayoutHeight;
             PreparedLines = Engine().WrapLines;

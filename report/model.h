@@ -223,8 +223,10 @@ public:
     void ExpandVariables();
     // Lays PreparedLines out into the engine's WrapLines. Unless
     // `measureLines`, lines that need no wrapping are not measured and keep
-    // width 0 (only a report being built spreads a line to its width).
-    void WrapText(bool measureLines = true);
+    // width 0 (only a report being built spreads a line to its width);
+    // unless `measureLinesWithoutBlanks`, neither are those of them that
+    // hold no blank (drawing spreads a line's width over its blanks only).
+    void WrapText(bool measureLines = true, bool measureLinesWithoutBlanks = true);
     // Width the lines need on the object's canvas, frame included.
     int MeasureWidth(const StringList& lines);
     void DrawLines();

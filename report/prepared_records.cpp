@@ -170,22 +170,24 @@ void walkPage(std::span<const std::uint8_t> bytes, std::size_t styleCount,
 
 // The stream objects write their records to: it continues the page's
 // stream, so positions written into a record (a picture's end) are those
-// of the page.
+// of the page. It writes into a buffer kept from record to record; the
+// record is its first size() - base bytes.
 class PageTailStream : public Stream
 {
 public:
-    PageTailStream(std::vector<std::uint8_t>& bytes, std::int64_t base)
-        : m_bytes(bytes)
+    PageTailStream(std::vector<std::uint8_t>& buffer, std::int64_t base)
+        : m_bytes(buffer)
         , m_base(base)
     {
-        m_bytes.clear();
     }
+
+    std::span<const std::uint8_t> record() const { return { m_bytes.data(), m_size }; }
 
     std::size_t read(void* buffer, std::size_t count) override
     {
-        if (m_pos >= m_bytes.size())
+        if (m_pos >= m_size)
             return 0;
-        const std::size_t n = std::min(count, m_bytes.size() - m_pos);
+        const std::size_t n = std::min(count, m_size - m_pos);
         std::memcpy(buffer, m_bytes.data() + m_pos, n);
         m_pos += n;
         return n;
@@ -194,10 +196,15 @@ public:
     {
         if (count == 0)
             return;
-        if (m_pos + count > m_bytes.size())
-            m_bytes.resize(m_pos + count);
+        const std::size_t end = m_pos + count;
+        if (end > m_bytes.size())
+            m_bytes.resize(std::max(end, 2 * m_bytes.size()));
+        // A write after a seek past the end fills the gap with zeros.
+        if (m_pos > m_size)
+            std::memset(m_bytes.data() + m_size, 0, m_pos - m_size);
         std::memcpy(m_bytes.data() + m_pos, data, count);
-        m_pos += count;
+        m_pos = end;
+        m_size = std::max(m_size, end);
     }
     std::int64_t seek(std::int64_t offset, SeekOrigin origin) override
     {
@@ -211,12 +218,13 @@ public:
         m_pos = static_cast<std::size_t>(to - m_base);
         return to;
     }
-    std::int64_t size() override { return m_base + std::int64_t(m_bytes.size()); }
+    std::int64_t size() override { return m_base + std::int64_t(m_size); }
 
 private:
     std::vector<std::uint8_t>& m_bytes;
     std::int64_t m_base;
     std::size_t m_pos = 0;
+    std::size_t m_size = 0;
 };
 
 // Length of the type byte and class name that begin a record or a style;
@@ -291,18 +299,17 @@ void PreparedRecords::follow(CompactRecords& page)
 void PreparedRecords::append(CompactRecords& page, const std::function<void(Stream&)>& write)
 {
     follow(page);
-    {
-        PageTailStream sink(m_scratch, page.streamSize);
-        write(sink);
-    }
-    if (m_scratch.empty())
+    PageTailStream sink(m_scratch, page.streamSize);
+    write(sink);
+    const std::span<const std::uint8_t> record = sink.record();
+    if (record.empty())
         return;
-    if (!appendRecord(page, m_scratch)) {
+    if (!appendRecord(page, record)) {
         putVarint(page.bytes, 0);
-        putVarint(page.bytes, m_scratch.size());
-        page.bytes.insert(page.bytes.end(), m_scratch.begin(), m_scratch.end());
+        putVarint(page.bytes, record.size());
+        page.bytes.insert(page.bytes.end(), record.begin(), record.end());
     }
-    page.streamSize += static_cast<std::int64_t>(m_scratch.size());
+    page.streamSize += static_cast<std::int64_t>(record.size());
     m_state.size = page.bytes.size();
 }
 

@@ -171,14 +171,13 @@ std::string ReportEvaluator::CalcExpressionText(std::string_view text)
 
 const BracketTemplate& ReportEvaluator::Template(std::string_view text)
 {
-    const std::string key(text);
-    auto it = m_templates.find(key);
+    auto it = m_templates.find(text);
     if (it != m_templates.end())
         return *it->second;
     if (m_templates.size() >= kTemplateCacheLimit)
         m_templates.clear();
-    auto inserted
-        = m_templates.emplace(key, std::make_unique<BracketTemplate>(ParseBracketTemplate(text)));
+    auto inserted = m_templates.emplace(
+        std::string(text), std::make_unique<BracketTemplate>(ParseBracketTemplate(text)));
     return *inserted.first->second;
 }
 

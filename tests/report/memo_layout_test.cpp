@@ -76,6 +76,19 @@ TEST(MemoLayout, WithoutWordWrapEachLineIsOneParagraph)
     EXPECT_EQ(DecodeWrappedLine(out[0]).width, 66);
     EXPECT_TRUE(IsWrapped(out));
     EXPECT_FALSE(IsWrapped({ "abc", "def" }));
+
+    // For drawing, a line without blanks is left unmeasured; one with
+    // blanks, and every line a word wrap breaks, is measured.
+    WrapOptions drawing { 12, false, false };
+    drawing.measureLinesWithoutBlanks = false;
+    const StringList drawn = WrapLines({ "abc def", "12.50", "" }, m, drawing);
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(DecodeWrappedLine(drawn[0]).width, 42);
+    EXPECT_EQ(DecodeWrappedLine(drawn[1]).text, "12.50");
+    EXPECT_TRUE(DecodeWrappedLine(drawn[1]).paragraphEnd);
+    EXPECT_EQ(DecodeWrappedLine(drawn[1]).width, 0);
+    drawing.wordWrap = true;
+    EXPECT_EQ(DecodeWrappedLine(WrapLines({ "abcdefgh" }, m, drawing)[0]).width, 12);
 }
 
 TEST(MemoLayout, HyphenBreakPoints)
