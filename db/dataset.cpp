@@ -135,9 +135,9 @@ void Dataset::openCursor(std::unique_ptr<DatasetCursor> cursor)
         m_fields.push_back(std::make_unique<Field>(*this, static_cast<int>(i), descriptions[i]));
     m_generation = ++g_generation;
     discardEdits();
-    m_current = m_cursor->count() > 0 ? 0 : -1;
+    m_current = m_cursor->empty() ? -1 : 0;
     m_bof = true;
-    m_eof = m_cursor->count() == 0;
+    m_eof = m_cursor->empty();
     setState(DatasetState::Browse);
     notifyDataChange(nullptr);
     fire(m_events.afterOpen);
@@ -218,9 +218,9 @@ void Dataset::requery()
         m_cursor = std::move(cursor);
         m_generation = ++g_generation;
     }
-    m_current = m_cursor->count() > 0 ? 0 : -1;
+    m_current = m_cursor->empty() ? -1 : 0;
     m_bof = true;
-    m_eof = m_cursor->count() == 0;
+    m_eof = m_cursor->empty();
     notifyDataChange(nullptr);
     fire(m_events.afterScroll);
 }
@@ -310,23 +310,30 @@ std::vector<Value> Dataset::normalizedRow(int position) const
 
 std::vector<Value> Dataset::recordValues(int recNo) const
 {
-    if (!m_cursor || recNo < 1 || recNo > m_cursor->count())
+    if (!hasRecord(recNo))
         throw std::out_of_range("record number out of range");
     return normalizedRow(recNo - 1);
 }
 
 RecordView Dataset::recordAt(int recNo) const
 {
-    if (!m_cursor || recNo < 1 || recNo > m_cursor->count())
+    if (!hasRecord(recNo))
         throw std::out_of_range("record number out of range");
     return m_cursor->row(recNo - 1);
 }
 
 // --- navigation -------------------------------------------------------------------------
 
+bool Dataset::hasRecord(int recNo) const
+{
+    if (!m_cursor || recNo < 1)
+        return false;
+    return recNo == 1 ? !m_cursor->empty() : recNo <= m_cursor->count();
+}
+
 bool Dataset::isEmpty() const
 {
-    return !m_cursor || m_cursor->count() == 0;
+    return !m_cursor || m_cursor->empty();
 }
 
 int Dataset::recordCount() const
@@ -451,7 +458,7 @@ void Dataset::gotoBookmark(const Bookmark& bookmark)
 
 Bookmark Dataset::bookmarkAt(int recNo) const
 {
-    if (!m_cursor || recNo < 1 || recNo > m_cursor->count())
+    if (!hasRecord(recNo))
         throw std::out_of_range("record number out of range");
     return { m_generation, m_cursor->slotAt(recNo - 1) };
 }

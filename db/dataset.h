@@ -94,9 +94,16 @@ struct DatasetEvents {
 //
 // Tables keep only the keys (SQLite rowid or primary key; the primary key
 // through ODBC) and fetch rows in pages into a small cache. An SQLite table
-// with a rowid is counted when it opens and its keys are read in chunks as
-// the records are reached, so opening a table of a million rows and reading
-// its first record costs the count only (its last record, the key read).
+// with a rowid notes its highest rowid when it opens and is counted when
+// something first needs more than its first record (recordCount(), a move
+// past the first record, a bookmark of another one, a change, a sort); its
+// keys are read in chunks as the records are reached. Opening a table of a
+// million rows and reading its first record reads that record only;
+// counting reads the table once (its last record, the key read). The
+// records are the table's rows when it is counted, up to the highest rowid
+// at open (rows added since stay out); a first record already read stays
+// first, reading as a deleted record when its row is gone. isEmpty(),
+// bof(), eof() and the first record need no count.
 // Query results are keyed the same way when every column comes from one
 // table whose key can be found, and otherwise held in memory. Changes are
 // written back by key (or, when a table has no key, by the record's
@@ -185,8 +192,9 @@ public:
     // to read (see the class comment), so that later jumps need not read
     // them; what a grid calls while the event loop is idle, in small steps.
     // Answers whether keys are still pending: false when all are read, for
-    // a result whose keys were read at open, and when inactive; `atMost` 0
-    // reads nothing and only answers. Moves nothing, sends no event and
+    // a result whose keys were read at open, and when inactive; true for a
+    // table not counted yet. `atMost` 0 reads nothing and only answers
+    // (any other value counts a table first). Moves nothing, sends no event and
     // leaves a pending edit alone; the records and their order stay as they
     // are (rows deleted elsewhere since the open read as deleted records, as
     // when the keys are read on a walk).
@@ -299,6 +307,9 @@ private:
     std::uint64_t m_generation = 0;
 
     void openCursor(std::unique_ptr<DatasetCursor> cursor);
+    // Whether record `recNo` (1-based) exists; the first one's without
+    // counting the records.
+    bool hasRecord(int recNo) const;
     void moveTo(int position, bool bof, bool eof);
     void checkActive() const;
     void checkBrowseMode();

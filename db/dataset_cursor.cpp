@@ -145,7 +145,7 @@ std::unique_ptr<DatasetCursor> DatasetCursor::forTable(
         c->m_keyset = true;
         c->findGuardFields();
         if (!c->m_rowId.empty())
-            c->countKeys(quoted);
+            c->openRowidTable();
         else
             c->loadKeys("SELECT " + keyList + " FROM " + quoted + " ORDER BY " + keyList, {});
     }
@@ -242,39 +242,154 @@ void DatasetCursor::loadKeys(const std::string& sql, const std::vector<Value>& p
     m_slotCount = static_cast<std::uint32_t>(m_tupleKeys.size());
 }
 
-// A table is counted, and its lowest and highest rowids noted, by one
-// statement (one snapshot); reading a million rowids would cost as much
-// again as the count. When the count fills the span between the two, the
-// rowids are exactly that span and the key of every record is known without
-// reading it. Otherwise the rowids are read later in key order up to the
-// highest one, so rows added since are left out as they would be from a
-// keyset read at once. Rows deleted before their key is read leave the last
-// slots without a row: those records read as deleted ones do.
-void DatasetCursor::countKeys(const std::string& quotedTable)
+// Opening a rowid table reads its highest rowid only (a look-up, where a
+// count reads the whole table): the keyset holds the rows up to it, rows
+// added later stay out. An empty table is done; otherwise the count waits
+// until something needs more than the first record (the record count, a
+// move past the first record, a change), so that opening a table and
+// reading its first record, or running one statement over it, reads the
+// table once at most.
+void DatasetCursor::openRowidTable()
 {
-    auto r = m_backend.execute("SELECT (SELECT COUNT(*) FROM " + quotedTable + "), (SELECT MIN("
-            + m_rowId + ") FROM " + quotedTable + "), (SELECT MAX(" + m_rowId + ") FROM "
-            + quotedTable + ")",
-        {});
-    r->next();
-    m_countedKeys = static_cast<std::uint32_t>(r->value(0).asInteger());
+    auto r = m_backend.execute("SELECT MAX(" + m_rowId + ") FROM " + m_tableSql, {});
+    if (!r->next() || r->value(0).isNull())
+        return; // no records
+    m_lastKeyAtOpen = r->value(0).asInteger();
+    m_countPending = true;
+}
+
+// While the count is pending the first record is read on its own: the
+// lowest rowid up to the highest at open. Its rowid stays the first
+// record's when the table is counted.
+RowRef DatasetCursor::headRow()
+{
+    const std::size_t n = m_fields.size();
+    if (!m_headRead) {
+        m_headPage.cells.assign(n, Value());
+        m_headPage.present.assign(1, 0);
+        auto r = m_backend.execute("SELECT " + m_rowId + ", " + selectList() + " FROM " + m_tableSql
+                + " WHERE " + m_rowId + " <= ? ORDER BY " + m_rowId + " LIMIT 1",
+            { Value::integer(m_lastKeyAtOpen) });
+        if (r->next()) {
+            m_headKey = r->value(0).asInteger();
+            storeRow(m_headPage, 0, *r, 1);
+        }
+        m_headRead = true;
+    }
+    if (!m_headPage.present[0]) {
+        // Deleted by someone else since the open: shown as nulls.
+        m_missingRow.assign(n, Value());
+        return { m_missingRow.data(), m_missingRow.size() };
+    }
+    return { m_headPage.cells.data(), n };
+}
+
+// The table is counted, and its lowest and highest rowids noted, by one
+// statement (one snapshot); reading a million rowids would cost as much
+// again as the count. The records are those of the table now up to the
+// highest rowid at open, beginning with the first record when it was read
+// already: that record stays first, and reads as a deleted record when
+// its row is gone. The count is at least one (the table had rows at open
+// and its first record may be current): a table emptied since reads as
+// one deleted record.
+void DatasetCursor::countKeys()
+{
+    m_countPending = false;
+    Page head = std::move(m_headPage);
+    m_headPage = {};
+    invalidatePages();
+    const bool headGone = m_headRead && !m_headKey;
+    if (!headGone) {
+        auto r = m_backend.execute("SELECT (SELECT COUNT(*) FROM " + m_tableSql + "), (SELECT MIN("
+                + m_rowId + ") FROM " + m_tableSql + "), (SELECT MAX(" + m_rowId + ") FROM "
+                + m_tableSql + ")",
+            {});
+        r->next();
+        std::int64_t count = r->value(0).asInteger();
+        std::int64_t lowest = r->value(1).asInteger();
+        std::int64_t highest = r->value(2).asInteger();
+        const auto fits = [&] {
+            return count > 0 && highest <= m_lastKeyAtOpen && (!m_headKey || lowest == *m_headKey);
+        };
+        if (!fits() && count > 0) {
+            // Rows changed at either end since the open: counted between
+            // the first record read (if any) and the highest rowid at open.
+            std::vector<Value> params;
+            if (m_headKey)
+                params.push_back(Value::integer(*m_headKey));
+            params.push_back(Value::integer(m_lastKeyAtOpen));
+            auto within = m_backend.execute("SELECT COUNT(*), MIN(" + m_rowId + "), MAX(" + m_rowId
+                    + ") FROM " + m_tableSql + " WHERE "
+                    + (m_headKey ? m_rowId + " >= ? AND " : std::string()) + m_rowId + " <= ?",
+                params);
+            within->next();
+            count = within->value(0).asInteger();
+            lowest = within->value(1).asInteger();
+            highest = within->value(2).asInteger();
+        }
+        if (fits()) {
+            setCountedKeys(static_cast<std::uint32_t>(count), lowest, highest);
+            m_slotCount = m_countedKeys;
+            m_order.setIdentity(m_slotCount);
+            if (m_headKey) {
+                // The first record keeps the values it was read with, as
+                // when it stays in the cache, so that a change made
+                // elsewhere since is still seen when it is posted.
+                Page& page = m_pages[m_nextPage];
+                m_nextPage = (m_nextPage + 1) % m_pages.size();
+                fetchPage(0, page);
+                page.index = 0;
+                std::move(head.cells.begin(), head.cells.end(), page.cells.begin());
+                page.present[0] = 1;
+            }
+            return;
+        }
+    }
+    // The first record's row is gone (or every row is): it stays as a
+    // deleted record, followed by the rows after it up to the highest
+    // rowid at open, read now.
+    std::vector<Value> params;
+    if (m_headKey)
+        params.push_back(Value::integer(*m_headKey));
+    params.push_back(Value::integer(m_lastKeyAtOpen));
+    std::vector<std::int64_t> keys { m_headKey.value_or(0) };
+    const std::vector<std::int64_t> rest = headGone
+        ? std::vector<std::int64_t>()
+        : m_backend.integerColumn("SELECT " + m_rowId + " FROM " + m_tableSql + " WHERE "
+                + (m_headKey ? m_rowId + " > ? AND " : std::string()) + m_rowId + " <= ? ORDER BY "
+                + m_rowId,
+            params, 0);
+    keys.insert(keys.end(), rest.begin(), rest.end());
+    m_intKeys.assign(std::move(keys));
+    m_countedKeys = static_cast<std::uint32_t>(m_intKeys.size());
+    m_keysReadTo = m_intKeys.back();
+    m_vanishedFrom = 0;
+    m_vanishedTo = 1;
     m_slotCount = m_countedKeys;
-    if (m_countedKeys == 0)
-        return;
-    const std::int64_t lowest = r->value(1).asInteger();
-    const std::int64_t highest = r->value(2).asInteger();
+    m_order.setIdentity(m_slotCount);
+}
+
+// When the count fills the span between the lowest and the highest rowid,
+// the rowids are exactly that span and the key of every record is known
+// without reading it. Otherwise the rowids are read later in key order up
+// to the highest one, so rows added since are left out as they would be
+// from a keyset read at once (and rows added below the lowest one too).
+// Rows deleted before their key is read leave the last slots without a
+// row: those records read as deleted ones do.
+void DatasetCursor::setCountedKeys(std::uint32_t count, std::int64_t lowest, std::int64_t highest)
+{
+    m_countedKeys = count;
     std::int64_t span = 0;
-    if (!__builtin_sub_overflow(highest, lowest, &span)
-        && span == std::int64_t(m_countedKeys) - 1) {
-        m_intKeys.setRun(lowest, m_countedKeys);
+    if (!__builtin_sub_overflow(highest, lowest, &span) && span == std::int64_t(count) - 1) {
+        m_intKeys.setRun(lowest, count);
         return;
     }
     m_keysPending = true;
     m_firstKeyAtOpen = lowest;
     m_lastKeyAtOpen = highest;
-    m_firstKeysSql = "SELECT " + m_rowId + " FROM " + quotedTable + " WHERE " + m_rowId
-        + " <= ? ORDER BY " + m_rowId + " LIMIT ?";
-    m_keyChunkSql = "SELECT " + m_rowId + " FROM " + quotedTable + " WHERE " + m_rowId + " > ? AND "
+    m_firstKeysSql = "SELECT " + m_rowId + " FROM " + m_tableSql + " WHERE " + m_rowId
+        + " >= ? AND " + m_rowId + " <= ? ORDER BY " + m_rowId + " LIMIT ?";
+    m_keyChunkSql = "SELECT " + m_rowId + " FROM " + m_tableSql + " WHERE " + m_rowId + " > ? AND "
         + m_rowId + " <= ? ORDER BY " + m_rowId + " LIMIT ?";
 }
 
@@ -293,8 +408,7 @@ void DatasetCursor::readFrontKeys(std::size_t want)
 {
     const std::size_t loaded = m_intKeys.size();
     std::vector<Value> params;
-    if (loaded > 0)
-        params.push_back(Value::integer(m_keysReadTo));
+    params.push_back(Value::integer(loaded > 0 ? m_keysReadTo : m_firstKeyAtOpen));
     params.push_back(Value::integer(frontKeyBound()));
     params.push_back(Value::integer(static_cast<std::int64_t>(want - loaded)));
     // Room for every key counted at once: growing the array step by step
@@ -312,6 +426,9 @@ void DatasetCursor::readFrontKeys(std::size_t want)
 // give it, and the two parts join when they meet.
 bool DatasetCursor::readMoreKeys(std::size_t atMost)
 {
+    if (m_countPending && atMost == 0)
+        return true;
+    resolveCount();
     if (!m_keysPending || atMost == 0)
         return m_keysPending;
     const std::size_t loaded = m_intKeys.size();
@@ -379,13 +496,12 @@ void DatasetCursor::loadKeysDownTo(std::uint32_t slot)
     const std::size_t want = std::min<std::size_t>(
         from - loaded, std::max<std::size_t>({ from - slot, m_tailKeys.size(), kFirstKeys }));
     std::vector<Value> params;
-    if (loaded > 0)
-        params.push_back(Value::integer(m_keysReadTo));
+    params.push_back(Value::integer(loaded > 0 ? m_keysReadTo : m_firstKeyAtOpen));
     params.push_back(Value::integer(frontKeyBound()));
     params.push_back(Value::integer(static_cast<std::int64_t>(want)));
-    const std::string sql = "SELECT " + m_rowId + " FROM " + m_tableSql + " WHERE "
-        + (loaded > 0 ? m_rowId + " > ? AND " : std::string()) + m_rowId + " <= ? ORDER BY "
-        + m_rowId + " DESC LIMIT ?";
+    const std::string sql = "SELECT " + m_rowId + " FROM " + m_tableSql + " WHERE " + m_rowId
+        + (loaded > 0 ? " > ?" : " >= ?") + " AND " + m_rowId + " <= ? ORDER BY " + m_rowId
+        + " DESC LIMIT ?";
     std::vector<std::int64_t> keys = m_backend.integerColumn(sql, params, 0);
     std::reverse(keys.begin(), keys.end());
     m_tailKeys.insert(m_tailKeys.begin(), keys.begin(), keys.end());
@@ -492,6 +608,9 @@ void DatasetCursor::setIdentityOrder()
 
 int DatasetCursor::positionOf(std::uint32_t slot)
 {
+    if (m_countPending && slot == 0)
+        return 0;
+    resolveCount();
     // A record still at its own number, as every record of a table just
     // opened is, needs no map: the order holds each live slot once.
     if (slot < m_order.size() && m_order[slot] == slot)
@@ -539,6 +658,11 @@ void DatasetCursor::positionRemoved(std::uint32_t slot, int pos)
 
 RowRef DatasetCursor::row(int pos)
 {
+    if (m_countPending) {
+        if (pos == 0)
+            return headRow();
+        resolveCount();
+    }
     const std::uint32_t slot = m_order.at(static_cast<std::size_t>(pos));
     return rowOfSlot(slot, pos);
 }
@@ -582,12 +706,15 @@ std::vector<Value> DatasetCursor::identityValues(
 
 void DatasetCursor::storeRow(Page& page, int offset, Result& result, int skip)
 {
-    std::vector<Value> values = result.takeRow();
+    // Value by value: the result keeps its row's storage for the next row.
     const std::size_t n = m_fields.size();
     const std::size_t base = std::size_t(offset) * n;
-    for (std::size_t i = 0; i < n; ++i)
-        page.cells[base + i]
-            = normalizeFromDatabase(m_fields[i].type, std::move(values[i + std::size_t(skip)]));
+    for (std::size_t i = 0; i < n; ++i) {
+        Value& cell = page.cells[base + i];
+        cell = result.takeValue(int(i) + skip);
+        if (cell.kind() == Value::Kind::Text && normalizesText(m_fields[i].type))
+            cell = normalizeFromDatabase(m_fields[i].type, std::move(cell));
+    }
     page.present[std::size_t(offset)] = 1;
 }
 
@@ -619,7 +746,9 @@ void DatasetCursor::fetchPage(int pageIndex, Page& page)
     const int first = pageIndex * kPageSize;
     const int last = std::min(count(), first + kPageSize) - 1;
     const auto rows = static_cast<std::size_t>(last - first + 1);
-    page.cells.assign(rows * m_fields.size(), Value());
+    // The cells of a record not marked present are never read: the page's
+    // values are overwritten in place rather than cleared first.
+    page.cells.resize(rows * m_fields.size());
     page.present.assign(rows, 0);
     if (fetchPageWithKeys(first, last, page))
         return;
@@ -683,11 +812,10 @@ bool DatasetCursor::fetchPageWithKeys(int first, int last, Page& page)
     const bool firstChunk = m_intKeys.empty();
     m_intKeys.reserve(m_countedKeys);
     const std::string sql = "SELECT " + m_rowId + ", " + selectList() + " FROM " + m_tableSql
-        + " WHERE " + (firstChunk ? std::string() : m_rowId + " > ? AND ") + m_rowId
+        + " WHERE " + m_rowId + (firstChunk ? " >= ?" : " > ?") + " AND " + m_rowId
         + " <= ? ORDER BY " + m_rowId + " LIMIT ?";
     std::vector<Value> params;
-    if (!firstChunk)
-        params.push_back(Value::integer(m_keysReadTo));
+    params.push_back(Value::integer(firstChunk ? m_firstKeyAtOpen : m_keysReadTo));
     params.push_back(Value::integer(frontKeyBound()));
     const int wanted = last - first + 1;
     params.push_back(Value::integer(wanted));
@@ -973,6 +1101,7 @@ Value DatasetCursor::storage(int field, const Value& v) const
 void DatasetCursor::update(
     int pos, const std::vector<Value>& values, const std::vector<bool>& assigned)
 {
+    resolveCount();
     if (!canModify())
         fail("Cannot modify a read-only dataset");
     const std::uint32_t slot = m_order.at(std::size_t(pos));
@@ -1038,6 +1167,7 @@ void DatasetCursor::update(
 std::uint32_t DatasetCursor::insert(
     int pos, const std::vector<Value>& values, const std::vector<bool>& assigned)
 {
+    resolveCount();
     if (!canModify())
         fail("Cannot modify a read-only dataset");
     loadAllKeys();
@@ -1098,6 +1228,7 @@ std::uint32_t DatasetCursor::insert(
 
 void DatasetCursor::remove(int pos)
 {
+    resolveCount();
     if (!canModify())
         fail("Cannot modify a read-only dataset");
     const std::uint32_t slot = m_order.at(std::size_t(pos));
@@ -1128,6 +1259,7 @@ void DatasetCursor::remove(int pos)
 
 void DatasetCursor::sort(const std::vector<std::pair<int, bool>>& keys)
 {
+    resolveCount();
     loadAllKeys();
     invalidatePages();
     invalidatePositions();

@@ -187,10 +187,12 @@ struct ValueRowLess {
 // write changes back. Two ways of holding rows:
 //  - keyset: only each record's key is kept (an integer rowid or key, or a
 //    key tuple); rows are read by key in pages of kPageSize into a small
-//    cache of a few pages. A table with a rowid is counted when it opens;
-//    when its rowids run without a gap they are known from the count,
-//    else they are read in rising chunks as the records are reached (a
-//    walk in key order reads them along with its pages' rows);
+//    cache of a few pages. A table with a rowid notes its highest rowid
+//    when it opens and is counted when something first needs more than
+//    its first record (see resolveCount); when its rowids run without a
+//    gap they are known from the count, else they are read in rising
+//    chunks as the records are reached (a walk in key order reads them
+//    along with its pages' rows);
 //  - memory: every row of a result is held (results without a usable key,
 //    and every result through ODBC).
 // Records are "slots" (stable ids, never reused while the cursor lives);
@@ -217,13 +219,26 @@ public:
         Connection& connection, Result& result, const std::string& sql = {});
 
     const std::vector<FieldDescription>& fields() const { return m_fields; }
-    int count() const { return static_cast<int>(m_order.size()); }
+    // The number of records (counting a table whose count is pending).
+    int count()
+    {
+        resolveCount();
+        return static_cast<int>(m_order.size());
+    }
+    // Whether there is no record, without counting a table.
+    bool empty() const { return !m_countPending && m_order.size() == 0; }
     // The values of the record at `pos` (0-based), in the fields' own form
     // (dates as date-times, see normalizeFromDatabase). The view stays valid
     // until the next call of any member.
     RowRef row(int pos);
 
-    std::uint32_t slotAt(int pos) const { return m_order.at(static_cast<std::size_t>(pos)); }
+    std::uint32_t slotAt(int pos)
+    {
+        if (m_countPending && pos == 0)
+            return 0;
+        resolveCount();
+        return m_order.at(static_cast<std::size_t>(pos));
+    }
     // Position of a slot; -1 when the record is gone.
     int positionOf(std::uint32_t slot);
 
@@ -262,9 +277,23 @@ private:
     static std::unique_ptr<DatasetCursor> keysetForQuery(
         Connection& connection, const std::string& sql, const std::vector<Value>& params);
     void loadKeys(const std::string& sql, const std::vector<Value>& params);
-    // Counts a rowid table's records. Their keys follow from the count when
-    // the rowids run without a gap; else they are read later, as needed.
-    void countKeys(const std::string& quotedTable);
+    // Notes the highest rowid of a rowid table being opened; the count
+    // follows when something needs it (resolveCount).
+    void openRowidTable();
+    // Counts a rowid table's records when its count is pending; nothing
+    // otherwise.
+    void resolveCount()
+    {
+        if (m_countPending)
+            countKeys();
+    }
+    void countKeys();
+    // Takes `count` records whose rowids lie from `lowest` to `highest`:
+    // their keys follow from the count when the rowids run without a gap;
+    // else they are read later, as needed.
+    void setCountedKeys(std::uint32_t count, std::int64_t lowest, std::int64_t highest);
+    // The first record while the count is pending, read on its own.
+    RowRef headRow();
     // Reads the rowids of the slots below `slots` (and some beyond, in
     // chunks that grow as the records are walked).
     void loadKeysUpTo(std::size_t slots);
@@ -380,8 +409,15 @@ private:
     // While keys are pending: the rowids of the last slots, read from the end
     // (ascending; they belong to the slots from tailFrom() on).
     std::vector<std::int64_t> m_tailKeys;
+    // The count of a rowid table not taken yet (see openRowidTable): the
+    // order is empty and the table had rows at open, up to m_lastKeyAtOpen;
+    // only record 0 can be read (into m_headPage), its rowid noted.
+    bool m_countPending = false;
+    bool m_headRead = false;
+    std::optional<std::int64_t> m_headKey; // the rowid of record 0 read; none when it had none
+    Page m_headPage;
     // Keys still to read (see countKeys): the slots below m_countedKeys are
-    // the records counted at open, read up to the highest rowid then.
+    // the records counted, read up to the highest rowid then.
     bool m_keysPending = false;
     std::uint32_t m_countedKeys = 0;
     std::int64_t m_firstKeyAtOpen = 0;

@@ -33,6 +33,10 @@ public:
     // The whole current row, moved out where the result can (the current
     // row's values are unspecified afterwards). For readers that keep rows.
     virtual std::vector<Value> takeRow() { return row(); }
+    // The current row's value of column `index`, moved out where the result
+    // can (that value is unspecified afterwards): for readers that keep
+    // values one by one, without a row of their own.
+    virtual Value takeValue(int index) { return value(index); }
 
     // Rows inserted, updated or deleted by a command; -1 when unknown or for
     // a query.

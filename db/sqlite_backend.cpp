@@ -68,20 +68,24 @@ sqlite3_stmt* prepareOrRaise(sqlite3* db, std::string_view sql, const char** res
     return stmt;
 }
 
+// Through the column's value object: one look-up of the column where a
+// call per property takes one each. The connections are opened without a
+// mutex (SQLITE_OPEN_NOMUTEX), so the value object may be read directly.
 Value readColumn(sqlite3_stmt* stmt, int i)
 {
-    switch (sqlite3_column_type(stmt, i)) {
+    sqlite3_value* v = sqlite3_column_value(stmt, i);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-        return Value::integer(sqlite3_column_int64(stmt, i));
+        return Value::integer(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
-        return Value::real(sqlite3_column_double(stmt, i));
+        return Value::real(sqlite3_value_double(v));
     case SQLITE_TEXT: {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-        return Value::text(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return Value::text(std::string(p, static_cast<std::size_t>(sqlite3_value_bytes(v))));
     }
     case SQLITE_BLOB: {
-        const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, i));
-        const int n = sqlite3_column_bytes(stmt, i);
+        const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
+        const int n = sqlite3_value_bytes(v);
         return Value::blob(p ? Blob(p, p + n) : Blob());
     }
     default:
@@ -351,6 +355,10 @@ public:
         return m_row.at(static_cast<std::size_t>(index));
     }
     std::vector<Value> takeRow() override { return std::move(m_row); }
+    Value takeValue(int index) override
+    {
+        return std::move(m_row.at(static_cast<std::size_t>(index)));
+    }
     std::int64_t rowsAffected() const override { return m_rowsAffected; }
 
 private:
@@ -360,13 +368,14 @@ private:
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             raise(m_db, rc);
         m_hasRow = rc == SQLITE_ROW;
-        m_row.clear();
-        if (m_hasRow) {
-            const int n = sqlite3_column_count(m_stmt);
-            m_row.reserve(std::size_t(n));
-            for (int i = 0; i < n; ++i)
-                m_row.push_back(readColumn(m_stmt, i));
+        if (!m_hasRow) {
+            m_row.clear();
+            return;
         }
+        // The row's values are overwritten in place, keeping the storage.
+        m_row.resize(std::size_t(sqlite3_column_count(m_stmt)));
+        for (std::size_t i = 0; i < m_row.size(); ++i)
+            m_row[i] = readColumn(m_stmt, int(i));
     }
 
     void describe() const

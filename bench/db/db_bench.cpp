@@ -303,7 +303,8 @@ int main(int argc, char** argv)
         std::printf("rows                      %ld (keys read: %ld)\n", rows, keys);
         std::printf("read keys alone           %8.3f s\n", keyRead);
         std::printf("open table + first record %8.3f s   (%s)\n", open, firstName.c_str());
-        // The open counts the rows; the keys are read as records are reached.
+        // The open reads the highest rowid and the first record; the count
+        // comes with the first move, the keys as records are reached.
         std::printf("  against the key read    %8.2f x\n", open / keyRead);
         std::printf("move to last record       %8.4f s   (%s)\n", last, lastName.c_str());
         std::printf("peak memory, table open   %8.1f MB   (connection alone %.1f MB)\n",

@@ -199,13 +199,12 @@ TEST_F(Keyset, RowsDeletedElsewhereShowAsEmptyUntilRequery)
     EXPECT_EQ(ds.fieldByName("n").asInteger(), 3 * 301);
 }
 
-// A table is counted when it opens. When its rowids run without a gap, the
-// key of every record is known from the count: rows deleted elsewhere read
-// as deleted records where they stand. Otherwise the keys are read as the
-// records are reached, and rows deleted elsewhere before their key was read
-// leave the last records without a row. Either way such records read as
-// deleted ones do, nothing is written through them, and rows added
-// elsewhere after the count stay out.
+// A table is counted when something first needs the count (here at once).
+// When its rowids run without a gap, the key of every record is known from
+// the count: rows deleted elsewhere read as deleted records where they stand. Otherwise the keys
+// are read as the records are reached, and rows deleted elsewhere before their key was read leave
+// the last records without a row. Either way such records read as deleted ones do, nothing is
+// written through them, and rows added elsewhere after the count stay out.
 TEST_F(Keyset, RowsChangedElsewhereBeforeTheirKeysAreRead)
 {
     for (const bool gap : { false, true }) {
@@ -213,6 +212,7 @@ TEST_F(Keyset, RowsChangedElsewhereBeforeTheirKeysAreRead)
         remakeTable(gap);
         Dataset ds(*m_conn);
         ds.openTable("big");
+        ASSERT_EQ(ds.recordCount(), kRows);
         Connection other(m_path);
         other.executeCommand("DELETE FROM big WHERE id IN (2, 2999)");
         other.executeCommand("INSERT INTO big (n, label) VALUES (-1, 'added')");
@@ -532,6 +532,100 @@ TEST_F(Keyset, IdleStepsFindNothingToReadWhenTheKeysAreKnown)
     EXPECT_EQ(ds.recordValues(kRows).at(0).asInteger(), kRows + 1);
 }
 
+// A table is counted only when something needs more than its first record:
+// opening it and reading that record reads no more of it. Changes made
+// elsewhere before the count are seen as if made before the open, except
+// that rows added with a rowid above the highest at open stay out, and the
+// first record, once read, stays first: when its row is gone it reads as a
+// deleted record (once no longer cached) and nothing is written through it.
+TEST_F(Keyset, ChangesElsewhereBeforeTheCount)
+{
+    struct Case {
+        const char* name;
+        bool readFirst; // the first record read before the change
+        const char* change;
+        std::vector<int> ids; // the records' ids afterwards; 0: a deleted record
+    };
+    std::vector<int> all(kRows);
+    std::iota(all.begin(), all.end(), 1);
+    std::vector<int> withoutSome = all;
+    std::erase_if(withoutSome, [](int id) { return id == 2 || id == 1000; });
+    std::vector<int> firstGone = all;
+    firstGone.front() = 0;
+    const Case cases[] = {
+        { "rows deleted and added", true,
+            "DELETE FROM big WHERE id IN (2, 1000);"
+            "INSERT INTO big (id, n) VALUES (5000, 15000)",
+            withoutSome },
+        { "rows deleted, nothing read", false, "DELETE FROM big WHERE id IN (2, 1000)",
+            withoutSome },
+        { "a row added below the first one read", true, "INSERT INTO big (id, n) VALUES (-7, -21)",
+            all },
+        { "the first row read deleted", true, "DELETE FROM big WHERE id = 1", firstGone },
+        { "every row deleted", true, "DELETE FROM big", { 0 } },
+        { "every row deleted, nothing read", false, "DELETE FROM big", { 0 } },
+    };
+    for (const bool gap : { false, true })
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (gap ? ", with a gap" : ""));
+            remakeTable(gap);
+            Dataset ds(*m_conn);
+            ds.openTable("big");
+            EXPECT_FALSE(ds.isEmpty());
+            EXPECT_TRUE(ds.bof());
+            EXPECT_FALSE(ds.eof());
+            Field& id = ds.fieldByName("id");
+            if (c.readFirst) {
+                ASSERT_EQ(id.asInteger(), 1);
+            }
+            const Bookmark first = ds.bookmark();
+            Connection other(m_path);
+            other.executeScript(c.change);
+            std::vector<int> expected = c.ids;
+            if (gap && expected.size() > 1)
+                expected.back() = kRows + 1;
+            if (c.readFirst)
+                expected.front() = 1; // as read
+            std::vector<int> seen;
+            for (ds.first(); !ds.eof(); ds.next())
+                seen.push_back(id.isNull() ? 0 : int(id.asInteger()));
+            EXPECT_EQ(seen, expected);
+            EXPECT_EQ(ds.recordCount(), int(expected.size()));
+            ASSERT_TRUE(ds.bookmarkValid(first));
+            ds.gotoBookmark(first);
+            EXPECT_EQ(ds.recNo(), 1);
+            if (c.ids.front() == 0) {
+                EXPECT_TRUE(id.isNull());
+                ds.edit();
+                ds.fieldByName("n").setValue(Value::integer(1));
+                EXPECT_THROW(ds.post(), DatabaseError);
+                ds.cancel();
+                EXPECT_THROW(ds.deleteRecord(), DatabaseError);
+                EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM big WHERE n = 1").asInteger(), 0);
+            }
+        }
+}
+
+// A table empty at open stays empty: rows added elsewhere stay out.
+TEST_F(Keyset, AnEmptyTableStaysEmpty)
+{
+    m_conn->executeCommand("DELETE FROM big");
+    Dataset ds(*m_conn);
+    ds.openTable("big");
+    Connection(m_path).executeCommand("INSERT INTO big (n) VALUES (1)");
+    EXPECT_TRUE(ds.isEmpty());
+    EXPECT_TRUE(ds.bof());
+    EXPECT_TRUE(ds.eof());
+    EXPECT_EQ(ds.recordCount(), 0);
+    EXPECT_EQ(ds.recNo(), 0);
+    EXPECT_TRUE(ds.fieldByName("n").isNull());
+    ds.next();
+    EXPECT_TRUE(ds.eof());
+    EXPECT_FALSE(ds.readMoreKeys(0));
+    ds.requery();
+    EXPECT_EQ(ds.recordCount(), 1);
+}
+
 TEST_F(Keyset, ManyPostsKeepRecordNumbersAndBookmarks)
 {
     struct Case {
@@ -625,12 +719,13 @@ TEST_F(Keyset, ManyPostsKeepRecordNumbersAndBookmarks)
 }
 
 // A table whose rowids run without a gap has every record's key from the
-// count at open: a jump reads no key, so rows deleted elsewhere after the
-// open (here all before the record jumped to) shift nothing.
+// count: a jump reads no key, so rows deleted elsewhere after the count
+// (here all before the record jumped to) shift nothing.
 TEST_F(Keyset, JumpsIntoATableWhoseRowidsRunReadNoKeys)
 {
     Dataset ds(*m_conn);
     ds.openTable("big");
+    ASSERT_EQ(ds.recordCount(), kRows);
     Connection other(m_path);
     other.executeCommand("DELETE FROM big WHERE id <= 10");
     other.executeCommand("UPDATE big SET label = 'changed' WHERE id = 1501");
@@ -688,6 +783,7 @@ TEST_F(Keyset, GapsOnlyAmongTheKeysReadLeaveARunBetween)
             ds.last();
             ASSERT_EQ(n.asInteger(), 3 * ids.back());
         }
+        ASSERT_EQ(ds.recordCount(), int(ids.size()));
         Connection other(m_path);
         other.executeCommand("DELETE FROM big WHERE id BETWEEN 10000 AND 10009");
         const auto at = [&](std::int64_t id) {

@@ -149,6 +149,29 @@ TEST_F(TableData, AggregatesOverTablesAndQueries)
     EXPECT_EQ(lastError(), "Invalid field name.");
 }
 
+// Fractional sums over a whole table add whole numbers, text and values
+// past the exact range of a real number as the walk over a query does.
+TEST_F(TableData, FractionalSumsAgreeBetweenDatabaseAndWalk)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE R (f FLOAT, d DECIMAL(18, 2));"
+        "INSERT INTO R VALUES (1, 9000000000000000000), (2.5, 9000000000000000000),"
+        " ('3.25', 7), ('x', 'y'), (NULL, NULL), (-0.125, '12');");
+    auto& t = openTable(db, "R");
+    std::vector<std::string> fromTable, fromQuery;
+    for (auto* results : { &fromTable, &fromQuery }) {
+        if (results == &fromQuery)
+            t.OpenQuery("SELECT * FROM R WHERE 1");
+        for (const char* field : { "f", "d" })
+            for (const AggregateKind kind : { AggregateKind::Sum, AggregateKind::Avg })
+                results->push_back(t.Aggregate(field, kind));
+    }
+    EXPECT_EQ(lastError(), "");
+    EXPECT_EQ(fromTable, fromQuery);
+    EXPECT_EQ(fromTable.at(0), "6.625");
+    EXPECT_EQ(fromTable.at(2), "1.8E19");
+}
+
 // Nulls among the values count as 0 whether the database computes an
 // aggregate or the records are walked: the minimum of values above zero
 // with a null among them is 0, and the average divides by every record.

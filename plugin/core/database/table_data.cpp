@@ -113,7 +113,9 @@ void addValue(AggregateState& a, db::FieldType type, const db::Value& v)
 // unreadable values count as 0, currency rounded to four decimals, whole
 // numbers cut), without reading every row into the cursor. Only the
 // aggregate asked for is computed; the sum needs no null test, as SUM
-// passes nulls over, which is adding 0.
+// passes nulls over, which is adding 0. A fractional sum is TOTAL of the
+// column as it stands: it adds every value as a real number, read as CAST
+// AS REAL reads it, in the same order, without a cast per row.
 bool sqlAggregate(
     const db::Dataset& ds, const db::Field& f, AggregateKind kind, AggregateState& a, int& count)
 {
@@ -128,13 +130,15 @@ bool sqlAggregate(
     std::string e = "CAST(" + column + (integral ? " AS INTEGER)" : " AS REAL)");
     if (type == db::FieldType::Currency)
         e = "ROUND(" + e + ", 4)";
+    const std::string sum
+        = integral || type == db::FieldType::Currency ? "SUM(" + e + ")" : "TOTAL(" + column + ")";
     std::string select;
     switch (kind) {
     case AggregateKind::Sum:
-        select = "SUM(" + e + ")";
+        select = sum;
         break;
     case AggregateKind::Avg:
-        select = "SUM(" + e + "), COUNT(*)";
+        select = sum + ", COUNT(*)";
         break;
     case AggregateKind::Min:
         select = "MIN(COALESCE(" + e + ", 0))";
