@@ -3,11 +3,9 @@
 #include "base/settings_store.h"
 #include "base/string_table.h"
 #include "base/text.h"
-#include "db/database_error.h"
 #include "gui/headless.h"
 #include "gui/message_box.h"
 #include "plugin/core/host_helpers.h"
-#include "plugin/core/string_ids.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -143,20 +141,12 @@ bool AskYesNo(const std::string& prompt)
 
 void ShowException(const std::exception& e)
 {
-    std::string text = e.what();
-    if (dynamic_cast<const db::DatabaseError*>(&e)) {
-        const auto p = text.find(": ");
-        if (p != std::string::npos)
-            text = text.substr(p + 2);
-        if (text.empty())
-            text = LoadStr(plugin::sidUnknownError);
-    }
-    ShowAlert(text);
+    ShowAlert(plugin::ExceptionText(e));
 }
 
 void ShowVersionRequired(const std::string& version)
 {
-    ShowAlert(FormatText(LoadStr(plugin::sidNeedsHostVersion), { version }));
+    ShowAlert(plugin::VersionRequiredText(version));
 }
 
 std::string GetPublicationFile()

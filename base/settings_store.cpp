@@ -39,11 +39,6 @@ bool isUnder(std::string_view path, std::string_view key)
         && sameText(path.substr(0, key.size()), key);
 }
 
-char hexDigit(unsigned v)
-{
-    return "0123456789ABCDEF"[v & 0xF];
-}
-
 // Percent-escapes what INI syntax would change: "%", controls, blanks at
 // either end and the characters in `special` (anywhere) or `leading` (first).
 std::string escape(std::string_view text, std::string_view special, std::string_view leading)
@@ -57,8 +52,7 @@ std::string escape(std::string_view text, std::string_view special, std::string_
             || (i == 0 && leading.find(static_cast<char>(c)) != std::string_view::npos);
         if (must) {
             out += '%';
-            out += hexDigit(c >> 4);
-            out += hexDigit(c);
+            appendHex(out, c, 2);
         } else {
             out += static_cast<char>(c);
         }
@@ -225,11 +219,6 @@ void SettingsData::writeString(std::string_view key, std::string_view name, std:
     k->values.push_back({ std::string(name), std::string(value) });
 }
 
-bool SettingsData::valueExists(std::string_view key, std::string_view name) const
-{
-    return readString(key, name).has_value();
-}
-
 bool SettingsData::keyExists(std::string_view key) const
 {
     const std::string path = normaliseKey(key);
@@ -379,12 +368,6 @@ std::optional<bool> SettingsStore::readBool(std::string_view key, std::string_vi
 bool SettingsStore::readBool(std::string_view key, std::string_view name, bool fallback) const
 {
     return readBool(key, name).value_or(fallback);
-}
-
-bool SettingsStore::valueExists(std::string_view key, std::string_view name) const
-{
-    refresh();
-    return m_data.valueExists(key, name);
 }
 
 bool SettingsStore::keyExists(std::string_view key) const

@@ -40,7 +40,6 @@ public:
 
     std::optional<std::string> readString(std::string_view key, std::string_view name) const;
     void writeString(std::string_view key, std::string_view name, std::string_view value);
-    bool valueExists(std::string_view key, std::string_view name) const;
     // A key exists when it or a key below it holds a value or was created.
     bool keyExists(std::string_view key) const;
     void createKey(std::string_view key);
@@ -103,7 +102,6 @@ public:
     std::optional<bool> readBool(std::string_view key, std::string_view name) const;
     bool readBool(std::string_view key, std::string_view name, bool fallback) const;
 
-    bool valueExists(std::string_view key, std::string_view name) const;
     bool keyExists(std::string_view key) const;
     std::vector<std::string> valueNames(std::string_view key) const;
     std::vector<std::string> subkeyNames(std::string_view key) const;

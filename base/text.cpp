@@ -408,4 +408,18 @@ int hexDigitValue(char c)
     return -1;
 }
 
+void appendHex(std::string& out, std::uint64_t value, int digits)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        out += kDigits[shift < 64 ? (value >> shift) & 0xF : 0];
+}
+
+std::string hexText(std::uint64_t value, int digits)
+{
+    std::string out;
+    appendHex(out, value, digits);
+    return out;
+}
+
 } // namespace omx

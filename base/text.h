@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,11 @@ std::vector<std::string> splitText(std::string_view text, char delimiter);
 // The value of a hexadecimal digit ("0"-"9", "A"-"F", "a"-"f"); -1 for any
 // other character.
 int hexDigitValue(char c);
+// The last `digits` upper-case hexadecimal digits of `value`, high digit
+// first, with leading zeros: appendHex(out, 0x2A, 4) appends "002A".
+void appendHex(std::string& out, std::uint64_t value, int digits);
+// appendHex into a new text.
+std::string hexText(std::uint64_t value, int digits);
 
 // Single-byte text in the system code page (the Western code page,
 // Windows-1252, whose five unassigned bytes stand for the control

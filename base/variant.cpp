@@ -464,9 +464,4 @@ VarRelationship VarCompare(const Variant& a, const Variant& b, const FormatSetti
     return relation(x < y ? -1 : x > y ? 1 : 0);
 }
 
-bool VarEquals(const Variant& a, const Variant& b, const FormatSettings& fs)
-{
-    return VarCompare(a, b, fs) == VarRelationship::Equal;
-}
-
 } // namespace omx

@@ -114,7 +114,5 @@ Variant VarNeg(const Variant& a, const FormatSettings& fs = DefaultFormatSetting
 // with a number as -1 or 0; numbers and dates by value.
 VarRelationship VarCompare(
     const Variant& a, const Variant& b, const FormatSettings& fs = DefaultFormatSettings());
-bool VarEquals(
-    const Variant& a, const Variant& b, const FormatSettings& fs = DefaultFormatSettings());
 
 } // namespace omx

@@ -273,29 +273,6 @@ PrintPaper paperOf(const TfrPreparedPage& p)
     return paper;
 }
 
-PrinterPageInfo infoOf(const PrintDeviceMetrics& m)
-{
-    auto pt = [](int pixels, int dpi) {
-        return dpi > 0 ? static_cast<int>(Round(pixels * 72.0 / dpi)) : 0;
-    };
-    PrinterPageInfo i;
-    i.PPgw = m.physicalWidth;
-    i.PPgh = m.physicalHeight;
-    i.Pgw = pt(m.physicalWidth, m.dpiX);
-    i.Pgh = pt(m.physicalHeight, m.dpiY);
-    i.POfx = m.offsetX;
-    i.POfy = m.offsetY;
-    i.Ofx = pt(m.offsetX, m.dpiX);
-    i.Ofy = pt(m.offsetY, m.dpiY);
-    i.PPw = m.printableWidth;
-    i.PPh = m.printableHeight;
-    i.Pw = pt(m.printableWidth, m.dpiX);
-    i.Ph = pt(m.printableHeight, m.dpiY);
-    i.ResX = m.dpiX;
-    i.ResY = m.dpiY;
-    return i;
-}
-
 } // namespace
 
 void TfrReport::PrintPreparedTo(PrintTarget& target, const std::string& pageList, int copies)
@@ -348,7 +325,7 @@ void TfrReport::PrintPages(PrintTarget& target, const std::string& pageList, int
                 target.NewPage(paper);
             }
             const PrintDeviceMetrics m = target.currentMetrics();
-            page.PrnInfo = infoOf(m);
+            page.PrnInfo = PageInfoOf(m);
             page.Visible = true;
             EMFPages->Draw(i, target.canvas(),
                 { -m.offsetX, -m.offsetY, m.physicalWidth - m.offsetX,

@@ -183,20 +183,7 @@ void TfrPrinter::FillPrnInfo(PrinterPageInfo& p)
     PrintDeviceMetrics m;
     if (!m_system->currentSettings(PrinterIndex, paper, m))
         return;
-    p.ResX = m.dpiX;
-    p.ResY = m.dpiY;
-    p.PPgw = m.physicalWidth;
-    p.PPgh = m.physicalHeight;
-    p.Pgw = toPoints(m.physicalWidth, m.dpiX);
-    p.Pgh = toPoints(m.physicalHeight, m.dpiY);
-    p.POfx = m.offsetX;
-    p.POfy = m.offsetY;
-    p.Ofx = toPoints(m.offsetX, m.dpiX);
-    p.Ofy = toPoints(m.offsetY, m.dpiY);
-    p.PPw = m.printableWidth;
-    p.PPh = m.printableHeight;
-    p.Pw = toPoints(m.printableWidth, m.dpiX);
-    p.Ph = toPoints(m.printableHeight, m.dpiY);
+    p = PageInfoOf(m);
 }
 
 int TfrPrinter::PaperIndexById(int paperId) const
@@ -227,6 +214,26 @@ bool TfrPrinter::SelectPrinterByName(const std::string& name)
         return false;
     SetPrinterIndex(int(it - Printers.begin()));
     return true;
+}
+
+PrinterPageInfo PageInfoOf(const PrintDeviceMetrics& m)
+{
+    PrinterPageInfo p;
+    p.ResX = m.dpiX;
+    p.ResY = m.dpiY;
+    p.PPgw = m.physicalWidth;
+    p.PPgh = m.physicalHeight;
+    p.Pgw = toPoints(m.physicalWidth, m.dpiX);
+    p.Pgh = toPoints(m.physicalHeight, m.dpiY);
+    p.POfx = m.offsetX;
+    p.POfy = m.offsetY;
+    p.Ofx = toPoints(m.offsetX, m.dpiX);
+    p.Ofy = toPoints(m.offsetY, m.dpiY);
+    p.PPw = m.printableWidth;
+    p.PPh = m.printableHeight;
+    p.Pw = toPoints(m.printableWidth, m.dpiX);
+    p.Ph = toPoints(m.printableHeight, m.dpiY);
+    return p;
 }
 
 void SetInstalledPrinterSystem(PrinterSystem* system)

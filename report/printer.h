@@ -72,6 +72,12 @@ private:
     gui::PrinterSystem* m_system = nullptr;
 };
 
+// A device's page metrics as the engine keeps them: sizes and offsets in
+// device pixels and in points (pixels / dots per inch x 72, rounded). What
+// the report printer reads from a real printer and what a print target
+// gives for each printed page both come through here.
+PrinterPageInfo PageInfoOf(const gui::PrintDeviceMetrics& metrics);
+
 // The printer system ReportPrinter() is created over: the installed
 // printers when the deliverable has installed them, else none.
 void SetInstalledPrinterSystem(gui::PrinterSystem* system);

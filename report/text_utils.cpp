@@ -260,11 +260,7 @@ std::string PickToken(std::string_view text, int index, std::string_view fallbac
 
 std::string HexWord(std::uint16_t value)
 {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string s(4, '0');
-    for (int i = 3; i >= 0; --i, value >>= 4)
-        s[i] = kDigits[value & 0xF];
-    return s;
+    return hexText(value, 4);
 }
 
 std::string HexLongWord(std::uint32_t value)

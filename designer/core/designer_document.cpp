@@ -672,13 +672,6 @@ void DesignerDocument::deleteSelection()
     m_view->repaintPage();
 }
 
-std::vector<std::uint8_t> DesignerDocument::cutSelection()
-{
-    auto records = copyRecords();
-    deleteSelection();
-    return records;
-}
-
 std::string DesignerDocument::partitionBaseName(int bandType)
 {
     std::string name = report::BandTypeName(bandType);

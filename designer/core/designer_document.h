@@ -317,8 +317,6 @@ public:
     void pasteRecords(const std::vector<std::uint8_t>& block);
     void pasteText(const std::string& text);
     void pasteBitmap(const imaging::TTQBitmap& bitmap);
-    // Cut: the records of the selection, which is then deleted.
-    std::vector<std::uint8_t> cutSelection();
 
     // ---- undo --------------------------------------------------------------
     UndoHistory& undoHistory() { return m_undo; }

@@ -131,9 +131,12 @@ void DesignSurface::paintEvent(QPaintEvent*)
 {
     gui::guarded([&] {
         QPainter painter(this);
-        // On a scaled screen the page is always the image, shown scaled
-        // as every later paint shows it.
-        if (m_pageValid || m_pagePainted || devicePixelRatioF() != 1.0) {
+        // Until the surface has a page image, its first paint draws the
+        // page straight into the window; once made, the image is drawn
+        // again in place after each change, as edits and clicks come
+        // often. On a scaled screen the page is always the image, shown
+        // scaled as every later paint shows it.
+        if (m_pageValid || !m_page.isNull() || m_pagePainted || devicePixelRatioF() != 1.0) {
             painter.drawImage(0, 0, pageImage());
         } else {
             // Only what is exposed is drawn (the painter clips to it).

@@ -12,11 +12,12 @@
 // and rubber shapes drawn over it as overlays. The mouse goes to the
 // SurfaceController; the surface only draws what it describes.
 //
-// The first paint after the page changed draws the page straight into the
-// window's buffer, where only the visible part lands, so that an opened
-// report is on screen without a page image made first. A later paint with
-// the page unchanged (a selection, a drag, a scroll) makes the page image
-// once and copies from it, and draws the overlays over it.
+// Until the surface has a page image, its first paint draws the page
+// straight into the window's buffer, where only the visible part lands, so
+// that the report opened at start is on screen without a page image made
+// first. The next paint with the page unchanged (a selection, a drag, a
+// scroll) makes the page image; from then on the image is drawn again after
+// each change and copied from, and the overlays are drawn over it.
 
 namespace omx::designer
 {
@@ -65,7 +66,7 @@ private:
     SurfaceController& m_controller;
     QImage m_page;
     bool m_pageValid = false;
-    // The page as it is has been painted once without the image.
+    // The page as it is has been painted once without an image.
     bool m_pagePainted = false;
 };
 

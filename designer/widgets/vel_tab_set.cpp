@@ -76,20 +76,6 @@ void TVelTabScroller::resizeEvent(QResizeEvent*)
         resize(23, 13);
 }
 
-void TVelTabScroller::setMin(int v)
-{
-    if (v < m_max)
-        m_min = v;
-    update();
-}
-
-void TVelTabScroller::setMax(int v)
-{
-    if (v > m_min)
-        m_max = v;
-    update();
-}
-
 void TVelTabScroller::setRange(int min, int max)
 {
     m_min = min;

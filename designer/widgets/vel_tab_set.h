@@ -22,8 +22,6 @@ public:
     int Min() const { return m_min; }
     int Max() const { return m_max; }
     int Position() const { return m_position; }
-    void setMin(int v); // only below Max
-    void setMax(int v); // only above Min
     void setRange(int min, int max);
     void setPosition(int v);
     std::function<void()> OnClick; // the position changed

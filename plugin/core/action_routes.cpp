@@ -17,11 +17,6 @@
 namespace omx::plugin
 {
 
-ActionNotAvailable::ActionNotAvailable()
-    : std::runtime_error("This action is not available in this build.")
-{
-}
-
 namespace
 {
 

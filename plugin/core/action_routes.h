@@ -4,7 +4,6 @@
 #include "plugin/core/action_table.h"
 
 #include <span>
-#include <stdexcept>
 #include <string>
 
 namespace omx::plugin
@@ -12,14 +11,6 @@ namespace omx::plugin
 
 class TADOForm;
 class TADOTableForm;
-
-// Raised by actions whose handler is not part of this build yet; reported
-// to the publication through the normal error path.
-class ActionNotAvailable : public std::runtime_error
-{
-public:
-    ActionNotAvailable();
-};
 
 // An action served without looking up a database. Returns false when the
 // call must go on to the database lookup after all (a report action with a

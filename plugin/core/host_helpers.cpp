@@ -295,12 +295,17 @@ std::string FormatText(std::string_view format, std::initializer_list<FormatArg>
     return out;
 }
 
-void ReportVersionRequired(const std::string& version)
+std::string VersionRequiredText(const std::string& version)
 {
-    ReportErrorFmt(LoadStr(sidNeedsHostVersion), version);
+    return FormatText(LoadStr(sidNeedsHostVersion), { version });
 }
 
-void ReportException(const std::exception& e)
+void ReportVersionRequired(const std::string& version)
+{
+    ReportError(VersionRequiredText(version));
+}
+
+std::string ExceptionText(const std::exception& e)
 {
     std::string text = e.what();
     if (isDatabaseError(e)) {
@@ -310,7 +315,12 @@ void ReportException(const std::exception& e)
         if (text.empty())
             text = LoadStr(sidUnknownError);
     }
-    ReportError(text);
+    return text;
+}
+
+void ReportException(const std::exception& e)
+{
+    ReportError(ExceptionText(e));
 }
 
 void ReportUnknownException()

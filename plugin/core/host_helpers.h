@@ -142,10 +142,15 @@ template <class... Args> void ReportErrorFmt(const std::string& format, const Ar
 }
 
 // String 106 with `version` ("4.0.9" for the database actions).
+std::string VersionRequiredText(const std::string& version);
+// Reports VersionRequiredText(version).
 void ReportVersionRequired(const std::string& version);
 
-// Reports an exception's message. Database errors lose everything up to
-// and including their first ": " ("Unknown error." when nothing remains).
+// An exception's message as errors show it: a database error loses
+// everything up to and including its first ": " ("Unknown error." when
+// nothing remains).
+std::string ExceptionText(const std::exception& e);
+// Reports ExceptionText(e).
 void ReportException(const std::exception& e);
 // For exceptions that are not std::exception.
 void ReportUnknownException();

@@ -180,11 +180,6 @@ constexpr ActionRoute kUiRoutes[] = {
 
 } // namespace
 
-std::span<const ActionRoute> UiActionRoutes()
-{
-    return kUiRoutes;
-}
-
 const ActionRoute* FindUiRoute(int id)
 {
     for (const auto& r : kUiRoutes)

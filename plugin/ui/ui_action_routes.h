@@ -5,14 +5,11 @@
 
 #include "plugin/core/action_routes.h"
 
-#include <span>
-
 namespace omx::plugin
 {
 
-// The module's routes, by id, and the one of `id` (null when the module
-// does not serve it).
-std::span<const ActionRoute> UiActionRoutes();
+// The route of `id` in the module's table; null when the module does not
+// serve it.
 const ActionRoute* FindUiRoute(int id);
 
 } // namespace omx::plugin

@@ -5,7 +5,7 @@
 #include <string>
 
 // The user-interface module's side of UiModule (ui_module.h): it serves the
-// actions of UiActionRoutes(), gui's message box and the about box.
+// actions of its route table (FindUiRoute), gui's message box and the about box.
 
 namespace omx::plugin
 {

@@ -62,6 +62,22 @@ TEST(Text, HexDigitValueTakesBothCasesAndRefusesTheRest)
         EXPECT_EQ(hexDigitValue(c), -1) << int(c);
 }
 
+TEST(Text, HexWritesFixedUpperCaseDigitsThatReadBack)
+{
+    EXPECT_EQ(hexText(0x2A, 4), "002A");
+    EXPECT_EQ(hexText(0xBEEF, 4), "BEEF");
+    EXPECT_EQ(hexText(0x12AB34CD, 4), "34CD"); // the last digits only
+    EXPECT_EQ(hexText(0xFFFFFFFFFFFFFFFFull, 17), "0FFFFFFFFFFFFFFFF");
+    EXPECT_EQ(hexText(7, 0), "");
+    std::string out = "%";
+    appendHex(out, 0xC3, 2);
+    EXPECT_EQ(out, "%C3");
+    for (unsigned v = 0; v < 256; ++v) {
+        const std::string two = hexText(v, 2);
+        EXPECT_EQ(hexDigitValue(two[0]) * 16 + hexDigitValue(two[1]), int(v)) << two;
+    }
+}
+
 TEST(Text, AsciiCaseAffixesAndExtensions)
 {
     EXPECT_TRUE(endsWithText("shop.SQLITE3", ".sqlite3"));

@@ -243,10 +243,11 @@ TEST(DesignSurfaceWidget, MarksAreOverlaysOverAnUnchangedPage)
     EXPECT_EQ(shown.pixelColor(97, 97), QColor(0, 0, 0));
 }
 
-// The first paint after a change draws the page straight into the widget;
-// the paints after it copy from the page image. Both show the same pixels,
-// with the marks over them, for the sample report and for a page with
-// wrapped and aligned texts, shapes, lines, columns and the grid.
+// Until the surface has a page image, its first paint draws the page
+// straight into the widget; the paints after it copy from the page image.
+// Both show the same pixels, with the marks over them, for the sample
+// report and for a page with wrapped and aligned texts, shapes, lines,
+// columns and the grid.
 TEST(DesignSurfaceWidget, FirstPaintShowsThePageAsTheImageDoes)
 {
     DesignerDocument sample;
@@ -273,19 +274,26 @@ TEST(DesignSurfaceWidget, FirstPaintShowsThePageAsTheImageDoes)
     for (DesignerDocument* doc : { &sample, &mixed }) {
         SurfaceController controller(*doc);
         controller.showGrid = doc == &mixed;
+        const int width = doc->page().PrnInfo.Pgw, height = doc->page().PrnInfo.Pgh;
+        {
+            // Without marks: the page as the image holds it.
+            doc->clearSelection();
+            DesignSurface surface(*doc, controller, nullptr);
+            surface.resize(width, height);
+            const QImage direct = surface.grab().toImage();
+            ASSERT_FALSE(direct.isNull());
+            EXPECT_EQ(direct.convertToFormat(QImage::Format_RGB32),
+                surface.pageImage().convertToFormat(QImage::Format_RGB32));
+        }
+        // With the marks: the first paint, the paint from the image made
+        // then, and the paint after a change redrawn into the image.
         doc->selectAll();
         DesignSurface surface(*doc, controller, nullptr);
-        surface.resize(doc->page().PrnInfo.Pgw, doc->page().PrnInfo.Pgh);
-        surface.invalidatePage();
+        surface.resize(width, height);
         const QImage direct = surface.grab().toImage();
-        const QImage fromImage = surface.grab().toImage();
-        ASSERT_FALSE(direct.isNull());
-        EXPECT_EQ(direct, fromImage);
-        // Without the marks, the page as the image holds it.
-        doc->clearSelection();
+        EXPECT_EQ(direct, surface.grab().toImage());
         surface.invalidatePage();
-        EXPECT_EQ(surface.grab().toImage().convertToFormat(QImage::Format_RGB32),
-            surface.pageImage().convertToFormat(QImage::Format_RGB32));
+        EXPECT_EQ(direct, surface.grab().toImage());
     }
 }
 

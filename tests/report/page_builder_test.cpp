@@ -691,6 +691,36 @@ TEST_F(PrintJobTest, CancelAbortsAfterThePagePrinted)
     EXPECT_FALSE(report.Terminated);
 }
 
+// Each printed page takes the device's metrics in pixels and points, the
+// same values the report printer reads from a printer of that resolution
+// and those margins (tests/report/printer_test.cpp): A4 at 600 dots per inch
+// with a quarter-inch unprintable margin, upright and lying.
+TEST_F(PrintJobTest, PrintedPagesTakeTheDevicesMetrics)
+{
+    addOrders(2, [](int i) { return "C" + std::to_string(i); });
+    band(btMasterData, 60, 20, "MasterData1", flBandPageBreak, "Orders");
+    memo(62, "[Orders.Customer]");
+    ASSERT_TRUE(report.Prepare());
+    ASSERT_EQ(report.EMFPages->Count(), 2);
+    auto& second = report.EMFPages->GetPage(1);
+    second.Orientation = poLandscape;
+    std::swap(second.PaperWidth, second.PaperHeight);
+
+    RecordingPrintTarget target(600, 150);
+    report.PrintPreparedTo(target, "", 1);
+    ASSERT_EQ(target.pages().size(), 2u);
+    // Paper, offsets and printable area in pixels then points; resolution.
+    const PrinterPageInfo upright { 4961, 7016, 595, 842, 150, 150, 18, 18, 4661, 6716, 559, 806,
+        600, 600 };
+    PrinterPageInfo lying = upright;
+    std::swap(lying.PPgw, lying.PPgh);
+    std::swap(lying.Pgw, lying.Pgh);
+    std::swap(lying.PPw, lying.PPh);
+    std::swap(lying.Pw, lying.Ph);
+    EXPECT_EQ(report.EMFPages->GetPage(0).PrnInfo, upright);
+    EXPECT_EQ(report.EMFPages->GetPage(1).PrnInfo, lying);
+}
+
 } // namespace
 } // namespace omx
 

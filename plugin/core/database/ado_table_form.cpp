@@ -477,14 +477,6 @@ void TADOTableForm::setRightClickSubroutine(const std::string& s)
     m_rightClickSub = s;
 }
 
-bool TADOTableForm::autoEdit() const
-{
-    return d->autoEdit;
-}
-bool TADOTableForm::getDefaultValues() const
-{
-    return d->getDefaultValues;
-}
 void TADOTableForm::setGetDefaultValues(bool on)
 {
     d->getDefaultValues = on;

@@ -98,8 +98,6 @@ public:
     const std::string& hostObjectName() const { return m_hostObject; }
     void setHostObjectName(const std::string& name) { m_hostObject = name; }
 
-    bool autoEdit() const;
-    bool getDefaultValues() const;
     void setGetDefaultValues(bool on);
     // Set while a report runs (DetachGrid .. ReattachGrid): events publish
     // nothing and SaveEdits does nothing.

@@ -98,15 +98,11 @@ bool isBinaryField(FieldType t)
 // bytes no text may carry.
 std::string binaryText(const db::Value& v)
 {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     const db::Blob bytes = v.asBlob();
     std::string out;
     out.reserve(bytes.size() * 2);
-    for (const auto b : bytes) {
-        const auto c = static_cast<unsigned char>(b);
-        out += kDigits[c >> 4];
-        out += kDigits[c & 15];
-    }
+    for (const auto b : bytes)
+        appendHex(out, b, 2);
     return out;
 }
 
