@@ -113,9 +113,13 @@ int main(int argc, char** argv)
         "empty grid, first text",
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count());
     const auto o0 = Clock::now();
+    // The table objects of the plug-in count the records when they open a
+    // table (a script reads the count at once); the data layer alone counts
+    // on first need, which would put the count into the grid's first paint.
     ds.openTable("Big");
-    std::printf(
-        "%-28s %8.2f ms  (counted, not timed against the frame)\n", "open table", msSince(o0));
+    const int counted = ds.recordCount();
+    std::printf("%-28s %8.2f ms  (%d records counted, not timed against the frame)\n", "open table",
+        msSince(o0), counted);
     double keysReadAt = -1.0; // ms after the open
     double longestBusy = 0.0; // the longest pass of the event loop while idle
     const auto idle = [&] {
