@@ -194,29 +194,45 @@ std::string FieldDisplayText(const db::Field& field, const FormatSettings& fs)
     return field.asString();
 }
 
-void SplitFieldName(
-    std::string_view text, std::string& part1, std::string& part2, std::string& part3)
+namespace
 {
-    std::string t = trim(text);
+
+// SplitFieldName on views into `text`, so that a lookup per value copies
+// nothing but the table name.
+void splitFieldNameView(std::string_view text, std::string_view& part1, std::string_view& part2,
+    std::string_view& part3)
+{
+    std::string_view t = trimView(text);
     if (!t.empty() && t.front() == '[')
-        t.erase(0, 1);
+        t.remove_prefix(1);
     if (!t.empty() && t.back() == ']')
-        t.pop_back();
-    part1.clear();
-    part2.clear();
-    part3.clear();
+        t.remove_suffix(1);
+    part2 = {};
+    part3 = {};
     const auto dot = t.find('.');
-    if (dot == std::string::npos) {
+    if (dot == std::string_view::npos) {
         part1 = t;
         return;
     }
     part1 = t.substr(0, dot);
     part2 = t.substr(dot + 1, 255);
     const auto second = part2.find('.');
-    if (second != std::string::npos) {
+    if (second != std::string_view::npos) {
         part3 = part2.substr(second + 1);
-        part2.erase(second);
+        part2 = part2.substr(0, second);
     }
+}
+
+} // namespace
+
+void SplitFieldName(
+    std::string_view text, std::string& part1, std::string& part2, std::string& part3)
+{
+    std::string_view p1, p2, p3;
+    splitFieldNameView(text, p1, p2, p3);
+    part1.assign(p1);
+    part2.assign(p2);
+    part3.assign(p3);
 }
 
 bool FindDatasetField(const std::string& name, db::Dataset* current, const TableLookup& tableLookup,
@@ -225,8 +241,9 @@ bool FindDatasetField(const std::string& name, db::Dataset* current, const Table
     dataset = nullptr;
     field = nullptr;
     if (name.find('.') != std::string::npos) {
-        std::string table, fieldName, rest;
-        SplitFieldName(name, table, fieldName, rest);
+        std::string_view tableName, fieldName, rest;
+        splitFieldNameView(name, tableName, fieldName, rest);
+        const std::string table(tableName);
         TfrDataset* source = tableLookup ? tableLookup(table) : nullptr;
         db::Dataset* ds = DataSetOfSource(source);
         if (ds && reopen(*ds)) {

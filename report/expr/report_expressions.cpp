@@ -115,7 +115,10 @@ bool ReportEvaluator::resolve(
     db::Field* field = nullptr;
     const TableLookup lookup
         = [this](const std::string& table) { return m_host.dataSourceForTable(table); };
-    if (FindDatasetField(name, m_host.currentBandDataSet(), lookup, dataset, field)) {
+    // A name with a table part never looks at the band's own dataset.
+    db::Dataset* const current
+        = name.find('.') == std::string::npos ? m_host.currentBandDataSet() : nullptr;
+    if (FindDatasetField(name, current, lookup, dataset, field)) {
         value = Variant(FieldValue(*field, formatText));
         return IsNumericField(*field) || IsDateTimeField(*field);
     }
