@@ -208,7 +208,13 @@ void TfrMemoView::ExpandVariables()
             }
         }
         // The value joins the list's text, so that its line breaks make
-        // lines of their own.
+        // lines of their own (an empty value makes none).
+        if (value.empty())
+            continue;
+        if (value.find_first_of("\r\n") == std::string::npos) {
+            out.push_back(std::move(value));
+            continue;
+        }
         for (std::string& part : TextToStringList(value))
             out.push_back(std::move(part));
     }
