@@ -353,16 +353,38 @@ void PreparedRecords::append(CompactRecords& page, const std::function<void(Stre
     m_state.size = page.bytes.size();
 }
 
-std::uint32_t PreparedRecords::findStyle()
+std::uint32_t PreparedRecords::findStyle(
+    std::span<const std::uint8_t> r, std::size_t head, std::size_t tailAt, std::int64_t pictureEnd)
 {
     constexpr std::uint32_t none = ~std::uint32_t(0);
     std::uint32_t style = none;
-    if (m_lastStyle < m_next.size()) {
+    // A style is the record without its top and its text: compared in
+    // place with the guess, built only when that is not it.
+    const std::size_t fixed = kStyleGeometrySize + kFrameSize;
+    const std::size_t tail = r.size() - tailAt;
+    if (m_lastStyle < m_next.size() && r[0] != gtPicture) {
         const std::uint32_t guess = m_next[m_lastStyle];
-        if (guess != none && *m_styles[guess] == m_key)
-            style = guess;
+        if (guess != none) {
+            const std::string& kept = *m_styles[guess];
+            const auto* k = reinterpret_cast<const std::uint8_t*>(kept.data());
+            if (kept.size() == head + fixed + tail && std::memcmp(k, r.data(), head + 4) == 0
+                && std::memcmp(k + head + 4, r.data() + head + 8, fixed - 4) == 0
+                && std::memcmp(k + head + fixed, r.data() + tailAt, tail) == 0)
+                style = guess;
+        }
     }
     if (style == none) {
+        const auto* key = reinterpret_cast<const char*>(r.data());
+        m_key.assign(key, head);
+        m_key.append(key + head, 4); // left
+        m_key.append(key + head + 8, 8); // width, height
+        m_key.append(key + head + kGeometrySize, kFrameSize);
+        m_key.append(key + tailAt, tail);
+        if (pictureEnd >= 0) {
+            // The picture's end is where the record ends; the style keeps
+            // no position, so one picture on many pages is kept once.
+            std::fill_n(m_key.end() - std::ptrdiff_t(tail) + kPictureEndAt, 4, '\0');
+        }
         style = styleIndex();
         if (m_lastStyle < m_next.size())
             m_next[m_lastStyle] = style;
@@ -396,23 +418,16 @@ bool PreparedRecords::appendRecord(CompactRecords& page, std::span<const std::ui
     const std::size_t tailAt = parseTextList(r, listAt, lines);
     if (tailAt == 0)
         return false;
-    const auto* key = reinterpret_cast<const char*>(r.data());
-    m_key.assign(key, head);
-    m_key.append(key + head, 4); // left
-    m_key.append(key + head + 8, 8); // width, height
-    m_key.append(key + head + kGeometrySize, kFrameSize);
-    m_key.append(key + tailAt, r.size() - tailAt);
+    std::int64_t pictureEnd = -1;
     if (r[0] == gtPicture) {
-        // The picture's end is where the record ends; the style keeps no
-        // position, so one picture on many pages is kept once.
+        // A picture's record must end where its tail says.
         const std::size_t tail = r.size() - tailAt;
-        const std::int64_t end = page.streamSize + std::int64_t(r.size());
+        pictureEnd = page.streamSize + std::int64_t(r.size());
         if (tail < kPictureTailMin
-            || std::int32_t(getU32(&r[tailAt + kPictureEndAt])) != std::int64_t(end))
+            || std::int32_t(getU32(&r[tailAt + kPictureEndAt])) != pictureEnd)
             return false;
-        std::fill_n(m_key.end() - std::ptrdiff_t(tail) + kPictureEndAt, 4, '\0');
     }
-    const std::uint32_t style = findStyle();
+    const std::uint32_t style = findStyle(r, head, tailAt, pictureEnd);
     m_text.clear();
     std::uint8_t form = lines.size() == 1 ? kOneLine : kLines;
     if (form == kLines)

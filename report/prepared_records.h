@@ -81,7 +81,10 @@ private:
     bool appendRecord(CompactRecords& page, std::span<const std::uint8_t> record);
     // The number of the style in m_key, added when new.
     std::uint32_t styleIndex();
-    std::uint32_t findStyle();
+    // The number of the style of record `r` (its head, text list end, and
+    // for a picture the position where it ends, else -1).
+    std::uint32_t findStyle(std::span<const std::uint8_t> r, std::size_t head, std::size_t tailAt,
+        std::int64_t pictureEnd);
     // Makes m_state that of `page`, reading the page when it is not.
     void follow(CompactRecords& page);
 
