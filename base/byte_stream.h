@@ -194,12 +194,16 @@ namespace detail
 template <typename T> void writeLE(Stream& s, T value)
 {
     auto v = static_cast<std::make_unsigned_t<T>>(value);
-    std::uint8_t b[sizeof(T)];
-    for (std::size_t i = 0; i < sizeof(T); ++i) {
-        b[i] = static_cast<std::uint8_t>(v & 0xFF);
-        v = static_cast<std::make_unsigned_t<T>>(v >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        s.put(&v, sizeof v);
+    } else {
+        std::uint8_t b[sizeof(T)];
+        for (std::size_t i = 0; i < sizeof(T); ++i) {
+            b[i] = static_cast<std::uint8_t>(v & 0xFF);
+            v = static_cast<std::make_unsigned_t<T>>(v >> 8);
+        }
+        s.put(b, sizeof b);
     }
-    s.put(b, sizeof b);
 }
 } // namespace detail
 
