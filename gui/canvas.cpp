@@ -280,6 +280,7 @@ struct Canvas::FontCache {
     // not looked up) and the bounding rectangles of the glyphs drawn.
     static constexpr quint32 kUnknownGlyph = 0xFFFFFFFF;
     std::array<quint32, 128> asciiGlyphs;
+    std::array<QRectF, 128> asciiGlyphBounds;
     std::unordered_map<quint32, QRectF> glyphBounds;
     bool painterSet = false;
 
@@ -333,7 +334,26 @@ Canvas::Canvas(QPainter& painter, int pixelsPerInch)
     m_font.spec.color = 0x000000;
 }
 
+struct Canvas::GlyphRunBuffers {
+    QGlyphRun run;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+};
+
 Canvas::~Canvas() = default;
+
+// As QPainter::setPen(QColor) does (an invalid colour draws black), but the
+// pen is built once per colour: the painter compares a shared pen at once,
+// where a new one costs an allocation per text.
+void Canvas::applyTextPen()
+{
+    QColor color = toQColor(m_font.spec.color);
+    if (!color.isValid())
+        color = Qt::black;
+    if (!m_textPen || m_textPen->color() != color)
+        m_textPen = std::make_unique<QPen>(color);
+    m_painter.setPen(*m_textPen);
+}
 
 void Canvas::applyPen(bool forFill)
 {
@@ -483,9 +503,30 @@ bool Canvas::makeGlyphRun(
     const QRawFont* raw = rawFont();
     if (!raw)
         return false;
-    QList<quint32> glyphs;
-    QList<QPointF> positions;
+    // The run gave its lists back when it was cleared, so they are filled
+    // in place.
+    QList<quint32>& glyphs = m_glyphRun->glyphs;
+    QList<QPointF>& positions = m_glyphRun->positions;
+    positions.clear();
     double cx = 0;
+    // The run's bounding rectangle as QGlyphRun::boundingRect gives it: the
+    // union of the glyphs' rectangles at their positions, each glyph's
+    // rectangle asked of the font once.
+    qreal minX = 0, minY = 0, maxX = 0, maxY = 0;
+    const auto unite = [&](const QRectF& glyphRect, bool first) {
+        const QRectF r = glyphRect.translated(cx, 0);
+        if (first) {
+            minX = r.left();
+            minY = r.top();
+            maxX = r.right();
+            maxY = r.bottom();
+        } else {
+            minX = qMin(r.left(), minX);
+            minY = qMin(r.top(), minY);
+            maxX = qMax(r.right(), maxX);
+            maxY = qMax(r.bottom(), maxY);
+        }
+    };
     if (std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 128; })) {
         // Each character its own glyph, looked up once per font.
         glyphs.resize(text.size());
@@ -496,11 +537,14 @@ bool Canvas::makeGlyphRun(
             if (glyph == FontCache::kUnknownGlyph) {
                 const QList<quint32> one = raw->glyphIndexesForString(QString(QChar(code)));
                 glyph = one.size() == 1 ? one[0] : 0;
+                if (glyph != 0)
+                    c.asciiGlyphBounds[code] = raw->boundingRect(glyph);
             }
             if (glyph == 0)
                 return false;
             glyphs[i] = glyph;
             positions.append(QPointF(cx, 0));
+            unite(c.asciiGlyphBounds[code], i == 0);
             cx += advanceAt(advances, size_t(i), code, text, i, 1);
         }
     } else {
@@ -510,31 +554,15 @@ bool Canvas::makeGlyphRun(
             return false;
         positions.reserve(glyphs.size());
         for (size_t i = 0; i < points.size(); ++i) {
-            if (glyphs[qsizetype(i)] == 0)
+            const quint32 glyph = glyphs[qsizetype(i)];
+            if (glyph == 0)
                 return false;
+            auto known = c.glyphBounds.find(glyph);
+            if (known == c.glyphBounds.end())
+                known = c.glyphBounds.emplace(glyph, raw->boundingRect(glyph)).first;
             positions.append(QPointF(cx, 0));
+            unite(known->second, i == 0);
             cx += advanceAt(advances, i, points[i].code, text, points[i].start, points[i].length);
-        }
-    }
-    // The run's bounding rectangle as QGlyphRun::boundingRect gives it: the
-    // union of the glyphs' rectangles at their positions, each glyph's
-    // rectangle asked of the font once.
-    qreal minX = 0, minY = 0, maxX = 0, maxY = 0;
-    for (qsizetype i = 0; i < glyphs.size(); ++i) {
-        auto known = c.glyphBounds.find(glyphs[i]);
-        if (known == c.glyphBounds.end())
-            known = c.glyphBounds.emplace(glyphs[i], raw->boundingRect(glyphs[i])).first;
-        const QRectF r = known->second.translated(positions[i]);
-        if (i == 0) {
-            minX = r.left();
-            minY = r.top();
-            maxX = r.right();
-            maxY = r.bottom();
-        } else {
-            minX = qMin(r.left(), minX);
-            minY = qMin(r.top(), minY);
-            maxX = qMax(r.right(), maxX);
-            maxY = qMax(r.bottom(), maxY);
         }
     }
     bounds = QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
@@ -766,7 +794,7 @@ void Canvas::TextOut(int x, int y, std::string_view text)
     if (m_brush.style != BrushStyle::Clear)
         m_painter.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.ascent() + fm.descent()),
             toQColor(m_brush.color));
-    m_painter.setPen(toQColor(m_font.spec.color));
+    applyTextPen();
     m_painter.setRenderHint(QPainter::TextAntialiasing, true);
     m_painter.drawText(QPoint(x, y + fm.ascent()), s);
     notifyText(x, y, text);
@@ -792,14 +820,17 @@ void Canvas::textOutSpaced(int x, int y, std::string_view text,
     const QString s = qstr(text);
     const QRect clipRect
         = clip ? QRect(clip->left, clip->top, clip->width(), clip->height()) : QRect();
-    QGlyphRun run;
+    if (!m_glyphRun)
+        m_glyphRun = std::make_unique<GlyphRunBuffers>();
+    QGlyphRun& run = m_glyphRun->run;
+    run.clear();
     QRectF bounds;
     if (makeGlyphRun(s, advances, run, bounds)) {
         // Clipping what lies inside the clip anyway changes nothing on the
         // page but costs a saved state and a clip path per line.
         const QPointF origin(x, baseline);
         if (!clip || QRectF(clipRect).contains(bounds.translated(origin))) {
-            m_painter.setPen(toQColor(m_font.spec.color));
+            applyTextPen();
             m_painter.drawGlyphRun(origin, run);
             notifyText(x, y, text);
             return;
@@ -808,7 +839,7 @@ void Canvas::textOutSpaced(int x, int y, std::string_view text,
     m_painter.save();
     if (clip)
         m_painter.setClipRect(clipRect, m_hasClip ? Qt::IntersectClip : Qt::ReplaceClip);
-    m_painter.setPen(toQColor(m_font.spec.color));
+    applyTextPen();
     if (!run.isEmpty()) {
         m_painter.drawGlyphRun(QPointF(x, baseline), run);
     } else {
@@ -985,7 +1016,7 @@ int Canvas::DrawText(std::string_view text, CanvasRect& rect, unsigned flags)
         m_painter.setClipRect(
             QRect(rect.left, rect.top, std::max(0, rect.width()), std::max(0, rect.height())),
             m_hasClip ? Qt::IntersectClip : Qt::ReplaceClip);
-    m_painter.setPen(toQColor(m_font.spec.color));
+    applyTextPen();
     for (const QString& line : lines) {
         const int w = measure.width(line);
         int x = rect.left;

@@ -26,6 +26,7 @@ class QString;
 class QGlyphRun;
 class QRectF;
 class QRawFont;
+class QPen;
 
 namespace omx::gui
 {
@@ -239,6 +240,7 @@ private:
     void applyClip();
     void notifyText(int x, int y, std::string_view text);
     void drawThinLine(CanvasPoint from, CanvasPoint to);
+    void applyTextPen();
     struct FontCache;
     FontCache& currentFont();
     int charWidth(char32_t code, const QString& character);
@@ -267,6 +269,13 @@ private:
     CanvasRect m_clip;
     TextObserver m_textObserver;
     std::unique_ptr<FontCache> m_fontCache;
+    // The pen texts are drawn with, kept so that the painter can tell it
+    // from the one it holds without building a new pen per text.
+    std::unique_ptr<QPen> m_textPen;
+    // The glyph run of the text being drawn and its lists, kept from text
+    // to text so that each text does not allocate them anew.
+    struct GlyphRunBuffers;
+    std::unique_ptr<GlyphRunBuffers> m_glyphRun;
 };
 
 // Restores the canvas's clip when it goes out of scope.
