@@ -29,17 +29,6 @@ template <typename T> T readLE(Stream& s)
     return static_cast<T>(v);
 }
 
-template <typename T> void writeLE(Stream& s, T value)
-{
-    auto v = static_cast<std::make_unsigned_t<T>>(value);
-    std::uint8_t b[sizeof(T)];
-    for (std::size_t i = 0; i < sizeof(T); ++i) {
-        b[i] = static_cast<std::uint8_t>(v & 0xFF);
-        v = static_cast<std::make_unsigned_t<T>>(v >> 8);
-    }
-    s.write(b, sizeof b);
-}
-
 std::int64_t newPosition(
     std::int64_t current, std::int64_t size, std::int64_t offset, SeekOrigin origin)
 {
@@ -351,43 +340,6 @@ std::string readString(Stream& s, std::size_t count)
     std::string text(count, '\0');
     s.readExact(text.data(), count);
     return text;
-}
-
-void writeU8(Stream& s, std::uint8_t v)
-{
-    writeLE(s, v);
-}
-void writeU16(Stream& s, std::uint16_t v)
-{
-    writeLE(s, v);
-}
-void writeU32(Stream& s, std::uint32_t v)
-{
-    writeLE(s, v);
-}
-void writeU64(Stream& s, std::uint64_t v)
-{
-    writeLE(s, v);
-}
-void writeI16(Stream& s, std::int16_t v)
-{
-    writeLE(s, v);
-}
-void writeI32(Stream& s, std::int32_t v)
-{
-    writeLE(s, v);
-}
-void writeF32(Stream& s, float v)
-{
-    writeLE(s, std::bit_cast<std::uint32_t>(v));
-}
-void writeF64(Stream& s, double v)
-{
-    writeLE(s, std::bit_cast<std::uint64_t>(v));
-}
-void writeString(Stream& s, std::string_view text)
-{
-    s.write(text.data(), text.size());
 }
 
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path)

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace omx
@@ -56,6 +59,30 @@ public:
     std::vector<std::uint8_t> readBytes(std::size_t count);
     // Everything from the position to the end.
     std::vector<std::uint8_t> readToEnd();
+
+    // As write(). Bytes that fit in the stream's put area are copied there
+    // without a call to write(); the little-endian writers below use it, so
+    // a record of many small fields costs a few instructions a field on a
+    // stream that offers one.
+    void put(const void* data, std::size_t count)
+    {
+        if (count != 0 && count <= static_cast<std::size_t>(m_putEnd - m_putAt)) {
+            std::memcpy(m_putAt, data, count);
+            m_putAt += count;
+        } else {
+            write(data, count);
+        }
+    }
+
+protected:
+    // The put area: the memory [m_putAt, m_putEnd) at the stream's
+    // position that put() may fill. Empty unless a stream sets it; one that
+    // does takes m_putAt as its position (and as its end, when past it)
+    // in each of its virtual members before anything else, and sets the
+    // area again (or empties it) after anything that moves the position or
+    // the memory.
+    std::uint8_t* m_putAt = nullptr;
+    std::uint8_t* m_putEnd = nullptr;
 };
 
 // A growable stream in memory that owns its bytes.
@@ -162,15 +189,57 @@ double readF64(Stream& s);
 std::string readString(Stream& s, std::size_t count);
 
 // Little-endian writers.
-void writeU8(Stream& s, std::uint8_t v);
-void writeU16(Stream& s, std::uint16_t v);
-void writeU32(Stream& s, std::uint32_t v);
-void writeU64(Stream& s, std::uint64_t v);
-void writeI16(Stream& s, std::int16_t v);
-void writeI32(Stream& s, std::int32_t v);
-void writeF32(Stream& s, float v);
-void writeF64(Stream& s, double v);
-void writeString(Stream& s, std::string_view text); // the bytes only
+namespace detail
+{
+template <typename T> void writeLE(Stream& s, T value)
+{
+    auto v = static_cast<std::make_unsigned_t<T>>(value);
+    std::uint8_t b[sizeof(T)];
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+        b[i] = static_cast<std::uint8_t>(v & 0xFF);
+        v = static_cast<std::make_unsigned_t<T>>(v >> 8);
+    }
+    s.put(b, sizeof b);
+}
+} // namespace detail
+
+inline void writeU8(Stream& s, std::uint8_t v)
+{
+    detail::writeLE(s, v);
+}
+inline void writeU16(Stream& s, std::uint16_t v)
+{
+    detail::writeLE(s, v);
+}
+inline void writeU32(Stream& s, std::uint32_t v)
+{
+    detail::writeLE(s, v);
+}
+inline void writeU64(Stream& s, std::uint64_t v)
+{
+    detail::writeLE(s, v);
+}
+inline void writeI16(Stream& s, std::int16_t v)
+{
+    detail::writeLE(s, v);
+}
+inline void writeI32(Stream& s, std::int32_t v)
+{
+    detail::writeLE(s, v);
+}
+inline void writeF32(Stream& s, float v)
+{
+    detail::writeLE(s, std::bit_cast<std::uint32_t>(v));
+}
+inline void writeF64(Stream& s, double v)
+{
+    detail::writeLE(s, std::bit_cast<std::uint64_t>(v));
+}
+// The bytes only.
+inline void writeString(Stream& s, std::string_view text)
+{
+    s.put(text.data(), text.size());
+}
 
 // A file that replaces `target` only once it is complete: every writer of
 // whole files (writeFileAtomic, the exports, the PDF print target) fills an

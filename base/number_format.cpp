@@ -24,10 +24,119 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Up to 20 decimal digits in place (no allocation).
+class DigitText
+{
+public:
+    bool empty() const { return m_size == 0; }
+    std::size_t size() const { return m_size; }
+    char operator[](std::size_t i) const { return m_text[i]; }
+    char& operator[](std::size_t i) { return m_text[i]; }
+    char back() const { return m_text[m_size - 1]; }
+    void pop_back() { --m_size; }
+    // Only ever shortens.
+    void resize(std::size_t n)
+    {
+        m_size = static_cast<std::uint8_t>(std::min<std::size_t>(n, m_size));
+    }
+    void assign(const char* text, std::size_t n)
+    {
+        n = std::min(n, sizeof m_text);
+        std::memcpy(m_text, text, n);
+        m_size = static_cast<std::uint8_t>(n);
+    }
+    void pushFront(char c)
+    {
+        if (m_size == sizeof m_text)
+            --m_size;
+        std::memmove(m_text + 1, m_text, m_size);
+        m_text[0] = c;
+        ++m_size;
+    }
+    std::string_view view() const { return { m_text, m_size }; }
+
+private:
+    char m_text[20];
+    std::uint8_t m_size = 0;
+};
+
+// 10^k for k in 0..19.
+constexpr std::uint64_t kPow10[] = { 1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+    10000000ull, 100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
+    10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+    100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull };
+
+__extension__ typedef unsigned __int128 Uint128;
+
+// 5^k for k in 0..32 (5^32 < 2^75).
+constexpr Uint128 pow5(int k)
+{
+    Uint128 p = 1;
+    for (int i = 0; i < k; ++i)
+        p *= 5;
+    return p;
+}
+
+// The 18 significant digits of a positive normal double, correctly rounded
+// (halves to even) as an integer in [10^17, 10^18], and the decimal exponent
+// of its first digit. Exact for values from 1e-15 to below 1e18, where
+// value * 10^k (k = 17 - exponent, 0..32) is mantissa * 5^k * 2^s and
+// mantissa * 5^k fits in 128 bits. False outside that range.
+bool eighteenDigits(double value, std::uint64_t& digits, int& exponent)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    if (biased == 0 || biased == 0x7ff)
+        return false; // zero, subnormal, infinite or NaN
+    const std::uint64_t mantissa = (bits & ((1ull << 52) - 1)) | (1ull << 52);
+    const int e2 = biased - 1075; // value = mantissa * 2^e2
+    // floor(log10(2^(e2 + 52))): the exponent or one less.
+    int e10 = static_cast<int>(std::floor((e2 + 52) * 0.30102999566398120));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int k = 17 - e10;
+        if (k < 0 || k > 32)
+            return false;
+        const Uint128 product = Uint128(mantissa) * pow5(k);
+        const int shift = e2 + k;
+        Uint128 whole = 0;
+        bool above = false, half = false;
+        if (shift >= 0) {
+            if (shift >= 64 || (product >> (127 - shift)) != 0)
+                return false;
+            whole = product << shift;
+        } else if (-shift >= 128) {
+            return false;
+        } else {
+            const int down = -shift;
+            whole = product >> down;
+            const Uint128 rest = product & ((Uint128(1) << down) - 1);
+            const Uint128 halfWay = Uint128(1) << (down - 1);
+            above = rest > halfWay;
+            half = rest == halfWay;
+        }
+        if (whole >= kPow10[18]) {
+            ++e10;
+            continue;
+        }
+        if (whole < kPow10[17]) {
+            --e10;
+            continue;
+        }
+        std::uint64_t n = static_cast<std::uint64_t>(whole);
+        if (above || (half && (n & 1)))
+            ++n;
+        digits = n;
+        exponent = e10;
+        return true;
+    }
+    return false;
+}
+
 // A non-negative finite value as decimal digits: value = 0.<digits> * 10^point.
 // `digits` has no leading zeros ("" for zero).
 struct Decimal {
-    std::string digits;
+    DigitText digits;
     int point = 0;
 
     // 18 significant digits, as the class library converts a double.
@@ -36,16 +145,35 @@ struct Decimal {
         Decimal d;
         if (absValue == 0)
             return d;
+        std::uint64_t n = 0;
+        int exponent = 0;
+        if (eighteenDigits(absValue, n, exponent)) {
+            if (n == kPow10[18]) { // rounded up to the next power of ten
+                n = kPow10[17];
+                ++exponent;
+            }
+            char buf[18];
+            for (int i = 17; i >= 0; --i) {
+                buf[i] = static_cast<char>('0' + n % 10);
+                n /= 10;
+            }
+            d.digits.assign(buf, 18);
+            d.point = exponent + 1;
+            d.trim();
+            return d;
+        }
         char buf[64];
         const auto r
             = std::to_chars(buf, buf + sizeof buf - 1, absValue, std::chars_format::scientific, 17);
         *r.ptr = 0;
         // "d.ddddddddddddddddde+x": the first digit, the point, the rest.
         const char* e = std::strchr(buf, 'e');
-        d.digits.reserve(static_cast<std::size_t>(e - buf));
-        d.digits.assign(buf, 1);
-        if (e - buf > 2)
-            d.digits.append(buf + 2, static_cast<std::size_t>(e - buf - 2));
+        char text[20];
+        std::size_t size = 0;
+        text[size++] = buf[0];
+        for (const char* p = buf + 2; p < e && size < sizeof text; ++p)
+            text[size++] = *p;
+        d.digits.assign(text, size);
         d.point = std::atoi(e + 1) + 1;
         d.trim();
         return d;
@@ -77,7 +205,7 @@ struct Decimal {
             while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9')
                 digits[static_cast<std::size_t>(i--)] = '0';
             if (i < 0) {
-                digits.insert(digits.begin(), '1');
+                digits.pushFront('1');
                 ++point;
             } else {
                 ++digits[static_cast<std::size_t>(i)];
@@ -94,7 +222,7 @@ struct Decimal {
     {
         if (point <= 0)
             return "";
-        std::string s = digits.substr(0, std::min<std::size_t>(digits.size(), point));
+        std::string s(digits.view().substr(0, std::min<std::size_t>(digits.size(), point)));
         s.append(static_cast<std::size_t>(point) - s.size(), '0');
         return s;
     }
@@ -136,7 +264,7 @@ std::string scientific(const Decimal& d, int mantissaDigits, bool trimZeros, boo
 {
     Decimal r = d;
     r.roundToDigits(mantissaDigits);
-    std::string mant = r.digits.empty() ? "0" : r.digits;
+    std::string mant = r.digits.empty() ? std::string("0") : std::string(r.digits.view());
     if (!trimZeros)
         mant.append(
             static_cast<std::size_t>(std::max(0, mantissaDigits - static_cast<int>(mant.size()))),

@@ -337,7 +337,7 @@ std::int64_t Variant::toCurrencyScaled(const FormatSettings& fs) const
     }
 }
 
-std::string Variant::toString(const FormatSettings& fs) const
+std::string Variant::toString(const FormatSettings& fs) const&
 {
     switch (m_type) {
     case VarType::Empty:
@@ -361,6 +361,13 @@ std::string Variant::toString(const FormatSettings& fs) const
         return m_string;
     }
     return "";
+}
+
+std::string Variant::toString(const FormatSettings& fs) &&
+{
+    if (m_type == VarType::String)
+        return std::move(m_string);
+    return static_cast<const Variant&>(*this).toString(fs);
 }
 
 Variant VarAdd(const Variant& a, const Variant& b, const FormatSettings& fs)

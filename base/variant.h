@@ -77,7 +77,9 @@ public:
     // Integers in decimal, doubles and currency as FloatToStr, dates as the
     // short date (no time part), the long time (no date part) or both,
     // booleans "True"/"False", Empty and Null "".
-    std::string toString(const FormatSettings& fs = DefaultFormatSettings()) const;
+    std::string toString(const FormatSettings& fs = DefaultFormatSettings()) const&;
+    // The same text; a text value hands over its string instead of copying it.
+    std::string toString(const FormatSettings& fs = DefaultFormatSettings()) &&;
 
 private:
     VarType m_type = VarType::Empty;

@@ -189,37 +189,53 @@ void drawOneLine(
 void TfrMemoView::ExpandVariables()
 {
     ReportViewServices* s = ViewServices();
-    StringList out;
+    // The evaluated lines replace the prepared ones in place, so that an
+    // object evaluated record after record reuses its list.
+    StringList& out = PreparedLines;
+    std::size_t count = 0;
+    const auto add = [&out, &count](std::string&& text) {
+        if (count < out.size())
+            out[count] = std::move(text);
+        else
+            out.push_back(std::move(text));
+        ++count;
+    };
+    std::string value;
     for (const std::string& line : Lines) {
         if (line.empty()) {
-            out.emplace_back();
+            add(std::string());
             continue;
         }
-        std::string value = line;
-        if (s) {
-            if (Flags & flFormula) {
-                try {
-                    value = s->CalcExpressionText(line);
-                } catch (...) {
-                    value = "Error";
-                }
-            } else {
-                s->ExpandBracketExpressions(value);
+        if (s && (Flags & flFormula)) {
+            try {
+                value = s->CalcExpressionText(line);
+            } catch (...) {
+                value = "Error";
             }
+        } else {
+            value = line;
+            if (s)
+                s->ExpandBracketExpressions(value);
         }
         // The value joins the list's text, so that its line breaks make
         // lines of their own (an empty value makes none).
         if (value.empty())
             continue;
-        if (value.find_first_of("\r\n") == std::string::npos) {
-            out.push_back(std::move(value));
+        if (std::none_of(
+                value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; })) {
+            add(std::move(value));
             continue;
         }
         for (std::string& part : TextToStringList(value))
-            out.push_back(std::move(part));
+            add(std::move(part));
     }
-    PreparedLines = std::move(out);
-    Engine().ValueText = StringListText(PreparedLines);
+    out.resize(count);
+    std::string& valueText = Engine().ValueText;
+    valueText.clear();
+    for (const std::string& line : out) {
+        valueText += line;
+        valueText += "\r\n";
+    }
 }
 
 void TfrMemoView::WrapText(bool measureLines, bool measureLinesWithoutBlanks)

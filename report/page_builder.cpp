@@ -1182,9 +1182,13 @@ void PageBuilder::Accumulate(TfrPage& page, TfrBand& dataBand)
             const bool visible = footer->Visible;
             footer->Visible = false;
             try {
-                for (TfrView* v : footer->Objects)
-                    if (auto* memo = dynamic_cast<TfrMemoView*>(v))
-                        memo->ExpandVariables();
+                for (TfrView* v : footer->Objects) {
+                    auto* memo = dynamic_cast<TfrMemoView*>(v);
+                    if (!memo || ReusePageNumberText(*memo))
+                        continue;
+                    memo->ExpandVariables();
+                    KeepPageNumberText(*memo);
+                }
             } catch (...) {
                 footer->Visible = visible;
                 throw;
@@ -1194,6 +1198,78 @@ void PageBuilder::Accumulate(TfrPage& page, TfrBand& dataBand)
         }
     }
     e.CurrentDataBand = &dataBand;
+}
+
+namespace
+{
+
+constexpr std::string_view kPageNumberNames[] = { "PAGE#", "TOTALPAGES" };
+
+// True when every bracket block of `lines` is the page number or the page
+// count alone, without a format: their expansion reads nothing else and
+// calls nothing (unless a field of that name shadows them).
+bool namesPageNumbersOnly(const StringList& lines)
+{
+    for (const std::string& line : lines) {
+        if (line.find('[') == std::string::npos)
+            continue;
+        for (const auto& piece : ParseBracketTemplate(line).pieces) {
+            if (piece.block
+                && std::none_of(std::begin(kPageNumberNames), std::end(kPageNumberNames),
+                    [&piece](std::string_view name) { return sameText(piece.text, name); }))
+                return false;
+        }
+    }
+    return true;
+}
+
+// A field of the current data band's dataset named as a page number
+// would be read in its place.
+bool pageNumbersShadowed(ReportExpressionHost& host)
+{
+    const db::Dataset* ds = host.currentBandDataSet();
+    return ds && ds->active()
+        && std::any_of(std::begin(kPageNumberNames), std::end(kPageNumberNames),
+            [ds](std::string_view name) { return ds->findField(name) != nullptr; });
+}
+
+} // namespace
+
+bool PageBuilder::ReusePageNumberText(TfrMemoView& memo)
+{
+    if (memo.Flags & flFormula)
+        return false;
+    const auto it = m_pageNumberTexts.find(&memo);
+    if (it == m_pageNumberTexts.end())
+        return false;
+    const PageNumberText& kept = it->second;
+    if (!kept.pageNumbersOnly || kept.pageNo != m_engine.PageNo
+        || kept.totalPages != m_engine.TotalPages || kept.services != ViewServices()
+        || kept.lines != memo.Lines || pageNumbersShadowed(m_evaluator.host()))
+        return false;
+    memo.PreparedLines = kept.prepared;
+    m_engine.ValueText = kept.valueText;
+    return true;
+}
+
+void PageBuilder::KeepPageNumberText(TfrMemoView& memo)
+{
+    if (memo.Flags & flFormula)
+        return;
+    PageNumberText& kept = m_pageNumberTexts[&memo];
+    if (kept.lines != memo.Lines) {
+        kept.lines = memo.Lines;
+        kept.pageNumbersOnly = namesPageNumbersOnly(memo.Lines);
+    }
+    if (!kept.pageNumbersOnly || pageNumbersShadowed(m_evaluator.host())) {
+        kept.pageNo = -1; // not to be given again
+        return;
+    }
+    kept.services = ViewServices();
+    kept.pageNo = m_engine.PageNo;
+    kept.totalPages = m_engine.TotalPages;
+    kept.prepared = memo.PreparedLines;
+    kept.valueText = m_engine.ValueText;
 }
 
 // ---- sub-reports -----------------------------------------------------------

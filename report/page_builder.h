@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,8 @@
 
 namespace omx::report
 {
+
+class ReportViewServices;
 
 // The running report as expressions see it: current bands, data sources,
 // page and record numbers, and the report's value and function events.
@@ -79,6 +82,8 @@ private:
     void PrintSplitPart(TfrBand& band, TfrView& view, int top, int height, int state);
     void ResetAfterPrint(TfrBand& band);
     void Accumulate(TfrPage& page, TfrBand& dataBand);
+    bool ReusePageNumberText(TfrMemoView& memo);
+    void KeepPageNumberText(TfrMemoView& memo);
     void RunSubReports(TfrBand& band, std::size_t first);
     bool ContinueSubReports(TfrBand& band, std::vector<std::pair<TfrPage*, bool>>& targets);
     bool PlayDeferred(TfrPage& page);
@@ -110,6 +115,21 @@ private:
     // A band printing where it does not fit: no page or column breaks.
     bool m_printAnyway = false;
     std::chrono::steady_clock::time_point m_lastMessages {};
+    // A footer text whose blocks name nothing but the page number and the
+    // page count ("Page [PAGE#] of [TOTALPAGES]") evaluates the same on
+    // every record of a page: what its last accumulation step left (its
+    // evaluated lines and the value text) is kept and given again while
+    // its design lines and the page numbers stay the same.
+    struct PageNumberText {
+        StringList lines; // the design lines evaluated
+        bool pageNumbersOnly = false;
+        ReportViewServices* services = nullptr;
+        int pageNo = -1;
+        int totalPages = -1;
+        StringList prepared;
+        std::string valueText;
+    };
+    std::unordered_map<const TfrMemoView*, PageNumberText> m_pageNumberTexts;
 };
 
 // DoProgress: the report's OnProgress, else the progress window's text

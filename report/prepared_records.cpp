@@ -171,7 +171,8 @@ void walkPage(std::span<const std::uint8_t> bytes, std::size_t styleCount,
 // The stream objects write their records to: it continues the page's
 // stream, so positions written into a record (a picture's end) are those
 // of the page. It writes into a buffer kept from record to record; the
-// record is its first size() - base bytes.
+// record is its first size() - base bytes. The rest of the buffer is the
+// put area, so the small fields of a record are copied without a call.
 class PageTailStream : public Stream
 {
 public:
@@ -179,21 +180,31 @@ public:
         : m_bytes(buffer)
         , m_base(base)
     {
+        if (m_bytes.size() < 256)
+            m_bytes.resize(256);
+        openPutArea();
     }
 
-    std::span<const std::uint8_t> record() const { return { m_bytes.data(), m_size }; }
+    std::span<const std::uint8_t> record()
+    {
+        takePutArea();
+        return { m_bytes.data(), m_size };
+    }
 
     std::size_t read(void* buffer, std::size_t count) override
     {
+        takePutArea();
         if (m_pos >= m_size)
             return 0;
         const std::size_t n = std::min(count, m_size - m_pos);
         std::memcpy(buffer, m_bytes.data() + m_pos, n);
         m_pos += n;
+        openPutArea();
         return n;
     }
     void write(const void* data, std::size_t count) override
     {
+        takePutArea();
         if (count == 0)
             return;
         const std::size_t end = m_pos + count;
@@ -205,9 +216,11 @@ public:
         std::memcpy(m_bytes.data() + m_pos, data, count);
         m_pos = end;
         m_size = std::max(m_size, end);
+        openPutArea();
     }
     std::int64_t seek(std::int64_t offset, SeekOrigin origin) override
     {
+        takePutArea();
         const std::int64_t from = origin == SeekOrigin::Begin ? 0
             : origin == SeekOrigin::Current                   ? m_base + std::int64_t(m_pos)
                                                               : size();
@@ -216,11 +229,36 @@ public:
         if (to < m_base)
             throw StreamError("seek before the record being written", to);
         m_pos = static_cast<std::size_t>(to - m_base);
+        openPutArea();
         return to;
     }
-    std::int64_t size() override { return m_base + std::int64_t(m_size); }
+    std::int64_t size() override
+    {
+        takePutArea();
+        return m_base + std::int64_t(m_size);
+    }
 
 private:
+    // Takes in what put() wrote: the position moved, the record may be longer.
+    void takePutArea()
+    {
+        if (!m_putAt)
+            return;
+        m_pos = static_cast<std::size_t>(m_putAt - m_bytes.data());
+        m_size = std::max(m_size, m_pos);
+    }
+    // The buffer from the position on, unless the position lies past the
+    // record's end (the gap is filled by write()).
+    void openPutArea()
+    {
+        if (m_pos <= m_size && m_pos <= m_bytes.size()) {
+            m_putAt = m_bytes.data() + m_pos;
+            m_putEnd = m_bytes.data() + m_bytes.size();
+        } else {
+            m_putAt = m_putEnd = nullptr;
+        }
+    }
+
     std::vector<std::uint8_t>& m_bytes;
     std::int64_t m_base;
     std::size_t m_pos = 0;
@@ -279,6 +317,8 @@ void PreparedRecords::clear()
 {
     m_styles.clear();
     m_index.clear();
+    m_next.clear();
+    m_lastStyle = 0;
     m_styleBytes = 0;
     m_state = {};
 }
@@ -311,6 +351,26 @@ void PreparedRecords::append(CompactRecords& page, const std::function<void(Stre
     }
     page.streamSize += static_cast<std::int64_t>(record.size());
     m_state.size = page.bytes.size();
+}
+
+std::uint32_t PreparedRecords::findStyle()
+{
+    constexpr std::uint32_t none = ~std::uint32_t(0);
+    std::uint32_t style = none;
+    if (m_lastStyle < m_next.size()) {
+        const std::uint32_t guess = m_next[m_lastStyle];
+        if (guess != none && *m_styles[guess] == m_key)
+            style = guess;
+    }
+    if (style == none) {
+        style = styleIndex();
+        if (m_lastStyle < m_next.size())
+            m_next[m_lastStyle] = style;
+    }
+    if (m_next.size() <= style)
+        m_next.resize(std::size_t(style) + 1, none);
+    m_lastStyle = style;
+    return style;
 }
 
 std::uint32_t PreparedRecords::styleIndex()
@@ -352,7 +412,7 @@ bool PreparedRecords::appendRecord(CompactRecords& page, std::span<const std::ui
             return false;
         std::fill_n(m_key.end() - std::ptrdiff_t(tail) + kPictureEndAt, 4, '\0');
     }
-    const std::uint32_t style = styleIndex();
+    const std::uint32_t style = findStyle();
     m_text.clear();
     std::uint8_t form = lines.size() == 1 ? kOneLine : kLines;
     if (form == kLines)

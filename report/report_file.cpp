@@ -94,6 +94,19 @@ std::string fileText(std::string_view text, RecordText coding)
     return bytes;
 }
 
+// Writes a text's length as a u16, then its bytes.
+void writeCountedText(Stream& s, std::string_view text, RecordText coding, const char* what)
+{
+    if (coding == RecordText::Utf8) {
+        writeU16(s, checkedU16(text.size(), what));
+        writeString(s, text);
+        return;
+    }
+    const std::string bytes = fileText(text, coding);
+    writeU16(s, checkedU16(bytes.size(), what));
+    writeString(s, bytes);
+}
+
 } // namespace
 
 std::string ReadShortString(Stream& s, RecordText coding)
@@ -107,9 +120,7 @@ std::string ReadShortString(Stream& s, RecordText coding)
 
 void WriteShortString(Stream& s, std::string_view text, RecordText coding)
 {
-    const std::string bytes = fileText(text, coding);
-    writeU16(s, checkedU16(bytes.size(), "a text length"));
-    writeString(s, bytes);
+    writeCountedText(s, text, coding, "a text length");
     writeU8(s, 0);
 }
 
@@ -138,9 +149,7 @@ void WriteStringList(Stream& s, const StringList& list, RecordText coding)
 {
     writeU16(s, checkedU16(list.size(), "a text list count"));
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::string bytes = fileText(list[i], coding);
-        writeU16(s, checkedU16(bytes.size(), "a text line length"));
-        writeString(s, bytes);
+        writeCountedText(s, list[i], coding, "a text line length");
         if (i + 1 < list.size())
             writeU8(s, 13);
     }

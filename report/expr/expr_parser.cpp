@@ -566,6 +566,9 @@ Variant TfrParser::Evaluate(std::string_view expression)
 
 Variant TfrParser::Evaluate(const CompiledExpression& compiled)
 {
+    // A lone operand (a field, a number, a call) needs no stack.
+    if (compiled.items.size() == 1 && compiled.items.front().kind != ExprItem::Operator)
+        return operand(compiled.items.front());
     const FormatSettings& fs = DefaultFormatSettings();
     std::vector<Variant> stack;
     stack.reserve(8);

@@ -14,6 +14,7 @@ namespace
 {
 
 constexpr std::size_t kTemplateCacheLimit = 20000;
+constexpr std::size_t kFieldCacheLimit = 20000;
 
 // The value of a numeric field as the variant type the class library gives it.
 Variant numericFieldValue(const db::Field& field)
@@ -107,21 +108,41 @@ void ReportEvaluator::ResolveVariable(
     resolve(name, value, formatText);
 }
 
-bool ReportEvaluator::resolve(
-    const std::string& name, Variant& value, const std::string& formatText)
+db::Field* ReportEvaluator::findField(const std::string& name)
 {
-    value = Variant();
+    // A name with a table part never looks at the band's own dataset.
+    db::Dataset* const current
+        = name.find('.') == std::string::npos ? m_host.currentBandDataSet() : nullptr;
+    const auto it = m_fields.find(name);
+    if (it != m_fields.end()) {
+        const FieldSlot& s = it->second;
+        if (s.current == current && s.index < s.dataset->fieldCount()
+            && &s.dataset->field(s.index) == s.field && s.field->name() == s.fieldName)
+            return s.field;
+    }
     db::Dataset* dataset = nullptr;
     db::Field* field = nullptr;
     const TableLookup lookup
         = [this](const std::string& table) { return m_host.dataSourceForTable(table); };
-    // A name with a table part never looks at the band's own dataset.
-    db::Dataset* const current
-        = name.find('.') == std::string::npos ? m_host.currentBandDataSet() : nullptr;
-    if (FindDatasetField(name, current, lookup, dataset, field)) {
-        value = Variant(FieldValue(*field, formatText));
-        return IsNumericField(*field) || IsDateTimeField(*field);
+    if (!FindDatasetField(name, current, lookup, dataset, field)) {
+        if (it != m_fields.end())
+            m_fields.erase(it);
+        return nullptr;
     }
+    FieldSlot slot { current, dataset, field, field->index(), field->name() };
+    if (it != m_fields.end()) {
+        it->second = std::move(slot);
+    } else {
+        if (m_fields.size() >= kFieldCacheLimit)
+            m_fields.clear();
+        m_fields.emplace(name, std::move(slot));
+    }
+    return field;
+}
+
+void ReportEvaluator::systemValue(const std::string& name, Variant& value)
+{
+    value = Variant();
     if (sameText(name, "VALUE"))
         value = m_host.valueText();
     else if (sameText(name, "PAGE#"))
@@ -132,6 +153,15 @@ bool ReportEvaluator::resolve(
         value = Variant(m_host.totalPages());
     else
         m_host.getValue(name, value);
+}
+
+bool ReportEvaluator::resolve(const std::string& name, Variant& value, std::string_view formatText)
+{
+    if (db::Field* field = findField(name)) {
+        value = Variant(FieldValue(*field, formatText));
+        return IsNumericField(*field) || IsDateTimeField(*field);
+    }
+    systemValue(name, value);
     return false;
 }
 
@@ -154,11 +184,19 @@ void ReportEvaluator::CallFunction(const std::string& name, const Variant& p1, c
 std::string ReportEvaluator::GetVariableText(std::string_view text)
 {
     const auto [name, format] = splitAtBar(text);
-    m_lastVariableName = std::string(name);
-    Variant value(0);
-    const bool formatted = resolve(m_lastVariableName, value, std::string(format));
-    if (formatted || format.empty())
-        return value.toString();
+    m_lastVariableName.assign(name);
+    if (db::Field* field = findField(m_lastVariableName)) {
+        // Numbers and dates come formatted; other fields take the format
+        // as a value of their text would.
+        std::string fieldText = FieldValue(*field, format);
+        if (format.empty() || IsNumericField(*field) || IsDateTimeField(*field))
+            return fieldText;
+        return FormatReportValue(Variant(std::move(fieldText)), format);
+    }
+    Variant value;
+    systemValue(m_lastVariableName, value);
+    if (format.empty())
+        return std::move(value).toString();
     return FormatReportValue(value, format);
 }
 
@@ -168,7 +206,7 @@ std::string ReportEvaluator::CalcExpressionText(std::string_view text)
     Variant value;
     m_parser.CalcExpression(expression, format, value);
     if (format.empty())
-        return value.toString();
+        return std::move(value).toString();
     return FormatReportValue(value, format);
 }
 
@@ -191,9 +229,17 @@ void ReportEvaluator::ExpandBracketExpressions(std::string& text)
     const BracketTemplate& t = Template(text);
     if (!t.hasBlocks)
         return;
+    if (t.pieces.size() == 1) {
+        text = GetVariableText(t.pieces.front().text);
+        return;
+    }
     std::string out;
-    for (const auto& piece : t.pieces)
-        out += piece.block ? GetVariableText(piece.text) : piece.text;
+    for (const auto& piece : t.pieces) {
+        if (piece.block)
+            out += GetVariableText(piece.text);
+        else
+            out += piece.text;
+    }
     text = std::move(out);
 }
 
@@ -201,8 +247,14 @@ std::string ReportEvaluator::FormatReportValue(const Variant& value, std::string
 {
     if (value.isNull())
         return "";
-    std::string format(formatText);
-    ExpandBracketExpressions(format);
+    // The format's own bracket blocks, when it has any.
+    std::string expanded;
+    std::string_view format = formatText;
+    if (formatText.find('[') != std::string_view::npos) {
+        expanded.assign(formatText);
+        ExpandBracketExpressions(expanded);
+        format = expanded;
+    }
     const FormatSettings& fs = DefaultFormatSettings();
     try {
         switch (value.type()) {
@@ -230,8 +282,14 @@ std::string ReportEvaluator::FormatReportValue(const Variant& value, std::string
 
 std::string ReportEvaluator::FieldValue(const db::Field& field, std::string_view formatText)
 {
-    if (IsTextField(field))
-        return trimRight(field.asString());
+    if (IsTextField(field)) {
+        std::string text = field.asString();
+        std::size_t end = text.size();
+        while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= 0x20)
+            --end;
+        text.resize(end);
+        return text;
+    }
     if (!formatText.empty()) {
         if (IsNumericField(field))
             return FormatReportValue(numericFieldValue(field), formatText);

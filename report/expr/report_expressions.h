@@ -146,7 +146,12 @@ public:
 
     // The bracket template of a text (cached per text).
     const BracketTemplate& Template(std::string_view text);
-    void ClearCache() { m_templates.clear(); }
+    // Forgets the bracket templates and the fields names were found in.
+    void ClearCache()
+    {
+        m_templates.clear();
+        m_fields.clear();
+    }
 
 private:
     struct TextHash {
@@ -157,14 +162,34 @@ private:
         }
     };
 
+    // Where a name was last found: the field, its dataset and position, and
+    // the band dataset a plain name was looked up in (null for Table.Field).
+    struct FieldSlot {
+        db::Dataset* current = nullptr;
+        db::Dataset* dataset = nullptr;
+        db::Field* field = nullptr;
+        int index = -1;
+        std::string fieldName;
+    };
+
     // True when the value came from a numeric or date field (already formatted).
-    bool resolve(const std::string& name, Variant& value, const std::string& formatText);
+    bool resolve(const std::string& name, Variant& value, std::string_view formatText);
+    // The field a name designates, as FindDatasetField finds it. The answer
+    // is kept per name and used again while its dataset still holds that
+    // field at that position under that name (a dataset closed or opened
+    // again has new fields, and the name is looked up again, which opens a
+    // closed table again). Datasets handed to a build live through it, as
+    // the bands' data sources do.
+    db::Field* findField(const std::string& name);
+    // VALUE, PAGE#, RECORD#, TOTALPAGES, then OnGetValue (Empty when none answers).
+    void systemValue(const std::string& name, Variant& value);
 
     ReportExpressionHost& m_host;
     TfrParser& m_parser;
     std::string m_lastVariableName;
     std::unordered_map<std::string, std::unique_ptr<BracketTemplate>, TextHash, std::equal_to<>>
         m_templates;
+    std::unordered_map<std::string, FieldSlot, TextHash, std::equal_to<>> m_fields;
 };
 
 // Splits a text into literal pieces and bracket blocks. A "[" in the last

@@ -113,6 +113,10 @@ TEST(Variant, TextConversions)
     EXPECT_EQ(Variant(std::int64_t { -42 }).toString(fixed()), "-42");
     EXPECT_EQ(Variant(false).toString(fixed()), "False");
     EXPECT_EQ(Variant::null().toString(fixed()), "");
+    Variant text("kept"); // a named text gives copies; a temporary hands its text over
+    EXPECT_EQ(text.toString(fixed()), "kept");
+    EXPECT_EQ(text.toString(fixed()), "kept");
+    EXPECT_EQ(std::move(text).toString(fixed()), "kept");
 
     const DateTime noon = EncodeDate(2024, 3, 5) + 0.5;
     EXPECT_EQ(Variant::date(noon).toString(fixed()), "3/5/2024 12:00:00 PM");

@@ -144,6 +144,50 @@ TEST_F(DataSourceTest, FieldNamesAndValues)
     EXPECT_EQ(report.CalcExpressionText("[Amount]+1"), "201");
 }
 
+// A name is looked up once and answered from its field while that stays;
+// a dataset closed, opened on other columns or changed for the band is
+// looked up again.
+TEST_F(DataSourceTest, NamesFollowTheirDatasetsThroughReopening)
+{
+    orders.first();
+    EXPECT_EQ(report.GetVariableText("Orders.Customer"), "Ann");
+    EXPECT_EQ(report.GetVariableText("Customer"), "Ann");
+    orders.next();
+    EXPECT_EQ(report.GetVariableText("Orders.Customer"), "C2");
+
+    orders.close();
+    EXPECT_EQ(report.GetVariableText("Customer"), ""); // the band's dataset is closed
+    EXPECT_EQ(report.GetVariableText("Orders.Customer"), "Ann"); // opened again
+    EXPECT_EQ(report.GetVariableText("Customer"), "Ann");
+
+    // The same names in other places, opening after opening (whose fields
+    // may well take the memory of the last ones): the new fields are read.
+    for (int i = 0; i < 6; ++i) {
+        orders.openQuery(i % 2 ? "SELECT Customer, Id FROM Orders ORDER BY Id DESC"
+                               : "SELECT Id, Customer FROM Orders ORDER BY Id DESC");
+        EXPECT_EQ(report.GetVariableText("Orders.Customer"), "C10") << i;
+        EXPECT_EQ(report.GetVariableText("Customer"), "C10") << i;
+        EXPECT_EQ(report.GetVariableText("Orders.Id"), "10") << i;
+    }
+    orders.openQuery("SELECT Id FROM Orders");
+    EXPECT_EQ(report.GetVariableText("Orders.Customer"), "");
+    host.askedNames.clear();
+    EXPECT_EQ(report.GetVariableText("Customer"), "");
+    EXPECT_EQ(host.askedNames, std::vector<std::string> { "Customer" });
+
+    // Another band dataset, and a field named like a report variable,
+    // which wins over it every time.
+    db::Dataset other { connection };
+    other.openQuery("SELECT 'Zed' AS Customer, 5 AS \"PAGE#\"");
+    host.bandDataSet = &other;
+    host.page = 1;
+    EXPECT_EQ(report.GetVariableText("Customer"), "Zed");
+    EXPECT_EQ(report.GetVariableText("PAGE#"), "5");
+    EXPECT_EQ(report.GetVariableText("PAGE#"), "5");
+    host.bandDataSet = &orders;
+    EXPECT_EQ(report.GetVariableText("PAGE#"), "2");
+}
+
 TEST_F(DataSourceTest, NumbersWithoutAFormatPrintAsPeopleReadThem)
 {
     // 1278 * 0.01 is 12.780000000000001 as a double.

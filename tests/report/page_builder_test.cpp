@@ -242,6 +242,44 @@ TEST_F(PageBuilderTest, GroupsPrintHeadersAndFooterTotals)
     EXPECT_EQ(pageTexts(report, 0), expected);
 }
 
+TEST_F(PageBuilderTest, FooterSumsSeeThePageFooterTextOfEachRecord)
+{
+    // While a record is counted the page footer is evaluated before the
+    // summary, so VALUE in the summary's sum is the page footer's text for
+    // that record: its page number, unless the data has a field of that
+    // name, which the footer then prints.
+    const struct {
+        const char* query;
+        std::string expected;
+    } cases[] = {
+        // 36 rows on each of the first two pages, 28 on the third.
+        { "SELECT Id, Customer, Amount FROM Orders ORDER BY Id", "192" },
+        { "SELECT Id AS \"PAGE#\", Customer, Amount FROM Orders ORDER BY Id", "5050" },
+    };
+    addOrders(100, [](int i) { return "C" + std::to_string(1000 + i); });
+    band(btReportTitle, 40, 30, "Title");
+    memo(45, "Orders");
+    band(btPageHeader, 80, 20, "PageHeader", flBandOnLastPage);
+    memo(82, "Customer / Amount");
+    band(btMasterData, 120, 20, "MasterData1", 0, "Orders");
+    memo(122, "[Orders.Customer]");
+    band(btReportSummary, 160, 20, "Summary", 0);
+    memo(162, "SUM([VALUE], MasterData1)", flFormula);
+    band(btPageFooter, 780, 20, "PageFooter");
+    memo(782, "[PAGE#]");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        orders.close();
+        orders.openQuery(c.query);
+        ASSERT_TRUE(report.Prepare()) << Engine().ProcessingErrorText;
+        const int last = report.EMFPages->Count() - 1;
+        ASSERT_EQ(last, 2);
+        const auto texts = pageTexts(report, last);
+        ASSERT_GE(texts.size(), 2u);
+        EXPECT_EQ(texts[texts.size() - 2], c.expected);
+    }
+}
+
 TEST_F(PageBuilderTest, DataBandPageBreakAfterEachRecordButTheLast)
 {
     addOrders(3, [](int i) { return "C" + std::to_string(i); });

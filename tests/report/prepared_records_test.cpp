@@ -248,3 +248,36 @@ TEST(PreparedRecords, AWriteThatThrowsKeepsNothing)
     two.add(recordOf(*m));
     two.expectSame();
 }
+
+TEST(PreparedRecords, WritesMixedWithSeeksAndGrowthReadBackAsWritten)
+{
+    // The small writes go to the stream's buffer directly; seeks back and
+    // past the end, reads and a record longer than the buffer must still
+    // give the bytes a plain stream holds.
+    const std::string longLine(700, 'x');
+    const Writer mixed = [&longLine](Stream& s) {
+        const std::int64_t start = s.position();
+        writeU8(s, 200); // not an object type: kept as written
+        writeU32(s, 0x01020304);
+        writeString(s, "abc");
+        s.setPosition(start + 2);
+        writeU16(s, 0xBEEF); // overwrites inside the record
+        std::uint8_t back[2] = {};
+        EXPECT_EQ(s.read(back, 2), 2u);
+        EXPECT_EQ(back[0], 0x01);
+        s.seek(5, SeekOrigin::End); // a gap of zeros
+        writeI16(s, -2);
+        writeString(s, longLine);
+        writeF64(s, 0.5);
+        EXPECT_EQ(s.size(), start + 1 + 4 + 3 + 5 + 2 + 700 + 8);
+        EXPECT_EQ(s.position(), s.size());
+    };
+    PreparedRecords records;
+    CompactRecords page;
+    TwoWays two(records, page);
+    two.add(mixed);
+    auto m = memo(5, 6, { longLine });
+    two.add(recordOf(*m));
+    two.add(mixed);
+    two.expectSame();
+}

@@ -308,6 +308,12 @@ TEST_F(MemoTest, TwoDesignLinesWithAValueHoldingALineBreak)
     v->Flags = flFormula;
     v->ExpandVariables();
     EXPECT_EQ(v->PreparedLines, (StringList { "", "Error", "=1+1" }));
+    // Evaluated again with fewer lines, the object keeps none of the last ones.
+    v->Lines = { "one" };
+    v->Flags = 0;
+    v->ExpandVariables();
+    EXPECT_EQ(v->PreparedLines, (StringList { "one" }));
+    EXPECT_EQ(Engine().ValueText, "one\r\n");
 }
 
 TEST_F(MemoTest, ContentHeightOfStretchedWrappedText)
