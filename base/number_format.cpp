@@ -69,13 +69,13 @@ constexpr std::uint64_t kPow10[] = { 1ull, 10ull, 100ull, 1000ull, 10000ull, 100
 __extension__ typedef unsigned __int128 Uint128;
 
 // 5^k for k in 0..32 (5^32 < 2^75).
-constexpr Uint128 pow5(int k)
-{
-    Uint128 p = 1;
-    for (int i = 0; i < k; ++i)
-        p *= 5;
+constexpr std::array<Uint128, 33> kPow5 = [] {
+    std::array<Uint128, 33> p {};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i)
+        p[i] = p[i - 1] * 5;
     return p;
-}
+}();
 
 // The 18 significant digits of a positive normal double, correctly rounded
 // (halves to even) as an integer in [10^17, 10^18], and the decimal exponent
@@ -97,7 +97,7 @@ bool eighteenDigits(double value, std::uint64_t& digits, int& exponent)
         const int k = 17 - e10;
         if (k < 0 || k > 32)
             return false;
-        const Uint128 product = Uint128(mantissa) * pow5(k);
+        const Uint128 product = Uint128(mantissa) * kPow5[static_cast<std::size_t>(k)];
         const int shift = e2 + k;
         Uint128 whole = 0;
         bool above = false, half = false;
@@ -152,10 +152,17 @@ struct Decimal {
                 n = kPow10[17];
                 ++exponent;
             }
+            // Two digits at a time, from the last.
+            static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
+                                             "25262728293031323334353637383940414243444546474849"
+                                             "50515253545556575859606162636465666768697071727374"
+                                             "75767778798081828384858687888990919293949596979899";
             char buf[18];
-            for (int i = 17; i >= 0; --i) {
-                buf[i] = static_cast<char>('0' + n % 10);
-                n /= 10;
+            for (int i = 16; i >= 0; i -= 2) {
+                const std::size_t pair = static_cast<std::size_t>(n % 100) * 2;
+                n /= 100;
+                buf[i] = kPairs[pair];
+                buf[i + 1] = kPairs[pair + 1];
             }
             d.digits.assign(buf, 18);
             d.point = exponent + 1;
@@ -293,19 +300,30 @@ std::string general(double value, int precision, const FormatSettings& fs)
     precision = std::clamp(precision, 1, 18);
     Decimal d = Decimal::of(std::fabs(value));
     d.roundToDigits(precision);
-    const std::string sign = (value < 0 && !d.digits.empty()) ? "-" : "";
     if (d.digits.empty())
         return "0";
     const int exponent = d.point - 1;
     if (exponent >= precision || exponent < -5)
-        return sign + scientific(d, precision, true, false, 0, fs);
-    std::string intPart = d.integerPart();
-    if (intPart.empty())
-        intPart = "0";
-    const int decimals = std::max(0, static_cast<int>(d.digits.size()) - d.point);
-    std::string out = sign + intPart;
-    if (decimals > 0)
-        out += fs.DecimalSeparator + d.fractionPart(decimals);
+        return (value < 0 ? "-" : "") + scientific(d, precision, true, false, 0, fs);
+    // Sign, integer digits ("0" for none), then the fraction digits.
+    std::string out;
+    if (value < 0)
+        out += '-';
+    const int size = static_cast<int>(d.digits.size());
+    if (d.point <= 0) {
+        out += '0';
+    } else {
+        out.append(d.digits.view().substr(0, static_cast<std::size_t>(std::min(size, d.point))));
+        out.append(static_cast<std::size_t>(std::max(0, d.point - size)), '0');
+    }
+    const int decimals = std::max(0, size - d.point);
+    if (decimals > 0) {
+        out += fs.DecimalSeparator;
+        for (int i = 0; i < decimals; ++i) {
+            const int idx = d.point + i;
+            out += idx >= 0 ? d.digits[static_cast<std::size_t>(idx)] : '0';
+        }
+    }
     return out;
 }
 

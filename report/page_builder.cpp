@@ -679,7 +679,7 @@ std::string PageBuilder::GroupValue(TfrBand& header)
     m_engine.CurrentDataBand = &header;
     Variant value;
     m_evaluator.parser().CalcExpression(header.GroupCondition, "", value);
-    return value.toString();
+    return std::move(value).toString();
 }
 
 void PageBuilder::CheckGroups(TfrPage& page, TfrBand& p, const std::vector<TfrBand*>& headers)

@@ -317,6 +317,8 @@ void PreparedRecords::clear()
 {
     m_styles.clear();
     m_index.clear();
+    m_next.clear();
+    m_lastStyle = 0;
     m_styleBytes = 0;
     m_state = {};
 }
@@ -349,6 +351,26 @@ void PreparedRecords::append(CompactRecords& page, const std::function<void(Stre
     }
     page.streamSize += static_cast<std::int64_t>(record.size());
     m_state.size = page.bytes.size();
+}
+
+std::uint32_t PreparedRecords::findStyle()
+{
+    constexpr std::uint32_t none = ~std::uint32_t(0);
+    std::uint32_t style = none;
+    if (m_lastStyle < m_next.size()) {
+        const std::uint32_t guess = m_next[m_lastStyle];
+        if (guess != none && *m_styles[guess] == m_key)
+            style = guess;
+    }
+    if (style == none) {
+        style = styleIndex();
+        if (m_lastStyle < m_next.size())
+            m_next[m_lastStyle] = style;
+    }
+    if (m_next.size() <= style)
+        m_next.resize(std::size_t(style) + 1, none);
+    m_lastStyle = style;
+    return style;
 }
 
 std::uint32_t PreparedRecords::styleIndex()
@@ -390,7 +412,7 @@ bool PreparedRecords::appendRecord(CompactRecords& page, std::span<const std::ui
             return false;
         std::fill_n(m_key.end() - std::ptrdiff_t(tail) + kPictureEndAt, 4, '\0');
     }
-    const std::uint32_t style = styleIndex();
+    const std::uint32_t style = findStyle();
     m_text.clear();
     std::uint8_t form = lines.size() == 1 ? kOneLine : kLines;
     if (form == kLines)

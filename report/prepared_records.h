@@ -79,12 +79,19 @@ public:
 
 private:
     bool appendRecord(CompactRecords& page, std::span<const std::uint8_t> record);
+    // The number of the style in m_key, added when new.
     std::uint32_t styleIndex();
+    std::uint32_t findStyle();
     // Makes m_state that of `page`, reading the page when it is not.
     void follow(CompactRecords& page);
 
     std::unordered_map<std::string, std::uint32_t> m_index;
     std::vector<const std::string*> m_styles;
+    // Per style, the style of the record that followed it last: the
+    // objects of a band follow each other in the same order row after row,
+    // so the next record's style is tried first.
+    std::vector<std::uint32_t> m_next;
+    std::uint32_t m_lastStyle = 0;
     std::size_t m_styleBytes = 0;
     std::vector<std::uint8_t> m_scratch;
     std::vector<std::span<const std::uint8_t>> m_lines;

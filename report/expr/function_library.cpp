@@ -111,22 +111,39 @@ std::string datasetAggregate(int function, db::Dataset& ds, const db::Field* fie
     }
 }
 
+// An accumulator's key: the function's name and the first parameter's
+// text, compared without regard to case.
+struct AggregateKey {
+    std::string_view name;
+    std::string_view parameter;
+
+    std::size_t size() const { return name.size() + parameter.size(); }
+    bool matches(std::string_view entry) const
+    {
+        if (entry.size() <= size() || entry[size()] != '=')
+            return false;
+        const std::string_view entryName = entry.substr(0, name.size());
+        const std::string_view entryParameter = entry.substr(name.size(), parameter.size());
+        // Written by the same text nearly always: the bytes are the same.
+        return (entryName == name || sameText(entryName, name))
+            && (entryParameter == parameter || sameText(entryParameter, parameter));
+    }
+};
+
 // Index of the accumulator of `key` ("KEY=..."), or -1.
-int findEntry(const std::vector<std::string>& values, const std::string& key)
+int findEntry(const std::vector<std::string>& values, const AggregateKey& key)
 {
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const std::string& e = values[i];
-        if (e.size() > key.size() && e[key.size()] == '='
-            && sameText(std::string_view(e).substr(0, key.size()), key))
+        if (key.matches(values[i]))
             return static_cast<int>(i);
     }
     return -1;
 }
 
 // The text after "KEY=" and the state character.
-std::string storedNumber(const std::string& entry, std::size_t keyLength)
+std::string_view storedNumber(std::string_view entry, std::size_t keyLength)
 {
-    return entry.size() > keyLength + 2 ? entry.substr(keyLength + 2) : "";
+    return entry.size() > keyLength + 2 ? entry.substr(keyLength + 2) : std::string_view();
 }
 
 class BandAggregate
@@ -145,15 +162,16 @@ public:
         ExpressionBand* band = host.currentBand();
         ExpressionBand* dataBand = host.currentDataBand();
         const std::string p2t = trim(p2.toString());
-        const std::string bandName
-            = p2t.empty() ? (dataBand ? dataBand->objectName() : std::string()) : p2t;
         const std::string countAlways = m_function == fnCount ? p2t : trim(p3.toString());
         if (!bandTypeIs(band, { 1, 3, 6, 9, 12, 17, 20 }))
             return;
         if (countAlways != "1" && !(dataBand && dataBand->visible()))
             return;
-        const std::string key = m_name + p1.toString();
-        const bool fedByNamedBand = dataBand && sameText(dataBand->objectName(), bandName);
+        const std::string p1Text = p1.isString() ? std::string() : p1.toString();
+        const AggregateKey key { m_name, p1.isString() ? p1.stringRef() : p1Text };
+        // Without a band name the data band itself feeds the footer.
+        const bool fedByNamedBand
+            = dataBand && (p2t.empty() || sameText(dataBand->objectName(), p2t));
         if (band->visible() || !fedByNamedBand) {
             if (band->visible())
                 val = read(*band, key);
@@ -163,21 +181,22 @@ public:
     }
 
 private:
-    std::string read(ExpressionBand& band, const std::string& key)
+    std::string read(ExpressionBand& band, const AggregateKey& key)
     {
         const auto& values = band.values();
         const int i = findEntry(values, key);
-        const std::string stored
-            = i < 0 ? std::string() : storedNumber(values[static_cast<std::size_t>(i)], key.size());
+        const std::string_view stored = i < 0
+            ? std::string_view()
+            : storedNumber(values[static_cast<std::size_t>(i)], key.size());
         if (m_function != fnAvg)
-            return stored;
+            return std::string(stored);
         const double total = StrToFloat(stored);
         if (band.valueRounds() == 0)
             throw VariantError("Division by zero");
         return FloatToStr(total / band.valueRounds());
     }
 
-    void accumulate(ExpressionBand& band, const std::string& key, const Variant& p1)
+    void accumulate(ExpressionBand& band, const AggregateKey& key, const Variant& p1)
     {
         auto& values = band.values();
         const int i = findEntry(values, key);
@@ -185,7 +204,7 @@ private:
             return; // counted already in this step
         double value = 0;
         if (m_function != fnCount) {
-            const Variant v = m_report.EvaluateParameter(p1.toString());
+            const Variant v = m_report.EvaluateParameter(key.parameter);
             value = v.isNull() ? 0 : v.toDouble();
         }
         double running = 0;
@@ -209,11 +228,14 @@ private:
             running += value;
             break;
         }
-        std::string entry = key + "=1" + FloatToStr(running);
-        if (i >= 0)
-            values[static_cast<std::size_t>(i)] = std::move(entry);
-        else
-            values.push_back(std::move(entry));
+        // The entry is written again in place: the key as given now, the
+        // state "counted", the running number.
+        const std::string number = FloatToStr(running);
+        std::string& entry = i >= 0 ? values[static_cast<std::size_t>(i)] : values.emplace_back();
+        entry.assign(key.name);
+        entry.append(key.parameter);
+        entry.append("=1");
+        entry.append(number);
     }
 
     int m_function;

@@ -340,6 +340,21 @@ TEST_F(AggregateTest, EachRecordCountsOnceWhateverUsesTheSameKey)
     EXPECT_EQ(report.CalcExpressionText("SUM([Amount])*2"), "40");
 }
 
+TEST_F(AggregateTest, KeysAndBandNamesMatchWithoutCaseAndTheEntryIsRewrittenEachStep)
+{
+    // One accumulator for the spellings of a parameter (names are looked
+    // up with case here: "[AMOUNT]" reads as 0); each step writes it again
+    // with the spelling that counted first, the state and the running sum.
+    const std::vector<std::string> texts
+        = { "SUM([Amount])", "sum([amount])", "SUM([AMOUNT], band1)", "COUNT()" };
+    accumulate(10, texts);
+    EXPECT_EQ(footer.accumulators, (std::vector<std::string> { "SUM[Amount]=110", "COUNT=11" }));
+    accumulate(2.5, { texts[2], texts[0], texts[3] });
+    EXPECT_EQ(footer.accumulators, (std::vector<std::string> { "SUM[AMOUNT]=110", "COUNT=12" }));
+    EXPECT_EQ(report.CalcExpressionText("SUM([amount])"), "10");
+    EXPECT_EQ(report.CalcExpressionText("count()"), "2");
+}
+
 TEST_F(AggregateTest, InvisibleDataBandCountsOnlyWithTheFlag)
 {
     data.isVisible = false;
