@@ -426,6 +426,7 @@ void DatasetCursor::readFrontKeys(std::size_t want)
 // give it, and the two parts join when they meet.
 bool DatasetCursor::readMoreKeys(std::size_t atMost)
 {
+    const RowForgetter forget(*this);
     if (m_countPending && atMost == 0)
         return true;
     resolveCount();
@@ -656,7 +657,7 @@ void DatasetCursor::positionRemoved(std::uint32_t slot, int pos)
     m_positionsKnownBelow = std::min(m_positionsKnownBelow, pos);
 }
 
-RowRef DatasetCursor::row(int pos)
+RowRef DatasetCursor::readRow(int pos)
 {
     if (m_countPending) {
         if (pos == 0)
@@ -664,7 +665,10 @@ RowRef DatasetCursor::row(int pos)
         resolveCount();
     }
     const std::uint32_t slot = m_order.at(static_cast<std::size_t>(pos));
-    return rowOfSlot(slot, pos);
+    const RowRef r = rowOfSlot(slot, pos);
+    m_lastRowPos = pos;
+    m_lastRow = r;
+    return r;
 }
 
 RowRef DatasetCursor::rowOfSlot(std::uint32_t slot, int pos)
@@ -706,13 +710,18 @@ std::vector<Value> DatasetCursor::identityValues(
 
 void DatasetCursor::storeRow(Page& page, int offset, Result& result, int skip)
 {
-    // Value by value: the result keeps its row's storage for the next row.
+    // Value by value, each into the cell's own storage.
     const std::size_t n = m_fields.size();
+    if (m_textNormalized.size() != n) {
+        m_textNormalized.clear();
+        for (const FieldDescription& f : m_fields)
+            m_textNormalized.push_back(normalizesText(f.type));
+    }
     const std::size_t base = std::size_t(offset) * n;
     for (std::size_t i = 0; i < n; ++i) {
         Value& cell = page.cells[base + i];
-        cell = result.takeValue(int(i) + skip);
-        if (cell.kind() == Value::Kind::Text && normalizesText(m_fields[i].type))
+        result.readValueInto(int(i) + skip, cell);
+        if (m_textNormalized[i] && cell.kind() == Value::Kind::Text)
             cell = normalizeFromDatabase(m_fields[i].type, std::move(cell));
     }
     page.present[std::size_t(offset)] = 1;
@@ -946,6 +955,7 @@ void DatasetCursor::invalidatePages()
 
 void DatasetCursor::invalidatePagesFrom(int pos)
 {
+    forgetRow();
     m_scratchSlot = UINT32_MAX;
     const int firstStale = pos / kPageSize;
     for (Page& p : m_pages) {
@@ -1103,6 +1113,7 @@ Value DatasetCursor::storage(int field, const Value& v) const
 void DatasetCursor::update(
     int pos, const std::vector<Value>& values, const std::vector<bool>& assigned)
 {
+    const RowForgetter forget(*this);
     resolveCount();
     if (!canModify())
         fail("Cannot modify a read-only dataset");
@@ -1169,6 +1180,7 @@ void DatasetCursor::update(
 std::uint32_t DatasetCursor::insert(
     int pos, const std::vector<Value>& values, const std::vector<bool>& assigned)
 {
+    const RowForgetter forget(*this);
     resolveCount();
     if (!canModify())
         fail("Cannot modify a read-only dataset");
@@ -1230,6 +1242,7 @@ std::uint32_t DatasetCursor::insert(
 
 void DatasetCursor::remove(int pos)
 {
+    const RowForgetter forget(*this);
     resolveCount();
     if (!canModify())
         fail("Cannot modify a read-only dataset");
@@ -1261,6 +1274,7 @@ void DatasetCursor::remove(int pos)
 
 void DatasetCursor::sort(const std::vector<std::pair<int, bool>>& keys)
 {
+    const RowForgetter forget(*this);
     resolveCount();
     loadAllKeys();
     invalidatePages();

@@ -230,7 +230,13 @@ public:
     // The values of the record at `pos` (0-based), in the fields' own form
     // (dates as date-times, see normalizeFromDatabase). The view stays valid
     // until the next call of any member.
-    RowRef row(int pos);
+    RowRef row(int pos)
+    {
+        // A record read field by field asks for the same view once per field.
+        if (pos == m_lastRowPos)
+            return m_lastRow;
+        return readRow(pos);
+    }
 
     std::uint32_t slotAt(int pos)
     {
@@ -274,6 +280,23 @@ private:
     };
 
     explicit DatasetCursor(Connection& connection);
+    RowRef readRow(int pos);
+    // Whatever may change a record's values or where they are held drops
+    // the view row() answered last: every member that writes, sorts, counts
+    // or reads keys (on entry and on exit, by a RowForgetter), and every
+    // page dropped.
+    void forgetRow() { m_lastRowPos = -1; }
+    struct RowForgetter {
+        explicit RowForgetter(DatasetCursor& c)
+            : cursor(c)
+        {
+            cursor.forgetRow();
+        }
+        ~RowForgetter() { cursor.forgetRow(); }
+        RowForgetter(const RowForgetter&) = delete;
+        RowForgetter& operator=(const RowForgetter&) = delete;
+        DatasetCursor& cursor;
+    };
     static std::unique_ptr<DatasetCursor> keysetForQuery(
         Connection& connection, const std::string& sql, const std::vector<Value>& params);
     void loadKeys(const std::string& sql, const std::vector<Value>& params);
@@ -284,8 +307,10 @@ private:
     // otherwise.
     void resolveCount()
     {
-        if (m_countPending)
+        if (m_countPending) {
+            forgetRow();
             countKeys();
+        }
     }
     void countKeys();
     // Takes `count` records whose rowids lie from `lowest` to `highest`:
@@ -432,6 +457,10 @@ private:
     std::array<Page, 4> m_pages;
     std::size_t m_nextPage = 0;
     std::size_t m_lastPage = 0; // the page read last
+    int m_lastRowPos = -1; // see row(); -1: none
+    RowRef m_lastRow;
+    // Per field: whether a text read for it is normalized (see storeRow).
+    std::vector<std::uint8_t> m_textNormalized;
     std::vector<Value> m_missingRow;
     std::vector<Value> m_scratch; // normalized copy of a memory or pinned row
     std::uint32_t m_scratchSlot = UINT32_MAX;

@@ -33,10 +33,11 @@ public:
     // The whole current row, moved out where the result can (the current
     // row's values are unspecified afterwards). For readers that keep rows.
     virtual std::vector<Value> takeRow() { return row(); }
-    // The current row's value of column `index`, moved out where the result
-    // can (that value is unspecified afterwards): for readers that keep
+    // Stores the current row's value of column `index` into `into`, reusing
+    // the storage `into` holds where the result can (the result's own value
+    // of that column is unspecified afterwards): for readers that keep
     // values one by one, without a row of their own.
-    virtual Value takeValue(int index) { return value(index); }
+    virtual void readValueInto(int index, Value& into) { into = value(index); }
 
     // Rows inserted, updated or deleted by a command; -1 when unknown or for
     // a query.

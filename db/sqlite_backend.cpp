@@ -71,25 +71,33 @@ sqlite3_stmt* prepareOrRaise(sqlite3* db, std::string_view sql, const char** res
 // Through the column's value object: one look-up of the column where a
 // call per property takes one each. The connections are opened without a
 // mutex (SQLITE_OPEN_NOMUTEX), so the value object may be read directly.
-Value readColumn(sqlite3_stmt* stmt, int i)
+// Column `i` of the current row into `into`, keeping the storage of the
+// text or bytes it held (see Value::setText). Reads the value in its own
+// storage class, so reading a column again gives the same value.
+void readColumn(sqlite3_stmt* stmt, int i, Value& into)
 {
     sqlite3_value* v = sqlite3_column_value(stmt, i);
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-        return Value::integer(sqlite3_value_int64(v));
+        into = Value::integer(sqlite3_value_int64(v));
+        break;
     case SQLITE_FLOAT:
-        return Value::real(sqlite3_value_double(v));
+        into = Value::real(sqlite3_value_double(v));
+        break;
     case SQLITE_TEXT: {
         const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        return Value::text(std::string(p, static_cast<std::size_t>(sqlite3_value_bytes(v))));
+        into.setText(std::string_view(p, static_cast<std::size_t>(sqlite3_value_bytes(v))));
+        break;
     }
     case SQLITE_BLOB: {
         const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
         const int n = sqlite3_value_bytes(v);
-        return Value::blob(p ? Blob(p, p + n) : Blob());
+        into.setBlob(p, p ? static_cast<std::size_t>(n) : 0);
+        break;
     }
     default:
-        return Value();
+        into = Value();
+        break;
     }
 }
 
@@ -352,30 +360,54 @@ public:
 
     const Value& value(int index) const override
     {
-        return m_row.at(static_cast<std::size_t>(index));
+        const auto i = static_cast<std::size_t>(index);
+        Value& v = m_row.at(i);
+        if (m_read[i] != m_step) {
+            readColumn(m_stmt, index, v);
+            m_read[i] = m_step;
+        }
+        return v;
     }
-    std::vector<Value> takeRow() override { return std::move(m_row); }
-    Value takeValue(int index) override
+    std::vector<Value> takeRow() override
     {
-        return std::move(m_row.at(static_cast<std::size_t>(index)));
+        for (int i = 0; i < int(m_row.size()); ++i)
+            value(i);
+        m_read.clear(); // the row is gone: value() finds no column
+        return std::move(m_row);
+    }
+    // Straight from the statement when the row holds no copy of it yet.
+    void readValueInto(int index, Value& into) override
+    {
+        const auto i = static_cast<std::size_t>(index);
+        if (i >= m_read.size())
+            throw std::out_of_range("column index");
+        if (m_read[i] == m_step)
+            into = std::move(m_row[i]);
+        else
+            readColumn(m_stmt, index, into);
     }
     std::int64_t rowsAffected() const override { return m_rowsAffected; }
 
 private:
+    // The row's values are read from the statement when first asked for
+    // (readers that move values straight into storage of their own never
+    // make a copy here); the statement holds them until the next step.
     void step()
     {
         const int rc = sqlite3_step(m_stmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             raise(m_db, rc);
         m_hasRow = rc == SQLITE_ROW;
+        ++m_step;
         if (!m_hasRow) {
             m_row.clear();
+            m_read.clear();
             return;
         }
-        // The row's values are overwritten in place, keeping the storage.
-        m_row.resize(std::size_t(sqlite3_column_count(m_stmt)));
-        for (std::size_t i = 0; i < m_row.size(); ++i)
-            m_row[i] = readColumn(m_stmt, int(i));
+        // Values kept from row to row keep their storage.
+        const auto n = std::size_t(sqlite3_column_count(m_stmt));
+        m_row.resize(n);
+        m_read.resize(n, 0);
     }
 
     void describe() const
@@ -390,7 +422,11 @@ private:
     sqlite3_stmt* m_stmt;
     std::vector<int> m_firstRowTypes; // per column: the first row's storage class
     mutable std::vector<FieldDescription> m_columns;
-    std::vector<Value> m_row;
+    mutable std::vector<Value> m_row;
+    // Per column: the step whose value m_row holds (a value of an earlier
+    // step is not the current row's).
+    mutable std::vector<std::uint64_t> m_read;
+    std::uint64_t m_step = 0;
     bool m_hasRow = false;
     bool m_prefetched = true;
     std::int64_t m_rowsAffected = -1;

@@ -116,12 +116,72 @@ bool atEndOrZone(std::string_view s, std::size_t pos)
     return s.size() > pos + 1;
 }
 
+// The text std::to_chars gives `d` (the shortest that reads back exactly,
+// fixed unless scientific is shorter), found without it for the common
+// doubles that are a decimal of at most 15 significant digits with at most
+// eight after the point, when the fixed form is the one chosen; false for
+// any other. Why the text is the same: the decimal m / 10^k found for the
+// smallest k reads back as `d` (the division of two exact doubles is rounded
+// once, like reading the decimal), and no other decimal of at most 15
+// significant digits reads back as `d` (two of them lie further apart than
+// the doubles that round to one value), so it is the shortest one.
+bool formatShortDecimal(double d, std::string& out)
+{
+    static constexpr double kPow10[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8 };
+    const double magnitude = std::fabs(d);
+    if (!(magnitude >= 1e-6 && magnitude < 1e15))
+        return false; // also zero, NaN and infinities
+    int k = 0;
+    double m = 0;
+    for (;; ++k) {
+        if (k == int(std::size(kPow10)))
+            return false;
+        m = std::nearbyint(magnitude * kPow10[k]);
+        if (m >= 1e15)
+            return false; // past 15 digits
+        if (m != 0 && m / kPow10[k] == magnitude)
+            break;
+    }
+    char digits[24];
+    const auto digitsEnd = std::to_chars(digits, digits + sizeof digits, std::int64_t(m)).ptr;
+    const int length = int(digitsEnd - digits);
+    int significant = length;
+    if (k == 0)
+        while (significant > 1 && digits[significant - 1] == '0')
+            --significant;
+    const int exponent = length - 1 - k;
+    const int exponentDigits = std::abs(exponent) >= 100 ? 3 : 2;
+    const int scientific = significant + (significant > 1 ? 1 : 0) + 2 + exponentDigits;
+    const int fixed = k == 0 ? length : (length > k ? length + 1 : k + 2);
+    if (fixed > scientific)
+        return false;
+    out.clear();
+    out.reserve(std::size_t(fixed) + 1);
+    if (d < 0)
+        out += '-';
+    if (k == 0) {
+        out.append(digits, digitsEnd);
+    } else if (length > k) {
+        out.append(digits, std::size_t(length - k));
+        out += '.';
+        out.append(digits + (length - k), digitsEnd);
+    } else {
+        out += "0.";
+        out.append(std::size_t(k - length), '0');
+        out.append(digits, digitsEnd);
+    }
+    return true;
+}
+
 std::string formatDouble(double d)
 {
     if (std::isnan(d))
         return "NaN";
     if (std::isinf(d))
         return d > 0 ? "INF" : "-INF";
+    std::string text;
+    if (formatShortDecimal(d, text))
+        return text;
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, d);
     return std::string(buf, res.ptr);

@@ -39,6 +39,24 @@ public:
         return Value(std::in_place_index<5>, DateTimeValue { days });
     }
 
+    // Overwritten in place: text and bytes keep the storage of the text or
+    // bytes the value held, so a value refilled row after row allocates
+    // only when a longer one comes.
+    void setText(std::string_view v)
+    {
+        if (auto* s = std::get_if<std::string>(&m_data))
+            s->assign(v);
+        else
+            m_data.emplace<std::string>(v);
+    }
+    void setBlob(const std::uint8_t* data, std::size_t size)
+    {
+        if (auto* b = std::get_if<Blob>(&m_data))
+            b->assign(data, data + size);
+        else
+            m_data.emplace<Blob>(data, data + size);
+    }
+
     Kind kind() const noexcept { return static_cast<Kind>(m_data.index()); }
     bool isNull() const noexcept { return kind() == Kind::Null; }
 

@@ -12,6 +12,7 @@
 // as "table_bench --walk <database>"), against the shell printing every row
 // to /dev/null, both on the same file.
 // Usage: table_bench [--only import,export,sum,walk] [rows [runs]]
+//        table_bench --make <database> [rows]  (the data, for profiling)
 //        (1000000 rows, 5 runs and all four by default; without import the
 //        data is imported once by the shell and both sides read copies of
 //        that file; needs sqlite3 on PATH and tqhost beside this program)
@@ -82,9 +83,14 @@ int main(int argc, char** argv)
     using namespace omx::bench;
     if (argc == 3 && std::string(argv[1]) == "--walk")
         return walk(argv[2]);
+    const bool make = argc >= 3 && std::string(argv[1]) == "--make";
+    if (make && argc > 4) {
+        std::fprintf(stderr, "usage: table_bench --make <database> [rows]\n");
+        return 2;
+    }
     std::string only = "import,export,sum,walk";
-    int arg = 1;
-    if (argc > 2 && std::string(argv[1]) == "--only") {
+    int arg = make ? 3 : 1;
+    if (!make && argc > 2 && std::string(argv[1]) == "--only") {
         only = argv[2];
         arg = 3;
     }
@@ -122,6 +128,11 @@ int main(int argc, char** argv)
     auto shellImport = [&](const std::string& db) {
         return runProcess({ "sqlite3", db, ".mode csv", ".import " + csv + " t" });
     };
+    if (make) {
+        newDatabase(argv[2]);
+        shellImport(argv[2]);
+        return 0;
+    }
 
     std::printf("%d rows, 7 columns; median of %d alternated runs, whole processes on both sides; "
                 "load %.2f\n",

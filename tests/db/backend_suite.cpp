@@ -5,6 +5,7 @@
 #include "db/prepared_command.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace omx::db::test
 {
@@ -288,6 +289,74 @@ TEST_P(BackendTest, NavigatesATable)
     EXPECT_TRUE(n.isNull());
     ds.next();
     EXPECT_TRUE(ds.eof());
+}
+
+// Values are read into storage kept from row to row and page to page: each
+// record must still show its own values, whatever the one before held
+// (longer or shorter text, null, a number), and the record's new values once
+// it is changed.
+TEST_P(BackendTest, AWalkReadsEachRecordsOwnValues)
+{
+    exec("CREATE TABLE w (id " + backend().autoIncKey + ", t VARCHAR(60), n INTEGER)");
+    const auto text = [](int i) -> std::optional<std::string> {
+        switch (i % 4) {
+        case 0:
+            return std::nullopt;
+        case 1:
+            return "a text long enough to live outside the string " + std::to_string(i);
+        case 2:
+            return std::to_string(i);
+        default:
+            return std::string();
+        }
+    };
+    const int rows = 700; // a few pages of records
+    conn().beginTransaction();
+    for (int i = 1; i <= rows; ++i)
+        conn().executeCommand("INSERT INTO w (t, n) VALUES (?, ?)",
+            { text(i) ? Value::text(*text(i)) : Value(), i % 3 ? Value::integer(i) : Value() });
+    conn().commit();
+
+    auto r = conn().execute("SELECT n, t FROM w ORDER BY id");
+    for (int i = 1; i <= rows; ++i) {
+        ASSERT_TRUE(r->next());
+        // The second column first, and each twice.
+        EXPECT_EQ(r->value(1).isNull(), !text(i)) << i;
+        EXPECT_EQ(r->value(1).asText(), text(i).value_or("")) << i;
+        EXPECT_EQ(r->value(0).isNull(), i % 3 == 0) << i;
+        EXPECT_EQ(r->value(1).asText(), text(i).value_or("")) << i;
+    }
+    EXPECT_FALSE(r->next());
+
+    Dataset ds(conn());
+    ds.openTable("w");
+    Field& t = ds.fieldByName("t");
+    Field& n = ds.fieldByName("n");
+    int i = 0;
+    for (ds.first(); !ds.eof(); ds.next()) {
+        ++i;
+        ASSERT_EQ(t.isNull(), !text(i)) << i;
+        ASSERT_EQ(t.asString(), text(i).value_or("")) << i;
+        ASSERT_EQ(n.isNull(), i % 3 == 0) << i;
+        if (i % 3) {
+            ASSERT_EQ(n.asInteger(), i);
+        }
+    }
+    EXPECT_EQ(i, rows);
+
+    ds.setRecNo(301);
+    EXPECT_EQ(t.asString(), *text(301));
+    ds.edit();
+    t.setValue(Value::text("x"));
+    ds.post();
+    EXPECT_EQ(t.asString(), "x");
+    ds.prior();
+    ds.next();
+    EXPECT_EQ(t.asString(), "x");
+    exec("UPDATE w SET t = 'y' WHERE n = 302");
+    ds.requery();
+    ds.setRecNo(302);
+    EXPECT_EQ(t.asString(), "y");
 }
 
 TEST_P(BackendTest, EditsAreWrittenBackByKey)

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+
 namespace omx::db
 {
 namespace
@@ -88,6 +95,44 @@ TEST(Value, ConvertsBetweenKinds)
     EXPECT_EQ(Value().asText(), "");
     EXPECT_NE(Value::integer(1), Value::real(1.0));
     EXPECT_EQ(Value::compare(Value::integer(1), Value::real(1.0)), 0);
+}
+
+// Doubles are written as std::to_chars writes them (shortest text that
+// reads back, fixed unless scientific is shorter); the common short
+// decimals take a quicker path that must give the same text.
+TEST(Value, WritesDoublesAsTheShortestTextThatReadsBack)
+{
+    const auto expected = [](double d) {
+        char buf[64];
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, d).ptr);
+    };
+    const double cases[]
+        = { 0.0, -0.0, 1.0, -1.0, 0.1, 0.3, 1.5, 12.34, 999.99, 1200.0, 1e4, 1e5, 123456.0, 1e14,
+              999999999999999.0, 1e15, 1e16, 1e-4, 1e-5, 1e-6, 0.000123, 0.001234, 0.00001234,
+              0.12345678, 0.123456789, 1.0 / 3, 2.0 / 3, 0.1 + 0.2, 5e-324, 1.7976931348623157e308,
+              123456789012345.6, 12345678901234.56, 4503599627370495.5, 9007199254740993.0, 1e21,
+              1e22, 3.14159265358979, 100000.5, 10000000.0, 12300000.0, 0.0001234, -98765.4321 };
+    for (const double d : cases) {
+        SCOPED_TRACE(expected(d));
+        EXPECT_EQ(Value::real(d).asText(), expected(d));
+    }
+    // Decimals with up to 17 digits and up to 10 places, and doubles of any bits.
+    std::mt19937_64 rng(42);
+    for (int i = 0; i < 200000; ++i) {
+        const int places = int(rng() % 11);
+        const auto mantissa = std::int64_t(rng() % 100000000000000000ULL) >> (rng() % 57);
+        double d = double(mantissa) / std::pow(10.0, places);
+        if (i % 3 == 0)
+            d = -d;
+        if (i % 7 == 0) {
+            const std::uint64_t bits = rng();
+            std::memcpy(&d, &bits, sizeof d);
+            if (!std::isfinite(d))
+                continue;
+        }
+        ASSERT_EQ(Value::real(d).asText(), expected(d))
+            << "bits of the double: " << std::hex << std::bit_cast<std::uint64_t>(d);
+    }
 }
 
 TEST(Value, OrdersNullsNumbersTextAndBytes)
