@@ -19,16 +19,6 @@ namespace
 static_assert(
     std::endian::native == std::endian::little || std::endian::native == std::endian::big);
 
-template <typename T> T readLE(Stream& s)
-{
-    std::uint8_t b[sizeof(T)];
-    s.readExact(b, sizeof b);
-    std::make_unsigned_t<T> v = 0;
-    for (std::size_t i = sizeof(T); i-- > 0;)
-        v = static_cast<std::make_unsigned_t<T>>((v << 8) | b[i]);
-    return static_cast<T>(v);
-}
-
 std::int64_t newPosition(
     std::int64_t current, std::int64_t size, std::int64_t offset, SeekOrigin origin)
 {
@@ -151,6 +141,7 @@ void MemoryStream::clear()
 
 std::size_t ByteViewStream::read(void* buffer, std::size_t count)
 {
+    takeGetArea();
     if (m_pos >= m_data.size())
         return 0;
     const std::size_t n = std::min(count, m_data.size() - m_pos);
@@ -158,18 +149,22 @@ std::size_t ByteViewStream::read(void* buffer, std::size_t count)
         return 0;
     std::memcpy(buffer, m_data.data() + m_pos, n);
     m_pos += n;
+    openGetArea();
     return n;
 }
 
 void ByteViewStream::write(const void*, std::size_t)
 {
+    takeGetArea();
     throw StreamError("stream is read-only", static_cast<std::int64_t>(m_pos));
 }
 
 std::int64_t ByteViewStream::seek(std::int64_t offset, SeekOrigin origin)
 {
+    takeGetArea();
     m_pos = static_cast<std::size_t>(
         newPosition(static_cast<std::int64_t>(m_pos), size(), offset, origin));
+    openGetArea();
     return static_cast<std::int64_t>(m_pos);
 }
 
@@ -298,39 +293,6 @@ std::int64_t copyStream(Stream& from, Stream& to, std::int64_t count)
     return copied;
 }
 
-std::uint8_t readU8(Stream& s)
-{
-    return readLE<std::uint8_t>(s);
-}
-std::uint16_t readU16(Stream& s)
-{
-    return readLE<std::uint16_t>(s);
-}
-std::uint32_t readU32(Stream& s)
-{
-    return readLE<std::uint32_t>(s);
-}
-std::uint64_t readU64(Stream& s)
-{
-    return readLE<std::uint64_t>(s);
-}
-std::int16_t readI16(Stream& s)
-{
-    return readLE<std::int16_t>(s);
-}
-std::int32_t readI32(Stream& s)
-{
-    return readLE<std::int32_t>(s);
-}
-float readF32(Stream& s)
-{
-    return std::bit_cast<float>(readLE<std::uint32_t>(s));
-}
-double readF64(Stream& s)
-{
-    return std::bit_cast<double>(readLE<std::uint64_t>(s));
-}
-
 std::string readString(Stream& s, std::size_t count)
 {
     // A long text is checked against what the stream holds before its
@@ -338,7 +300,7 @@ std::string readString(Stream& s, std::size_t count)
     if (count > 4096)
         requireAvailable(s, count);
     std::string text(count, '\0');
-    s.readExact(text.data(), count);
+    s.take(text.data(), count);
     return text;
 }
 

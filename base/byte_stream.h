@@ -74,7 +74,27 @@ public:
         }
     }
 
+    // As readExact(). Bytes that the stream's get area holds are copied
+    // from it without a call to read(); the little-endian readers below
+    // use it, as the writers use put().
+    void take(void* buffer, std::size_t count)
+    {
+        if (count != 0 && m_getAt && count <= static_cast<std::size_t>(m_getEnd - m_getAt)) {
+            std::memcpy(buffer, m_getAt, count);
+            m_getAt += count;
+        } else {
+            readExact(buffer, count);
+        }
+    }
+
 protected:
+    // The get area: the bytes [m_getAt, m_getEnd) from the stream's
+    // position on that take() may read. Empty (null) unless a stream sets
+    // it; one that does takes m_getAt as its position in each of its
+    // virtual members before anything else, and sets the area again (or
+    // empties it) after anything that moves the position or the memory.
+    const std::uint8_t* m_getAt = nullptr;
+    const std::uint8_t* m_getEnd = nullptr;
     // The put area: the memory [m_putAt, m_putEnd) at the stream's
     // position that put() may fill. Empty unless a stream sets it; one that
     // does takes m_putAt as its position (and as its end, when past it)
@@ -117,6 +137,7 @@ public:
     explicit ByteViewStream(std::span<const std::uint8_t> bytes)
         : m_data(bytes)
     {
+        openGetArea();
     }
 
     std::size_t read(void* buffer, std::size_t count) override;
@@ -125,6 +146,23 @@ public:
     std::int64_t size() override { return static_cast<std::int64_t>(m_data.size()); }
 
 private:
+    // The get area is the rest of the bytes; past their end it is empty
+    // and m_pos alone keeps the position.
+    void takeGetArea()
+    {
+        if (m_getAt)
+            m_pos = static_cast<std::size_t>(m_getAt - m_data.data());
+    }
+    void openGetArea()
+    {
+        if (m_pos < m_data.size()) {
+            m_getAt = m_data.data() + m_pos;
+            m_getEnd = m_data.data() + m_data.size();
+        } else {
+            m_getAt = m_getEnd = nullptr;
+        }
+    }
+
     std::span<const std::uint8_t> m_data;
     std::size_t m_pos = 0;
 };
@@ -177,14 +215,51 @@ private:
 std::int64_t copyStream(Stream& from, Stream& to, std::int64_t count = -1);
 
 // Little-endian readers; each throws StreamError at the end of the stream.
-std::uint8_t readU8(Stream& s);
-std::uint16_t readU16(Stream& s);
-std::uint32_t readU32(Stream& s);
-std::uint64_t readU64(Stream& s);
-std::int16_t readI16(Stream& s);
-std::int32_t readI32(Stream& s);
-float readF32(Stream& s);
-double readF64(Stream& s);
+namespace detail
+{
+template <typename T> T readLE(Stream& s)
+{
+    std::uint8_t b[sizeof(T)];
+    s.take(b, sizeof b);
+    std::make_unsigned_t<T> v = 0;
+    for (std::size_t i = sizeof(T); i-- > 0;)
+        v = static_cast<std::make_unsigned_t<T>>((v << 8) | b[i]);
+    return static_cast<T>(v);
+}
+} // namespace detail
+
+inline std::uint8_t readU8(Stream& s)
+{
+    return detail::readLE<std::uint8_t>(s);
+}
+inline std::uint16_t readU16(Stream& s)
+{
+    return detail::readLE<std::uint16_t>(s);
+}
+inline std::uint32_t readU32(Stream& s)
+{
+    return detail::readLE<std::uint32_t>(s);
+}
+inline std::uint64_t readU64(Stream& s)
+{
+    return detail::readLE<std::uint64_t>(s);
+}
+inline std::int16_t readI16(Stream& s)
+{
+    return detail::readLE<std::int16_t>(s);
+}
+inline std::int32_t readI32(Stream& s)
+{
+    return detail::readLE<std::int32_t>(s);
+}
+inline float readF32(Stream& s)
+{
+    return std::bit_cast<float>(detail::readLE<std::uint32_t>(s));
+}
+inline double readF64(Stream& s)
+{
+    return std::bit_cast<double>(detail::readLE<std::uint64_t>(s));
+}
 // `count` bytes as a string (no terminator expected).
 std::string readString(Stream& s, std::size_t count);
 

@@ -128,12 +128,15 @@ void TfrEMFPages::RebuildPage(int index)
     p.Page.reset();
     p.Page = std::make_unique<TfrPage>(p.PaperSize, p.PaperWidth, p.PaperHeight, p.Orientation);
     p.Page->Margins = p.Margins;
-    MemoryStream stream;
+    MemoryStream bytes;
     try {
-        stream = PageStream(index);
+        bytes = PageStream(index);
     } catch (const std::exception&) {
         return;
     }
+    // Read through a view, whose get area lets the readers of the many
+    // small fields copy them without a call each.
+    ByteViewStream stream(bytes.data());
     if (!ReadReportHeader(stream))
         return;
     try {

@@ -54,6 +54,30 @@ TEST(ByteStream, ShortReadsReportTheOffset)
     EXPECT_THROW(s.readBytes(4), StreamError);
 }
 
+// The readers take small fields from a view's bytes directly; the calls
+// that move the position in between must see and set the same position.
+TEST(ByteStream, ViewReadersAndCallsShareOnePosition)
+{
+    const std::uint8_t bytes[] = { 1, 2, 3, 4, 5, 6 };
+    ByteViewStream s(bytes);
+    EXPECT_EQ(readU16(s), 0x0201);
+    EXPECT_EQ(s.position(), 2);
+    std::uint8_t one = 0;
+    EXPECT_EQ(s.read(&one, 1), 1u);
+    EXPECT_EQ(one, 3);
+    EXPECT_EQ(readU8(s), 4);
+    EXPECT_EQ(s.seek(-3, SeekOrigin::Current), 1);
+    EXPECT_EQ(readU32(s), 0x05040302u);
+    EXPECT_EQ(readU8(s), 6);
+    EXPECT_EQ(s.read(&one, 1), 0u);
+    s.seek(2, SeekOrigin::End);
+    EXPECT_EQ(s.position(), 8);
+    EXPECT_THROW(readU8(s), StreamError);
+    s.setPosition(5);
+    EXPECT_EQ(readU8(s), 6);
+    EXPECT_EQ(s.position(), s.size());
+}
+
 TEST(ByteStream, SeekPastEndThenWriteFillsWithZeros)
 {
     MemoryStream s;
