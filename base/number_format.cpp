@@ -157,13 +157,19 @@ struct Decimal {
                                              "25262728293031323334353637383940414243444546474849"
                                              "50515253545556575859606162636465666768697071727374"
                                              "75767778798081828384858687888990919293949596979899";
+            // Nine digits from each half, in 32 bits.
+            const auto nine = [](std::uint32_t v, char* out) {
+                for (int i = 7; i >= 1; i -= 2) {
+                    const std::uint32_t pair = (v % 100) * 2;
+                    v /= 100;
+                    out[i] = kPairs[pair];
+                    out[i + 1] = kPairs[pair + 1];
+                }
+                out[0] = static_cast<char>('0' + v);
+            };
             char buf[18];
-            for (int i = 16; i >= 0; i -= 2) {
-                const std::size_t pair = static_cast<std::size_t>(n % 100) * 2;
-                n /= 100;
-                buf[i] = kPairs[pair];
-                buf[i + 1] = kPairs[pair + 1];
-            }
+            nine(static_cast<std::uint32_t>(n / 1000000000), buf);
+            nine(static_cast<std::uint32_t>(n % 1000000000), buf + 9);
             d.digits.assign(buf, 18);
             d.point = exponent + 1;
             d.trim();

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 using namespace omx::gui;
 
@@ -41,17 +43,19 @@ bool startsCodePoint(std::string_view s, size_t i)
     return (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
 }
 
-// The font and fill of a text object while its highlight applies.
+// The font and fill of a text object while its highlight applies. An
+// object without a highlight condition is left alone.
 class HighlightScope
 {
 public:
     explicit HighlightScope(TfrMemoView& view)
         : m_view(view)
-        , m_font(view.Font)
-        , m_fill(view.FillColor)
     {
+        if (view.HighlightCondition.empty())
+            return;
+        m_saved.emplace(view.Font, view.FillColor);
         ReportViewServices* s = ViewServices();
-        if (view.HighlightCondition.empty() || !s || !s->ConditionHolds(view.HighlightCondition))
+        if (!s || !s->ConditionHolds(view.HighlightCondition))
             return;
         FontStyles style = fsNone;
         if (view.HighlightStyle & 1)
@@ -66,16 +70,17 @@ public:
     }
     ~HighlightScope()
     {
-        m_view.Font = m_font;
-        m_view.FillColor = m_fill;
+        if (!m_saved)
+            return;
+        m_view.Font = m_saved->first;
+        m_view.FillColor = m_saved->second;
     }
     HighlightScope(const HighlightScope&) = delete;
     HighlightScope& operator=(const HighlightScope&) = delete;
 
 private:
     TfrMemoView& m_view;
-    FontSpec m_font;
-    Color m_fill;
+    std::optional<std::pair<FontSpec, Color>> m_saved;
 };
 
 bool boundToBlob(const TfrView& view)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,6 +77,30 @@ struct CompiledExpression {
     std::vector<ExprItem> items;
 };
 
+// The hash of the caches of expression texts and names, which are looked up
+// for every value printed: eight bytes at a time (the texts are short), and
+// without copying the text looked up.
+struct ExprTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const
+    {
+        std::uint64_t h = 0x9e3779b97f4a7c15ull * (s.size() + 1);
+        const char* p = s.data();
+        std::size_t n = s.size();
+        for (; n >= 8; p += 8, n -= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, 8);
+            h = (h ^ word) * 0xbf58476d1ce4e5b9ull;
+            h ^= h >> 31;
+        }
+        std::uint64_t tail = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            tail |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+        h = (h ^ tail) * 0x94d049bb133111ebull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
 // The report expression language: infix text converted to postfix form and
 // evaluated on a stack of variants. Names are resolved and functions called
 // through the callbacks, which the running report sets.
@@ -131,19 +156,10 @@ public:
     std::size_t CacheSize() const { return m_cache.size(); }
 
 private:
-    // Looks texts up without copying them.
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const
-        {
-            return std::hash<std::string_view>()(s);
-        }
-    };
-
     Variant functionValue(const ExprItem& item);
     Variant operand(const ExprItem& item);
 
-    std::unordered_map<std::string, std::shared_ptr<const CompiledExpression>, TextHash,
+    std::unordered_map<std::string, std::shared_ptr<const CompiledExpression>, ExprTextHash,
         std::equal_to<>>
         m_cache;
 };

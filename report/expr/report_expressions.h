@@ -154,14 +154,6 @@ public:
     }
 
 private:
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const
-        {
-            return std::hash<std::string_view>()(s);
-        }
-    };
-
     // Where a name was last found: the field, its dataset and position, and
     // the band dataset a plain name was looked up in (null for Table.Field).
     struct FieldSlot {
@@ -187,9 +179,9 @@ private:
     ReportExpressionHost& m_host;
     TfrParser& m_parser;
     std::string m_lastVariableName;
-    std::unordered_map<std::string, std::unique_ptr<BracketTemplate>, TextHash, std::equal_to<>>
+    std::unordered_map<std::string, std::unique_ptr<BracketTemplate>, ExprTextHash, std::equal_to<>>
         m_templates;
-    std::unordered_map<std::string, FieldSlot, TextHash, std::equal_to<>> m_fields;
+    std::unordered_map<std::string, FieldSlot, ExprTextHash, std::equal_to<>> m_fields;
 };
 
 // Splits a text into literal pieces and bracket blocks. A "[" in the last
