@@ -210,23 +210,26 @@ std::string ReportEvaluator::CalcExpressionText(std::string_view text)
     return FormatReportValue(value, format);
 }
 
-const BracketTemplate& ReportEvaluator::Template(std::string_view text)
+std::shared_ptr<const BracketTemplate> ReportEvaluator::Template(std::string_view text)
 {
     auto it = m_templates.find(text);
     if (it != m_templates.end())
-        return *it->second;
+        return it->second;
     if (m_templates.size() >= kTemplateCacheLimit)
         m_templates.clear();
     auto inserted = m_templates.emplace(
-        std::string(text), std::make_unique<BracketTemplate>(ParseBracketTemplate(text)));
-    return *inserted.first->second;
+        std::string(text), std::make_shared<const BracketTemplate>(ParseBracketTemplate(text)));
+    return inserted.first->second;
 }
 
 void ReportEvaluator::ExpandBracketExpressions(std::string& text)
 {
     if (text.find('[') == std::string::npos)
         return;
-    const BracketTemplate& t = Template(text);
+    // Held for the whole expansion: a block's format may expand texts of
+    // its own, and a full cache is cleared to take a new one.
+    const std::shared_ptr<const BracketTemplate> held = Template(text);
+    const BracketTemplate& t = *held;
     if (!t.hasBlocks)
         return;
     if (t.pieces.size() == 1) {

@@ -144,8 +144,9 @@ public:
     // The name the last GetVariableText looked up.
     const std::string& LastVariableName() const { return m_lastVariableName; }
 
-    // The bracket template of a text (cached per text).
-    const BracketTemplate& Template(std::string_view text);
+    // The bracket template of a text (cached per text). Shared, so that it
+    // outlives a clearing of the cache by an evaluation nested in its use.
+    std::shared_ptr<const BracketTemplate> Template(std::string_view text);
     // Forgets the bracket templates and the fields names were found in.
     void ClearCache()
     {
@@ -179,7 +180,8 @@ private:
     ReportExpressionHost& m_host;
     TfrParser& m_parser;
     std::string m_lastVariableName;
-    std::unordered_map<std::string, std::unique_ptr<BracketTemplate>, ExprTextHash, std::equal_to<>>
+    std::unordered_map<std::string, std::shared_ptr<const BracketTemplate>, ExprTextHash,
+        std::equal_to<>>
         m_templates;
     std::unordered_map<std::string, FieldSlot, ExprTextHash, std::equal_to<>> m_fields;
 };

@@ -267,6 +267,22 @@ TEST_F(ExprTest, BracketExpansion)
         std::find(host.askedNames.begin(), host.askedNames.end(), "'a]b'"), host.askedNames.end());
 }
 
+// A block's format expands a text of its own; when the template cache is
+// full, that clears it while the outer text is still being expanded.
+TEST_F(ExprTest, ExpansionOutlivesTheTemplateCacheBeingCleared)
+{
+    host.variables["x"] = Variant(5);
+    host.variables["price"] = Variant(12.5);
+    host.variables["fmt"] = Variant("0.0");
+    for (int i = 0; i < 19999; ++i) {
+        std::string filler = "[x] " + std::to_string(i);
+        report.ExpandBracketExpressions(filler);
+    }
+    std::string text = "[price|[fmt]] and [x] more";
+    report.ExpandBracketExpressions(text);
+    EXPECT_EQ(text, "12.5 and 5 more");
+}
+
 TEST_F(ExprTest, BracketBlockWithAFunctionCallIsOneName)
 {
     std::string text = "[SUM([Amount])]";
