@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/headless.h"
+#include "gui/message_kinds.h"
 
 #include <string>
 
@@ -11,10 +12,6 @@
 
 namespace omx::gui
 {
-
-enum class MessageIcon { None, Information, Warning, Error, Question };
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class MessageResult { Ok, Cancel, Yes, No };
 
 // A modal message box owned by the active window. Headless, or without a
 // QApplication, "caption: text" goes to standard error and `defaultResult`

@@ -2,7 +2,7 @@
 
 #include "base/temp_files.h"
 #include "base/text.h"
-#include "plugin/core/host_object_event.h"
+#include "plugin/ui/host_object_event.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,6 +2,8 @@
 
 #include "plugin/core/ui_module.h"
 
+#include "gui/headless.h"
+
 #include <dlfcn.h>
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/message_box.h"
+#include "gui/message_kinds.h"
 
 #include <string>
 

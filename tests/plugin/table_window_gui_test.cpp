@@ -6,7 +6,7 @@
 
 #include "controls/db_memo.h"
 #include "controls/vel_db_grid.h"
-#include "plugin/core/host_object_event.h"
+#include "plugin/ui/host_object_event.h"
 #include "plugin/ui/database/table_grid_actions.h"
 #include "plugin/ui/database/table_grid_window.h"
 #include "tests/gui/widgets_application.h"

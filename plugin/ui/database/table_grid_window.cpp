@@ -11,7 +11,7 @@
 #include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/database/table_field_text.h"
 #include "plugin/core/host_helpers.h"
-#include "plugin/core/host_object_event.h"
+#include "plugin/ui/host_object_event.h"
 #include "plugin/core/prop_utils.h"
 #include "plugin/core/ui.h"
 #include "plugin/ui/vel_db_navigator.h"
