@@ -2,6 +2,7 @@
 
 #include "db/data_access_version.h"
 #include "gui/canvas.h"
+#include "gui/headless.h"
 #include "gui/hyperlink_label.h"
 #include "plugin/core/ui.h"
 

@@ -2,6 +2,7 @@
 
 #include "base/string_table.h"
 #include "gui/canvas.h"
+#include "gui/headless.h"
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/string_ids.h"
 #include "plugin/core/ui.h"

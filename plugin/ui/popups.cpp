@@ -5,6 +5,7 @@
 #include "base/number_format.h"
 #include "controls/popup_forms.h"
 #include "db/dataset.h"
+#include "gui/headless.h"
 #include "plugin/core/database/ado_form.h"
 #include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/database/table_field_text.h"

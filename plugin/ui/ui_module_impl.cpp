@@ -5,6 +5,7 @@
 #include "action_editor/object_pos_form.h"
 #include "action_editor/prop_edit_frame.h"
 #include "action_editor/sql_editor_frame.h"
+#include "gui/message_box.h"
 #include "plugin/core/action_call.h"
 #include "plugin/core/action_routes.h"
 #include "plugin/core/action_table.h"

@@ -3,6 +3,7 @@
 #include "controls/table_grid_view.h"
 #include "db/dataset.h"
 #include "gui/guard.h"
+#include "gui/message_box.h"
 #include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/database/database_list.h"
 #include "plugin/core/ui.h"

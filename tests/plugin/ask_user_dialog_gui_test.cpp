@@ -6,6 +6,7 @@
 #include "plugin/ui/ask_user_dialog.h"
 
 #include "../gui/screenshot.h"
+#include "gui/headless.h"
 #include "plugin/core/ui.h"
 #include "tests/gui/widgets_application.h"
 

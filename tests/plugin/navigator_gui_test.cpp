@@ -6,6 +6,7 @@
 
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "gui/headless.h"
 #include "plugin/core/ui.h"
 #include "plugin/ui/vel_db_navigator.h"
 #include "tests/gui/widgets_application.h"

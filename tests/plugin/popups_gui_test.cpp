@@ -8,6 +8,7 @@
 #include "base/date_format.h"
 #include "base/date_time.h"
 #include "controls/popup_forms.h"
+#include "gui/headless.h"
 #include "plugin/core/ui.h"
 #include "plugin/ui/popups.h"
 #include "tests/gui/widgets_application.h"
