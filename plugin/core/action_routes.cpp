@@ -496,4 +496,10 @@ const ActionRoute* FindRoute(int id)
     return nullptr;
 }
 
+UiForwarding ForwardsToUiModule(const ActionRoute& route)
+{
+    return { route.preLookup == uiPreLookup || route.preLookup == reportWithoutDatabase,
+        route.database == uiOnDatabase };
+}
+
 } // namespace omx::plugin

@@ -44,4 +44,12 @@ std::span<const ActionRoute> ActionRoutes();
 // The route of `id`, or null.
 const ActionRoute* FindRoute(int id);
 
+// Which halves of a core route hand the action to the user-interface module
+// (the report actions' lookup-free half only when parameter 0 is blank).
+struct UiForwarding {
+    bool preLookup = false;
+    bool database = false;
+};
+UiForwarding ForwardsToUiModule(const ActionRoute& route);
+
 } // namespace omx::plugin

@@ -14,6 +14,7 @@
 #include "plugin/core/action_table.h"
 #include "plugin/core/prop_utils.h"
 #include "plugin/core/string_ids.h"
+#include "plugin/ui/ui_action_routes.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,27 @@ TEST(ActionRoutes, EveryRegisteredActionHasExactlyOneRouteAndEveryRouteARegistra
     EXPECT_EQ(FindRoute(aidOpenDatabase)->database, nullptr);
     EXPECT_NE(FindRoute(aidPrintReport)->preLookup, nullptr);
     EXPECT_NE(FindRoute(aidPrintReport)->database, nullptr);
+}
+
+// The core hands an action to the user-interface module by the halves of its
+// route; the module must serve exactly those halves, and nothing the core
+// keeps for itself.
+TEST(ActionRoutes, TheModuleServesExactlyWhatTheCoreForwards)
+{
+    for (const auto& r : ActionRoutes()) {
+        SCOPED_TRACE(ActionName(r.id));
+        const UiForwarding forwards = ForwardsToUiModule(r);
+        const ActionRoute* ui = FindUiRoute(r.id);
+        if (!forwards.preLookup && !forwards.database) {
+            EXPECT_EQ(ui, nullptr) << "the module has a route the core never forwards";
+            continue;
+        }
+        ASSERT_NE(ui, nullptr) << "forwarded to the module, which has no route";
+        EXPECT_EQ(ui->preLookup != nullptr, forwards.preLookup);
+        EXPECT_EQ(ui->database != nullptr, forwards.database);
+    }
+    EXPECT_TRUE(ForwardsToUiModule(*FindRoute(aidShowGrid)).database);
+    EXPECT_FALSE(ForwardsToUiModule(*FindRoute(aidOpenTable)).database);
 }
 
 TEST(ActionReference, EveryRegisteredActionHasAnEntryMatchingTheTable)
