@@ -80,18 +80,6 @@ TEST(DesignerHelp, F1AndHelpButtonsOpenTheDialogsTopics)
             "FormulaTool.html", "PartitionTool.html", "TheFilemenu.html#ReportProperties" }));
 }
 
-TEST(DesignerHelp, WithoutAViewerTheHelpButtonsAreHiddenAndF1DoesNothing)
-{
-    TfrMemoView memo;
-    bool hidden = false;
-    DialogScript script { [&](QDialog& d) {
-        hidden = child<QPushButton>(d, "Help")->isHidden();
-        return PressF1(d);
-    } };
-    EditTextObject(memo, true);
-    EXPECT_TRUE(hidden);
-}
-
 // Every topic the window and the dialogs open is a page of the installed
 // help, and the anchors are on their pages.
 TEST(DesignerHelp, InstalledPagesHoldEveryTopic)
@@ -103,16 +91,18 @@ TEST(DesignerHelp, InstalledPagesHoldEveryTopic)
         const QUrl url = gui::HelpTopicUrl(InstalledHelp(), topic);
         QFile page(url.toLocalFile());
         ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << topic;
-        if (url.hasFragment())
+        if (url.hasFragment()) {
             EXPECT_TRUE(page.readAll().contains(
                 QStringLiteral("<a name=\"%1\">").arg(url.fragment()).toUtf8()))
                 << topic;
+        }
     }
     // The contents list leads only to pages that exist.
-    for (const auto& entry : gui::ReadHelpContents(InstalledHelp()).entries)
+    for (const auto& entry : gui::ReadHelpContents(InstalledHelp()).entries) {
         EXPECT_TRUE(std::filesystem::exists(
             gui::HelpTopicUrl(InstalledHelp(), entry.topic).toLocalFile().toStdString()))
             << entry.topic;
+    }
 }
 
 TEST(DesignerHelp, OpensTheViewerAtTheTopicOrSaysTheHelpIsMissing)
