@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPointer>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTextBrowser>
@@ -16,6 +17,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QWindow>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -68,6 +70,31 @@ void followModalDialog(HelpViewer& viewer)
     own->setTransientParent(parent);
     if (shown)
         viewer.show();
+}
+
+// A new help window goes beside the window that asked for it, where the
+// screen has room, so that the two can be read side by side.
+void placeBeside(HelpViewer& viewer, const QWidget* asker)
+{
+    if (!asker)
+        return;
+    const QScreen* screen = asker->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect beside = asker->frameGeometry();
+    QSize size = viewer.size().boundedTo(area.size());
+    // The wider side, the window narrowed to it while it stays readable.
+    const int roomRight = area.right() - beside.right();
+    const int roomLeft = beside.left() - area.left();
+    constexpr int kNarrowest = 480;
+    int left = area.right() + 1 - size.width();
+    if (std::max(roomRight, roomLeft) >= kNarrowest) {
+        size.setWidth(std::min(size.width(), std::max(roomRight, roomLeft)));
+        left = roomRight >= roomLeft ? beside.right() + 1 : beside.left() - size.width();
+    }
+    const int top = std::clamp(beside.top(), area.top(), area.bottom() + 1 - size.height());
+    viewer.setGeometry(QRect(QPoint(left, top), size));
 }
 
 } // namespace
@@ -128,6 +155,7 @@ bool ShowHelp(const std::string& folder, const std::string& topic)
     if (!viewer) {
         viewer = new HelpViewer;
         viewer->setAttribute(Qt::WA_DeleteOnClose);
+        placeBeside(*viewer, QApplication::activeWindow());
     }
     viewer->open(folder, topic);
     followModalDialog(*viewer);

@@ -85,7 +85,8 @@ std::optional<std::string> pathVariable(const std::string& upperName)
         if (!home || !*home)
             return std::nullopt;
         folder = fs::path(home) / "Documents";
-        if (!fs::is_directory(folder, ec))
+        std::error_code missing;
+        if (!fs::is_directory(folder, missing))
             folder = home;
     } else {
         return std::nullopt;

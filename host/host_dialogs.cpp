@@ -140,7 +140,7 @@ bool FileOptionsDialog(const FileOptionsRequest& request, std::string& answer)
     row->addWidget(browse);
     layout->addLayout(row);
     QString use = request.writesFile
-        ? QStringLiteral("The publication writes this file; it is made when it does not exist.")
+        ? QStringLiteral("The publication writes to this file.")
         : QStringLiteral("The publication reads this file; it must exist.");
     if (!request.writesFile && !request.readsFile)
         use = QStringLiteral("The publication uses this file.");

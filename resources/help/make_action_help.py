@@ -273,7 +273,7 @@ def main():
                     "fonts.</p>" % REFERENCE)
         body += [action_section(a) for a in members]
         with open(os.path.join(out, word + ".html"), "w", encoding="utf-8") as f:
-            f.write(page(title + " actions - Ombrexa Help", "\n".join(body)))
+            f.write(page(title + " actions", "\n".join(body)))
         contents.append("  %s\t%s.html" % (title, word))
         contents += ["    %s\t%s.html#%s" % (a.name, word, a.name) for a in members]
 
@@ -295,7 +295,7 @@ def main():
     body.append(general_part(general))
     body += [action_section(a) for a in own]
     with open(os.path.join(out, REFERENCE + ".html"), "w", encoding="utf-8") as f:
-        f.write(page("Action Command Reference - Ombrexa Help", "\n".join(body)))
+        f.write(page("Action Command Reference", "\n".join(body)))
     contents += ["  %s\t%s.html#%s" % (a.name, REFERENCE, a.name) for a in own]
 
     with open(os.path.join(out, "contents.txt"), "w", encoding="utf-8") as f:

@@ -56,6 +56,11 @@ TEST(HostQueries, PathVariablesAndTheScriptsVariablesAreOffered)
     EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()),
         (std::vector<std::string> { "[b]", "[a]" }));
     // The host's own path variables have values, and a script's wins.
+    EXPECT_EQ(names.size(), 6u);
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("HOME", "/nowhere-at-all", 1);
+    EXPECT_EQ(host.variable("MyDocuments"), "/nowhere-at-all/");
+    ::setenv("HOME", home.c_str(), 1);
     ASSERT_TRUE(host.variable("[TempDir]"));
     EXPECT_EQ(host.variable("[TempDir]")->back(), '/');
     EXPECT_EQ(host.expand("[CurrentDir]").back(), '/');
