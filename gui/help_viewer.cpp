@@ -155,7 +155,8 @@ bool ShowHelp(const std::string& folder, const std::string& topic)
     if (!viewer) {
         viewer = new HelpViewer;
         viewer->setAttribute(Qt::WA_DeleteOnClose);
-        placeBeside(*viewer, QApplication::activeWindow());
+        QWidget* asker = QApplication::activeModalWidget();
+        placeBeside(*viewer, asker ? asker : QApplication::activeWindow());
     }
     viewer->open(folder, topic);
     followModalDialog(*viewer);
