@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
@@ -162,6 +163,9 @@ TActionWizardForm::TActionWizardForm(QWidget* parent)
     connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(m_help, &QPushButton::clicked, this,
         [this] { gui::guarded([this] { ShowHelpTopic(helpTopic()); }); });
+    // F1 anywhere in the dialog is the Help button.
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(helpKey, &QShortcut::activated, m_help, &QPushButton::click);
 
     buildPreviewModel();
 }

@@ -4,19 +4,18 @@
 #include "base/string_table.h"
 #include "base/text.h"
 #include "gui/headless.h"
+#include "gui/help_viewer.h"
 #include "gui/message_box.h"
 #include "plugin/core/host_helpers.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTextEdit>
-#include <QUrl>
 
 #include <dlfcn.h>
 
@@ -206,22 +205,23 @@ void SetHelpViewer(HelpViewer viewer)
     state().helpViewer = std::move(viewer);
 }
 
+std::string HelpFolder()
+{
+    return (fs::path(GetPlugInFolder()) / "Ombrexa.help").string();
+}
+
 void ShowHelpTopic(const std::string& topic)
 {
-    const std::string file = (fs::path(GetPlugInFolder()) / "Ombrexa.chm").string();
-    if (!fs::exists(file)) {
+    const std::string folder = HelpFolder();
+    if (!gui::HelpInstalled(folder)) {
         ShowAlert(LoadStr(2198));
         return;
     }
     if (state().helpViewer) {
-        state().helpViewer(file, topic);
+        state().helpViewer(folder, topic);
         return;
     }
-    QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
-    const auto hash = topic.find('#');
-    if (hash != std::string::npos)
-        url.setFragment(QString::fromStdString(topic.substr(hash + 1)));
-    QDesktopServices::openUrl(url);
+    gui::ShowHelp(folder, topic);
 }
 
 void SetProgramStarter(ProgramStarter starter)

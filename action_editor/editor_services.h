@@ -64,11 +64,14 @@ std::string GetPlugInFolder();
 // The trimmed name is a line of ReservedWords.txt in the plug-in folder,
 // compared without case (loaded once; a missing file reserves nothing).
 bool IsReservedWord(const std::string& name);
-// Opens `topic` of the help file Ombrexa.chm in the plug-in folder; a
-// missing help file is string 2198 in an alert.
+// The folder of the editor's help pages: "Ombrexa.help" in the plug-in
+// folder.
+std::string HelpFolder();
+// Opens `topic` ("Grids.html#omxSetRowHeight") of the help pages in the
+// help viewer; help that is not installed is string 2198 in an alert.
 void ShowHelpTopic(const std::string& topic);
-// How ShowHelpTopic opens an existing help file (replaceable for tests).
-using HelpViewer = std::function<void(const std::string& file, const std::string& topic)>;
+// How ShowHelpTopic opens installed help (replaceable for tests).
+using HelpViewer = std::function<void(const std::string& folder, const std::string& topic)>;
 void SetHelpViewer(HelpViewer viewer);
 
 // Starts `program` with the one argument (none when empty), its folder as

@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +69,71 @@ bool characterCode(const std::string& name, unsigned long& code)
         && !(code >= 0xD800 && code <= 0xDFFF);
 }
 
+// The host's own path variables besides PubDir (which the script's folder
+// gives), upper-cased, with their value: a folder ending with "/". A
+// variable the script or the command line sets of the same name wins.
+std::optional<std::string> pathVariable(const std::string& upperName)
+{
+    std::error_code ec;
+    fs::path folder;
+    if (upperName == "CURRENTDIR") {
+        folder = fs::current_path(ec);
+    } else if (upperName == "TEMPDIR") {
+        folder = fs::temp_directory_path(ec);
+    } else if (upperName == "MYDOCUMENTS") {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home)
+            return std::nullopt;
+        folder = fs::path(home) / "Documents";
+        std::error_code missing;
+        if (!fs::is_directory(folder, missing))
+            folder = home;
+    } else {
+        return std::nullopt;
+    }
+    if (ec || folder.empty())
+        return std::nullopt;
+    std::string text = folder.string();
+    if (text.back() != '/')
+        text += '/';
+    return text;
+}
+
 } // namespace
+
+FileOptionsRequest ParseFileOptionsRequest(const std::string& input)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (true) {
+        const auto cr = input.find('\r', start);
+        lines.push_back(
+            input.substr(start, cr == std::string::npos ? std::string::npos : cr - start));
+        if (cr == std::string::npos)
+            break;
+        start = cr + 1;
+    }
+    lines.resize(std::max<std::size_t>(lines.size(), 5));
+    FileOptionsRequest r;
+    r.file = lines[0];
+    r.folder = lines[1];
+    r.filter = lines[2];
+    r.writesFile = upperCase(trim(lines[3])) == "TRUE";
+    r.readsFile = upperCase(trim(lines[4])) == "TRUE";
+    return r;
+}
+
+std::string PublicationRelativePath(const std::string& file, const std::string& publicationFolder)
+{
+    if (publicationFolder.empty() || file.empty())
+        return file;
+    std::string folder = publicationFolder;
+    if (folder.back() != '/')
+        folder += '/';
+    if (file.size() > folder.size() && file.compare(0, folder.size(), folder) == 0)
+        return "[PubDir]" + file.substr(folder.size());
+    return file;
+}
 
 // ---- the callbacks handed to the plug-in -----------------------------------------
 
@@ -369,8 +434,28 @@ std::optional<std::string> Host::variable(const std::string& name) const
         return std::to_string(m_lastErrorLine);
     const auto it = m_variables.find(key);
     if (it == m_variables.end())
-        return std::nullopt;
+        return pathVariable(key);
     return it->second.second;
+}
+
+std::vector<std::string> Host::publicationVariables() const
+{
+    std::vector<std::string> names;
+    std::vector<std::string> seen;
+    auto add = [&](const std::string& name) {
+        const std::string key = upperCase(bareName(name));
+        if (key.empty() || std::find(seen.begin(), seen.end(), key) != seen.end())
+            return;
+        seen.push_back(key);
+        names.push_back("[" + bareName(name) + "]");
+    };
+    for (const char* path : { "PubDir", "CurrentDir", "MyDocuments", "TempDir" })
+        if (variable(path))
+            add(path);
+    for (const auto& s : m_script.statements)
+        if (s.kind == StatementKind::SetVar && !s.args.empty())
+            add(s.args[0]);
+    return names;
 }
 
 std::vector<std::pair<std::string, std::string>> Host::variables() const
@@ -485,6 +570,29 @@ bool Host::answerQuery(int code, const std::string& input, std::string& answer)
     case TQ_QUERY_SHOW_ERROR:
         showError(input);
         return true;
+    case TQ_QUERY_PICK_VARIABLE:
+        return m_options.pickVariable && m_options.pickVariable(publicationVariables(), answer);
+    case TQ_QUERY_PICK_COLOR: {
+        if (!m_options.pickColor)
+            return false;
+        // The editor sends the colour as an unsigned decimal; a signed one
+        // (a system colour written by another client) reads the same.
+        Color color = static_cast<Color>(std::strtoll(input.c_str(), nullptr, 10));
+        color = ColorToRGB(color);
+        if (!m_options.pickColor(color))
+            return false;
+        answer = std::to_string(color);
+        return true;
+    }
+    case TQ_QUERY_PICK_OBJECT:
+        return m_options.pickObject && m_options.pickObject(m_script.objects, input, answer);
+    case TQ_QUERY_FILE_OPTIONS: {
+        if (!m_options.fileOptions)
+            return false;
+        FileOptionsRequest request = ParseFileOptionsRequest(input);
+        request.publicationFolder = variable("PubDir").value_or(std::string());
+        return m_options.fileOptions(request, answer);
+    }
     case TQ_QUERY_PUBLICATION_FILE: {
         std::error_code ec;
         answer = m_script.path.empty() ? std::string() : fs::absolute(m_script.path, ec).string();

@@ -4,6 +4,8 @@
 #include "host/plugin_library.h"
 #include "host/script.h"
 
+#include "base/color.h"
+
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -28,6 +30,31 @@ enum ExitStatus : int {
     exitSyntaxError = 2, // the script could not be parsed or names an unknown action
     exitLoadError = 3, // the plug-in could not be loaded
 };
+
+// What the action editor hands to the host's advanced file options (query
+// 16), read from its five lines.
+struct FileOptionsRequest {
+    std::string file;
+    // Where a file dialog starts when `file` names no folder.
+    std::string folder;
+    // "Description|*.a;*.b|Description|*.*", as the editor's file frames have it.
+    std::string filter;
+    // The publication writes the file (an output, a database) / reads it.
+    bool writesFile = false;
+    bool readsFile = false;
+    // The publication's folder ("[PubDir]", ending with "/"), empty without
+    // a publication.
+    std::string publicationFolder;
+};
+
+// The five lines of query 16, separated by CR: file, folder, filter and two
+// flags "True" or "False" (without regard to case); missing lines are empty
+// or false.
+FileOptionsRequest ParseFileOptionsRequest(const std::string& input);
+// `file` written as "[PubDir]" and its path below `publicationFolder` when
+// it lies there (the publication then finds it wherever it is copied), else
+// unchanged.
+std::string PublicationRelativePath(const std::string& file, const std::string& publicationFolder);
 
 struct HostOptions {
     std::string pluginPath;
@@ -65,6 +92,22 @@ struct HostOptions {
     std::function<bool(
         const std::vector<PageObject>& objects, const std::string& title, std::string& answer)>
         pageImage;
+    // The author's pickers that the action editor's helpers ask for (tqhost
+    // --edit and attended --gui runs); each answers true with the author's
+    // choice, false when cancelled. Without one, its query gets no answer.
+    // Query 14: one of `names`, the publication's variables as scripts
+    // write them ("[PubDir]"); the answer is the name.
+    std::function<bool(const std::vector<std::string>& names, std::string& answer)> pickVariable;
+    // Query 10: a colour (0x00BBGGRR), starting at the editor's colour with
+    // system colours resolved; the answer is the chosen colour in decimal.
+    std::function<bool(Color& color)> pickColor;
+    // Query 8: the name of one of the page's Rectangle objects, `current`
+    // (the editor's object name) chosen at the start.
+    std::function<bool(
+        const std::vector<PageObject>& objects, const std::string& current, std::string& answer)>
+        pickObject;
+    // Query 16: the file the author settles on in the advanced file options.
+    std::function<bool(const FileOptionsRequest& request, std::string& answer)> fileOptions;
     // Shows an error on screen besides writing it to err() (query 9).
     std::function<void(const std::string& text)> errorDisplay;
     // Called when the script runs Quit.
@@ -151,6 +194,17 @@ public:
     // to unknown variables are kept as written.
     std::string expand(const std::string& text) const;
 
+    // The variables query 14 offers, as scripts write them: the host's path
+    // variables that have a value ("[PubDir]", "[CurrentDir]",
+    // "[MyDocuments]", "[TempDir]"), then every name the script sets with
+    // SetVar, each once (without regard to case), in the script's order.
+    std::vector<std::string> publicationVariables() const;
+
+    // Answers numbered query `code` with `input` as the callback handed to
+    // the plug-in does (without recording it): true with `answer` when the
+    // host answers.
+    bool answerQuery(int code, const std::string& input, std::string& answer);
+
     // ---- scripts ----
     // Sets the script that runs, the subroutines the host reports and the
     // page objects; "[PubDir]" becomes the script's folder.
@@ -186,7 +240,6 @@ private:
     friend struct Callbacks;
     struct ActiveScope;
 
-    bool answerQuery(int code, const std::string& input, std::string& answer);
     void showError(const std::string& text);
     void noteVariableSet(const std::string& name, const std::string& value);
     bool recording() const { return m_options.recordCalls; }

@@ -9,6 +9,7 @@
 
 #if OMBREXA_HOST_GUI
 #include "host/gui_pages.h"
+#include "host/host_dialogs.h"
 #endif
 #include "host/host_core.h"
 
@@ -176,6 +177,9 @@ int editAction(int argc, char** argv, const Arguments& args)
     options.headless = false;
     options.pageImage = [&pages](const std::vector<PageObject>& objects, const std::string&,
                             std::string& answer) { return pages.pageImage(objects, answer); };
+    // The author answers the editor's pickers (variables, colours, objects,
+    // file options) in the host's dialogs.
+    AttachHostPickers(options);
     Host host(options);
     if (!args.script.empty()) {
         std::ifstream file(args.script, std::ios::binary);

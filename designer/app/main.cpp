@@ -1,7 +1,9 @@
 // layvane: the report designer program. Started with the path of a report
 // file (the design-time plug-in passes one) or with none.
 
+#include "designer/dialogs/dialog_services.h"
 #include "designer/dialogs/layvane_dialogs.h"
+#include "designer/widgets/designer_help.h"
 #include "designer/widgets/designer_window.h"
 #include "designer/widgets/hint_window.h"
 #include "designer/widgets/varnel_theme.h"
@@ -30,6 +32,8 @@ int main(int argc, char** argv)
     {
         omx::designer::DesignerWindow window;
         omx::designer::InstallLayvaneDialogs(window);
+        omx::designer::DialogServices().ShowHelp
+            = [](const std::string& topic) { omx::designer::ShowDesignerHelp(topic); };
         window.show();
         window.start(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
         result = app.exec();

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace omx::designer
 {
@@ -128,6 +129,12 @@ DialogButtons MakeDialogButtons(
             if (DialogServices().ShowHelp)
                 DialogServices().ShowHelp(helpTopic);
         });
+    });
+    // F1 in the dialog is its Help button (while the button is offered).
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), &dialog);
+    QObject::connect(helpKey, &QShortcut::activated, b.help, [help = b.help] {
+        if (!help->isHidden())
+            help->click();
     });
     return b;
 }

@@ -4,6 +4,7 @@
 #include "designer/core/designer_dialogs.h"
 #include "designer/widgets/color_controls.h"
 #include "designer/widgets/design_surface.h"
+#include "designer/widgets/designer_help.h"
 #include "designer/widgets/designer_icons.h"
 #include "designer/widgets/rulers.h"
 #include "designer/widgets/vel_tab_set.h"
@@ -230,7 +231,7 @@ void DesignerWindow::buildActions()
             repaintPage();
     });
     addCommand("Dedodi Doderizu Help", "Dedodi Doderizu Help", QKeySequence(Qt::Key_F1),
-        [this] { statusText("The designer's help pages are not installed."); });
+        [] { ShowDesignerHelp("Contents.html"); });
     addCommand("About", "About...", QKeySequence(Qt::Key_F2), [this] { Dialogs().about(m_doc); });
 
     m_toolGroup = new QActionGroup(this);

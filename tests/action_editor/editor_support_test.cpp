@@ -371,12 +371,18 @@ TEST_F(EditorServices, ReservedWordsAndHelpFileLiveInThePlugInFolder)
     EXPECT_EQ(m_alerts,
         (std::vector<std::string> {
             "Could not find help file (Ombrexa.chm).|Please reinstall Ombrexa." }));
-    std::ofstream(m_dir / "Ombrexa.chm") << "help";
-    std::string opened;
-    SetHelpViewer(
-        [&](const std::string& file, const std::string& topic) { opened = file + "|" + topic; });
+    // A help folder without its contents is not installed help.
+    fs::create_directories(m_dir / "Ombrexa.help");
     ShowHelpTopic("Grids.html#omxSetRowHeight");
-    EXPECT_EQ(opened, (m_dir / "Ombrexa.chm").string() + "|Grids.html#omxSetRowHeight");
+    EXPECT_EQ(m_alerts.size(), 2u);
+    std::ofstream(m_dir / "Ombrexa.help" / "contents.txt") << "Ombrexa Help\n";
+    std::string opened;
+    SetHelpViewer([&](const std::string& folder, const std::string& topic) {
+        opened = folder + "|" + topic;
+    });
+    ShowHelpTopic("Grids.html#omxSetRowHeight");
+    EXPECT_EQ(opened, (m_dir / "Ombrexa.help").string() + "|Grids.html#omxSetRowHeight");
+    EXPECT_EQ(m_alerts.size(), 2u);
 }
 
 TEST_F(EditorServices, ProgramsStartWithAnArgumentListAndAMissingOneIsReported)
