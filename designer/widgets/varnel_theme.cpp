@@ -348,22 +348,21 @@ void drawBits(QPainter& p, int x, int y, const uint8_t* rows, int count, Color c
 
 void filledTriangle(QPainter& p, const QRect& r, int direction, int size, Color c)
 {
-    // Rows (or columns) of shrinking width from the base to the point.
+    // Lines of growing length from the point to the base.
     const int cx = r.x() + r.width() / 2, cy = r.y() + r.height() / 2;
     for (int i = 0; i < size; ++i) {
-        const int half = size - 1 - i;
         switch (direction) {
         case 0: // up: the point at the top
-            gui::fillSolid(p, QRect(cx - half, cy - size / 2 + i, 2 * half + 1, 1), c);
+            gui::fillSolid(p, QRect(cx - i, cy - size / 2 + i, 2 * i + 1, 1), c);
             break;
         case 1:
-            gui::fillSolid(p, QRect(cx - half, cy + size / 2 - i, 2 * half + 1, 1), c);
+            gui::fillSolid(p, QRect(cx - i, cy + size / 2 - i, 2 * i + 1, 1), c);
             break;
         case 2:
-            gui::fillSolid(p, QRect(cx - size / 2 + i, cy - half, 1, 2 * half + 1), c);
+            gui::fillSolid(p, QRect(cx - size / 2 + i, cy - i, 1, 2 * i + 1), c);
             break;
         default:
-            gui::fillSolid(p, QRect(cx + size / 2 - i, cy - half, 1, 2 * half + 1), c);
+            gui::fillSolid(p, QRect(cx + size / 2 - i, cy - i, 1, 2 * i + 1), c);
             break;
         }
     }
@@ -864,7 +863,8 @@ void VarnelTheme3::drawControl(ControlElement element, const QStyleOption* optio
         gui::FillGradient(*painter, band, clWhite, clBtnFace, vertical ? 1 : 0);
         painter->save();
         painter->setPen(qc(clBtnText));
-        const QRect text = r.adjusted(4, 0, -4, 0);
+        const QRect text
+            = subElementRect(SE_DockWidgetTitleBarText, option, widget).adjusted(2, 0, 0, 0);
         painter->drawText(text, Qt::AlignVCenter | Qt::TextSingleLine,
             painter->fontMetrics().elidedText(dock->title, Qt::ElideRight, text.width()));
         painter->restore();
@@ -1023,6 +1023,15 @@ int VarnelTheme3::pixelMetric(
     default:
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
+}
+
+int VarnelTheme3::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+    QStyleHintReturn* returnData) const
+{
+    // Long popups scroll a page at a time with their scroll buttons.
+    if (hint == SH_Menu_Scrollable)
+        return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
 QIcon VarnelTheme3::standardIcon(

@@ -629,6 +629,29 @@ TEST(VarnelTheme, ButtonGradientDockBandsAndGrips)
         EXPECT_EQ(SizeGripKind(size), kind) << size;
 }
 
+TEST(VarnelTheme, PageScrollButtonsPointTheirWay)
+{
+    // Ink rows of the triangle from the top: up starts at its point, down
+    // ends with it.
+    const VarnelColors colors = BuildVarnelColors(24);
+    for (const int direction : { 0, 1 }) {
+        const QImage button = render(20, 20, [&](QPainter& p) {
+            DrawVarnelPageScrollButton(p, QRect(0, 0, 20, 20), direction, false, colors);
+        });
+        std::vector<int> widths;
+        for (int y = 1; y < 19; ++y) {
+            int ink = 0;
+            for (int x = 1; x < 19; ++x)
+                ink += qGray(button.pixel(x, y)) < 100;
+            if (ink)
+                widths.push_back(ink);
+        }
+        ASSERT_GE(widths.size(), 3u) << direction;
+        EXPECT_EQ(direction == 0 ? widths.front() : widths.back(), 1) << direction;
+        EXPECT_GT(direction == 0 ? widths.back() : widths.front(), 3) << direction;
+    }
+}
+
 TEST(VarnelTheme, ItemStatesAndMetrics)
 {
     EXPECT_EQ(ItemState(false, false, false, false, 1), 5);
