@@ -1,12 +1,12 @@
 #include "action_editor/connection_source.h"
 
 #include "action_editor/connection_wizard_form.h"
-#include "action_editor/data_link_dialog.h"
 #include "action_editor/editor_connection.h"
 #include "action_editor/editor_frame.h"
 #include "action_editor/editor_services.h"
 #include "base/string_table.h"
 #include "base/text.h"
+#include "controls/data_link_dialog.h"
 #include "db/connection_string.h"
 #include "gui/check_controls.h"
 #include "gui/guard.h"
@@ -65,6 +65,15 @@ bool TestConnection(const std::string& connection)
     test.close();
     ShowAlert(LoadStr(2201));
     return true;
+}
+
+bool PromptDataSource(QWidget* parent, std::string& connection)
+{
+    controls::DataLinkServices services;
+    services.TestConnection = [](const std::string& text) { TestConnection(text); };
+    services.ShowError = [](const std::exception& e) { ShowException(e); };
+    services.ShowHelp = [] { ShowHelpTopic("OpeningADatabase.html"); };
+    return controls::PromptDataSource(parent, connection, services);
 }
 
 TConnectionSource::TConnectionSource(std::string& databaseDir, bool wizardMenu, QWidget* parent)

@@ -37,6 +37,10 @@ std::vector<std::string> SortedDatabaseIds(std::vector<std::string> ids);
 // closes it again; on success the alert "Test connection successful.".
 bool TestConnection(const std::string& connection);
 
+// The shared data-link dialog as the editor shows it: its test through
+// TestConnection, errors as the editor's alerts, help "OpeningADatabase.html".
+bool PromptDataSource(QWidget* parent, std::string& connection);
+
 class TConnectionSource : public QWidget
 {
 public:

@@ -363,11 +363,12 @@ std::vector<std::string> TfrDesignConnection::TableColumnNames(
     std::vector<std::string> names;
     if (tableName.empty() || !m_connection.isOpen())
         return names;
+    // By position the columns are sorted by their ordinal; otherwise they
+    // come in the order the database lists them.
     std::vector<db::ColumnInfo> columns = m_connection.columns(tableName);
-    std::stable_sort(columns.begin(), columns.end(),
-        [byPosition](const db::ColumnInfo& a, const db::ColumnInfo& b) {
-            return byPosition ? a.ordinal < b.ordinal : upperCase(a.name) < upperCase(b.name);
-        });
+    if (byPosition)
+        std::stable_sort(columns.begin(), columns.end(),
+            [](const db::ColumnInfo& a, const db::ColumnInfo& b) { return a.ordinal < b.ordinal; });
     names.reserve(columns.size());
     for (const db::ColumnInfo& c : columns)
         names.push_back(c.name);

@@ -172,8 +172,8 @@ public:
         std::string_view text, std::string_view reportFileName, std::string_view reportDir);
 
     // The columns of a table (the connection's column list restricted to
-    // that name): by name (without case) or by their ordinal position;
-    // empty without a connection or such a table.
+    // that name): by their ordinal position, or in the order the database
+    // lists them; empty without a connection or such a table.
     std::vector<std::string> TableColumnNames(const std::string& tableName, bool byPosition) const;
 
     // A data source on a table the connection offers (names compared without

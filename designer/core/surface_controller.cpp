@@ -551,16 +551,15 @@ void SurfaceController::mouseUp(int x, int y, const MouseState& state)
         return;
     case 6: {
         const TRect r = lineRect();
-        auto view = report::CreateViewByType(report::gtLine);
-        int l = r.Left, t = r.Top, w = r.width(), h = r.Bottom - r.Top;
-        if (whollyOutside(r, pageWidth, pageHeight)) {
-            m_doc.view().beep();
-            l = t = w = h = 0;
-        }
         m_dragging = false;
         m_mode = 0;
         sizeVisible = false;
-        m_doc.insertObject(std::move(view), l, t, w, h);
+        // A line drawn wholly off the page is refused with a beep.
+        if (whollyOutside(r, pageWidth, pageHeight))
+            m_doc.view().beep();
+        else
+            m_doc.insertObject(report::CreateViewByType(report::gtLine), r.Left, r.Top, r.width(),
+                r.Bottom - r.Top);
         if (!keepTool) {
             tool = Tool::Selection;
             m_cursor = SurfaceCursor::Default;

@@ -2,7 +2,7 @@
 
 // What the designer's property dialogs need of the designer program: its
 // database connection, the field order setting, the undo entry before an
-// existing object changes, and the file, help and data-link dialogs. The
+// existing object changes, and the file and help dialogs. The
 // designer window fills these in; tests replace RunDialog to drive a dialog
 // while it is open.
 
@@ -46,10 +46,6 @@ struct DesignerDialogServices {
         OpenFileName;
     // Opens a help topic; the Help buttons are hidden while this is empty.
     std::function<void(const std::string& topic)> ShowHelp;
-    // The data-link dialog on a connection string: the new connection
-    // string, or "" when cancelled. The wizard button is hidden while this
-    // is empty.
-    std::function<std::string(QWidget*, const std::string&)> PromptDataSource;
     // The colour popup at the bottom-left corner of `anchor`, starting at
     // `color`: true with the chosen colour in `color`. The designer window
     // lends its one colour palette; without it the dialogs make their own.

@@ -3,6 +3,7 @@
 #include "base/data_protection.h"
 #include "base/settings_store.h"
 #include "base/text.h"
+#include "controls/data_link_dialog.h"
 #include "db/connection.h"
 #include "db/connection_string.h"
 #include "designer/dialogs/dialog_services.h"
@@ -132,7 +133,6 @@ TfrDocOptForm::TfrDocOptForm(QWidget* parent)
         return ValidateConnection();
     }).layout);
 
-    WizardButton->setVisible(static_cast<bool>(DialogServices().PromptDataSource));
     connect(StringOption, &QRadioButton::toggled, this,
         [this](bool on) { TestButton->setEnabled(on); });
     connect(FileBox, &QLineEdit::textEdited, this, [this] { FileOption->setChecked(true); });
@@ -225,14 +225,12 @@ void TfrDocOptForm::Browse()
     FileOption->setChecked(true);
 }
 
-void TfrDocOptForm::TestConnection()
+namespace
 {
-    if (!ValidateConnection())
-        return;
-    std::string text
-        = report::ExpandSourceDir(BuildConnection(), ReportFileName, preview::ReportDir);
-    if (!report::IsConnectionString(text))
-        text = report::ConnectionStringForFile(text);
+
+// Opens the connection once and closes it again, and says how it went.
+void TestOpen(const std::string& text)
+{
     bool connected = false;
     if (!text.empty()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -252,14 +250,38 @@ void TfrDocOptForm::TestConnection()
         connected ? "Test connection successful." : "Invalid connection string.");
 }
 
+} // namespace
+
+void TfrDocOptForm::TestConnection()
+{
+    if (!ValidateConnection())
+        return;
+    std::string text
+        = report::ExpandSourceDir(BuildConnection(), ReportFileName, preview::ReportDir);
+    if (!report::IsConnectionString(text))
+        text = report::ConnectionStringForFile(text);
+    TestOpen(text);
+}
+
 void TfrDocOptForm::Wizard()
 {
-    if (!DialogServices().PromptDataSource)
-        return;
     std::string text = replaceAll(StringBox->toPlainText().toStdString(), kMask, HiddenPassword);
     text = replaceAll(replaceAll(text, "\r\n", ";"), "\n", ";");
     text = report::ExpandSourceDir(text, ReportFileName, preview::ReportDir);
-    const std::string result = DialogServices().PromptDataSource(this, text);
+    // The data-link dialog the action editor shows too; its test and errors
+    // speak as this dialog's do.
+    controls::DataLinkServices services;
+    services.TestConnection = TestOpen;
+    services.ShowError = [](const std::exception& e) {
+        preview::ShowReportMessage(preview::DatabaseErrorText(e));
+    };
+    if (DialogServices().ShowHelp)
+        services.ShowHelp = [] { DialogServices().ShowHelp("OpeningADatabase.html"); };
+    controls::TDataLinkDialog dialog(this, services);
+    dialog.SetConnection(text);
+    if (RunDialog(dialog) != QDialog::Accepted)
+        return;
+    const std::string result = dialog.GetConnection();
     if (!result.empty())
         ShowConnection(result);
 }
@@ -276,13 +298,13 @@ bool ShowReportProperties(ReportPropertiesSettings& values, QWidget* parent)
         form.PrinterList->setCurrentIndex(values.PrinterIndex);
         form.SelectPrinterBox->setChecked(values.PrinterFlag == 0);
         const bool selectShown = form.SelectPrinterBox->isChecked();
-        // A source the author left as shown keeps the incoming text (a file
-        // name is not turned into the connection string built for it).
+        // A file answers the connection string built for it; a connection
+        // string the author left as shown keeps the incoming text.
         const std::string builtShown = form.BuildConnection();
         if (RunDialog(form) != QDialog::Accepted)
             return false;
         const std::string built = form.BuildConnection();
-        if (built != builtShown)
+        if (form.FileOption->isChecked() || built != builtShown)
             values.Connection = built;
         if (form.PrinterList->currentIndex() >= 0)
             values.PrinterIndex = form.PrinterList->currentIndex();

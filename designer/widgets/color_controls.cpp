@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -121,9 +123,14 @@ void TTessaryColorBox::paintEvent(QPaintEvent*)
         } else if (Pattern == 0) {
             p.fillRect(rect(), qc(m_color));
         } else if (Pattern >= 2) {
-            const Qt::BrushStyle styles[] = { Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
-                Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern, Qt::Dense4Pattern };
-            p.fillRect(rect(), QBrush(qc(m_color), styles[(Pattern - 2) % 7]));
+            if (const auto rows = PatternPicture(Pattern)) {
+                QImage tile(8, 8, QImage::Format_RGB32);
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 8; ++x)
+                        tile.setPixelColor(
+                            x, y, ((*rows)[y] & (0x80 >> x)) ? qc(m_color) : QColor(Qt::white));
+                p.fillRect(rect(), QBrush(tile));
+            }
         }
         if (OnPaint)
             OnPaint(p);
@@ -195,15 +202,86 @@ void TVelColorButton::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+// ---- pattern pictures ---------------------------------------------------------
+
+std::optional<std::array<uint8_t, 8>> PatternPicture(int number)
+{
+    // "P2" to "P9": horizontal and vertical lines, the two diagonals, both
+    // crosses, the half-tone and sparse dots.
+    static const std::array<uint8_t, 8> pictures[] = {
+        { 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00 },
+        { 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88 },
+        { 0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01 },
+        { 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80 },
+        { 0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88 },
+        { 0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81 },
+        { 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55 },
+        { 0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00 },
+    };
+    if (number < 2 || number >= 2 + int(std::size(pictures)))
+        return std::nullopt;
+    return pictures[number - 2];
+}
+
 // ---- popup base -------------------------------------------------------------
 
-TPopUpPalette::TPopUpPalette(QWidget* parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
+PopupInputAnswer PopupFilterInput(PopupInputKind kind, int key, QPoint globalPos,
+    bool closeOnAnyInput, QRect& mouseBox, bool& mouseBoxKnown)
 {
-    // The click that closes the popup does not reach the window below.
-    setAttribute(Qt::WA_NoMouseReplay);
+    PopupInputAnswer a;
+    switch (kind) {
+    case PopupInputKind::MouseMove:
+        a.handled = true;
+        a.mouseMoveOutside = true;
+        if (closeOnAnyInput && mouseBoxKnown && !mouseBox.contains(globalPos)) {
+            a.result = TPopUpPalette::Cancel;
+            a.passOn = true;
+        }
+        mouseBox = QRect(globalPos.x() - 1, globalPos.y() - 1, 2, 2);
+        mouseBoxKnown = true;
+        break;
+    case PopupInputKind::LeftButtonDown:
+    case PopupInputKind::RightButtonDown:
+    case PopupInputKind::NonClientButtonDown:
+        a.handled = true;
+        a.result = TPopUpPalette::Cancel;
+        a.passOn = closeOnAnyInput;
+        break;
+    case PopupInputKind::KeyDown:
+        a.handled = true;
+        if (closeOnAnyInput) {
+            a.result = TPopUpPalette::Cancel;
+            a.passOn = true;
+        } else if (key == Qt::Key_Escape) {
+            a.result = TPopUpPalette::Cancel;
+        } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            a.result = TPopUpPalette::OK;
+        } else if (key == Qt::Key_Pause) {
+            a.passOn = true;
+        } else {
+            a.sendKeyToPopup = true;
+        }
+        break;
+    case PopupInputKind::Other:
+        break;
+    }
+    return a;
+}
+
+TPopUpPalette::TPopUpPalette(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_timer(new QTimer(this))
+{
     resize(155, 155);
     setMinimumSize(25, 25);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] { close(Cancel); });
+}
+
+TPopUpPalette::~TPopUpPalette()
+{
+    if (m_loop)
+        qApp->removeEventFilter(this);
 }
 
 int TPopUpPalette::Popup(int x, int y)
@@ -226,12 +304,44 @@ int TPopUpPalette::Popup(int x, int y)
     }
     move(x, y);
     m_result = None;
+    setAttribute(Qt::WA_ShowWithoutActivating, !ActivateOnShow);
+    setAutoFillBackground(EraseBackground);
     show();
+    if (ActivateOnShow)
+        activateWindow();
+    if (DisplayTime == -1) {
+        QCoreApplication::processEvents();
+        m_result = OK;
+        hide();
+        return m_result;
+    }
+    m_mouseBoxKnown = false;
+    qApp->installEventFilter(this);
+    const auto stateWatch = connect(
+        qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive && !keepOpen)
+                close(Cancel);
+        });
+    const auto quitWatch
+        = connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { close(Cancel); });
+    if (DisplayTime > 0)
+        m_timer->start(DisplayTime);
+    const bool grab = QWidget::mouseGrabber() != nullptr;
+    if (grab)
+        grabMouse();
     QEventLoop loop;
     m_loop = &loop;
-    if (m_result == None)
+    if (m_result == None && isVisible())
         loop.exec();
     m_loop = nullptr;
+    if (grab && QWidget::mouseGrabber() == this)
+        releaseMouse();
+    m_timer->stop();
+    disconnect(stateWatch);
+    disconnect(quitWatch);
+    qApp->removeEventFilter(this);
+    if (m_result == None)
+        m_result = Cancel;
     hide();
     return m_result;
 }
@@ -243,6 +353,61 @@ void TPopUpPalette::close(int result)
     if (m_loop)
         m_loop->quit();
     hide();
+}
+
+bool TPopUpPalette::insidePopup(QObject* object) const
+{
+    if (object == windowHandle())
+        return true;
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    return widget && (widget == this || isAncestorOf(widget));
+}
+
+bool TPopUpPalette::eventFilter(QObject* watched, QEvent* event)
+{
+    // Input reaches the program through its windows first: the popup
+    // decides there, once per input, for every window but its own.
+    if (!m_loop || keepOpen || !qobject_cast<QWindow*>(watched) || insidePopup(watched))
+        return QWidget::eventFilter(watched, event);
+    PopupInputKind kind = PopupInputKind::Other;
+    int key = 0;
+    QPoint global;
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        kind = PopupInputKind::MouseMove;
+        global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        break;
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton)
+            kind = PopupInputKind::LeftButtonDown;
+        else if (mouse->button() == Qt::RightButton)
+            kind = PopupInputKind::RightButtonDown;
+        break;
+    }
+    case QEvent::NonClientAreaMouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            kind = PopupInputKind::NonClientButtonDown;
+        break;
+    case QEvent::KeyPress:
+        kind = PopupInputKind::KeyDown;
+        key = static_cast<QKeyEvent*>(event)->key();
+        break;
+    default:
+        break;
+    }
+    const PopupInputAnswer a
+        = PopupFilterInput(kind, key, global, CloseOnAnyInput, m_mouseBox, m_mouseBoxKnown);
+    if (a.mouseMoveOutside && OnMouseMoveOutside)
+        gui::guarded([&] { OnMouseMoveOutside(global); });
+    if (a.sendKeyToPopup) {
+        const auto* k = static_cast<QKeyEvent*>(event);
+        QKeyEvent copy(QEvent::KeyPress, k->key(), k->modifiers(), k->text());
+        QCoreApplication::sendEvent(this, &copy);
+    }
+    if (a.result != None)
+        close(a.result);
+    return a.handled && !a.passOn;
 }
 
 void TPopUpPalette::keyPressEvent(QKeyEvent* event)

@@ -1,8 +1,14 @@
 #include "designer/widgets/designer_icons.h"
 
+#include "base/string_table.h"
+#include "designer/widgets/varnel_theme.h"
+#include "gui/tessary_palette.h"
+
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QWidgetAction>
 
 namespace omx::designer
 {
@@ -188,6 +194,29 @@ QIcon DesignerIcon(const QString& kind)
 
 QIcon ColorItemIcon(const QString& kind, Color color)
 {
+    if (kind == QLatin1String("fill")) {
+        QPixmap pm(32, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        const QRect field(0, 1, 32, 14);
+        if (color == ColorNone) {
+            p.fillRect(field, Qt::white);
+            QFont f(QStringLiteral("Liberation Sans"));
+            f.setPixelSize(10);
+            p.setFont(f);
+            p.setPen(Qt::black);
+            p.drawText(
+                field, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(LoadStr(1408)));
+        } else {
+            const Color c = ColorToRGB(color);
+            p.fillRect(field,
+                QColor(static_cast<int>(redOf(c)), static_cast<int>(greenOf(c)),
+                    static_cast<int>(blueOf(c))));
+        }
+        p.setPen(QColor(128, 128, 128));
+        p.drawRect(field.adjusted(0, 0, -1, -1));
+        return QIcon(pm);
+    }
     QPixmap pm = blank();
     QPainter p(&pm);
     if (kind == QLatin1String("font")) {
@@ -197,11 +226,6 @@ QIcon ColorItemIcon(const QString& kind, Color color)
         p.setFont(f);
         p.setPen(Qt::black);
         p.drawText(QRect(0, -1, 16, 13), Qt::AlignCenter, QStringLiteral("A"));
-    } else if (kind == QLatin1String("fill")) {
-        p.setPen(Qt::black);
-        p.setBrush(Qt::white);
-        const QPoint bucket[4] = { QPoint(3, 6), QPoint(8, 1), QPoint(13, 6), QPoint(8, 11) };
-        p.drawPolygon(bucket, 4);
     } else {
         p.setPen(QPen(Qt::black, 1));
         p.drawLine(2, 10, 12, 1);
@@ -227,6 +251,95 @@ QIcon LineWidthIcon(int width)
     if (width >= 1)
         p.fillRect(QRect(2, 8 - width / 2, 20, width), Qt::black);
     return QIcon(pm);
+}
+
+void DrawLineWidthEntry(
+    QPainter& painter, const QRect& rect, int width, bool checked, bool hot, bool themed)
+{
+    const VarnelColors colors = BuildVarnelColors();
+    painter.save();
+    if (themed) {
+        const Color face = ColorToRGB(colors.popupFace);
+        painter.fillRect(rect,
+            QColor(static_cast<int>(redOf(face)), static_cast<int>(greenOf(face)),
+                static_cast<int>(blueOf(face))));
+        DrawVarnelMenuItemFrame(painter, rect, 18, hot, false, colors);
+        if (checked)
+            DrawVarnelCheckMark(
+                painter, rect.x() + 2, rect.y() + (rect.height() - 7) / 2, colors.menuText[0]);
+    } else {
+        painter.fillRect(rect, hot ? QColor(0, 120, 215) : QColor(255, 255, 255));
+        if (checked) {
+            // A drawn tick.
+            painter.setPen(QPen(hot ? Qt::white : Qt::black, 2));
+            const int y = rect.y() + rect.height() / 2;
+            painter.drawLine(rect.x() + 6, y, rect.x() + 9, y + 3);
+            painter.drawLine(rect.x() + 9, y + 3, rect.x() + 15, y - 3);
+        }
+    }
+    if (width >= 1) {
+        const QColor ink = !themed && hot ? Qt::white : Qt::black;
+        const int left = rect.x() + 25, right = rect.x() + rect.width() - 4;
+        const int top = rect.y() + (rect.height() - width) / 2;
+        // A geometric pen with flat ends covers exactly the line's width.
+        painter.fillRect(QRect(left, top, right - left, width), ink);
+    }
+    painter.restore();
+}
+
+namespace
+{
+
+class LineWidthEntry : public QWidget
+{
+public:
+    LineWidthEntry(QWidgetAction* action, QMenu* menu, int width)
+        : m_action(action)
+        , m_menu(menu)
+        , m_width(width)
+    {
+        setFixedSize(57, 22);
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        DrawLineWidthEntry(p, rect(), m_width, m_action->isChecked(), underMouse(),
+            gui::IsHiColorDisplay && gui::UseThemedLook);
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+            return;
+        m_action->trigger();
+        m_menu->close();
+    }
+
+private:
+    QWidgetAction* m_action;
+    QMenu* m_menu;
+    int m_width;
+};
+
+} // namespace
+
+LineWidthMenu::LineWidthMenu(int current, QWidget* parent)
+    : QMenu(parent)
+{
+    for (int w = 1; w <= 10; ++w) {
+        auto* action = new QWidgetAction(this);
+        action->setText(QString::number(w));
+        action->setData(w);
+        action->setCheckable(true);
+        action->setChecked(w == current);
+        action->setDefaultWidget(new LineWidthEntry(action, this, w));
+        connect(action, &QAction::triggered, this, [this, w] { m_chosen = w; });
+        addAction(action);
+    }
 }
 
 } // namespace omx::designer

@@ -330,9 +330,8 @@ void DesignerWindow::buildToolbars()
     m_speedBar->addAction(action("New"));
     auto* open = new QToolButton(m_speedBar);
     open->setDefaultAction(action("Open"));
-    m_openDropDown = new QMenu(open);
-    open->setMenu(m_openDropDown);
-    open->setPopupMode(QToolButton::MenuButtonPopup);
+    open->setObjectName(QStringLiteral("OpenButton"));
+    m_openDropDown = new QMenu(open); // attached while there are recent files
     m_speedBar->addWidget(open);
     m_speedBar->addAction(action("Save"));
     m_speedBar->addAction(action("Preview"));
@@ -464,6 +463,7 @@ void DesignerWindow::buildToolbars()
     m_objectStyles->addSeparator();
     m_fillColor = new QToolButton(m_objectStyles);
     m_fillColor->setToolTip(QStringLiteral("Fill Color"));
+    m_fillColor->setIconSize(QSize(32, 16));
     m_objectStyles->addWidget(m_fillColor);
     connect(m_fillColor, &QToolButton::clicked, this,
         [this] { chooseColor(m_fillColor, m_doc.style().fillColor, tagFillColor); });
@@ -824,8 +824,12 @@ void DesignerWindow::syncStyleControls()
     if (s.hasTextStyle) {
         style.fontColor = s.fontColor;
         const QString family = q(s.fontName);
-        if (m_fontName->findText(family) >= 0 && m_fontName->currentText() != family)
-            m_fontName->setCurrentIndex(m_fontName->findText(family));
+        // A font the machine lacks keeps its own name in the box.
+        const int found = m_fontName->findText(family);
+        if (found >= 0 && m_fontName->currentIndex() != found)
+            m_fontName->setCurrentIndex(found);
+        if (m_fontName->currentText() != family)
+            m_fontName->setEditText(found >= 0 ? m_fontName->itemText(found) : family);
         if (m_fontSize->currentText() != QString::number(s.fontSize))
             m_fontSize->setCurrentText(QString::number(s.fontSize));
         if (s.fontCharset >= 0)
@@ -907,17 +911,11 @@ void DesignerWindow::chooseColor(QToolButton* button, Color& target, int tag)
 
 void DesignerWindow::chooseLineWidth()
 {
-    QMenu menu(this);
-    for (int w = 1; w <= 10; ++w) {
-        auto* a = menu.addAction(LineWidthIcon(w), QString::number(w));
-        a->setCheckable(true);
-        a->setChecked(w == m_doc.style().lineWidth);
-        a->setData(w);
-    }
-    QAction* chosen = menu.exec(m_lineWidth->mapToGlobal(QPoint(1, m_lineWidth->height() - 1)));
-    if (!chosen)
+    LineWidthMenu menu(m_doc.style().lineWidth, this);
+    menu.exec(m_lineWidth->mapToGlobal(QPoint(1, m_lineWidth->height() - 1)));
+    if (menu.chosen() == 0)
         return;
-    m_doc.style().lineWidth = chosen->data().toInt();
+    m_doc.style().lineWidth = menu.chosen();
     m_lineWidth->setIcon(LineWidthIcon(m_doc.style().lineWidth));
     styleClick(tagLineWidth);
 }
@@ -986,6 +984,12 @@ void DesignerWindow::rebuildRecentMenus()
             });
         }
     m_reopenMenu->menuAction()->setEnabled(!m_doc.recentFiles().empty());
+    // The Open button shows its drop-down arrow only while it has items.
+    if (auto* open = qobject_cast<QToolButton*>(m_openDropDown->parent())) {
+        const bool items = !m_doc.recentFiles().empty();
+        open->setMenu(items ? m_openDropDown : nullptr);
+        open->setPopupMode(items ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
+    }
 }
 
 void DesignerWindow::LoadSettings()

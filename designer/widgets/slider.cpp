@@ -1,6 +1,7 @@
 #include "designer/widgets/slider.h"
 
 #include "base/rounding.h"
+#include "designer/widgets/image_list.h"
 #include "gui/guard.h"
 #include "gui/tessary_palette.h"
 #include "gui/theme_utils.h"
@@ -23,6 +24,22 @@ QColor qc(Color c)
     c = ColorToRGB(c);
     return QColor(
         static_cast<int>(redOf(c)), static_cast<int>(greenOf(c)), static_cast<int>(blueOf(c)));
+}
+
+// The themed track: a sunken rounded face.
+void drawTrackFace(QPainter& p, const QRect& track, bool enabled)
+{
+    const Color frame = enabled ? rgbColor(158, 158, 158) : gui::ThemeDisabledFrameColor;
+    const Color face = enabled ? rgbColor(188, 214, 244) : rgbColor(225, 225, 225);
+    gui::fillSolid(p, track.adjusted(2, 2, -2, -2), face);
+    static const std::uint8_t bottomRight[9] = { 0, 0, 0, 0, 0, 60, 0, 60, 145 };
+    static const std::uint8_t bottomLeft[9] = { 0, 0, 0, 20, 0, 0, 100, 60, 0 };
+    const QRect inner = track.adjusted(2, 2, -2, -2);
+    gui::DrawAlphaPattern(p, inner.right() - 2, inner.bottom() - 2, clWhite, bottomRight);
+    gui::DrawAlphaPattern(p, inner.left(), inner.bottom() - 2, clWhite, bottomLeft);
+    gui::DrawTwoColorFrame(p, track.adjusted(1, 1, -1, -1), gui::BlendColors(frame, face, 50),
+        gui::BlendColors(clWhite, face, 75));
+    gui::DrawRoundFrame(p, track, frame);
 }
 
 } // namespace
@@ -62,6 +79,44 @@ void TTessarySlider::SetMaximum(int v)
 {
     m_max = v;
     m_value = std::min(m_value, m_max);
+    update();
+}
+
+void TTessarySlider::SetThumbImage(TImageList* list)
+{
+    m_thumbImage = list;
+    if (!list) {
+        ThumbImageIndex = -1;
+    } else {
+        if (m_orientation == slVert) {
+            resize(std::max(list->Width(), TrackWidth), height());
+            ThumbHeight = list->Height();
+        } else {
+            resize(width(), std::max(list->Height(), TrackWidth));
+            ThumbHeight = list->Width();
+        }
+        if (ThumbImageIndex == -1 && list->Count() > 0)
+            ThumbImageIndex = 0;
+    }
+    update();
+}
+
+void TTessarySlider::SetTrackImage(TImageList* list)
+{
+    m_trackImage = list;
+    if (!list) {
+        TrackImageIndex = -1;
+    } else {
+        if (m_orientation == slVert) {
+            resize(width(), list->Height());
+            TrackWidth = list->Width();
+        } else {
+            resize(list->Width(), height());
+            TrackWidth = list->Height();
+        }
+        if (TrackImageIndex == -1 && list->Count() > 0)
+            TrackImageIndex = 0;
+    }
     update();
 }
 
@@ -108,9 +163,16 @@ QRect TTessarySlider::trackRect() const
 QRect TTessarySlider::thumbRect() const
 {
     const int p = thumbPos();
-    if (m_orientation == slHoriz)
+    if (m_orientation == slHoriz) {
+        if (m_thumbImage)
+            return QRect(
+                p, (height() - m_thumbImage->Height()) / 2, ThumbHeight, m_thumbImage->Height());
         return QRect(p, 0, ThumbHeight, height() - 1);
+    }
     const int bottom = height() - p;
+    if (m_thumbImage)
+        return QRect((width() - m_thumbImage->Width()) / 2, bottom - ThumbHeight,
+            m_thumbImage->Width(), ThumbHeight);
     return QRect(0, bottom - ThumbHeight, width() - 1, ThumbHeight);
 }
 
@@ -122,17 +184,15 @@ void TTessarySlider::paintEvent(QPaintEvent*)
     const QRect thumb = thumbRect();
     const bool enabled = isEnabled();
     if (gui::IsHiColorDisplay && gui::UseThemedLook) {
-        const Color frame = enabled ? rgbColor(158, 158, 158) : gui::ThemeDisabledFrameColor;
-        const Color face = enabled ? rgbColor(188, 214, 244) : rgbColor(225, 225, 225);
-        gui::fillSolid(p, track.adjusted(2, 2, -2, -2), face);
-        static const std::uint8_t bottomRight[9] = { 0, 0, 0, 0, 0, 60, 0, 60, 145 };
-        static const std::uint8_t bottomLeft[9] = { 0, 0, 0, 20, 0, 0, 100, 60, 0 };
-        const QRect inner = track.adjusted(2, 2, -2, -2);
-        gui::DrawAlphaPattern(p, inner.right() - 2, inner.bottom() - 2, clWhite, bottomRight);
-        gui::DrawAlphaPattern(p, inner.left(), inner.bottom() - 2, clWhite, bottomLeft);
-        gui::DrawTwoColorFrame(p, track.adjusted(1, 1, -1, -1), gui::BlendColors(frame, face, 50),
-            gui::BlendColors(clWhite, face, 75));
-        gui::DrawRoundFrame(p, track, frame);
+        if (m_trackImage) {
+            m_trackImage->Draw(p, track.x(), track.y(), TrackImageIndex, enabled, BackColor);
+        } else {
+            drawTrackFace(p, track, enabled);
+        }
+        if (m_thumbImage) {
+            m_thumbImage->Draw(p, thumb.x(), thumb.y(), ThumbImageIndex, enabled, BackColor);
+            return;
+        }
         const Color thumbFace
             = enabled ? ThumbColor : gui::BlendColors(rgbColor(225, 225, 225), ThumbColor, 75);
         gui::DrawButtonFace(p, thumb.adjusted(0, 0, 1, 1),

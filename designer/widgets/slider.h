@@ -1,8 +1,11 @@
 #pragma once
 
+#include "designer/widgets/image_list.h"
+
 #include "base/color.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -35,6 +38,18 @@ public:
     int ThumbHeight = 10;
     Color ThumbColor = clBtnFace;
     Color BackColor = rgbColor(240, 240, 240);
+    // Image skins of the themed look (not owned; forgotten when the list
+    // goes). A thumb image list sizes the slider across to max(image,
+    // TrackWidth) and makes ThumbHeight the image's length along it; a
+    // track image list makes the slider's length and TrackWidth the image's.
+    // The index becomes 0 when it was -1 and the list has images; no list,
+    // -1.
+    void SetThumbImage(TImageList* list);
+    void SetTrackImage(TImageList* list);
+    TImageList* ThumbImage() const { return m_thumbImage; }
+    TImageList* TrackImage() const { return m_trackImage; }
+    int ThumbImageIndex = -1;
+    int TrackImageIndex = -1;
     // Shows Value while the pointer is over the slider.
     void SetFeedbackPanel(QLabel* label);
     std::function<void()> OnValueChange, OnValueChanging;
@@ -60,6 +75,7 @@ private:
     bool m_dragging = false;
     int m_grab = 0;
     QLabel* m_feedback = nullptr;
+    QPointer<TImageList> m_thumbImage, m_trackImage;
 };
 
 // A picture control whose picture is replaced by a low-colour resource on

@@ -1,5 +1,6 @@
 #include "designer/widgets/vel_tab_set.h"
 
+#include "designer/widgets/image_list.h"
 #include "gui/guard.h"
 #include "gui/tessary_palette.h"
 #include "gui/theme_utils.h"
@@ -8,6 +9,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolTip>
 
@@ -61,6 +63,59 @@ void arrow(QPainter& p, int x, bool left, bool pressed, bool enabled)
 }
 
 } // namespace
+
+// ---- tab geometry -----------------------------------------------------------
+
+int TabWidthFor(int captionWidth, int imageWidth)
+{
+    return captionWidth + (imageWidth >= 0 ? imageWidth + 12 : 10);
+}
+
+QRect TabRectFor(int start, int width, bool selected, bool last, int tabHeight, int orientation,
+    int clientHeight)
+{
+    int left = start, right = start + width;
+    if (!selected && !last)
+        right += 1;
+    if (selected && last)
+        right -= 1;
+    const int h = selected ? tabHeight : tabHeight - 2;
+    if (selected) {
+        left -= 1;
+        right += 1;
+    }
+    return orientation == 0 ? QRect(left, 1, right - left, h)
+                            : QRect(left, clientHeight - 1 - h, right - left, h);
+}
+
+int TabOfAccelerator(const QStringList& tabs, QChar key)
+{
+    const QChar wanted = key.toUpper();
+    for (int i = 0; i < tabs.size(); ++i) {
+        const QString& caption = tabs[i];
+        for (int k = 0; k + 1 < caption.size(); ++k) {
+            if (caption[k] != QLatin1Char('&'))
+                continue;
+            if (caption[k + 1] == QLatin1Char('&')) {
+                ++k; // "&&" is a plain "&"
+                continue;
+            }
+            if (caption[k + 1].toUpper() == wanted)
+                return i;
+            break;
+        }
+    }
+    return -1;
+}
+
+int TabImageIndex(const QStringList& indexes, int tab)
+{
+    if (tab < 0 || tab >= indexes.size())
+        return -1;
+    bool ok = false;
+    const int index = indexes[tab].trimmed().toInt(&ok);
+    return ok && index >= 0 ? index : -1;
+}
 
 // ---- scroller ---------------------------------------------------------------
 
@@ -174,7 +229,7 @@ void TVelTabSet::setTabs(const QStringList& tabs)
     m_first = 0;
     if (!m_tabs.isEmpty())
         setTabIndex(0);
-    update();
+    tabsChanged();
 }
 
 void TVelTabSet::addTab(const QString& caption)
@@ -182,7 +237,7 @@ void TVelTabSet::addTab(const QString& caption)
     m_tabs.append(caption);
     if (m_tabIndex == -1)
         m_tabIndex = 0;
-    update();
+    tabsChanged();
 }
 
 void TVelTabSet::insertTab(int index, const QString& caption)
@@ -193,7 +248,7 @@ void TVelTabSet::insertTab(int index, const QString& caption)
         m_tabIndex = 0;
     else if (index <= m_tabIndex)
         ++m_tabIndex;
-    update();
+    tabsChanged();
 }
 
 void TVelTabSet::deleteTab(int index)
@@ -206,14 +261,14 @@ void TVelTabSet::deleteTab(int index)
     else if (index <= m_tabIndex)
         m_tabIndex = std::max(0, m_tabIndex - 1);
     m_first = std::min(m_first, std::max(0, count() - 1));
-    update();
+    tabsChanged();
 }
 
 void TVelTabSet::setTabCaption(int index, const QString& caption)
 {
     if (index >= 0 && index < count() && m_tabs[index] != caption) {
         m_tabs[index] = caption;
-        update();
+        tabsChanged();
     }
 }
 
@@ -222,7 +277,7 @@ void TVelTabSet::clear()
     m_tabs.clear();
     m_tabIndex = -1;
     m_first = 0;
-    update();
+    tabsChanged();
 }
 
 void TVelTabSet::setTabIndex(int index)
@@ -245,7 +300,44 @@ void TVelTabSet::setTabIndex(int index)
 
 int TVelTabSet::tabWidth(int index) const
 {
-    return QFontMetrics(font()).horizontalAdvance(m_tabs[index]) + 10;
+    return TabWidthFor(
+        QFontMetrics(font()).horizontalAdvance(m_tabs[index]), m_images ? m_images->Width() : -1);
+}
+
+void TVelTabSet::SetImages(TImageList* list)
+{
+    m_images = list;
+    update();
+}
+
+void TVelTabSet::SetHotImages(TImageList* list)
+{
+    m_hotImages = list;
+    update();
+}
+
+void TVelTabSet::tabsChanged()
+{
+    // The caption accelerators select their tabs.
+    for (QShortcut* s : m_accelerators)
+        delete s;
+    m_accelerators.clear();
+    for (const QString& caption : m_tabs) {
+        const QKeySequence key = QKeySequence::mnemonic(caption);
+        if (key.isEmpty())
+            continue;
+        auto* shortcut = new QShortcut(key, this);
+        const int letter = key[0].key();
+        connect(shortcut, &QShortcut::activated, this, [this, letter] {
+            gui::guarded([&] {
+                const int tab = TabOfAccelerator(m_tabs, QChar(letter));
+                if (tab >= 0 && isEnabled() && isVisible())
+                    setTabIndex(tab);
+            });
+        });
+        m_accelerators.push_back(shortcut);
+    }
+    update();
 }
 
 void TVelTabSet::layoutTabs(int rightLimit)
@@ -342,54 +434,99 @@ void TVelTabSet::paintEvent(QPaintEvent*)
         }
     }
     // Unselected tabs first, the selected one over them.
+    static const uint8_t topLeft[9] = { 30, 80, 200, 80, 200, 60, 200, 60, 0 };
+    static const uint8_t topRight[9] = { 200, 80, 30, 60, 200, 80, 0, 60, 200 };
+    static const uint8_t bottomLeft[9] = { 200, 60, 0, 80, 200, 60, 30, 80, 200 };
+    static const uint8_t bottomRight[9] = { 0, 60, 200, 60, 200, 80, 200, 80, 30 };
     auto drawTab = [&](int i, bool selected) {
         const auto [start, w] = m_positions[static_cast<std::size_t>(i - m_first)];
-        int left = start, right = start + w;
-        if (!selected && i != count() - 1)
-            right += 1;
-        if (selected && i == count() - 1)
-            right -= 1;
-        int h = selected ? tabHeight : tabHeight - 2;
-        if (selected) {
-            left -= 1;
-            right += 1;
-        }
-        const QRect r = top ? QRect(left, 1, right - left, h)
-                            : QRect(left, height() - 1 - h, right - left, h);
+        const QRect r
+            = TabRectFor(start, w, selected, i == count() - 1, tabHeight, Orientation, height());
         const Color face = selected ? c.selectedFace : c.face;
         const Color frame = selected ? c.base : c.frame;
-        p.fillRect(r, qc(face));
-        p.setPen(qc(frame));
-        const int farY = top ? r.bottom() : r.top();
+        // The selected tab covers the sides of its neighbours.
+        const bool leftSide = selected || i != m_tabIndex + 1;
+        const bool rightSide = selected || i != m_tabIndex - 1;
+        const int l = r.x(), rr = r.x() + r.width() - 1;
+        const int nearY = top ? r.y() : r.y() + r.height() - 1;
+        const int farY = top ? r.y() + r.height() - 1 : r.y();
+        auto column = [&](int x, int from, int to, Color colour) {
+            gui::fillSolid(p, QRect(x, std::min(from, to), 1, std::abs(to - from) + 1), colour);
+        };
+        auto row = [&](int y, int from, int to, Color colour) {
+            if (to >= from)
+                gui::fillSolid(p, QRect(from, y, to - from + 1, 1), colour);
+        };
+        gui::fillSolid(p, r, face);
         if (gui::IsHiColorDisplay) {
-            // Soft corners at the far edge.
-            p.drawLine(r.left(), r.top() + (top ? 0 : 2), r.left(), r.bottom() - (top ? 2 : 0));
-            p.drawLine(r.right(), r.top() + (top ? 0 : 2), r.right(), r.bottom() - (top ? 2 : 0));
-            p.drawLine(r.left() + 2, farY, r.right() - 2, farY);
-            p.setPen(qc(BlendColors(frame, face, 50)));
-            p.drawPoint(r.left() + 1, farY - dir);
-            p.drawPoint(r.right() - 1, farY - dir);
+            const int sideEnd = farY - 3 * dir;
+            if (leftSide) {
+                column(l + 1, nearY, farY - dir, BlendColors(frame, face, 25));
+                column(l + 2, nearY, farY - dir, BlendColors(frame, face, 15));
+            }
+            if (rightSide) {
+                column(rr - 1, nearY, farY - dir, BlendColors(frame, face, 25));
+                column(rr - 2, nearY, farY - dir, BlendColors(frame, face, 15));
+            }
+            if (selected) {
+                // The side columns run from the accent at the far edge to
+                // the frame at the base line.
+                const Color far = BlendColors(c.accent, frame, 80);
+                const QRect leftColumn(
+                    l, std::min(nearY, sideEnd), 1, std::abs(sideEnd - nearY) + 1);
+                const QRect rightColumn(rr, leftColumn.y(), 1, leftColumn.height());
+                for (const QRect& col : { leftColumn, rightColumn })
+                    gui::FillGradient(p, col, top ? far : frame, top ? frame : far, 1);
+            } else {
+                if (leftSide)
+                    column(l, nearY, sideEnd, frame);
+                if (rightSide)
+                    column(rr, nearY, sideEnd, frame);
+            }
+            const Color edge = selected ? c.accent : frame;
+            row(farY, l + 3, rr - 3, edge);
+            if (leftSide)
+                gui::DrawAlphaPattern(
+                    p, l, top ? farY - 2 : farY, edge, top ? bottomLeft : topLeft);
+            if (rightSide)
+                gui::DrawAlphaPattern(
+                    p, rr - 2, top ? farY - 2 : farY, edge, top ? bottomRight : topRight);
+            if (selected) {
+                row(farY - dir, l + 1, rr - 1, BlendColors(c.accent, face, 75));
+                row(farY - 2 * dir, l + 2, rr - 2, BlendColors(c.accent, face, 40));
+            }
         } else {
-            p.drawLine(r.left(), r.top(), r.left(), r.bottom());
-            p.drawLine(r.right(), r.top(), r.right(), r.bottom());
-            p.drawLine(r.left(), farY, r.right(), farY);
+            if (leftSide)
+                column(l, nearY, farY, frame);
+            if (rightSide)
+                column(rr, nearY, farY, frame);
+            row(farY, l, rr, frame);
+            if (selected) {
+                row(farY, l, rr, c.accent);
+                row(farY - dir, l + 1, rr - 1, c.accent);
+                gui::fillSolid(p, QRect(l, farY, 1, 1), rgbColor(192, 192, 192));
+                gui::fillSolid(p, QRect(rr, farY, 1, 1), rgbColor(192, 192, 192));
+            }
         }
-        if (selected) {
-            p.setPen(qc(c.accent));
-            p.drawLine(r.left() + 1, farY, r.right() - 1, farY);
-            p.setPen(qc(BlendColors(c.accent, face, 75)));
-            p.drawLine(r.left() + 1, farY - dir, r.right() - 1, farY - dir);
-            p.setPen(qc(BlendColors(c.accent, face, 40)));
-            p.drawLine(r.left() + 1, farY - 2 * dir, r.right() - 1, farY - 2 * dir);
-        }
+        // The image (hot images for the selected tab) and the caption,
+        // single-line with "&" shown as it stands.
         p.setPen(Qt::black);
         const QFontMetrics fm(font());
         int ty
             = top ? tabHeight / 2 - fm.height() / 2 - 1 : r.top() + (r.height() - fm.height()) / 2;
         if (!selected && top)
             ty -= 1;
-        p.drawText(QRect(r.left(), std::max(0, ty) + 1, r.width(), fm.height()),
-            Qt::AlignHCenter | Qt::TextSingleLine, m_tabs[i]);
+        const TImageList* list = selected && m_hotImages ? m_hotImages.data() : m_images.data();
+        const int image = TabImageIndex(Indexes, i);
+        const QRect textRow(r.left(), std::max(0, ty) + 1, r.width(), fm.height());
+        if (list && image >= 0) {
+            list->Draw(p, r.left() + 5, r.top() + (r.height() - list->Height()) / 2, image);
+            const int x = r.left() + 5 + list->Width() + 2;
+            p.drawText(QRect(x, textRow.y(), r.right() - x, textRow.height()),
+                Qt::AlignLeft | Qt::TextSingleLine, m_tabs[i]);
+        } else {
+            p.drawText(textRow, Qt::AlignHCenter | Qt::TextSingleLine, m_tabs[i]);
+        }
     };
     for (int i = m_first; i < m_first + m_visibleTabs; ++i)
         if (i != m_tabIndex)

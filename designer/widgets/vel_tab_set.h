@@ -1,10 +1,15 @@
 #pragma once
 
+#include "designer/widgets/image_list.h"
+
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
+class QShortcut;
 class QTimer;
 
 // The strip of page tabs along the bottom of the designer window: tabs
@@ -13,6 +18,23 @@ class QTimer;
 
 namespace omx::designer
 {
+
+// A tab's width: its caption's width + 10, or + the image width + 12 when
+// the set has images (imageWidth -1: none).
+int TabWidthFor(int captionWidth, int imageWidth);
+// Where a visible tab placed at `start` over `width` is drawn: from y 1 over
+// the tab height (orientation 0; 1 mirrors it at the bottom of a client of
+// `clientHeight`); a tab that is neither selected nor the last is one wider
+// to the right, the selected last one narrower; the selected tab is raised
+// and widened, the others are 2 shorter.
+QRect TabRectFor(int start, int width, bool selected, bool last, int tabHeight, int orientation,
+    int clientHeight);
+// The tab whose caption carries `key` as its accelerator ("&x"; "&&" is a
+// plain "&"), compared without case; -1 for none.
+int TabOfAccelerator(const QStringList& tabs, QChar key);
+// A tab's image index from its Indexes entry: -1 when there is none or it
+// is not a whole number of at least 0.
+int TabImageIndex(const QStringList& indexes, int tab);
 
 // The pair of arrow buttons, 23 x 13.
 class TVelTabScroller : public QWidget
@@ -58,6 +80,12 @@ public:
     void setTabCaption(int index, const QString& caption);
     void clear();
     QStringList TabHints;
+    // The tab images (not owned; forgotten when the list goes): Indexes
+    // holds one image index per tab, as text; the selected tab takes its
+    // image from HotImages when that is set.
+    void SetImages(TImageList* list);
+    void SetHotImages(TImageList* list);
+    QStringList Indexes;
 
     int TabIndex() const { return m_tabIndex; }
     // Throws std::out_of_range("Tab index out of bounds") outside -1..count-1.
@@ -73,7 +101,6 @@ public:
     // May refuse the change by setting the flag to false.
     std::function<void(int newIndex, bool& allow)> OnChange;
     TVelTabScroller* scroller() const { return m_scroller; }
-    // Width of a tab: caption width + 10.
     int tabWidth(int index) const;
 
 protected:
@@ -87,7 +114,10 @@ private:
     void arrange();
     void scrollSelectedIntoView();
     int tabAt(int x, int y) const;
+    void tabsChanged();
     QStringList m_tabs;
+    QPointer<TImageList> m_images, m_hotImages;
+    std::vector<QShortcut*> m_accelerators;
     int m_tabIndex = -1;
     int m_first = 0;
     int m_visibleTabs = 0;

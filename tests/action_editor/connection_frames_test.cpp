@@ -8,13 +8,13 @@
 #include "action_editor/connection_history.h"
 #include "action_editor/connection_source.h"
 #include "action_editor/connection_wizard_form.h"
-#include "action_editor/data_link_dialog.h"
 #include "action_editor/database_id_dialogs.h"
 #include "action_editor/db_connect_frame.h"
 #include "action_editor/editor_services.h"
 #include "action_editor/table_select_frame.h"
 #include "base/data_protection.h"
 #include "base/settings_store.h"
+#include "controls/data_link_dialog.h"
 #include "db/connection.h"
 #include "db/connection_string.h"
 #include "gui/headless.h"
@@ -54,6 +54,8 @@ namespace
 
 namespace fs = std::filesystem;
 using namespace omx::plugin;
+using controls::DriverConnectionKeys;
+using controls::TDataLinkDialog;
 
 bool OdbcDriverRegistered(const std::string& name)
 {

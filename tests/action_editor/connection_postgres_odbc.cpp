@@ -6,10 +6,10 @@
 
 #include "action_editor/action_wizard_form.h"
 #include "action_editor/connection_source.h"
-#include "action_editor/data_link_dialog.h"
 #include "action_editor/db_connect_frame.h"
 #include "action_editor/editor_services.h"
 #include "action_editor/table_select_frame.h"
+#include "controls/data_link_dialog.h"
 #include "db/connection.h"
 #include "db/connection_string.h"
 #include "gui/headless.h"
@@ -41,6 +41,7 @@ namespace
 
 namespace fs = std::filesystem;
 using namespace omx::plugin;
+using controls::TDataLinkDialog;
 
 std::string PgValue(const char* key)
 {

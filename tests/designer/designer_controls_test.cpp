@@ -4,26 +4,97 @@
 #include "base/settings_store.h"
 #include "designer/widgets/color_controls.h"
 #include "designer/widgets/design_surface.h"
+#include "designer/widgets/designer_icons.h"
 #include "designer/widgets/hint_window.h"
+#include "designer/widgets/image_list.h"
 #include "designer/widgets/slider.h"
 #include "designer/widgets/varnel_theme.h"
 #include "designer/widgets/vel_tab_set.h"
 #include "gui/glyph_buttons.h"
 #include "gui/tessary_palette.h"
+#include "gui/theme_utils.h"
 #include "tests/designer/designer_test_support.h"
 #include "tests/gui/qt_widgets_env.h"
 #include "tests/report/report_test_support.h"
 
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace omx::designer
 {
 namespace
 {
+
+QImage render(int width, int height, const std::function<void(QPainter&)>& draw)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    draw(p);
+    return image;
+}
+
+// ---- style items ------------------------------------------------------------
+
+TEST(StyleItems, FillColorItemShowsItsColourOrNoneOnWhite)
+{
+    const QImage red = ColorItemIcon("fill", clRed).pixmap(32, 16).toImage();
+    EXPECT_EQ(red.pixelColor(4, 4), QColor(255, 0, 0));
+    EXPECT_EQ(red.pixelColor(28, 12), QColor(255, 0, 0));
+    const QImage none = ColorItemIcon("fill", ColorNone).pixmap(32, 16).toImage();
+    EXPECT_EQ(none.pixelColor(2, 3), QColor(255, 255, 255));
+    // The word "None" in the middle: dark ink between x 6 and 26.
+    int ink = 0;
+    for (int x = 3; x < 29; ++x)
+        for (int y = 3; y < 13; ++y)
+            ink += qGray(none.pixel(x, y)) < 100;
+    EXPECT_GT(ink, 10);
+}
+
+TEST(StyleItems, LineWidthEntriesDrawTheirWidthFromX25ToFourBeforeTheEdge)
+{
+    for (const bool themed : { false, true })
+        for (const int width : { 1, 2, 5, 10 }) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " themed " << themed);
+            const QImage entry = render(57, 22, [&](QPainter& p) {
+                DrawLineWidthEntry(p, QRect(0, 0, 57, 22), width, false, false, themed);
+            });
+            int top = -1, rows = 0;
+            for (int y = 0; y < 22; ++y)
+                if (entry.pixelColor(30, y) == QColor(Qt::black)) {
+                    top = top < 0 ? y : top;
+                    ++rows;
+                }
+            EXPECT_EQ(rows, width);
+            EXPECT_EQ(top, (22 - width) / 2);
+            const int mid = top + width / 2;
+            EXPECT_NE(entry.pixelColor(24, mid), QColor(Qt::black));
+            EXPECT_EQ(entry.pixelColor(25, mid), QColor(Qt::black));
+            EXPECT_EQ(entry.pixelColor(52, mid), QColor(Qt::black));
+            EXPECT_NE(entry.pixelColor(53, mid), QColor(Qt::black));
+        }
+    // The current width carries a check mark left of the line; the menu
+    // checks the current width and answers the one chosen.
+    const QImage checked = render(57, 22,
+        [](QPainter& p) { DrawLineWidthEntry(p, QRect(0, 0, 57, 22), 1, true, false, true); });
+    const QImage unchecked = render(57, 22,
+        [](QPainter& p) { DrawLineWidthEntry(p, QRect(0, 0, 57, 22), 1, false, false, true); });
+    EXPECT_NE(checked.copy(0, 0, 22, 22), unchecked.copy(0, 0, 22, 22));
+    LineWidthMenu menu(3);
+    ASSERT_EQ(menu.actions().size(), 10);
+    EXPECT_TRUE(menu.actions()[2]->isChecked());
+    EXPECT_FALSE(menu.actions()[0]->isChecked());
+    EXPECT_EQ(menu.chosen(), 0);
+    menu.actions()[6]->trigger();
+    EXPECT_EQ(menu.chosen(), 7);
+}
 
 // ---- page tabs --------------------------------------------------------------
 
@@ -50,6 +121,71 @@ TEST(PageTabs, TenTabsScrollInANarrowStrip)
     tabs.setTabIndex(9);
     tabs.repaint();
     EXPECT_EQ(tabs.firstVisible() + tabs.VisibleTabs(), 10);
+}
+
+TEST(PageTabs, TabGeometryImagesAndAccelerators)
+{
+    EXPECT_EQ(TabWidthFor(40, -1), 50);
+    EXPECT_EQ(TabWidthFor(40, 16), 68);
+    struct Case {
+        bool selected, last;
+        int orientation;
+        QRect rect;
+    } cases[] = {
+        { false, false, 0, QRect(10, 1, 31, 17) }, // one wider to the right, 2 shorter
+        { false, true, 0, QRect(10, 1, 30, 17) },
+        { true, false, 0, QRect(9, 1, 32, 19) }, // raised and widened
+        { true, true, 0, QRect(9, 1, 31, 19) },
+        { false, false, 1, QRect(10, 3, 31, 17) }, // standing on the bottom line
+        { true, false, 1, QRect(9, 1, 32, 19) },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TabRectFor(10, 30, c.selected, c.last, 19, c.orientation, 21), c.rect)
+            << c.selected << c.last << c.orientation;
+
+    const QStringList tabs { QStringLiteral("&Page1"), QStringLiteral("Fish && &Chips"),
+        QStringLiteral("&&Plain"), QStringLiteral("No key") };
+    EXPECT_EQ(TabOfAccelerator(tabs, QLatin1Char('p')), 0);
+    EXPECT_EQ(TabOfAccelerator(tabs, QLatin1Char('C')), 1);
+    EXPECT_EQ(TabOfAccelerator(tabs, QLatin1Char('N')), -1);
+    EXPECT_EQ(TabOfAccelerator(tabs, QLatin1Char('&')), -1);
+
+    const QStringList indexes { QStringLiteral("2"), QStringLiteral(" 0 "), QStringLiteral("x"),
+        QStringLiteral("-1") };
+    EXPECT_EQ(TabImageIndex(indexes, 0), 2);
+    EXPECT_EQ(TabImageIndex(indexes, 1), 0);
+    EXPECT_EQ(TabImageIndex(indexes, 2), -1);
+    EXPECT_EQ(TabImageIndex(indexes, 3), -1);
+    EXPECT_EQ(TabImageIndex(indexes, 4), -1);
+
+    // Images widen the tabs and show beside the caption; the selected tab
+    // shows its hot image; an accelerator key selects its tab.
+    QWidget window;
+    TVelTabSet set(&window);
+    set.setGeometry(0, 0, 300, 21);
+    TImageList images(16, 16), hot(16, 16);
+    QImage blue(16, 16, QImage::Format_RGB32), red(16, 16, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    red.fill(Qt::red);
+    images.Add(blue);
+    hot.Add(red);
+    set.setTabs({ QStringLiteral("&One"), QStringLiteral("&Two") });
+    const int plain = set.tabWidth(0);
+    set.SetImages(&images);
+    set.SetHotImages(&hot);
+    set.Indexes = { QStringLiteral("0"), QStringLiteral("0") };
+    EXPECT_EQ(set.tabWidth(0), plain + 18);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QImage strip = set.grab().toImage();
+    const int y = 1 + 19 / 2;
+    EXPECT_EQ(strip.pixelColor(5 - 1 + 5 + 8, y), QColor(Qt::red)); // the selected tab: hot
+    const int second = 5 + set.tabWidth(0);
+    EXPECT_EQ(strip.pixelColor(second + 5 + 8, y), QColor(Qt::blue));
+    QTest::keyClick(&window, Qt::Key_T, Qt::AltModifier);
+    EXPECT_EQ(set.TabIndex(), 1);
 }
 
 TEST(PageTabs, SelectionFollowsInsertsDeletesAndRefusals)
@@ -99,6 +235,57 @@ TEST(Slider, ThumbPlacesAndLimits)
     v.SetOrientation(TTessarySlider::slVert);
     v.resize(20, 100);
     EXPECT_EQ(v.thumbRect().bottom() + 1, 100); // the minimum lies at the bottom
+}
+
+TEST(Slider, ImageSkinsSizeTheSliderAndItsThumb)
+{
+    TImageList thumbs(12, 18), track(120, 6), empty(5, 5);
+    thumbs.Add(QImage());
+    track.Add(QImage());
+    struct Case {
+        TTessarySlider::TOrientation orientation;
+        TImageList* thumb;
+        TImageList* trackList;
+        QSize size; // after the lists are set
+        int thumbHeight, trackWidth, thumbIndex, trackIndex;
+    } cases[] = {
+        // A horizontal slider is as high as the thumb image (or the track
+        // width when thicker) and its thumb as long as the image is wide.
+        { TTessarySlider::slHoriz, &thumbs, nullptr, QSize(100, 18), 12, 8, 0, -1 },
+        { TTessarySlider::slVert, &thumbs, nullptr, QSize(12, 20), 18, 8, 0, -1 },
+        { TTessarySlider::slHoriz, nullptr, &track, QSize(120, 20), 10, 6, -1, 0 },
+        { TTessarySlider::slVert, nullptr, &track, QSize(100, 6), 10, 120, -1, 0 },
+        { TTessarySlider::slHoriz, &empty, nullptr, QSize(100, 8), 5, 8, -1, -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.orientation << " " << c.size.width());
+        TTessarySlider s;
+        s.SetOrientation(c.orientation);
+        if (c.thumb)
+            s.SetThumbImage(c.thumb);
+        if (c.trackList)
+            s.SetTrackImage(c.trackList);
+        EXPECT_EQ(s.size(), c.size);
+        EXPECT_EQ(s.ThumbHeight, c.thumbHeight);
+        EXPECT_EQ(s.TrackWidth, c.trackWidth);
+        EXPECT_EQ(s.ThumbImageIndex, c.thumbIndex);
+        EXPECT_EQ(s.TrackImageIndex, c.trackIndex);
+    }
+    // The thumb image is centred across and placed by the value along;
+    // removing the list or destroying it clears the skin.
+    TTessarySlider s;
+    s.resize(100, 30);
+    auto* list = new TImageList(10, 14);
+    list->Add(QImage());
+    s.SetThumbImage(list);
+    EXPECT_EQ(s.height(), 14);
+    s.resize(100, 30);
+    s.SetValue(50);
+    EXPECT_EQ(s.thumbRect(), QRect(45, 8, 10, 14));
+    delete list;
+    EXPECT_EQ(s.ThumbImage(), nullptr);
+    s.SetThumbImage(nullptr);
+    EXPECT_EQ(s.ThumbImageIndex, -1);
 }
 
 TEST(Slider, DragFiresChangingPerStepAndChangeOnce)
@@ -180,6 +367,139 @@ TEST(ColorControls, PopupKeysAndPlacement)
     EXPECT_EQ(palette.CurrentColor, rgbColor(200, 20, 30));
 }
 
+TEST(ColorControls, PopupFilterAnswersEachInputOutside)
+{
+    using K = PopupInputKind;
+    struct Case {
+        K kind;
+        int key;
+        bool closeOnAny;
+        bool handled;
+        int result;
+        bool passOn, toPopup;
+    } cases[] = {
+        { K::LeftButtonDown, 0, false, true, TPopUpPalette::Cancel, false, false },
+        { K::RightButtonDown, 0, false, true, TPopUpPalette::Cancel, false, false },
+        { K::NonClientButtonDown, 0, false, true, TPopUpPalette::Cancel, false, false },
+        { K::LeftButtonDown, 0, true, true, TPopUpPalette::Cancel, true, false },
+        { K::KeyDown, Qt::Key_Escape, false, true, TPopUpPalette::Cancel, false, false },
+        { K::KeyDown, Qt::Key_Return, false, true, TPopUpPalette::OK, false, false },
+        { K::KeyDown, Qt::Key_Enter, false, true, TPopUpPalette::OK, false, false },
+        { K::KeyDown, Qt::Key_Pause, false, true, 0, true, false },
+        { K::KeyDown, Qt::Key_A, false, true, 0, false, true },
+        { K::KeyDown, Qt::Key_Return, true, true, TPopUpPalette::Cancel, true, false },
+        { K::KeyDown, Qt::Key_A, true, true, TPopUpPalette::Cancel, true, false },
+        { K::Other, 0, true, false, 0, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            testing::Message() << int(c.kind) << " key " << c.key << " any " << c.closeOnAny);
+        QRect box;
+        bool known = false;
+        const PopupInputAnswer a
+            = PopupFilterInput(c.kind, c.key, QPoint(5, 5), c.closeOnAny, box, known);
+        EXPECT_EQ(a.handled, c.handled);
+        EXPECT_EQ(a.result, c.result);
+        EXPECT_EQ(a.passOn, c.passOn);
+        EXPECT_EQ(a.sendKeyToPopup, c.toPopup);
+    }
+    // Moves are taken and reported; with close-on-any-input a move that
+    // leaves the 2 x 2 box around the last position cancels.
+    for (const bool any : { false, true }) {
+        QRect box;
+        bool known = false;
+        auto move = [&](int x, int y) {
+            return PopupFilterInput(K::MouseMove, 0, QPoint(x, y), any, box, known);
+        };
+        PopupInputAnswer a = move(100, 100);
+        EXPECT_TRUE(a.handled && a.mouseMoveOutside);
+        EXPECT_EQ(a.result, 0); // the first move only sets the box
+        EXPECT_EQ(move(99, 99).result, 0);
+        a = move(103, 99);
+        EXPECT_EQ(a.result, any ? TPopUpPalette::Cancel : 0);
+        EXPECT_EQ(a.passOn, any);
+    }
+}
+
+class PressCounter : public QWidget
+{
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+TEST(ColorControls, PopupClosesOnInputOutsideAndOnItsDisplayTimer)
+{
+    PressCounter other;
+    other.setGeometry(0, 0, 200, 200);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    TPopUpPalette popup;
+    std::vector<QPoint> outside;
+    popup.OnMouseMoveOutside = [&](QPoint at) { outside.push_back(at); };
+
+    // A click outside cancels and does not reach the window below.
+    QTimer::singleShot(30, &popup, [&] {
+        QTest::mouseMove(other.windowHandle(), QPoint(40, 40));
+        QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+    });
+    EXPECT_EQ(popup.Popup(400, 300), TPopUpPalette::Cancel);
+    EXPECT_EQ(other.presses, 0);
+    EXPECT_FALSE(outside.empty());
+    EXPECT_FALSE(popup.isVisible());
+
+    // Keys of other windows: a letter goes to the popup, Enter accepts.
+    QTimer::singleShot(30, &popup, [&] {
+        QTest::keyClick(other.windowHandle(), Qt::Key_A);
+        EXPECT_TRUE(popup.isVisible());
+        QTest::keyClick(other.windowHandle(), Qt::Key_Return);
+    });
+    EXPECT_EQ(popup.Popup(400, 300), TPopUpPalette::OK);
+
+    // With close-on-any-input the click cancels and is passed on.
+    popup.CloseOnAnyInput = true;
+    QTimer::singleShot(30, &popup,
+        [&] { QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, QPoint(20, 20)); });
+    EXPECT_EQ(popup.Popup(400, 300), TPopUpPalette::Cancel);
+    EXPECT_EQ(other.presses, 1);
+
+    // The display timer cancels a popup nobody answers.
+    popup.CloseOnAnyInput = false;
+    popup.DisplayTime = 40;
+    EXPECT_EQ(popup.Popup(400, 300), TPopUpPalette::Cancel);
+    EXPECT_FALSE(popup.displayTimer()->isActive());
+    // -1 shows it and answers OK at once.
+    popup.DisplayTime = -1;
+    EXPECT_EQ(popup.Popup(400, 300), TPopUpPalette::OK);
+    // Once the popup is gone, other windows get their input again.
+    QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(other.presses, 2);
+}
+
+TEST(ColorControls, PatternPicturesFillTheBoxAndAMissingOneNothing)
+{
+    EXPECT_FALSE(PatternPicture(1).has_value());
+    EXPECT_FALSE(PatternPicture(10).has_value());
+    TTessaryColorBox box;
+    box.resize(16, 16);
+    box.setColor(clRed);
+    box.Pattern = 4; // the falling diagonal
+    const QImage image = box.grab().toImage();
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(1, 1), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(1, 0), QColor(255, 255, 255));
+    EXPECT_EQ(image.pixelColor(9, 9), QColor(255, 0, 0));
+    box.Pattern = 42;
+    bool red = false;
+    const QImage none = box.grab().toImage();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            red = red || none.pixelColor(x, y) == QColor(255, 0, 0);
+    EXPECT_FALSE(red);
+}
+
 TEST(ColorControls, CustomColoursAreKeptAsColourTexts)
 {
     test::ScopedSettingsFolder folder;
@@ -204,6 +524,132 @@ TEST(HintWindow, LongHintsWrapAndStayOnTheScreen)
     hint.showHint(text, QPoint(screen.right() - 10, screen.bottom() - 10));
     EXPECT_LE(hint.x() + hint.width(), screen.right() + 1);
     EXPECT_LE(hint.y() + hint.height(), screen.bottom() + 1);
+}
+
+TEST(VarnelTheme, NearestDisplayColours)
+{
+    struct Case {
+        Color color;
+        int bits;
+        Color nearest;
+    } cases[] = {
+        { rgbColor(211, 218, 237), 32, rgbColor(211, 218, 237) },
+        { rgbColor(211, 218, 237), 24, rgbColor(211, 218, 237) },
+        { rgbColor(211, 218, 237), 16, rgbColor(214, 219, 239) },
+        { rgbColor(211, 218, 237), 15, rgbColor(214, 222, 239) },
+        { rgbColor(255, 255, 255), 16, rgbColor(255, 255, 255) },
+        { rgbColor(3, 2, 1), 16, rgbColor(0, 0, 0) },
+        { rgbColor(250, 5, 5), 4, rgbColor(255, 0, 0) },
+        { ColorNone, 16, ColorNone },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NearestDisplayColor(c.color, c.bits), c.nearest)
+            << std::hex << c.color << " " << std::dec << c.bits;
+    // On a 16-bit display every cached colour is one the display shows.
+    const VarnelColors low = BuildVarnelColors(16);
+    for (Color color : { low.toolbarFace, low.popupFace, low.dockPanelFace, low.hotFill,
+             low.itemFill[6], low.menuText[3] }) {
+        EXPECT_EQ(NearestDisplayColor(color, 16), color);
+    }
+    EXPECT_NE(low.dockPanelFace, BuildVarnelColors(24).dockPanelFace);
+    EXPECT_EQ(low.itemFill[0], ColorNone);
+}
+
+TEST(VarnelTheme, ImagesByTheBrightnessOfTheirBackground)
+{
+    EXPECT_EQ(ImageBrightness(rgbColor(255, 255, 255)), 255);
+    EXPECT_EQ(ImageBrightness(rgbColor(100, 0, 0)), 29);
+    EXPECT_EQ(ImageBrightness(rgbColor(0, 100, 0)), 58);
+    EXPECT_EQ(ImageBrightness(rgbColor(0, 0, 100)), 11);
+    const Color light = rgbColor(80, 80, 80), dark = rgbColor(79, 79, 79);
+    ASSERT_EQ(ImageBrightness(light), 80);
+    ASSERT_EQ(ImageBrightness(dark), 79);
+    struct Case {
+        bool enabled, hot, pushed, selected;
+        Color background;
+        bool fade;
+        ImageLook look;
+    } cases[] = {
+        { true, false, false, false, light, true, ImageLook::Faded },
+        { true, false, false, false, dark, true, ImageLook::Normal },
+        { true, false, false, false, light, false, ImageLook::Normal },
+        { true, true, false, false, light, true, ImageLook::Normal },
+        { true, false, true, false, light, true, ImageLook::Offset },
+        { true, true, false, true, light, true, ImageLook::Offset },
+        { false, false, false, false, dark, true, ImageLook::Grey },
+        { false, true, false, false, light, true, ImageLook::Disabled },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            VarnelImageLook(c.enabled, c.hot, c.pushed, c.selected, c.background, c.fade), c.look)
+            << c.enabled << c.hot << c.pushed << c.selected << " " << std::hex << c.background;
+
+    // Faded colours move towards the window colour, keeping transparency;
+    // grey images are the shape in one colour.
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(0, 0, 0, 255));
+    image.setPixel(1, 0, qRgba(0, 0, 0, 0));
+    const QImage faded = FadedImage(image, rgbColor(255, 255, 255));
+    EXPECT_EQ(faded.pixel(0, 0), qRgba(85, 85, 85, 255));
+    EXPECT_EQ(qAlpha(faded.pixel(1, 0)), 0);
+    const QImage grey = GreyImage(image, rgbColor(160, 160, 160));
+    EXPECT_EQ(grey.pixel(0, 0), qRgba(160, 160, 160, 255));
+    EXPECT_EQ(qAlpha(grey.pixel(1, 0)), 0);
+}
+
+TEST(VarnelTheme, ButtonGradientDockBandsAndGrips)
+{
+    const Color highlight = ColorToRGB(clHighlight);
+    struct Case {
+        bool enabled, pushed, selected;
+        int hover;
+        bool drawn;
+    } cases[] = {
+        { true, false, false, 0, false }, { true, true, false, 0, true },
+        { true, false, true, 0, true }, { true, false, false, 2, true },
+        { true, false, false, 1, true }, { false, true, false, 0, false },
+        { false, false, false, 2, false }, // a disabled item under the mouse
+        { false, false, false, 1, true }, // ... under the keyboard cursor
+    };
+    for (const Case& c : cases) {
+        const ButtonGradient g = VarnelButtonGradient(c.enabled, c.pushed, c.selected, c.hover);
+        EXPECT_EQ(g.drawn, c.drawn) << c.enabled << c.pushed << c.selected << c.hover;
+        if (g.drawn) {
+            EXPECT_EQ(g.frame, highlight);
+            EXPECT_EQ(g.bottom, highlight);
+            EXPECT_EQ(g.top, gui::ShiftColor(highlight, 50));
+        }
+    }
+    const std::pair<int, int> bands[] = { { 100, 20 }, { 300, 30 }, { 30, 13 }, { 4, 0 } };
+    for (const auto& [height, band] : bands)
+        EXPECT_EQ(DockBandHeight(height), band) << height;
+    const std::pair<int, int> grips[]
+        = { { 8, 0 }, { 9, 1 }, { 11, 1 }, { 12, 2 }, { 14, 2 }, { 15, 3 } };
+    for (const auto& [size, kind] : grips)
+        EXPECT_EQ(SizeGripKind(size), kind) << size;
+}
+
+TEST(VarnelTheme, PageScrollButtonsPointTheirWay)
+{
+    // Ink rows of the triangle from the top: up starts at its point, down
+    // ends with it.
+    const VarnelColors colors = BuildVarnelColors(24);
+    for (const int direction : { 0, 1 }) {
+        const QImage button = render(20, 20, [&](QPainter& p) {
+            DrawVarnelPageScrollButton(p, QRect(0, 0, 20, 20), direction, false, colors);
+        });
+        std::vector<int> widths;
+        for (int y = 1; y < 19; ++y) {
+            int ink = 0;
+            for (int x = 1; x < 19; ++x)
+                ink += qGray(button.pixel(x, y)) < 100;
+            if (ink)
+                widths.push_back(ink);
+        }
+        ASSERT_GE(widths.size(), 3u) << direction;
+        EXPECT_EQ(direction == 0 ? widths.front() : widths.back(), 1) << direction;
+        EXPECT_GT(direction == 0 ? widths.back() : widths.front(), 3) << direction;
+    }
 }
 
 TEST(VarnelTheme, ItemStatesAndMetrics)

@@ -14,10 +14,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +206,47 @@ TEST_F(DesignerWindowRun, AuthorsAReportThatSavesLoadsAndPrints)
     EXPECT_TRUE(printed.contains(QStringLiteral("Second line of text"))) << printed.toStdString();
 
     a.close();
+}
+
+TEST_F(DesignerWindowRun, OpenButtonShowsItsDropDownOnlyWithRecentFiles)
+{
+    DesignerWindow w;
+    w.promptOverride = &prompts;
+    w.show();
+    w.start({});
+    auto* open = w.findChild<QToolButton*>(QStringLiteral("OpenButton"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->menu(), nullptr);
+    EXPECT_EQ(open->popupMode(), QToolButton::DelayedPopup);
+    w.document().addRecentFile((dir / "a.omr").string(), true);
+    w.document().newReport();
+    ASSERT_NE(open->menu(), nullptr);
+    EXPECT_EQ(open->menu()->actions().size(), 1);
+    EXPECT_EQ(open->popupMode(), QToolButton::MenuButtonPopup);
+    w.document().setModified(false);
+    w.close();
+}
+
+TEST_F(DesignerWindowRun, FontBoxKeepsTheNameOfAFontTheMachineLacks)
+{
+    DesignerWindow w;
+    w.promptOverride = &prompts;
+    w.show();
+    w.start({});
+    auto& memo = static_cast<report::TfrMemoView&>(
+        test::addObject(w.document(), report::gtMemo, "Memo1", 100, 100, 50, 20));
+    auto* box = w.findChild<QFontComboBox*>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_GT(box->count(), 1);
+    for (const QString& family : { QStringLiteral("Nowhere Sans Zq"), box->itemText(1),
+             QStringLiteral("Nowhere Serif Zq"), box->itemText(1) }) {
+        memo.Font.name = family.toStdString();
+        w.document().selectAll();
+        EXPECT_EQ(box->currentText(), family);
+    }
+    EXPECT_EQ(memo.Font.name, box->itemText(1).toStdString()); // showing it changed nothing
+    w.document().setModified(false);
+    w.close();
 }
 
 TEST_F(DesignerWindowRun, SecondHalfDialogsSayTheyAreMissing)

@@ -87,6 +87,24 @@ TEST_F(Surface, MovingWhollyOffThePageGoesBackWithABeep)
     EXPECT_EQ(view.beeps, 1);
 }
 
+TEST_F(Surface, ALineDrawnWhollyOffThePageIsRefusedWithABeep)
+{
+    surface.chooseTool(Tool::Line, false);
+    drag(-300, 100, -200, 100);
+    EXPECT_TRUE(doc.page().Objects.empty());
+    EXPECT_EQ(view.beeps, 1);
+    EXPECT_TRUE(doc.undoHistory().empty(true));
+    EXPECT_EQ(surface.tool, Tool::Selection);
+
+    // One that reaches onto the page is inserted where it was drawn.
+    surface.chooseTool(Tool::Line, false);
+    drag(-90, 99, 90, 99);
+    ASSERT_EQ(doc.page().Objects.size(), 1u);
+    EXPECT_EQ(doc.page().Objects[0]->Left, -90);
+    EXPECT_EQ(doc.page().Objects[0]->Width, 180);
+    EXPECT_EQ(view.beeps, 1);
+}
+
 TEST_F(Surface, PartitionsMoveVerticallyWithTheirObjects)
 {
     addPartition(doc, report::btMasterData, "Body", 90, 90);

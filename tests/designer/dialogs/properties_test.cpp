@@ -1,6 +1,7 @@
 // Page properties and background, picture properties, report properties
 // and object position: lengths in every unit, pictures through our codecs,
 // the connection's masked password and the connection history.
+#include "controls/data_link_dialog.h"
 #include "designer/dialogs/field_chooser.h"
 #include "designer/dialogs/page_properties_dialog.h"
 #include "designer/dialogs/picture_preview.h"
@@ -11,6 +12,7 @@
 
 #include "base/data_protection.h"
 #include "base/settings_store.h"
+#include "db/odbc_sources.h"
 #include "gui/spin_edit.h"
 #include "imaging/image_view.h"
 #include "report/preview/ask_user_dialog.h"
@@ -333,6 +335,44 @@ TEST(ReportProperties, ConnectionShownOnePropertyPerLineAndBuiltBack)
     } };
     EXPECT_TRUE(ShowReportProperties(values));
     EXPECT_EQ(values.Connection, "DSN=Sales;UID=me");
+}
+
+TEST(ReportProperties, WizardRunsTheSharedDataLinkDialogOnTheFullString)
+{
+    bool sqliteDriver = false;
+    for (const auto& driver : db::odbcDrivers())
+        sqliteDriver = sqliteDriver || driver.name == "SQLite3";
+    if (!sqliteDriver)
+        GTEST_SKIP() << "the SQLite3 ODBC driver is not registered";
+    TfrDocOptForm form;
+    form.ShowConnection("DRIVER={SQLite3};Database=/data/a.db;PWD=old");
+    // The dialog gets the password back and speaks with this dialog's
+    // messages; its result is shown like an imported connection. Cancel
+    // leaves the box as it was.
+    DialogScript script { [](QDialog& d) {
+                             auto& link = dynamic_cast<controls::TDataLinkDialog&>(d);
+                             EXPECT_EQ(link.GetConnection(),
+                                 "DRIVER={SQLite3};Database=/data/a.db;PWD=old");
+                             link.SetKey("PWD", "n;ew");
+                             link.OkBtn->click();
+                             return link.result();
+                         },
+        [](QDialog& d) {
+            auto& link = dynamic_cast<controls::TDataLinkDialog&>(d);
+            link.UseDataSource->setChecked(true); // nothing chosen there: refused
+            testing::internal::CaptureStderr();
+            link.OkBtn->click();
+            EXPECT_NE(testing::internal::GetCapturedStderr().find("Dedodi Doderizu: "),
+                std::string::npos);
+            EXPECT_NE(link.result(), QDialog::Accepted);
+            return int(QDialog::Rejected);
+        } };
+    form.WizardButton->click();
+    EXPECT_EQ(form.StringBox->toPlainText().toStdString(),
+        "DRIVER={SQLite3}\nDatabase=/data/a.db\nPWD=******");
+    EXPECT_EQ(form.BuildConnection(), "DRIVER={SQLite3};Database=/data/a.db;PWD={n;ew}");
+    form.WizardButton->click();
+    EXPECT_EQ(form.BuildConnection(), "DRIVER={SQLite3};Database=/data/a.db;PWD={n;ew}");
 }
 
 TEST(ReportProperties, DatabaseIdsFromTheConnectionHistory)

@@ -10,6 +10,7 @@
 
 #include "base/byte_stream.h"
 #include "report/report_file.h"
+#include "report/text_utils.h"
 
 namespace omx::designer::test
 {
@@ -96,10 +97,11 @@ TEST(UnchangedConfirm, EveryDialogLeavesTheSavedReportIdentical)
         EXPECT_TRUE(ShowReportProperties(values));
         EXPECT_EQ(values.Connection, incoming.Connection);
         EXPECT_EQ(values.PrinterFlag, 1);
-        values.Connection = "/data/sales.mdb"; // a file name stays a file name
+        // A file comes back as the connection string for it.
+        values.Connection = "/data/sales.mdb";
         DialogScript again { ok };
         EXPECT_TRUE(ShowReportProperties(values));
-        EXPECT_EQ(values.Connection, "/data/sales.mdb");
+        EXPECT_EQ(values.Connection, ConnectionStringForFile("/data/sales.mdb"));
     }
     EXPECT_EQ(SavedBytes(r), before);
     EXPECT_EQ(undo, 0); // nothing changed, nothing to undo

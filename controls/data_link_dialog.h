@@ -6,10 +6,15 @@
 // connection. The connection string it builds writes every value by the
 // ODBC quoting rule, so no value can add a key, and it is checked as the
 // data layer checks a connection before it opens (no driver library by
-// path, no option that loads code) before the dialog closes with OK.
+// path, no option that loads code) before the dialog closes with OK. The
+// action editor and the designer's Report Properties both show it; what
+// differs between them (how a test connection reports, how errors show,
+// which help topic opens) comes in with DataLinkServices.
 
 #include <QDialog>
 
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,13 +24,23 @@ class QRadioButton;
 class QTableWidget;
 class QTreeWidget;
 
-namespace omx::editor
+namespace omx::controls
 {
+
+struct DataLinkServices {
+    // Opens the connection once and reports how it went (default: a plain
+    // open and close, with a message either way).
+    std::function<void(const std::string& connection)> TestConnection;
+    // Shows an error (default: a message box with its text).
+    std::function<void(const std::exception&)> ShowError;
+    // Opens the dialog's help; the Help button is hidden while this is empty.
+    std::function<void()> ShowHelp;
+};
 
 class TDataLinkDialog : public QDialog
 {
 public:
-    explicit TDataLinkDialog(QWidget* parent = nullptr);
+    explicit TDataLinkDialog(QWidget* parent = nullptr, DataLinkServices services = {});
 
     // Shows `connection`: its DSN or DRIVER selects the list entry, its
     // other items become key rows.
@@ -67,6 +82,7 @@ private:
     void updateView();
     std::string selectedName(const QTreeWidget* list) const;
 
+    DataLinkServices m_services;
     bool m_updating = false;
 };
 
@@ -80,6 +96,7 @@ std::vector<std::string> DriverConnectionKeys(
 // Runs the dialog on `connection`, parented to `parent`; on OK `connection`
 // takes the string built and the answer is true. Errors are shown and
 // answer false.
-bool PromptDataSource(QWidget* parent, std::string& connection);
+bool PromptDataSource(
+    QWidget* parent, std::string& connection, const DataLinkServices& services = {});
 
-} // namespace omx::editor
+} // namespace omx::controls

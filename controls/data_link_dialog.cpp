@@ -1,13 +1,13 @@
-#include "action_editor/data_link_dialog.h"
+#include "controls/data_link_dialog.h"
 
-#include "action_editor/connection_source.h"
-#include "action_editor/editor_services.h"
 #include "base/text.h"
+#include "db/connection.h"
 #include "db/connection_string.h"
 #include "db/database_error.h"
 #include "db/odbc_sources.h"
 #include "gui/check_controls.h"
 #include "gui/guard.h"
+#include "gui/message_box.h"
 
 #include <QButtonGroup>
 #include <QHeaderView>
@@ -19,8 +19,9 @@
 #include <QTreeWidget>
 
 #include <exception>
+#include <utility>
 
-namespace omx::editor
+namespace omx::controls
 {
 
 namespace
@@ -108,9 +109,26 @@ std::vector<std::string> DriverConnectionKeys(
     return { "Server", "Database", "UID", "PWD" };
 }
 
-TDataLinkDialog::TDataLinkDialog(QWidget* parent)
+TDataLinkDialog::TDataLinkDialog(QWidget* parent, DataLinkServices services)
     : QDialog(parent)
+    , m_services(std::move(services))
 {
+    if (!m_services.ShowError)
+        m_services.ShowError = [](const std::exception& e) {
+            gui::ShowMessageBox(e.what(), "ODBC Connection", gui::MessageIcon::Error);
+        };
+    if (!m_services.TestConnection)
+        m_services.TestConnection = [this](const std::string& connection) {
+            try {
+                db::Connection test;
+                test.open(connection);
+                test.close();
+                gui::ShowMessageBox("Test connection successful.", "ODBC Connection",
+                    gui::MessageIcon::Information);
+            } catch (const std::exception& e) {
+                m_services.ShowError(e);
+            }
+        };
     setWindowTitle(QStringLiteral("ODBC Connection"));
     setFixedSize(520, 560);
     const int w = 520;
@@ -195,7 +213,8 @@ TDataLinkDialog::TDataLinkDialog(QWidget* parent)
     connect(TestBtn, &QPushButton::clicked, this, [this] { gui::guarded([&] { Test(); }); });
     connect(OkBtn, &QPushButton::clicked, this, [this] { accept(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpTopic("OpeningADatabase.html"); });
+    HelpBtn->setVisible(static_cast<bool>(m_services.ShowHelp));
+    connect(HelpBtn, &QPushButton::clicked, this, [this] { gui::guarded(m_services.ShowHelp); });
     updateView();
 }
 
@@ -380,7 +399,7 @@ void TDataLinkDialog::updateView()
 
 void TDataLinkDialog::Test()
 {
-    TestConnection(GetConnection());
+    m_services.TestConnection(GetConnection());
 }
 
 void TDataLinkDialog::accept()
@@ -389,26 +408,29 @@ void TDataLinkDialog::accept()
         try {
             db::translateConnection(GetConnection());
         } catch (const std::exception& e) {
-            ShowException(e);
+            m_services.ShowError(e);
             return;
         }
         QDialog::accept();
     });
 }
 
-bool PromptDataSource(QWidget* parent, std::string& connection)
+bool PromptDataSource(QWidget* parent, std::string& connection, const DataLinkServices& services)
 {
     try {
-        TDataLinkDialog dialog(parent);
+        TDataLinkDialog dialog(parent, services);
         dialog.SetConnection(connection);
         if (dialog.exec() != QDialog::Accepted)
             return false;
         connection = dialog.GetConnection();
         return true;
     } catch (const std::exception& e) {
-        ShowException(e);
+        if (services.ShowError)
+            services.ShowError(e);
+        else
+            gui::ShowMessageBox(e.what(), "ODBC Connection", gui::MessageIcon::Error);
         return false;
     }
 }
 
-} // namespace omx::editor
+} // namespace omx::controls
