@@ -1,5 +1,6 @@
 #include "action_editor/connection_history.h"
 
+#include "base/byte_stream.h"
 #include "base/data_protection.h"
 #include "base/database_id_history.h"
 #include "base/settings_store.h"
@@ -136,21 +137,7 @@ void WritePublicationSettings(const fs::path& file, const DataProtector& protect
     SettingsData data = ReadIniFile(file);
     data.writeString("Database", "ID", id);
     data.writeString("Database", "ConnectStr", sealed);
-    const std::string text = data.serialize();
-    const fs::path temp = file.string() + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out)
-            throw std::runtime_error("Cannot write " + file.string());
-    }
-    std::error_code ec;
-    fs::rename(temp, file, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        throw std::runtime_error("Cannot write " + file.string());
-    }
+    writeFileAtomic(file, std::string_view(data.serialize()));
 }
 
 std::set<std::string>& PublicationsRead()

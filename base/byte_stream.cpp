@@ -318,14 +318,84 @@ std::filesystem::path folderOf(const std::filesystem::path& path)
     return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
 
+// The file a name stands for: symbolic links are followed to the file they
+// name, which need not exist yet. A loop stops after 40 links; opening the
+// last name then reports it.
+std::filesystem::path followLinks(const std::filesystem::path& name)
+{
+    std::filesystem::path path = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {
+        };
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        std::error_code ec;
+        const std::filesystem::path link = std::filesystem::read_symlink(path, ec);
+        if (ec)
+            break;
+        path = link.is_absolute() ? link : folderOf(path) / link;
+    }
+    return path;
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Writes `bytes` over the whole of the open file `fd`.
+bool overwrite(int fd, const std::vector<std::uint8_t>& bytes)
+{
+    return ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, bytes.data(), bytes.size())
+        && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
+}
+
 } // namespace
 
 ReplacementFile::ReplacementFile(std::filesystem::path target)
     : m_target(std::move(target))
+    , m_file(followLinks(m_target))
 {
-    std::string tmpl
-        = (folderOf(m_target) / ("." + m_target.filename().string() + ".XXXXXX")).string();
+    struct stat st {
+    };
+    const bool exists = ::stat(m_file.c_str(), &st) == 0;
+    if (exists) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            throw StreamError(systemError("cannot write file", m_target), 0);
+        }
+        // A read-only file stays as it is, whoever asks (root included).
+        if (::access(m_file.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)
+            throw StreamError(
+                "cannot write file '" + m_target.string() + "': the file is read-only", 0);
+    }
+    // A short name of our own, so that every name the folder accepts can be
+    // replaced.
+    std::string tmpl = (folderOf(m_file) / ".omx-XXXXXX").string();
     m_fd = ::mkostemp(tmpl.data(), O_CLOEXEC); // mode 0600 until commit
+    if (m_fd < 0 && exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        // The folder cannot take a new name but the file can be written:
+        // the new content waits in the temporary folder and is written
+        // into the file itself on commit.
+        const int folderErrno = errno;
+        tmpl = (std::filesystem::temp_directory_path() / "omx-replace-XXXXXX").string();
+        m_fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        m_inPlace = m_fd >= 0;
+        if (m_fd < 0)
+            errno = folderErrno;
+    }
     if (m_fd < 0)
         throw StreamError(systemError("cannot create file", m_target), 0);
     m_temp = std::move(tmpl);
@@ -333,10 +403,12 @@ ReplacementFile::ReplacementFile(std::filesystem::path target)
 
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : m_target(std::move(other.m_target))
+    , m_file(std::move(other.m_file))
     , m_temp(std::exchange(other.m_temp, {}))
     , m_fd(std::exchange(other.m_fd, -1))
     , m_written(other.m_written)
     , m_committed(std::exchange(other.m_committed, true))
+    , m_inPlace(other.m_inPlace)
 {
 }
 
@@ -366,15 +438,19 @@ void ReplacementFile::write(std::span<const std::uint8_t> bytes)
 void ReplacementFile::commit()
 {
     assert(m_fd >= 0 && "a replacement file committed twice");
+    if (m_inPlace) {
+        commitInPlace();
+        return;
+    }
     // fsync works on the file, so it also flushes what writers that opened
     // the temporary file by name have written.
     int err = 0;
-    if (::fchmod(m_fd, modeFor(m_target)) != 0 || ::fsync(m_fd) != 0)
+    if (::fchmod(m_fd, modeFor(m_file)) != 0 || ::fsync(m_fd) != 0)
         err = errno;
     if (::close(m_fd) != 0 && err == 0)
         err = errno;
     m_fd = -1;
-    if (err == 0 && std::rename(m_temp.c_str(), m_target.c_str()) != 0)
+    if (err == 0 && std::rename(m_temp.c_str(), m_file.c_str()) != 0)
         err = errno;
     if (err != 0) {
         errno = err;
@@ -382,11 +458,47 @@ void ReplacementFile::commit()
     }
     m_committed = true;
     // Make the rename itself durable.
-    const int dirFd = ::open(folderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY);
+    const int dirFd = ::open(folderOf(m_file).c_str(), O_RDONLY | O_DIRECTORY);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
+}
+
+void ReplacementFile::commitInPlace()
+{
+    // The new content (writers by name included) and the earlier one are
+    // read first; a write that fails part-way puts the earlier one back.
+    std::vector<std::uint8_t> content;
+    std::vector<std::uint8_t> earlier;
+    {
+        const int fd = std::exchange(m_fd, -1);
+        struct stat st {
+        };
+        bool ok = ::fstat(fd, &st) == 0;
+        if (ok) {
+            content.resize(static_cast<std::size_t>(st.st_size));
+            ok = ::pread(fd, content.data(), content.size(), 0)
+                == static_cast<ssize_t>(content.size());
+        }
+        ::close(fd);
+        if (!ok)
+            throw StreamError(systemError("cannot write file", m_target), m_written);
+    }
+    earlier = readFile(m_file);
+    const int fd = ::open(m_file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw StreamError(systemError("cannot write file", m_target), m_written);
+    if (!overwrite(fd, content)) {
+        const int err = errno;
+        overwrite(fd, earlier);
+        ::close(fd);
+        errno = err;
+        throw StreamError(systemError("cannot write file", m_target), m_written);
+    }
+    ::close(fd);
+    ::unlink(m_temp.c_str());
+    m_committed = true;
 }
 
 void writeFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)

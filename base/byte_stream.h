@@ -321,14 +321,19 @@ inline void writeString(Stream& s, std::string_view text)
 }
 
 // A file that replaces `target` only once it is complete: every writer of
-// whole files (writeFileAtomic, the exports, the PDF print target) fills an
-// empty temporary file beside the target (same folder, so the rename cannot
-// cross file systems; mode 0600 while it is written) and commit() renames it
-// over the target. Destroyed without a commit, it removes the temporary
-// file, so a failed or cancelled write leaves an earlier file of that name
-// as it was and nothing of its own. A replaced file keeps its permissions; a
-// new one gets 0666 less the umask. The constructor, write and commit throw
-// StreamError.
+// whole files (writeFileAtomic, the reports, the exports, the PDF print
+// target, the settings) fills an empty temporary file beside the target
+// (same folder, so the rename cannot cross file systems; a short name of its
+// own; mode 0600 while it is written) and commit() renames it over the
+// target. Destroyed without a commit, it removes the temporary file, so a
+// failed or cancelled write leaves an earlier file of that name as it was
+// and nothing of its own. A replaced file keeps its permissions; a new one
+// gets 0666 less the umask.
+// What a file is stays as it was: a symbolic link is followed and the file
+// it names is replaced (the link stays); a read-only file is refused at
+// construction; a writable file in a folder that takes no new name is
+// written in place on commit, and a write that fails part-way puts its
+// earlier content back. The constructor, write and commit throw StreamError.
 class ReplacementFile
 {
 public:
@@ -350,11 +355,15 @@ public:
     void commit();
 
 private:
+    void commitInPlace();
+
     std::filesystem::path m_target;
+    std::filesystem::path m_file; // the target with its links followed
     std::filesystem::path m_temp;
     int m_fd = -1;
     std::int64_t m_written = 0;
     bool m_committed = false;
+    bool m_inPlace = false;
 };
 
 // Whole files. readFile throws StreamError; writeFileAtomic writes `bytes`

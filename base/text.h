@@ -82,4 +82,16 @@ std::string hexText(std::uint64_t value, int digits);
 std::string fromSystemCodePage(std::string_view bytes);
 bool toSystemCodePage(std::string_view text, std::string& out, std::string* refused = nullptr);
 
+// The same for the other single-byte Windows code pages of text objects
+// (1250, 1251, 1253 to 1257; any other number is the system code page).
+constexpr int SystemCodePage = 1252;
+std::string fromCodePage(std::string_view bytes, int codePage);
+bool toCodePage(
+    std::string_view text, int codePage, std::string& out, std::string* refused = nullptr);
+// The code page of a font character set value: Central European (238) 1250,
+// Russian (204) 1251, Greek (161) 1253, Turkish (162) 1254, Hebrew (177)
+// 1255, Arabic (178) 1256, Baltic (186) 1257; Default, Western and every
+// other set the system code page.
+int CharsetCodePage(int charset);
+
 } // namespace omx

@@ -50,7 +50,12 @@ public:
         check(
             SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc), SQL_HANDLE_ENV, m_env, "SQLAllocHandle");
         SQLSetConnectAttr(m_dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
-        WString text = toWide(target.odbcConnection);
+        // Opening never creates a database: the SQLite driver would make an
+        // empty file for a missing name.
+        std::string connection = target.odbcConnection;
+        if (target.kind == DatabaseKind::Sqlite && !containsText(connection, "NoCreat"))
+            connection += ";NoCreat=1";
+        WString text = toWide(connection);
         SQLWCHAR out[1024];
         SQLSMALLINT outLength = 0;
         const SQLRETURN rc = SQLDriverConnectW(m_dbc, nullptr, wptr(text), SQLSMALLINT(text.size()),

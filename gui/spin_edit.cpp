@@ -332,6 +332,12 @@ void TSpinEditBase::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            // The line edit passes Enter on: the dialog presses its default
+            // button.
+            QLineEdit::keyPressEvent(event);
+            return;
+        }
         if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)) {
             // Pasted text goes through the validator, which takes only
             // characters a number can hold.

@@ -279,7 +279,12 @@ class TfrBandView : public TfrView
 public:
     TfrBandView();
     void Draw(gui::Canvas& canvas) override;
+    // The bounding box of the band's region: the band joined with its title
+    // tab. A point is in the region when it is in either (HitTest).
     TRect MakeClipRegion(bool enlarged) const override;
+    TRect BandRect(bool enlarged) const;
+    TRect TitleTabRect() const;
+    bool HitTest(int x, int y) const;
     int GetBandType() const { return FrameLines & 0xFF; }
     void SetBandType(int type) { FrameLines = static_cast<std::uint16_t>(type & 0x7F); }
 };

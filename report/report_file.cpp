@@ -85,7 +85,7 @@ std::string readText(Stream& s, std::size_t n, RecordText coding)
 // The bytes a text is written as.
 std::string fileText(std::string_view text, RecordText coding)
 {
-    if (coding == RecordText::Utf8)
+    if (coding != RecordText::CodePage)
         return std::string(text);
     std::string bytes, refused;
     if (!toSystemCodePage(text, bytes, &refused))
@@ -97,7 +97,7 @@ std::string fileText(std::string_view text, RecordText coding)
 // Writes a text's length as a u16, then its bytes.
 void writeCountedText(Stream& s, std::string_view text, RecordText coding, const char* what)
 {
-    if (coding == RecordText::Utf8) {
+    if (coding != RecordText::CodePage) {
         writeU16(s, checkedU16(text.size(), what));
         writeString(s, text);
         return;
@@ -244,6 +244,33 @@ bool ReadReportHeader(Stream& s, std::uint8_t* version)
 
 // ---- objects ---------------------------------------------------------------
 
+namespace
+{
+
+// The code page of an object's lines: a text object's character set's,
+// the system code page for the others.
+int linesCodePage(const TfrView& view)
+{
+    const auto* memo = dynamic_cast<const TfrMemoView*>(&view);
+    return memo ? CharsetCodePage(memo->Font.charset) : SystemCodePage;
+}
+
+StringList encodedLines(const TfrView& view)
+{
+    const int codePage = linesCodePage(view);
+    StringList bytes(view.Lines.size());
+    std::string refused;
+    for (std::size_t i = 0; i < view.Lines.size(); ++i) {
+        if (!toCodePage(view.Lines[i], codePage, bytes[i], &refused))
+            cannotStore("the text \"" + view.Lines[i] + "\" of " + view.Name + ": \"" + refused
+                + "\" is not a character of its character set (code page "
+                + std::to_string(codePage) + ")");
+    }
+    return bytes;
+}
+
+} // namespace
+
 void TfrView::LoadFromStream(Stream& s)
 {
     if (!PreparedMode)
@@ -263,11 +290,17 @@ void TfrView::LoadFromStream(Stream& s)
     } else {
         FormatCode = readI32(s);
         FormatText = ReadShortString(s);
-        Lines = ReadStringList(s);
+        Lines = ReadStringList(s, RecordText::Bytes);
         ExtraLines = ReadStringList(s);
         Visible = readI16(s);
     }
     LoadTail(s);
+    if (!PreparedMode) {
+        // The character set comes in the tail.
+        const int codePage = linesCodePage(*this);
+        for (std::string& line : Lines)
+            line = fromCodePage(line, codePage);
+    }
 }
 
 void TfrView::SaveToStream(Stream& s)
@@ -289,7 +322,7 @@ void TfrView::SaveToStream(Stream& s)
     } else {
         writeI32(s, FormatCode);
         WriteShortString(s, FormatText);
-        WriteStringList(s, Lines);
+        WriteStringList(s, encodedLines(*this), RecordText::Bytes);
         WriteStringList(s, ExtraLines);
         writeI16(s, Visible);
     }

@@ -43,9 +43,12 @@ enum : std::uint8_t { mkPage = 255, mkValues = 254, mkExtension = 253 };
 // The texts of report files are single-byte text in the system code page
 // (see fromSystemCodePage); the engine holds UTF-8. Reading converts every
 // byte; writing refuses, with a ReportFileError naming the text, a
-// character the code page cannot hold. The records of prepared pages are
-// the engine's own and keep its UTF-8 (RecordText::Utf8).
-enum class RecordText { CodePage, Utf8 };
+// character the code page cannot hold. A text object's lines are in the
+// code page of its font's character set (CharsetCodePage); they are read
+// and written as bytes (RecordText::Bytes) and converted by the object. The
+// records of prepared pages are the engine's own and keep its UTF-8
+// (RecordText::Utf8).
+enum class RecordText { CodePage, Utf8, Bytes };
 
 // u16 length, the bytes, one byte (written 0, its value ignored on reading).
 std::string ReadShortString(Stream& s, RecordText coding = RecordText::CodePage);

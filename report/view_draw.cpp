@@ -524,11 +524,29 @@ void TfrBandView::Draw(Canvas& canvas)
     RestoreCoords();
 }
 
-TRect TfrBandView::MakeClipRegion(bool enlarged) const
+TRect TfrBandView::BandRect(bool enlarged) const
 {
     const int e = enlarged ? 10 : 0;
-    const TRect band { Left - e, Top - e, Left + Width + 1 + e, Top + Height + 1 + e };
-    const TRect tab { Left + 2, Top - 18, Left + 102, Top };
+    return { Left - e, Top - e, Left + Width + 1 + e, Top + Height + 1 + e };
+}
+
+TRect TfrBandView::TitleTabRect() const
+{
+    return { Left + 2, Top - 18, Left + 102, Top };
+}
+
+bool TfrBandView::HitTest(int x, int y) const
+{
+    auto in = [x, y](const TRect& r) {
+        return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+    };
+    return in(BandRect(false)) || in(TitleTabRect());
+}
+
+TRect TfrBandView::MakeClipRegion(bool enlarged) const
+{
+    const TRect band = BandRect(enlarged);
+    const TRect tab = TitleTabRect();
     return { std::min(band.Left, tab.Left), std::min(band.Top, tab.Top),
         std::max(band.Right, tab.Right), std::max(band.Bottom, tab.Bottom) };
 }

@@ -45,25 +45,25 @@ bool DesignerDialogs::choosePartitionType(DesignerDocument& document, bool, int&
     return false;
 }
 
-bool DesignerDialogs::editPartition(DesignerDocument& document, report::TfrBandView&)
+bool DesignerDialogs::editPartition(DesignerDocument& document, report::TfrBandView&, bool)
 {
     notAvailable(document, "Partition Properties");
     return false;
 }
 
-bool DesignerDialogs::editText(DesignerDocument& document, report::TfrMemoView&)
+bool DesignerDialogs::editText(DesignerDocument& document, report::TfrMemoView&, bool)
 {
     notAvailable(document, "The text editor");
     return false;
 }
 
-bool DesignerDialogs::editFormula(DesignerDocument& document, report::TfrMemoView&)
+bool DesignerDialogs::editFormula(DesignerDocument& document, report::TfrMemoView&, bool)
 {
     notAvailable(document, "The formula editor");
     return false;
 }
 
-bool DesignerDialogs::editPicture(DesignerDocument& document, report::TfrPictureView&)
+bool DesignerDialogs::editPicture(DesignerDocument& document, report::TfrPictureView&, bool)
 {
     notAvailable(document, "Picture Properties");
     return false;

@@ -49,10 +49,15 @@ public:
     virtual bool choosePartitionType(
         DesignerDocument& document, bool subReportTarget, int& bandType);
     // Header, data and group partitions (which one follows the band type).
-    virtual bool editPartition(DesignerDocument& document, report::TfrBandView& partition);
-    virtual bool editText(DesignerDocument& document, report::TfrMemoView& text);
-    virtual bool editFormula(DesignerDocument& document, report::TfrMemoView& formula);
-    virtual bool editPicture(DesignerDocument& document, report::TfrPictureView& picture);
+    // The object dialogs get `isNew` for an object just inserted: its
+    // insertion is its undo entry (the dialog records none of its own) and
+    // the dialog writes every setting a new object takes.
+    virtual bool editPartition(
+        DesignerDocument& document, report::TfrBandView& partition, bool isNew);
+    virtual bool editText(DesignerDocument& document, report::TfrMemoView& text, bool isNew);
+    virtual bool editFormula(DesignerDocument& document, report::TfrMemoView& formula, bool isNew);
+    virtual bool editPicture(
+        DesignerDocument& document, report::TfrPictureView& picture, bool isNew);
     // `rulerUnit`: 0 pixels, 1 centimetres, 2 inches.
     virtual bool objectPosition(DesignerDocument& document, report::TfrView& view, int rulerUnit);
     virtual bool preferences(DesignerDocument& document);

@@ -94,24 +94,25 @@ const std::vector<CharsetEntry>& CharsetTable()
     return table;
 }
 
-namespace
+// The report's value request (the date and time names) and its tables: a
+// band or field naming a table of the design connection reads that table,
+// as the report runner's tables are read where it prints.
+void DesignerDocument::attachReport()
 {
-
-// The report's value request: the date and time names.
-void answerValues(TfrReport& report)
-{
-    TfrReport* self = &report;
-    report.OnGetValue = [self](const std::string& name, Variant& value) {
+    TfrReport* self = m_report.get();
+    m_report->OnGetValue = [self](const std::string& name, Variant& value) {
         value = Variant(DesignerValueText(name, self->ReportDate));
     };
+    m_report->OnCreateDataset = [this](const std::string& name, report::TfrDataset*& source) {
+        if (m_connection.isOpen())
+            source = m_designConnection.DatasetForTableName(name);
+    };
 }
-
-} // namespace
 
 DesignerDocument::DesignerDocument()
     : m_report(std::make_unique<TfrReport>())
 {
-    answerValues(*m_report);
+    attachReport();
     m_report->Pages->Add();
     makeCurrent();
 }
@@ -148,7 +149,7 @@ void DesignerDocument::setModified(bool modified)
 
 void DesignerDocument::removeRecentFile(const std::string& path)
 {
-    const std::string key = upperCase(path);
+    const std::string key = upperCase(fullPath(path));
     std::erase_if(m_recentFiles, [&](const std::string& p) { return upperCase(p) == key; });
 }
 
@@ -156,15 +157,27 @@ void DesignerDocument::addRecentFile(const std::string& path, bool atTop)
 {
     removeRecentFile(path);
     if (atTop)
-        m_recentFiles.insert(m_recentFiles.begin(), path);
+        m_recentFiles.insert(m_recentFiles.begin(), fullPath(path));
     else
-        m_recentFiles.push_back(path);
+        m_recentFiles.push_back(fullPath(path));
 }
 
 // ---- file -------------------------------------------------------------------
 
-void DesignerDocument::setCurrentFile(const std::string& path)
+std::string DesignerDocument::fullPath(const std::string& path)
 {
+    if (path.empty())
+        return path;
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    return ec ? path : full.lexically_normal().string();
+}
+
+void DesignerDocument::setCurrentFile(const std::string& name)
+{
+    // The current file and the recent files are full paths: a relative name
+    // would name another file once the working folder changes.
+    const std::string path = fullPath(name);
     if (!m_currentFile.empty())
         addRecentFile(m_currentFile, true);
     m_currentFile = path;
@@ -180,7 +193,7 @@ void DesignerDocument::replaceReport(std::unique_ptr<TfrReport> report)
     if (report::DesignerPage && report::DesignerPage->Report == m_report.get())
         report::DesignerPage = nullptr;
     m_report = std::move(report);
-    answerValues(*m_report);
+    attachReport();
     if (m_report->Pages->Count() == 0)
         m_report->Pages->Add();
     m_pageIndex = 0;
@@ -208,7 +221,8 @@ OpenResult DesignerDocument::loadFromFile(const std::string& path, bool allowMis
     }
     if (std::filesystem::is_directory(path, ec)) {
         if (m_prompts)
-            m_prompts->message(path + "\n\nThis is a folder, not a report file.");
+            m_prompts->showError(std::make_exception_ptr(
+                std::runtime_error(path + "\n\nThis is a folder, not a report file.")));
         return OpenResult::Failed;
     }
     const std::string oldConnection = m_report->ConnectionString;
@@ -219,17 +233,25 @@ OpenResult DesignerDocument::loadFromFile(const std::string& path, bool allowMis
         if (!fresh->ReadFromStream(file)) {
             makeCurrent();
             if (m_prompts)
-                m_prompts->message(path + "\n\nThis file is not a report file.");
+                m_prompts->showError(std::make_exception_ptr(
+                    std::runtime_error(path + "\n\nThis file is not a report file.")));
             return OpenResult::NotAReport;
         }
+    } catch (const std::exception& e) {
+        // The document keeps its report and its file name; the error names
+        // the file.
+        makeCurrent();
+        if (m_prompts)
+            m_prompts->showError(
+                std::make_exception_ptr(std::runtime_error(path + "\n\n" + e.what())));
+        return OpenResult::Failed;
     } catch (...) {
-        // The document keeps its report and its file name.
         makeCurrent();
         if (m_prompts)
             m_prompts->showError(std::current_exception());
         return OpenResult::Failed;
     }
-    fresh->FileName = path;
+    fresh->FileName = fullPath(path);
     m_fileVersion = fresh->FileVersion;
     clearUndo();
     setCurrentFile(path);
@@ -239,6 +261,8 @@ OpenResult DesignerDocument::loadFromFile(const std::string& path, bool allowMis
     m_view->commandStatesChanged();
     if (!connectionString().empty() && !sameText(connectionString(), oldConnection))
         connectReport();
+    else if (connectionString().empty() && m_connection.isOpen())
+        closeConnection();
     return OpenResult::Opened;
 }
 
@@ -246,9 +270,10 @@ void DesignerDocument::connectReport()
 {
     try {
         m_designConnection.SetReportConnection(connectionString(), m_currentFile, reportDir);
-        m_view->statusConnection(true);
+        m_view->statusConnection(m_connection.isOpen());
     } catch (...) {
-        m_report->ConnectionString.clear();
+        // The report keeps its connection as it was (it is saved unchanged);
+        // only the design connection stays closed.
         m_view->statusConnection(false);
         if (m_prompts)
             m_prompts->showError(std::current_exception());
@@ -257,7 +282,9 @@ void DesignerDocument::connectReport()
 
 void DesignerDocument::closeConnection()
 {
-    m_connection.close();
+    // The data sources on the connection go with it; the report keeps its
+    // connection text.
+    m_designConnection.SetReportConnection({}, m_currentFile, reportDir);
     m_view->statusConnection(false);
 }
 
@@ -265,7 +292,7 @@ void DesignerDocument::saveToFile(const std::string& path)
 {
     makeCurrent();
     m_report->SaveToFile(path);
-    m_report->FileName = path;
+    m_report->FileName = fullPath(path);
     m_fileVersion = 3;
 }
 
@@ -926,7 +953,6 @@ void DesignerDocument::applyStyle(int tag, bool checked, int vertical)
 
 void DesignerDocument::editObject(TfrView* view, bool isNew)
 {
-    (void)isNew;
     if (!view)
         view = selectedObject();
     if (!view)
@@ -936,13 +962,13 @@ void DesignerDocument::editObject(TfrView* view, bool isNew)
     case report::gtMemo: {
         auto& memo = static_cast<TfrMemoView&>(*view);
         if (memo.Flags & report::flFormula)
-            dialogs.editFormula(*this, memo);
+            dialogs.editFormula(*this, memo, isNew);
         else
-            dialogs.editText(*this, memo);
+            dialogs.editText(*this, memo, isNew);
         break;
     }
     case report::gtPicture:
-        dialogs.editPicture(*this, static_cast<report::TfrPictureView&>(*view));
+        dialogs.editPicture(*this, static_cast<report::TfrPictureView&>(*view), isNew);
         break;
     case report::gtBand: {
         auto& band = static_cast<TfrBandView&>(*view);
@@ -958,7 +984,7 @@ void DesignerDocument::editObject(TfrView* view, bool isNew)
         case 11:
         case 16:
         case 17:
-            dialogs.editPartition(*this, band);
+            dialogs.editPartition(*this, band, isNew);
             break;
         default:
             break;

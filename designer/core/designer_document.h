@@ -252,8 +252,9 @@ public:
     bool editReportProperties(bool newReport);
 
     // The design connection of the report: opened through the data layer
-    // (which refuses driver paths and extension loading); its errors are
-    // shown and leave the report without connection string.
+    // (which refuses driver paths and extension loading, and never creates a
+    // database file); its errors are shown, the design connection stays
+    // closed and the report keeps its connection string.
     void connectReport();
     void closeConnection();
     bool connected() const { return m_connection.isOpen(); }
@@ -333,7 +334,11 @@ public:
     // blank removed and the letter after it upper-cased ("PageHeader").
     static std::string partitionBaseName(int bandType);
 
+    // `path` made absolute ("" stays "").
+    static std::string fullPath(const std::string& path);
+
 private:
+    void attachReport();
     void replaceReport(std::unique_ptr<report::TfrReport> report);
     void afterPaste();
     void applyUndo(bool undoStack);

@@ -100,6 +100,13 @@ TfrView* SurfaceController::objectAt(int x, int y) const
     const auto& objects = page().Objects;
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         const TfrView& v = **it;
+        // A partition's region is the band joined with its title tab, not
+        // their bounding box (which spans the strip above the band).
+        if (const auto* band = dynamic_cast<const report::TfrBandView*>(&v)) {
+            if (band->HitTest(x, y))
+                return it->get();
+            continue;
+        }
         TRect hit;
         if (v.ObjectType == report::gtLine && v.FrameWidth == 1.0f)
             hit = { v.Left - 1, v.Top - 1, v.Left + v.Width + 2, v.Top + v.Height + 2 };

@@ -77,7 +77,8 @@ bool LayvaneDialogs::choosePartitionType(
     return ChoosePartitionType(document.page(), subReportTarget, bandType, &m_window);
 }
 
-bool LayvaneDialogs::editPartition(DesignerDocument& document, report::TfrBandView& partition)
+bool LayvaneDialogs::editPartition(
+    DesignerDocument& document, report::TfrBandView& partition, bool isNew)
 {
     Session session(*this, document);
     switch (partition.GetBandType()) {
@@ -85,31 +86,33 @@ bool LayvaneDialogs::editPartition(DesignerDocument& document, report::TfrBandVi
     case report::btMasterData:
     case report::btDetailData:
     case report::btSubDetailData:
-        return EditDataPartition(partition, false, &m_window);
+        return EditDataPartition(partition, isNew, &m_window);
     case report::btGroupHeader:
     case report::btGroupFooter:
-        return EditGroupPartition(partition, false, &m_window);
+        return EditGroupPartition(partition, isNew, &m_window);
     default:
-        return EditHeaderPartition(partition, false, &m_window);
+        return EditHeaderPartition(partition, isNew, &m_window);
     }
 }
 
-bool LayvaneDialogs::editText(DesignerDocument& document, report::TfrMemoView& text)
+bool LayvaneDialogs::editText(DesignerDocument& document, report::TfrMemoView& text, bool isNew)
 {
     Session session(*this, document);
-    return EditTextObject(text, false, &m_window);
+    return EditTextObject(text, isNew, &m_window);
 }
 
-bool LayvaneDialogs::editFormula(DesignerDocument& document, report::TfrMemoView& formula)
+bool LayvaneDialogs::editFormula(
+    DesignerDocument& document, report::TfrMemoView& formula, bool isNew)
 {
     Session session(*this, document);
-    return EditFormulaObject(formula, false, &m_window);
+    return EditFormulaObject(formula, isNew, &m_window);
 }
 
-bool LayvaneDialogs::editPicture(DesignerDocument& document, report::TfrPictureView& picture)
+bool LayvaneDialogs::editPicture(
+    DesignerDocument& document, report::TfrPictureView& picture, bool isNew)
 {
     Session session(*this, document);
-    return EditPictureObject(picture, false, &m_window);
+    return EditPictureObject(picture, isNew, &m_window);
 }
 
 bool LayvaneDialogs::objectPosition(

@@ -20,10 +20,12 @@ public:
     bool pageProperties(DesignerDocument& document, report::TfrPage& page) override;
     bool choosePartitionType(
         DesignerDocument& document, bool subReportTarget, int& bandType) override;
-    bool editPartition(DesignerDocument& document, report::TfrBandView& partition) override;
-    bool editText(DesignerDocument& document, report::TfrMemoView& text) override;
-    bool editFormula(DesignerDocument& document, report::TfrMemoView& formula) override;
-    bool editPicture(DesignerDocument& document, report::TfrPictureView& picture) override;
+    bool editPartition(
+        DesignerDocument& document, report::TfrBandView& partition, bool isNew) override;
+    bool editText(DesignerDocument& document, report::TfrMemoView& text, bool isNew) override;
+    bool editFormula(DesignerDocument& document, report::TfrMemoView& formula, bool isNew) override;
+    bool editPicture(
+        DesignerDocument& document, report::TfrPictureView& picture, bool isNew) override;
     bool objectPosition(DesignerDocument& document, report::TfrView& view, int rulerUnit) override;
     bool preferences(DesignerDocument& document) override;
     void about(DesignerDocument& document) override;

@@ -188,6 +188,34 @@ QIcon DesignerIcon(const QString& kind)
         p.setBrush(QColor(220, 235, 255));
         p.drawEllipse(QRectF(6, 6, 6, 6));
         p.drawLine(QPointF(11.5, 11.5), QPointF(15, 15));
+    } else if (kind == QLatin1String("cut")) {
+        // Scissors: two blades crossing above two rings.
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(kInk, 1.3));
+        p.drawLine(QPointF(4, 1), QPointF(10, 10));
+        p.drawLine(QPointF(12, 1), QPointF(6, 10));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(2, 10, 4.5, 4.5));
+        p.drawEllipse(QRectF(9.5, 10, 4.5, 4.5));
+    } else if (kind == QLatin1String("copy")) {
+        p.setPen(kInk);
+        p.setBrush(Qt::white);
+        p.drawRect(1, 1, 8, 10);
+        p.drawRect(6, 4, 8, 10);
+        textLines(p, 0, 7);
+    } else if (kind == QLatin1String("paste")) {
+        // A clipboard with a sheet on it.
+        p.setPen(kInk);
+        p.setBrush(QColor(200, 160, 100));
+        p.drawRect(1, 2, 11, 13);
+        p.fillRect(4, 1, 5, 3, kInk);
+        p.setBrush(Qt::white);
+        p.drawRect(6, 6, 8, 9);
+    } else if (kind == QLatin1String("delete")) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(200, 30, 30), 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+        p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
     }
     return QIcon(pm);
 }

@@ -114,6 +114,7 @@ DesignerWindow::DesignerWindow(QWidget* parent)
     m_doc.showPage(0);
     titleChanged();
     syncStyleControls();
+    qApp->installEventFilter(this);
 }
 
 DesignerWindow::~DesignerWindow()
@@ -183,8 +184,10 @@ void DesignerWindow::buildActions()
         ->setShortcuts(
             { QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert) });
     addCommand(
-        "Delete", "Delete", QKeySequence(Qt::Key_Delete), [this] { deleteSelectionCommand(); },
-        s->standardIcon(QStyle::SP_TrashIcon));
+        "Delete", "Delete", QKeySequence(Qt::Key_Delete), [this] { deleteSelectionCommand(); });
+    // Each clipboard command has an icon of its own.
+    for (const char* name : { "Cut", "Copy", "Paste", "Delete" })
+        action(name)->setIcon(DesignerIcon(QString::fromLatin1(name).toLower()));
     addCommand("Duplicate", "Duplicate", QKeySequence(Qt::CTRL | Qt::Key_D),
         [this] { m_doc.duplicateSelection(8, 8); });
     addCommand("Select All", "Select All", {}, [this] { m_doc.selectAll(); });
@@ -307,7 +310,7 @@ void DesignerWindow::buildMenus()
         view->addAction(a);
     }
 
-    QMenu* page = menuBar()->addMenu(QStringLiteral("P&age"));
+    QMenu* page = menuBar()->addMenu(QStringLiteral("&Page"));
     page->addAction(action("Add Page"));
     page->addAction(action("Delete Page"));
     page->addAction(action("Page Properties"));
@@ -338,9 +341,6 @@ void DesignerWindow::buildToolbars()
     m_speedBar->addSeparator();
     for (const char* name : { "Cut", "Copy", "Paste", "Undo", "Redo", "Delete" })
         m_speedBar->addAction(action(name));
-    action("Cut")->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
-    action("Copy")->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    action("Paste")->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     m_speedBar->addSeparator();
     m_speedBar->addAction(action("Bring to Front"));
     m_speedBar->addAction(action("Send to Back"));
@@ -778,7 +778,17 @@ void DesignerWindow::showError(std::exception_ptr error)
 {
     if (promptOverride)
         return promptOverride->showError(error);
-    preview::ShowDatabaseError(error);
+    std::string text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        text = preview::DatabaseErrorText(e);
+    } catch (...) {
+        preview::ShowDatabaseError(std::current_exception());
+        return;
+    }
+    if (!text.empty())
+        gui::ShowMessageBox(text, "Dedodi Doderizu", gui::MessageIcon::Error);
 }
 
 // ---- style controls ---------------------------------------------------------
@@ -790,6 +800,18 @@ void DesignerWindow::styleClick(int tag, bool checked, int vertical)
     m_doc.applyStyle(tag, checked, vertical);
     if (m_surfaceWidget)
         m_surfaceWidget->setFocus();
+}
+
+void DesignerWindow::releasePaletteFocus()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !m_surfaceWidget)
+        return;
+    for (QToolBar* palette : { m_textStyles, m_objectStyles })
+        if (palette && palette->isAncestorOf(focus)) {
+            m_surfaceWidget->setFocus();
+            return;
+        }
 }
 
 void DesignerWindow::syncStyleControls()
@@ -849,6 +871,7 @@ void DesignerWindow::syncStyleControls()
     m_fontColor->setIcon(ColorItemIcon("font", style.fontColor));
     m_lineWidth->setIcon(LineWidthIcon(style.lineWidth));
     m_updatingControls = false;
+    releasePaletteFocus();
 }
 
 void DesignerWindow::updateControlStates()
@@ -1174,6 +1197,26 @@ void DesignerWindow::keyPressEvent(QKeyEvent* event)
         event->accept();
     else
         QMainWindow::keyPressEvent(event);
+}
+
+bool DesignerWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()
+        || static_cast<QWidget*>(watched)->window() != this || QApplication::activePopupWidget())
+        return QMainWindow::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        bool used = false;
+        gui::guarded([&] { used = handleKey(key); });
+        return used;
+    }
+    default:
+        return QMainWindow::eventFilter(watched, event);
+    }
 }
 
 bool DesignerWindow::event(QEvent* event)

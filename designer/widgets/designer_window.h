@@ -97,6 +97,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    // The window's key preview: with objects selected, the arrow keys move
+    // them whichever control of the window has the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildActions();
@@ -118,6 +121,8 @@ private:
     void updateReadouts();
     void deleteSelectionCommand();
     bool handleKey(QKeyEvent* event);
+    // The palettes give the focus back to the design surface.
+    void releasePaletteFocus();
 
     DesignerDocument m_doc;
     SurfaceController m_surface { m_doc };

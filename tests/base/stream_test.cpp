@@ -2,9 +2,14 @@
 #include "base/temp_files.h"
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace omx
 {
@@ -257,6 +262,99 @@ TEST(ReplacementFile, AFileNeverCommittedLeavesTheEarlierOneAndNothingElse)
             std::string::npos)
             << "the error names the file asked for: " << e.what();
     }
+}
+
+TEST(ReplacementFile, AFileStaysWhatItWas)
+{
+    auto dir = TempDir::create("omx-replace");
+    // A link is followed: the file it names gets the new content, the link stays.
+    const auto real = dir.path() / "shared.omr";
+    const auto link = dir.path() / "mine.omr";
+    writeFileAtomic(real, std::string_view("earlier"));
+    std::filesystem::create_symlink("shared.omr", link);
+    writeFileAtomic(link, std::string_view("changed"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(textOf(real), "changed");
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string> { "mine.omr", "shared.omr" }));
+
+    // A read-only file is refused and left as it is.
+    ::chmod(real.c_str(), 0444);
+    EXPECT_THROW(writeFileAtomic(real, std::string_view("lost")), StreamError);
+    EXPECT_THROW(writeFileAtomic(link, std::string_view("lost")), StreamError);
+    EXPECT_EQ(textOf(real), "changed");
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string> { "mine.omr", "shared.omr" }));
+
+    // Every name the folder takes can be written, the longest included.
+    const std::string longest(255, 'r');
+    writeFileAtomic(dir.path() / longest, std::string_view("long"));
+    writeFileAtomic(dir.path() / longest, std::string_view("longer"));
+    EXPECT_EQ(textOf(dir.path() / longest), "longer");
+}
+
+// Runs `check` in a child process, as an ordinary user when the tests run as
+// root (root writes into any folder); answers its exit code.
+int runUnprivileged(const std::filesystem::path& folder, const std::function<int()>& check)
+{
+    const uid_t nobody = 65534;
+    const bool root = ::geteuid() == 0;
+    if (root && ::chown(folder.c_str(), nobody, nobody) != 0)
+        return 100;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (root && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            ::_exit(101);
+        int code = 103; // an exception
+        try {
+            code = check();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 102;
+}
+
+TEST(ReplacementFile, AWritableFileInAFolderThatTakesNoNewNameIsWrittenInPlace)
+{
+    auto dir = TempDir::create("omx-replace");
+    ::chmod(dir.path().c_str(), 0755);
+    const auto folder = dir.path() / "locked";
+    std::filesystem::create_directory(folder);
+    const auto file = folder / "report.omr";
+    const int code = runUnprivileged(folder, [&] {
+        writeFileAtomic(file, std::string_view("earlier content"));
+        ::chmod(folder.c_str(), 0555);
+        try {
+            writeFileAtomic(file, std::string_view("new"));
+        } catch (const StreamError&) {
+            return 1;
+        }
+        if (textOf(file) != "new" || namesIn(folder).size() != 1)
+            return 2;
+        // A write that fails part-way puts the earlier content back.
+        try {
+            ReplacementFile big(file);
+            big.write(std::vector<std::uint8_t>(64 * 1024, 'x'));
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit { 16 * 1024, 16 * 1024 };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            big.commit();
+            return 3;
+        } catch (const StreamError&) {
+        }
+        if (textOf(file) != "new")
+            return 4;
+        // A new file still needs a folder that takes it.
+        try {
+            writeFileAtomic(folder / "other.omr", std::string_view("x"));
+            return 5;
+        } catch (const StreamError&) {
+        }
+        return 0;
+    });
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,6 +39,15 @@ void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes)
     std::ofstream out(path, std::ios::binary);
     out.write(
         reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> namesOf(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class DesignerFiles : public ::testing::Test
@@ -113,9 +123,14 @@ TEST_F(DesignerFiles, FailedOpenKeepsTheReportAndTheFileName)
     fs::create_directories(dir / "folder.omr");
 
     EXPECT_EQ(doc.loadFromFile((dir / "damaged.omr").string()), OpenResult::Failed);
-    EXPECT_EQ(prompts.errors.size(), 1u);
     EXPECT_EQ(doc.loadFromFile((dir / "notes.omr").string()), OpenResult::NotAReport);
     EXPECT_EQ(doc.loadFromFile((dir / "folder.omr").string()), OpenResult::Failed);
+    // Each is an error (shown with the error icon) that names the file.
+    ASSERT_EQ(prompts.errors.size(), 3u);
+    const char* names[] = { "damaged.omr", "notes.omr", "folder.omr" };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(prompts.errors[i].rfind((dir / names[i]).string() + "\n\n", 0), 0u)
+            << prompts.errors[i];
     EXPECT_EQ(doc.currentFile(), good.string());
     EXPECT_TRUE(doc.modified());
     EXPECT_EQ(test::reportBytes(doc), before);
@@ -218,19 +233,6 @@ TEST_F(DesignerFiles, RecentFilesFollowTheCurrentFile)
     EXPECT_EQ(doc.currentFile(), a.string());
 }
 
-TEST_F(DesignerFiles, ConnectionRefusedByTheDataLayerIsShownAndDropped)
-{
-    DesignerDocument source;
-    source.setConnectionString("Driver=/tmp/evil.so;Database=x");
-    const fs::path path = dir / "conn.omr";
-    writeBytes(path, test::reportBytes(source));
-    ASSERT_EQ(doc.loadFromFile(path.string()), OpenResult::Opened);
-    ASSERT_EQ(prompts.errors.size(), 1u);
-    EXPECT_NE(prompts.errors[0].find("library path"), std::string::npos);
-    EXPECT_FALSE(doc.connected());
-    EXPECT_TRUE(doc.connectionString().empty());
-}
-
 // Report Properties answered by the test: `answer` changes the values.
 class AnsweringDialogs : public DesignerDialogs
 {
@@ -248,6 +250,77 @@ public:
 private:
     std::function<void(ReportPropertiesValues&)> m_answer;
 };
+
+TEST_F(DesignerFiles, ConnectionRefusedByTheDataLayerIsShownAndKept)
+{
+    DesignerDocument source;
+    source.setConnectionString("Driver=/tmp/evil.so;Database=x");
+    const fs::path path = dir / "conn.omr";
+    writeBytes(path, test::reportBytes(source));
+    ASSERT_EQ(doc.loadFromFile(path.string()), OpenResult::Opened);
+    ASSERT_EQ(prompts.errors.size(), 1u);
+    EXPECT_NE(prompts.errors[0].find("library path"), std::string::npos);
+    EXPECT_FALSE(doc.connected());
+    // The report keeps its connection text as it was.
+    EXPECT_EQ(doc.connectionString(), "Driver=/tmp/evil.so;Database=x");
+}
+
+TEST_F(DesignerFiles, AConnectionThatFailsIsKeptSavedAndNeverCreatesADatabase)
+{
+    const std::string texts[] = {
+        "DRIVER=SQLite3;Database=%SOURCEDIR%\\missing.db",
+        "%SOURCEDIR%\\missing.sqlite",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        DesignerDocument source;
+        test::addObject(source, report::gtMemo, "Memo1", 10, 10, 100, 20).Lines = { "Hi" };
+        source.setConnectionString(text);
+        const fs::path path = dir / "conn.omr";
+        writeBytes(path, test::reportBytes(source));
+
+        DesignerDocument opened;
+        test::RecordingView status;
+        opened.setView(&status);
+        opened.setPrompts(&prompts);
+        prompts.errors.clear();
+        ASSERT_EQ(opened.loadFromFile(path.string()), OpenResult::Opened);
+        EXPECT_EQ(prompts.errors.size(), 1u);
+        EXPECT_FALSE(opened.connected());
+        ASSERT_FALSE(status.connection.empty());
+        EXPECT_FALSE(status.connection.back());
+        EXPECT_EQ(opened.connectionString(), text);
+        EXPECT_EQ(namesOf(dir), (std::vector<std::string> { "conn.omr" }));
+
+        // Another edit saved keeps the connection.
+        test::selectOnly(opened, { "Memo1" });
+        opened.moveSelection(1, 0);
+        opened.save();
+        ASSERT_TRUE(opened.commandDone);
+        DesignerDocument again;
+        ASSERT_EQ(again.loadFromFile(path.string()), OpenResult::Opened);
+        EXPECT_EQ(again.connectionString(), text);
+        EXPECT_EQ(namesOf(dir), (std::vector<std::string> { "conn.omr" }));
+    }
+}
+
+TEST_F(DesignerFiles, TheStatusSaysConnectedOnlyWithAConnection)
+{
+    const std::string database = (dir / "chinook.sqlite").string();
+    fs::copy_file(std::string(OMBREXA_DATA_DIR) + "/chinook/Chinook_Sqlite.sqlite", database);
+    std::string next = database;
+    SetDesignerDialogs(std::make_unique<AnsweringDialogs>(
+        [&next](ReportPropertiesValues& v) { v.connectionString = next; }));
+    EXPECT_TRUE(doc.editReportProperties(false));
+    EXPECT_TRUE(doc.connected());
+    ASSERT_FALSE(view.connection.empty());
+    EXPECT_TRUE(view.connection.back());
+    next.clear();
+    EXPECT_TRUE(doc.editReportProperties(false));
+    SetDesignerDialogs(nullptr);
+    EXPECT_FALSE(doc.connected());
+    EXPECT_FALSE(view.connection.back());
+}
 
 TEST_F(DesignerFiles, ReportPropertiesConfirmedUnchangedLeaveTheReportUnmodified)
 {
@@ -283,6 +356,141 @@ TEST_F(DesignerFiles, ReportPropertiesConfirmedUnchangedLeaveTheReportUnmodified
     }
     SetDesignerDialogs(nullptr);
     EXPECT_EQ(doc.report().PrinterFlag, 1 - flag);
+}
+
+TEST_F(DesignerFiles, RelativeNamesBecomeFullPaths)
+{
+    const fs::path a = smallReport("a.omr");
+    const fs::path b = smallReport("b.omr");
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directories(elsewhere);
+    smallReport("elsewhere/a.omr");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    const OpenResult first = doc.loadFromFile("a.omr");
+    const OpenResult second = doc.loadFromFile("./b.omr");
+    fs::current_path(elsewhere);
+    // Reopen from another folder opens the report opened before.
+    doc.reopen(doc.recentFiles().front());
+    fs::current_path(before);
+    ASSERT_EQ(first, OpenResult::Opened);
+    ASSERT_EQ(second, OpenResult::Opened);
+    EXPECT_EQ(doc.currentFile(), a.string());
+    EXPECT_EQ(doc.report().FileName, a.string());
+    EXPECT_EQ(doc.recentFiles().front(), b.string());
+}
+
+TEST_F(DesignerFiles, SaveAndSaveAsClearTheChangedMark)
+{
+    const fs::path path = smallReport("mark.omr");
+    const std::function<void()> saves[] = {
+        [&] { doc.save(); },
+        [&] {
+            prompts.saveFiles = { (dir / "other.omr").string() };
+            doc.saveAs();
+        },
+    };
+    for (const auto& saveCommand : saves) {
+        ASSERT_EQ(doc.loadFromFile(path.string()), OpenResult::Opened);
+        test::selectOnly(doc, { "Memo1" });
+        doc.moveSelection(0, 1);
+        ASSERT_TRUE(doc.modified());
+        saveCommand();
+        EXPECT_TRUE(doc.commandDone);
+        EXPECT_FALSE(doc.modified());
+        // No later question asks to save again.
+        prompts.asked.clear();
+        prompts.saveChangesAnswer = Answer::Cancel;
+        EXPECT_TRUE(doc.saveChanges());
+        EXPECT_TRUE(prompts.asked.empty());
+    }
+}
+
+TEST_F(DesignerFiles, OpeningAReportStartsAFreshUndoHistory)
+{
+    const fs::path a = smallReport("a.omr");
+    const fs::path b = smallReport("b.omr");
+    ASSERT_EQ(doc.loadFromFile(a.string()), OpenResult::Opened);
+    test::selectOnly(doc, { "Memo1" });
+    doc.moveSelection(5, 5);
+    doc.deleteSelection();
+    doc.undo(); // one step on the redo stack as well
+    ASSERT_EQ(doc.undoHistory().count(true), 1);
+    ASSERT_EQ(doc.undoHistory().count(false), 1);
+    ASSERT_EQ(doc.loadFromFile(b.string()), OpenResult::Opened);
+    EXPECT_EQ(doc.undoHistory().count(true), 0);
+    EXPECT_EQ(doc.undoHistory().count(false), 0);
+    const auto opened = test::reportBytes(doc);
+    doc.undo();
+    doc.redo();
+    EXPECT_EQ(test::reportBytes(doc), opened);
+    EXPECT_FALSE(doc.modified());
+}
+
+// A word of each script, the bytes its code page gives it.
+struct ScriptWord {
+    const char* charset;
+    const char* text;
+    std::string bytes;
+};
+
+TEST_F(DesignerFiles, TextObjectsKeepTheirTextsInTheCodePageOfTheirCharacterSet)
+{
+    const ScriptWord words[] = {
+        { "Default", "Straße", "\x53\x74\x72\x61\xDF\x65" },
+        { "Western", "Café €", "\x43\x61\x66\xE9\x20\x80" },
+        { "Central European", "Łódź", "\xA3\xF3\x64\x9F" },
+        { "Russian", "Привет", "\xCF\xF0\xE8\xE2\xE5\xF2" },
+        { "Greek", "Ελλάδα", "\xC5\xEB\xEB\xDC\xE4\xE1" },
+        { "Turkish", "Işık", "\x49\xFE\xFD\x6B" },
+        { "Hebrew", "שלום", "\xF9\xEC\xE5\xED" },
+        { "Arabic", "مرحبا", "\xE3\xD1\xCD\xC8\xC7" },
+        { "Baltic", "Ąžuolas", "\xC0\xFE\x75\x6F\x6C\x61\x73" },
+    };
+    ASSERT_EQ(std::size(words), CharsetTable().size());
+    DesignerDocument source;
+    int row = 0;
+    for (const ScriptWord& w : words) {
+        const auto entry = std::find_if(CharsetTable().begin(), CharsetTable().end(),
+            [&](const CharsetEntry& e) { return std::string(e.name) == w.charset; });
+        ASSERT_NE(entry, CharsetTable().end()) << w.charset;
+        auto& memo = static_cast<report::TfrMemoView&>(test::addObject(
+            source, report::gtMemo, "Memo" + std::to_string(row), 10, 10 + 30 * row, 200, 20));
+        memo.Font.charset = entry->value;
+        memo.Lines = { w.text, "second line" };
+        ++row;
+    }
+    const fs::path path = dir / "scripts.omr";
+    source.saveToFile(path.string());
+    const auto bytes = fileBytes(path);
+    const std::string file(bytes.begin(), bytes.end());
+    DesignerDocument opened;
+    ASSERT_EQ(opened.loadFromFile(path.string()), OpenResult::Opened);
+    for (std::size_t i = 0; i < std::size(words); ++i) {
+        SCOPED_TRACE(words[i].charset);
+        // The file holds the single-byte text of the object's code page.
+        EXPECT_NE(file.find(words[i].bytes), std::string::npos);
+        const report::TfrView* memo = opened.report().FindObject("Memo" + std::to_string(i));
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->Lines, (report::StringList { words[i].text, "second line" }));
+    }
+}
+
+TEST_F(DesignerFiles, ACharacterTheCharacterSetCannotHoldIsRefusedNamingTheText)
+{
+    const fs::path path = smallReport("kept.omr");
+    ASSERT_EQ(doc.loadFromFile(path.string()), OpenResult::Opened);
+    const auto before = fileBytes(path);
+    auto& memo = static_cast<report::TfrMemoView&>(*doc.report().FindObject("Memo1"));
+    memo.Font.charset = 204; // Russian
+    memo.Lines = { "Привет, Ελλάδα" };
+    doc.setModified(true);
+    doc.save();
+    EXPECT_FALSE(doc.commandDone);
+    ASSERT_EQ(prompts.errors.size(), 1u);
+    EXPECT_NE(prompts.errors[0].find("Привет, Ελλάδα"), std::string::npos) << prompts.errors[0];
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_TRUE(doc.modified());
 }
 
 // ---- settings ---------------------------------------------------------------

@@ -19,7 +19,9 @@ public:
     void statusText(const std::string& text) override { status.push_back(text); }
     void beep() override { ++beeps; }
     void repaintPage() override { ++repaints; }
+    void statusConnection(bool connected) override { connection.push_back(connected); }
     std::vector<std::string> status;
+    std::vector<bool> connection; // what the status bar was told, in order
     int beeps = 0;
     int repaints = 0;
 };

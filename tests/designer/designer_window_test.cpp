@@ -8,6 +8,7 @@
 #include "designer/widgets/designer_window.h"
 #include "designer/widgets/vel_tab_set.h"
 #include "gui/print_pdf.h"
+#include "report/prepared_pages.h"
 #include "tests/designer/designer_test_support.h"
 #include "tests/report/report_test_support.h"
 
@@ -16,6 +17,7 @@
 #include <QClipboard>
 #include <QFontComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace omx::designer
@@ -44,10 +47,11 @@ public:
         bandType = report::btReportTitle;
         return true;
     }
-    bool editText(DesignerDocument& document, report::TfrMemoView& text) override
+    bool editText(DesignerDocument& document, report::TfrMemoView& text, bool isNew) override
     {
         ++textEdits;
-        document.noteObjectsChanging();
+        if (!isNew)
+            document.noteObjectsChanging();
         text.Lines = { nextText };
         return true;
     }
@@ -292,6 +296,91 @@ TEST_F(DesignerWindowRun, ArrowKeysMoveTheSelectionAndPasteTakesText)
     EXPECT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(w.document().page().Objects.size(), 1u);
     w.document().setModified(false);
+    w.close();
+}
+
+TEST_F(DesignerWindowRun, ArrowKeysMoveTheSelectionWhereverTheFocusIs)
+{
+    DesignerWindow w;
+    w.promptOverride = &prompts;
+    w.show();
+    w.start({});
+    w.resize(1500, 900); // the palettes whole, none folded away
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    DesignerDocument& doc = w.document();
+    auto& first = static_cast<report::TfrMemoView&>(
+        test::addObject(doc, report::gtMemo, "Memo1", 100, 100, 100, 20));
+    auto& second = static_cast<report::TfrMemoView&>(
+        test::addObject(doc, report::gtMemo, "Memo2", 100, 200, 100, 20));
+    first.Font.name = second.Font.name = "Arial";
+    auto* fontBox = w.findChild<QFontComboBox*>();
+    ASSERT_NE(fontBox, nullptr);
+    ASSERT_NE(fontBox->lineEdit(), nullptr);
+
+    // Select All chosen with the mouse enables the font box, which takes
+    // the focus: the arrow keys still move the objects.
+    w.action("Select All")->trigger();
+    ASSERT_EQ(doc.selectedCount(), 2);
+    fontBox->setFocus();
+    ASSERT_TRUE(fontBox->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(fontBox, Qt::Key_Right);
+    // A selection change takes the focus back from the palettes.
+    w.action("Select All")->trigger();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_FALSE(focus == fontBox || fontBox->isAncestorOf(focus));
+    QTest::keyClick(focus, Qt::Key_Down);
+    EXPECT_EQ(first.Top, 102);
+    EXPECT_EQ(second.Top, 202);
+    EXPECT_EQ(first.Left, 101);
+    EXPECT_EQ(first.Font.name, "Arial");
+    EXPECT_EQ(second.Font.name, "Arial");
+    EXPECT_EQ(doc.undoHistory().count(true), 3);
+    w.action("Undo")->trigger();
+    EXPECT_EQ(first.Left, 101);
+    EXPECT_EQ(first.Top, 101);
+    doc.setModified(false);
+    w.close();
+}
+
+TEST_F(DesignerWindowRun, PreviewShowsTheRecordsOfTheDesignConnection)
+{
+    const fs::path database = dir / "chinook.sqlite";
+    fs::copy_file(std::string(OMBREXA_DATA_DIR) + "/chinook/Chinook_Sqlite.sqlite", database);
+    DesignerWindow w;
+    w.promptOverride = &prompts;
+    w.show();
+    w.start({});
+    DesignerDocument& doc = w.document();
+    doc.setConnectionString(database.string());
+    doc.connectReport();
+    ASSERT_TRUE(doc.connected());
+    auto& body = test::addPartition(doc, report::btMasterData, "MasterData1", 100, 20);
+    body.FormatText = "Artist";
+    test::addObject(doc, report::gtMemo, "Memo1", 20, 102, 300, 16).Lines = { "[Artist.Name]" };
+    test::addObject(doc, report::gtMemo, "Memo2", 320, 102, 100, 16).Lines
+        = { "[Artist.ArtistId]" };
+
+    w.action("Preview")->trigger();
+    auto& report = doc.report();
+    ASSERT_NE(report.EMFPages, nullptr);
+    ASSERT_GT(report.EMFPages->Count(), 1); // 275 artists
+    report.EMFPages->RebuildPage(0);
+    std::vector<std::string> texts;
+    for (const auto& v : report.EMFPages->GetPage(0).Page->Objects)
+        if (v->ObjectType == report::gtMemo)
+            texts.push_back(report::StringListText(v->Lines));
+    auto printed = [&](const std::string& text) {
+        return std::any_of(texts.begin(), texts.end(),
+            [&](const std::string& t) { return t.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(printed("AC/DC"));
+    EXPECT_TRUE(printed("Accept"));
+    EXPECT_TRUE(printed("Aerosmith"));
+    doc.setModified(false);
     w.close();
 }
 

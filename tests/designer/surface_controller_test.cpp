@@ -162,6 +162,72 @@ TEST_F(Surface, ResizingByAHandleMovesThatEdge)
     EXPECT_EQ(memo.Width, 54);
 }
 
+TEST_F(Surface, EachHandleMovesExactlyItsOwnEdges)
+{
+    // Handles clockwise from the top left; which edges each one carries.
+    struct Case {
+        int handle;
+        bool left, top, right, bottom;
+    };
+    const Case cases[] = {
+        { 1, true, true, false, false },
+        { 2, false, true, false, false },
+        { 3, false, true, true, false },
+        { 4, false, false, true, false },
+        { 5, false, false, true, true },
+        { 6, false, false, false, true },
+        { 7, true, false, false, true },
+        { 8, true, false, false, false },
+    };
+    const int l = 90, t = 90, r = 144, b = 126, d = 18;
+    const int cx = (l + r) / 2, cy = (t + b) / 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("handle " + std::to_string(c.handle));
+        doc.page().Objects.clear();
+        auto& memo = addObject(doc, gtMemo, "Memo1", l, t, r - l, b - t);
+        selectOnly(doc, { "Memo1" });
+        const int hx = c.left ? l : c.right ? r : cx;
+        const int hy = c.top ? t : c.bottom ? b : cy;
+        ASSERT_EQ(surface.handleAt(hx, hy), c.handle);
+        drag(hx, hy, hx + d, hy + d);
+        EXPECT_EQ(memo.Left, c.left ? l + d : l);
+        EXPECT_EQ(memo.Top, c.top ? t + d : t);
+        EXPECT_EQ(memo.Left + memo.Width, c.right ? r + d : r);
+        EXPECT_EQ(memo.Top + memo.Height, c.bottom ? b + d : b);
+    }
+}
+
+TEST_F(Surface, AClickInAPartitionReachesThatPartition)
+{
+    // The lower partition's title tab sits in the strip above it, at its
+    // left; the rest of that strip belongs to the upper partition.
+    auto& upper = addPartition(doc, report::btReportTitle, "Upper", 100, 100);
+    auto& lower = addPartition(doc, report::btMasterData, "Lower", 210, 100);
+    const int pageWidth = doc.page().PrnInfo.Pgw;
+    struct Case {
+        int x, y;
+        const TfrView* hit;
+    };
+    const Case cases[] = {
+        { 300, 195, &upper }, // lower part of the upper band, beside the tab
+        { pageWidth - 20, 199, &upper }, { 50, 200, &lower }, // the lower band's tab
+        { 50, 150, &upper }, { 300, 250, &lower },
+        { 300, 205, nullptr }, // between the bands, beside the tab
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_EQ(surface.objectAt(c.x, c.y), c.hit);
+    }
+    // A click selects it, a drag moves it.
+    surface.mouseDown(300, 195, {});
+    surface.mouseUp(300, 195, {});
+    EXPECT_TRUE(DesignerDocument::isSelected(upper));
+    EXPECT_FALSE(DesignerDocument::isSelected(lower));
+    drag(300, 195, 300, 213);
+    EXPECT_GT(upper.Top, 100);
+    EXPECT_EQ(lower.Top, 210);
+}
+
 TEST_F(Surface, ClickingWithToolsInsertsDefaultSizes)
 {
     struct Case {

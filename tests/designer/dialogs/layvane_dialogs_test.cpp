@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <functional>
 
 namespace omx::designer::test
 {
@@ -56,6 +57,59 @@ TEST_F(LayvaneDialogsRun, TextEditTakesOneUndoStepAndIsTakenBack)
     title = doc.report().FindObject("Title");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->Lines, before);
+}
+
+TEST_F(LayvaneDialogsRun, ANewObjectIsOneUndoStepAndTakesTheFlagsOfANewObject)
+{
+    DesignerDocument& doc = window.document();
+    doc.report().Pages->Add();
+    doc.showPage(1);
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<report::TfrView>()> make;
+        DialogStep answer;
+        std::uint16_t flags; // what the dialog writes for a new object
+    };
+    const Case cases[] = {
+        { "text", [] { return report::CreateViewByType(report::gtMemo); },
+            [](QDialog& d) {
+                child<QPlainTextEdit>(d, "Caption")->setPlainText("New words");
+                return ok(d);
+            },
+            0 },
+        { "formula",
+            [] {
+                auto view = report::CreateViewByType(report::gtMemo);
+                view->Flags = report::flFormula;
+                return view;
+            },
+            [](QDialog& d) {
+                child<QLineEdit>(d, "Formula")->setText("1 + 1");
+                return ok(d);
+            },
+            std::uint16_t(report::flStretched | report::flFormula) },
+        { "partition",
+            [] {
+                auto view = report::CreateViewByType(report::gtBand);
+                static_cast<report::TfrBandView&>(*view).SetBandType(report::btReportTitle);
+                return view;
+            },
+            [](QDialog& d) { return ok(d); }, std::uint16_t(report::flBandStretched) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int steps = doc.undoHistory().count(true);
+        DialogScript script { c.answer };
+        report::TfrView& inserted = doc.insertObject(c.make(), 36, 100, 150, 40);
+        const std::string name = inserted.Name;
+        doc.editObject(&inserted, true);
+        EXPECT_TRUE(script.done());
+        ASSERT_NE(doc.report().FindObject(name), nullptr);
+        EXPECT_EQ(doc.report().FindObject(name)->Flags, c.flags);
+        EXPECT_EQ(doc.undoHistory().count(true), steps + 1);
+        doc.undo();
+        EXPECT_EQ(doc.report().FindObject(name), nullptr);
+    }
 }
 
 TEST_F(LayvaneDialogsRun, PreferencesReachTheSurfaceAndFoldersTheSettings)

@@ -85,6 +85,45 @@ TEST(PageProperties, ShowsAndStoresInTheRulerUnit)
     EXPECT_EQ(page.ColumnCount, 10);
 }
 
+TEST(PageProperties, EachMarginTypedIsStoredAndTheOthersKept)
+{
+    const char* names[4] = { "Left", "Top", "Right", "Bottom" };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(names[i]);
+        TfrReport r;
+        TfrPage& page = r.Pages->Add();
+        page.UseMargins = -1;
+        page.Margins = { 36, 45, 54, 63 };
+        const auto before = page.Margins;
+        DialogScript script { [i](QDialog& d) {
+            auto& form = static_cast<TfrPgoptForm&>(d);
+            form.MarginBoxes[i]->setText("2.00");
+            return ok(d);
+        } };
+        EXPECT_TRUE(EditPageProperties(page, 2));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(page.Margins[k], k == i ? 144 : before[k]) << names[k];
+    }
+}
+
+TEST(PageProperties, EnterInANumberBoxPressesTheDefaultButton)
+{
+    TfrReport r;
+    TfrPage& page = r.Pages->Add();
+    page.UseMargins = -1;
+    page.Margins = { 36, 36, 36, 36 };
+    DialogScript script { [](QDialog& d) {
+        auto& form = static_cast<TfrPgoptForm&>(d);
+        form.MarginBoxes[0]->setFocus();
+        form.MarginBoxes[0]->setText("1.00");
+        d.setResult(QDialog::Rejected);
+        QTest::keyClick(form.MarginBoxes[0], Qt::Key_Return);
+        return d.result();
+    } };
+    EXPECT_TRUE(EditPageProperties(page, 2));
+    EXPECT_EQ(page.Margins[0], 72);
+}
+
 TEST(PageProperties, CustomPaperInPixelsAndLandscapeBoxesExchanged)
 {
     TfrReport r;

@@ -1,0 +1,182 @@
+// Times the running designer window over one page of 2,000 text objects,
+// as an author meets it: Select All, an arrow key that moves all of them,
+// Undo, and a drag of all of them with the mouse. Each is timed from the
+// command (menu action, key or mouse event sent to the window) until the
+// window has handled it and repainted, with the median and the slowest of
+// several rounds against the goal of 100 ms. The window runs offscreen
+// unless QT_QPA_PLATFORM names another platform (xcb under Xvfb).
+//
+// Usage: designer_window_bench [objects] (default 2000) [rounds] (default 5)
+
+#include "base/temp_files.h"
+#include "designer/core/designer_document.h"
+#include "designer/widgets/design_surface.h"
+#include "designer/widgets/designer_window.h"
+#include "report/model.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace omx;
+using namespace omx::designer;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+
+constexpr double kGoalMs = 100.0;
+
+double ms(Clock::time_point from)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
+
+// Lets the window handle what was sent and repaint.
+void settle()
+{
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+}
+
+// One page of `count` small text objects in rows over the page.
+void buildPage(DesignerDocument& doc, int count)
+{
+    auto& objects = doc.page().Objects;
+    for (int i = 0; i < count; ++i) {
+        auto view = report::CreateViewByType(report::gtMemo);
+        view->Name = "Memo" + std::to_string(i + 1);
+        view->Left = 40 + (i % 20) * 26;
+        view->Top = 40 + (i / 20) * 7;
+        view->Width = 24;
+        view->Height = 6;
+        view->Lines = { "Text " + std::to_string(i + 1) };
+        objects.push_back(std::move(view));
+    }
+    doc.showPage(0);
+}
+
+void sendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::LeftButton, buttons,
+        Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+struct Figures {
+    const char* what;
+    std::vector<double> times;
+};
+
+void printFigures(const Figures& f)
+{
+    std::vector<double> sorted = f.times;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    const double slowest = sorted.back();
+    const auto within
+        = std::count_if(sorted.begin(), sorted.end(), [](double t) { return t <= kGoalMs; });
+    std::printf("%-44s median %8.2f ms, fastest %8.2f, slowest %8.2f; %zd of %zu within %.0f ms\n",
+        f.what, median, sorted.front(), slowest, static_cast<std::ptrdiff_t>(within), sorted.size(),
+        kGoalMs);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const TempDir config = TempDir::create("layvane_window_bench");
+    ::setenv("OMBREXA_CONFIG_DIR", config.path().string().c_str(), 1);
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+
+    DesignerWindow window;
+    window.resize(1200, 900);
+    window.show();
+    for (int i = 0; i < 50 && !(window.windowHandle() && window.windowHandle()->isExposed()); ++i)
+        QApplication::processEvents();
+    window.activateWindow();
+    DesignerDocument& doc = window.document();
+    buildPage(doc, count);
+    settle();
+    QWidget* surface = window.surfaceWidget();
+    std::printf("designer window, one page of %d text objects, %d rounds (%s)\n", count, rounds,
+        qPrintable(QGuiApplication::platformName()));
+
+    Figures selectAll { "Select All (menu)", {} };
+    Figures arrow { "arrow key moving all of them", {} };
+    Figures undo { "Undo of that move", {} };
+    Figures press { "drag: press on a selected object", {} };
+    Figures move { "drag: each mouse move (slowest of 10)", {} };
+    Figures release { "drag: release", {} };
+    Figures dragWhole { "drag of all of them, press to release", {} };
+    for (int r = 0; r < rounds; ++r) {
+        doc.clearSelection();
+        window.surfaceWidget()->update();
+        settle();
+
+        auto t = Clock::now();
+        window.action("Select All")->trigger();
+        settle();
+        selectAll.times.push_back(ms(t));
+
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : surface;
+        t = Clock::now();
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(focus, &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(focus, &up);
+        settle();
+        arrow.times.push_back(ms(t));
+
+        t = Clock::now();
+        window.action("Undo")->trigger();
+        settle();
+        undo.times.push_back(ms(t));
+
+        // Undo clears the selection: select all again, then drag by the
+        // first object.
+        window.action("Select All")->trigger();
+        settle();
+        const report::TfrView& first = *doc.page().Objects.front();
+        const QPoint from(first.Left + 3, first.Top + 3);
+        const auto whole = Clock::now();
+        t = Clock::now();
+        sendMouse(surface, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        settle();
+        press.times.push_back(ms(t));
+        double slowestMove = 0;
+        for (int step = 1; step <= 10; ++step) {
+            t = Clock::now();
+            sendMouse(
+                surface, QEvent::MouseMove, from + QPoint(step * 3, step * 2), Qt::LeftButton);
+            settle();
+            slowestMove = std::max(slowestMove, ms(t));
+        }
+        move.times.push_back(slowestMove);
+        t = Clock::now();
+        sendMouse(surface, QEvent::MouseButtonRelease, from + QPoint(30, 20), Qt::NoButton);
+        settle();
+        release.times.push_back(ms(t));
+        dragWhole.times.push_back(ms(whole));
+        window.action("Undo")->trigger();
+        settle();
+    }
+    for (const Figures* f : { &selectAll, &arrow, &undo, &press, &move, &release, &dragWhole })
+        printFigures(*f);
+    doc.setModified(false);
+    window.close();
+    return 0;
+}
