@@ -11,6 +11,7 @@
 #include "db/dataset.h"
 #include "db/field.h"
 #include "report/data_source.h"
+#include "report/page_limits.h"
 #include "report/prepared_pages.h"
 #include "report/text_utils.h"
 #include "report/view_draw.h"
@@ -53,16 +54,15 @@ constexpr int footerTypes[3] = { btMasterFooter, btDetailFooter, btSubDetailFoot
 constexpr int accumulatingTypes[6] = { btPageFooter, btMasterFooter, btDetailFooter,
     btSubDetailFooter, btGroupFooter, btReportSummary };
 
-// Geometry a file may give, kept to a range in which page building's sums
-// cannot overflow: about 185 metres of page units, 1024 columns, fonts up
-// to 1638 points.
-constexpr int kMaxUnits = 1 << 19;
-constexpr int kMaxColumns = 1024;
-constexpr int kMaxFontSize = 1638;
-
 int clampUnits(int value)
 {
     return std::clamp(value, -kMaxUnits, kMaxUnits);
+}
+
+// A frame width set in code may be negative or not a number: none then.
+float clampFrameWidth(float width)
+{
+    return width >= 0 ? std::min(width, float(kMaxUnits)) : 0.0f;
 }
 
 std::vector<TfrBand*> chainOf(TfrBand* head)
@@ -334,6 +334,7 @@ void PageBuilder::ArrangeBands(TfrPage& page)
         copy->Top = clampUnits(copy->Top);
         copy->Width = clampUnits(copy->Width);
         copy->Height = clampUnits(copy->Height);
+        copy->FrameWidth = clampFrameWidth(copy->FrameWidth);
         if (auto* memo = dynamic_cast<TfrMemoView*>(copy.get()))
             memo->Font.size = std::clamp(memo->Font.size, 0, kMaxFontSize);
         copy->PreparedMode = true;

@@ -193,6 +193,10 @@ std::int32_t EncodeFrameWidth(float width)
 
 float DecodeFrameWidth(std::int32_t stored)
 {
+    // The writer never stores a negative width: one in a file reads as no
+    // frame width at all.
+    if (stored < 0)
+        return 0;
     return stored > 10 ? static_cast<float>(stored / 1000.0) : static_cast<float>(stored);
 }
 

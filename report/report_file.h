@@ -67,7 +67,8 @@ void WriteByteString(Stream& s, std::string_view text);
 // Frame widths as the format stores them: a width with a fractional part
 // as thousandths, a whole width as itself; stored values above 10 read as
 // thousandths. EncodeFrameWidth throws for widths that would not read back
-// (whole widths above 10, negatives, fractions of 0.010 or less).
+// (whole widths above 10, negatives, fractions of 0.010 or less); a negative
+// stored value, which no writer makes, decodes as 0 (no frame width).
 std::int32_t EncodeFrameWidth(float width);
 float DecodeFrameWidth(std::int32_t stored);
 

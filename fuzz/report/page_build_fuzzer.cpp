@@ -1,14 +1,16 @@
 // Report files as a user may hand them in, loaded and built into pages
 // without a database (every table a report names is a data source of three
 // records that reads no field): every shape of bands, sub-reports, margins and
-// objects must end, within a bound of pages, in pages or an error.
+// objects must end, within the engine's bound of pages, in pages or an error.
 #include "base/byte_stream.h"
 #include "gui/gui_application.h"
 #include "imaging/bitmap.h"
 #include "report/data_source.h"
 #include "report/model.h"
+#include "report/page_limits.h"
 #include "report/prepared_pages.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -20,9 +22,31 @@ using namespace omx::report;
 namespace
 {
 
-// No report made of a few kilobytes and no data can need more pages than
-// this; a build that goes past it does not end.
-constexpr int kMaxPages = 2000;
+// The most pages one band can take: a band that stretches and splits holds
+// a text of at most kMaxUnits of height, and each page it goes on to takes
+// at least one unit of it (a page with no room at all prints the rest
+// whole), besides a page to begin on and one on which nothing fits.
+constexpr std::int64_t kPagesPerBand = kMaxUnits + 4;
+
+// Bands printed once per page: they take no room of their own across pages
+// and never move a build on.
+bool printedPerPage(int bandType)
+{
+    switch (bandType) {
+    case btPageHeader:
+    case btPageFooter:
+    case btColumnHeader:
+    case btColumnFooter:
+    case btOverlay:
+    case btMasterHeader:
+    case btDetailHeader:
+    case btSubDetailHeader:
+    case btGroupHeader:
+        return true; // headers may repeat on every page
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -51,9 +75,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     report.LoadFromStream(stream);
     report.ShowProgress = false;
-    report.OnBeginPage = [&report](int) {
-        if (report.EMFPages->Count() > kMaxPages) {
-            std::fprintf(stderr, "page building went past %d pages\n", kMaxPages);
+    // Pages come from bands: a build whose pages outgrow what the bands
+    // printed so far can take makes pages without moving on, and never ends.
+    std::int64_t bandsPrinted = 0;
+    report.OnBeginBand = [&bandsPrinted](TfrBand& band) {
+        if (!printedPerPage(band.BandType))
+            ++bandsPrinted;
+    };
+    report.OnBeginPage = [&report, &bandsPrinted](int) {
+        const std::int64_t bound = (bandsPrinted + 1) * kPagesPerBand;
+        if (report.EMFPages->Count() > bound) {
+            std::fprintf(stderr, "page building went past %lld pages after %lld bands\n",
+                static_cast<long long>(bound), static_cast<long long>(bandsPrinted));
             std::abort();
         }
     };

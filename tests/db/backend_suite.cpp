@@ -617,6 +617,7 @@ TEST_P(BackendTest, TablesWithoutKeyAreWrittenByTheirValues)
     ds.fieldByName("n").setValue(Value::integer(10));
     ds.post();
     EXPECT_EQ(conn().scalar("SELECT n FROM plain WHERE name = 'one'").asInteger(), 10);
+    EXPECT_EQ(ds.fieldByName("n").asInteger(), 10) << "the posted record shows its new value";
 
     ds.next();
     ds.edit();

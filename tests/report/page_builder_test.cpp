@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <map>
 
 #include "tests/gui/qt_gui_env.h"
@@ -306,6 +307,29 @@ TEST_F(PageBuilderTest, BandThatCanNeverFitEndsTheBuild)
         for (const auto& t : pageTexts(report, p))
             records += t.rfind("C", 0) == 0;
     EXPECT_EQ(records, 4);
+}
+
+// A frame width no writer stores (negative, or not a number) is no width
+// while the pages are built: a stretched, wrapped text in a splitting band
+// still measures and prints.
+TEST_F(PageBuilderTest, FrameWidthsOutOfRangePrint)
+{
+    addOrders(2, [](int i) { return "C" + std::to_string(i); });
+    band(btMasterData, 120, 20, "MasterData1", flBandStretched | flBandSplit, "Orders");
+    TfrMemoView& text = memo(
+        122, "[Orders.Customer] wraps over several lines of the page", flStretched | flWordWrap);
+    text.FrameLines = frAll;
+    for (const float width : { std::numeric_limits<float>::lowest(), -2147483648.0f, -3.0f,
+             std::numeric_limits<float>::quiet_NaN() }) {
+        SCOPED_TRACE(width);
+        text.FrameWidth = width;
+        ASSERT_TRUE(report.Prepare()) << Engine().ProcessingErrorText;
+        std::vector<std::string> printed;
+        for (int p = 0; p < report.EMFPages->Count(); ++p)
+            for (const auto& t : pageTexts(report, p))
+                printed.push_back(t.substr(0, 2));
+        EXPECT_EQ(printed, (std::vector<std::string> { "C1", "C2" }));
+    }
 }
 
 TEST_F(PageBuilderTest, ProcessingErrorMakesPrepareFail)

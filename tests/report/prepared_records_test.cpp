@@ -184,6 +184,38 @@ TEST(PreparedRecords, RepeatedTextsAndRowsReadBackOnPagesWrittenInTurn)
     EXPECT_LT(first.bytes.size() * 5, std::size_t(first.streamSize));
 }
 
+// Highlighted rows in a pattern: rows of two columns in which some rows
+// differ from the rows around them only in the font colour of one column
+// (a highlight), with the same text, so that nothing but the colour tells
+// the records apart.
+TEST(PreparedRecords, RowsThatDifferOnlyInFontColourReadBack)
+{
+    const struct {
+        const char* name;
+        bool (*highlighted)(int row);
+    } patterns[] = {
+        { "one row", [](int row) { return row == 4; } },
+        { "every other row", [](int row) { return row % 2 == 1; } },
+        { "the first row", [](int row) { return row == 0; } },
+    };
+    for (const auto& pattern : patterns) {
+        SCOPED_TRACE(pattern.name);
+        PreparedRecords records;
+        CompactRecords page;
+        TwoWays two(records, page);
+        for (int row = 0; row < 9; ++row) {
+            const int top = 100 + 14 * row;
+            auto name = memo(36, top, { "Customer 10001" });
+            auto amount = memo(175, top, { std::to_string(row) });
+            if (pattern.highlighted(row))
+                name->Font.color = 0x0000FF;
+            two.add(recordOf(*name));
+            two.add(recordOf(*amount));
+        }
+        two.expectSame();
+    }
+}
+
 TEST(PreparedRecords, WhatIsNotAnObjectRecordIsKeptAsWritten)
 {
     auto m = memo(1, 2, { "a", "b" });

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <limits>
+
 using namespace omx::imaging;
 using namespace omx::report;
 
@@ -83,6 +86,9 @@ TEST(ReportRecords, FrameWidths)
         EXPECT_FLOAT_EQ(DecodeFrameWidth(c.stored), c.width) << c.stored;
     }
     EXPECT_FLOAT_EQ(DecodeFrameWidth(11), 0.011f);
+    // No writer stores a negative width; one in a file reads as no width.
+    for (std::int32_t stored : { -1, -10, std::numeric_limits<std::int32_t>::min() })
+        EXPECT_EQ(DecodeFrameWidth(stored), 0.0f) << stored;
     // Widths that would read back as something else are refused.
     for (float w : { 11.0f, 12.0f, 0.005f, 0.01f, -1.0f, -0.5f })
         EXPECT_THROW(EncodeFrameWidth(w), ReportFileError) << w;
@@ -769,6 +775,28 @@ TEST_F(ReportFileTest, FixtureFilesOfEveryVersionLoad)
         EXPECT_EQ(report.Values->Name(0), "Amount");
         EXPECT_EQ(report.Variables, (StringList { "Title=Invoices" }));
     }
+}
+
+// The seeds of the page-building fuzz target seed nothing unless they load:
+// every one must read whole, with its pages and their objects.
+TEST_F(ReportFileTest, FuzzSeedsLoad)
+{
+    const std::filesystem::path folder
+        = std::filesystem::path(OMBREXA_SOURCE_DIR) / "fuzz/report/seeds";
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".omr")
+            continue;
+        ++seeds;
+        SCOPED_TRACE(entry.path().filename().string());
+        TfrReport report;
+        EXPECT_NO_THROW(report.LoadFromFile(entry.path().string()));
+        EXPECT_TRUE(errors.messages.empty()) << errors.messages.front();
+        errors.messages.clear();
+        ASSERT_GT(report.Pages->Count(), 0);
+        EXPECT_FALSE(report.Pages->GetPage(0).Objects.empty());
+    }
+    EXPECT_GT(seeds, 0) << "no seeds in " << folder;
 }
 
 TEST_F(ReportFileTest, MissingFileRaisesAndKeepsTheReport)

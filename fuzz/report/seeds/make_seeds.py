@@ -70,7 +70,9 @@ class Report:
         self.objects += u8(3) + u8(page) + common(b"S", 40, top, 200, 40, 0, 0) + i32(target)
 
     def bytes(self):
-        return (b"OMX" + u8(1) + short_string(b"") + i16(1) + short_string(b"Generic Printer")
+        # Version 2: page records carry the background byte (page() writes
+        # it) and the connection string is plain.
+        return (b"OMX" + u8(2) + short_string(b"") + i16(1) + short_string(b"Generic Printer")
                 + self.pages + self.objects + u8(254) + i32(0) + string_list([]))
 
 
