@@ -190,7 +190,7 @@ HelpViewer::HelpViewer(QWidget* parent)
     splitter->addWidget(m_browser);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({ 240, 680 });
+    splitter->setSizes({ 200, 720 });
     setCentralWidget(splitter);
 
     QToolBar* bar = addToolBar(QStringLiteral("Navigation"));

@@ -4,6 +4,8 @@
 // action table and docs/actions.md.
 
 #include "action_editor/action_layout.h"
+#include "action_editor/editor_services.h"
+#include "base/settings_store.h"
 #include "plugin/core/action_table.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace omx::editor
 {
@@ -63,6 +67,39 @@ TEST(ActionHelp, ContentsListEveryCategoryPageAndAction)
             topic += ".html#" + std::string(action.name);
         EXPECT_NE(contents.find("\t" + topic + "\n"), std::string::npos) << topic;
     }
+}
+
+// The reserved words beside the plug-in: the editor refuses them as table
+// names and warns of them as field names, whatever dialect they come from.
+TEST(ActionHelp, ReservedWordsShipBesideThePlugIn)
+{
+    const fs::path config
+        = fs::temp_directory_path() / ("omx_reserved_" + std::to_string(::getpid()));
+    fs::create_directories(config);
+    ::setenv("OMBREXA_CONFIG_DIR", config.c_str(), 1);
+    // The host lists the plug-in where the build put it.
+    SettingsStore().writeString("Software\\Varnel\\Tessary\\PlugIns", "Ombrexa",
+        (fs::path(OMBREXA_BIN_DIR) / "Ombrexa.tqp").string());
+    ResetEditorServices();
+    ASSERT_EQ(GetPlugInFolder(), fs::path(OMBREXA_BIN_DIR).string());
+    struct Case {
+        const char* name;
+        bool reserved;
+    } cases[] = {
+        { " select ", true }, // SQL itself, trimmed and without case
+        { "Table", true },
+        { "PRAGMA", true }, // SQLite
+        { "ilike", true }, // PostgreSQL
+        { "ZEROFILL", true }, // MariaDB
+        { "YesNo", true }, // Jet
+        { "Customers", false },
+        { "Album Title", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsReservedWord(c.name), c.reserved) << c.name;
+    ResetEditorServices();
+    ::unsetenv("OMBREXA_CONFIG_DIR");
+    fs::remove_all(config);
 }
 
 } // namespace
