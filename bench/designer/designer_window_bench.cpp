@@ -7,6 +7,8 @@
 // unless QT_QPA_PLATFORM names another platform (xcb under Xvfb).
 //
 // Usage: designer_window_bench [objects] (default 2000) [rounds] (default 5)
+//        designer_window_bench --save file.omr [objects]: writes the page as a
+//        report, to try the same by hand in layvane.
 
 #include "base/temp_files.h"
 #include "designer/core/designer_document.h"
@@ -41,6 +43,18 @@ double ms(Clock::time_point from)
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
 
+// Counts the design surface's paints, so that every timed step is known
+// to include one.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 // Lets the window handle what was sent and repaint.
 void settle()
 {
@@ -48,18 +62,23 @@ void settle()
     QApplication::processEvents();
 }
 
-// One page of `count` small text objects in rows over the page.
+// One page of `count` text objects in rows over the page.
 void buildPage(DesignerDocument& doc, int count)
 {
     auto& objects = doc.page().Objects;
     for (int i = 0; i < count; ++i) {
         auto view = report::CreateViewByType(report::gtMemo);
         view->Name = "Memo" + std::to_string(i + 1);
-        view->Left = 40 + (i % 20) * 26;
-        view->Top = 40 + (i / 20) * 7;
-        view->Width = 24;
-        view->Height = 6;
-        view->Lines = { "Text " + std::to_string(i + 1) };
+        // Rows of overlapping boxes of the default font (Arial 9), as
+        // text objects drawn with the tool come out.
+        view->Left = 30 + (i % 20) * 26;
+        view->Top = 30 + (i / 20) * 7;
+        view->Width = 150;
+        view->Height = 40;
+        view->Lines = { "Text " + std::to_string(i + 1) + " [Table.Field]" };
+        auto& memo = static_cast<report::TfrMemoView&>(*view);
+        memo.Font.name = "Arial";
+        memo.Font.size = 9;
         objects.push_back(std::move(view));
     }
     doc.showPage(0);
@@ -99,6 +118,12 @@ int main(int argc, char** argv)
     const TempDir config = TempDir::create("layvane_window_bench");
     ::setenv("OMBREXA_CONFIG_DIR", config.path().string().c_str(), 1);
     QApplication app(argc, argv);
+    if (argc >= 3 && std::string(argv[1]) == "--save") {
+        DesignerDocument doc;
+        buildPage(doc, argc > 3 ? std::max(10, std::atoi(argv[3])) : 2000);
+        doc.saveToFile(argv[2]);
+        return 0;
+    }
     const int count = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
@@ -112,6 +137,9 @@ int main(int argc, char** argv)
     buildPage(doc, count);
     settle();
     QWidget* surface = window.surfaceWidget();
+    PaintCounter painted;
+    surface->installEventFilter(&painted);
+    int timedSteps = 0;
     std::printf("designer window, one page of %d text objects, %d rounds (%s)\n", count, rounds,
         qPrintable(QGuiApplication::platformName()));
 
@@ -176,6 +204,10 @@ int main(int argc, char** argv)
     }
     for (const Figures* f : { &selectAll, &arrow, &undo, &press, &move, &release, &dragWhole })
         printFigures(*f);
+    timedSteps = rounds * (3 + 1 + 10 + 1);
+    std::printf(
+        "surface paints during the rounds: %d (timed steps that change what is shown: %d)\n",
+        painted.paints, timedSteps);
     doc.setModified(false);
     window.close();
     return 0;

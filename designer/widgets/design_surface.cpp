@@ -12,6 +12,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <vector>
 
 namespace omx::designer
 {
@@ -148,11 +149,17 @@ void DesignSurface::paintEvent(QPaintEvent*)
         const SurfaceOverlay o = m_controller.overlay();
         // Overlays are drawn over the page image, never into it: the next
         // paint shows the page as it is.
+        // Marks and outlines go to the painter in one call each: a page of
+        // thousands of selected objects paints in one pass.
         if (m_controller.marksVisible()) {
+            const auto points = m_controller.markPoints();
+            std::vector<QRect> marks;
+            marks.reserve(points.size());
+            for (const auto& [x, y] : points)
+                marks.emplace_back(x - 3, y - 3, 6, 6);
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor(0, 0, 0));
-            for (const auto& [x, y] : m_controller.markPoints())
-                painter.drawRect(x - 3, y - 3, 6, 6);
+            painter.drawRects(marks.data(), static_cast<int>(marks.size()));
         }
         QPen pen(QColor(0x80, 0x80, 0x80));
         switch (o.kind) {
@@ -164,12 +171,16 @@ void DesignSurface::paintEvent(QPaintEvent*)
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(toQRect(o.rect));
             break;
-        case SurfaceOverlay::Kind::Outlines:
+        case SurfaceOverlay::Kind::Outlines: {
+            std::vector<QRect> outlines;
+            outlines.reserve(o.outlines.size());
+            for (const auto& r : o.outlines)
+                outlines.push_back(toQRect(r));
             painter.setPen(pen);
             painter.setBrush(Qt::NoBrush);
-            for (const auto& r : o.outlines)
-                painter.drawRect(toQRect(r));
+            painter.drawRects(outlines.data(), static_cast<int>(outlines.size()));
             break;
+        }
         case SurfaceOverlay::Kind::DrawRect:
         case SurfaceOverlay::Kind::PartitionOutline:
             painter.setPen(pen);

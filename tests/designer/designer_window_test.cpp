@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
 #include <QTest>
@@ -382,6 +383,36 @@ TEST_F(DesignerWindowRun, PreviewShowsTheRecordsOfTheDesignConnection)
     EXPECT_TRUE(printed("Aerosmith"));
     doc.setModified(false);
     w.close();
+}
+
+TEST_F(DesignerWindowRun, CommandsHaveIconsAndMenusAccelerators)
+{
+    DesignerWindow w;
+    w.promptOverride = &prompts;
+    // The speed bar's commands each show an icon of their own.
+    const char* commands[] = { "New", "Open", "Save", "Preview", "Cut", "Copy", "Paste", "Undo",
+        "Delete", "Bring to Front", "Send to Back" };
+    std::vector<QImage> icons;
+    for (const char* name : commands) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(w.action(name), nullptr);
+        const QImage icon = w.action(name)->icon().pixmap(16, 16).toImage();
+        ASSERT_FALSE(icon.isNull());
+        for (const QImage& other : icons)
+            EXPECT_NE(icon, other);
+        icons.push_back(icon);
+    }
+    // Each menu of the menu bar has an accelerator no other menu has.
+    std::vector<QChar> keys;
+    for (QAction* menu : w.menuBar()->actions()) {
+        const QString text = menu->text();
+        const auto amp = text.indexOf(QLatin1Char('&'));
+        ASSERT_GE(amp, 0) << text.toStdString();
+        const QChar key = text.at(amp + 1).toLower();
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 0) << text.toStdString();
+        keys.push_back(key);
+    }
+    EXPECT_GE(keys.size(), 8u);
 }
 
 } // namespace
