@@ -6,7 +6,6 @@
 #include "action_editor/editor_services.h"
 #include "base/string_table.h"
 #include "base/text.h"
-#include "controls/data_link_dialog.h"
 #include "db/connection_string.h"
 #include "gui/check_controls.h"
 #include "gui/guard.h"
@@ -67,13 +66,18 @@ bool TestConnection(const std::string& connection)
     return true;
 }
 
-bool PromptDataSource(QWidget* parent, std::string& connection)
+controls::DataLinkServices EditorDataLinkServices()
 {
     controls::DataLinkServices services;
     services.TestConnection = [](const std::string& text) { TestConnection(text); };
     services.ShowError = [](const std::exception& e) { ShowException(e); };
     services.ShowHelp = [] { ShowHelpTopic("OpeningADatabase.html"); };
-    return controls::PromptDataSource(parent, connection, services);
+    return services;
+}
+
+bool PromptDataSource(QWidget* parent, std::string& connection)
+{
+    return controls::PromptDataSource(parent, connection, EditorDataLinkServices());
 }
 
 TConnectionSource::TConnectionSource(std::string& databaseDir, bool wizardMenu, QWidget* parent)

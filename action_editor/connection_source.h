@@ -9,6 +9,8 @@
 // The memo shows a password masked (db::HidePassword); the connection read
 // from it has the password back where the mask still stands.
 
+#include "controls/data_link_dialog.h"
+
 #include <QWidget>
 
 #include <string>
@@ -39,6 +41,7 @@ bool TestConnection(const std::string& connection);
 
 // The shared data-link dialog as the editor shows it: its test through
 // TestConnection, errors as the editor's alerts, help "OpeningADatabase.html".
+controls::DataLinkServices EditorDataLinkServices();
 bool PromptDataSource(QWidget* parent, std::string& connection);
 
 class TConnectionSource : public QWidget

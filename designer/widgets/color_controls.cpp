@@ -302,9 +302,13 @@ int TPopUpPalette::Popup(int x, int y)
         x = std::max(x, work.left());
         y = std::max(y, work.top());
     }
+    // Not activated by showing or by a click unless asked to be: the window
+    // the author works in keeps the keyboard, and keys reach the popup
+    // through its filter.
+    setAttribute(Qt::WA_ShowWithoutActivating, !ActivateOnShow);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus, !ActivateOnShow);
     move(x, y);
     m_result = None;
-    setAttribute(Qt::WA_ShowWithoutActivating, !ActivateOnShow);
     setAutoFillBackground(EraseBackground);
     show();
     if (ActivateOnShow)

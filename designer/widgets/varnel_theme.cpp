@@ -125,6 +125,13 @@ ImageLook VarnelImageLook(
     return brightness > 79 && fadeAllowed ? ImageLook::Faded : ImageLook::Normal;
 }
 
+QPoint VarnelImageOffset(bool enabled, bool hot, bool pushed, bool selected, bool popupParent)
+{
+    if (enabled && hot && !selected && (!pushed || popupParent))
+        return QPoint(-1, -1);
+    return QPoint(0, 0);
+}
+
 QImage FadedImage(const QImage& image, Color window)
 {
     QImage out = image.convertToFormat(QImage::Format_ARGB32);
@@ -756,8 +763,15 @@ void VarnelTheme3::drawPrimitive(PrimitiveElement element, const QStyleOption* o
     case PE_PanelToolBar:
         toolbarBackground(*painter, option->rect, true);
         return;
-    case PE_PanelMenu:
     case PE_FrameMenu:
+        if (qobject_cast<const QToolBar*>(widget) && widget->isWindow()) {
+            // A floating toolbar: the floating window's border.
+            DrawVarnelFloatingFrame(
+                *painter, option->rect, 0, QString(), widget->isActiveWindow(), 0, m_colors);
+            return;
+        }
+        [[fallthrough]];
+    case PE_PanelMenu:
         painter->fillRect(option->rect, qc(m_colors.popupFace));
         painter->setPen(qc(m_colors.popupFrame));
         painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
@@ -834,14 +848,13 @@ void VarnelTheme3::drawControl(ControlElement element, const QStyleOption* optio
         }
         if (enabled && (hot || pushed || selected))
             copy.palette.setColor(QPalette::ButtonText, qc(clHighlightText));
-        if (look == ImageLook::Offset) {
-            painter->save();
-            painter->translate(1, 1);
-            QProxyStyle::drawControl(element, &copy, painter, widget);
-            painter->restore();
-        } else {
-            QProxyStyle::drawControl(element, &copy, painter, widget);
-        }
+        const QPoint offset = look == ImageLook::Offset
+            ? QPoint(1, 1)
+            : VarnelImageOffset(enabled, hot, pushed, selected, false);
+        painter->save();
+        painter->translate(offset);
+        QProxyStyle::drawControl(element, &copy, painter, widget);
+        painter->restore();
         return;
     }
     case CE_SizeGrip:

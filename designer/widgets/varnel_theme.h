@@ -43,6 +43,9 @@ int ImageBrightness(Color color);
 enum class ImageLook { Normal, Offset, Faded, Grey, Disabled };
 ImageLook VarnelImageLook(
     bool enabled, bool hot, bool pushed, bool selected, Color background, bool fadeAllowed = true);
+// The image offset: (-1, -1) for an enabled item under the mouse that is
+// neither selected nor pushed (a popup parent counts as not pushed).
+QPoint VarnelImageOffset(bool enabled, bool hot, bool pushed, bool selected, bool popupParent);
 // The faded image: its colours brought a third of the way towards
 // `window`, drawn opaque over it. The grey image: its shape in `color`.
 // The disabled image: its shape embossed (white one pixel down-right, the

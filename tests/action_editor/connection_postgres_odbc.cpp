@@ -107,7 +107,7 @@ protected:
 
 TEST_F(PostgresConnection, DataSourceAndDriverOfTheDataLinkDialogBothConnect)
 {
-    TDataLinkDialog d;
+    TDataLinkDialog d(nullptr, EditorDataLinkServices());
     d.SetConnection("DSN=OmxTestPg");
     d.SetKey("UID", PgValue("UID"));
     d.SetKey("PWD", PgValue("PWD"));

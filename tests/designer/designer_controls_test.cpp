@@ -584,6 +584,22 @@ TEST(VarnelTheme, ImagesByTheBrightnessOfTheirBackground)
             VarnelImageLook(c.enabled, c.hot, c.pushed, c.selected, c.background, c.fade), c.look)
             << c.enabled << c.hot << c.pushed << c.selected << " " << std::hex << c.background;
 
+    struct Offset {
+        bool enabled, hot, pushed, selected, popupParent;
+        QPoint offset;
+    } offsets[] = {
+        { true, true, false, false, false, QPoint(-1, -1) },
+        { true, true, true, false, false, QPoint(0, 0) },
+        { true, true, true, false, true, QPoint(-1, -1) },
+        { true, true, false, true, false, QPoint(0, 0) },
+        { false, true, false, false, false, QPoint(0, 0) },
+        { true, false, false, false, false, QPoint(0, 0) },
+    };
+    for (const Offset& o : offsets)
+        EXPECT_EQ(
+            VarnelImageOffset(o.enabled, o.hot, o.pushed, o.selected, o.popupParent), o.offset)
+            << o.enabled << o.hot << o.pushed << o.selected << o.popupParent;
+
     // Faded colours move towards the window colour, keeping transparency;
     // grey images are the shape in one colour.
     QImage image(2, 1, QImage::Format_ARGB32);
