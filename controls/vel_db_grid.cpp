@@ -926,6 +926,13 @@ bool TVelDBGrid::eventFilter(QObject* watched, QEvent* event)
         guarded([&] { handled = externalEvent(event); });
         return handled;
     }
+    // The wheel over the editor is the grid's: it drops the edit and scrolls.
+    if (event->type() == QEvent::Wheel
+        && (watched == m_editor.get() || watched == m_combo.get()
+            || (m_combo && watched == m_combo->lineEdit()))) {
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
+    }
     if ((watched == m_editor.get() || watched == m_combo.get())
         && event->type() == QEvent::FocusOut) {
         editorFocusLost(watched, event);
@@ -1399,6 +1406,14 @@ void TVelDBGrid::wheelEvent(QWheelEvent* event)
         const int steps = event->angleDelta().y() / 120;
         if (steps == 0)
             return;
+        // The wheel during an edit in a cell drops the edit (the editor's
+        // text and the record's pending changes) before it scrolls.
+        if (editorActive()) {
+            cancelEditor();
+            db::Dataset* ds = dataset();
+            if (ds && ds->active() && ds->state() != DatasetState::Browse)
+                ds->cancel();
+        }
         setFocus();
         const bool page = event->modifiers() & Qt::ControlModifier;
         const int size = page ? std::max(1, visibleRowCount() - 1) : 1;

@@ -353,10 +353,17 @@ int Dataset::recNo() const
     return m_current + 1;
 }
 
+void Dataset::readBeforeMove(int position)
+{
+    if (m_cursor && position >= 0 && position != m_current)
+        m_cursor->row(position);
+}
+
 void Dataset::moveTo(int position, bool bof, bool eof)
 {
     fire(m_events.beforeScroll);
     const bool moved = position != m_current;
+    readBeforeMove(position);
     m_current = position;
     m_bof = bof;
     m_eof = eof;
@@ -369,7 +376,9 @@ void Dataset::first()
 {
     checkBrowseMode();
     fire(m_events.beforeScroll);
-    m_current = isEmpty() ? -1 : 0;
+    const int position = isEmpty() ? -1 : 0;
+    readBeforeMove(position);
+    m_current = position;
     m_bof = true;
     m_eof = isEmpty();
     notifyDataChange(nullptr);
@@ -380,7 +389,9 @@ void Dataset::last()
 {
     checkBrowseMode();
     fire(m_events.beforeScroll);
-    m_current = recordCount() - 1;
+    const int position = recordCount() - 1;
+    readBeforeMove(position);
+    m_current = position;
     m_eof = true;
     m_bof = isEmpty();
     notifyDataChange(nullptr);
@@ -402,19 +413,22 @@ int Dataset::moveBy(int distance)
     fire(m_events.beforeScroll);
     int moved = 0;
     if ((distance > 0 && !m_eof) || (distance < 0 && !m_bof)) {
-        m_bof = m_eof = false;
         if (isEmpty()) {
             m_bof = m_eof = true;
         } else {
             long long target = static_cast<long long>(m_current) + distance;
+            bool bof = false, eof = false;
             if (target >= recordCount()) {
                 target = recordCount() - 1;
-                m_eof = true;
+                eof = true;
             }
             if (target < 0) {
                 target = 0;
-                m_bof = true;
+                bof = true;
             }
+            readBeforeMove(static_cast<int>(target));
+            m_bof = bof;
+            m_eof = eof;
             moved = static_cast<int>(target) - m_current;
             m_current = static_cast<int>(target);
             if (moved != 0)

@@ -311,6 +311,10 @@ private:
     // counting the records.
     bool hasRecord(int recNo) const;
     void moveTo(int position, bool bof, bool eof);
+    // Reads the record at `position` before the dataset goes there, so that
+    // a record that cannot be read (a lost connection) leaves the dataset,
+    // and whoever shows its current record, where it was.
+    void readBeforeMove(int position);
     void checkActive() const;
     void checkBrowseMode();
     void checkCanModify() const;

@@ -1,7 +1,10 @@
+#include "base/number_format.h"
 #include "base/text.h"
 #include "db/connection_backend_p.h"
+#include "db/connection_string.h"
 #include "db/database_error.h"
 #include "db/odbc_result_p.h"
+#include "db/odbc_watch_p.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,6 +39,24 @@ bool isPlainName(std::string_view name)
     });
 }
 
+// The connection option that bounds a wait for the server, in seconds (0:
+// no bound), taken out of the text handed to the driver.
+std::string takeServerTimeout(const std::string& connection, int& seconds)
+{
+    auto pairs = parseConnectionString(connection);
+    const auto it = std::find_if(pairs.begin(), pairs.end(),
+        [](const ConnectionPair& p) { return sameText(p.first, "ServerTimeout"); });
+    if (it == pairs.end())
+        return connection;
+    if (!TryStrToInt(trim(it->second), seconds) || seconds < 0)
+        throw DatabaseError("Connection",
+            "ServerTimeout must be a whole number of seconds (0 for no bound), not \"" + it->second
+                + "\"");
+    std::erase_if(
+        pairs, [](const ConnectionPair& p) { return sameText(p.first, "ServerTimeout"); });
+    return buildConnectionString(pairs);
+}
+
 // --- the back end ----------------------------------------------------------------
 
 class OdbcBackend : public ConnectionBackend
@@ -52,12 +73,14 @@ public:
         SQLSetConnectAttr(m_dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
         // Opening never creates a database: the SQLite driver would make an
         // empty file for a missing name.
-        std::string connection = target.odbcConnection;
+        int serverTimeout = kDefaultServerTimeout;
+        std::string connection = takeServerTimeout(target.odbcConnection, serverTimeout);
         if (target.kind == DatabaseKind::Sqlite && !containsText(connection, "NoCreat"))
             connection += ";NoCreat=1";
         WString text = toWide(connection);
         SQLWCHAR out[1024];
         SQLSMALLINT outLength = 0;
+        const auto socketsBefore = ServerWatch::openSockets();
         const SQLRETURN rc = SQLDriverConnectW(m_dbc, nullptr, wptr(text), SQLSMALLINT(text.size()),
             out, 1024, &outLength, SQL_DRIVER_NOPROMPT);
         if (!SQL_SUCCEEDED(rc)) {
@@ -66,6 +89,7 @@ public:
             throw error;
         }
         m_connected = true;
+        m_watch = std::make_shared<ServerWatch>(m_dbc, serverTimeout, socketsBefore);
         m_dbms = infoText(SQL_DBMS_NAME);
         m_quote = infoText(SQL_IDENTIFIER_QUOTE_CHAR);
         m_escape = infoText(SQL_SEARCH_PATTERN_ESCAPE);
@@ -77,7 +101,9 @@ public:
 
     std::unique_ptr<Result> execute(std::string_view sql, const std::vector<Value>& params) override
     {
+        const ServerWait wait(m_watch);
         auto stmt = std::make_unique<Statement>(m_dbc);
+        stmt->watch = m_watch;
         std::vector<BoundParam> bound(params.size());
         WString text = toWide(sql);
         if (params.empty()) {
@@ -97,6 +123,7 @@ public:
 
     void executeScript(std::string_view sql) override
     {
+        const ServerWait wait(m_watch);
         Statement stmt(m_dbc);
         WString text = toWide(sql);
         check(SQLExecDirectW(stmt.get(), wptr(text), SQLINTEGER(text.size())), SQL_HANDLE_STMT,
@@ -113,6 +140,7 @@ public:
     {
         if (m_inTransaction)
             throw DatabaseError("ODBC", "a transaction is already running", "25000");
+        const ServerWait wait(m_watch);
         check(SQLSetConnectAttr(
                   m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
             SQL_HANDLE_DBC, m_dbc, "SQLSetConnectAttr");
@@ -141,6 +169,7 @@ public:
 
     std::vector<TableInfo> tables() override
     {
+        const ServerWait wait(m_watch);
         Statement stmt(m_dbc);
         WString types = toWide("TABLE,VIEW");
         check(SQLTablesW(stmt.get(), nullptr, 0, nullptr, 0, nullptr, 0, wptr(types), SQL_NTS),
@@ -165,6 +194,7 @@ public:
         const std::optional<TableInfo> t = findTable(table);
         if (!t)
             return {};
+        const ServerWait wait(m_watch);
         Statement stmt(m_dbc);
         WString schema = toWide(escapePattern(t->schema));
         WString name = toWide(escapePattern(t->name));
@@ -218,6 +248,7 @@ public:
         const std::optional<TableInfo> t = findTable(table);
         if (!t)
             return {};
+        const ServerWait wait(m_watch);
         Statement stmt(m_dbc);
         WString schema = toWide(t->schema);
         WString name = toWide(t->name);
@@ -248,6 +279,7 @@ public:
         const std::optional<TableInfo> t = findTable(table);
         if (!t)
             return {};
+        const ServerWait wait(m_watch);
         Statement stmt(m_dbc);
         WString schema = toWide(t->schema);
         WString name = toWide(t->name);
@@ -267,6 +299,7 @@ public:
 
     std::vector<ProcedureInfo> procedures() override
     {
+        const ServerWait wait(m_watch);
         Statement stmt(m_dbc);
         WString all = toWide("%");
         check(SQLProceduresW(stmt.get(), nullptr, 0, nullptr, 0, wptr(all), SQL_NTS),
@@ -282,6 +315,7 @@ public:
 
     std::vector<ProcedureParameterInfo> procedureParameters(std::string_view procedure) override
     {
+        const ServerWait wait(m_watch);
         Statement stmt(m_dbc);
         std::string schema;
         std::string name(procedure);
@@ -340,6 +374,7 @@ public:
         }
         sql += "}";
 
+        const ServerWait wait(m_watch);
         Statement stmt(m_dbc);
         WString text = toWide(sql);
         std::vector<BoundParam> bound(params.size());
@@ -564,6 +599,7 @@ private:
     {
         if (!m_inTransaction)
             throw DatabaseError("ODBC", "no transaction is running", "25000");
+        const ServerWait wait(m_watch);
         const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc, how);
         m_inTransaction = false;
         SQLSetConnectAttr(
@@ -575,6 +611,10 @@ private:
     {
         if (m_dbc) {
             if (m_connected) {
+                // Closing waits for the server too, unless it is known lost.
+                std::optional<ServerWait> wait;
+                if (m_watch && !m_watch->lost())
+                    wait.emplace(m_watch);
                 if (m_inTransaction)
                     SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
                 SQLDisconnect(m_dbc);
@@ -589,6 +629,7 @@ private:
     }
 
     DatabaseKind m_kind;
+    std::shared_ptr<ServerWatch> m_watch;
     SQLHENV m_env = SQL_NULL_HENV;
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     bool m_connected = false;

@@ -1,6 +1,7 @@
 #include "db/odbc_handles_p.h"
 
 #include "base/text.h"
+#include "db/odbc_watch_p.h"
 
 #include <algorithm>
 
@@ -120,7 +121,7 @@ DatabaseError diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::string&
 void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what)
 {
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
-        throw diagnostics(type, handle, std::string(what) + " failed");
+        throw judgeFailure(diagnostics(type, handle, std::string(what) + " failed"));
 }
 
 } // namespace omx::db

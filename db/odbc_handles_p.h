@@ -6,6 +6,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@
 
 namespace omx::db
 {
+
+class ServerWatch;
 
 static_assert(sizeof(SQLWCHAR) == 2, "unixODBC with 2-byte SQLWCHAR expected");
 
@@ -37,7 +40,9 @@ Value fromTimestamp(const SQL_TIMESTAMP_STRUCT& t);
 // a DatabaseError with source "ODBC"; `fallback` when the driver has none.
 DatabaseError diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::string& fallback);
 // Throws diagnostics() unless `rc` is a success or SQL_NO_DATA; `what` names
-// the call for the fallback text.
+// the call for the fallback text. Under a ServerWait a call cut by the
+// watch, or made on a connection found lost, throws the error that says so
+// (odbc_watch_p.h).
 void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what);
 
 // An owned statement handle of a connection.
@@ -57,6 +62,10 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     SQLHSTMT get() const { return m_handle; }
+
+    // The connection's watch, for the calls made on the statement once the
+    // back end has handed it on (fetching a result's rows).
+    std::shared_ptr<ServerWatch> watch;
 
 private:
     SQLHSTMT m_handle = SQL_NULL_HSTMT;

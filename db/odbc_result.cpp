@@ -1,5 +1,7 @@
 #include "db/odbc_result_p.h"
 
+#include "db/odbc_watch_p.h"
+
 #include <algorithm>
 
 namespace omx::db
@@ -190,6 +192,7 @@ public:
     {
         if (m_columns.empty() || m_done)
             return false;
+        const ServerWait wait(m_stmt->watch);
         const SQLRETURN rc = SQLFetch(h());
         if (rc == SQL_NO_DATA) {
             m_done = true;

@@ -42,8 +42,14 @@ ActionCall MakeActionCall(int id, const char* const* params, int count)
 bool ExecAction(const ActionCall& call) noexcept
 {
     try {
+        const ActionReportScope reports;
         ReportError(std::string());
-        route(call);
+        try {
+            route(call);
+        } catch (...) {
+            TCustomExceptionHandler::HandleException();
+            return false;
+        }
         return true;
     } catch (...) {
         TCustomExceptionHandler::HandleException();

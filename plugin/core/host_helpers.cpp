@@ -248,12 +248,30 @@ bool HostVersionAtLeast409()
 
 // ---- the error channel ------------------------------------------------------------
 
+ActionReportScope::ActionReportScope()
+{
+    state().actionReports.emplace_back();
+}
+
+ActionReportScope::~ActionReportScope()
+{
+    auto& reports = state().actionReports;
+    if (!reports.empty())
+        reports.pop_back();
+}
+
 void ReportError(const std::string& text)
 {
     SetHostVariable(kErrorVariable, text);
     if (text.empty())
         return;
     auto& s = state();
+    if (!s.actionReports.empty()) {
+        auto& reported = s.actionReports.back();
+        if (std::find(reported.begin(), reported.end(), text) != reported.end())
+            return;
+        reported.push_back(text);
+    }
     if (s.showErrorsCounter >= 0)
         showError(text);
     if (s.errorSubroutine == SubroutineState::Unknown) {

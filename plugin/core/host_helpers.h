@@ -86,6 +86,21 @@ bool HostVersionAtLeast409();
 // it is not already running.
 void ReportError(const std::string& text);
 
+// The reports of one action while it lives: an error text the action has
+// reported already goes to the error variable again but is neither shown nor
+// handed to the error subroutine a second time, so that one failure met by
+// several steps of an action (a record that cannot be read by any of its
+// fields) reaches the author once. The dispatcher makes one for each
+// action; an action run meanwhile by a subroutine has its own.
+class ActionReportScope
+{
+public:
+    ActionReportScope();
+    ~ActionReportScope();
+    ActionReportScope(const ActionReportScope&) = delete;
+    ActionReportScope& operator=(const ActionReportScope&) = delete;
+};
+
 // One argument of FormatText: a text or a number.
 class FormatArg
 {

@@ -36,6 +36,9 @@ struct ProcessState {
     Subroutine errorSubroutine = Subroutine::Unknown;
     bool insideErrorSubroutine = false;
     double hostVersion = 0;
+    // The error texts each running action has reported, innermost action
+    // last (ActionReportScope).
+    std::vector<std::vector<std::string>> actionReports;
 
     // The open databases by Database ID, in the order they were opened.
     std::vector<std::pair<std::string, std::unique_ptr<TADOForm>>> databases;

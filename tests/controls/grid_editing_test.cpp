@@ -12,6 +12,7 @@
 
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 using namespace omx::controls;
 
@@ -112,6 +113,33 @@ TEST_F(GridEditing, TheIndicatorShowsTheEditMarkAsSoonAsTheTextChanges)
 
 // The indicator's glyphs stay visible on every title colour: black on a
 // light one, white on a dark one.
+// The wheel turned while a cell is being edited, over the editor or over
+// another row, drops the edit and then scrolls: nothing typed reaches the
+// record.
+TEST_F(GridEditing, TheWheelDuringAnEditCancelsTheEditThenScrolls)
+{
+    for (const bool overEditor : { true, false }) {
+        SCOPED_TRACE(overEditor ? "over the editor" : "over another row");
+        m_ds->first();
+        m_grid->selectColumn(1, false);
+        key(Qt::Key_F2);
+        ASSERT_TRUE(editor() && editor()->isVisible());
+        type(editor(), "typed");
+        ASSERT_EQ(m_ds->state(), db::DatasetState::Edit);
+        QWidget* target = overEditor ? static_cast<QWidget*>(editor()) : m_grid->viewport();
+        const QPointF at = overEditor ? QPointF(2, 2) : QPointF(cellPoint(1, 2));
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+        EXPECT_FALSE(editor()->isVisible());
+        EXPECT_EQ(m_ds->state(), db::DatasetState::Browse);
+        EXPECT_EQ(m_ds->recNo(), 2) << "the wheel still scrolls one record";
+        EXPECT_EQ(stored(1), "row 1") << "the edit was not posted";
+        m_ds->first();
+        EXPECT_EQ(m_ds->fieldByName("name").asString(), "row 1");
+    }
+}
+
 TEST_F(GridEditing, TheIndicatorGlyphsContrastWithTheTitleColour)
 {
     m_model.Titles3D = false; // no light edges to mistake for the glyph

@@ -5,6 +5,7 @@
 
 #include "db/connection.h"
 #include "db/connection_string.h"
+#include "db/database_error.h"
 #include "db/dataset.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,31 @@ TEST(SqliteThroughOdbc, APostedRecordShowsItsNewValuesAtOnce)
         EXPECT_EQ(ds.fieldByName("name").asString(), "three") << "the next record is unchanged";
         EXPECT_EQ(conn.scalar("SELECT n FROM t WHERE name = 'TWO'").asInteger(), 20);
         EXPECT_EQ(conn.scalar("SELECT count(*) FROM t").asInteger(), 3);
+    }
+}
+
+// The bound on a wait for the server is a connection option of its own: a
+// number of seconds (0 for none), anything else refused before connecting.
+TEST(SqliteThroughOdbc, TheServerTimeoutOptionTakesSecondsOnly)
+{
+    if (!sqliteOdbcRegistered())
+        GTEST_SKIP() << "the SQLite3 ODBC driver is not registered";
+    TempDir dir;
+    const std::string path = dir.file("timeout.sqlite");
+    std::ofstream(path, std::ios::binary).flush();
+    const std::string base = "DRIVER={SQLite3};Database=" + quoteConnectionValue(path);
+    for (const char* good : { "30", "0", " 5 " }) {
+        Connection conn(base + ";ServerTimeout=" + good);
+        EXPECT_EQ(conn.scalar("SELECT 7").asInteger(), 7) << good;
+    }
+    for (const char* bad : { "soon", "-1", "", "2.5" }) {
+        try {
+            Connection conn(base + ";ServerTimeout=" + bad);
+            ADD_FAILURE() << "accepted " << bad;
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.source(), "Connection") << bad;
+            EXPECT_NE(e.text().find("ServerTimeout"), std::string::npos) << e.text();
+        }
     }
 }
 

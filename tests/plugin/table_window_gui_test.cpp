@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <QWidget>
 
@@ -118,6 +119,28 @@ TEST_F(TableWindow, ShownFittedPaintedAndHidden)
     EXPECT_EQ(g_leftEvents, 1) << "the object is told once";
     EXPECT_EQ(window->parentWidget(), nullptr);
     EXPECT_EQ(t.hostObjectName(), "");
+}
+
+// The client size asked for right after the grid is shown is the size it
+// shows once everything pending has run: a grid whose columns fitted only
+// once it had its full size shows no horizontal scroll bar.
+TEST_F(TableWindow, TheClientSizeRightAfterShowingIsTheSizeShown)
+{
+    auto& db = openNew("Club",
+        "CREATE TABLE P (id INTEGER PRIMARY KEY, name TEXT, town TEXT, notes TEXT);"
+        "INSERT INTO P (name) VALUES ('a'), ('b');");
+    auto& t = openTable(db, "P");
+    m_object->show();
+    ShowGrid(t, "Rect1");
+    ASSERT_EQ(lastError(), "");
+    GetGridClientInfo(t, "w", "h");
+    const std::string width = var("w"), height = var("h");
+    QCoreApplication::processEvents();
+    const TVelDBGrid* grid = GridWindowOf(t).grid();
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(width, std::to_string(grid->viewport()->width() - 12));
+    EXPECT_EQ(height, std::to_string(grid->viewport()->height()));
+    HideGrid(t);
 }
 
 TEST_F(TableWindow, MemoFieldsAreEditedInTheirCell)

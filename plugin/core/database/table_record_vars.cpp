@@ -351,6 +351,16 @@ void TADOTableForm::PublishRecord()
         ClearFieldVariables();
         return;
     }
+    // The record is read whole with its first field: a record that cannot be
+    // read (a lost connection) is reported once, not once for each field.
+    if (!IsEditing(ds) && ds.fieldCount() > 0) {
+        try {
+            ds.fieldValue(0);
+        } catch (const std::exception& e) {
+            ReportException(e);
+            return;
+        }
+    }
     for (int i = 0; i < ds.fieldCount(); ++i)
         PublishField(ds.field(i));
 }

@@ -179,6 +179,10 @@ void GetGridClientInfo(
     int width = 0;
     int height = 0;
     if (TVelDBGrid* grid = g.grid()) {
+        // A scroll bar that the grid's last resize made unneeded (or
+        // needed) is hidden (or shown) by a queued call; the size asked
+        // for is the one shown once that call has run.
+        QCoreApplication::sendPostedEvents(grid, QEvent::MetaCall);
         width = grid->viewport()->width();
         height = grid->viewport()->height();
     }

@@ -1,0 +1,244 @@
+#include "db/odbc_watch_p.h"
+
+#include <sqlext.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include <dirent.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace omx::db
+{
+
+const char* const kReconnectHint = "Close the database and open it again to reconnect.";
+
+DatabaseError serverSilentError(int seconds)
+{
+    return DatabaseError("ODBC",
+        "The database server did not answer within " + std::to_string(seconds)
+            + " seconds; the connection was closed. " + kReconnectHint,
+        "HYT00");
+}
+
+DatabaseError connectionLostError()
+{
+    return DatabaseError("ODBC",
+        std::string("The connection to the database server was lost. ") + kReconnectHint, "08003");
+}
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+// The one thread that watches every armed wait of the process. It lives
+// from the first armed wait to the end of the process (or the unloading of
+// the library that holds this code): its destructor stops and joins it.
+class Watchdog
+{
+public:
+    static Watchdog& instance()
+    {
+        static Watchdog dog;
+        return dog;
+    }
+
+    std::uint64_t arm(const std::shared_ptr<ServerWatch>& watch)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+        const std::uint64_t ticket = ++m_tickets;
+        m_armed.emplace(
+            ticket, Armed { Clock::now() + std::chrono::seconds(watch->seconds()), watch });
+        m_wake.notify_one();
+        return ticket;
+    }
+
+    void disarm(std::uint64_t ticket)
+    {
+        std::lock_guard lock(m_mutex);
+        m_armed.erase(ticket);
+    }
+
+    bool fired(std::uint64_t ticket)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_armed.find(ticket);
+        return it != m_armed.end() && it->second.fired;
+    }
+
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+            m_wake.notify_one();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    struct Armed {
+        Clock::time_point deadline;
+        std::shared_ptr<ServerWatch> watch;
+        bool fired = false;
+    };
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stop) {
+            Armed* next = nullptr;
+            for (auto& [ticket, armed] : m_armed)
+                if (!armed.fired && (!next || armed.deadline < next->deadline))
+                    next = &armed;
+            if (!next) {
+                m_wake.wait(lock);
+                continue;
+            }
+            if (Clock::now() < next->deadline) {
+                m_wake.wait_until(lock, next->deadline);
+                continue;
+            }
+            next->fired = true;
+            const std::shared_ptr<ServerWatch> watch = next->watch;
+            lock.unlock();
+            watch->cut();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::map<std::uint64_t, Armed> m_armed;
+    std::uint64_t m_tickets = 0;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+thread_local ServerWait* t_current = nullptr;
+
+bool connectionDead(SQLHDBC dbc)
+{
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return SQL_SUCCEEDED(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr))
+        && dead == SQL_CD_TRUE;
+}
+
+} // namespace
+
+std::vector<ServerWatch::Socket> ServerWatch::openSockets()
+{
+    std::vector<Socket> out;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return out;
+    const int own = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end || fd == own)
+            continue;
+        struct stat st {
+        };
+        int type = 0;
+        socklen_t length = sizeof type;
+        if (::fstat(int(fd), &st) != 0 || !S_ISSOCK(st.st_mode)
+            || ::getsockopt(int(fd), SOL_SOCKET, SO_TYPE, &type, &length) != 0
+            || type != SOCK_STREAM)
+            continue;
+        out.push_back({ int(fd), static_cast<unsigned long>(st.st_ino) });
+    }
+    ::closedir(dir);
+    return out;
+}
+
+ServerWatch::ServerWatch(SQLHDBC dbc, int seconds, const std::vector<Socket>& before)
+    : m_dbc(dbc)
+    , m_seconds(seconds)
+{
+    for (const Socket& s : openSockets()) {
+        bool old = false;
+        for (const Socket& b : before)
+            old = old || (b.fd == s.fd && b.inode == s.inode);
+        if (!old)
+            m_sockets.push_back(s);
+    }
+}
+
+void ServerWatch::cut()
+{
+    std::lock_guard lock(m_cutting);
+    m_lost = true;
+    // Only a descriptor that is still the socket the connect opened is
+    // shut down: the driver may have closed it and the number been reused.
+    for (const Socket& s : m_sockets) {
+        struct stat st {
+        };
+        if (::fstat(s.fd, &st) == 0 && S_ISSOCK(st.st_mode)
+            && static_cast<unsigned long>(st.st_ino) == s.inode)
+            ::shutdown(s.fd, SHUT_RDWR);
+    }
+}
+
+ServerWait::ServerWait(const std::shared_ptr<ServerWatch>& watch)
+{
+    if (!watch)
+        return;
+    if (watch->lost())
+        throw connectionLostError();
+    m_watch = watch;
+    if (watch->seconds() > 0)
+        m_ticket = Watchdog::instance().arm(watch);
+    m_outer = t_current;
+    t_current = this;
+}
+
+ServerWait::~ServerWait()
+{
+    if (!m_watch)
+        return;
+    if (m_ticket)
+        Watchdog::instance().disarm(m_ticket);
+    t_current = m_outer;
+}
+
+ServerWait* ServerWait::current()
+{
+    return t_current;
+}
+
+bool ServerWait::fired() const
+{
+    return m_ticket && Watchdog::instance().fired(m_ticket);
+}
+
+DatabaseError judgeFailure(DatabaseError error)
+{
+    ServerWait* wait = ServerWait::current();
+    ServerWatch* watch = wait ? wait->watch() : nullptr;
+    if (!watch)
+        return error;
+    if (wait->fired()) {
+        watch->markLost();
+        return serverSilentError(watch->seconds());
+    }
+    // Connection exceptions are class 08; drivers that word a lost
+    // connection otherwise still know their connection is dead.
+    if (error.sqlState().rfind("08", 0) == 0 || connectionDead(watch->dbc())) {
+        watch->markLost();
+        return DatabaseError(error.source(), error.text() + "\n" + kReconnectHint, error.sqlState(),
+            error.nativeCode());
+    }
+    return error;
+}
+
+} // namespace omx::db

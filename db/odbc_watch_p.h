@@ -1,0 +1,106 @@
+#pragma once
+
+#include "db/database_error.h"
+
+#include <sql.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The bound on a wait for the server of an ODBC connection.
+//
+// A driver waits for its server's answer as long as the silence lasts: a
+// server that stops answering (a stopped process, a dead network path)
+// would keep the script waiting for ever. So every call that talks to the
+// server runs under a ServerWait: when the call has not returned within
+// the connection's bound, a watch thread shuts the connection's sockets
+// down, the blocked driver call returns with an error, and the call fails
+// with kServerSilentText. A connection that was cut, or that its driver
+// reports lost, refuses further calls at once with kConnectionLostText,
+// so that the failure of one action is not waited for again by each step
+// that follows it.
+
+namespace omx::db
+{
+
+// The bound in seconds when the connection string does not set one.
+inline constexpr int kDefaultServerTimeout = 30;
+
+// The connection's sockets and its bound; shared by the back end and the
+// results it made.
+class ServerWatch
+{
+public:
+    // The stream sockets the process holds, by descriptor and inode: the
+    // ones opened by a connect are those missing from the list taken
+    // before it.
+    struct Socket {
+        int fd = -1;
+        unsigned long inode = 0;
+    };
+    static std::vector<Socket> openSockets();
+
+    // `before`: openSockets() taken before the connect; the sockets opened
+    // since are the connection's. `seconds` 0 sets no bound.
+    ServerWatch(SQLHDBC dbc, int seconds, const std::vector<Socket>& before);
+
+    // The bound; 0 when there is none, or no socket to cut (a driver that
+    // works on a local file).
+    int seconds() const { return m_sockets.empty() ? 0 : m_seconds; }
+    SQLHDBC dbc() const { return m_dbc; }
+    // The connection was cut by the watch or reported lost by its driver.
+    bool lost() const { return m_lost; }
+    void markLost() { m_lost = true; }
+
+    // Called by the watch thread when a wait outlives the bound.
+    void cut();
+
+private:
+    SQLHDBC m_dbc;
+    int m_seconds;
+    std::vector<Socket> m_sockets;
+    std::mutex m_cutting;
+    std::atomic<bool> m_lost { false };
+};
+
+// Arms the watch of a connection while it lives (nothing without a watch
+// or a bound). Throws the lost-connection error at once when the
+// connection is lost already.
+class ServerWait
+{
+public:
+    explicit ServerWait(const std::shared_ptr<ServerWatch>& watch);
+    ~ServerWait();
+    ServerWait(const ServerWait&) = delete;
+    ServerWait& operator=(const ServerWait&) = delete;
+
+    // The wait of this thread that is armed now (the innermost), or null.
+    static ServerWait* current();
+    // True once the bound passed during this wait.
+    bool fired() const;
+    ServerWatch* watch() const { return m_watch.get(); }
+
+private:
+    std::shared_ptr<ServerWatch> m_watch;
+    ServerWait* m_outer = nullptr;
+    std::uint64_t m_ticket = 0;
+};
+
+// The error of a call cut by the watch, and of any call on a connection
+// that was lost: both say how to reconnect.
+DatabaseError serverSilentError(int seconds);
+DatabaseError connectionLostError();
+// What a lost connection's error adds to the driver's own text.
+extern const char* const kReconnectHint;
+
+// The error to throw for a failed driver call: the watch's own when the
+// call was cut; the driver's diagnostics with the reconnect hint when the
+// connection is lost (the watch then refuses further calls); otherwise
+// `error` unchanged.
+DatabaseError judgeFailure(DatabaseError error);
+
+} // namespace omx::db

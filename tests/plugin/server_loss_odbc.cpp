@@ -1,0 +1,306 @@
+// A database server that goes away or falls silent in the middle of a
+// script (PostgreSQL through ODBC, under scripts/with-postgres): the action
+// that meets it fails once, with an error that says how to reconnect, and
+// never waits longer than the connection's bound.
+
+#include "host/host_core.h"
+#include "tests/host/host_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace omx
+{
+namespace
+{
+
+std::string env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// Forwards one client connection at a time to the server. Once a client
+// sends a packet holding kFreezeMark, nothing more is forwarded either way
+// on that connection (the packet included): the server, as that client sees
+// it, has fallen silent. Connections made later are forwarded again.
+class SilencingProxy
+{
+public:
+    static constexpr const char* kFreezeMark = "omx_fall_silent";
+
+    SilencingProxy(const std::string& host, int port)
+        : m_host(host)
+        , m_port(port)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(m_listen, 8);
+        socklen_t len = sizeof a;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        m_ownPort = ntohs(a.sin_port);
+        ::pipe(m_stopPipe);
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~SilencingProxy()
+    {
+        ::write(m_stopPipe[1], "x", 1);
+        m_thread.join();
+        ::close(m_listen);
+        ::close(m_stopPipe[0]);
+        ::close(m_stopPipe[1]);
+    }
+
+    int port() const { return m_ownPort; }
+    bool frozen() const { return m_frozen; }
+
+private:
+    struct Pair {
+        int client;
+        int server;
+        bool frozen = false; // nothing more is forwarded
+    };
+
+    int connectServer() const
+    {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(m_port));
+        ::inet_pton(AF_INET, m_host.c_str(), &a.sin_addr);
+        if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(s);
+            return -1;
+        }
+        return s;
+    }
+
+    void run()
+    {
+        std::vector<Pair> pairs;
+        for (;;) {
+            std::vector<pollfd> fds { { m_stopPipe[0], POLLIN, 0 }, { m_listen, POLLIN, 0 } };
+            for (const Pair& p : pairs)
+                if (!p.frozen) {
+                    fds.push_back({ p.client, POLLIN, 0 });
+                    fds.push_back({ p.server, POLLIN, 0 });
+                }
+            if (::poll(fds.data(), fds.size(), -1) < 0)
+                continue;
+            if (fds[0].revents)
+                break;
+            if (fds[1].revents & POLLIN) {
+                const int client = ::accept(m_listen, nullptr, nullptr);
+                const int server = client >= 0 ? connectServer() : -1;
+                if (server >= 0)
+                    pairs.push_back({ client, server });
+                else if (client >= 0)
+                    ::close(client);
+            }
+            std::size_t k = 2;
+            for (Pair& p : pairs) {
+                if (p.frozen)
+                    continue;
+                const pollfd& c = fds[k++];
+                const pollfd& s = fds[k++];
+                // A side that closed ends the forwarding of the pair.
+                if ((c.revents & (POLLIN | POLLHUP)) && !pass(p, p.client, p.server, true))
+                    p.frozen = true;
+                if (!p.frozen && (s.revents & (POLLIN | POLLHUP))
+                    && !pass(p, p.server, p.client, false))
+                    p.frozen = true;
+            }
+        }
+        for (const Pair& p : pairs) {
+            ::close(p.client);
+            ::close(p.server);
+        }
+    }
+
+    // Copies what `from` has to `to`; false when `from` closed.
+    bool pass(Pair& p, int from, int to, bool fromClient)
+    {
+        char buffer[65536];
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n <= 0) {
+            ::shutdown(to, SHUT_WR);
+            return false;
+        }
+        if (fromClient
+            && std::string_view(buffer, std::size_t(n)).find(kFreezeMark)
+                != std::string_view::npos) {
+            p.frozen = true;
+            m_frozen = true;
+            return true;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(to, buffer + done, std::size_t(n - done));
+            if (w <= 0)
+                return false;
+            done += w;
+        }
+        return true;
+    }
+
+    std::string m_host;
+    int m_port;
+    int m_listen = -1;
+    int m_ownPort = 0;
+    int m_stopPipe[2] = { -1, -1 };
+    std::atomic<bool> m_frozen { false };
+    std::thread m_thread;
+};
+
+// The error display and the error subroutine's runs of each action, by the
+// action's place among the script's action calls.
+struct ActionReports {
+    int id;
+    int shown = 0;
+    int handlerRuns = 0;
+};
+
+std::vector<ActionReports> reportsByAction(const test::ScriptResult& r)
+{
+    std::vector<ActionReports> out;
+    int depth = 0;
+    for (const auto& c : r.calls) {
+        if (c.kind == host::CallKind::ExecAction && depth == 0)
+            out.push_back({ c.code });
+        if (out.empty())
+            continue;
+        if (c.kind == host::CallKind::Query && c.code == 9)
+            ++out.back().shown;
+        if (c.kind == host::CallKind::RunScript
+            && c.value.find("Ombix_OnError") != std::string::npos)
+            ++out.back().handlerRuns;
+    }
+    return out;
+}
+
+class ServerLoss : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (env("OMBREXA_PG_DSN").empty())
+            GTEST_SKIP() << "OMBREXA_PG_DSN is not set (run under scripts/with-postgres)";
+    }
+
+    static std::string dsnThrough(int port, const std::string& extra = {})
+    {
+        return "DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=" + std::to_string(port)
+            + ";DATABASE=" + env("PGDATABASE") + ";UID=" + env("PGUSER")
+            + ";PWD=" + env("PGPASSWORD") + extra;
+    }
+};
+
+// The server ends the connection (its process for this client is
+// terminated): the next move fails once, shown once and with one run of the
+// error subroutine; the record number and the field variables still agree;
+// the error says how to reconnect, and closing and opening the database
+// does.
+TEST_F(ServerLoss, AConnectionEndedByTheServerFailsOnceAndSaysHowToReconnect)
+{
+    const std::string script = R"tqs(omxOpenDatabase "Admin" "[Conn]"
+omxExecSQL "Admin" "DROP TABLE IF EXISTS omx_gone" ""
+omxExecSQL "Admin" "CREATE TABLE omx_gone (id integer PRIMARY KEY, name varchar(10))" ""
+omxExecSQL "Admin" "INSERT INTO omx_gone SELECT g, concat('row ', g) FROM generate_series(1, 1000) g" ""
+omxOpenDatabase "Db" "[Conn]"
+omxOpenTable "Db" "omx_gone" ""
+omxExecSQL "Db" "SELECT pg_backend_pid() AS pid" "Me"
+omxExecSQL "Admin" "SELECT pg_terminate_backend([Db.Me.pid])" ""
+omxGotoRecord "Db" "omx_gone" "900"
+Echo "after: [Db.omx_gone.$RecNum] [Db.omx_gone.name]"
+Echo "error: [omxError]"
+omxExecSQL "Db" "SELECT 1 AS one" "R"
+Echo "again: [omxError]"
+omxCloseDatabase "Db"
+omxOpenDatabase "Db" "[Conn]"
+omxOpenTable "Db" "omx_gone" ""
+omxGotoRecord "Db" "omx_gone" "900"
+Echo "reconnected: [Db.omx_gone.$RecNum] [Db.omx_gone.name] [[omxError]]"
+omxExecSQL "Admin" "DROP TABLE omx_gone" ""
+Quit
+:Ombix_OnError
+Return
+)tqs";
+    test::ScriptRunOptions options;
+    options.variables = { { "Conn", env("OMBREXA_PG_DSN") } };
+    const auto r = test::runScript(script, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto reports = reportsByAction(r);
+    int moves = 0;
+    for (const auto& a : reports)
+        if (a.id == 225 && moves++ == 0) { // the first omxGotoRecord
+            EXPECT_EQ(a.shown, 1);
+            EXPECT_EQ(a.handlerRuns, 1);
+        }
+    EXPECT_EQ(moves, 2);
+    const std::string out = r.out;
+    // The failed move left the record where it was: number and fields agree.
+    EXPECT_EQ(out.rfind("after: 1 row 1\nerror: ", 0), 0u) << out;
+    // The driver's words, then how to reconnect.
+    const std::size_t again = out.find("again: ");
+    ASSERT_NE(again, std::string::npos) << out;
+    EXPECT_EQ(out.substr(0, again).substr(again - 51),
+        "Close the database and open it again to reconnect.\n")
+        << out;
+    EXPECT_EQ(out.substr(again),
+        "again: The connection to the database server was lost. Close the database and open it "
+        "again to reconnect.\n"
+        "reconnected: 900 row 900 []\n")
+        << out;
+}
+
+// The server stops answering in the middle of an action: the action fails
+// once the connection's bound has passed, with an error that says so, and
+// the next action on the connection fails at once.
+TEST_F(ServerLoss, ASilentServerFailsTheActionAfterTheBound)
+{
+    SilencingProxy proxy(
+        env("PGHOST").empty() ? "127.0.0.1" : env("PGHOST"), std::atoi(env("PGPORT").c_str()));
+    const std::string script = R"tqs(omxOpenDatabase "Db" "[Conn]"
+omxExecSQL "Db" "SELECT 1 AS one" "R"
+Echo "before: [Db.R.one] [[omxError]]"
+omxExecSQL "Db" "SELECT 'omx_fall_silent' AS x" "R"
+Echo "silent: [omxError]"
+omxExecSQL "Db" "SELECT 2 AS two" "R"
+Echo "next: [omxError]"
+omxCloseDatabase "Db"
+omxOpenDatabase "Db" "[Conn]"
+omxExecSQL "Db" "SELECT 3 AS three" "R"
+Echo "reconnected: [Db.R.three] [[omxError]]"
+)tqs";
+    test::ScriptRunOptions options;
+    options.variables = { { "Conn", dsnThrough(proxy.port(), ";ServerTimeout=2") } };
+    const auto r = test::runScript(script, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(proxy.frozen());
+    EXPECT_EQ(r.out,
+        "before: 1 []\n"
+        "silent: The database server did not answer within 2 seconds; the connection was "
+        "closed. Close the database and open it again to reconnect.\n"
+        "next: The connection to the database server was lost. Close the database and open it "
+        "again to reconnect.\n"
+        "reconnected: 3 []\n")
+        << r.err;
+}
+
+} // namespace
+} // namespace omx
