@@ -70,6 +70,55 @@ SQLWCHAR* wptr(WString& w)
     return w.data();
 }
 
+CallText::CallText(std::string_view utf8, TextPath path)
+    : m_path(path)
+{
+    if (path == TextPath::Utf8)
+        m_narrow = utf8;
+    else
+        m_wide = toWide(utf8);
+}
+
+SQLINTEGER CallText::length() const
+{
+    return SQLINTEGER(m_path == TextPath::Utf8 ? m_narrow.size() : m_wide.size());
+}
+
+SQLRETURN Statement::execDirect(std::string_view sql)
+{
+    CallText text(sql, m_path);
+    return utf8() ? SQLExecDirect(m_handle, text.narrow(), text.length())
+                  : SQLExecDirectW(m_handle, text.wide(), text.length());
+}
+
+SQLRETURN Statement::prepare(std::string_view sql)
+{
+    CallText text(sql, m_path);
+    return utf8() ? SQLPrepare(m_handle, text.narrow(), text.length())
+                  : SQLPrepareW(m_handle, text.wide(), text.length());
+}
+
+ColumnShape describeColumn(SQLHSTMT stmt, SQLUSMALLINT col, TextPath path)
+{
+    ColumnShape c;
+    SQLSMALLINT length = 0;
+    SQLRETURN rc;
+    if (path == TextPath::Utf8) {
+        SQLCHAR name[1024] = {};
+        rc = SQLDescribeCol(
+            stmt, col, name, sizeof name, &length, &c.sqlType, &c.size, &c.decimals, &c.nullable);
+        c.name.assign(reinterpret_cast<const char*>(name),
+            std::size_t(std::clamp<int>(length, 0, int(sizeof name) - 1)));
+    } else {
+        SQLWCHAR name[512] = {};
+        rc = SQLDescribeColW(
+            stmt, col, name, 512, &length, &c.sqlType, &c.size, &c.decimals, &c.nullable);
+        c.name = toUtf8(name, std::size_t(std::clamp<int>(length, 0, 511)));
+    }
+    check(rc, SQL_HANDLE_STMT, stmt, "SQLDescribeCol");
+    return c;
+}
+
 SQL_TIMESTAMP_STRUCT toTimestamp(double days)
 {
     const DateTimeParts p = decodeDateTime(days);
