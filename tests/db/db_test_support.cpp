@@ -174,8 +174,8 @@ std::string createMariaDbDatabase(TestDatabase& db, const std::string& testName)
     const std::string name = lowerIdentifier(testName);
     {
         Connection admin(dsn);
-        admin.executeScript("DROP DATABASE IF EXISTS " + name + "; CREATE DATABASE " + name
-            + " CHARACTER SET utf8mb4");
+        admin.executeCommand("DROP DATABASE IF EXISTS " + name);
+        admin.executeCommand("CREATE DATABASE " + name + " CHARACTER SET utf8mb4");
     }
     std::vector<ConnectionPair> pairs = parseConnectionString(dsn);
     for (auto& [key, value] : pairs)
