@@ -61,7 +61,7 @@ public:
             : SQLDriverConnectW(m_dbc, nullptr, text.wide(), SQLSMALLINT(text.length()), out, 1024,
                 &outLength, SQL_DRIVER_NOPROMPT);
         if (!SQL_SUCCEEDED(rc)) {
-            DatabaseError error = diagnostics(SQL_HANDLE_DBC, m_dbc, "connecting failed");
+            DatabaseError error = diagnostics(SQL_HANDLE_DBC, m_dbc, "connecting failed", m_path);
             freeHandles();
             throw error;
         }
@@ -82,14 +82,14 @@ public:
         auto stmt = std::make_unique<Statement>(m_dbc, m_path);
         std::vector<BoundParam> bound(params.size());
         if (params.empty()) {
-            check(stmt->execDirect(sql), SQL_HANDLE_STMT, stmt->get(), "SQLExecDirect");
+            check(stmt->execDirect(sql), SQL_HANDLE_STMT, stmt->get(), "SQLExecDirect", m_path);
         } else {
-            check(stmt->prepare(sql), SQL_HANDLE_STMT, stmt->get(), "SQLPrepare");
+            check(stmt->prepare(sql), SQL_HANDLE_STMT, stmt->get(), "SQLPrepare", m_path);
             for (std::size_t i = 0; i < params.size(); ++i) {
                 bound[i].value = params[i];
                 bindInput(stmt->get(), SQLUSMALLINT(i + 1), bound[i], m_path);
             }
-            check(SQLExecute(stmt->get()), SQL_HANDLE_STMT, stmt->get(), "SQLExecute");
+            check(SQLExecute(stmt->get()), SQL_HANDLE_STMT, stmt->get(), "SQLExecute", m_path);
         }
         return makeOdbcResult(std::move(stmt), std::move(bound));
     }
@@ -97,12 +97,12 @@ public:
     void executeScript(std::string_view sql) override
     {
         Statement stmt(m_dbc, m_path);
-        check(stmt.execDirect(sql), SQL_HANDLE_STMT, stmt.get(), "SQLExecDirect");
+        check(stmt.execDirect(sql), SQL_HANDLE_STMT, stmt.get(), "SQLExecDirect", m_path);
         for (;;) {
             const SQLRETURN rc = SQLMoreResults(stmt.get());
             if (rc == SQL_NO_DATA)
                 break;
-            check(rc, SQL_HANDLE_STMT, stmt.get(), "SQLMoreResults");
+            check(rc, SQL_HANDLE_STMT, stmt.get(), "SQLMoreResults", m_path);
         }
     }
 
@@ -145,7 +145,7 @@ public:
                   nullptr, 0, types.narrow(), SQL_NTS)
                      : SQLTablesW(stmt.get(), catalogW(catalog), catalogLength(), nullptr, 0,
                          nullptr, 0, types.wide(), SQL_NTS),
-            SQL_HANDLE_STMT, stmt.get(), "SQLTables");
+            SQL_HANDLE_STMT, stmt.get(), "SQLTables", m_path);
         std::vector<TableInfo> out;
         for (const auto& row : readAll(stmt)) {
             TableInfo t;
@@ -177,7 +177,7 @@ public:
                      : SQLColumnsW(stmt.get(), catalogW(catalog), catalogLength(),
                          t->schema.empty() ? nullptr : schema.wide(), schemaLength, name.wide(),
                          SQL_NTS, nullptr, 0),
-            SQL_HANDLE_STMT, stmt.get(), "SQLColumns");
+            SQL_HANDLE_STMT, stmt.get(), "SQLColumns", m_path);
         std::vector<ColumnInfo> out;
         for (const auto& row : readAll(stmt)) {
             if (cell(row, 2).asText() != t->name)
@@ -238,7 +238,7 @@ public:
                      : SQLStatisticsW(stmt.get(), catalogW(catalog), catalogLength(),
                          t->schema.empty() ? nullptr : schema.wide(), schemaLength, name.wide(),
                          SQL_NTS, SQL_INDEX_ALL, SQL_QUICK),
-            SQL_HANDLE_STMT, stmt.get(), "SQLStatistics");
+            SQL_HANDLE_STMT, stmt.get(), "SQLStatistics", m_path);
         std::vector<IndexInfo> out;
         for (const auto& row : readAll(stmt)) {
             if (cell(row, 6).asInteger() == SQL_TABLE_STAT || cell(row, 5).isNull())
@@ -277,7 +277,7 @@ public:
                    : SQLPrimaryKeysW(stmt.get(), catalogW(catalog), catalogLength(),
                        t->schema.empty() ? nullptr : schema.wide(), schemaLength, name.wide(),
                        SQL_NTS),
-            SQL_HANDLE_STMT, stmt.get(), "SQLPrimaryKeys");
+            SQL_HANDLE_STMT, stmt.get(), "SQLPrimaryKeys", m_path);
         std::vector<std::pair<std::int64_t, std::string>> keys;
         for (const auto& row : readAll(stmt))
             if (cell(row, 2).asText() == t->name)
@@ -298,7 +298,7 @@ public:
                   stmt.get(), catalogA(catalog), catalogLength(), nullptr, 0, all.narrow(), SQL_NTS)
                      : SQLProceduresW(stmt.get(), catalogW(catalog), catalogLength(), nullptr, 0,
                          all.wide(), SQL_NTS),
-            SQL_HANDLE_STMT, stmt.get(), "SQLProcedures");
+            SQL_HANDLE_STMT, stmt.get(), "SQLProcedures", m_path);
         std::vector<ProcedureInfo> out;
         for (const auto& row : readAll(stmt)) {
             ProcedureInfo p { cell(row, 2).asText(), cell(row, 1).asText() };
@@ -329,7 +329,7 @@ public:
                      : SQLProcedureColumnsW(stmt.get(), catalogW(catalog), catalogLength(),
                          schema.empty() ? nullptr : wSchema.wide(), schemaLength, wName.wide(),
                          SQL_NTS, nullptr, 0),
-            SQL_HANDLE_STMT, stmt.get(), "SQLProcedureColumns");
+            SQL_HANDLE_STMT, stmt.get(), "SQLProcedureColumns", m_path);
         std::vector<ProcedureParameterInfo> out;
         for (const auto& row : readAll(stmt)) {
             if (!sameText(cell(row, 2).asText(), name))
@@ -413,10 +413,10 @@ public:
                           : ob.cType == SQL_C_CHAR ? ob.bytes - 1
                                                    : ob.bytes,
                       0, b.outBuffer.data(), SQLLEN(ob.bytes), &b.indicator),
-                SQL_HANDLE_STMT, stmt.get(), "SQLBindParameter");
+                SQL_HANDLE_STMT, stmt.get(), "SQLBindParameter", m_path);
         }
         // Executed directly: some drivers cannot prepare a call escape.
-        check(stmt.execDirect(sql), SQL_HANDLE_STMT, stmt.get(), "SQLExecDirect");
+        check(stmt.execDirect(sql), SQL_HANDLE_STMT, stmt.get(), "SQLExecDirect", m_path);
 
         // Rows first; output values are complete only after every result was read.
         std::vector<FieldDescription> columns;
@@ -433,7 +433,7 @@ public:
             const SQLRETURN rc = SQLMoreResults(stmt.get());
             if (rc == SQL_NO_DATA)
                 break;
-            check(rc, SQL_HANDLE_STMT, stmt.get(), "SQLMoreResults");
+            check(rc, SQL_HANDLE_STMT, stmt.get(), "SQLMoreResults", m_path);
         }
         for (std::size_t i = 0; i < params.size(); ++i)
             if (paramDirection(params[i].direction) != SQL_PARAM_INPUT) {
@@ -773,7 +773,7 @@ private:
         m_inTransaction = false;
         SQLSetConnectAttr(
             m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-        check(rc, SQL_HANDLE_DBC, m_dbc, "SQLEndTran");
+        check(rc, SQL_HANDLE_DBC, m_dbc, "SQLEndTran", m_path);
     }
 
     void freeHandles()

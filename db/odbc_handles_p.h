@@ -71,10 +71,13 @@ ColumnShape describeColumn(SQLHSTMT stmt, SQLUSMALLINT col, TextPath path);
 
 // The diagnostic records of `handle` (up to five, repeated lines dropped) as
 // a DatabaseError with source "ODBC"; `fallback` when the driver has none.
-DatabaseError diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::string& fallback);
+// The texts are read in the form of the connection's `path`.
+DatabaseError diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::string& fallback,
+    TextPath path = TextPath::Wide);
 // Throws diagnostics() unless `rc` is a success or SQL_NO_DATA; `what` names
 // the call for the fallback text.
-void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what);
+void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what,
+    TextPath path = TextPath::Wide);
 
 // An owned statement handle of a connection.
 class Statement

@@ -196,7 +196,8 @@ public:
         , m_params(std::move(params))
     {
         SQLSMALLINT count = 0;
-        check(SQLNumResultCols(h(), &count), SQL_HANDLE_STMT, h(), "SQLNumResultCols");
+        check(SQLNumResultCols(h(), &count), SQL_HANDLE_STMT, h(), "SQLNumResultCols",
+            m_stmt->path());
         for (SQLUSMALLINT i = 1; i <= SQLUSMALLINT(count); ++i)
             describe(i);
         if (count == 0) {
@@ -217,7 +218,7 @@ public:
             m_done = true;
             return false;
         }
-        check(rc, SQL_HANDLE_STMT, h(), "SQLFetch");
+        check(rc, SQL_HANDLE_STMT, h(), "SQLFetch", m_stmt->path());
         m_row.clear();
         for (std::size_t i = 0; i < m_columns.size(); ++i)
             m_row.push_back(readColumn(h(), SQLUSMALLINT(i + 1), m_fetch[i], m_stmt->path()));
@@ -332,7 +333,7 @@ std::vector<std::vector<Value>> readAll(Statement& stmt)
         const SQLRETURN rc = SQLFetch(stmt.get());
         if (rc == SQL_NO_DATA)
             break;
-        check(rc, SQL_HANDLE_STMT, stmt.get(), "SQLFetch");
+        check(rc, SQL_HANDLE_STMT, stmt.get(), "SQLFetch", stmt.path());
         std::vector<Value> row;
         for (std::size_t i = 0; i < kinds.size(); ++i)
             row.push_back(readColumn(stmt.get(), SQLUSMALLINT(i + 1), kinds[i], stmt.path()));

@@ -1013,6 +1013,14 @@ TEST_P(BackendTest, TextOfEveryScriptReadsBackAsWritten)
     for (std::string& t : expected)
         t += " ✓";
     EXPECT_EQ(column(conn(), "SELECT t FROM script ORDER BY id"), expected);
+
+    // The database's own messages keep such characters too.
+    try {
+        conn().execute("SELECT * FROM " + conn().quoteIdentifier("Øre付ი"));
+        FAIL() << "a missing table was read";
+    } catch (const DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("Øre付ი"), std::string::npos) << e.what();
+    }
 }
 
 // Only the opened database's tables, views and procedures are listed, tested
