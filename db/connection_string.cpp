@@ -342,6 +342,9 @@ ConnectionTarget odbcTarget(std::vector<ConnectionPair> pairs)
         t.readOnly = true;
     } else if (containsText(named, "SQLITE") || containsText(t.odbcConnection, "SQLITE")) {
         t.kind = DatabaseKind::Sqlite;
+        // SQLite keeps UTF-8; its driver's wide calls write the text of a
+        // statement as single bytes when every character fits one.
+        t.utf8Text = true;
     } else {
         t.kind = DatabaseKind::Odbc;
     }
