@@ -31,11 +31,13 @@ SQLWCHAR* wptr(WString& w);
 
 // How text crosses to and from a driver: UTF-16 through the wide calls (the
 // default), or UTF-8 through the narrow calls. MariaDB's driver cuts and
-// corrupts UTF-16 units whose low byte is D8 to DB on its wide path; its
-// narrow path, with the connection's character set utf8mb4, carries every
-// character both ways. The same driver also loses the sign of a TIME, hours
-// past 24 and zero dates in its date and time structures, so on this path
-// dates and times are read as the server's text (see odbc_result.cpp).
+// corrupts UTF-16 units whose low byte is D8 to DB on its wide path, and
+// SQLite's stores a statement's text as single bytes when every character
+// fits one; their narrow paths (MariaDB's with the character set utf8mb4)
+// carry every character both ways. MariaDB's driver also loses the sign of
+// a TIME, hours past 24 and zero dates in its date and time structures, so
+// on this path dates and times are read as the database's text (see
+// odbc_result.cpp).
 enum class TextPath : std::uint8_t { Wide, Utf8 };
 
 // One text argument of an ODBC call, in the form of the connection's path.
