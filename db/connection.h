@@ -26,6 +26,11 @@ struct ProcedureParameter {
     ParameterDirection direction = ParameterDirection::Input;
     int size = 0; // for text and bytes: buffer size of output values (0: 8000)
     Value value; // in: the value for Input/InputOutput; out: the returned value
+    // An array parameter (ProcedureParameterInfo::isArray): its returned
+    // value also as elements, numbered from `lowBound` on.
+    bool isArray = false;
+    std::vector<Value> elements {};
+    int lowBound = 1;
 };
 
 // One open database: an SQLite file through the sqlite3 library or any

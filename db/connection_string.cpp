@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -117,6 +118,40 @@ struct DriverDefault {
 constexpr DriverDefault kDriverDefaults[] = {
     { "PostgreSQL", "BoolsAsChar", "0" }, // booleans as Boolean fields, not "1"/"0" text
 };
+
+// MariaDB's (and MySQL's) driver: its text goes through the narrow calls as
+// UTF-8, which the connection's character set must then be, and a command
+// text may hold several statements, as on the other databases.
+constexpr std::string_view kMariaDbCharset = "utf8mb4";
+constexpr std::uint64_t kMariaDbMultiStatements = 67108864; // OPTION bit
+
+bool isMariaDbDriver(std::string_view driver)
+{
+    return containsText(driver, "MariaDB") || containsText(driver, "MySQL")
+        || containsText(driver, "maodbc") || containsText(driver, "myodbc");
+}
+
+void applyMariaDbOptions(std::vector<ConnectionPair>& pairs)
+{
+    bool charset = false, option = false;
+    for (auto& [key, value] : pairs)
+        if (sameText(key, "CHARSET")) {
+            value = kMariaDbCharset;
+            charset = true;
+        } else if (sameText(key, "OPTION")) {
+            std::uint64_t bits = 0;
+            const std::string given = trim(value);
+            const auto [end, ec] = std::from_chars(given.data(), given.data() + given.size(), bits);
+            if (ec != std::errc() || end != given.data() + given.size())
+                bits = 0;
+            value = std::to_string(bits | kMariaDbMultiStatements);
+            option = true;
+        }
+    if (!charset)
+        pairs.emplace_back("CHARSET", std::string(kMariaDbCharset));
+    if (!option)
+        pairs.emplace_back("OPTION", std::to_string(kMariaDbMultiStatements));
+}
 
 // Connection keys that would let a connection text make a driver load code
 // or write files, which a script must not be able to do.
@@ -295,6 +330,10 @@ ConnectionTarget odbcTarget(std::vector<ConnectionPair> pairs)
         if (startsWithText(named, d.driverPrefix) && connectionValue(pairs, d.key).empty())
             pairs.emplace_back(std::string(d.key), std::string(d.value));
     ConnectionTarget t;
+    if (isMariaDbDriver(named)) {
+        applyMariaDbOptions(pairs);
+        t.utf8Text = true;
+    }
     t.backend = Backend::Odbc;
     t.odbcConnection = buildConnectionString(pairs);
     checkForbiddenKeysAsSplit(t.odbcConnection);
@@ -303,6 +342,9 @@ ConnectionTarget odbcTarget(std::vector<ConnectionPair> pairs)
         t.readOnly = true;
     } else if (containsText(named, "SQLITE") || containsText(t.odbcConnection, "SQLITE")) {
         t.kind = DatabaseKind::Sqlite;
+        // SQLite keeps UTF-8; its driver's wide calls write the text of a
+        // statement as single bytes when every character fits one.
+        t.utf8Text = true;
     } else {
         t.kind = DatabaseKind::Odbc;
     }

@@ -22,6 +22,10 @@ struct ConnectionTarget {
     std::string sqlitePath; // Backend::Sqlite: the database file
     std::string odbcConnection; // Backend::Odbc: the string handed to the driver manager
     bool readOnly = false; // the back end can only read (Access files through mdbtools)
+    // The driver's text goes through its narrow calls as UTF-8 (the MariaDB,
+    // MySQL and SQLite drivers, whose wide calls lose text), else through the
+    // wide ones.
+    bool utf8Text = false;
 };
 
 // Translates what a script gives to open a database:

@@ -40,12 +40,18 @@ std::string placeholders(int n)
     return s;
 }
 
+// The table of that name; one whose name differs only in case when there is
+// no exact match.
 std::optional<TableInfo> findTable(ConnectionBackend& backend, std::string_view name)
 {
-    for (TableInfo& t : backend.tables())
-        if (sameText(t.name, name))
+    std::optional<TableInfo> caseless;
+    for (TableInfo& t : backend.tables()) {
+        if (t.name == name)
             return t;
-    return std::nullopt;
+        if (!caseless && sameText(t.name, name))
+            caseless = t;
+    }
+    return caseless;
 }
 
 std::string commaList(const std::vector<std::string>& items)
@@ -92,19 +98,22 @@ DatasetCursor::DatasetCursor(Connection& connection)
 // --- construction ----------------------------------------------------------------
 
 std::unique_ptr<DatasetCursor> DatasetCursor::forTable(
-    Connection& connection, const std::string& table)
+    Connection& connection, const std::string& given)
 {
     std::unique_ptr<DatasetCursor> c(new DatasetCursor(connection));
     ConnectionBackend& b = c->m_backend;
+    // A name in another case opens the table it names without case, as
+    // the schema lists find it, also where the server tells case apart.
+    const std::optional<TableInfo> info = findTable(b, given);
+    const std::string table = info ? info->name : given;
     const std::string quoted = b.quoteIdentifier(table);
     {
         auto probe = b.execute("SELECT * FROM " + quoted + " WHERE 1=0", {});
         c->m_fields = probe->columns();
     }
-    const std::optional<TableInfo> info = findTable(b, table);
     const bool view = info && info->isView;
     if (!view)
-        c->setTarget(info ? info->name : table, {});
+        c->setTarget(table, {});
     for (FieldDescription& f : c->m_fields) {
         c->m_baseColumns.push_back(view ? std::string() : f.name);
         if (!view) {

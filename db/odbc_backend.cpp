@@ -7,6 +7,7 @@
 #include "db/odbc_watch_p.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -64,6 +65,7 @@ class OdbcBackend : public ConnectionBackend
 public:
     explicit OdbcBackend(const ConnectionTarget& target)
         : m_kind(target.kind)
+        , m_path(target.utf8Text ? TextPath::Utf8 : TextPath::Wide)
     {
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env)))
             throw DatabaseError("ODBC", "cannot start the ODBC driver manager", "HY001");
@@ -77,14 +79,17 @@ public:
         std::string connection = takeServerTimeout(target.odbcConnection, serverTimeout);
         if (target.kind == DatabaseKind::Sqlite && !containsText(connection, "NoCreat"))
             connection += ";NoCreat=1";
-        WString text = toWide(connection);
-        SQLWCHAR out[1024];
+        CallText text(connection, m_path);
         SQLSMALLINT outLength = 0;
+        SQLWCHAR out[1024];
         const auto socketsBefore = ServerWatch::openSockets();
-        const SQLRETURN rc = SQLDriverConnectW(m_dbc, nullptr, wptr(text), SQLSMALLINT(text.size()),
-            out, 1024, &outLength, SQL_DRIVER_NOPROMPT);
+        const SQLRETURN rc = utf8()
+            ? SQLDriverConnect(m_dbc, nullptr, text.narrow(), SQLSMALLINT(text.length()),
+                reinterpret_cast<SQLCHAR*>(out), sizeof out, &outLength, SQL_DRIVER_NOPROMPT)
+            : SQLDriverConnectW(m_dbc, nullptr, text.wide(), SQLSMALLINT(text.length()), out, 1024,
+                &outLength, SQL_DRIVER_NOPROMPT);
         if (!SQL_SUCCEEDED(rc)) {
-            DatabaseError error = diagnostics(SQL_HANDLE_DBC, m_dbc, "connecting failed");
+            DatabaseError error = diagnostics(SQL_HANDLE_DBC, m_dbc, "connecting failed", m_path);
             freeHandles();
             throw error;
         }
@@ -95,6 +100,8 @@ public:
         m_escape = infoText(SQL_SEARCH_PATTERN_ESCAPE);
         if (startsWithText(m_dbms, "PostgreSQL"))
             loadSchemaFilter();
+        if (isMariaDbFamily())
+            loadCatalog();
     }
 
     ~OdbcBackend() override { freeHandles(); }
@@ -102,21 +109,18 @@ public:
     std::unique_ptr<Result> execute(std::string_view sql, const std::vector<Value>& params) override
     {
         const ServerWait wait(m_watch);
-        auto stmt = std::make_unique<Statement>(m_dbc);
+        auto stmt = std::make_unique<Statement>(m_dbc, m_path);
         stmt->watch = m_watch;
         std::vector<BoundParam> bound(params.size());
-        WString text = toWide(sql);
         if (params.empty()) {
-            check(SQLExecDirectW(stmt->get(), wptr(text), SQLINTEGER(text.size())), SQL_HANDLE_STMT,
-                stmt->get(), "SQLExecDirect");
+            check(stmt->execDirect(sql), SQL_HANDLE_STMT, stmt->get(), "SQLExecDirect", m_path);
         } else {
-            check(SQLPrepareW(stmt->get(), wptr(text), SQLINTEGER(text.size())), SQL_HANDLE_STMT,
-                stmt->get(), "SQLPrepare");
+            check(stmt->prepare(sql), SQL_HANDLE_STMT, stmt->get(), "SQLPrepare", m_path);
             for (std::size_t i = 0; i < params.size(); ++i) {
                 bound[i].value = params[i];
-                bindInput(stmt->get(), SQLUSMALLINT(i + 1), bound[i]);
+                bindInput(stmt->get(), SQLUSMALLINT(i + 1), bound[i], m_path);
             }
-            check(SQLExecute(stmt->get()), SQL_HANDLE_STMT, stmt->get(), "SQLExecute");
+            check(SQLExecute(stmt->get()), SQL_HANDLE_STMT, stmt->get(), "SQLExecute", m_path);
         }
         return makeOdbcResult(std::move(stmt), std::move(bound));
     }
@@ -124,15 +128,13 @@ public:
     void executeScript(std::string_view sql) override
     {
         const ServerWait wait(m_watch);
-        Statement stmt(m_dbc);
-        WString text = toWide(sql);
-        check(SQLExecDirectW(stmt.get(), wptr(text), SQLINTEGER(text.size())), SQL_HANDLE_STMT,
-            stmt.get(), "SQLExecDirect");
+        Statement stmt(m_dbc, m_path);
+        check(stmt.execDirect(sql), SQL_HANDLE_STMT, stmt.get(), "SQLExecDirect", m_path);
         for (;;) {
             const SQLRETURN rc = SQLMoreResults(stmt.get());
             if (rc == SQL_NO_DATA)
                 break;
-            check(rc, SQL_HANDLE_STMT, stmt.get(), "SQLMoreResults");
+            check(rc, SQL_HANDLE_STMT, stmt.get(), "SQLMoreResults", m_path);
         }
     }
 
@@ -170,17 +172,21 @@ public:
     std::vector<TableInfo> tables() override
     {
         const ServerWait wait(m_watch);
-        Statement stmt(m_dbc);
-        WString types = toWide("TABLE,VIEW");
-        check(SQLTablesW(stmt.get(), nullptr, 0, nullptr, 0, nullptr, 0, wptr(types), SQL_NTS),
-            SQL_HANDLE_STMT, stmt.get(), "SQLTables");
+        Statement stmt(m_dbc, m_path);
+        CallText catalog(m_catalog, m_path);
+        CallText types("TABLE,VIEW", m_path);
+        check(utf8() ? SQLTables(stmt.get(), catalogA(catalog), catalogLength(), nullptr, 0,
+                  nullptr, 0, types.narrow(), SQL_NTS)
+                     : SQLTablesW(stmt.get(), catalogW(catalog), catalogLength(), nullptr, 0,
+                         nullptr, 0, types.wide(), SQL_NTS),
+            SQL_HANDLE_STMT, stmt.get(), "SQLTables", m_path);
         std::vector<TableInfo> out;
         for (const auto& row : readAll(stmt)) {
             TableInfo t;
             t.schema = cell(row, 1).asText();
             t.name = cell(row, 2).asText();
             t.isView = sameText(cell(row, 3).asText(), "VIEW");
-            if (schemaVisible(t.schema))
+            if (schemaVisible(t.schema) && catalogVisible(cell(row, 0).asText()))
                 out.push_back(std::move(t));
         }
         std::sort(out.begin(), out.end(), [](const TableInfo& a, const TableInfo& b) {
@@ -195,12 +201,18 @@ public:
         if (!t)
             return {};
         const ServerWait wait(m_watch);
-        Statement stmt(m_dbc);
-        WString schema = toWide(escapePattern(t->schema));
-        WString name = toWide(escapePattern(t->name));
-        check(SQLColumnsW(stmt.get(), nullptr, 0, t->schema.empty() ? nullptr : wptr(schema),
-                  t->schema.empty() ? 0 : SQL_NTS, wptr(name), SQL_NTS, nullptr, 0),
-            SQL_HANDLE_STMT, stmt.get(), "SQLColumns");
+        Statement stmt(m_dbc, m_path);
+        CallText catalog(m_catalog, m_path);
+        CallText schema(escapePattern(t->schema), m_path);
+        CallText name(escapePattern(t->name), m_path);
+        const SQLSMALLINT schemaLength = t->schema.empty() ? 0 : SQL_NTS;
+        check(utf8() ? SQLColumns(stmt.get(), catalogA(catalog), catalogLength(),
+                  t->schema.empty() ? nullptr : schema.narrow(), schemaLength, name.narrow(),
+                  SQL_NTS, nullptr, 0)
+                     : SQLColumnsW(stmt.get(), catalogW(catalog), catalogLength(),
+                         t->schema.empty() ? nullptr : schema.wide(), schemaLength, name.wide(),
+                         SQL_NTS, nullptr, 0),
+            SQL_HANDLE_STMT, stmt.get(), "SQLColumns", m_path);
         std::vector<ColumnInfo> out;
         for (const auto& row : readAll(stmt)) {
             if (cell(row, 2).asText() != t->name)
@@ -222,6 +234,8 @@ public:
             c.hasDefault = !cell(row, 12).isNull() && !sameText(c.defaultValue, "NULL");
             if (!c.hasDefault)
                 c.defaultValue.clear();
+            else if (isMariaDbFamily())
+                c.defaultValue = bitLiteralAsNumber(c.defaultValue);
             c.ordinal = int(cell(row, 16).asInteger());
             c.autoIncrement = containsText(c.defaultValue, "nextval(")
                 || containsText(c.typeName, "serial") || containsText(c.typeName, "identity")
@@ -249,12 +263,18 @@ public:
         if (!t)
             return {};
         const ServerWait wait(m_watch);
-        Statement stmt(m_dbc);
-        WString schema = toWide(t->schema);
-        WString name = toWide(t->name);
-        check(SQLStatisticsW(stmt.get(), nullptr, 0, t->schema.empty() ? nullptr : wptr(schema),
-                  t->schema.empty() ? 0 : SQL_NTS, wptr(name), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK),
-            SQL_HANDLE_STMT, stmt.get(), "SQLStatistics");
+        Statement stmt(m_dbc, m_path);
+        CallText catalog(m_catalog, m_path);
+        CallText schema(t->schema, m_path);
+        CallText name(t->name, m_path);
+        const SQLSMALLINT schemaLength = t->schema.empty() ? 0 : SQL_NTS;
+        check(utf8() ? SQLStatistics(stmt.get(), catalogA(catalog), catalogLength(),
+                  t->schema.empty() ? nullptr : schema.narrow(), schemaLength, name.narrow(),
+                  SQL_NTS, SQL_INDEX_ALL, SQL_QUICK)
+                     : SQLStatisticsW(stmt.get(), catalogW(catalog), catalogLength(),
+                         t->schema.empty() ? nullptr : schema.wide(), schemaLength, name.wide(),
+                         SQL_NTS, SQL_INDEX_ALL, SQL_QUICK),
+            SQL_HANDLE_STMT, stmt.get(), "SQLStatistics", m_path);
         std::vector<IndexInfo> out;
         for (const auto& row : readAll(stmt)) {
             if (cell(row, 6).asInteger() == SQL_TABLE_STAT || cell(row, 5).isNull())
@@ -269,8 +289,11 @@ public:
             it->columns.push_back(cell(row, 8).asText());
         }
         const std::vector<std::string> key = primaryKey(t->name);
-        for (IndexInfo& i : out)
+        for (IndexInfo& i : out) {
             i.primary = i.unique && !key.empty() && i.columns == key;
+            if (i.primary && i.name == "PRIMARY" && isMariaDbFamily())
+                i.name = primaryIndexName(t->name);
+        }
         return out;
     }
 
@@ -280,12 +303,18 @@ public:
         if (!t)
             return {};
         const ServerWait wait(m_watch);
-        Statement stmt(m_dbc);
-        WString schema = toWide(t->schema);
-        WString name = toWide(t->name);
-        check(SQLPrimaryKeysW(stmt.get(), nullptr, 0, t->schema.empty() ? nullptr : wptr(schema),
-                  t->schema.empty() ? 0 : SQL_NTS, wptr(name), SQL_NTS),
-            SQL_HANDLE_STMT, stmt.get(), "SQLPrimaryKeys");
+        Statement stmt(m_dbc, m_path);
+        CallText catalog(m_catalog, m_path);
+        CallText schema(t->schema, m_path);
+        CallText name(t->name, m_path);
+        const SQLSMALLINT schemaLength = t->schema.empty() ? 0 : SQL_NTS;
+        check(
+            utf8() ? SQLPrimaryKeys(stmt.get(), catalogA(catalog), catalogLength(),
+                t->schema.empty() ? nullptr : schema.narrow(), schemaLength, name.narrow(), SQL_NTS)
+                   : SQLPrimaryKeysW(stmt.get(), catalogW(catalog), catalogLength(),
+                       t->schema.empty() ? nullptr : schema.wide(), schemaLength, name.wide(),
+                       SQL_NTS),
+            SQL_HANDLE_STMT, stmt.get(), "SQLPrimaryKeys", m_path);
         std::vector<std::pair<std::int64_t, std::string>> keys;
         for (const auto& row : readAll(stmt))
             if (cell(row, 2).asText() == t->name)
@@ -300,14 +329,18 @@ public:
     std::vector<ProcedureInfo> procedures() override
     {
         const ServerWait wait(m_watch);
-        Statement stmt(m_dbc);
-        WString all = toWide("%");
-        check(SQLProceduresW(stmt.get(), nullptr, 0, nullptr, 0, wptr(all), SQL_NTS),
-            SQL_HANDLE_STMT, stmt.get(), "SQLProcedures");
+        Statement stmt(m_dbc, m_path);
+        CallText catalog(m_catalog, m_path);
+        CallText all("%", m_path);
+        check(utf8() ? SQLProcedures(
+                  stmt.get(), catalogA(catalog), catalogLength(), nullptr, 0, all.narrow(), SQL_NTS)
+                     : SQLProceduresW(stmt.get(), catalogW(catalog), catalogLength(), nullptr, 0,
+                         all.wide(), SQL_NTS),
+            SQL_HANDLE_STMT, stmt.get(), "SQLProcedures", m_path);
         std::vector<ProcedureInfo> out;
         for (const auto& row : readAll(stmt)) {
             ProcedureInfo p { cell(row, 2).asText(), cell(row, 1).asText() };
-            if (schemaVisible(p.schema))
+            if (schemaVisible(p.schema) && catalogVisible(cell(row, 0).asText()))
                 out.push_back(std::move(p));
         }
         return out;
@@ -316,7 +349,7 @@ public:
     std::vector<ProcedureParameterInfo> procedureParameters(std::string_view procedure) override
     {
         const ServerWait wait(m_watch);
-        Statement stmt(m_dbc);
+        Statement stmt(m_dbc, m_path);
         std::string schema;
         std::string name(procedure);
         if (const auto dot = name.find('.'); dot != std::string::npos) {
@@ -325,11 +358,17 @@ public:
         } else if (!m_schemas.empty()) {
             schema = m_schemas.front();
         }
-        WString wSchema = toWide(escapePattern(schema));
-        WString wName = toWide(escapePattern(name));
-        check(SQLProcedureColumnsW(stmt.get(), nullptr, 0, schema.empty() ? nullptr : wptr(wSchema),
-                  schema.empty() ? 0 : SQL_NTS, wptr(wName), SQL_NTS, nullptr, 0),
-            SQL_HANDLE_STMT, stmt.get(), "SQLProcedureColumns");
+        CallText catalog(m_catalog, m_path);
+        CallText wSchema(escapePattern(schema), m_path);
+        CallText wName(escapePattern(name), m_path);
+        const SQLSMALLINT schemaLength = schema.empty() ? 0 : SQL_NTS;
+        check(utf8() ? SQLProcedureColumns(stmt.get(), catalogA(catalog), catalogLength(),
+                  schema.empty() ? nullptr : wSchema.narrow(), schemaLength, wName.narrow(),
+                  SQL_NTS, nullptr, 0)
+                     : SQLProcedureColumnsW(stmt.get(), catalogW(catalog), catalogLength(),
+                         schema.empty() ? nullptr : wSchema.wide(), schemaLength, wName.wide(),
+                         SQL_NTS, nullptr, 0),
+            SQL_HANDLE_STMT, stmt.get(), "SQLProcedureColumns", m_path);
         std::vector<ProcedureParameterInfo> out;
         for (const auto& row : readAll(stmt)) {
             if (!sameText(cell(row, 2).asText(), name))
@@ -340,14 +379,21 @@ public:
             ProcedureParameterInfo p;
             p.name = cell(row, 3).asText();
             p.direction = directionOfColumnType(columnType);
+            // Drivers leave a function's return value unnamed; a script
+            // reads it by this name.
+            if (p.name.empty() && p.direction == ParameterDirection::ReturnValue)
+                p.name = "RETURN_VALUE";
             p.typeName = cell(row, 6).asText();
             p.precision = int(cell(row, 7).asInteger());
             p.scale = int(cell(row, 9).asInteger());
             p.type = fieldTypeOf(SQLSMALLINT(cell(row, 5).asInteger()), p.precision, p.scale);
             p.size = isTextType(p.type) ? p.precision : 0;
+            p.isArray = endsWithText(p.typeName, "[]");
             p.ordinal = row.size() > 17 ? int(cell(row, 17).asInteger()) : int(out.size()) + 1;
             out.push_back(std::move(p));
         }
+        if (startsWithText(m_dbms, "PostgreSQL"))
+            markPostgresArrays(schema, name, out);
         return out;
     }
 
@@ -363,20 +409,24 @@ public:
                 order.push_back(i);
         const bool hasReturn
             = !order.empty() && params[order[0]].direction == ParameterDirection::ReturnValue;
-        std::string sql = hasReturn ? "{? = call " : "{call ";
-        sql += isPlainName(procedure) ? std::string(procedure) : quoteIdentifier(procedure);
+        const std::string name
+            = isPlainName(procedure) ? std::string(procedure) : quoteIdentifier(procedure);
         const std::size_t args = order.size() - (hasReturn ? 1 : 0);
-        if (args > 0) {
-            sql += "(";
-            for (std::size_t i = 0; i < args; ++i)
-                sql += i ? ",?" : "?";
-            sql += ")";
-        }
+        std::string arguments;
+        for (std::size_t i = 0; i < args; ++i)
+            arguments += i ? ",?" : "?";
+        // MariaDB takes no call escape with a return value: a function is
+        // called in a SELECT, whose one value is the return value.
+        if (hasReturn && isMariaDbFamily())
+            return executeFunction(name, arguments, order, params);
+        std::string sql = hasReturn ? "{? = call " : "{call ";
+        sql += name;
+        if (args > 0)
+            sql += "(" + arguments + ")";
         sql += "}";
 
         const ServerWait wait(m_watch);
-        Statement stmt(m_dbc);
-        WString text = toWide(sql);
+        Statement stmt(m_dbc, m_path);
         std::vector<BoundParam> bound(params.size());
         std::vector<OutputBinding> outputs(params.size(), OutputBinding { 0, 0, 0 });
         for (std::size_t k = 0; k < order.size(); ++k) {
@@ -386,23 +436,27 @@ public:
             BoundParam& b = bound[i];
             if (direction == SQL_PARAM_INPUT) {
                 b.value = p.value;
-                bindTypedInput(stmt.get(), SQLUSMALLINT(k + 1), b, p.type);
+                bindTypedInput(stmt.get(), SQLUSMALLINT(k + 1), b, p.type, m_path);
                 continue;
             }
-            const OutputBinding ob = outputBinding(p.type, p.size);
+            const OutputBinding ob = outputBinding(p.type, p.size, m_path);
             outputs[i] = ob;
             b.outBuffer.assign(ob.bytes, 0);
-            b.indicator = SQL_NULL_DATA;
+            // An output's indicator is no input; MariaDB's driver writes a
+            // number as text when it finds SQL_NULL_DATA there (579 as
+            // "579" read as 3749685), so only an InputOutput says null.
+            b.indicator = direction == SQL_PARAM_INPUT_OUTPUT ? SQL_NULL_DATA : 0;
             if (direction == SQL_PARAM_INPUT_OUTPUT && !p.value.isNull())
                 fillInput(ob, p.value, b);
             check(SQLBindParameter(stmt.get(), SQLUSMALLINT(k + 1), direction, ob.cType, ob.sqlType,
-                      ob.cType == SQL_C_WCHAR ? ob.bytes / sizeof(SQLWCHAR) - 1 : ob.bytes, 0,
-                      b.outBuffer.data(), SQLLEN(ob.bytes), &b.indicator),
-                SQL_HANDLE_STMT, stmt.get(), "SQLBindParameter");
+                      ob.cType == SQL_C_WCHAR      ? ob.bytes / sizeof(SQLWCHAR) - 1
+                          : ob.cType == SQL_C_CHAR ? ob.bytes - 1
+                                                   : ob.bytes,
+                      0, b.outBuffer.data(), SQLLEN(ob.bytes), &b.indicator),
+                SQL_HANDLE_STMT, stmt.get(), "SQLBindParameter", m_path);
         }
         // Executed directly: some drivers cannot prepare a call escape.
-        check(SQLExecDirectW(stmt.get(), wptr(text), SQLINTEGER(text.size())), SQL_HANDLE_STMT,
-            stmt.get(), "SQLExecDirect");
+        check(stmt.execDirect(sql), SQL_HANDLE_STMT, stmt.get(), "SQLExecDirect", m_path);
 
         // Rows first; output values are complete only after every result was read.
         std::vector<FieldDescription> columns;
@@ -411,7 +465,7 @@ public:
             SQLSMALLINT count = 0;
             SQLNumResultCols(stmt.get(), &count);
             if (count > 0 && columns.empty()) {
-                columns = describeColumns(stmt.get(), count);
+                columns = describeColumns(stmt, count);
                 rows = readAll(stmt);
             } else if (count > 0) {
                 readAll(stmt);
@@ -419,11 +473,16 @@ public:
             const SQLRETURN rc = SQLMoreResults(stmt.get());
             if (rc == SQL_NO_DATA)
                 break;
-            check(rc, SQL_HANDLE_STMT, stmt.get(), "SQLMoreResults");
+            check(rc, SQL_HANDLE_STMT, stmt.get(), "SQLMoreResults", m_path);
         }
         for (std::size_t i = 0; i < params.size(); ++i)
-            if (paramDirection(params[i].direction) != SQL_PARAM_INPUT)
-                params[i].value = readOutput(outputs[i], bound[i]);
+            if (paramDirection(params[i].direction) != SQL_PARAM_INPUT) {
+                ProcedureParameter& p = params[i];
+                p.value = readOutput(outputs[i], bound[i]);
+                p.elements.clear();
+                if (p.isArray && p.value.kind() == Value::Kind::Text)
+                    p.elements = arrayElements(p.value.textRef(), p.lowBound);
+            }
         return std::make_unique<MemoryResult>(std::move(columns), std::move(rows));
     }
 
@@ -487,8 +546,155 @@ public:
     }
 
 private:
+    bool utf8() const { return m_path == TextPath::Utf8; }
+
+    bool isMariaDbFamily() const
+    {
+        return startsWithText(m_dbms, "MariaDB") || startsWithText(m_dbms, "MySQL");
+    }
+
+    // MariaDB's catalog functions span every database the account sees (the
+    // server's own included): they are held to the connection's database.
+    void loadCatalog()
+    {
+        try {
+            auto r = execute("SELECT DATABASE()", {});
+            if (r->next())
+                m_catalog = r->value(0).asText();
+        } catch (const DatabaseError&) {
+            m_catalog.clear();
+        }
+    }
+
+    bool catalogVisible(const std::string& catalog) const
+    {
+        return m_catalog.empty() || catalog.empty() || catalog == m_catalog;
+    }
+
+    SQLCHAR* catalogA(CallText& c) const { return m_catalog.empty() ? nullptr : c.narrow(); }
+    SQLWCHAR* catalogW(CallText& c) const { return m_catalog.empty() ? nullptr : c.wide(); }
+    SQLSMALLINT catalogLength() const { return m_catalog.empty() ? 0 : SQL_NTS; }
+
+    // The elements of an array as PostgreSQL writes it: "{2,4,6}", with
+    // "[0:2]=" before it when it does not start at 1; elements in double
+    // quotes with backslash escapes; NULL for a null. Nested arrays give
+    // their elements in order.
+    static std::vector<Value> arrayElements(const std::string& text, int& lowBound)
+    {
+        std::vector<Value> out;
+        std::size_t i = 0;
+        lowBound = 1;
+        if (!text.empty() && text[0] == '[') {
+            lowBound = std::atoi(text.c_str() + 1);
+            i = text.find('=');
+            i = i == std::string::npos ? text.size() : i + 1;
+        }
+        std::string item;
+        bool quoted = false, any = false;
+        auto finish = [&] {
+            if (!any)
+                return;
+            out.push_back(!quoted && sameText(item, "NULL") ? Value() : Value::text(item));
+            item.clear();
+            quoted = any = false;
+        };
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '"') {
+                quoted = any = true;
+                for (++i; i < text.size() && text[i] != '"'; ++i) {
+                    if (text[i] == '\\' && i + 1 < text.size())
+                        ++i;
+                    item += text[i];
+                }
+            } else if (c == ',' || c == '}') {
+                finish();
+            } else if (c != '{' && c != ' ') {
+                item += c;
+                any = true;
+            }
+        }
+        return out;
+    }
+
+    // PostgreSQL's driver calls an array parameter's type "unknown": the
+    // server's catalog tells which parameters are arrays.
+    void markPostgresArrays(const std::string& schema, const std::string& procedure,
+        std::vector<ProcedureParameterInfo>& params)
+    {
+        try {
+            auto r = execute(
+                "SELECT a.name FROM pg_proc p CROSS JOIN LATERAL unnest(coalesce(p.proallargtypes, "
+                "p.proargtypes::oid[]), p.proargnames) AS a(type, name) JOIN pg_type t ON t.oid = "
+                "a.type WHERE t.typcategory = 'A' AND p.proname = ? AND p.pronamespace IN (SELECT "
+                "oid FROM pg_namespace WHERE nspname = ANY (CASE WHEN ? = '' THEN "
+                "current_schemas(false) ELSE ARRAY[?]::name[] END))",
+                { Value::text(procedure), Value::text(schema), Value::text(schema) });
+            while (r->next())
+                for (ProcedureParameterInfo& p : params)
+                    if (p.name == r->value(0).asText())
+                        p.isArray = true;
+        } catch (const DatabaseError&) {
+            // Without the catalog arrays arrive as their text.
+        }
+    }
+
+    // MariaDB names every primary key PRIMARY; the name it was created under
+    // is kept as the index's comment (see the plug-in's CreateIndex).
+    std::string primaryIndexName(const std::string& table)
+    {
+        try {
+            auto r = execute("SELECT INDEX_COMMENT FROM information_schema.STATISTICS WHERE "
+                             "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? AND INDEX_NAME = "
+                             "'PRIMARY' AND INDEX_COMMENT <> '' LIMIT 1",
+                { Value::text(table) });
+            if (r->next())
+                return r->value(0).asText();
+        } catch (const DatabaseError&) {
+        }
+        return "PRIMARY";
+    }
+
+    // A BIT column's default as MariaDB reports it (b'1') as its number, the
+    // form every reader of a default takes.
+    static std::string bitLiteralAsNumber(const std::string& text)
+    {
+        if (text.size() < 3 || (text[0] != 'b' && text[0] != 'B') || text[1] != '\''
+            || text.back() != '\'')
+            return text;
+        std::uint64_t n = 0;
+        for (std::size_t i = 2; i + 1 < text.size(); ++i) {
+            if (text[i] != '0' && text[i] != '1')
+                return text;
+            n = n * 2 + std::uint64_t(text[i] - '0');
+        }
+        return std::to_string(n);
+    }
+
+    // A MariaDB function: "SELECT name(?,...)"; the value of its one row goes
+    // to the return value, the other parameters are inputs.
+    std::unique_ptr<Result> executeFunction(const std::string& name, const std::string& arguments,
+        const std::vector<std::size_t>& order, std::vector<ProcedureParameter>& params)
+    {
+        std::vector<Value> inputs;
+        for (std::size_t k = 1; k < order.size(); ++k)
+            inputs.push_back(params[order[k]].value);
+        auto r = execute("SELECT " + name + "(" + arguments + ")", inputs);
+        params[order[0]].value = r->next() ? r->value(0) : Value();
+        return std::make_unique<MemoryResult>(
+            std::vector<FieldDescription> {}, std::vector<std::vector<Value>> {});
+    }
+
     std::string infoText(SQLUSMALLINT info) const
     {
+        if (utf8()) {
+            SQLCHAR buffer[512] = {};
+            SQLSMALLINT length = 0;
+            if (!SQL_SUCCEEDED(SQLGetInfo(m_dbc, info, buffer, sizeof buffer, &length)))
+                return {};
+            return std::string(reinterpret_cast<const char*>(buffer),
+                std::size_t(std::clamp<int>(length, 0, int(sizeof buffer) - 1)));
+        }
         SQLWCHAR buffer[256] = {};
         SQLSMALLINT length = 0;
         if (!SQL_SUCCEEDED(SQLGetInfoW(m_dbc, info, buffer, sizeof buffer, &length)))
@@ -540,17 +746,14 @@ private:
         return out;
     }
 
-    static std::vector<FieldDescription> describeColumns(SQLHSTMT stmt, SQLSMALLINT count)
+    static std::vector<FieldDescription> describeColumns(Statement& stmt, SQLSMALLINT count)
     {
         std::vector<FieldDescription> out;
         for (SQLUSMALLINT i = 1; i <= SQLUSMALLINT(count); ++i) {
-            SQLWCHAR name[512] = {};
-            SQLSMALLINT nameLength = 0, sqlType = 0, decimals = 0, nullable = 0;
-            SQLULEN size = 0;
-            SQLDescribeColW(stmt, i, name, 512, &nameLength, &sqlType, &size, &decimals, &nullable);
+            ColumnShape shape = describeColumn(stmt.get(), i, stmt.path());
             FieldDescription d;
-            d.name = toUtf8(name, std::size_t(std::min<int>(nameLength, 511)));
-            d.type = fieldTypeOf(sqlType, int(size), decimals);
+            d.name = std::move(shape.name);
+            d.type = fieldTypeOf(shape.sqlType, int(shape.size), shape.decimals);
             d.readOnly = true;
             out.push_back(std::move(d));
         }
@@ -585,6 +788,13 @@ private:
             b.indicator = SQLLEN(n);
             break;
         }
+        case SQL_C_CHAR: {
+            const std::string t = v.asText();
+            const std::size_t n = std::min(t.size(), b.outBuffer.size() - 1);
+            std::memcpy(b.outBuffer.data(), t.data(), n);
+            b.indicator = SQLLEN(n);
+            break;
+        }
         default: {
             const WString w = toWide(v.asText());
             const std::size_t n = std::min(w.size(), b.outBuffer.size() / sizeof(SQLWCHAR) - 1);
@@ -604,7 +814,7 @@ private:
         m_inTransaction = false;
         SQLSetConnectAttr(
             m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-        check(rc, SQL_HANDLE_DBC, m_dbc, "SQLEndTran");
+        check(rc, SQL_HANDLE_DBC, m_dbc, "SQLEndTran", m_path);
     }
 
     void freeHandles()
@@ -630,6 +840,8 @@ private:
 
     DatabaseKind m_kind;
     std::shared_ptr<ServerWatch> m_watch;
+    TextPath m_path;
+    std::string m_catalog; // MariaDB: the connection's database
     SQLHENV m_env = SQL_NULL_HENV;
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     bool m_connected = false;

@@ -71,6 +71,55 @@ SQLWCHAR* wptr(WString& w)
     return w.data();
 }
 
+CallText::CallText(std::string_view utf8, TextPath path)
+    : m_path(path)
+{
+    if (path == TextPath::Utf8)
+        m_narrow = utf8;
+    else
+        m_wide = toWide(utf8);
+}
+
+SQLINTEGER CallText::length() const
+{
+    return SQLINTEGER(m_path == TextPath::Utf8 ? m_narrow.size() : m_wide.size());
+}
+
+SQLRETURN Statement::execDirect(std::string_view sql)
+{
+    CallText text(sql, m_path);
+    return utf8() ? SQLExecDirect(m_handle, text.narrow(), text.length())
+                  : SQLExecDirectW(m_handle, text.wide(), text.length());
+}
+
+SQLRETURN Statement::prepare(std::string_view sql)
+{
+    CallText text(sql, m_path);
+    return utf8() ? SQLPrepare(m_handle, text.narrow(), text.length())
+                  : SQLPrepareW(m_handle, text.wide(), text.length());
+}
+
+ColumnShape describeColumn(SQLHSTMT stmt, SQLUSMALLINT col, TextPath path)
+{
+    ColumnShape c;
+    SQLSMALLINT length = 0;
+    SQLRETURN rc;
+    if (path == TextPath::Utf8) {
+        SQLCHAR name[1024] = {};
+        rc = SQLDescribeCol(
+            stmt, col, name, sizeof name, &length, &c.sqlType, &c.size, &c.decimals, &c.nullable);
+        c.name.assign(reinterpret_cast<const char*>(name),
+            std::size_t(std::clamp<int>(length, 0, int(sizeof name) - 1)));
+    } else {
+        SQLWCHAR name[512] = {};
+        rc = SQLDescribeColW(
+            stmt, col, name, 512, &length, &c.sqlType, &c.size, &c.decimals, &c.nullable);
+        c.name = toUtf8(name, std::size_t(std::clamp<int>(length, 0, 511)));
+    }
+    check(rc, SQL_HANDLE_STMT, stmt, "SQLDescribeCol");
+    return c;
+}
+
 SQL_TIMESTAMP_STRUCT toTimestamp(double days)
 {
     const DateTimeParts p = decodeDateTime(days);
@@ -92,22 +141,49 @@ Value fromTimestamp(const SQL_TIMESTAMP_STRUCT& t)
     return d ? Value::dateTime(*d) : Value();
 }
 
-DatabaseError diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::string& fallback)
+namespace
 {
-    SQLWCHAR state[6] = {};
-    SQLWCHAR message[2048];
-    SQLINTEGER native = 0;
+
+// One diagnostic record: its state, native code and message, read in the
+// form of the connection's path; false when there is no such record.
+bool diagnosticRecord(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT rec, TextPath path,
+    std::string& state, SQLINTEGER& native, std::string& message)
+{
     SQLSMALLINT length = 0;
-    std::string text, firstState;
+    if (path == TextPath::Utf8) {
+        SQLCHAR s[6] = {};
+        SQLCHAR m[4096];
+        if (!SQL_SUCCEEDED(
+                SQLGetDiagRec(type, handle, rec, s, &native, m, SQLSMALLINT(sizeof m), &length)))
+            return false;
+        state.assign(reinterpret_cast<const char*>(s), 5);
+        message.assign(reinterpret_cast<const char*>(m),
+            std::size_t(std::clamp<int>(length, 0, int(sizeof m) - 1)));
+        return true;
+    }
+    SQLWCHAR s[6] = {};
+    SQLWCHAR m[2048];
+    if (!SQL_SUCCEEDED(SQLGetDiagRecW(
+            type, handle, rec, s, &native, m, SQLSMALLINT(sizeof m / sizeof m[0]), &length)))
+        return false;
+    state = toUtf8(s, 5);
+    message = toUtf8(m, std::size_t(std::clamp<int>(length, 0, 2047)));
+    return true;
+}
+
+} // namespace
+
+DatabaseError diagnostics(
+    SQLSMALLINT type, SQLHANDLE handle, const std::string& fallback, TextPath path)
+{
+    std::string text, firstState, state, line;
     int firstNative = 0;
+    SQLINTEGER native = 0;
     for (SQLSMALLINT rec = 1; rec <= 5; ++rec) {
-        const SQLRETURN rc = SQLGetDiagRecW(type, handle, rec, state, &native, message,
-            SQLSMALLINT(sizeof message / sizeof message[0]), &length);
-        if (!SQL_SUCCEEDED(rc))
+        if (!diagnosticRecord(type, handle, rec, path, state, native, line))
             break;
-        const std::string line = toUtf8(message, std::size_t(std::min<int>(length, 2047)));
         if (rec == 1) {
-            firstState = toUtf8(state, 5);
+            firstState = state;
             firstNative = int(native);
         }
         if (text.find(line) == std::string::npos)
@@ -118,10 +194,10 @@ DatabaseError diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::string&
     return DatabaseError("ODBC", text, firstState.empty() ? "HY000" : firstState, firstNative);
 }
 
-void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what)
+void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what, TextPath path)
 {
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
-        throw judgeFailure(diagnostics(type, handle, std::string(what) + " failed"));
+        throw judgeFailure(diagnostics(type, handle, std::string(what) + " failed", path));
 }
 
 } // namespace omx::db

@@ -6,6 +6,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,25 +32,66 @@ std::string toUtf8(const WString& w);
 // The buffer of `w` for ODBC calls that want a non-const pointer.
 SQLWCHAR* wptr(WString& w);
 
+// How text crosses to and from a driver: UTF-16 through the wide calls (the
+// default), or UTF-8 through the narrow calls. MariaDB's driver cuts and
+// corrupts UTF-16 units whose low byte is D8 to DB on its wide path, and
+// SQLite's stores a statement's text as single bytes when every character
+// fits one; their narrow paths (MariaDB's with the character set utf8mb4)
+// carry every character both ways. MariaDB's driver also loses the sign of
+// a TIME, hours past 24 and zero dates in its date and time structures, so
+// on this path dates and times are read as the database's text (see
+// odbc_result.cpp).
+enum class TextPath : std::uint8_t { Wide, Utf8 };
+
+// One text argument of an ODBC call, in the form of the connection's path.
+class CallText
+{
+public:
+    CallText(std::string_view utf8, TextPath path);
+    SQLWCHAR* wide() { return m_wide.data(); }
+    SQLCHAR* narrow() { return reinterpret_cast<SQLCHAR*>(m_narrow.data()); }
+    // In characters of the path (bytes for UTF-8, units for UTF-16).
+    SQLINTEGER length() const;
+
+private:
+    TextPath m_path;
+    WString m_wide;
+    std::string m_narrow;
+};
+
 // A day number (days since 1899-12-30 with the time as fraction) as an ODBC
 // timestamp, and back; a timestamp out of range reads as null.
 SQL_TIMESTAMP_STRUCT toTimestamp(double days);
 Value fromTimestamp(const SQL_TIMESTAMP_STRUCT& t);
 
+// What SQLDescribeCol tells of a result column.
+struct ColumnShape {
+    std::string name;
+    SQLSMALLINT sqlType = 0;
+    SQLULEN size = 0;
+    SQLSMALLINT decimals = 0;
+    SQLSMALLINT nullable = 0;
+};
+ColumnShape describeColumn(SQLHSTMT stmt, SQLUSMALLINT col, TextPath path);
+
 // The diagnostic records of `handle` (up to five, repeated lines dropped) as
 // a DatabaseError with source "ODBC"; `fallback` when the driver has none.
-DatabaseError diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::string& fallback);
+// The texts are read in the form of the connection's `path`.
+DatabaseError diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::string& fallback,
+    TextPath path = TextPath::Wide);
 // Throws diagnostics() unless `rc` is a success or SQL_NO_DATA; `what` names
 // the call for the fallback text. Under a ServerWait a call cut by the
 // watch, or made on a connection found lost, throws the error that says so
 // (odbc_watch_p.h).
-void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what);
+void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what,
+    TextPath path = TextPath::Wide);
 
 // An owned statement handle of a connection.
 class Statement
 {
 public:
-    explicit Statement(SQLHDBC dbc)
+    Statement(SQLHDBC dbc, TextPath path)
+        : m_path(path)
     {
         check(
             SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_handle), SQL_HANDLE_DBC, dbc, "SQLAllocHandle");
@@ -62,12 +104,19 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     SQLHSTMT get() const { return m_handle; }
+    TextPath path() const { return m_path; }
+    bool utf8() const { return m_path == TextPath::Utf8; }
+
+    // Runs `sql` at once, or prepares it (SQLExecDirect, SQLPrepare).
+    SQLRETURN execDirect(std::string_view sql);
+    SQLRETURN prepare(std::string_view sql);
 
     // The connection's watch, for the calls made on the statement once the
     // back end has handed it on (fetching a result's rows).
     std::shared_ptr<ServerWatch> watch;
 
 private:
+    TextPath m_path;
     SQLHSTMT m_handle = SQL_NULL_HSTMT;
 };
 

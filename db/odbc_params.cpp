@@ -7,7 +7,7 @@ namespace omx::db
 {
 
 // Binds an input value.
-void bindInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p)
+void bindInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p, TextPath path)
 {
     SQLRETURN rc = SQL_SUCCESS;
     switch (p.value.kind()) {
@@ -27,6 +27,15 @@ void bindInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p)
             stmt, index, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &p.real, 0, nullptr);
         break;
     case Value::Kind::Text: {
+        if (path == TextPath::Utf8) {
+            p.narrowText = p.value.textRef();
+            p.indicator = SQLLEN(p.narrowText.size());
+            const SQLULEN size = std::max<SQLULEN>(1, p.narrowText.size());
+            rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_CHAR,
+                size > 4000 ? SQL_LONGVARCHAR : SQL_VARCHAR, size, 0, p.narrowText.data(),
+                p.indicator, &p.indicator);
+            break;
+        }
         p.text = toWide(p.value.textRef());
         p.indicator = SQLLEN(p.text.size() * sizeof(SQLWCHAR));
         const SQLULEN size = std::max<SQLULEN>(1, p.text.size());
@@ -89,11 +98,11 @@ SQLSMALLINT typedInputSqlType(FieldType t)
 
 } // namespace
 
-void bindTypedInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p, FieldType type)
+void bindTypedInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p, FieldType type, TextPath path)
 {
     const SQLSMALLINT sqlType = typedInputSqlType(type);
     if (sqlType == 0 || p.value.isNull()) {
-        bindInput(stmt, index, p);
+        bindInput(stmt, index, p, path);
         return;
     }
     SQLRETURN rc = SQL_SUCCESS;
@@ -112,6 +121,13 @@ void bindTypedInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p, FieldType 
             stmt, index, SQL_PARAM_INPUT, SQL_C_DOUBLE, sqlType, 0, 0, &p.real, 0, nullptr);
         break;
     case SQL_NUMERIC:
+        if (path == TextPath::Utf8) {
+            p.narrowText = p.value.asText();
+            p.indicator = SQLLEN(p.narrowText.size());
+            rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_CHAR, sqlType, 38, 10,
+                p.narrowText.data(), p.indicator, &p.indicator);
+            break;
+        }
         p.text = toWide(p.value.asText());
         p.indicator = SQLLEN(p.text.size() * sizeof(SQLWCHAR));
         rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_WCHAR, sqlType, 38, 10,
@@ -157,7 +173,7 @@ ParameterDirection directionOfColumnType(SQLSMALLINT t)
     }
 }
 
-OutputBinding outputBinding(FieldType t, int size)
+OutputBinding outputBinding(FieldType t, int size, TextPath path)
 {
     if (isIntegerType(t) || t == FieldType::Boolean)
         return { SQL_C_SBIGINT,
@@ -170,6 +186,8 @@ OutputBinding outputBinding(FieldType t, int size)
     const std::size_t chars = size > 0 ? std::size_t(size) : 8000;
     if (isBlobType(t) && t != FieldType::Memo && t != FieldType::FmtMemo)
         return { SQL_C_BINARY, SQL_VARBINARY, chars };
+    if (path == TextPath::Utf8)
+        return { SQL_C_CHAR, SQL_VARCHAR, chars * 4 + 1 };
     return { SQL_C_WCHAR, SQL_WVARCHAR, (chars + 1) * sizeof(SQLWCHAR) };
 }
 
@@ -198,6 +216,13 @@ Value readOutput(const OutputBinding& b, const BoundParam& p)
         const std::size_t n
             = std::min<std::size_t>(std::size_t(std::max<SQLLEN>(p.indicator, 0)), b.bytes);
         return Value::blob(Blob(data, data + n));
+    }
+    case SQL_C_CHAR: {
+        const std::size_t max = b.bytes - 1;
+        const std::size_t n = p.indicator == SQL_NO_TOTAL
+            ? max
+            : std::min(max, std::size_t(std::max<SQLLEN>(p.indicator, 0)));
+        return Value::text(std::string(reinterpret_cast<const char*>(data), n));
     }
     default: {
         const std::size_t max = b.bytes / sizeof(SQLWCHAR) - 1;

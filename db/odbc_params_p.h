@@ -16,6 +16,7 @@ namespace omx::db
 struct BoundParam {
     Value value;
     WString text;
+    std::string narrowText; // text on the UTF-8 path
     SQLBIGINT integer = 0;
     double real = 0;
     SQL_TIMESTAMP_STRUCT timestamp {};
@@ -24,12 +25,14 @@ struct BoundParam {
     std::vector<unsigned char> outBuffer; // output parameters
 };
 
-// Binds an input value; `p` must stay put until the statement ran.
-void bindInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p);
+// Binds an input value; `p` must stay put until the statement ran. Text
+// goes in the form of `path`.
+void bindInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p, TextPath path);
 // Binds an input under the SQL type of its declared field type, so that
 // servers that pick functions by argument types find it; types without one
 // and null values bind as bindInput does.
-void bindTypedInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p, FieldType type);
+void bindTypedInput(
+    SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p, FieldType type, TextPath path);
 
 // The ODBC direction of a procedure parameter, and back (from the
 // COLUMN_TYPE of SQLProcedureColumns).
@@ -43,7 +46,7 @@ struct OutputBinding {
     std::size_t bytes;
 };
 // `size` is the declared size in characters (0: 8000).
-OutputBinding outputBinding(FieldType t, int size);
+OutputBinding outputBinding(FieldType t, int size, TextPath path);
 // The value an output parameter received in `p.outBuffer`.
 Value readOutput(const OutputBinding& b, const BoundParam& p);
 

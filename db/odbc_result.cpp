@@ -105,9 +105,25 @@ bool getChunks(SQLHSTMT stmt, SQLUSMALLINT col, SQLSMALLINT cType, std::basic_st
     }
 }
 
-Value readColumn(SQLHSTMT stmt, SQLUSMALLINT col, Fetch kind)
+// A date, time or timestamp as the server writes it: its day number when it
+// is one, else the text itself (a zero date, a negative TIME or one past 24
+// hours), which reads back and compares as the server holds it.
+Value readDateText(SQLHSTMT stmt, SQLUSMALLINT col)
+{
+    std::string text;
+    if (!getChunks(stmt, col, SQL_C_CHAR, text))
+        return Value();
+    if (auto d = parseIsoDateTime(text))
+        return Value::dateTime(*d);
+    return Value::text(std::move(text));
+}
+
+Value readColumn(SQLHSTMT stmt, SQLUSMALLINT col, Fetch kind, TextPath path)
 {
     SQLLEN indicator = 0;
+    if (path == TextPath::Utf8
+        && (kind == Fetch::Date || kind == Fetch::Time || kind == Fetch::Timestamp))
+        return readDateText(stmt, col);
     switch (kind) {
     case Fetch::Integer: {
         SQLBIGINT v = 0;
@@ -162,6 +178,12 @@ Value readColumn(SQLHSTMT stmt, SQLUSMALLINT col, Fetch kind)
     case Fetch::Text:
         break;
     }
+    if (path == TextPath::Utf8) {
+        std::string text;
+        if (!getChunks(stmt, col, SQL_C_CHAR, text))
+            return Value();
+        return Value::text(std::move(text));
+    }
     WString text;
     if (!getChunks(stmt, col, SQL_C_WCHAR, text))
         return Value();
@@ -176,7 +198,8 @@ public:
         , m_params(std::move(params))
     {
         SQLSMALLINT count = 0;
-        check(SQLNumResultCols(h(), &count), SQL_HANDLE_STMT, h(), "SQLNumResultCols");
+        check(SQLNumResultCols(h(), &count), SQL_HANDLE_STMT, h(), "SQLNumResultCols",
+            m_stmt->path());
         for (SQLUSMALLINT i = 1; i <= SQLUSMALLINT(count); ++i)
             describe(i);
         if (count == 0) {
@@ -198,10 +221,10 @@ public:
             m_done = true;
             return false;
         }
-        check(rc, SQL_HANDLE_STMT, h(), "SQLFetch");
+        check(rc, SQL_HANDLE_STMT, h(), "SQLFetch", m_stmt->path());
         m_row.clear();
         for (std::size_t i = 0; i < m_columns.size(); ++i)
-            m_row.push_back(readColumn(h(), SQLUSMALLINT(i + 1), m_fetch[i]));
+            m_row.push_back(readColumn(h(), SQLUSMALLINT(i + 1), m_fetch[i], m_stmt->path()));
         return true;
     }
 
@@ -216,6 +239,15 @@ private:
 
     std::string textAttribute(SQLUSMALLINT col, SQLUSMALLINT field) const
     {
+        if (m_stmt->utf8()) {
+            SQLCHAR buffer[1024] = {};
+            SQLSMALLINT length = 0;
+            if (!SQL_SUCCEEDED(
+                    SQLColAttribute(h(), col, field, buffer, sizeof buffer, &length, nullptr)))
+                return {};
+            return std::string(reinterpret_cast<const char*>(buffer),
+                std::size_t(std::clamp<int>(length, 0, int(sizeof buffer) - 1)));
+        }
         SQLWCHAR buffer[512] = {};
         SQLSMALLINT length = 0;
         if (!SQL_SUCCEEDED(
@@ -235,14 +267,12 @@ private:
 
     void describe(SQLUSMALLINT col)
     {
-        SQLWCHAR name[512] = {};
-        SQLSMALLINT nameLength = 0, sqlType = 0, decimals = 0, nullable = 0;
-        SQLULEN size = 0;
-        check(SQLDescribeColW(
-                  h(), col, name, 512, &nameLength, &sqlType, &size, &decimals, &nullable),
-            SQL_HANDLE_STMT, h(), "SQLDescribeCol");
+        ColumnShape shape = describeColumn(h(), col, m_stmt->path());
+        const SQLSMALLINT sqlType = shape.sqlType;
+        const SQLULEN size = shape.size;
+        const SQLSMALLINT decimals = shape.decimals;
         FieldDescription d;
-        d.name = toUtf8(name, std::size_t(std::min<int>(nameLength, 511)));
+        d.name = std::move(shape.name);
         d.type = fieldTypeOf(sqlType, int(size), decimals);
         if (isTextType(d.type) || d.type == FieldType::Bytes || d.type == FieldType::VarBytes)
             d.size = size > 0 && size < 0x7FFFFFFF ? int(size) : 0;
@@ -250,7 +280,7 @@ private:
             d.precision = int(size);
             d.scale = decimals;
         }
-        d.required = nullable == SQL_NO_NULLS;
+        d.required = shape.nullable == SQL_NO_NULLS;
         d.baseTable = textAttribute(col, SQL_DESC_BASE_TABLE_NAME);
         d.baseColumn = textAttribute(col, SQL_DESC_BASE_COLUMN_NAME);
         if (d.baseTable.empty())
@@ -300,22 +330,16 @@ std::vector<std::vector<Value>> readAll(Statement& stmt)
     SQLSMALLINT count = 0;
     check(SQLNumResultCols(stmt.get(), &count), SQL_HANDLE_STMT, stmt.get(), "SQLNumResultCols");
     std::vector<Fetch> kinds;
-    for (SQLUSMALLINT i = 1; i <= SQLUSMALLINT(count); ++i) {
-        SQLWCHAR name[256];
-        SQLSMALLINT nameLength = 0, sqlType = 0, decimals = 0, nullable = 0;
-        SQLULEN size = 0;
-        SQLDescribeColW(
-            stmt.get(), i, name, 256, &nameLength, &sqlType, &size, &decimals, &nullable);
-        kinds.push_back(fetchKindOf(sqlType));
-    }
+    for (SQLUSMALLINT i = 1; i <= SQLUSMALLINT(count); ++i)
+        kinds.push_back(fetchKindOf(describeColumn(stmt.get(), i, stmt.path()).sqlType));
     for (;;) {
         const SQLRETURN rc = SQLFetch(stmt.get());
         if (rc == SQL_NO_DATA)
             break;
-        check(rc, SQL_HANDLE_STMT, stmt.get(), "SQLFetch");
+        check(rc, SQL_HANDLE_STMT, stmt.get(), "SQLFetch", stmt.path());
         std::vector<Value> row;
         for (std::size_t i = 0; i < kinds.size(); ++i)
-            row.push_back(readColumn(stmt.get(), SQLUSMALLINT(i + 1), kinds[i]));
+            row.push_back(readColumn(stmt.get(), SQLUSMALLINT(i + 1), kinds[i], stmt.path()));
         rows.push_back(std::move(row));
     }
     return rows;

@@ -48,7 +48,9 @@ struct ProcedureInfo {
 enum class ParameterDirection : std::uint8_t { Unknown, Input, Output, InputOutput, ReturnValue };
 
 struct ProcedureParameterInfo {
-    std::string name; // as the driver reports it, including any prefix such as "@"
+    // As the driver reports it, including any prefix such as "@"; an
+    // unnamed return value is "RETURN_VALUE".
+    std::string name;
     int ordinal = 0; // 0 for a return value, else 1-based
     FieldType type = FieldType::Unknown;
     std::string typeName;
@@ -56,6 +58,7 @@ struct ProcedureParameterInfo {
     int size = 0;
     int precision = 0;
     int scale = 0;
+    bool isArray = false; // an array of values (PostgreSQL's integer[], ...)
 };
 
 } // namespace omx::db

@@ -481,7 +481,7 @@ TEST_F(FieldsEditor, AcceptanceOnSqlite)
     EXPECT_EQ(runAcceptance(path),
         "errors: []\n"
         // the database's own reading of the columns made
-        "Id AutoInc PrimaryKey;Title String(40) Required;Code FixedChar(4);Notes String;"
+        "Id AutoInc PrimaryKey;Title String(40) Required;Code Char(4);Notes String;"
         "Paid Boolean Default=True;CustId Integer Default=0;Big BigInt;Amount Float(18) "
         "Default=0;\"Unit Price\" Float(10);Due Date;StartsAt Time;Stamp DateTime;"
         "Photo Picture;\"Extra Note\" String(12)\n"

@@ -24,10 +24,11 @@ TEST_F(FieldsEditor, AcceptanceOnPostgres)
     }
     EXPECT_EQ(runAcceptance(dsn, false),
         "errors: []\n"
-        // the server's own reading of the columns made
-        "Id AutoInc Required PrimaryKey;Title String(40) Required;Code FixedChar(4);Notes Memo;"
-        "Paid Boolean Default=true;CustId Integer Default=0;Big BigInt;Amount BCD(2) Default=0;"
-        "\"Unit Price\" BCD(2);Due Date;StartsAt Time;Stamp DateTime;Photo Picture;"
+        // the server's own reading of the columns made, in the words
+        // omxCreateTable takes
+        "Id AutoInc PrimaryKey;Title String(40) Required;Code Char(4);Notes Memo;"
+        "Paid Boolean Default=true;CustId Integer Default=0;Big BigInt;Amount Currency Default=0;"
+        "\"Unit Price\" Float(10,2);Due Date;StartsAt Time;Stamp DateTime;Photo Picture;"
         "\"Extra Note\" String(12)\n"
         "indexes: Orders_pkey;ByCustomer;Orders_Code []\n"
         "record: First,1,\"A1  \",True,1,,0,,,,,,\n"

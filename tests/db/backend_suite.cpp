@@ -202,7 +202,10 @@ TEST_P(BackendTest, PreparedCommandRunsWithNewValuesEachTime)
         insert->run();
         FAIL() << "a duplicate label was inserted";
     } catch (const DatabaseError& e) {
-        EXPECT_NE(lowerCase(e.text()).find("unique"), std::string::npos) << e.what();
+        const std::string text = lowerCase(e.text());
+        EXPECT_TRUE(
+            text.find("unique") != std::string::npos || text.find("duplicate") != std::string::npos)
+            << e.what();
     }
     insert->bindInteger(0, 5);
     insert->bindText(1, "fifth");
@@ -424,7 +427,8 @@ TEST_P(BackendTest, EditsAreWrittenBackByKey)
 TEST_P(BackendTest, ValuesOfEveryKindSurviveAnEditRoundTrip)
 {
     exec("CREATE TABLE v (id " + backend().autoIncKey + ", t VARCHAR(20), i INTEGER, f FLOAT, d "
-        + backend().dateTimeType + ", b " + backend().blobType + ", ok BOOLEAN)");
+        + backend().dateTimeType + ", b " + backend().blobType + ", ok " + backend().booleanType
+        + ")");
     Dataset ds(conn());
     ds.openTable("v");
     EXPECT_EQ(ds.fieldByName("ok").type(), FieldType::Boolean);
@@ -921,13 +925,8 @@ TEST_P(BackendTest, StoredProceduresGiveBackOutputValuesAndRows)
         }
         return;
     }
-    exec("CREATE FUNCTION add_two(a integer, b integer, OUT total integer, OUT label text) AS "
-         "$$ SELECT a + b, 'sum:' || (a + b) $$ LANGUAGE sql");
-    exec("CREATE FUNCTION twice(x integer) RETURNS integer AS $$ SELECT x * 2 $$ LANGUAGE sql");
-    exec("CREATE FUNCTION nothing_back(x integer) RETURNS integer AS $$ SELECT NULL::integer $$ "
-         "LANGUAGE sql");
-    exec("CREATE FUNCTION numbers(n integer) RETURNS TABLE(i integer, sq integer) AS "
-         "$$ SELECT g, g * g FROM generate_series(1, n) g $$ LANGUAGE sql");
+    for (const std::string& sql : backend().procedureSql)
+        exec(sql);
 
     std::vector<std::string> procs;
     for (const ProcedureInfo& p : conn().procedures())
@@ -969,6 +968,113 @@ TEST_P(BackendTest, StoredProceduresGiveBackOutputValuesAndRows)
     ds.last();
     EXPECT_EQ(ds.fieldByName("sq").asInteger(), 16);
     EXPECT_FALSE(ds.canModify());
+}
+
+} // namespace omx::db::test
+
+namespace omx::db::test
+{
+
+// Text of every script reads back as written: bound as a parameter, written
+// as SQL text, through a dataset, and after edits that find each row by its
+// read text. UTF-16 units whose low byte is D8 to DB ("Ø", "Ú", "付",
+// Georgian "ი") are those a driver's wide path cut short and corrupted.
+TEST_P(BackendTest, TextOfEveryScriptReadsBackAsWritten)
+{
+    const std::vector<std::string> texts = {
+        "Último Pau-De-Arar",
+        "Øresund ÚÛÜÝ ØØ",
+        "Съешь же ещё этих булок",
+        "ქართული ენა ი",
+        "付款 中文 日本語",
+        "emoji 😀 🎉 𝄞",
+    };
+    exec("CREATE TABLE script (id INTEGER NOT NULL PRIMARY KEY, t VARCHAR(60))");
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        conn().executeCommand("INSERT INTO script (id, t) VALUES (?, ?)",
+            { Value::integer(std::int64_t(i)), Value::text(texts[i]) });
+    exec("INSERT INTO script (id, t) VALUES (100, '" + texts[1] + "')");
+    std::vector<std::string> expected = texts;
+    expected.push_back(texts[1]);
+
+    EXPECT_EQ(column(conn(), "SELECT t FROM script ORDER BY id"), expected);
+    EXPECT_EQ(conn()
+                  .scalar("SELECT count(*) FROM script WHERE t = ?", { Value::text(texts[3]) })
+                  .asInteger(),
+        1);
+    Dataset ds(conn());
+    ds.openTable("script");
+    EXPECT_EQ(fieldTexts(ds, "t"), expected);
+
+    for (ds.first(); !ds.eof(); ds.next()) {
+        ds.edit();
+        ds.fieldByName("t").setValue(Value::text(ds.fieldByName("t").asString() + " ✓"));
+        ds.post();
+    }
+    for (std::string& t : expected)
+        t += " ✓";
+    EXPECT_EQ(column(conn(), "SELECT t FROM script ORDER BY id"), expected);
+
+    // The database's own messages keep such characters too.
+    try {
+        conn().execute("SELECT * FROM " + conn().quoteIdentifier("Øre付ი"));
+        FAIL() << "a missing table was read";
+    } catch (const DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("Øre付ი"), std::string::npos) << e.what();
+    }
+}
+
+// Only the opened database's tables, views and procedures are listed, tested
+// and opened: a table named like a view of the server's own ("user") is an
+// ordinary, editable table here.
+TEST_P(BackendTest, OnlyTheOpenedDatabasesTablesAreListed)
+{
+    const std::string user = conn().quoteIdentifier("user");
+    exec("CREATE TABLE " + user + " (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20))");
+    exec("INSERT INTO " + user + " (id, name) VALUES (1, 'ann')");
+    exec("CREATE VIEW user_view AS SELECT * FROM " + user);
+
+    EXPECT_EQ(conn().tableNames(), (std::vector<std::string> { "user", "user_view" }));
+    EXPECT_TRUE(conn().procedures().empty());
+    for (const char* other : { "db", "proc", "pg_class", "sqlite_master", "tables" })
+        EXPECT_FALSE(conn().tableExists(other)) << other;
+
+    Dataset ds(conn());
+    ds.openTable("user");
+    ASSERT_TRUE(ds.canModify());
+    ds.edit();
+    ds.fieldByName("name").setValue(Value::text("bob"));
+    ds.post();
+    EXPECT_EQ(column(conn(), "SELECT name FROM " + user), (std::vector<std::string> { "bob" }));
+}
+
+// A table name in another case: the existence test and the opening agree,
+// and the table opens editable under its own name.
+TEST_P(BackendTest, ATableNamedInAnotherCaseOpensThatTable)
+{
+    const std::string album = conn().quoteIdentifier("Album");
+    exec("CREATE TABLE " + album + " (id INTEGER NOT NULL PRIMARY KEY, title VARCHAR(20))");
+    exec("INSERT INTO " + album + " (id, title) VALUES (1, 'one')");
+    ASSERT_TRUE(conn().tableExists("album"));
+    Dataset ds(conn());
+    ds.openTable("album");
+    EXPECT_EQ(ds.recordCount(), 1);
+    ASSERT_TRUE(ds.canModify());
+    ds.edit();
+    ds.fieldByName("title").setValue(Value::text("two"));
+    ds.post();
+    EXPECT_EQ(column(conn(), "SELECT title FROM " + album), (std::vector<std::string> { "two" }));
+
+    Dataset missing(conn());
+    EXPECT_THROW(missing.openTable("no_such_album"), DatabaseError);
+}
+
+TEST_P(BackendTest, AScriptRunsEachOfItsStatements)
+{
+    conn().executeScript("CREATE TABLE s (n INTEGER); INSERT INTO s (n) VALUES (1);\n"
+                         "INSERT INTO s (n) VALUES (2); UPDATE s SET n = n * 10");
+    EXPECT_EQ(
+        column(conn(), "SELECT n FROM s ORDER BY n"), (std::vector<std::string> { "10", "20" }));
 }
 
 } // namespace omx::db::test

@@ -153,6 +153,67 @@ BackendSetup postgresOdbcBackend()
     b.blobType = "BYTEA";
     b.dateTimeType = "TIMESTAMP";
     b.supportsProcedures = true;
+    b.procedureSql = {
+        "CREATE FUNCTION add_two(a integer, b integer, OUT total integer, OUT label text) AS "
+        "$$ SELECT a + b, 'sum:' || (a + b) $$ LANGUAGE sql",
+        "CREATE FUNCTION twice(x integer) RETURNS integer AS $$ SELECT x * 2 $$ LANGUAGE sql",
+        "CREATE FUNCTION nothing_back(x integer) RETURNS integer AS $$ SELECT NULL::integer $$ "
+        "LANGUAGE sql",
+        "CREATE FUNCTION numbers(n integer) RETURNS TABLE(i integer, sq integer) AS "
+        "$$ SELECT g, g * g FROM generate_series(1, n) g $$ LANGUAGE sql",
+    };
+    b.errorSource = "ODBC";
+    return b;
+}
+
+std::string createMariaDbDatabase(TestDatabase& db, const std::string& testName)
+{
+    const char* dsn = std::getenv("OMBREXA_MY_DSN");
+    if (!dsn || !*dsn)
+        return "OMBREXA_MY_DSN is not set (run under scripts/with-mariadb)";
+    const std::string name = lowerIdentifier(testName);
+    {
+        Connection admin(dsn);
+        admin.executeCommand("DROP DATABASE IF EXISTS " + name);
+        admin.executeCommand("CREATE DATABASE " + name + " CHARACTER SET utf8mb4");
+    }
+    std::vector<ConnectionPair> pairs = parseConnectionString(dsn);
+    for (auto& [key, value] : pairs)
+        if (key == "DATABASE")
+            value = name;
+    db.connectionText = buildConnectionString(pairs);
+    const std::string base = dsn;
+    db.cleanup = [base, name] {
+        try {
+            Connection admin(base);
+            admin.executeScript("DROP DATABASE IF EXISTS " + name);
+        } catch (...) {
+        }
+    };
+    return {};
+}
+
+// Each test gets its own database on the server, dropped afterwards.
+BackendSetup mariadbOdbcBackend()
+{
+    BackendSetup b;
+    b.name = "MariaDbOdbc";
+    b.create = [](TestDatabase& db, const TempDir&, const std::string& testName) {
+        return createMariaDbDatabase(db, testName);
+    };
+    b.autoIncKey = "INTEGER AUTO_INCREMENT PRIMARY KEY";
+    b.blobType = "LONGBLOB";
+    b.dateTimeType = "DATETIME(3)";
+    b.booleanType = "BIT(1)";
+    b.supportsProcedures = true;
+    b.procedureSql = {
+        "CREATE PROCEDURE add_two(IN a INT, IN b INT, OUT total INT, OUT label TEXT) "
+        "BEGIN SET total = a + b; SET label = CONCAT('sum:', a + b); END",
+        "CREATE FUNCTION twice(x INT) RETURNS INT DETERMINISTIC RETURN x * 2",
+        "CREATE FUNCTION nothing_back(x INT) RETURNS INT DETERMINISTIC RETURN NULL",
+        "CREATE PROCEDURE numbers(IN n INT) WITH RECURSIVE g(i) AS (SELECT 1 UNION ALL "
+        "SELECT i + 1 FROM g WHERE i < n) SELECT i, i * i AS sq FROM g",
+    };
     b.errorSource = "ODBC";
     return b;
 }

@@ -56,7 +56,12 @@ struct BackendSetup {
     std::string autoIncKey; // an integer key the database numbers
     std::string blobType;
     std::string dateTimeType;
+    std::string booleanType = "BOOLEAN"; // MariaDB's BOOLEAN is a TINYINT
     bool supportsProcedures = false;
+    // Statements that make the procedures of the procedure test: add_two
+    // (inputs a, b; outputs total, label), the functions twice and
+    // nothing_back, and numbers(n), which returns the rows i, sq.
+    std::vector<std::string> procedureSql;
     bool rowIds = false; // every table row has a hidden key (SQLite)
     std::string errorSource; // "SQLite" or "ODBC"
 };
@@ -70,5 +75,11 @@ inline void PrintTo(const BackendSetup& b, std::ostream* os)
 BackendSetup sqliteNativeBackend();
 BackendSetup sqliteOdbcBackend();
 BackendSetup postgresOdbcBackend();
+BackendSetup mariadbOdbcBackend();
+
+// The MariaDB server of scripts/with-mariadb (OMBREXA_MY_DSN) with its own
+// fresh database for one test, dropped with `db`; answers a reason to skip
+// when there is no server.
+std::string createMariaDbDatabase(TestDatabase& db, const std::string& testName);
 
 } // namespace omx::db::test

@@ -204,7 +204,8 @@ TEST_F(DatabaseObject, OpenTableReusesTheWindowAndKeepsOrReplacesItsSubroutine)
 TEST_F(DatabaseObject, TableThatCannotBeOpenedLeavesNoWindow)
 {
     EXPECT_EQ(m_db->OpenTable("Nowhere", "", false, true), nullptr);
-    EXPECT_EQ(error(), "The table Nowhere could not be opened.");
+    // Which table, and the database's reason.
+    EXPECT_EQ(error(), "The table Nowhere could not be opened. no such table: Nowhere");
     EXPECT_TRUE(m_db->tableForms().empty());
     EXPECT_EQ(m_db->tableCounter(), 1);
     TADOTableForm* t = m_db->OpenTable("B", "", false, true);

@@ -1,6 +1,7 @@
 // The portable database script (tests/scripts/database_portable.tqs) run
 // unchanged through ODBC: against PostgreSQL when OMBREXA_PG_DSN names one
-// (scripts/with-postgres sets it), and against an SQLite file through the
+// (scripts/with-postgres sets it), MariaDB when OMBREXA_MY_DSN does
+// (scripts/with-mariadb), and against an SQLite file through the
 // SQLite ODBC driver when that driver is registered. Its output must be the
 // output of the golden run on a native SQLite file.
 
@@ -66,6 +67,14 @@ TEST_F(PortableScript, PostgreSqlThroughOdbc)
     const char* dsn = std::getenv("OMBREXA_PG_DSN");
     if (!dsn || !*dsn)
         GTEST_SKIP() << "OMBREXA_PG_DSN is not set (run under scripts/with-postgres)";
+    runWith(dsn);
+}
+
+TEST_F(PortableScript, MariaDbThroughOdbc)
+{
+    const char* dsn = std::getenv("OMBREXA_MY_DSN");
+    if (!dsn || !*dsn)
+        GTEST_SKIP() << "OMBREXA_MY_DSN is not set (run under scripts/with-mariadb)";
     runWith(dsn);
 }
 

@@ -67,7 +67,13 @@ TEST(BuildColumnDefinition, MySqlKeepsItsAutoIncrementAndPrimaryKeyOnce)
     EXPECT_EQ(code.column, "\"Code\" CHAR(4)");
     EXPECT_EQ(TableConstraintText(code.constraints), "PRIMARY KEY (\"Code\")");
     EXPECT_EQ(build("P Picture", mysql).column, "\"P\" LONGBLOB");
-    EXPECT_EQ(build("C Currency", mysql).column, "\"C\" FLOAT(18,2)");
+    // Each kind keeps what it holds: MariaDB's FLOAT is four bytes, its
+    // TEXT 64 KB, its DATETIME without fractions.
+    EXPECT_EQ(build("C Currency", mysql).column, "\"C\" DECIMAL(19,4)");
+    EXPECT_EQ(build("F Float", mysql).column, "\"F\" DOUBLE");
+    EXPECT_EQ(build("F Float(10,2)", mysql).column, "\"F\" DECIMAL(10,2)");
+    EXPECT_EQ(build("M Memo", mysql).column, "\"M\" LONGTEXT");
+    EXPECT_EQ(build("D DateTime", mysql).column, "\"D\" DATETIME(3)");
 }
 
 TEST(BuildColumnDefinition, SqliteGetsStatementsItAccepts)
@@ -96,7 +102,7 @@ TEST(BuildColumnDefinition, PostgresTypesForWhatItLacks)
     EXPECT_EQ(build("B Boolean", pg).column, "\"B\" BOOLEAN");
     EXPECT_EQ(build("D DateTime", pg).column, "\"D\" TIMESTAMP");
     EXPECT_EQ(build("P Picture", pg).column, "\"P\" BYTEA");
-    EXPECT_EQ(build("C Currency", pg).column, "\"C\" NUMERIC(18,2)");
+    EXPECT_EQ(build("C Currency", pg).column, "\"C\" NUMERIC(19,4)");
     EXPECT_EQ(build("N Integer", pg).column, "\"N\" INT");
     EXPECT_EQ(build("F Float(10,2)", pg).column, "\"F\" NUMERIC(10,2)");
     EXPECT_EQ(build("F Float", pg).column, "\"F\" FLOAT");

@@ -128,10 +128,10 @@ TADOTableForm* TADOForm::createTableForm(
         form->SetupCellEditors();
         m_tables.push_back(std::move(form));
         return m_tables.back().get();
-    } catch (const std::exception&) {
-        // The database's own words are not shown: the author learns which
-        // table failed, which is what the script can act on.
-        ReportErrorFmt(LoadStr(sidTableNotOpened), tableId);
+    } catch (const std::exception& e) {
+        // Which table failed, and the database's reason.
+        ReportError(FormatText(LoadStr(sidTableNotOpened), { FormatArg(tableId) }) + " "
+            + ExceptionText(e));
         return nullptr;
     }
 }

@@ -216,6 +216,7 @@ void TADOForm::ExecProc(const std::string& procedure, const std::string& results
         p.type = info.type;
         p.direction = info.direction;
         p.size = info.size;
+        p.isArray = info.isArray;
         m_procedureParams.push_back(std::move(p));
     }
     // A value that cannot be converted ends the action before the procedure runs.
@@ -236,9 +237,18 @@ void TADOForm::ExecProc(const std::string& procedure, const std::string& results
 
 void TADOForm::writeOutputParameters()
 {
-    for (const auto& p : m_procedureParams)
-        if (returnsValue(p.direction))
+    for (const auto& p : m_procedureParams) {
+        if (!returnsValue(p.direction))
+            continue;
+        if (!p.isArray || p.value.isNull()) {
             SetHostVariable(p.name, outputText(p));
+            continue;
+        }
+        // One variable an element: the name and the element's index.
+        for (std::size_t i = 0; i < p.elements.size(); ++i)
+            SetHostVariable(
+                p.name + std::to_string(p.lowBound + static_cast<int>(i)), p.elements[i].asText());
+    }
 }
 
 void TADOForm::ClearParameters(bool clearVariables)
@@ -246,8 +256,14 @@ void TADOForm::ClearParameters(bool clearVariables)
     m_parameterLines.clear();
     if (clearVariables)
         for (const auto& p : m_procedureParams)
-            if (p.direction == ParameterDirection::Unknown || returnsValue(p.direction))
-                SetHostVariable(p.name, "");
+            if (p.direction == ParameterDirection::Unknown || returnsValue(p.direction)) {
+                if (p.isArray && !p.value.isNull())
+                    for (std::size_t i = 0; i < p.elements.size(); ++i)
+                        SetHostVariable(
+                            p.name + std::to_string(p.lowBound + static_cast<int>(i)), "");
+                else
+                    SetHostVariable(p.name, "");
+            }
     m_procedureParams.clear();
 }
 

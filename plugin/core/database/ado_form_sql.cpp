@@ -138,10 +138,14 @@ void TADOForm::CreateIndex(const std::string& table, const std::string& fields,
         if (primary && d.isJet())
             sql = std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + index + on
                 + " WITH PRIMARY";
-        else if (primary && d.kind != db::DatabaseKind::Sqlite)
+        else if (primary && d.kind != db::DatabaseKind::Sqlite) {
             sql = "ALTER TABLE " + QuoteName(table) + " ADD CONSTRAINT " + index + " PRIMARY KEY ("
                 + columns + ")";
-        else if (primary)
+            // MariaDB calls every primary key PRIMARY: the comment keeps the
+            // name it is listed and dropped by.
+            if (d.server == SqlServer::MySql)
+                sql += " COMMENT " + DefaultValueText(indexName, true);
+        } else if (primary)
             // SQLite adds no primary key to an existing table; a unique
             // index gives the same guarantee.
             sql = "CREATE UNIQUE INDEX " + index + on;
@@ -157,8 +161,21 @@ void TADOForm::DropIndex(const std::string& table, const std::string& indexName)
 {
     try {
         saveEditsOf(table);
+        const SqlDialect d = dialectOf(*this);
+        if (d.kind == db::DatabaseKind::Odbc) {
+            // A primary key, added as a constraint, goes as one, by the name
+            // it was made with (MariaDB keeps that name as a comment).
+            for (const db::IndexInfo& i : m_connection->indexes(table))
+                if (i.primary && i.name == indexName) {
+                    runBuiltStatement("ALTER TABLE " + QuoteName(table)
+                        + (d.server == SqlServer::MySql
+                                ? std::string(" DROP PRIMARY KEY;")
+                                : " DROP CONSTRAINT " + QuoteName(indexName) + ";"));
+                    return;
+                }
+        }
         std::string sql = "DROP INDEX " + QuoteName(indexName);
-        if (dialectOf(*this).dropIndexNamesTable())
+        if (d.dropIndexNamesTable())
             sql += " ON " + QuoteName(table);
         runBuiltStatement(sql + ";");
     } catch (const std::exception& e) {

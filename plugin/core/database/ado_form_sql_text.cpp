@@ -79,6 +79,15 @@ bool isPostgres(const SqlDialect& d)
     return d.kind == db::DatabaseKind::Odbc && d.server == SqlServer::PostgreSql;
 }
 
+bool isMySql(const SqlDialect& d)
+{
+    return d.kind == db::DatabaseKind::Odbc && d.server == SqlServer::MySql;
+}
+
+// Currency on a server: an exact decimal with the four places a currency
+// value holds, which reads back as a currency field.
+constexpr const char* kCurrencySize = "(19,4)";
+
 ColumnType columnType(const SqlDialect& d, const std::string& word, std::string size)
 {
     int index = -1;
@@ -94,7 +103,9 @@ ColumnType columnType(const SqlDialect& d, const std::string& word, std::string 
         return { d.isJet() ? "LONG" : "BIGINT", size, "", false };
     case ftwCurrency:
         if (isPostgres(d))
-            return { "NUMERIC", "(18,2)", "", false };
+            return { "NUMERIC", kCurrencySize, "", false };
+        if (isMySql(d))
+            return { "DECIMAL", kCurrencySize, "", false };
         if (d.kind == db::DatabaseKind::Odbc || d.kind == db::DatabaseKind::Sqlite)
             return { "FLOAT", "(18,2)", "", false };
         break;
@@ -107,12 +118,25 @@ ColumnType columnType(const SqlDialect& d, const std::string& word, std::string 
     case ftwDateTime:
         if (isPostgres(d))
             return { "TIMESTAMP", size, "", false };
+        // Milliseconds, as a date and time value holds them.
+        if (isMySql(d))
+            return { "DATETIME", size.empty() ? "(3)" : size, "", false };
+        break;
+    case ftwMemo:
+        // TEXT ends at 64 KB there.
+        if (isMySql(d))
+            return { "LONGTEXT", "", "", false };
         break;
     case ftwFloat:
-        // PostgreSQL's FLOAT takes a precision alone: a size with decimals,
-        // which the action editor writes for every Float, is a NUMERIC.
+        // PostgreSQL's FLOAT takes a precision alone and MariaDB's FLOAT is
+        // four bytes: a size with decimals, which the action editor writes
+        // for every Float, is an exact NUMERIC or DECIMAL; a Float without
+        // decimals is an eight-byte DOUBLE on MariaDB.
         if (isPostgres(d) && size.find(',') != std::string::npos)
             return { "NUMERIC", size, "", false };
+        if (isMySql(d))
+            return size.find(',') != std::string::npos ? ColumnType { "DECIMAL", size, "", false }
+                                                       : ColumnType { "DOUBLE", "", "", false };
         break;
     default:
         break;

@@ -18,7 +18,10 @@
 #include "imaging/image_view.h"
 #include "report/read_blob_picture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <unordered_set>
 
@@ -45,31 +48,67 @@ int listedSize(const db::Field& f)
     return f.size();
 }
 
-std::string typeText(const db::Field& f, const std::vector<db::ColumnInfo>& schema)
+// The type of a field as a field definition writes it, so that the
+// definition makes the same kind of column again on any database: variable
+// text is String(size), fixed text Char(size), an exact decimal with four
+// places Currency and with other places Float(precision,places), a date and
+// time stamp DateTime and a blob Picture. Other types keep their type word.
+std::string definitionType(const db::Field& f)
 {
+    using db::FieldType;
     const auto& names = FieldDataTypeNames();
     const auto index = static_cast<std::size_t>(f.type());
-    std::string type = index < names.size() ? names[index] : names[0];
+    std::string word = index < names.size() ? names[index] : names[0];
+    switch (f.type()) {
+    case FieldType::Char:
+    case FieldType::String:
+        word = "String";
+        break;
+    case FieldType::FixedChar:
+        word = "Char";
+        break;
+    case FieldType::BCD:
+    case FieldType::FMTBcd:
+        if (f.scale() == 4)
+            return "Currency";
+        if (f.precision() > 0)
+            return "Float(" + std::to_string(f.precision()) + "," + std::to_string(f.scale()) + ")";
+        break;
+    case FieldType::TimeStamp:
+        return "DateTime";
+    case FieldType::Blob:
+        return "Picture";
+    default:
+        break;
+    }
     if (listedSize(f) > 0)
-        type += "(" + std::to_string(listedSize(f)) + ")";
-    if (sameText(type, "BCD(4)"))
-        type = "Currency";
-    else if (sameText(type, "Blob"))
-        type = "Picture";
-    std::string text = " " + type;
-    if (f.required())
+        word += "(" + std::to_string(listedSize(f)) + ")";
+    return word;
+}
+
+// A column default as a definition's Default= value: a quoted text in
+// double quotes instead.
+std::string definitionDefault(const std::string& sqlDefault)
+{
+    std::string def = UnquoteText(sqlDefault, '\'');
+    if (def != sqlDefault)
+        def = "\"" + def + "\"";
+    return def;
+}
+
+std::string typeText(const db::Field& f, const std::vector<db::ColumnInfo>& schema)
+{
+    std::string text = " " + definitionType(f);
+    // A number the database gives is never empty: AutoInc says it all.
+    if (f.required() && f.type() != db::FieldType::AutoInc)
         text += " Required";
     for (const auto& col : schema) {
         if (!sameText(col.name, f.name()))
             continue;
         if (col.primaryKey)
             text += " PrimaryKey";
-        if (col.hasDefault && !col.defaultValue.empty()) {
-            std::string def = UnquoteText(col.defaultValue, '\'');
-            if (def != col.defaultValue)
-                def = "\"" + def + "\"";
-            text += " Default=" + def;
-        }
+        if (col.hasDefault && !col.defaultValue.empty())
+            text += " Default=" + definitionDefault(col.defaultValue);
     }
     return text;
 }
@@ -79,23 +118,64 @@ bool isAggregateType(db::FieldType t)
     return db::isIntegerType(t) || db::isFractionalType(t);
 }
 
-// Sum, minimum and maximum of one numeric field over all records.
+bool isExactDecimal(db::FieldType t)
+{
+    return t == db::FieldType::BCD || t == db::FieldType::FMTBcd || t == db::FieldType::Currency;
+}
+
+// Sum, minimum and maximum of one numeric field over all records. Exact
+// decimals are added with the error of each addition carried along, and
+// the sum is rounded to the most places a value had: the sum of exact
+// decimals is the exact decimal.
 struct AggregateState {
     bool first = true;
     bool integral = true;
     std::int64_t isum = 0, imin = 0, imax = 0;
     double fsum = 0, fmin = 0, fmax = 0;
+    double carry = 0; // what the additions of exact decimals lost
+    int places = -1; // decimal places of exact decimals; -1: none added
 };
 
-void addValue(AggregateState& a, db::FieldType type, const db::Value& v)
+// The decimal places of a value as its shortest text writes it.
+int decimalPlaces(const db::Value& v)
 {
-    if (type == db::FieldType::Float || type == db::FieldType::BCD
-        || type == db::FieldType::Currency) {
+    const std::string t = v.asText();
+    const auto dot = t.find('.');
+    if (dot == std::string::npos || t.find_first_of("eE") != std::string::npos)
+        return 0;
+    return static_cast<int>(t.size() - dot - 1);
+}
+
+void addExact(AggregateState& a, double x, int places)
+{
+    // Neumaier's summation: the lower digits each addition drops are kept.
+    const double t = a.fsum + x;
+    a.carry += std::fabs(a.fsum) >= std::fabs(x) ? (a.fsum - t) + x : (x - t) + a.fsum;
+    a.fsum = t;
+    a.places = std::max(a.places, places);
+}
+
+double exactSum(const AggregateState& a)
+{
+    const double sum = a.fsum + a.carry;
+    if (a.places < 0 || a.places > 15 || !std::isfinite(sum))
+        return sum;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", a.places, sum);
+    return std::strtod(text, nullptr);
+}
+
+void addValue(AggregateState& a, db::FieldType type, const db::Value& v, int scale)
+{
+    if (type == db::FieldType::Float || isExactDecimal(type)) {
         a.integral = false;
         double x = v.asFloat();
         if (type == db::FieldType::Currency)
             x = std::round(x * 10000.0) / 10000.0;
-        a.fsum += x;
+        if (isExactDecimal(type))
+            addExact(a, x, scale > 0 ? std::min(scale, 15) : decimalPlaces(v));
+        else
+            a.fsum += x;
         a.fmin = a.first || x < a.fmin ? x : a.fmin;
         a.fmax = a.first || x > a.fmax ? x : a.fmax;
     } else {
@@ -125,8 +205,7 @@ bool sqlAggregate(
     const auto type = f.type();
     const std::string& base = f.description().baseColumn;
     const std::string column = conn.quoteIdentifier(base.empty() ? f.name() : base);
-    const bool integral = !(type == db::FieldType::Float || type == db::FieldType::BCD
-        || type == db::FieldType::Currency);
+    const bool integral = !(type == db::FieldType::Float || isExactDecimal(type));
     std::string e = "CAST(" + column + (integral ? " AS INTEGER)" : " AS REAL)");
     if (type == db::FieldType::Currency)
         e = "ROUND(" + e + ", 4)";
@@ -386,11 +465,13 @@ std::string TADOTableForm::Aggregate(const std::string& field, AggregateKind kin
             if (!sqlAggregate(ds, *f, kind, a, count)) {
                 const auto type = f->type();
                 const auto index = static_cast<std::size_t>(f->index());
+                const int scale = type == db::FieldType::Currency ? 4 : f->scale();
                 ScanRecords(ds, 1, [&](int, const db::RecordView& row) {
-                    addValue(a, type, row[index]);
+                    addValue(a, type, row[index], scale);
                     return false;
                 });
                 count = ds.recordCount();
+                a.fsum = exactSum(a);
             }
         }
         double value = 0;

@@ -1,0 +1,225 @@
+// Scripts against each database server through ODBC, each test on a fresh
+// database of its own: PostgreSQL when OMBREXA_PG_DSN is set (scripts/
+// with-postgres), MariaDB when OMBREXA_MY_DSN is set (scripts/with-mariadb).
+// What a script stores reads back as written, field kinds keep what they
+// hold, and the schema actions agree with each other on every server.
+
+#include "tests/db/db_test_support.h"
+#include "tests/host/host_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace omx
+{
+namespace
+{
+
+class ServerScript : public ::testing::TestWithParam<db::test::BackendSetup>
+{
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string skip = GetParam().create(m_db, m_dir, info->name());
+        if (!skip.empty())
+            GTEST_SKIP() << skip;
+    }
+
+    bool mariaDb() const { return GetParam().name == "MariaDbOdbc"; }
+
+    // Runs the script with [Conn] naming the test's database; answers its output.
+    std::string run(const std::string& script)
+    {
+        test::ScriptRunOptions options;
+        options.scriptPath = m_dir.file("server.tqs");
+        options.variables = { { "Conn", m_db.connectionText } };
+        const auto r = test::runScript(script, options);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    }
+
+    db::test::TempDir m_dir;
+    db::test::TestDatabase m_db;
+};
+
+// Texts of every script go in through the record variables and SQL, read
+// back unchanged, and a record holding them can be edited again.
+TEST_P(ServerScript, TextOfEveryScriptReadsBackAsWritten)
+{
+    const std::string out = run(R"tqs(omxOpenDatabase "Db" "[Conn]"
+omxCreateTable "Db" "track" "id Integer PrimaryKey;name String(60)"
+omxExecSQL "Db" "INSERT INTO track (id, name) VALUES (1, 'Último Pau-De-Arar')" ""
+omxOpenTable "Db" "track" ""
+Echo "[Db.track.name]"
+SetVar "[Db.track.name]" "Øresund 付 ი Съешь 😀"
+omxSaveEdits "Db" "track"
+Echo "saved: [[omxError]]"
+omxExecSQL "Db" "SELECT name FROM track WHERE name = 'Øresund 付 ი Съешь 😀'" "Found"
+Echo "[Db.Found.$RecCount] [Db.Found.name]"
+SetVar "[Db.track.name]" "ÚØ again"
+omxSaveEdits "Db" "track"
+Echo "edited again: [[omxError]] [Db.track.name]"
+)tqs");
+    EXPECT_EQ(out,
+        "Último Pau-De-Arar\n"
+        "saved: []\n"
+        "1 Øresund 付 ი Съешь 😀\n"
+        "edited again: [] ÚØ again\n");
+}
+
+// omxGetFieldDefs writes what omxCreateTable takes, and the table it makes
+// has the same definitions; each kind keeps what it holds.
+TEST_P(ServerScript, FieldDefinitionsMakeTheSameTableAgain)
+{
+    const std::string out = run(R"tqs(omxOpenDatabase "Db" "[Conn]"
+omxCreateTable "Db" "defs" "id AutoInc PrimaryKey;name String(40) Required;code Char(5);note Memo;price Currency;ratio Float;amount Float(10,2);flag Boolean Default=True;born Date;at DateTime;big BigInt;n Integer Default=7"
+Echo "created: [[omxError]]"
+omxOpenTable "Db" "defs" ""
+omxGetFieldDefs "Db" "defs" ";" "[defs]"
+Echo "[defs]"
+omxCreateTable "Db" "defs2" "[defs]"
+Echo "again: [[omxError]]"
+omxOpenTable "Db" "defs2" ""
+omxGetFieldDefs "Db" "defs2" ";" "[defs2]"
+If "[defs2]" "=" "[defs]"
+  Echo "same definitions"
+Else
+  Echo "differs: [defs2]"
+EndIf
+omxExecSQL "Db" "INSERT INTO defs (name, price, ratio, amount, at) VALUES ('a', 123456.78, 0.1, 12345678.91, '2024-05-06 07:08:09.123')" ""
+omxExecSQL "Db" "SELECT price, ratio, amount, at FROM defs" "R"
+Echo "[Db.R.price] [Db.R.ratio] [Db.R.amount] [Db.R.at]"
+)tqs");
+    const std::string flagDefault = mariaDb() ? "1" : "true";
+    EXPECT_EQ(out,
+        "created: []\n"
+        "id AutoInc PrimaryKey;name String(40) Required;code Char(5);note Memo;price "
+        "Currency;ratio Float;amount Float(10,2);flag Boolean Default="
+            + flagDefault
+            + ";born Date;at DateTime;big BigInt;n Integer Default=7\n"
+              "again: []\n"
+              "same definitions\n"
+              "123456.78 0.1 12345678.91 05/06/2024 07:08:09.123\n");
+}
+
+// Sums of exact decimals are exact (added in binary they came to
+// 641.520000000001); a Boolean made with a default of 1 (MariaDB reports
+// it as b'1') shows it in a new record.
+TEST_P(ServerScript, SumsOfDecimalsAreExactAndDefaultsShow)
+{
+    std::string rows;
+    for (int i = 0; i < 18; ++i)
+        rows += std::string(rows.empty() ? "" : ",") + "(1.98),(3.96),(5.94),(8.91),(13.86),(0.99)";
+    const std::string out = run(std::string("SetVar \"[one]\" \"") + (mariaDb() ? "1" : "True")
+        + "\"\n" + R"tqs(omxOpenDatabase "Db" "[Conn]"
+omxCreateTable "Db" "inv" "id AutoInc PrimaryKey;total Float(10,2);flag Boolean Default=[one];name String(10)"
+omxExecSQL "Db" "INSERT INTO inv (total) VALUES )tqs"
+        + rows + R"tqs(" ""
+omxOpenTable "Db" "inv" ""
+omxSum "Db" "inv" "total" "[sum]"
+omxAvg "Db" "inv" "total" "[avg]"
+Echo "sum [sum] avg [avg] [[omxError]]"
+omxAddRecord "Db" "inv"
+Echo "new record flag: [Db.inv.flag]"
+)tqs");
+    EXPECT_EQ(out,
+        "sum 641.52 avg 5.94 []\n"
+        "new record flag: True\n");
+}
+
+// The existence test and the opening agree on a name in another case; a
+// table that cannot be opened says why; several statements run in one
+// omxExecSQL; a primary index is listed and dropped by the name it was made
+// with.
+TEST_P(ServerScript, SchemaActionsAgree)
+{
+    const std::string out = run(R"tqs(omxShowErrors "No"
+omxOpenDatabase "Db" "[Conn]"
+omxExecSQL "Db" "CREATE TABLE pieces (n INTEGER); INSERT INTO pieces (n) VALUES (1); INSERT INTO pieces (n) VALUES (2)" ""
+omxExecSQL "Db" "SELECT count(*) AS c FROM pieces" "Count"
+Echo "two statements: [Db.Count.c] [[omxError]]"
+omxCreateTable "Db" "Album" "id Integer Required;title String(20)"
+omxTableExists "Db" "album" "[e]"
+omxOpenTable "Db" "album" ""
+Echo "exists [e], opened: [[omxError]] [Db.album.$RecCount]"
+omxOpenTable "Db" "nowhere" ""
+If "[omxError]" "=" "The table nowhere could not be opened."
+  Echo "no reason given"
+Else
+  Echo "a reason is given"
+EndIf
+omxCloseTable "Db" "album"
+omxCreateIndex "Db" "Album" "id" "pk_album" "PrimaryIndex=Yes"
+omxGetIndexNames "Db" "Album" "," "[idx]"
+Echo "index: [idx] [[omxError]]"
+omxDropIndex "Db" "Album" "pk_album"
+omxGetIndexNames "Db" "Album" "," "[idx]"
+Echo "dropped: [[idx]] [[omxError]]"
+)tqs");
+    EXPECT_EQ(out,
+        "two statements: 2 []\n"
+        "exists True, opened: [] 0\n"
+        "a reason is given\n"
+        "index: pk_album []\n"
+        "dropped: [] []\n");
+}
+
+// Procedures: output parameters come back whole, and a function is called
+// in a form the server takes.
+TEST_P(ServerScript, ProceduresGiveBackTheirOutputs)
+{
+    const std::string create = mariaDb()
+        ? "CREATE PROCEDURE addp(IN a INT, OUT total INT, OUT label VARCHAR(20)) BEGIN SET total = "
+          "a + 500; SET label = 'Øk'; END; CREATE FUNCTION twice(x INT) RETURNS INT DETERMINISTIC "
+          "RETURN x * 2"
+        : "CREATE FUNCTION addp(a integer, OUT total integer, OUT label varchar) AS 'SELECT a + "
+          "500, ''Øk''' LANGUAGE sql; CREATE FUNCTION twice(x integer) RETURNS integer AS 'SELECT "
+          "x * 2' LANGUAGE sql";
+    const std::string out = run(R"tqs(omxOpenDatabase "Db" "[Conn]"
+omxExecSQL "Db" ")tqs"
+        + create + R"tqs(" ""
+Echo "created: [[omxError]]"
+omxSetParameter "Db" "a" "79"
+omxExecProc "Db" "addp" ""
+Echo "total=[total] label=[label] [[omxError]]"
+omxClearParameters "Db" "No"
+omxGetProcedureParameters "Db" "twice" "," "[params]"
+Echo "params: [params]"
+omxSetParameter "Db" "x" "21"
+omxExecProc "Db" "twice" ""
+Echo "twice: [RETURN_VALUE] [[omxError]]"
+)tqs");
+    EXPECT_EQ(out,
+        "created: []\n"
+        "total=579 label=Øk []\n"
+        "params: RETURN_VALUE,x\n"
+        "twice: 42 []\n");
+}
+
+// An array output parameter arrives one variable an element, numbered from
+// the array's low bound; clearing with a yes word empties those variables.
+TEST_P(ServerScript, ArrayOutputsArriveOneVariableAnElement)
+{
+    if (mariaDb())
+        GTEST_SKIP() << "MariaDB has no array parameters";
+    const std::string out = run(R"tqs(omxOpenDatabase "Db" "[Conn]"
+omxExecSQL "Db" "CREATE FUNCTION evens(n integer, OUT v integer[], OUT w text[]) AS 'SELECT ARRAY[2, 4, 2 * n], ARRAY[''a b'', NULL, ''c,d'']' LANGUAGE sql" ""
+omxSetParameter "Db" "n" "3"
+omxExecProc "Db" "evens" ""
+Echo "v: [v1] [v2] [v3] w: [w1]|[w2]|[w3] [[omxError]]"
+omxClearParameters "Db" "Yes"
+Echo "cleared: [[v1]] [[v3]] [[w1]]"
+)tqs");
+    EXPECT_EQ(out,
+        "v: 2 4 6 w: a b||c,d []\n"
+        "cleared: [] [] []\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerScript,
+    ::testing::Values(db::test::postgresOdbcBackend(), db::test::mariadbOdbcBackend()),
+    [](const ::testing::TestParamInfo<db::test::BackendSetup>& info) { return info.param.name; });
+
+} // namespace
+} // namespace omx
