@@ -80,6 +80,7 @@ public:
     std::unique_ptr<Result> execute(std::string_view sql, const std::vector<Value>& params) override
     {
         auto stmt = std::make_unique<Statement>(m_dbc, m_path);
+        stmt->setDatesAsText(isMariaDbFamily());
         std::vector<BoundParam> bound(params.size());
         if (params.empty()) {
             check(stmt->execDirect(sql), SQL_HANDLE_STMT, stmt->get(), "SQLExecDirect", m_path);
@@ -387,6 +388,7 @@ public:
         sql += "}";
 
         Statement stmt(m_dbc, m_path);
+        stmt.setDatesAsText(isMariaDbFamily());
         std::vector<BoundParam> bound(params.size());
         std::vector<OutputBinding> outputs(params.size(), OutputBinding { 0, 0, 0 });
         for (std::size_t k = 0; k < order.size(); ++k) {
