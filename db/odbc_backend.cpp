@@ -111,6 +111,7 @@ public:
         const ServerWait wait(m_watch);
         auto stmt = std::make_unique<Statement>(m_dbc, m_path);
         stmt->watch = m_watch;
+        stmt->setDatesAsText(isMariaDbFamily());
         std::vector<BoundParam> bound(params.size());
         if (params.empty()) {
             check(stmt->execDirect(sql), SQL_HANDLE_STMT, stmt->get(), "SQLExecDirect", m_path);
@@ -427,6 +428,7 @@ public:
 
         const ServerWait wait(m_watch);
         Statement stmt(m_dbc, m_path);
+        stmt.setDatesAsText(isMariaDbFamily());
         std::vector<BoundParam> bound(params.size());
         std::vector<OutputBinding> outputs(params.size(), OutputBinding { 0, 0, 0 });
         for (std::size_t k = 0; k < order.size(); ++k) {

@@ -37,10 +37,7 @@ SQLWCHAR* wptr(WString& w);
 // corrupts UTF-16 units whose low byte is D8 to DB on its wide path, and
 // SQLite's stores a statement's text as single bytes when every character
 // fits one; their narrow paths (MariaDB's with the character set utf8mb4)
-// carry every character both ways. MariaDB's driver also loses the sign of
-// a TIME, hours past 24 and zero dates in its date and time structures, so
-// on this path dates and times are read as the database's text (see
-// odbc_result.cpp).
+// carry every character both ways.
 enum class TextPath : std::uint8_t { Wide, Utf8 };
 
 // One text argument of an ODBC call, in the form of the connection's path.
@@ -106,6 +103,11 @@ public:
     SQLHSTMT get() const { return m_handle; }
     TextPath path() const { return m_path; }
     bool utf8() const { return m_path == TextPath::Utf8; }
+    // Dates and times of the result are read as the database's text (MariaDB's
+    // driver loses the sign of a TIME, hours past 24 and zero dates in its
+    // date and time structures; see odbc_result.cpp).
+    void setDatesAsText(bool on) { m_datesAsText = on; }
+    bool datesAsText() const { return m_datesAsText; }
 
     // Runs `sql` at once, or prepares it (SQLExecDirect, SQLPrepare).
     SQLRETURN execDirect(std::string_view sql);
@@ -117,6 +119,7 @@ public:
 
 private:
     TextPath m_path;
+    bool m_datesAsText = false;
     SQLHSTMT m_handle = SQL_NULL_HSTMT;
 };
 

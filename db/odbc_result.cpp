@@ -118,11 +118,11 @@ Value readDateText(SQLHSTMT stmt, SQLUSMALLINT col)
     return Value::text(std::move(text));
 }
 
-Value readColumn(SQLHSTMT stmt, SQLUSMALLINT col, Fetch kind, TextPath path)
+Value readColumn(const Statement& s, SQLUSMALLINT col, Fetch kind)
 {
+    const SQLHSTMT stmt = s.get();
     SQLLEN indicator = 0;
-    if (path == TextPath::Utf8
-        && (kind == Fetch::Date || kind == Fetch::Time || kind == Fetch::Timestamp))
+    if (s.datesAsText() && (kind == Fetch::Date || kind == Fetch::Time || kind == Fetch::Timestamp))
         return readDateText(stmt, col);
     switch (kind) {
     case Fetch::Integer: {
@@ -178,7 +178,7 @@ Value readColumn(SQLHSTMT stmt, SQLUSMALLINT col, Fetch kind, TextPath path)
     case Fetch::Text:
         break;
     }
-    if (path == TextPath::Utf8) {
+    if (s.utf8()) {
         std::string text;
         if (!getChunks(stmt, col, SQL_C_CHAR, text))
             return Value();
@@ -224,7 +224,7 @@ public:
         check(rc, SQL_HANDLE_STMT, h(), "SQLFetch", m_stmt->path());
         m_row.clear();
         for (std::size_t i = 0; i < m_columns.size(); ++i)
-            m_row.push_back(readColumn(h(), SQLUSMALLINT(i + 1), m_fetch[i], m_stmt->path()));
+            m_row.push_back(readColumn(*m_stmt, SQLUSMALLINT(i + 1), m_fetch[i]));
         return true;
     }
 
@@ -339,7 +339,7 @@ std::vector<std::vector<Value>> readAll(Statement& stmt)
         check(rc, SQL_HANDLE_STMT, stmt.get(), "SQLFetch", stmt.path());
         std::vector<Value> row;
         for (std::size_t i = 0; i < kinds.size(); ++i)
-            row.push_back(readColumn(stmt.get(), SQLUSMALLINT(i + 1), kinds[i], stmt.path()));
+            row.push_back(readColumn(stmt, SQLUSMALLINT(i + 1), kinds[i]));
         rows.push_back(std::move(row));
     }
     return rows;
