@@ -132,6 +132,11 @@ void TAccessConnectFrame::open(const std::vector<std::string>& texts)
     Init(text(0), DecodeQuotes(text(1)), DecodeQuotes(text(2)));
 }
 
+bool TAccessConnectFrame::acceptOk()
+{
+    return AcceptDatabaseId(DatabaseEdit);
+}
+
 std::vector<std::string> TAccessConnectFrame::texts()
 {
     return { DatabaseEdit->currentText().toStdString(),

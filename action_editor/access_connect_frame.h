@@ -25,6 +25,8 @@ public:
     // "[#34]").
     void open(const std::vector<std::string>& texts) override;
     std::vector<std::string> texts() override;
+    // A Database ID the history cannot hold is refused.
+    bool acceptOk() override;
 
     void Init(const std::string& id, const std::string& file, const std::string& password);
     // An ID chosen in the box: a file entry fills the file and empties the

@@ -233,7 +233,9 @@ std::vector<OptionRowSpec> HeaderFooterRows()
 
 std::vector<OptionRowSpec> AccessFileRows()
 {
-    return { Row("Password", ""), NoRow("Encrypted") };
+    OptionRowSpec password = Row("Password", "");
+    password.secret = true;
+    return { password, NoRow("Encrypted") };
 }
 
 std::vector<OptionRowSpec> NavigatorHintRows()
@@ -288,15 +290,16 @@ std::vector<ActionLayout> BuildLayouts()
     FrameSpec columnTitles = PE("Column Titles:", 2, 8);
     columnTitles.plainTitles = true;
     columnTitles.fieldRows = true;
+    columnTitles.keepOtherOptions = true;
     FrameSpec columnWidths = PE("Column Widths:", 2, 8);
     columnWidths.plainTitles = true;
     columnWidths.fieldRows = true;
+    columnWidths.keepOtherOptions = true;
     columnWidths.previewButton = true;
 
     FrameSpec accessOptions
         = PE("Options:", 2, 1, { Row("CursorLocation", "Client", esPickList, "Client,Server") });
     accessOptions.namedOnly = true;
-    accessOptions.keepOtherOptions = false; // the password belongs to the connection frame
 
     FrameSpec valueListPos = PE("Properties:", 4, 4,
         { Row("Left", "0"), Row("Top", "0"), Row("Width", "150"), Row("RowCount", "10") });
@@ -439,7 +442,8 @@ std::vector<ActionLayout> BuildLayouts()
         { aidGetColumnWidths, { DBT(0, 1), Var("result will be stored here", 2) } },
         { aidSetRowHeight, { DBT(0, 1), EB("Row Height:", 2).makeNarrow() } },
         { aidGetRowHeight, { DBT(0, 1), Var("result will be stored here", 2) } },
-        { aidListPrint, { DBT(0, 1), PE("Report Properties:", 2, 8, ListPrintRows()) } },
+        { aidListPrint,
+            { DBT(0, 1), PE("Report Properties:", 2, 8, ListPrintRows()).keeps({ "PdfFile" }) } },
         { aidListAddHeader,
             { DBT(0, 1), EB("Line Number:", 2).sub("1 = top").makeNarrow(), EB("Header Text:", 3),
                 PE("Properties:", 4, 3, HeaderFooterRows()) } },
@@ -483,12 +487,14 @@ std::vector<ActionLayout> BuildLayouts()
                 PE("Options:", 2, 2,
                     { Row("DisplayMode", RemoveBlanks(LoadStr(2241)), esPickList,
                           "200%,150%,100%,75%,50%,25%,10%,FitPage,FitWidth,FacingPages"),
-                        Row("InitialPage", "1") }) } },
+                        Row("InitialPage", "1") })
+                    .keeps({ "PdfFile" }) } },
         { aidPrintReport,
             { DB(0), ReportFile(1),
                 PE("Options:", 2, 4,
                     { YesRow("PrintDialog"), Row("StartPage", ""), Row("EndPage", ""),
-                        Row("Copies", "1") }) } },
+                        Row("Copies", "1") })
+                    .keeps({ "PdfFile" }) } },
         { aidSetPreviewHints, { PE("Hints:", 0, 8, PreviewHintRows()) } },
         { aidCompactAccessDatabase,
             { FN("Database File Name:", 0, FileFilter::Access, true),

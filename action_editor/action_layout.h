@@ -60,6 +60,7 @@ struct OptionRowSpec {
     std::string pickList; // comma text for PickSource::Fixed
     PickSource pickSource = PickSource::Fixed;
     bool defaultOnlyWhenNew = false; // the default applies to a new action only
+    bool secret = false; // a password: shown and edited masked
 };
 
 // File dialog filters of the file frames.
@@ -92,9 +93,13 @@ struct FrameSpec {
     bool namedOnly = false; // rows active only when named, even on a new action
     bool plainTitles = false; // custom title spacing off
     bool fieldRows = false; // rows are the selected table's fields
-    // Options of the text that no row shows are written back unchanged
-    // (off where another frame owns them).
-    bool keepOtherOptions = true;
+    // Options of the text that no row shows are written back unchanged: only
+    // where the rows are the table's columns (fieldRows), which a table that
+    // cannot be opened, or no longer has a column, does not show.
+    bool keepOtherOptions = false;
+    // Options the action reads that no row shows (PdfFile, which prints to a
+    // file on a machine without a printer), kept as they were.
+    std::vector<std::string> keptOptions;
     std::vector<OptionRowSpec> options;
     // FieldPicker: the list label; TableFieldSelect: table, first and
     // second field captions
@@ -102,6 +107,11 @@ struct FrameSpec {
     bool reduced = false; // MasterDetail: the two tables only
 
     // Builders, so that the table reads like the reference.
+    FrameSpec& keeps(std::vector<std::string> names)
+    {
+        keptOptions = std::move(names);
+        return *this;
+    }
     FrameSpec& sub(std::string text)
     {
         subCaption = std::move(text);

@@ -34,6 +34,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 
 #include <algorithm>
@@ -327,8 +328,22 @@ void TActionWizardForm::BuildActionFrames(int id, const std::vector<std::string>
         m_previewPanel->hide();
     }
     setFixedSize(m_widest, height);
-    if (!m_frames.empty())
-        m_frames.front()->setFocus();
+    if (QWidget* first = FirstInputControl())
+        first->setFocus();
+}
+
+QWidget* TActionWizardForm::FirstInputControl()
+{
+    // The frames' controls in tab order; push and tool buttons take no input.
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(this)
+            || qobject_cast<QPushButton*>(w) || qobject_cast<QToolButton*>(w))
+            continue;
+        for (TEditorFrame* f : m_frames)
+            if (f->isAncestorOf(w))
+                return w;
+    }
+    return nullptr;
 }
 
 // ---- write-back -------------------------------------------------------------------------------
@@ -468,7 +483,7 @@ void TActionWizardForm::SaveConnectionHistory(const std::string& connection)
 {
     if (LastDB.empty())
         return;
-    History.setFirst(LastDB, connection);
+    // The settings file first: when it cannot be written the history stays.
     const std::string publication = GetPublicationFile();
     if (!publication.empty()) {
         DataProtector protector;
@@ -476,6 +491,7 @@ void TActionWizardForm::SaveConnectionHistory(const std::string& connection)
             PublicationSettingsFile(publication), protector, LastDB, connection);
         PublicationsRead().insert(publication);
     }
+    History.setFirst(LastDB, connection);
 }
 
 // ---- closing
@@ -492,6 +508,27 @@ void TActionWizardForm::done(int result)
                 f->setFocus();
                 return;
             }
+        }
+    }
+    if (result == QDialog::Accepted)
+        for (TEditorFrame* f : m_frames)
+            if (!f->acceptOk())
+                return;
+    if (result == QDialog::Accepted) {
+        const std::string lastDb = LastDB, lastTable = LastTable;
+        const ConnectionHistory history = History;
+        m_pending.clear();
+        try {
+            StoreActionParams([this](int index, const std::string& text) {
+                m_pending.emplace_back(index, text);
+            });
+        } catch (const std::exception& e) {
+            m_pending.clear();
+            LastDB = lastDb;
+            LastTable = lastTable;
+            History = history;
+            ShowException(e);
+            return;
         }
     }
     QDialog::done(result);
@@ -828,7 +865,8 @@ bool RunEditor(int id, const std::vector<std::string>& params,
             QTimer::singleShot(0, &form, [&form, hook] { hook(form); });
         }
         if (form.exec() == QDialog::Accepted) {
-            form.StoreActionParams(write);
+            for (const auto& [index, text] : form.pendingWrites())
+                write(index, text);
             result = true;
         }
         form.SaveSettings();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -60,6 +61,11 @@ public:
     // `write` (index, text as the host stores it), then the action's extra
     // effects run (connection history, settings file).
     void StoreActionParams(const std::function<void(int index, const std::string& text)>& write);
+    // What OK wrote back, in order (index, text): the write-back runs when OK
+    // is pressed and either completes or leaves the parameters, the last
+    // Database ID and table and the history as they were, shows why and
+    // keeps the dialog open.
+    const std::vector<std::pair<int, std::string>>& pendingWrites() const { return m_pending; }
     // The settings store and the publication's settings file.
     void LoadSettings();
     void SaveSettings();
@@ -123,12 +129,15 @@ protected:
 
 private:
     void placeFrame(TEditorFrame* frame, bool inPair);
+    // The first control of the frames that takes input (null without one).
+    QWidget* FirstInputControl();
     void layoutPairs();
     void buildPreviewModel();
     void buildPreviewPanel();
     void closePreviewDataset();
 
     EditorConnection m_connection;
+    std::vector<std::pair<int, std::string>> m_pending;
     std::vector<TEditorFrame*> m_frames;
     struct Pair {
         QWidget* panel;

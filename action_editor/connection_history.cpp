@@ -26,6 +26,13 @@ std::vector<std::string> ConnectionHistory::names() const
     return out;
 }
 
+std::string DatabaseIdRefusal(const std::string& id)
+{
+    if (id.find('=') != std::string::npos)
+        return "A Database ID cannot hold the character \"=\". Please use a different name.";
+    return {};
+}
+
 int ConnectionHistory::indexOf(const std::string& id) const
 {
     for (std::size_t i = 0; i < m_entries.size(); ++i)

@@ -33,6 +33,11 @@ class DataProtector;
 namespace omx::editor
 {
 
+// Why `id` cannot name a history entry (an entry is stored as the name, "="
+// and the connection, so a name holding "=" would come back as another
+// name); empty when it can.
+std::string DatabaseIdRefusal(const std::string& id);
+
 class ConnectionHistory
 {
 public:

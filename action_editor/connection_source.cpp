@@ -1,5 +1,6 @@
 #include "action_editor/connection_source.h"
 
+#include "action_editor/connection_history.h"
 #include "action_editor/connection_wizard_form.h"
 #include "action_editor/editor_connection.h"
 #include "action_editor/editor_frame.h"
@@ -12,6 +13,7 @@
 #include "report/text_utils.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -54,6 +56,16 @@ std::vector<std::string> SortedDatabaseIds(std::vector<std::string> ids)
     std::stable_sort(ids.begin(), ids.end(),
         [](const std::string& a, const std::string& b) { return lowerCase(a) < lowerCase(b); });
     return ids;
+}
+
+bool AcceptDatabaseId(QComboBox* box)
+{
+    const std::string refusal = DatabaseIdRefusal(box->currentText().toStdString());
+    if (refusal.empty())
+        return true;
+    ShowAlert(refusal);
+    box->setFocus();
+    return false;
 }
 
 bool TestConnection(const std::string& connection)
@@ -164,7 +176,7 @@ void TConnectionSource::setCaptions(const std::string& file, const std::string& 
 void TConnectionSource::setMemo(const std::string& connection)
 {
     // The password is shown masked and put back when the memo is read.
-    const std::string shown = db::HidePassword(connection, m_hiddenPassword);
+    const std::string shown = db::HidePasswords(connection, m_hiddenPasswords);
     m_settingMemo = true;
     ConnectEdit->setPlainText(QString::fromStdString(ConnectionMemoText(shown)));
     m_settingMemo = false;
@@ -172,13 +184,8 @@ void TConnectionSource::setMemo(const std::string& connection)
 
 std::string TConnectionSource::memoConnection() const
 {
-    std::string text = MemoConnection(ConnectEdit->toPlainText().toStdString());
-    if (!m_hiddenPassword.empty()) {
-        const auto at = text.find(db::kPasswordMask);
-        if (at != std::string::npos)
-            text.replace(at, std::string(db::kPasswordMask).size(), m_hiddenPassword);
-    }
-    return text;
+    return db::RevealPasswords(
+        MemoConnection(ConnectEdit->toPlainText().toStdString()), m_hiddenPasswords);
 }
 
 void TConnectionSource::SetConnection(const std::string& text)

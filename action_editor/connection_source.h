@@ -6,8 +6,8 @@
 // button and "Test Connection". Typing into the file box selects the file
 // button, typing into the memo the connection-string button; "Test
 // Connection" is enabled exactly while the connection-string button is.
-// The memo shows a password masked (db::HidePassword); the connection read
-// from it has the password back where the mask still stands.
+// The memo shows every password masked (db::HidePasswords); the connection
+// read from it has the passwords back where the masks still stand.
 
 #include "controls/data_link_dialog.h"
 
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class QComboBox;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -34,6 +35,9 @@ std::string MemoConnection(const std::string& memoText);
 
 // Database IDs in the order of a sorted box (alphabetical without case).
 std::vector<std::string> SortedDatabaseIds(std::vector<std::string> ids);
+// False, after telling the author why and focusing the box, when the box's
+// Database ID cannot name a history entry (DatabaseIdRefusal).
+bool AcceptDatabaseId(QComboBox* box);
 
 // Opens `connection` as the editor's connection would (errors shown) and
 // closes it again; on success the alert "Test connection successful.".
@@ -99,7 +103,7 @@ private:
     std::string& m_databaseDir;
     bool m_wizardMenu;
     bool m_settingMemo = false; // the memo changes from code, not by typing
-    std::string m_hiddenPassword; // the password the memo shows masked
+    std::vector<std::string> m_hiddenPasswords; // the passwords the memo shows masked
 };
 
 } // namespace omx::editor

@@ -267,6 +267,8 @@ void TIDEditForm::OkClick()
     const std::string name = NameEdit->text().toStdString();
     if (name.empty())
         ShowAlert(LoadStr(2211));
+    else if (const std::string refusal = DatabaseIdRefusal(name); !refusal.empty())
+        ShowAlert(refusal);
     else if (sameText(name, OriginalName))
         accept();
     else if (m_browser && m_browser->IDExists(name))

@@ -86,6 +86,11 @@ void TDBConnectFrame::open(const std::vector<std::string>& texts)
         texts.size() > 1 ? DecodeQuotes(texts[1]) : std::string());
 }
 
+bool TDBConnectFrame::acceptOk()
+{
+    return AcceptDatabaseId(DatabaseEdit);
+}
+
 std::vector<std::string> TDBConnectFrame::texts()
 {
     return { DatabaseEdit->currentText().toStdString(), EncodeQuotes(GetConnection()) };

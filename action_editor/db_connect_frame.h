@@ -25,6 +25,8 @@ public:
     // texts: the Database ID and the connection (double quotes as "[#34]").
     void open(const std::vector<std::string>& texts) override;
     std::vector<std::string> texts() override;
+    // A Database ID the history cannot hold is refused.
+    bool acceptOk() override;
 
     // The ID box lists the history's Database IDs and shows `id`.
     void Init(const std::string& id, const std::string& connection);

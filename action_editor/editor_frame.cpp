@@ -6,7 +6,10 @@
 #include "gui/head_panel.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPainter>
+
+#include <limits>
 
 namespace omx::editor
 {
@@ -186,6 +189,14 @@ QWidget* MakeGlyphButton(
     return b;
 }
 
+void LiftLengthLimits(QWidget* root)
+{
+    constexpr int kQtDefaultLimit = 32767;
+    for (QLineEdit* edit : root->findChildren<QLineEdit*>())
+        if (edit->maxLength() == kQtDefaultLimit && edit->inputMask().isEmpty())
+            edit->setMaxLength(std::numeric_limits<int>::max());
+}
+
 void RefillCombo(QComboBox* box, const std::vector<std::string>& items)
 {
     const QString text = box->currentText();
@@ -203,7 +214,7 @@ void RefillCombo(QComboBox* box, const std::vector<std::string>& items)
 
 bool ComboHasItem(const QComboBox* box, const QString& text)
 {
-    return box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
+    return box->findText(text, Qt::MatchFixedString) >= 0;
 }
 
 QPixmap WarningPixmap()

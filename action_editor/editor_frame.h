@@ -61,6 +61,9 @@ public:
     // Called when the frame before this one is not a table selector, so
     // that frames can chain their boxes to it (table-field selectors).
     virtual void linkAfter(TEditorFrame& previous) { (void)previous; }
+    // Asked before the write-back on OK: false refuses OK (the frame has
+    // told the author why and taken the focus).
+    virtual bool acceptOk() { return true; }
     // The frame's design width, which may widen the dialog; its height in
     // the stack is its height after open().
     virtual int designWidth() const { return m_designWidth; }
@@ -101,9 +104,14 @@ bool HasFrameClass(FrameKind kind);
 // the caption and the subcaption in parentheses.
 gui::TVelHeadPanel* MakeHeader(
     QWidget* frame, const std::string& caption, const std::string& subCaption, int borderWidth = 1);
+// Lets every one-line box under `root` that has no limit of its own hold a
+// text of any length (the class library's boxes stop at 32,767 characters
+// and would cut a longer parameter without a word).
+void LiftLengthLimits(QWidget* root);
 // Replaces the items of an editable box, keeping the text it shows.
 void RefillCombo(QComboBox* box, const std::vector<std::string>& items);
-// Whether `text` is one of the box's items (exactly).
+// Whether `text` is one of the box's items, letters compared without case
+// as the box's own search does.
 bool ComboHasItem(const QComboBox* box, const QString& text);
 
 // A small flat button with a drawn glyph and a hint.

@@ -17,8 +17,6 @@
 #include <QProcess>
 #include <QTextEdit>
 
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -65,13 +63,13 @@ std::string FolderOf(const std::string& path)
     return fs::path(path).parent_path().string();
 }
 
-// The folder of the library (or program) this code is linked into.
-std::string OwnFolder()
+// The host program's folder joined with the plug-ins' folder: where the
+// host installs its plug-ins when its settings do not name the plug-in.
+std::string DefaultPlugInFolder()
 {
-    Dl_info info {};
-    if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) && info.dli_fname)
-        return fs::absolute(fs::path(info.dli_fname)).parent_path().string();
-    return {};
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : (program.parent_path() / "PlugIns" / "Ombrexa").string();
 }
 
 bool DefaultStarter(
@@ -175,7 +173,7 @@ std::string GetPlugInFolder()
         folder.clear();
     }
     if (folder.empty())
-        folder = OwnFolder();
+        folder = DefaultPlugInFolder();
     s.pluginFolder = folder;
     return folder;
 }
@@ -335,10 +333,17 @@ bool ChooseFontDialog(FontSpec& font)
     start.setItalic(font.style & fsItalic);
     start.setUnderline(font.style & fsUnderline);
     start.setStrikeOut(font.style & fsStrikeOut);
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, start, QApplication::activeWindow());
-    if (!ok)
+    QFontDialog dialog(start, QApplication::activeWindow());
+    // A family the machine lacks is shown as a substitute: OK on what the
+    // dialog showed at first keeps the font as written.
+    const QFont shown = dialog.currentFont();
+    if (dialog.exec() != QDialog::Accepted)
         return false;
+    const QFont chosen = dialog.selectedFont();
+    if (chosen.family() == shown.family() && chosen.pointSize() == shown.pointSize()
+        && chosen.weight() == shown.weight() && chosen.italic() == shown.italic()
+        && chosen.underline() == shown.underline() && chosen.strikeOut() == shown.strikeOut())
+        return true;
     font.name = chosen.family().toStdString();
     font.size = chosen.pointSize();
     FontStyles style = 0;

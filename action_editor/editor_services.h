@@ -58,8 +58,8 @@ void ShowVersionRequired(const std::string& version);
 std::string GetPublicationFile();
 // The plug-in's folder: the folder of a plug-in entry under
 // "Software\Varnel\Tessary[ 5]\PlugIns" in the settings whose value names
-// Ombrexa.tqp (the last one wins), else the folder of the library that holds
-// the editor. Found once. ResetEditorServices forgets it.
+// Ombrexa.tqp (the last one wins), else the host program's folder joined
+// with "PlugIns/Ombrexa". Found once. ResetEditorServices forgets it.
 std::string GetPlugInFolder();
 // The trimmed name is a line of ReservedWords.txt in the plug-in folder,
 // compared without case (loaded once; a missing file reserves nothing).
@@ -107,7 +107,9 @@ std::string AccessFilter();
 // `folder`); on OK `file` and `folder` take the choice.
 bool BrowseForFile(
     const std::string& title, std::string& file, std::string& folder, const std::string& filter);
-// The font dialog started from `font`; on OK the font takes the choice.
+// The font dialog started from `font`; on OK the font takes the choice. OK
+// on what the dialog first showed (a family the machine lacks is shown as a
+// substitute) leaves the font as it was.
 bool ChooseFontDialog(FontSpec& font);
 
 // ---- texts at the caret ----------------------------------------------------------------

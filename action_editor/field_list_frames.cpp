@@ -281,7 +281,10 @@ TFieldEditFrame::TFieldEditFrame(TActionWizardForm& form, const FrameSpec& spec,
     };
     connect(Header, &QHeaderView::sectionResized, NewFieldList,
         [this] { NewFieldList->viewport()->update(); });
+    // A click makes the line current before it selects it: the buttons
+    // follow both.
     connect(NewFieldList, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
+    connect(NewFieldList, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(NewFieldList, &QListWidget::itemDoubleClicked, this,
         [this] { gui::guarded([this] { EditClick(); }); });
 
@@ -397,6 +400,7 @@ TFieldListFrame::TFieldListFrame(TActionWizardForm& form, const FrameSpec& spec,
     ColumnList->setItemHeight(18);
     m_header->setFocusControl(ColumnList);
     connect(ColumnList, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
+    connect(ColumnList, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     AddBtn = TextButton(m_header, "&Add", [this] { AddClick(); });
     RemoveBtn = TextButton(m_header, "&Remove", [this] { RemoveClick(); });
     ColUpBtn = GlyphButton(

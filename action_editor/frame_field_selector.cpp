@@ -42,7 +42,7 @@ void TFrameFieldSelector::arrange()
 void TFrameFieldSelector::updateGlyph()
 {
     const QString text = FieldList->currentText();
-    m_header->setShowGlyph(!text.isEmpty() && FieldList->findText(text, Qt::MatchExactly) < 0);
+    m_header->setShowGlyph(!text.isEmpty() && FieldList->findText(text, Qt::MatchFixedString) < 0);
 }
 
 void TFrameFieldSelector::linkAfter(TEditorFrame& previous)

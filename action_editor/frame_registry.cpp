@@ -66,9 +66,11 @@ const std::map<FrameKind, FrameFactory>& Factories()
 TEditorFrame* CreateFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
 {
     const auto& f = Factories();
-    if (auto it = f.find(spec.kind); it != f.end())
-        return it->second(form, spec, parent);
-    return new TPlainTextFrame(form, spec, parent);
+    auto it = f.find(spec.kind);
+    TEditorFrame* frame
+        = it != f.end() ? it->second(form, spec, parent) : new TPlainTextFrame(form, spec, parent);
+    LiftLengthLimits(frame);
+    return frame;
 }
 
 bool HasFrameClass(FrameKind kind)

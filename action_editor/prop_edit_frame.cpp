@@ -27,6 +27,10 @@ using namespace omx::controls;
 namespace
 {
 
+// The grid's default column width: right clicks beyond it open the edit
+// menu, within its active box the Enable/Disable menu.
+constexpr int kDefaultColWidth = 50;
+
 ObjectPositionEditor& positionEditor()
 {
     static ObjectPositionEditor editor;
@@ -125,7 +129,7 @@ TPropEditFrame::TPropEditFrame(TActionWizardForm& form, const FrameSpec& spec, Q
     PropEditor->SetTitleCaptions({ "Property", "Value" });
     PropEditor->SetCustomTitleSpacing(!spec.plainTitles);
     PropEditor->SetDefaultRowHeight(18);
-    PropEditor->SetColWidth(0, 50);
+    PropEditor->SetColWidth(0, kDefaultColWidth);
     PropEditor->SetColWidth(1, 343);
     PropEditor->OnEditButtonClick = [this] { EditButtonClick(); };
     PropEditor->OnStringsChange = [this] {
@@ -173,10 +177,10 @@ TPropEditFrame::TPropEditFrame(TActionWizardForm& form, const FrameSpec& spec, Q
     QAction* all = editorAction("Select All", [](QLineEdit& e) { e.selectAll(); });
     ContextMenu->addSeparator();
     QAction* var = ContextMenu->addAction(QStringLiteral("Insert Variable..."));
-    connect(var, &QAction::triggered, this, [this] {
-        if (QLineEdit* e = PropEditor->InplaceEditor())
-            InsertVariable(e);
-    });
+    // Without an editor the host is still asked (the version message, if
+    // any, is the author's answer), but nothing is inserted.
+    connect(
+        var, &QAction::triggered, this, [this] { InsertVariable(PropEditor->InplaceEditor()); });
     connect(ContextMenu, &QMenu::aboutToShow, this, [=, this] {
         QLineEdit* e = PropEditor->InplaceEditor();
         const bool sel = e && e->hasSelectedText();
@@ -186,7 +190,7 @@ TPropEditFrame::TPropEditFrame(TActionWizardForm& form, const FrameSpec& spec, Q
         del->setEnabled(sel);
         paste->setEnabled(e && !QApplication::clipboard()->text().isEmpty());
         all->setEnabled(e && !e->text().isEmpty());
-        var->setEnabled(e != nullptr);
+        var->setEnabled(true);
     });
     PropMenu = new QMenu(this);
     connect(PropMenu->addAction(QStringLiteral("Enable All")), &QAction::triggered, this,
@@ -309,10 +313,17 @@ std::string TPropEditFrame::GetOptionText() const
                 }
         result += OptionPair(key, value);
     }
-    // Options of the text that no row shows (an option of a newer build, a
-    // column the table no longer has) are kept as they were.
+    // Where the rows are the table's columns, options no row shows (a column
+    // the table no longer has, or a table that could not be opened) are kept
+    // as they were; elsewhere only the options the layout names as read
+    // without a row.
+    const auto kept = [this](const std::string& name) {
+        return spec().keepOtherOptions
+            || std::any_of(spec().keptOptions.begin(), spec().keptOptions.end(),
+                [&name](const std::string& k) { return sameText(k, name); });
+    };
     for (const StoredOption& o : m_stored) {
-        if (!spec().keepOtherOptions || lines.IndexOfName(o.name) >= 0)
+        if (lines.IndexOfName(o.name) >= 0 || !kept(o.name))
             continue;
         if (!result.empty())
             result += ";";
@@ -327,6 +338,8 @@ void TPropEditFrame::addSpecRows()
     for (const OptionRowSpec& row : spec().options) {
         const std::string def = row.defaultOnlyWhenNew && !isNew ? std::string() : row.defaultValue;
         AddRow(row.name, {}, def, row.style, PickListText(row));
+        if (row.secret)
+            PropEditor->Strings().ItemProp(PropEditor->Strings().Count() - 1).SetSecret(true);
     }
 }
 
@@ -495,16 +508,24 @@ void TPropEditFrame::SetPosition()
 
 bool TPropEditFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == PropEditor->viewport() && event->type() == QEvent::MouseButtonPress) {
+    QWidget* viewport = PropEditor->viewport();
+    if (watched == viewport && event->type() == QEvent::ChildPolished) {
+        // The in-place editor (made on first edit) shows the frame's menu too.
+        if (auto* child = qobject_cast<QLineEdit*>(static_cast<QChildEvent*>(event)->child())) {
+            child->setContextMenuPolicy(Qt::NoContextMenu);
+            child->installEventFilter(this);
+        }
+    } else if (event->type() == QEvent::MouseButtonPress
+        && (watched == viewport || watched == PropEditor->InplaceEditor())) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() == Qt::RightButton) {
-            const int x = me->position().toPoint().x();
-            if (x > 50) {
-                if (PropEditor->InplaceEditor())
-                    ContextMenu->popup(me->globalPosition().toPoint());
-            } else if (x < 18) {
+            // Distances count from the grid's left edge.
+            const int x
+                = static_cast<QWidget*>(watched)->mapTo(PropEditor, me->position().toPoint()).x();
+            if (x > kDefaultColWidth)
+                ContextMenu->popup(me->globalPosition().toPoint());
+            else if (x < 18)
                 PropMenu->popup(me->globalPosition().toPoint());
-            }
             return true;
         }
     }

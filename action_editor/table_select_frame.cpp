@@ -1,6 +1,7 @@
 #include "action_editor/table_select_frame.h"
 
 #include "action_editor/action_wizard_form.h"
+#include "action_editor/connection_source.h"
 #include "action_editor/database_id_dialogs.h"
 #include "action_editor/editor_services.h"
 #include "action_editor/prop_edit_frame.h"
@@ -88,7 +89,7 @@ TTableSelectFrame::TTableSelectFrame(
     RefreshBtn->move(201 - 29, ia.top() + 3);
     UpdateBtn = new LinkLabel(QStringLiteral("Click here"), IDPanel, [this] {
         if (browser() && browser()(this->form())) {
-            RefillCombo(DatabaseEdit, this->form().GetDatabaseIDs());
+            RefillCombo(DatabaseEdit, SortedDatabaseIds(this->form().GetDatabaseIDs()));
             RefreshLists(true);
         }
     });
@@ -172,7 +173,7 @@ void TTableSelectFrame::Init(bool showTable)
 {
     SelectedID.clear();
     const std::string id = databaseId();
-    RefillCombo(DatabaseEdit, form().GetDatabaseIDs());
+    RefillCombo(DatabaseEdit, SortedDatabaseIds(form().GetDatabaseIDs()));
     DatabaseEdit->setEditText(QString::fromStdString(id));
     if (!showTable)
         TablePanel->hide();

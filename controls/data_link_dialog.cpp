@@ -27,11 +27,11 @@ namespace omx::controls
 namespace
 {
 
-constexpr const char* kMask = "******";
+constexpr const char* kMask = db::kPasswordMask;
 
 bool IsPasswordKey(const std::string& key)
 {
-    return sameText(trim(key), "PWD") || sameText(trim(key), "Password");
+    return db::isPasswordKey(key);
 }
 
 // Shows the values of password rows masked and edits them in a masked box.

@@ -2,6 +2,7 @@
 
 #include "base/font_spec.h"
 #include "controls/grid_draw_p.h"
+#include "db/connection_string.h"
 #include "gui/guard.h"
 #include "gui/theme_utils.h"
 #include "gui/vel_utils.h"
@@ -389,6 +390,12 @@ int TTessaryPropertyGrid::GetEditLimit() const
 {
     const TItemProp* prop = m_strings.FindItemProp(m_row - m_fixedRows);
     return prop ? prop->MaxLength() : 0;
+}
+
+bool TTessaryPropertyGrid::EditSecret() const
+{
+    const TItemProp* prop = m_strings.FindItemProp(m_row - m_fixedRows);
+    return prop && prop->Secret();
 }
 
 bool TTessaryPropertyGrid::CanEditModify() const
@@ -855,7 +862,7 @@ void TTessaryPropertyGrid::drawValueCell(
     drawLineText(p,
         QRect(
             rect.left() + 2 + indent, rect.top() + 1, rect.width() - 2 - indent, rect.height() - 1),
-        value);
+        prop && prop->Secret() && !value.empty() ? std::string(db::kPasswordMask) : value);
     p.setFont(font());
 }
 

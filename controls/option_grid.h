@@ -117,6 +117,8 @@ public:
     void SetEditText(int col, int row, const std::string& value);
     std::string GetEditMask(int col, int row) const;
     int GetEditLimit() const;
+    // The current row holds a password (TItemProp::Secret).
+    bool EditSecret() const;
     bool CanEditModify() const;
     // How the editor edits a cell: column 0 always esSimple.
     TEditStyleEx EditStyleFor(int col, int row) const;

@@ -18,6 +18,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <limits>
 
 using namespace omx::gui;
 
@@ -271,7 +272,8 @@ void TCustomInplaceEdit::UpdateContents()
     m_editMask = m_grid.GetEditMask(col, row);
     std::string text = m_grid.GetEditText(col, row);
     const int limit = m_grid.GetEditLimit();
-    setMaxLength(limit > 0 ? limit : 32767);
+    setMaxLength(limit > 0 ? limit : std::numeric_limits<int>::max());
+    setEchoMode(m_grid.EditSecret() ? QLineEdit::Password : QLineEdit::Normal);
     if (!m_editMask.empty())
         text = EditMask(m_editMask).FormatText(text);
     setText(QString::fromStdString(text));

@@ -16,6 +16,7 @@ void TItemProp::Assign(const TItemProp& source)
     m_pickList = source.m_pickList;
     m_maxLength = source.m_maxLength;
     m_readOnly = source.m_readOnly;
+    m_secret = source.m_secret;
     m_keyDesc = source.m_keyDesc;
     changed();
 }
@@ -51,6 +52,12 @@ void TItemProp::SetMaxLength(int length)
 void TItemProp::SetReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
+    changed();
+}
+
+void TItemProp::SetSecret(bool secret)
+{
+    m_secret = secret;
     changed();
 }
 

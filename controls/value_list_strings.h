@@ -78,6 +78,9 @@ public:
     void SetMaxLength(int length);
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly);
+    // A password: the grid shows the value masked and edits it in a masked box.
+    bool Secret() const { return m_secret; }
+    void SetSecret(bool secret);
     bool Active() const { return m_active; }
     void SetActive(bool active) { m_active = active; }
 
@@ -91,6 +94,7 @@ private:
     std::vector<std::string> m_pickList;
     int m_maxLength = 0;
     bool m_readOnly = false;
+    bool m_secret = false;
     bool m_active = false;
 };
 

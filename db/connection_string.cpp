@@ -694,7 +694,81 @@ std::size_t findKeyValue(const std::string& upper, const std::string& key, bool 
     return std::string::npos;
 }
 
+// Where a value starting at `start` ends: after its closing brace or double
+// quote (doubled ones inside belong to it), else at the next ";".
+std::size_t valueEnd(const std::string& text, std::size_t start)
+{
+    if (start < text.size() && (text[start] == '{' || text[start] == '"')) {
+        const char close = text[start] == '{' ? '}' : '"';
+        for (std::size_t i = start + 1; i < text.size(); ++i) {
+            if (text[i] != close)
+                continue;
+            if (i + 1 < text.size() && text[i + 1] == close) {
+                ++i;
+                continue;
+            }
+            return i + 1;
+        }
+        return text.size();
+    }
+    const std::size_t end = text.find(';', start);
+    return end == std::string::npos ? text.size() : end;
+}
+
 } // namespace
+
+bool isPasswordKey(std::string_view key)
+{
+    const std::string k = upperCase(trim(key));
+    const auto endsWith = [&k](std::string_view tail) {
+        return k.size() > tail.size() && k.compare(k.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return k == "PWD" || k == "PASSWORD" || endsWith(" PASSWORD") || endsWith(":PASSWORD");
+}
+
+std::string HidePasswords(const std::string& text, std::vector<std::string>& hidden)
+{
+    hidden.clear();
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t eq = text.find_first_of("=;", pos);
+        if (eq == std::string::npos) {
+            out += text.substr(pos);
+            break;
+        }
+        if (text[eq] == ';') {
+            out += text.substr(pos, eq + 1 - pos);
+            pos = eq + 1;
+            continue;
+        }
+        const std::size_t start = eq + 1;
+        const std::size_t end = valueEnd(text, start);
+        if (end > start && isPasswordKey(std::string_view(text).substr(pos, eq - pos))) {
+            out += text.substr(pos, start - pos) + kPasswordMask;
+            hidden.push_back(text.substr(start, end - start));
+        } else {
+            out += text.substr(pos, end - pos);
+        }
+        pos = end;
+    }
+    return out;
+}
+
+std::string RevealPasswords(const std::string& text, const std::vector<std::string>& hidden)
+{
+    const std::string mask = kPasswordMask;
+    std::string out;
+    std::size_t pos = 0;
+    for (const std::string& value : hidden) {
+        const std::size_t at = text.find(mask, pos);
+        if (at == std::string::npos)
+            break;
+        out += text.substr(pos, at - pos) + value;
+        pos = at + mask.size();
+    }
+    return out + text.substr(pos);
+}
 
 std::string HidePassword(const std::string& text, std::string& hidden)
 {
@@ -710,34 +784,7 @@ std::string HidePassword(const std::string& text, std::string& hidden)
         start = findKeyValue(upper, "PWD =", true);
     if (start == std::string::npos)
         return text;
-    std::size_t end = text.size();
-    if (start < text.size() && text[start] == '{') {
-        for (std::size_t i = start + 1; i < text.size(); ++i) {
-            if (text[i] != '}')
-                continue;
-            if (i + 1 < text.size() && text[i + 1] == '}') {
-                ++i;
-                continue;
-            }
-            end = i + 1;
-            break;
-        }
-    } else if (start < text.size() && text[start] == '"') {
-        for (std::size_t i = start + 1; i < text.size(); ++i) {
-            if (text[i] != '"')
-                continue;
-            if (i + 1 < text.size() && text[i + 1] == '"') {
-                ++i;
-                continue;
-            }
-            end = i + 1;
-            break;
-        }
-    } else {
-        end = text.find(';', start);
-        if (end == std::string::npos)
-            end = text.size();
-    }
+    const std::size_t end = valueEnd(text, start);
     hidden = text.substr(start, end - start);
     if (hidden.empty())
         return text;

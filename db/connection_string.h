@@ -74,6 +74,16 @@ inline constexpr const char* kPasswordMask = "******";
 // double quotes to its closing quote (doubled quotes inside), any other to
 // the next ";".
 std::string HidePassword(const std::string& text, std::string& hidden);
+// Whether a connection-string key names a password: "PWD", "Password" and
+// keys whose last word is Password ("Jet OLEDB:Database Password"), in any
+// letter case, blanks around the key ignored.
+bool isPasswordKey(std::string_view key);
+// The text with the value of every password key (isPasswordKey) replaced by
+// kPasswordMask, and those values in `hidden` in their order; values are
+// delimited as for HidePassword. RevealPasswords puts them back: the n-th
+// mask still standing gets the n-th value.
+std::string HidePasswords(const std::string& text, std::vector<std::string>& hidden);
+std::string RevealPasswords(const std::string& text, const std::vector<std::string>& hidden);
 
 // True when the file starts with the 16-byte SQLite 3 header. Safe while
 // connections of this process have the file open: it is read through

@@ -17,8 +17,14 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace omx::host
 {
@@ -60,6 +66,40 @@ protected:
     }
 };
 
+// Whether the X display named by DISPLAY accepts connections, waiting up to
+// `seconds` for a server that is still starting. Qt ends the process with
+// an abort when it cannot connect, so this is asked first. Only local
+// displays (":N", "unix:N") can be probed; others count as reachable.
+bool LocalDisplayReachable(const std::string& display, int seconds)
+{
+    const auto colon = display.rfind(':');
+    if (colon == std::string::npos)
+        return true;
+    const std::string host = display.substr(0, colon);
+    if (!host.empty() && host != "unix")
+        return true;
+    std::string number = display.substr(colon + 1);
+    number = number.substr(0, number.find('.'));
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+        return true;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    for (int attempt = 0; attempt <= seconds * 10; ++attempt) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return true; // nothing to learn here; let the toolkit try
+        const bool connected
+            = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (connected)
+            return true;
+        ::usleep(100 * 1000);
+    }
+    return false;
+}
+
 } // namespace
 
 struct GuiPages::Private {
@@ -79,6 +119,14 @@ GuiPages::GuiPages(int& argc, char** argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if ((platform.isEmpty() || platform.startsWith("xcb"))
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        const std::string display = qgetenv("DISPLAY").toStdString();
+        if (!LocalDisplayReachable(display, 10))
+            throw std::runtime_error("cannot connect to the display " + display);
+    }
     d->app = std::make_unique<QApplication>(argc, argv);
     // The page's own close ends the run, never the last window of the
     // plug-in (a preview, a popup) closing.

@@ -24,7 +24,9 @@ class GuiPages
 {
 public:
     // Creates the application object unless one exists; call before the
-    // plug-in is loaded.
+    // plug-in is loaded. A local X display that does not accept connections
+    // within ten seconds (a server still starting) throws
+    // std::runtime_error, where the toolkit would abort the process.
     GuiPages(int& argc, char** argv);
     ~GuiPages();
     GuiPages(const GuiPages&) = delete;

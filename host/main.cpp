@@ -22,6 +22,7 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -164,11 +165,26 @@ int runGuiHost(const char* argv0, char** argv)
 #endif
 
 #if OMBREXA_HOST_GUI
+// The application on the display; null, with the reason on standard error,
+// when the display named cannot be reached.
+std::unique_ptr<GuiPages> openDisplay(int& argc, char** argv)
+{
+    try {
+        return std::make_unique<GuiPages>(argc, argv);
+    } catch (const std::runtime_error& e) {
+        std::cerr << "tqhost: " << e.what() << "\n";
+        return nullptr;
+    }
+}
+
 // --edit: the action editor on the display; the texts that come back are
 // printed one a line.
 int editAction(int argc, char** argv, const Arguments& args)
 {
-    GuiPages pages(argc, argv);
+    std::unique_ptr<GuiPages> display = openDisplay(argc, argv);
+    if (!display)
+        return exitSyntaxError;
+    GuiPages& pages = *display;
     HostOptions options;
     options.pluginPath
         = !args.plugin.empty() ? args.plugin : (programFolder(argv[0]) / "Ombrexa.tqp").string();
@@ -264,7 +280,9 @@ int main(int argc, char** argv)
     std::unique_ptr<GuiPages> pages;
     bool attended = false;
     if (args.gui) {
-        pages = std::make_unique<GuiPages>(argc, argv);
+        pages = openDisplay(argc, argv);
+        if (!pages)
+            return exitSyntaxError;
         attended = GuiPages::displayed() && args.screenshot.empty();
         pages->attach(options, attended);
     }

@@ -9,6 +9,7 @@
 #include "action_editor/action_wizard_form.h"
 #include "action_editor/combo_box_frame.h"
 #include "action_editor/connection_history.h"
+#include "action_editor/db_connect_frame.h"
 #include "action_editor/edit_box_frame.h"
 #include "action_editor/editor_services.h"
 #include "action_editor/file_name_frame.h"
@@ -38,16 +39,21 @@
 #include "tests/gui/widgets_application.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -274,6 +280,64 @@ TEST_F(ActionEditor, EveryActionOpensWithItsFramesAndOkReturnsItsDocumentedExamp
     }
 }
 
+// The parameters of an action that a frame shows as free text (a box the
+// author types into), which come back on OK exactly as they went in. Radio
+// groups, sort, option and field-list frames hold texts of their own syntax,
+// and the Access password travels in the options parameter.
+std::vector<int> FreeTextParams(const ActionLayout& layout)
+{
+    std::vector<int> params;
+    for (const FrameSpec& f : layout.frames) {
+        switch (f.kind) {
+        case FrameKind::RadioGroup:
+        case FrameKind::Sort:
+        case FrameKind::PropEdit:
+        case FrameKind::FieldEdit:
+        case FrameKind::FieldList:
+        case FrameKind::FieldPicker:
+            break;
+        case FrameKind::AccessConnect:
+            params.insert(params.end(), f.params.begin(), f.params.begin() + 2);
+            break;
+        default:
+            params.insert(params.end(), f.params.begin(), f.params.end());
+        }
+    }
+    return params;
+}
+
+TEST_F(ActionEditor, EveryActionGivesBackHardTextsItsBoxesWereOpenedWith)
+{
+    // As the host stores them: double quotes as [#34].
+    const std::vector<std::string> hardTexts = {
+        "Say [#34]hi[#34]; a|b [x] {y} (z) <t> & 100% 'q' na\u00efve \u65e5\u672c \u2014 end",
+        std::string(39990, 'x') + "; \u00e9|[#34]z",
+    };
+    const auto examples = EditorExamples();
+    for (const ActionInfo& a : RegisteredActions()) {
+        const ActionLayout* layout = FindActionLayout(a.id);
+        if (!layout)
+            continue;
+        const auto free = FreeTextParams(*layout);
+        for (const std::string& hard : hardTexts) {
+            std::vector<std::string> params = examples.at(a.name);
+            for (int p : free)
+                params[static_cast<std::size_t>(p)] = hard;
+            std::vector<std::string> expected = params;
+            if (auto r = ReEncodings().find(a.id); r != ReEncodings().end())
+                for (const auto& [index, text] : r->second)
+                    if (std::find(free.begin(), free.end(), index) == free.end())
+                        expected[static_cast<std::size_t>(index)] = text;
+            ASSERT_TRUE(edit(a.id, params)) << a.name;
+            for (int p : free)
+                EXPECT_EQ(params[static_cast<std::size_t>(p)].size(), hard.size())
+                    << a.name << " parameter " << p;
+            EXPECT_EQ(params, expected) << a.name;
+        }
+    }
+    EXPECT_TRUE(m_alerts.empty()) << m_alerts.front();
+}
+
 TEST_F(ActionEditor, ActionWithoutLayoutOpensEmptyAndTheRouteReachesTheEditor)
 {
     std::vector<std::string> params { "a", "b" };
@@ -462,9 +526,11 @@ TEST_F(ActionEditor, NewActionsWriteEveryRowWithItsDefault)
     EXPECT_EQ(params[3], "Title=Shop");
 }
 
-TEST_F(ActionEditor, DisableAllWritesOnlyOptionsNoRowShows)
+TEST_F(ActionEditor, DisableAllWritesOnlyOptionsTheActionReadsWithoutARow)
 {
-    std::vector<std::string> params { "Shop", "Album", "PrintDialog=No;PdfFile=/out/a.pdf" };
+    // PdfFile has no row but the action reads it; an option the action does
+    // not know is gone.
+    std::vector<std::string> params { "Shop", "Album", "PrintDialog=No;PdfFile=/out/a.pdf;Zoom=2" };
     edit(aidListPrint, params, [](TActionWizardForm& form) {
         auto* options = frameAt<TPropEditFrame>(form, 2);
         EXPECT_TRUE(options->PropEditor->GetItemProp("PrintDialog").Active());
@@ -472,10 +538,116 @@ TEST_F(ActionEditor, DisableAllWritesOnlyOptionsNoRowShows)
         options->EnableAll(false);
     });
     EXPECT_EQ(params[2], "PdfFile=/out/a.pdf");
-    params = { "Shop", "Album", "PrintDialog=No" };
+    params = { "Shop", "Album", "PrintDialog=No;Zoom=2" };
     edit(aidListPrint, params,
         [](TActionWizardForm& form) { frameAt<TPropEditFrame>(form, 2)->EnableAll(false); });
     EXPECT_EQ(params[2], "");
+    // Rows made from the table's columns: a column the table lacks is kept.
+    rememberShop();
+    params = { "Shop", "Album", "Title=200;Gone=80" };
+    edit(aidSetColumnWidths, params,
+        [](TActionWizardForm& form) { frameAt<TPropEditFrame>(form, 2)->EnableAll(false); });
+    EXPECT_EQ(params[2], "Gone=80");
+}
+
+TEST_F(ActionEditor, OptionMenusOpenWhereTheAuthorRightClicks)
+{
+    std::vector<std::string> params { "Shop", "Album", "PrintDialog=No" };
+    edit(aidListPrint, params, [](TActionWizardForm& form) {
+        auto* options = frameAt<TPropEditFrame>(form, 2);
+        QWidget* viewport = options->PropEditor->viewport();
+        const auto enabled = [options] {
+            std::map<std::string, bool> items;
+            for (QAction* a : options->ContextMenu->actions())
+                if (!a->isSeparator())
+                    items[a->text().toStdString()] = a->isEnabled();
+            return items;
+        };
+        const auto rightClick
+            = [](QWidget* w, int x) { QTest::mouseClick(w, Qt::RightButton, {}, QPoint(x, 5)); };
+        // Beyond the key column's first 50 pixels: the edit menu, also
+        // without an in-place editor (only Insert Variable can act then).
+        rightClick(viewport, 120);
+        EXPECT_TRUE(options->ContextMenu->isVisible());
+        EXPECT_EQ(enabled(),
+            (std::map<std::string, bool> { { "Undo", false }, { "Cut", false }, { "Copy", false },
+                { "Paste", QApplication::clipboard()->text().size() > 0 }, { "Delete", false },
+                { "Select All", false }, { "Insert Variable...", true } }));
+        options->ContextMenu->hide();
+        rightClick(viewport, 30); // between the active box and 50 pixels: nothing
+        EXPECT_FALSE(options->ContextMenu->isVisible());
+        EXPECT_FALSE(options->PropMenu->isVisible());
+        rightClick(viewport, 5);
+        EXPECT_TRUE(options->PropMenu->isVisible());
+        options->PropMenu->hide();
+
+        // On the in-place editor: the same menu, working on its text.
+        QApplication::clipboard()->clear();
+        form.activateWindow();
+        options->PropEditor->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(options->PropEditor->FocusCell(1, 1)); // Orientation
+        QLineEdit* editor = options->PropEditor->InplaceEditor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->isVisible());
+        editor->selectAll();
+        rightClick(editor, 10);
+        EXPECT_TRUE(options->ContextMenu->isVisible());
+        EXPECT_EQ(enabled(),
+            (std::map<std::string, bool> { { "Undo", false }, { "Cut", true }, { "Copy", true },
+                { "Paste", false }, { "Delete", true }, { "Select All", true },
+                { "Insert Variable...", true } }));
+        options->ContextMenu->hide();
+    });
+}
+
+TEST_F(ActionEditor, FontDialogOkWithoutAChangeKeepsTheFontAsWritten)
+{
+    // No machine here has Arial: the dialog shows a substitute.
+    std::vector<std::string> params { "Shop", "Album", "Font=Arial,10,Bold,ANSI_CHARSET" };
+    edit(aidSetGridProperties, params, [](TActionWizardForm& form) {
+        auto* options = frameAt<TPropEditFrame>(form, 2);
+        ASSERT_TRUE(options->PropEditor->FocusCell(1, 1)); // Font
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->accept();
+        });
+        options->EditButtonClick();
+    });
+    EXPECT_EQ(params[2], "Font=Arial,10,Bold,ANSI_CHARSET");
+}
+
+TEST_F(ActionEditor, AccessPasswordRowsAreMasked)
+{
+    std::vector<std::string> params { "/db/a.mdb", "Password=s3cret;Encrypted=Yes" };
+    edit(aidCreateAccessDatabase, params, [](TActionWizardForm& form) {
+        auto* options = frameAt<TPropEditFrame>(form, 2);
+        EXPECT_TRUE(options->PropEditor->GetItemProp("Password").Secret());
+        EXPECT_FALSE(options->PropEditor->GetItemProp("Encrypted").Secret());
+        // The grid looks as if the row held the mask.
+        const auto picture = [options] {
+            QImage image(options->PropEditor->viewport()->size(), QImage::Format_ARGB32);
+            options->PropEditor->viewport()->render(&image);
+            return image;
+        };
+        const QImage shown = picture();
+        options->PropEditor->GetItemProp("Password").SetSecret(false);
+        options->PropEditor->SetValue("Password", "******");
+        EXPECT_EQ(shown, picture());
+        options->PropEditor->SetValue("Password", "s3cret");
+        EXPECT_NE(shown, picture());
+        options->PropEditor->GetItemProp("Password").SetSecret(true);
+        form.activateWindow();
+        options->PropEditor->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(options->PropEditor->FocusCell(1, 0));
+        ASSERT_NE(options->PropEditor->InplaceEditor(), nullptr);
+        EXPECT_EQ(options->PropEditor->InplaceEditor()->echoMode(), QLineEdit::Password);
+        ASSERT_TRUE(options->PropEditor->FocusCell(1, 1));
+        EXPECT_EQ(options->PropEditor->InplaceEditor()->echoMode(), QLineEdit::Normal);
+    });
+    EXPECT_EQ(params[1], "Password=s3cret;Encrypted=Yes");
 }
 
 TEST_F(ActionEditor, ColourButtonAsksTheHostFrom411On)
@@ -695,6 +867,105 @@ TEST_F(ActionEditor, TableSelectorFillsTheTablesAndTheNextFramesFields)
         EXPECT_EQ(field->FieldList->count(), 0);
     });
     EXPECT_EQ(params, (std::vector<std::string> { "Shop", "[TableVar]", "Title", "v" }));
+}
+
+TEST_F(ActionEditor, NamesInAnotherLetterCaseAreFoundAndKeptAsWritten)
+{
+    rememberShop();
+    std::vector<std::string> params { "Shop", "album", "price", "v" };
+    edit(aidSum, params, [](TActionWizardForm& form) {
+        auto* selector = frameAt<TTableSelectFrame>(form, 1);
+        EXPECT_FALSE(selector->TablePanel->ShowGlyph());
+        auto* field = frameAt<TFrameFieldSelector>(form, 2);
+        EXPECT_EQ(field->FieldList->count(), 3);
+        EXPECT_FALSE(field->header()->ShowGlyph());
+    });
+    EXPECT_EQ(params, (std::vector<std::string> { "Shop", "album", "price", "v" }));
+    params = { "Shop", "ALBUM", "title=ASC;PRICE=DESC" };
+    edit(aidSort, params, [](TActionWizardForm& form) {
+        auto* sort = frameAt<TSortFrame>(form, 2);
+        EXPECT_EQ(sort->levels[0].field->count(), 4); // three fields and "(none)"
+        EXPECT_FALSE(sort->levels[0].fieldError->isVisibleTo(sort));
+    });
+    EXPECT_EQ(params[2], "title=ASC;PRICE=DESC");
+}
+
+TEST_F(ActionEditor, TableSelectorListsTheDatabaseIdsSorted)
+{
+    SettingsStore store;
+    ConnectionHistory h;
+    for (const char* id : { "beta", "Alpha", "gamma", "Delta" })
+        h.append(id, "/x.db");
+    WriteConnectionHistory(store, DataProtector(), h);
+    std::vector<std::string> params { "beta", "T", "1" };
+    edit(aidGotoRecord, params, [](TActionWizardForm& form) {
+        auto* box = frameAt<TTableSelectFrame>(form, 1)->DatabaseEdit;
+        std::vector<std::string> items;
+        for (int i = 0; i < box->count(); ++i)
+            items.push_back(box->itemText(i).toStdString());
+        EXPECT_EQ(items, (std::vector<std::string> { "Alpha", "beta", "Delta", "gamma" }));
+        EXPECT_EQ(box->currentText(), "beta");
+    });
+}
+
+TEST_F(ActionEditor, TheFirstControlThatTakesInputHasTheFocus)
+{
+    const std::vector<std::pair<int, std::vector<std::string>>> cases = {
+        { aidGotoRecord, { "Shop", "Album", "3" } }, // the Database ID box
+        { aidShowErrors, { "Yes" } }, // a radio button
+        { aidTranslateHints, { "" } }, // the option grid
+        { aidCreateAccessDatabase, { "", "" } }, // the file box
+    };
+    for (auto [id, params] : cases)
+        edit(id, params, [id](TActionWizardForm& form) {
+            QWidget* w = form.focusWidget();
+            ASSERT_NE(w, nullptr) << id;
+            EXPECT_NE(w, form.frame(1)) << id;
+            EXPECT_TRUE(form.frame(1)->isAncestorOf(w)) << id;
+            EXPECT_TRUE(w->focusPolicy() & Qt::TabFocus) << id;
+            EXPECT_EQ(qobject_cast<QPushButton*>(w), nullptr) << id;
+        });
+}
+
+TEST_F(ActionEditor, DatabaseIdsHoldingAnEqualsSignAreRefused)
+{
+    std::vector<std::string> params { "a=b", "/x.db" };
+    EXPECT_FALSE(edit(aidOpenDatabase, params));
+    EXPECT_EQ(params, (std::vector<std::string> { "a=b", "/x.db" }));
+    ASSERT_EQ(m_alerts.size(), 1u);
+    EXPECT_NE(m_alerts[0].find("\"=\""), std::string::npos) << m_alerts[0];
+    EXPECT_TRUE(ReadConnectionHistory(SettingsStore(), DataProtector()).names().empty());
+    m_alerts.clear();
+    params = { "a=b", "/x.mdb", "" };
+    EXPECT_FALSE(edit(aidOpenAccessDatabase, params));
+    EXPECT_EQ(m_alerts.size(), 1u);
+}
+
+TEST_F(ActionEditor, AWriteBackThatFailsChangesNothingAndSaysWhy)
+{
+    // The publication's settings file cannot be written: its folder is a file.
+    std::ofstream(m_dir / "pubdir") << "x";
+    host().answers[hqPublicationFile] = (m_dir / "pubdir" / "pub.tqs").string();
+    // The host's own slots: nothing in them is replaced.
+    char* blocks[2] = { NewHostString("Main"), NewHostString("/new.db") };
+    bool stayedOpen = false;
+    SetEditorShownHook([&](TActionWizardForm& form) {
+        frameAt<TDBConnectFrame>(form, 1)->DatabaseEdit->setEditText("Other");
+        form.accept();
+        stayedOpen = form.isVisible();
+        form.reject();
+    });
+    EXPECT_FALSE(EditAction(aidOpenDatabase, blocks, 2));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_STREQ(blocks[0], "Main");
+    EXPECT_STREQ(blocks[1], "/new.db");
+    FreeHostString(&blocks[0]);
+    FreeHostString(&blocks[1]);
+    ASSERT_EQ(m_alerts.size(), 1u);
+    EXPECT_NE(m_alerts[0].find("pub.omx"), std::string::npos) << m_alerts[0];
+    SettingsStore store;
+    EXPECT_TRUE(ReadConnectionHistory(store, DataProtector()).names().empty());
+    EXPECT_EQ(store.readString(kEditorKey, "LastDB", ""), "");
 }
 
 TEST_F(ActionEditor, NewTableActionsStartFromTheLastDatabaseAndTable)

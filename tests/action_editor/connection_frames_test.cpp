@@ -178,6 +178,10 @@ TEST_F(ConnectionFrames, OpenDatabaseShowsAStringOneItemALineAndAFileInTheFileBo
         { "DRIVER={SQLite3};Database={a;b.db};PWD=[#34]p;w[#34]", true,
             "DRIVER={SQLite3}\nDatabase={a;b.db}\nPWD=******" },
         { "Server=s;Password={x;y}}z};Option=3", true, "Server=s\nPassword=******\nOption=3" },
+        // every key that holds a password
+        { "Provider=Microsoft.Jet.OLEDB.4.0;Password=a;Jet OLEDB:Database Password=b", true,
+            "Provider=Microsoft.Jet.OLEDB.4.0\nPassword=******\nJet OLEDB:Database "
+            "Password=******" },
         { "/data/shop.sqlite", false, "" },
     };
     for (const Case& c : cases) {
@@ -401,6 +405,23 @@ TEST_F(ConnectionFrames, EditorRenamesInOtherCaseAndKeepsTheFileWhenTheFileButto
     EXPECT_TRUE(m_alerts.empty());
 }
 
+TEST_F(ConnectionFrames, EditorRefusesANameHoldingAnEqualsSign)
+{
+    std::string dir;
+    std::string name, connection = "/a.db";
+    bool stayedOpen = false;
+    OnNextModal([&](QDialog& d) {
+        auto& e = dynamic_cast<TIDEditForm&>(d);
+        e.NameEdit->setText("a=b");
+        e.OkClick();
+        stayedOpen = e.isVisible();
+    });
+    EXPECT_FALSE(EditDatabaseID(name, connection, dir, nullptr));
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(m_alerts.size(), 1u);
+    EXPECT_NE(m_alerts[0].find("\"=\""), std::string::npos) << m_alerts[0];
+}
+
 TEST_F(ConnectionFrames, RemovingTheOnlyIdLeavesEditAndRemoveDisabled)
 {
     std::string dir;
@@ -462,6 +483,10 @@ TEST_F(ConnectionFrames, DataLinkDialogListsTheDataSourcesAndTheInstalledDrivers
     EXPECT_TRUE(d.UseDataSource->isChecked());
     EXPECT_EQ(d.GetConnection(), "DSN=OmxTestShop;UID=me;PWD=secret");
     EXPECT_EQ(d.ConnectionView->text().toStdString(), "DSN=OmxTestShop;UID=me;PWD=******");
+    d.SetConnection("DSN=OmxTestShop;Jet OLEDB:Database Password=pw");
+    EXPECT_EQ(d.GetConnection(), "DSN=OmxTestShop;Jet OLEDB:Database Password=pw");
+    EXPECT_EQ(d.ConnectionView->text().toStdString(),
+        "DSN=OmxTestShop;Jet OLEDB:Database Password=******");
 }
 
 TEST_F(ConnectionFrames, DataLinkDialogBuildsFromTheDriversKeysWithQuotedValues)

@@ -359,6 +359,12 @@ TEST_F(EditorServices, PlugInFolderComesFromTheLastMatchingEntry)
     EXPECT_EQ(GetPlugInFolder(), "/opt/two");
 }
 
+TEST_F(EditorServices, WithoutAnEntryThePlugInFolderIsUnderTheHostProgramsFolder)
+{
+    const fs::path program = fs::read_symlink("/proc/self/exe");
+    EXPECT_EQ(GetPlugInFolder(), (program.parent_path() / "PlugIns" / "Ombrexa").string());
+}
+
 TEST_F(EditorServices, ReservedWordsAndHelpFileLiveInThePlugInFolder)
 {
     store().writeString(

@@ -229,6 +229,13 @@ TEST_F(FieldsEditor, FieldEditFrameKeepsItsLinesAndTheirOrder)
         auto* f = frameAt<TFieldEditFrame>(form, 3);
         EXPECT_EQ(f->NewFieldList->count(), 2);
         EXPECT_FALSE(f->EditBtn->isEnabled());
+        // A click on a line selects it: its buttons follow.
+        const QRect line = f->NewFieldList->visualItemRect(f->NewFieldList->item(1));
+        QTest::mouseClick(f->NewFieldList->viewport(), Qt::LeftButton, {}, line.center());
+        EXPECT_EQ(f->NewFieldList->currentRow(), 1);
+        for (QWidget* button :
+            std::initializer_list<QWidget*> { f->EditBtn, f->RemoveBtn, f->UpBtn, f->DownBtn })
+            EXPECT_TRUE(button->isEnabled());
     });
     EXPECT_EQ(params[2], "a String(10);b Integer");
 

@@ -7,12 +7,14 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace omx::editor
 {
@@ -161,6 +163,29 @@ TEST_F(ObjectPosFormTest, NudgesAndDragsChangeTheValuesOnOkOnly)
     EXPECT_FALSE(EditObjectPosition("Popup", left, top, width, height));
     EXPECT_EQ(left, 44);
     EXPECT_EQ(top, 30);
+}
+
+TEST_F(ObjectPosFormTest, EachNudgeButtonMovesByOneInItsDirectionAndKeepsTheSize)
+{
+    struct Case {
+        int button;
+        int left, top;
+    };
+    // Buttons in their order: left, up, right, down.
+    for (const Case c :
+        { Case { 0, 9, 20 }, Case { 1, 10, 19 }, Case { 2, 11, 20 }, Case { 3, 10, 21 } }) {
+        int left = 10, top = 20, width = 100, height = 50;
+        SetObjectPosShownHook([&c](TObjectPosForm& form) {
+            QTest::mouseClick(form.NudgeButtons[c.button], Qt::LeftButton, {}, QPoint(6, 6));
+            EXPECT_EQ(form.LeftValue->text().toInt(), c.left) << c.button;
+            EXPECT_EQ(form.TopValue->text().toInt(), c.top) << c.button;
+            form.accept();
+        });
+        ASSERT_TRUE(EditObjectPosition("Popup", left, top, width, height));
+        EXPECT_EQ(std::vector<int>({ left, top, width, height }),
+            std::vector<int>({ c.left, c.top, 100, 50 }))
+            << "button " << c.button;
+    }
 }
 
 } // namespace

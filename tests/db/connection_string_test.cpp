@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace omx::db::test
 {
 namespace
@@ -97,6 +100,38 @@ TEST(ConnectionString, HidePasswordMasksAQuotedValueWholeAndGivesItBack)
             EXPECT_EQ(back, c.text);
         }
     }
+}
+
+TEST(ConnectionString, HidePasswordsMasksEveryPasswordKeyAndPutsEachBack)
+{
+    struct Case {
+        const char* text;
+        const char* shown;
+        std::vector<std::string> hidden;
+    };
+    const Case cases[] = {
+        { "Provider=Microsoft.Jet.OLEDB.4.0;User ID=u;Password=a;Jet OLEDB:Database Password=b;",
+            "Provider=Microsoft.Jet.OLEDB.4.0;User ID=u;Password=******;"
+            "Jet OLEDB:Database Password=******;",
+            { "a", "b" } },
+        { "DSN=a; pwd ={x;y}}z};Data Source=p", "DSN=a; pwd =******;Data Source=p",
+            { "{x;y}}z}" } },
+        { "DSN=a;PWD=\"p;\"\"w\";UID=u", "DSN=a;PWD=******;UID=u", { "\"p;\"\"w\"" } },
+        // Keys that only contain the word, and empty passwords, stay.
+        { "PasswordHint=x;Password=;NoPWD=y", "PasswordHint=x;Password=;NoPWD=y", {} },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> hidden;
+        const std::string shown = HidePasswords(c.text, hidden);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(hidden, c.hidden);
+        EXPECT_EQ(RevealPasswords(shown, hidden), c.text);
+    }
+    for (const char* key : { "PWD", " password ", "Jet OLEDB:Database Password",
+             "Jet OLEDB:New Database Password", "Server Password" })
+        EXPECT_TRUE(isPasswordKey(key)) << key;
+    for (const char* key : { "UID", "PasswordHint", "MyPassword", "" })
+        EXPECT_FALSE(isPasswordKey(key)) << key;
 }
 
 TEST(ConnectionString, RefusesWhatCannotWorkOrWouldLoadCode)
