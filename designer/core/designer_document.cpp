@@ -16,7 +16,6 @@
 namespace omx::designer
 {
 
-using report::Engine;
 using report::TfrBandView;
 using report::TfrMemoView;
 using report::TfrPage;
@@ -113,22 +112,9 @@ DesignerDocument::DesignerDocument()
 {
     answerValues(*m_report);
     m_report->Pages->Add();
-    makeCurrent();
 }
 
-DesignerDocument::~DesignerDocument()
-{
-    if (report::DesignerPage && report::DesignerPage->Report == m_report.get())
-        report::DesignerPage = nullptr;
-}
-
-void DesignerDocument::makeCurrent() const
-{
-    auto& engine = Engine();
-    engine.CurrentReport = m_report.get();
-    engine.BuildingReport = false;
-    report::DesignerPage = &page();
-}
+DesignerDocument::~DesignerDocument() = default;
 
 std::string DesignerDocument::title() const
 {
@@ -177,14 +163,11 @@ void DesignerDocument::replaceReport(std::unique_ptr<TfrReport> report)
 {
     clearSelection();
     m_reference = nullptr;
-    if (report::DesignerPage && report::DesignerPage->Report == m_report.get())
-        report::DesignerPage = nullptr;
     m_report = std::move(report);
     answerValues(*m_report);
     if (m_report->Pages->Count() == 0)
         m_report->Pages->Add();
     m_pageIndex = 0;
-    makeCurrent();
 }
 
 OpenResult DesignerDocument::loadFromFile(const std::string& path, bool allowMissing)
@@ -217,14 +200,12 @@ OpenResult DesignerDocument::loadFromFile(const std::string& path, bool allowMis
         // The file is read whole first, then parsed from memory.
         MemoryStream file(readFileBytes(path));
         if (!fresh->ReadFromStream(file)) {
-            makeCurrent();
             if (m_prompts)
                 m_prompts->message(path + "\n\nThis file is not a report file.");
             return OpenResult::NotAReport;
         }
     } catch (...) {
         // The document keeps its report and its file name.
-        makeCurrent();
         if (m_prompts)
             m_prompts->showError(std::current_exception());
         return OpenResult::Failed;
@@ -263,7 +244,6 @@ void DesignerDocument::closeConnection()
 
 void DesignerDocument::saveToFile(const std::string& path)
 {
-    makeCurrent();
     m_report->SaveToFile(path);
     m_report->FileName = path;
     m_fileVersion = 3;
@@ -355,7 +335,6 @@ void DesignerDocument::newReport()
     clearUndo();
     clearSelection();
     m_reference = nullptr;
-    report::DesignerPage = nullptr;
     m_report->Pages->Clear();
     m_report->Pages->Add();
     m_pageIndex = 0;
@@ -401,7 +380,6 @@ bool DesignerDocument::editReportProperties(bool newReport)
     const int oldPrinter = values.printerIndex;
     if (!Dialogs().reportProperties(*this, values, newReport))
         return false;
-    makeCurrent();
     // Confirmed without a change, the report stays as it was: not modified,
     // its papers not applied again.
     const bool printerChanged = values.printerIndex != oldPrinter;
@@ -431,7 +409,6 @@ void DesignerDocument::showPage(int index)
     m_pageIndex = index;
     clearSelection();
     m_reference = nullptr;
-    makeCurrent();
     partitionsFirst();
     m_view->pageShown();
     m_view->pageTabsChanged();
@@ -509,7 +486,6 @@ void DesignerDocument::deleteCurrentPage()
         m_view->selectionChanged();
         m_view->repaintPage();
     } else {
-        report::DesignerPage = nullptr;
         m_report->Pages->Delete(m_pageIndex);
         deleteSubReportsTargeting(m_pageIndex);
         showPage(0);
@@ -712,7 +688,7 @@ void DesignerDocument::duplicateSelection(int dx, int dy)
         if (source.ObjectType == report::gtBand
             && isOnceOnlyBand(static_cast<TfrBandView&>(source).GetBandType()))
             continue;
-        auto copy = report::CreateViewByType(source.ObjectType);
+        auto copy = m_report->CreateView(source.ObjectType);
         copy->Assign(source);
         copy->Left += dx;
         copy->Top += dy;
