@@ -18,7 +18,6 @@
 #include "report/printer.h"
 #include "report/progress_window.h"
 #include "report/text_utils.h"
-#include "report/view_draw.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -35,7 +34,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <tuple>
 
 using namespace omx::gui;
 using namespace omx::imaging;
