@@ -48,13 +48,12 @@ bool startsCodePoint(std::string_view s, size_t i)
 class HighlightScope
 {
 public:
-    explicit HighlightScope(TfrMemoView& view)
+    HighlightScope(TfrMemoView& view, ReportViewServices* s)
         : m_view(view)
     {
         if (view.HighlightCondition.empty())
             return;
         m_saved.emplace(view.Font, view.FillColor);
-        ReportViewServices* s = ViewServices();
         if (!s || !s->ConditionHolds(view.HighlightCondition))
             return;
         FontStyles style = fsNone;
@@ -83,9 +82,8 @@ private:
     std::optional<std::pair<FontSpec, Color>> m_saved;
 };
 
-bool boundToBlob(const TfrView& view)
+bool boundToBlob(const TfrView& view, ReportViewServices* s)
 {
-    ReportViewServices* s = ViewServices();
     if (!s || view.DataField.empty())
         return false;
     const db::Field* f = s->BoundField(view);
@@ -191,9 +189,9 @@ void drawOneLine(
 
 } // namespace
 
-void TfrMemoView::ExpandVariables()
+void TfrMemoView::ExpandVariables(ViewContext& context)
 {
-    ReportViewServices* s = ViewServices();
+    ReportViewServices* s = context.services;
     // The evaluated lines replace the prepared ones in place, so that an
     // object evaluated record after record reuses its list.
     StringList& out = PreparedLines;
@@ -235,7 +233,7 @@ void TfrMemoView::ExpandVariables()
             add(std::move(part));
     }
     out.resize(count);
-    std::string& valueText = Engine().ValueText;
+    std::string& valueText = context.valueText;
     valueText.clear();
     for (const std::string& line : out) {
         valueText += line;
@@ -243,7 +241,7 @@ void TfrMemoView::ExpandVariables()
     }
 }
 
-void TfrMemoView::WrapText(bool measureLines, bool measureLinesWithoutBlanks)
+void TfrMemoView::WrapText(ViewContext& context, bool measureLines, bool measureLinesWithoutBlanks)
 {
     TextMeasurer& m = LayoutMeasurer();
     const int step = LayoutFontHeight(Font.size);
@@ -254,9 +252,9 @@ void TfrMemoView::WrapText(bool measureLines, bool measureLinesWithoutBlanks)
     options.hyphenate = Flags & flWordBreak;
     options.measureLines = measureLines;
     options.measureLinesWithoutBlanks = measureLinesWithoutBlanks;
-    Engine().WrapLines = omx::report::WrapLines(PreparedLines, m, options);
-    const int y = Top + InsetY + step * int(Engine().WrapLines.size());
-    Engine().LayoutHeight = y + 2 * InsetY - Top;
+    context.wrapLines = omx::report::WrapLines(PreparedLines, m, options);
+    const int y = Top + InsetY + step * int(context.wrapLines.size());
+    context.layoutHeight = y + 2 * InsetY - Top;
     m_lineHeight = step;
 }
 
@@ -270,25 +268,25 @@ int TfrMemoView::MeasureWidth(const StringList& lines)
     return widest + rnd(2 * FrameWidth) + 2;
 }
 
-int TfrMemoView::ContentHeight()
+int TfrMemoView::ContentHeight(ViewContext& context)
 {
     SplitState = ssMeasuring;
     if (Visible == 0)
         return 0;
     PreparedLines = Lines;
-    if (TfrReport* report = Engine().CurrentReport)
-        report->EnterRect(PreparedLines, *this);
+    if (TfrReport* report = context.report)
+        report->EnterRect(PreparedLines, *this, context.services);
     if (PreparedLines == Lines)
-        ExpandVariables();
-    HighlightScope highlight(*this);
-    const bool buildingReport = Engine().BuildingReport;
+        ExpandVariables(context);
+    HighlightScope highlight(*this, context.services);
+    const bool buildingReport = context.building;
     if ((Flags & flAutoSize) && hasText(PreparedLines) && buildingReport)
         Width = MeasureWidth(PreparedLines);
-    CalcDrawRect();
+    CalcDrawRect(context);
     int result = 0;
     if (hasText(PreparedLines)) {
-        WrapText();
-        result = (Flags & flStretched) && buildingReport ? Engine().LayoutHeight : Height;
+        WrapText(context);
+        result = (Flags & flStretched) && buildingReport ? context.layoutHeight : Height;
     }
     RestoreCoords();
     return result;
@@ -309,22 +307,22 @@ void TfrMemoView::LoadFromBlob(const db::Field& field)
     PreparedLines = TextToStringList(field.asString());
 }
 
-void TfrMemoView::PrintToStream(Stream& stream)
+void TfrMemoView::PrintToStream(Stream& stream, ViewContext& context)
 {
     CountMode = true;
     if (SplitState == ssNormal) {
-        TfrReport* report = Engine().CurrentReport;
-        if ((report && report->OnEnterRect) || boundToBlob(*this)) {
+        TfrReport* report = context.report;
+        if ((report && report->OnEnterRect) || boundToBlob(*this, context.services)) {
             PreparedLines = Lines;
             if (report)
-                report->EnterRect(PreparedLines, *this);
+                report->EnterRect(PreparedLines, *this, context.services);
             if (PreparedLines == Lines)
-                ExpandVariables();
+                ExpandVariables(context);
         } else {
-            ExpandVariables();
+            ExpandVariables(context);
         }
     } else {
-        Engine().ValueText = StringListText(PreparedLines);
+        context.valueText = StringListText(PreparedLines);
     }
     if (Visible == 0) {
         SplitState = ssNormal;
@@ -332,14 +330,14 @@ void TfrMemoView::PrintToStream(Stream& stream)
         return;
     }
     {
-        HighlightScope highlight(*this);
+        HighlightScope highlight(*this, context.services);
         StringList full;
         if (SplitState == ssPart) {
-            CalcDrawRect();
-            DrawLines();
+            CalcDrawRect(context);
+            DrawLines(context);
             RestoreCoords();
             full = PreparedLines;
-            Engine().WrapLines = full;
+            context.wrapLines = full;
             PreparedLines.resize(std::min(PreparedLines.size(), size_t(std::max(0, LineCount))));
             const auto firstText = std::find_if(PreparedLines.begin(), PreparedLines.end(),
                 [](const std::string& l) { return !isBlank(DecodeWrappedLine(l).text); });
@@ -358,10 +356,10 @@ void TfrMemoView::PrintToStream(Stream& stream)
     SplitState = ssNormal;
 }
 
-void TfrMemoView::Draw(Canvas& canvas)
+void TfrMemoView::Draw(Canvas& canvas, ViewContext& context)
 {
     SetCanvas(&canvas);
-    const bool buildingReport = Engine().BuildingReport;
+    const bool buildingReport = context.building;
     if ((Flags & flAutoSize) && hasText(Lines) && buildingReport) {
         const int newWidth = MeasureWidth(Lines);
         if ((Alignment & 7) == 1)
@@ -377,7 +375,7 @@ void TfrMemoView::Draw(Canvas& canvas)
     const double sx = ScaleX;
     const double sy = ScaleY;
     ScaleX = ScaleY = 1.0;
-    CalcDrawRect();
+    CalcDrawRect(context);
     ScaleX = sx;
     ScaleY = sy;
     RestoreCoords();
@@ -388,26 +386,26 @@ void TfrMemoView::Draw(Canvas& canvas)
         if (!IsWrapped(PreparedLines)) {
             // Drawn outside a build, a line's width is never read; in a
             // build, only that of a line with blanks.
-            WrapText(buildingReport, false);
+            WrapText(context, buildingReport, false);
             if ((Flags & (flStretched | flAutoSize)) && buildingReport)
-                Height = Engine().LayoutHeight;
-            PreparedLines = Engine().WrapLines;
+                Height = context.layoutHeight;
+            PreparedLines = context.wrapLines;
         }
     }
-    CalcDrawRect();
+    CalcDrawRect(context);
     if (!ExportMode) {
-        DrawBackground();
-        DrawFrame();
+        DrawBackground(context);
+        DrawFrame(context);
     }
     if (hasText(PreparedLines))
-        DrawLines();
+        DrawLines(context);
     RestoreCoords();
 }
 
-void TfrMemoView::DrawLines()
+void TfrMemoView::DrawLines(ViewContext& context)
 {
     Canvas* canvas = CountMode ? nullptr : CurrentCanvas;
-    const bool buildingReport = Engine().BuildingReport;
+    const bool buildingReport = context.building;
     const int drawHeight = rnd(Font.size * 96.0 / 72.0 * ScaleY);
     if (canvas) {
         canvas->font().spec = Font;
@@ -416,7 +414,7 @@ void TfrMemoView::DrawLines()
         canvas->font().emHeight = Printing ? 0.0 : Font.size * 96.0 / 72.0 * ScaleY;
         canvas->brush().style = BrushStyle::Clear;
     }
-    Engine().LayoutHeight = rnd(Engine().LayoutHeight * ScaleY);
+    context.layoutHeight = rnd(context.layoutHeight * ScaleY);
 
     const int lineTotal = int(PreparedLines.size());
     int n = lineTotal;

@@ -46,7 +46,7 @@ StringList TextToStringList(const std::string& text)
     return lines;
 }
 
-// ---- engine state ----------------------------------------------------------
+// ---- process-wide settings ------------------------------------------------
 
 namespace
 {
@@ -57,22 +57,23 @@ std::function<void(const std::string&)>& errorHandler()
     return handler;
 }
 
+ReportPaperPrinter*& installedPaperPrinter()
+{
+    static ReportPaperPrinter* printer = nullptr;
+    return printer;
+}
+
 } // namespace
 
-ReportPaperPrinter& ReportEngine::printer()
+ReportPaperPrinter& PaperPrinter()
 {
-    return m_printer ? *m_printer : ReportPrinter();
+    ReportPaperPrinter* printer = installedPaperPrinter();
+    return printer ? *printer : ReportPrinter();
 }
 
-void ReportEngine::setPrinter(ReportPaperPrinter* printer)
+void SetPaperPrinter(ReportPaperPrinter* printer)
 {
-    m_printer = printer;
-}
-
-ReportEngine& Engine()
-{
-    static ReportEngine engine;
-    return engine;
+    installedPaperPrinter() = printer;
 }
 
 const std::string& BandTypeName(int type)
@@ -160,12 +161,6 @@ void TfrView::Assign(const TfrView& s)
     Visible = s.Visible;
     Lines = s.Lines;
     ExtraLines = s.ExtraLines;
-}
-
-void TfrView::SetCanvas(Canvas* canvas)
-{
-    CurrentCanvas = canvas;
-    Engine().CurrentView = this;
 }
 
 bool TfrView::IsStretcheable() const
@@ -293,7 +288,6 @@ std::unique_ptr<TfrView> CreateViewByType(int type, const std::string&)
     default:
         return nullptr;
     }
-    view->ObjectId = Engine().NextObjectId++;
     return view;
 }
 
@@ -318,11 +312,13 @@ TfrPage::TfrPage(int paperSize, int paperWidth, int paperHeight, int orientation
     ChangePaper(paperSize, paperWidth, paperHeight, orientation);
 }
 
+TfrPage::TfrPage() = default;
+
 TfrPage::~TfrPage() = default;
 
 void TfrPage::ChangePaper(int paperSize, int paperWidth, int paperHeight, int orientation)
 {
-    auto& printer = Engine().printer();
+    auto& printer = PaperPrinter();
     try {
         printer.SetPrinterPage(paperSize, paperWidth, paperHeight, orientation);
     } catch (...) {
@@ -397,7 +393,7 @@ void TfrPages::Clear()
 
 TfrPage& TfrPages::Add()
 {
-    auto& printer = Engine().printer();
+    auto& printer = PaperPrinter();
     printer.SetPrinterPage(1, 0, 0, poPortrait);
     auto page = std::make_unique<TfrPage>(
         1, printer.CurrentPaperWidth(), printer.CurrentPaperHeight(), poPortrait);
@@ -464,13 +460,14 @@ TfrReport::TfrReport()
 {
 }
 
-TfrReport::~TfrReport()
+TfrReport::~TfrReport() = default;
+
+std::unique_ptr<TfrView> TfrReport::CreateView(int type)
 {
-    auto& e = Engine();
-    if (e.CurrentReport == this)
-        e.CurrentReport = nullptr;
-    if (e.CurrentMasterReport == this)
-        e.CurrentMasterReport = nullptr;
+    auto view = CreateViewByType(type);
+    if (view)
+        view->ObjectId = NextObjectId++;
+    return view;
 }
 
 TfrView* TfrReport::FindObject(const std::string& name) const

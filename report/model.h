@@ -15,10 +15,14 @@
 
 // The report model: a report with its design pages and objects, the
 // run-time bands a design page is turned into while a report is built, the
-// named values, and the engine's working state.
+// named values, and the context objects are drawn in.
+//
+// There is no current report: what a build works with is the build's own
+// (ReportBuild, page_builder.h), and objects are drawn, measured and
+// evaluated in the ViewContext their caller passes.
 //
 // Where the code lives:
-//   model.cpp            creation, Assign, pages, values, engine state
+//   model.cpp            creation, Assign, pages, values
 //   report_file.cpp      the stream records (LoadFromStream/SaveToStream)
 //   prepared_pages.cpp   TfrEMFPages, PrintToStream, printing
 //   page_builder.cpp     Prepare and BuildPages
@@ -60,6 +64,8 @@ class TfrEMFPages;
 class TfrPage;
 class TfrReport;
 class TfrView;
+class ReportViewServices; // report/view_draw.h
+struct ReportBuild; // report/page_builder.h
 
 using StringList = std::vector<std::string>;
 
@@ -98,6 +104,30 @@ enum : std::uint16_t {
 // Frame line bits of FrameLines.
 enum : std::uint16_t { frRight = 1, frBottom = 2, frLeft = 4, frTop = 8, frAll = 15 };
 
+// What drawing, measuring and evaluating an object take beside the object
+// itself. A build has one for its run-time objects; the drawing of
+// prepared pages, the preview and the designer each make their own.
+struct ViewContext {
+    // Drawn as a built report is: sizes follow the content and no design
+    // marks are drawn. False in the designer.
+    bool building = false;
+    // The counting pass of a build: objects measure but paint nothing.
+    bool counting = false;
+    // The designer's page (its paper width and columns give band objects
+    // their look); nullptr elsewhere.
+    const TfrPage* designPage = nullptr;
+    // The report whose EnterRect fills objects before they print.
+    TfrReport* report = nullptr;
+    // Text evaluation and bound fields of a build; nullptr: texts are taken
+    // as they stand, highlight conditions never hold.
+    ReportViewServices* services = nullptr;
+    // The text layout's scratch: the joined text of the text object last
+    // evaluated, the lines of the last layout and the height it needed.
+    std::string valueText;
+    StringList wrapLines;
+    int layoutHeight = 0;
+};
+
 // A report object: the common fields and the virtual operations. Geometry
 // is in page units (points). Run-time copies made while a report is built
 // and objects read back from prepared pages have PreparedMode set.
@@ -110,8 +140,8 @@ public:
     TfrView& operator=(const TfrView&) = delete;
 
     // Drawing (view_draw.cpp).
-    virtual void DrawBackground();
-    virtual void DrawFrame();
+    virtual void DrawBackground(const ViewContext& context);
+    virtual void DrawFrame(const ViewContext& context);
     // Fills the object from a blob or memo field just before it prints.
     virtual void LoadFromBlob(const db::Field& field);
     // Called after each object print on objects with flWantNotify.
@@ -119,8 +149,9 @@ public:
     // Copies the design state of `source` (same class or a base of it).
     virtual void Assign(const TfrView& source);
     // Saves the geometry and computes DrawRect and the insets for the
-    // current transformation; RestoreCoords puts the geometry back.
-    virtual void CalcDrawRect();
+    // current transformation (outside a build: scale 1 at the object's own
+    // place); RestoreCoords puts the geometry back.
+    virtual void CalcDrawRect(const ViewContext& context);
     virtual void RestoreCoords();
     // Sets the transformation a prepared page is drawn with: scaled by
     // (kx, ky), moved to (left, top), for a printer or the screen.
@@ -132,9 +163,9 @@ public:
         OffsetY = top;
         Printing = printing;
     }
-    virtual void Draw(gui::Canvas& canvas) = 0;
+    virtual void Draw(gui::Canvas& canvas, ViewContext& context) = 0;
     // Evaluates the object and appends its prepared record to `stream`.
-    virtual void PrintToStream(Stream& stream);
+    virtual void PrintToStream(Stream& stream, ViewContext& context);
     // The object's record in a report file or a prepared page (which form
     // follows PreparedMode). Throws ReportFileError or StreamError.
     virtual void LoadFromStream(Stream& stream);
@@ -142,8 +173,8 @@ public:
     // The region the object covers on the design page (designer redraws).
     virtual TRect MakeClipRegion(bool enlarged) const;
 
-    // SetCanvas: draws on `canvas` from now on and becomes CurrentView.
-    void SetCanvas(gui::Canvas* canvas);
+    // Draws on `canvas` from now on.
+    void SetCanvas(gui::Canvas* canvas) { CurrentCanvas = canvas; }
     // The object type byte a record of this object carries.
     int Type() const { return ObjectType; }
     bool IsStretcheable() const;
@@ -195,7 +226,7 @@ class TfrStretcheable : public TfrView
 public:
     enum : std::uint8_t { ssNormal = 0, ssMeasuring = 2, ssPart = 3 };
     // Height in page units the content needs at the current width.
-    virtual int ContentHeight() = 0;
+    virtual int ContentHeight(ViewContext& context) = 0;
     // The line step of the last layout and the height of all prepared lines.
     virtual int LineHeight() = 0;
     virtual int AllLinesHeight() = 0;
@@ -211,25 +242,26 @@ class TfrMemoView : public TfrStretcheable
 public:
     TfrMemoView();
     void Assign(const TfrView& source) override;
-    void Draw(gui::Canvas& canvas) override;
-    void PrintToStream(Stream& stream) override;
+    void Draw(gui::Canvas& canvas, ViewContext& context) override;
+    void PrintToStream(Stream& stream, ViewContext& context) override;
     void LoadFromBlob(const db::Field& field) override;
-    int ContentHeight() override;
+    int ContentHeight(ViewContext& context) override;
     int LineHeight() override;
     int AllLinesHeight() override;
 
     // Evaluates the design lines into PreparedLines (bracket blocks or one
-    // formula per line) and sets ValueText.
-    void ExpandVariables();
-    // Lays PreparedLines out into the engine's WrapLines. Unless
+    // formula per line) and sets the context's valueText.
+    void ExpandVariables(ViewContext& context);
+    // Lays PreparedLines out into the context's wrapLines. Unless
     // `measureLines`, lines that need no wrapping are not measured and keep
     // width 0 (only a report being built spreads a line to its width);
     // unless `measureLinesWithoutBlanks`, neither are those of them that
     // hold no blank (drawing spreads a line's width over its blanks only).
-    void WrapText(bool measureLines = true, bool measureLinesWithoutBlanks = true);
+    void WrapText(
+        ViewContext& context, bool measureLines = true, bool measureLinesWithoutBlanks = true);
     // Width the lines need on the object's canvas, frame included.
     int MeasureWidth(const StringList& lines);
-    void DrawLines();
+    void DrawLines(ViewContext& context);
 
     FontSpec Font; // Arial 10 black at creation
     bool CountMode = false;
@@ -258,11 +290,12 @@ public:
     TfrPictureView();
     ~TfrPictureView() override;
     void Assign(const TfrView& source) override;
-    void Draw(gui::Canvas& canvas) override;
+    void Draw(gui::Canvas& canvas, ViewContext& context) override;
     void LoadFromBlob(const db::Field& field) override;
-    // Loads the file named by `name` after expanding its bracket blocks;
-    // errors leave the picture cleared or bad.
-    void LoadFromFileName(const std::string& name);
+    // Loads the file named by `name` after expanding its bracket blocks
+    // through `services` (when any); errors leave the picture cleared or
+    // bad.
+    void LoadFromFileName(const std::string& name, ReportViewServices* services);
 
     std::unique_ptr<imaging::TTQImageView> Picture; // never null
 
@@ -278,7 +311,7 @@ class TfrBandView : public TfrView
 {
 public:
     TfrBandView();
-    void Draw(gui::Canvas& canvas) override;
+    void Draw(gui::Canvas& canvas, ViewContext& context) override;
     // The bounding box of the band's region: the band joined with its title
     // tab. A point is in the region when it is in either (HitTest).
     TRect MakeClipRegion(bool enlarged) const override;
@@ -295,7 +328,7 @@ class TfrSubReportView : public TfrView
 public:
     TfrSubReportView();
     void Assign(const TfrView& source) override;
-    void Draw(gui::Canvas& canvas) override;
+    void Draw(gui::Canvas& canvas, ViewContext& context) override;
     std::int32_t SubPage = 0;
 
 protected:
@@ -308,7 +341,7 @@ class TfrLineView : public TfrView
 {
 public:
     TfrLineView();
-    void Draw(gui::Canvas& canvas) override;
+    void Draw(gui::Canvas& canvas, ViewContext& context) override;
     TRect MakeClipRegion(bool enlarged) const override;
 };
 
@@ -319,7 +352,7 @@ public:
     enum : std::uint8_t { skRectangle = 0, skRoundRectangle = 1, skEllipse = 2, skTriangle = 3 };
     TfrShapeView();
     void Assign(const TfrView& source) override;
-    void Draw(gui::Canvas& canvas) override;
+    void Draw(gui::Canvas& canvas, ViewContext& context) override;
     std::uint8_t ShapeKind = skRectangle;
 
 protected:
@@ -327,8 +360,8 @@ protected:
     void SaveTail(Stream& stream) override;
 };
 
-// A new object of type 0..5 with the next object id; nullptr (and no id
-// used) for any other type.
+// A new object of type 0..5 with object id 0 (TfrReport::CreateView gives
+// a report's objects their ids); nullptr for any other type.
 std::unique_ptr<TfrView> CreateViewByType(int type, const std::string& className = {});
 
 // A band of a design page while the report is built: one per band object,
@@ -404,6 +437,9 @@ class TfrPage
 public:
     // Creates the page and applies the paper through the report printer.
     TfrPage(int paperSize, int paperWidth, int paperHeight, int orientation);
+    // A page that only holds objects (a prepared page's, rebuilt to be
+    // drawn): no paper is applied.
+    TfrPage();
     ~TfrPage();
     TfrPage(const TfrPage&) = delete;
     TfrPage& operator=(const TfrPage&) = delete;
@@ -583,10 +619,12 @@ public:
     void WriteReportForm(Stream& stream);
     void ReadReportForm(Stream& stream);
 
-    // Page building (page_builder.cpp). Prepare is true when the pages were
-    // built: false after a processing error, a cancelled pass or an error.
+    // Page building (prepare_passes.cpp, page_builder.cpp). Prepare is true
+    // when the pages were built: false after a processing error, a
+    // cancelled pass or an error. BuildPages is one pass of the build that
+    // Prepare runs (std::logic_error outside one).
     bool Prepare();
-    virtual void BuildPages();
+    void BuildPages();
 
     // Printing prepared pages (prepared_pages.cpp): the pages of the list
     // ("1,3-5"; empty for all), each `copies` times in a row, as one job on
@@ -611,8 +649,12 @@ public:
     TfrView* FindObject(const std::string& name) const;
     void BindValueDatasets();
     // Called before an object is written to a prepared page: pictures and
-    // blob-bound objects take their content, then OnEnterRect (view_draw.cpp).
-    void EnterRect(StringList& lines, TfrView& view);
+    // blob-bound objects take their content (their names and fields through
+    // `services`, when any), then OnEnterRect (view_draw.cpp).
+    void EnterRect(StringList& lines, TfrView& view, ReportViewServices* services);
+    // A new object of type 0..5 with this report's next object id; nullptr
+    // (and no id used) for any other type.
+    std::unique_ptr<TfrView> CreateView(int type);
 
     std::unique_ptr<TfrPages> Pages;
     std::unique_ptr<TfrEMFPages> EMFPages;
@@ -660,6 +702,12 @@ public:
     std::int16_t TwoPass = -1;
     bool FinalPass = false;
     std::string FileName;
+    // The processing error of the last build: a text object that could not
+    // be evaluated ends the build with this text.
+    bool ProcessingError = false;
+    std::string ProcessingErrorText;
+    // The id the next object created for this report takes.
+    int NextObjectId = 0;
 
     // What the report file holds beside the pages, read and written with
     // this report alone: the connection string (kept in memory only: it may
@@ -673,50 +721,14 @@ public:
 
 private:
     void PrintPages(gui::PrintTarget& target, const std::string& pageList, int copies);
+    // The build Prepare runs, while it runs (prepare_passes.cpp).
+    ReportBuild* m_build = nullptr;
 };
 
-// The report engine's working state while a report is built, drawn or
-// printed (one at a time); what belongs to one report, its file settings
-// included, is the report's own (TfrReport).
-struct ReportEngine {
-    TfrReport* CurrentReport = nullptr;
-    TfrReport* CurrentMasterReport = nullptr;
-    TfrView* CurrentView = nullptr;
-    TfrBand* CurrentBand = nullptr;
-    TfrBand* CurrentDataBand = nullptr;
-    TfrPage* CurrentPage = nullptr;
-    int PageNo = 0;
-    int TotalPages = 0;
-    int OpenColumnCount = 0;
-    bool BuildingReport = false;
-    bool CountingPass = false;
-    bool ContinuePending = false;
-    int SavedCurY = 0;
-    int SavedBottomY = 0;
-    bool LastFooterPrinted = false;
-    bool ProcessingError = false;
-    std::string ProcessingErrorText;
-    std::string ValueText; // joined text of the text object being evaluated
-    std::string LastVariableName;
-    int NextObjectId = 0;
-    StringList WrapLines; // text layout's scratch list
-    int LayoutHeight = 0; // height the last text layout needed
-    std::vector<TfrView*> NotifyList;
-    // The evaluator of the report being built (bracket blocks, formulas,
-    // aggregates); set by page building for the duration of a build, null
-    // otherwise. Text objects evaluate their lines through it.
-    ReportEvaluator* Evaluator = nullptr;
-
-    // The report printer in use: the shared ReportPrinter() unless another
-    // is installed with setPrinter.
-    ReportPaperPrinter& printer();
-    void setPrinter(ReportPaperPrinter* printer);
-
-private:
-    ReportPaperPrinter* m_printer = nullptr;
-};
-
-ReportEngine& Engine();
+// The printer the pages apply their paper through: ReportPrinter() unless
+// another is installed (nullptr: ReportPrinter() again).
+ReportPaperPrinter& PaperPrinter();
+void SetPaperPrinter(ReportPaperPrinter* printer);
 
 // "Report Title", ... "None": the band type names, from the string table
 // where it has them.

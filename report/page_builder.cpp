@@ -77,24 +77,25 @@ std::vector<TfrBand*> chainOf(TfrBand* head)
 
 // ---- expression host -------------------------------------------------------
 
-ReportBuildHost::ReportBuildHost(TfrReport& report)
+ReportBuildHost::ReportBuildHost(TfrReport& report, ReportBuild& build)
     : m_report(report)
+    , m_build(build)
 {
 }
 
 ExpressionBand* ReportBuildHost::currentBand()
 {
-    return Engine().CurrentBand;
+    return m_build.CurrentBand;
 }
 
 ExpressionBand* ReportBuildHost::currentDataBand()
 {
-    return Engine().CurrentDataBand;
+    return m_build.CurrentDataBand;
 }
 
 db::Dataset* ReportBuildHost::currentBandDataSet()
 {
-    TfrBand* band = Engine().CurrentDataBand;
+    TfrBand* band = m_build.CurrentDataBand;
     if (!band || !band->Page)
         return nullptr;
     const int type = DataBandTypeFor(band->BandType);
@@ -114,23 +115,23 @@ TfrDataset* ReportBuildHost::dataSourceForTable(const std::string& tableName)
 
 Variant ReportBuildHost::valueText()
 {
-    return Variant(Engine().ValueText);
+    return Variant(m_build.View.valueText);
 }
 
 int ReportBuildHost::pageNo()
 {
-    return Engine().PageNo;
+    return m_build.PageNo;
 }
 
 int ReportBuildHost::recordNo()
 {
-    TfrPage* page = Engine().CurrentPage;
+    TfrPage* page = m_build.CurrentPage;
     return page ? page->RecNo : 0;
 }
 
 int ReportBuildHost::totalPages()
 {
-    return Engine().TotalPages;
+    return m_build.TotalPages;
 }
 
 bool ReportBuildHost::getValue(const std::string& name, Variant& value)
@@ -152,23 +153,21 @@ bool ReportBuildHost::userFunction(const std::string& name, const Variant& p1, c
 
 // ---- one pass --------------------------------------------------------------
 
-PageBuilder::PageBuilder(TfrReport& report, ReportEvaluator& evaluator)
+PageBuilder::PageBuilder(TfrReport& report, ReportBuild& build)
     : m_report(report)
-    , m_evaluator(evaluator)
-    , m_engine(Engine())
+    , m_evaluator(*build.Evaluator)
+    , m_build(build)
 {
 }
 
 void PageBuilder::run()
 {
-    auto& e = m_engine;
+    auto& e = m_build;
     e.NotifyList.clear();
     m_report.Prepared = true;
-    e.BuildingReport = true;
-    e.CurrentReport = &m_report;
     m_report.Values->SetSorted(true);
     m_evaluator.Bind();
-    e.ProcessingError = false;
+    m_report.ProcessingError = false;
     e.OpenColumnCount = 0;
 
     TfrPages& pages = *m_report.Pages;
@@ -341,7 +340,7 @@ void PageBuilder::ArrangeBands(TfrPage& page)
         copy->Parent = nullptr;
         copy->Unplaced = design->ObjectType != gtBand;
         if (copy->Flags & flWantNotify)
-            m_engine.NotifyList.push_back(copy.get());
+            m_build.NotifyList.push_back(copy.get());
         if (auto* bv = dynamic_cast<TfrBandView*>(copy.get()))
             bandViews.push_back(bv);
         page.RunObjects.push_back(std::move(copy));
@@ -502,7 +501,7 @@ void PageBuilder::BindValueDatasets()
 
 void PageBuilder::BindObjectFields(TfrPage& page)
 {
-    m_engine.CurrentPage = &page;
+    m_build.CurrentPage = &page;
     ReportBuildHost& host = static_cast<ReportBuildHost&>(m_evaluator.host());
     for (auto& view : page.RunObjects) {
         view->DataField.clear();
@@ -514,7 +513,7 @@ void PageBuilder::BindObjectFields(TfrPage& page)
             continue;
         TfrValue* value = m_report.Values->FindVariable(name);
         if (!value) {
-            m_engine.CurrentDataBand = view->Parent;
+            m_build.CurrentDataBand = view->Parent;
             db::Dataset* dataset = nullptr;
             db::Field* field = nullptr;
             if (FindDatasetField(
@@ -535,7 +534,7 @@ void PageBuilder::BindObjectFields(TfrPage& page)
 
 void PageBuilder::Build(TfrPage& page)
 {
-    auto& e = m_engine;
+    auto& e = m_build;
     e.CurrentPage = &page;
     if (!page.BuildingAsSubReport) {
         if (e.ContinuePending && e.SavedCurY == e.SavedBottomY) {
@@ -551,7 +550,7 @@ void PageBuilder::Build(TfrPage& page)
             page.CurY = e.SavedCurY;
             m_fresh = false;
         } else {
-            m_report.EMFPages->Add(page);
+            m_report.EMFPages->Add(page, e.PageNo, e.View.counting);
             page.CurY = page.TopMargin();
             PrintBand(page.Band(btOverlay));
             PrintBand(page.Band(btNone));
@@ -612,7 +611,7 @@ void PageBuilder::ProcessMessages()
 
 void PageBuilder::DataLoop(TfrPage& page, int level, int depth, bool groups)
 {
-    auto& e = m_engine;
+    auto& e = m_build;
     const auto groupHeaders = chainOf(page.Band(btGroupHeader));
     for (TfrBand* p = page.Band(dataTypes[level - 1]); p; p = p->Next) {
         TfrDataset* source = p->Dataset;
@@ -676,8 +675,8 @@ void PageBuilder::CountRecord(TfrPage& page, TfrBand& band)
 
 std::string PageBuilder::GroupValue(TfrBand& header)
 {
-    m_engine.CurrentBand = &header;
-    m_engine.CurrentDataBand = &header;
+    m_build.CurrentBand = &header;
+    m_build.CurrentDataBand = &header;
     Variant value;
     m_evaluator.parser().CalcExpression(header.GroupCondition, "", value);
     return std::move(value).toString();
@@ -736,7 +735,7 @@ bool PageBuilder::PrintBand(TfrBand* bandPtr)
     TfrBand& band = *bandPtr;
     assert(band.Page && "a band without a page");
     TfrPage& page = *band.Page;
-    auto& e = m_engine;
+    auto& e = m_build;
     e.CurrentView = band.View;
     e.CurrentDataBand = e.CurrentBand = &band;
     e.CurrentPage = &page;
@@ -812,7 +811,7 @@ int PageBuilder::StretchHeight(TfrBand& band)
         if (auto* s = dynamic_cast<TfrStretcheable*>(v); s && v->Parent == &band)
             height = std::max(height,
                 int(std::clamp<std::int64_t>(
-                    std::int64_t(v->Top) + s->ContentHeight(), 0, kMaxUnits)));
+                    std::int64_t(v->Top) + s->ContentHeight(m_build.View), 0, kMaxUnits)));
     }
     return height;
 }
@@ -905,19 +904,19 @@ bool PageBuilder::PrintObjects(TfrBand& band)
 
 void PageBuilder::PrintObject(TfrBand& band, TfrView& view)
 {
-    auto& e = m_engine;
+    auto& e = m_build;
     assert(band.Page && "a band without a page");
     TfrPage& page = *band.Page;
     e.CurrentPage = &page;
     e.CurrentDataBand = e.CurrentBand = &band;
-    if (view.Parent != &band || e.CountingPass)
+    if (view.Parent != &band || e.View.counting)
         return;
     e.CurrentView = &view;
     const int left = view.Left, top = view.Top;
     view.Left = page.XAdjust + view.Left - page.LeftMargin();
     view.Top += band.Top;
     try {
-        m_report.EMFPages->AddObject(e.PageNo, view);
+        m_report.EMFPages->AddObject(e.PageNo, view, e.View);
     } catch (const std::exception&) {
         view.Left = left;
         view.Top = top;
@@ -952,7 +951,7 @@ bool PageBuilder::CheckOverflow(TfrPage& page, TfrBand& band, int y, int height,
 
 void PageBuilder::NewColumn(TfrPage& page, TfrBand* band)
 {
-    auto& e = m_engine;
+    auto& e = m_build;
     ++m_breakDepth;
     if (page.CurColumn < page.ColumnCount - 1) {
         PrintBand(page.Band(btColumnFooter));
@@ -982,7 +981,7 @@ void PageBuilder::NewColumn(TfrPage& page, TfrBand* band)
 
 bool PageBuilder::NewPage(TfrPage& page)
 {
-    auto& e = m_engine;
+    auto& e = m_build;
     ++m_breakDepth;
     DoProgress(e.PageNo + 1);
     if (e.OpenColumnCount > 0) {
@@ -991,7 +990,7 @@ bool PageBuilder::NewPage(TfrPage& page)
     }
     FinishPages(page);
     page.CurBottomY = page.BottomMargin();
-    m_report.EMFPages->Add(page);
+    m_report.EMFPages->Add(page, e.PageNo, e.View.counting);
     e.ContinuePending = false;
     PrintBand(page.Band(btOverlay));
     page.CurY = page.TopMargin();
@@ -1005,7 +1004,7 @@ bool PageBuilder::NewPage(TfrPage& page)
 
 void PageBuilder::FinishPages(TfrPage& page)
 {
-    auto& e = m_engine;
+    auto& e = m_build;
     page.CurColumn = 0;
     page.XAdjust = page.LeftMargin();
     TfrBand* footer = page.Band(btPageFooter);
@@ -1015,9 +1014,6 @@ void PageBuilder::FinishPages(TfrPage& page)
                 continue;
             if (m_report.OnEndPage)
                 m_report.OnEndPage(e.PageNo);
-            if (e.CurrentMasterReport && e.CurrentMasterReport != &m_report
-                && e.CurrentMasterReport->OnEndPage)
-                e.CurrentMasterReport->OnEndPage(e.PageNo);
             PrintBand(footer);
         }
     }
@@ -1044,10 +1040,10 @@ void PageBuilder::SplitPrint(TfrBand& band)
             if (auto* s = dynamic_cast<TfrStretcheable*>(p.view)) {
                 s->SplitOffset = 0;
                 if (auto* m = dynamic_cast<TfrMemoView*>(p.view)) {
-                    const int content = std::min(m->ContentHeight(), kMaxUnits);
+                    const int content = std::min(m->ContentHeight(m_build.View), kMaxUnits);
                     if (m->Flags & (flStretched | flAutoSize))
                         m->Height = content;
-                    m->PreparedLines = m_engine.WrapLines;
+                    m->PreparedLines = m_build.View.wrapLines;
                 }
             }
         int printedBottom = 0;
@@ -1172,7 +1168,7 @@ void PageBuilder::ResetAfterPrint(TfrBand& band)
 
 void PageBuilder::Accumulate(TfrPage& page, TfrBand& dataBand)
 {
-    auto& e = m_engine;
+    auto& e = m_build;
     for (int type : accumulatingTypes) {
         for (TfrBand* footer = page.Band(type); footer; footer = footer->Next) {
             if (!footer->HasObjects())
@@ -1187,7 +1183,7 @@ void PageBuilder::Accumulate(TfrPage& page, TfrBand& dataBand)
                     auto* memo = dynamic_cast<TfrMemoView*>(v);
                     if (!memo || ReusePageNumberText(*memo))
                         continue;
-                    memo->ExpandVariables();
+                    memo->ExpandVariables(m_build.View);
                     KeepPageNumberText(*memo);
                 }
             } catch (...) {
@@ -1244,12 +1240,12 @@ bool PageBuilder::ReusePageNumberText(TfrMemoView& memo)
     if (it == m_pageNumberTexts.end())
         return false;
     const PageNumberText& kept = it->second;
-    if (!kept.pageNumbersOnly || kept.pageNo != m_engine.PageNo
-        || kept.totalPages != m_engine.TotalPages || kept.services != ViewServices()
+    if (!kept.pageNumbersOnly || kept.pageNo != m_build.PageNo
+        || kept.totalPages != m_build.TotalPages || kept.services != m_build.View.services
         || kept.lines != memo.Lines || pageNumbersShadowed(m_evaluator.host()))
         return false;
     memo.PreparedLines = kept.prepared;
-    m_engine.ValueText = kept.valueText;
+    m_build.View.valueText = kept.valueText;
     return true;
 }
 
@@ -1266,11 +1262,11 @@ void PageBuilder::KeepPageNumberText(TfrMemoView& memo)
         kept.pageNo = -1; // not to be given again
         return;
     }
-    kept.services = ViewServices();
-    kept.pageNo = m_engine.PageNo;
-    kept.totalPages = m_engine.TotalPages;
+    kept.services = m_build.View.services;
+    kept.pageNo = m_build.PageNo;
+    kept.totalPages = m_build.TotalPages;
     kept.prepared = memo.PreparedLines;
-    kept.valueText = m_engine.ValueText;
+    kept.valueText = m_build.View.valueText;
 }
 
 // ---- sub-reports -----------------------------------------------------------
@@ -1295,7 +1291,7 @@ void PageBuilder::RunSubReports(TfrBand& band, std::size_t first)
         target.BuildingAsSubReport = true;
         target.DeferredList.clear();
         Build(target);
-        m_engine.CurrentPage = &master;
+        m_build.CurrentPage = &master;
         target.CurY = sub->Top + band.Top;
         target.CurBottomY = master.CurBottomY;
         target.XAdjust = master.XAdjust + sub->Left;
@@ -1399,13 +1395,13 @@ bool PageBuilder::PlayDeferred(TfrPage& page)
 
 void PageBuilder::DoProgress(int n)
 {
-    DoReportProgress(m_report, n);
+    DoReportProgress(m_report, n, m_build.TotalPages);
 }
 
 void PageBuilder::ReportProcessingError()
 {
-    auto& e = m_engine;
-    e.ProcessingError = true;
+    auto& e = m_build;
+    m_report.ProcessingError = true;
     std::string text = LoadStr(6003);
     if (e.CurrentView) {
         for (const auto& line : e.CurrentView->Lines)
@@ -1414,13 +1410,11 @@ void PageBuilder::ReportProcessingError()
         if (e.CurrentView->Parent)
             text += BandTypeName(e.CurrentView->Parent->BandType);
     }
-    e.ProcessingErrorText = text;
-    if (e.CurrentMasterReport)
-        e.CurrentMasterReport->Terminated = true;
+    m_report.ProcessingErrorText = text;
     m_report.Terminated = true;
 }
 
-void DoReportProgress(TfrReport& report, int n)
+void DoReportProgress(TfrReport& report, int n, int totalPages)
 {
     if (report.OnProgress) {
         report.OnProgress(n);
@@ -1429,13 +1423,11 @@ void DoReportProgress(TfrReport& report, int n)
     ReportProgressWindow* window = ReportProgress();
     if (!report.ShowProgress || !window)
         return;
-    auto& e = Engine();
     const auto& labels = ReportUiLabels();
     std::string text;
-    TfrReport* master = e.CurrentMasterReport;
-    if (master && master->TwoPass != 0 && master->FinalPass)
+    if (report.TwoPass != 0 && report.FinalPass)
         text = replaceAll(
-            replaceAll(labels[16], "%p", std::to_string(n)), "%t", std::to_string(e.TotalPages));
+            replaceAll(labels[16], "%p", std::to_string(n)), "%t", std::to_string(totalPages));
     else
         text = labels[11] + " " + std::to_string(n);
     window->SetProgressText(text);

@@ -23,12 +23,35 @@ namespace omx::report
 
 class ReportViewServices;
 
+// One build of a report, from the start of Prepare to its end, over both
+// passes: where the build is, its page numbers, and the context its
+// objects are measured, evaluated and printed in. Each build has its own,
+// so a report built, or a page drawn, between two pages of a build leaves
+// that build as it was.
+struct ReportBuild {
+    TfrView* CurrentView = nullptr; // the object being printed (error texts)
+    TfrBand* CurrentBand = nullptr;
+    TfrBand* CurrentDataBand = nullptr;
+    TfrPage* CurrentPage = nullptr;
+    int PageNo = 0; // from 0
+    int TotalPages = 0; // counted by the counting pass
+    int OpenColumnCount = 0;
+    bool ContinuePending = false; // the next design page continues this one
+    int SavedCurY = 0;
+    int SavedBottomY = 0;
+    bool LastFooterPrinted = false;
+    std::vector<TfrView*> NotifyList; // run-time objects with flWantNotify
+    ReportEvaluator* Evaluator = nullptr;
+    // building is set; counting in the counting pass.
+    ViewContext View;
+};
+
 // The running report as expressions see it: current bands, data sources,
 // page and record numbers, and the report's value and function events.
 class ReportBuildHost : public ReportExpressionHost
 {
 public:
-    explicit ReportBuildHost(TfrReport& report);
+    ReportBuildHost(TfrReport& report, ReportBuild& build);
     ExpressionBand* currentBand() override;
     ExpressionBand* currentDataBand() override;
     db::Dataset* currentBandDataSet() override;
@@ -43,13 +66,14 @@ public:
 
 private:
     TfrReport& m_report;
+    ReportBuild& m_build;
 };
 
 // One build pass over a report's design pages.
 class PageBuilder
 {
 public:
-    PageBuilder(TfrReport& report, ReportEvaluator& evaluator);
+    PageBuilder(TfrReport& report, ReportBuild& build);
     // The progress window whose Cancel button is served between records.
     void setProgressWindow(ReportProgressWindow* window) { m_window = window; }
     void run();
@@ -93,7 +117,7 @@ private:
 
     TfrReport& m_report;
     ReportEvaluator& m_evaluator;
-    ReportEngine& m_engine;
+    ReportBuild& m_build;
     ReportProgressWindow* m_window = nullptr;
     // Bands waiting to print with the first record of the level below.
     std::vector<TfrBand*> m_pending;
@@ -133,7 +157,7 @@ private:
 };
 
 // DoProgress: the report's OnProgress, else the progress window's text
-// ("Page %p of %t" in the final pass, "Page n" otherwise).
-void DoReportProgress(TfrReport& report, int n);
+// ("Page %p of %t" in the final pass of two, "Page n" otherwise).
+void DoReportProgress(TfrReport& report, int n, int totalPages);
 
 } // namespace omx::report

@@ -22,9 +22,9 @@ namespace
 class PassRunner
 {
 public:
-    PassRunner(TfrReport& report, ReportEvaluator& evaluator)
+    PassRunner(TfrReport& report, ReportBuild& build)
         : m_report(report)
-        , m_evaluator(evaluator)
+        , m_build(build)
     {
         if (!report.OnProgress && report.ShowProgress)
             m_window = ReportProgress();
@@ -32,21 +32,21 @@ public:
 
     bool RunPasses()
     {
-        auto& e = Engine();
+        auto& e = m_build;
         m_report.Terminated = m_report.Cancelled = false;
         e.ContinuePending = false;
-        e.CountingPass = false;
+        e.View.counting = false;
         m_report.FinalPass = true;
         e.PageNo = 0;
         m_report.EMFPages->Clear();
         if (m_report.TwoPass != 0) {
-            e.CountingPass = true;
+            e.View.counting = true;
             m_report.FinalPass = false;
             if (!m_window) {
                 BuildPass();
             } else {
                 m_window->SetPrompt(ReportUiLabels()[14]);
-                DoReportProgress(m_report, 1);
+                DoReportProgress(m_report, 1, e.TotalPages);
                 m_showing = true;
                 const int result = m_window->ShowProgressForm(m_report, [this] { BuildPass(); });
                 m_showing = false;
@@ -58,7 +58,7 @@ public:
         bool result = true;
         if (m_window) {
             m_window->SetPrompt(ReportUiLabels()[15]);
-            DoReportProgress(m_report, 1);
+            DoReportProgress(m_report, 1, e.TotalPages);
             if (!m_showing) {
                 e.TotalPages = 0;
                 m_showing = true;
@@ -82,7 +82,7 @@ public:
 private:
     void BuildPass()
     {
-        auto& e = Engine();
+        auto& e = m_build;
         m_report.BuildPages();
         if (m_report.FinalPass) {
             if (m_window && m_showing)
@@ -103,7 +103,7 @@ private:
     }
 
     TfrReport& m_report;
-    ReportEvaluator& m_evaluator;
+    ReportBuild& m_build;
     ReportProgressWindow* m_window = nullptr;
     bool m_showing = false;
     bool m_countingTerminated = false;
@@ -150,57 +150,50 @@ private:
 
 bool TfrReport::Prepare()
 {
-    auto& e = Engine();
-    ReportBuildHost host(*this);
+    ReportBuild build;
+    ReportBuildHost host(*this, build);
     ReportEvaluator evaluator(host);
     BuildViewServices services(evaluator);
     // Every expression and bracket block is compiled once per report.
     evaluator.parser().ClearCache();
+    build.Evaluator = &evaluator;
+    build.View.building = true;
+    build.View.report = this;
+    build.View.services = &services;
     struct Restore {
         TfrReport& r;
-        ReportEvaluator* previous;
-        ReportViewServices* previousServices;
+        ReportBuild* previous;
         ~Restore()
         {
-            auto& e = Engine();
-            e.Evaluator = previous;
-            SetViewServices(previousServices);
-            e.CountingPass = false;
+            r.m_build = previous;
             r.FinalPass = false;
             r.TwoPass = -1;
-            e.CurrentBand = e.CurrentDataBand = nullptr;
-            e.CurrentView = nullptr;
-            e.CurrentPage = nullptr;
             r.BuildPage = nullptr;
         }
-    } restore { *this, e.Evaluator, ViewServices() };
-    e.Evaluator = &evaluator;
-    SetViewServices(&services);
-    e.BuildingReport = true;
+    } restore { *this, m_build };
+    m_build = &build;
+    ProcessingError = false;
+    ProcessingErrorText.clear();
     ReportDate = Now();
-    e.CurrentMasterReport = this;
-    e.CurrentReport = this;
     Values->SetSorted(true);
     evaluator.Bind();
-    e.TotalPages = 0;
     if (OnBeginDoc)
         OnBeginDoc();
-    PassRunner runner(*this, evaluator);
+    PassRunner runner(*this, build);
     const bool ran = runner.RunPasses();
     FinalPass = false;
     if (OnEndDoc)
         OnEndDoc();
     // A processing error or a cancelled pass is a failure for the caller;
     // the pages built so far stay for it to look at.
-    return ran && !e.ProcessingError && !Cancelled;
+    return ran && !ProcessingError && !Cancelled;
 }
 
 void TfrReport::BuildPages()
 {
-    ReportEvaluator* evaluator = Engine().Evaluator;
-    if (!evaluator)
+    if (!m_build)
         throw std::logic_error("BuildPages runs inside Prepare");
-    PageBuilder builder(*this, *evaluator);
+    PageBuilder builder(*this, *m_build);
     if (!OnProgress && ShowProgress)
         builder.setProgressWindow(ReportProgress());
     builder.run();

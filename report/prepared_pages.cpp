@@ -89,24 +89,21 @@ void TfrEMFPages::Insert(int index, TfrPage& page)
         m_pages.insert(m_pages.begin() + index, std::move(p));
 }
 
-void TfrEMFPages::Add(TfrPage& page)
+void TfrEMFPages::Add(TfrPage& page, int pageNo, bool counting)
 {
     Insert(Count(), page);
-    auto& engine = Engine();
-    if (engine.CurrentReport && engine.CurrentReport->OnBeginPage)
-        engine.CurrentReport->OnBeginPage(engine.PageNo);
-    if (engine.CurrentMasterReport && engine.CurrentMasterReport != engine.CurrentReport
-        && engine.CurrentMasterReport->OnBeginPage)
-        engine.CurrentMasterReport->OnBeginPage(engine.PageNo);
+    if (Parent && Parent->OnBeginPage)
+        Parent->OnBeginPage(pageNo);
     // A preview that shows pages while they are built takes the pages
     // finished so far.
-    if (PreparedPageWatcher* watcher = PageWatcher(); watcher && Parent && !engine.CountingPass)
+    if (PreparedPageWatcher* watcher = PageWatcher(); watcher && Parent && !counting)
         watcher->PageAdded(*Parent);
 }
 
-void TfrEMFPages::AddObject(int index, TfrView& view)
+void TfrEMFPages::AddObject(int index, TfrView& view, ViewContext& context)
 {
-    m_records.append(GetPage(index).Records, [&view](Stream& s) { view.PrintToStream(s); });
+    m_records.append(
+        GetPage(index).Records, [&view, &context](Stream& s) { view.PrintToStream(s, context); });
 }
 
 MemoryStream TfrEMFPages::PageStream(int index)
@@ -126,7 +123,9 @@ void TfrEMFPages::RebuildPage(int index)
 {
     TfrPreparedPage& p = GetPage(index);
     p.Page.reset();
-    p.Page = std::make_unique<TfrPage>(p.PaperSize, p.PaperWidth, p.PaperHeight, p.Orientation);
+    // The page only holds the objects: its paper and metrics are the
+    // prepared page's.
+    p.Page = std::make_unique<TfrPage>();
     p.Page->Margins = p.Margins;
     MemoryStream bytes;
     try {
@@ -160,7 +159,6 @@ void TfrEMFPages::RebuildPage(int index)
 void TfrEMFPages::Draw(int index, Canvas& canvas, const TRect& rect, bool printing)
 {
     TfrPreparedPage& p = GetPage(index);
-    Engine().BuildingReport = true;
     if (!p.Visible) {
         p.Page.reset();
         return;
@@ -182,19 +180,21 @@ void TfrEMFPages::Draw(int index, Canvas& canvas, const TRect& rect, bool printi
         StretchDraw(*p.Background, canvas.painter(),
             QRect(target.Left, target.Top, target.width(), target.height()), 255, false);
     }
+    // Prepared objects are drawn as the build laid them out.
+    ViewContext context;
+    context.building = true;
     for (auto& view : p.Page->Objects) {
         view->PlaceForDrawing(kx, ky, rect.Left, rect.Top, printing);
-        view->Draw(canvas);
+        view->Draw(canvas, context);
     }
 }
 
 // The record of an evaluated object, appended to the page being written.
-void TfrView::PrintToStream(Stream& stream)
+void TfrView::PrintToStream(Stream& stream, ViewContext& context)
 {
-    SetCanvas(CurrentCanvas);
     PreparedLines = Lines;
-    if (auto* report = Engine().CurrentReport)
-        report->EnterRect(PreparedLines, *this);
+    if (TfrReport* report = context.report)
+        report->EnterRect(PreparedLines, *this, context.services);
     if (Visible == 0)
         return;
     writeU8(stream, ObjectType);
@@ -280,8 +280,6 @@ PrintPaper paperOf(const TfrPreparedPage& p)
 
 void TfrReport::PrintPreparedTo(PrintTarget& target, const std::string& pageList, int copies)
 {
-    auto& e = Engine();
-    e.CurrentReport = e.CurrentMasterReport = this;
     Terminated = Cancelled = false;
     PrintPageList = pageList;
     PrintCopies = copies;
@@ -295,7 +293,7 @@ void TfrReport::PrintPreparedTo(PrintTarget& target, const std::string& pageList
         return;
     }
     window->SetPrompt(ReportUiLabels()[17]);
-    DoReportProgress(*this, 1);
+    DoReportProgress(*this, 1, 0);
     const int result = window->ShowProgressForm(*this, [&] {
         PrintPages(target, pageList, copies);
         window->Close(ReportProgressWindow::mrOk);
@@ -336,7 +334,7 @@ void TfrReport::PrintPages(PrintTarget& target, const std::string& pageList, int
                 true);
             page.Visible = false;
             EMFPages->Draw(i, target.canvas(), {}, true);
-            DoReportProgress(*this, i + 1);
+            DoReportProgress(*this, i + 1, 0);
             if (Terminated) {
                 target.AbortJob();
                 return;

@@ -33,6 +33,7 @@ namespace omx::report
 class TfrPage;
 class TfrReport;
 class TfrView;
+struct ViewContext;
 
 // One prepared page.
 struct TfrPreparedPage {
@@ -83,11 +84,13 @@ public:
     // A new page at `index` (appended when past the end) taking paper,
     // metrics, margins and background from `page`.
     void Insert(int index, TfrPage& page);
-    // Insert at the end, then OnBeginPage on the current (and master) report.
-    void Add(TfrPage& page);
-    // Appends the prepared record of `view` (its PrintToStream) to page
-    // `index`; when that throws, the page keeps none of it.
-    void AddObject(int index, TfrView& view);
+    // Insert at the end, then the report's OnBeginPage(pageNo); outside a
+    // counting pass the page watcher is told of the page.
+    void Add(TfrPage& page, int pageNo, bool counting);
+    // Appends the prepared record of `view` (its PrintToStream in
+    // `context`) to page `index`; when that throws, the page keeps none of
+    // it.
+    void AddObject(int index, TfrView& view, ViewContext& context);
     // The stream of page `index` as it was written.
     MemoryStream PageStream(int index);
     // Bytes the pages' records take (pages and the styles they share).

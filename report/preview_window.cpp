@@ -53,10 +53,6 @@ void SetPageWatcher(PreparedPageWatcher* watcher)
 
 void TfrReport::ShowPrepared()
 {
-    ReportEngine& engine = Engine();
-    engine.CurrentReport = this;
-    engine.CurrentMasterReport = this;
-    engine.BuildingReport = true;
     if (!EMFPages || EMFPages->Count() == 0)
         return;
     if (ReportPreviewWindow* preview = ReportPreview())
@@ -68,9 +64,8 @@ void TfrReport::PrepareAndShow()
     // An installed window may show the pages while they are built.
     ReportPreviewWindow* preview = ReportPreview();
     const bool built = preview ? preview->PrepareAndShow(*this) : Prepare();
-    ReportEngine& engine = Engine();
-    if (engine.ProcessingError) {
-        ShowReportError(engine.ProcessingErrorText);
+    if (ProcessingError) {
+        ShowReportError(ProcessingErrorText);
         EMFPages->Clear();
         return;
     }

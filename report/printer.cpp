@@ -258,7 +258,7 @@ TfrPrinter& ReportPrinter()
 
 void InstallReportPrinter()
 {
-    Engine().setPrinter(&ReportPrinter());
+    SetPaperPrinter(&ReportPrinter());
 }
 
 } // namespace omx::report

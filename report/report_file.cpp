@@ -477,7 +477,7 @@ void TfrPages::LoadFromStream(Stream& s)
         Parent->PrinterName = printerName;
     }
     if (flag == 0)
-        Engine().printer().SelectPrinterByName(printerName);
+        PaperPrinter().SelectPrinterByName(printerName);
     while (s.position() < s.size()) {
         const std::uint8_t kind = readU8(s);
         if (kind == mkPage) {
@@ -510,7 +510,7 @@ void TfrPages::LoadFromStream(Stream& s)
                 damaged(s,
                     "object on page " + std::to_string(pageIndex) + " of "
                         + std::to_string(Count()));
-            auto view = CreateViewByType(type);
+            auto view = Parent ? Parent->CreateView(type) : CreateViewByType(type);
             if (!view)
                 damaged(s, "object of type " + std::to_string(type));
             view->LoadFromStream(s);
@@ -525,7 +525,7 @@ void TfrPages::LoadFromStream(Stream& s)
 
 void TfrPages::SaveToStream(Stream& s)
 {
-    auto& printer = Engine().printer();
+    auto& printer = PaperPrinter();
     writeI16(s, Parent ? Parent->PrinterFlag : std::int16_t(0));
     WriteShortString(s,
         Parent && !Parent->PrinterName.empty() ? Parent->PrinterName
@@ -602,7 +602,6 @@ void TfrValues::ReadFromStream(Stream& s)
 
 void TfrReport::SaveToStream(Stream& s)
 {
-    Engine().CurrentReport = this;
     // Written to a stream of our own first, so a refused value leaves the
     // target untouched.
     MemoryStream out;
@@ -616,7 +615,6 @@ void TfrReport::SaveToStream(Stream& s)
 
 bool TfrReport::ReadFromStream(Stream& s)
 {
-    Engine().CurrentReport = this;
     std::uint8_t version = 0;
     if (!ReadReportHeader(s, &version))
         return false;

@@ -26,25 +26,13 @@ namespace omx::report
 {
 
 Color BandColour = 0xDDDDDD;
-TfrPage* DesignerPage = nullptr;
 
 namespace
 {
 
-ReportViewServices*& servicesSlot()
-{
-    static ReportViewServices* services = nullptr;
-    return services;
-}
-
 int rnd(double v)
 {
     return int(Round(v));
-}
-
-bool building()
-{
-    return Engine().BuildingReport;
 }
 
 QRect qrect(const TRect& r)
@@ -83,16 +71,6 @@ CanvasFont arial8()
 
 } // namespace
 
-ReportViewServices* ViewServices()
-{
-    return servicesSlot();
-}
-
-void SetViewServices(ReportViewServices* services)
-{
-    servicesSlot() = services;
-}
-
 void SetFramePen(Canvas& canvas, int width, Color color)
 {
     CanvasPen& pen = canvas.pen();
@@ -109,14 +87,14 @@ void TfrView::LoadFromBlob(const db::Field&)
 {
 }
 
-void TfrView::CalcDrawRect()
+void TfrView::CalcDrawRect(const ViewContext& context)
 {
     SavedLeft = Left;
     SavedTop = Top;
     SavedWidth = Width;
     SavedHeight = Height;
     SavedFrameWidth = FrameWidth;
-    if (!building()) {
+    if (!context.building) {
         ScaleX = ScaleY = 1.0;
         OffsetX = OffsetY = 0;
     }
@@ -147,13 +125,13 @@ void TfrView::RestoreCoords()
     FrameWidth = SavedFrameWidth;
 }
 
-void TfrView::DrawBackground()
+void TfrView::DrawBackground(const ViewContext& context)
 {
-    if (Engine().CountingPass || FillColor == ColorNone || !CurrentCanvas)
+    if (context.counting || FillColor == ColorNone || !CurrentCanvas)
         return;
     Canvas& c = *CurrentCanvas;
     c.brush() = { FillColor, BrushStyle::Solid };
-    if (building())
+    if (context.building)
         c.FillRect({ Left, Top, rnd(ScaleX * (SavedLeft + SavedWidth) + OffsetX) + 1,
             rnd(ScaleY * (SavedTop + SavedHeight) + OffsetY) + 1 });
     else
@@ -175,17 +153,17 @@ void drawCornerMarks(Canvas& c, int l, int t, int r, int b)
 
 } // namespace
 
-void TfrView::DrawFrame()
+void TfrView::DrawFrame(const ViewContext& context)
 {
-    if (Engine().CountingPass || !CurrentCanvas)
+    if (context.counting || !CurrentCanvas)
         return;
-    if (building() && (FrameLines & frAll) == 0)
+    if (context.building && (FrameLines & frAll) == 0)
         return;
     Canvas& c = *CurrentCanvas;
     c.brush().style = BrushStyle::Clear;
     const int R = rnd((SavedLeft + SavedWidth) * ScaleX + OffsetX);
     const int B = rnd((SavedTop + SavedHeight) * ScaleY + OffsetY);
-    if (!building() && Width > 0 && Height > 0)
+    if (!context.building && Width > 0 && Height > 0)
         drawCornerMarks(c, Left, Top, R, B);
     if ((FrameLines & frAll) == 0)
         return;
@@ -256,11 +234,11 @@ TRect TfrView::MakeClipRegion(bool enlarged) const
 
 // ---- pictures -------------------------------------------------------------
 
-void TfrPictureView::Draw(Canvas& canvas)
+void TfrPictureView::Draw(Canvas& canvas, ViewContext& context)
 {
     SetCanvas(&canvas);
-    CalcDrawRect();
-    DrawBackground();
+    CalcDrawRect(context);
+    DrawBackground(context);
     const bool good = !Picture->BadImage() && !Picture->IsEmpty();
     if (good) {
         TRect target = DrawRect;
@@ -293,7 +271,7 @@ void TfrPictureView::Draw(Canvas& canvas)
             canvas.intersectClipRect(crect(DrawRect));
             omx::imaging::Draw(*Picture, canvas.painter(), x, y, 255);
         }
-    } else if (!building()) {
+    } else if (!context.building) {
         const int fw = rnd(FrameWidth);
         CanvasRect r { DrawRect.Left + fw / 2 + 2, DrawRect.Top + fw / 2 + 1, 0, 0 };
         r.right = r.left + DrawRect.width() - (fw + 4);
@@ -305,16 +283,16 @@ void TfrPictureView::Draw(Canvas& canvas)
         canvas.brush().style = BrushStyle::Clear;
         canvas.DrawText(text, r, DT_WORDBREAK | DT_NOPREFIX);
     }
-    DrawFrame();
+    DrawFrame(context);
     RestoreCoords();
 }
 
-void TfrPictureView::LoadFromFileName(const std::string& name)
+void TfrPictureView::LoadFromFileName(const std::string& name, ReportViewServices* services)
 {
     try {
         std::string fileName = name;
-        if (ReportViewServices* s = ViewServices())
-            s->ExpandBracketExpressions(fileName);
+        if (services)
+            services->ExpandBracketExpressions(fileName);
         Picture->LoadFromFile(fileName);
     } catch (...) {
         // A picture that cannot be loaded prints as no picture.
@@ -343,7 +321,7 @@ void TfrPictureView::LoadFromBlob(const db::Field& field)
 
 // ---- lines, shapes, sub-reports -----------------------------------------------
 
-void TfrLineView::Draw(Canvas& canvas)
+void TfrLineView::Draw(Canvas& canvas, ViewContext& context)
 {
     SetCanvas(&canvas);
     if (Height < Width) {
@@ -353,8 +331,8 @@ void TfrLineView::Draw(Canvas& canvas)
         Width = 0;
         FrameLines = frLeft;
     }
-    CalcDrawRect();
-    DrawFrame();
+    CalcDrawRect(context);
+    DrawFrame(context);
     RestoreCoords();
 }
 
@@ -378,14 +356,14 @@ TRect TfrLineView::MakeClipRegion(bool enlarged) const
     return r;
 }
 
-void TfrShapeView::Draw(Canvas& canvas)
+void TfrShapeView::Draw(Canvas& canvas, ViewContext& context)
 {
     SetCanvas(&canvas);
     PreparedLines = Lines;
-    CalcDrawRect();
+    CalcDrawRect(context);
     if (ShapeKind == skRectangle) {
-        DrawBackground();
-        DrawFrame();
+        DrawBackground(context);
+        DrawFrame(context);
         RestoreCoords();
         return;
     }
@@ -416,11 +394,11 @@ void TfrShapeView::Draw(Canvas& canvas)
     RestoreCoords();
 }
 
-void TfrSubReportView::Draw(Canvas& canvas)
+void TfrSubReportView::Draw(Canvas& canvas, ViewContext& context)
 {
     SetCanvas(&canvas);
     FrameWidth = 1;
-    CalcDrawRect();
+    CalcDrawRect(context);
     canvas.font() = arial8();
     canvas.pen() = CanvasPen {};
     canvas.brush() = { 0xFFFFFF, FillColor == ColorNone ? BrushStyle::Clear : BrushStyle::Solid };
@@ -479,22 +457,23 @@ void drawTitleTab(Canvas& c, int left, int top)
 
 } // namespace
 
-void TfrBandView::Draw(Canvas& canvas)
+void TfrBandView::Draw(Canvas& canvas, ViewContext& context)
 {
+    const TfrPage* designPage = context.designPage;
     FrameWidth = 1;
     Left = 0;
-    if (DesignerPage)
-        Width = DesignerPage->PrnInfo.Pgw;
+    if (designPage)
+        Width = designPage->PrnInfo.Pgw;
     SetCanvas(&canvas);
-    CalcDrawRect();
+    CalcDrawRect(context);
     canvas.pen() = CanvasPen { rgbColor(128, 128, 128), 1, PenStyle::Solid, false };
     canvas.brush() = { BandColour, BrushStyle::Solid };
     canvas.Rectangle(Left, Top, Left + Width, Top + Height + 1);
 
     const int type = GetBandType();
-    if (DesignerPage && DesignerPage->ColumnCount > 1 && type != btReportTitle
-        && type != btPageHeader && type != btPageFooter) {
-        const TfrPage& page = *DesignerPage;
+    if (designPage && designPage->ColumnCount > 1 && type != btReportTitle && type != btPageHeader
+        && type != btPageFooter) {
+        const TfrPage& page = *designPage;
         const int c = (page.RightMargin() - page.LeftMargin()) / page.ColumnCount;
         const int x2 = c + page.LeftMargin() - page.ColumnGap / 2;
         const Color hatch = contrastColour(BandColour);
@@ -553,21 +532,21 @@ TRect TfrBandView::MakeClipRegion(bool enlarged) const
 
 // ---- filling objects before they print ----------------------------------------
 
-void TfrReport::EnterRect(StringList& lines, TfrView& view)
+void TfrReport::EnterRect(StringList& lines, TfrView& view, ReportViewServices* services)
 {
     const db::Field* field = nullptr;
-    if (ReportViewServices* s = ViewServices(); s && !view.DataField.empty())
-        field = s->BoundField(view);
+    if (services && !view.DataField.empty())
+        field = services->BoundField(view);
     if (auto* picture = dynamic_cast<TfrPictureView*>(&view)) {
         if (!field) {
             std::string name = view.Lines.empty() ? std::string() : view.Lines.front();
             const auto first = name.find_first_not_of(" \t");
             if (first != std::string::npos) {
                 name = name.substr(first, name.find_last_not_of(" \t") - first + 1);
-                picture->LoadFromFileName(name);
+                picture->LoadFromFileName(name, services);
             }
         } else if (isTextField(field->type())) {
-            picture->LoadFromFileName(field->asString());
+            picture->LoadFromFileName(field->asString(), services);
         } else if (isBlobField(field->type())) {
             picture->LoadFromBlob(*field);
         }

@@ -26,7 +26,7 @@ class TfrPage;
 class TfrView;
 
 // What object drawing and text evaluation need of the running report.
-// Page building installs its implementation for a build; without one, texts
+// A build passes its implementation in its ViewContext; without one, texts
 // are taken as they stand, highlight conditions never hold and no object is
 // bound to a field.
 class ReportViewServices
@@ -44,14 +44,8 @@ public:
     virtual const db::Field* BoundField(const TfrView& view) = 0;
 };
 
-ReportViewServices* ViewServices();
-void SetViewServices(ReportViewServices* services);
-
 // The fill of band objects in the designer (a designer setting).
 extern Color BandColour;
-// The design page the designer shows (its paper width and columns give
-// the band objects their look); nullptr outside the designer.
-extern TfrPage* DesignerPage;
 
 // Widths below 2 set the pen's colour and width; wider ones a geometric
 // solid pen with flat ends and mitred joins.

@@ -46,7 +46,7 @@ void DesignerDocument::pasteRecords(const std::vector<std::uint8_t>& block)
         while (in.position() < in.size()) {
             std::uint8_t type = 0;
             in.read(&type, 1);
-            auto view = report::CreateViewByType(type);
+            auto view = m_report->CreateView(type);
             if (!view)
                 throw ClipboardError("object type " + std::to_string(type));
             view->LoadFromStream(in);
@@ -121,7 +121,7 @@ void DesignerDocument::pasteText(const std::string& text)
         ++begin;
     while (end > begin && blankOrControl(static_cast<unsigned char>(text[end - 1])))
         --end;
-    auto view = report::CreateViewByType(report::gtMemo);
+    auto view = m_report->CreateView(report::gtMemo);
     view->Lines = report::TextToStringList(text.substr(begin, end - begin));
     const int width = 150, height = 150;
     insertObject(std::move(view), page().PrnInfo.Pgw / 2 - width / 2,
@@ -130,7 +130,7 @@ void DesignerDocument::pasteText(const std::string& text)
 
 void DesignerDocument::pasteBitmap(const imaging::TTQBitmap& bitmap)
 {
-    auto view = report::CreateViewByType(report::gtPicture);
+    auto view = m_report->CreateView(report::gtPicture);
     auto& picture = static_cast<report::TfrPictureView&>(*view);
     picture.Picture->Assign(bitmap);
     int width = picture.Picture->ImageWidth();
@@ -143,7 +143,7 @@ void DesignerDocument::pasteBitmap(const imaging::TTQBitmap& bitmap)
     picture.Height = height;
     picture.FrameWidth = static_cast<float>(m_style.lineWidth);
     picture.FrameLines = m_style.defaultFrameLines;
-    picture.CalcDrawRect();
+    picture.CalcDrawRect(report::ViewContext {});
     const int drawWidth = picture.DrawRect.Right - picture.DrawRect.Left;
     const int drawHeight = picture.DrawRect.Bottom - picture.DrawRect.Top;
     picture.RestoreCoords();

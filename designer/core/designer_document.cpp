@@ -16,7 +16,6 @@
 namespace omx::designer
 {
 
-using report::Engine;
 using report::TfrBandView;
 using report::TfrMemoView;
 using report::TfrPage;
@@ -114,22 +113,9 @@ DesignerDocument::DesignerDocument()
 {
     attachReport();
     m_report->Pages->Add();
-    makeCurrent();
 }
 
-DesignerDocument::~DesignerDocument()
-{
-    if (report::DesignerPage && report::DesignerPage->Report == m_report.get())
-        report::DesignerPage = nullptr;
-}
-
-void DesignerDocument::makeCurrent() const
-{
-    auto& engine = Engine();
-    engine.CurrentReport = m_report.get();
-    engine.BuildingReport = false;
-    report::DesignerPage = &page();
-}
+DesignerDocument::~DesignerDocument() = default;
 
 std::string DesignerDocument::title() const
 {
@@ -190,14 +176,11 @@ void DesignerDocument::replaceReport(std::unique_ptr<TfrReport> report)
 {
     clearSelection();
     m_reference = nullptr;
-    if (report::DesignerPage && report::DesignerPage->Report == m_report.get())
-        report::DesignerPage = nullptr;
     m_report = std::move(report);
     attachReport();
     if (m_report->Pages->Count() == 0)
         m_report->Pages->Add();
     m_pageIndex = 0;
-    makeCurrent();
 }
 
 OpenResult DesignerDocument::loadFromFile(const std::string& path, bool allowMissing)
@@ -231,7 +214,6 @@ OpenResult DesignerDocument::loadFromFile(const std::string& path, bool allowMis
         // The file is read whole first, then parsed from memory.
         MemoryStream file(readFileBytes(path));
         if (!fresh->ReadFromStream(file)) {
-            makeCurrent();
             if (m_prompts)
                 m_prompts->showError(std::make_exception_ptr(
                     std::runtime_error(path + "\n\nThis file is not a report file.")));
@@ -240,13 +222,12 @@ OpenResult DesignerDocument::loadFromFile(const std::string& path, bool allowMis
     } catch (const std::exception& e) {
         // The document keeps its report and its file name; the error names
         // the file.
-        makeCurrent();
         if (m_prompts)
             m_prompts->showError(
                 std::make_exception_ptr(std::runtime_error(path + "\n\n" + e.what())));
         return OpenResult::Failed;
     } catch (...) {
-        makeCurrent();
+        // The document keeps its report and its file name.
         if (m_prompts)
             m_prompts->showError(std::current_exception());
         return OpenResult::Failed;
@@ -290,7 +271,6 @@ void DesignerDocument::closeConnection()
 
 void DesignerDocument::saveToFile(const std::string& path)
 {
-    makeCurrent();
     m_report->SaveToFile(path);
     m_report->FileName = fullPath(path);
     m_fileVersion = 3;
@@ -382,7 +362,6 @@ void DesignerDocument::newReport()
     clearUndo();
     clearSelection();
     m_reference = nullptr;
-    report::DesignerPage = nullptr;
     m_report->Pages->Clear();
     m_report->Pages->Add();
     m_pageIndex = 0;
@@ -428,7 +407,6 @@ bool DesignerDocument::editReportProperties(bool newReport)
     const int oldPrinter = values.printerIndex;
     if (!Dialogs().reportProperties(*this, values, newReport))
         return false;
-    makeCurrent();
     // Confirmed without a change, the report stays as it was: not modified,
     // its papers not applied again.
     const bool printerChanged = values.printerIndex != oldPrinter;
@@ -458,7 +436,6 @@ void DesignerDocument::showPage(int index)
     m_pageIndex = index;
     clearSelection();
     m_reference = nullptr;
-    makeCurrent();
     partitionsFirst();
     m_view->pageShown();
     m_view->pageTabsChanged();
@@ -536,7 +513,6 @@ void DesignerDocument::deleteCurrentPage()
         m_view->selectionChanged();
         m_view->repaintPage();
     } else {
-        report::DesignerPage = nullptr;
         m_report->Pages->Delete(m_pageIndex);
         deleteSubReportsTargeting(m_pageIndex);
         showPage(0);
@@ -739,7 +715,7 @@ void DesignerDocument::duplicateSelection(int dx, int dy)
         if (source.ObjectType == report::gtBand
             && isOnceOnlyBand(static_cast<TfrBandView&>(source).GetBandType()))
             continue;
-        auto copy = report::CreateViewByType(source.ObjectType);
+        auto copy = m_report->CreateView(source.ObjectType);
         copy->Assign(source);
         copy->Left += dx;
         copy->Top += dy;

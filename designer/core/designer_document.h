@@ -206,9 +206,6 @@ public:
     int pageIndex() const { return m_pageIndex; }
     report::TfrPage& page() const { return m_report->Pages->GetPage(m_pageIndex); }
     int pageCount() const { return m_report->Pages->Count(); }
-    // Makes this document's report the engine's current one (the engine's
-    // drawing and file code read it); done by every command that needs it.
-    void makeCurrent() const;
 
     DesignerStyle& style() { return m_style; }
     const DesignerStyle& style() const { return m_style; }

@@ -442,28 +442,27 @@ void SurfaceController::createObject(const MouseState& state)
     switch (tool) {
     case Tool::Text:
     case Tool::Formula:
-        view = report::CreateViewByType(report::gtMemo);
+        view = m_doc.report().CreateView(report::gtMemo);
         if (tool == Tool::Formula)
             view->Flags = static_cast<std::uint16_t>(view->Flags + report::flFormula);
         break;
     case Tool::Picture:
-        view = report::CreateViewByType(report::gtPicture);
+        view = m_doc.report().CreateView(report::gtPicture);
         break;
     case Tool::SubReport: {
-        view = report::CreateViewByType(report::gtSubReport);
+        view = m_doc.report().CreateView(report::gtSubReport);
         static_cast<report::TfrSubReportView&>(*view).SubPage = m_doc.pageCount();
         m_doc.report().Pages->Add();
-        m_doc.makeCurrent();
         break;
     }
     case Tool::Rectangle:
-        view = report::CreateViewByType(report::gtShape);
+        view = m_doc.report().CreateView(report::gtShape);
         static_cast<report::TfrShapeView&>(*view).ShapeKind = state.ctrl
             ? report::TfrShapeView::skRoundRectangle
             : report::TfrShapeView::skRectangle;
         break;
     case Tool::Ellipse:
-        view = report::CreateViewByType(report::gtShape);
+        view = m_doc.report().CreateView(report::gtShape);
         static_cast<report::TfrShapeView&>(*view).ShapeKind = report::TfrShapeView::skEllipse;
         break;
     case Tool::Partition: {
@@ -477,7 +476,7 @@ void SurfaceController::createObject(const MouseState& state)
         int bandType = report::btMasterData;
         if (!Dialogs().choosePartitionType(m_doc, target, bandType))
             return;
-        view = report::CreateViewByType(report::gtBand);
+        view = m_doc.report().CreateView(report::gtBand);
         static_cast<report::TfrBandView&>(*view).SetBandType(bandType);
         r.Left = 0;
         r.Right = page().PrnInfo.Pgw;
@@ -565,7 +564,7 @@ void SurfaceController::mouseUp(int x, int y, const MouseState& state)
         if (whollyOutside(r, pageWidth, pageHeight))
             m_doc.view().beep();
         else
-            m_doc.insertObject(report::CreateViewByType(report::gtLine), r.Left, r.Top, r.width(),
+            m_doc.insertObject(m_doc.report().CreateView(report::gtLine), r.Left, r.Top, r.width(),
                 r.Bottom - r.Top);
         if (!keepTool) {
             tool = Tool::Selection;

@@ -7,13 +7,8 @@ using report::TfrView;
 
 std::unique_ptr<TfrView> UndoHistory::copyOf(const TfrView& view)
 {
-    // CreateViewByType takes an object id of its own; the copy carries the
-    // source's id instead, and the counter is put back so that a history
-    // never uses up ids.
-    auto& engine = report::Engine();
-    const int next = engine.NextObjectId;
+    // The copy carries the source's id: a history never uses up ids.
     auto copy = report::CreateViewByType(view.ObjectType);
-    engine.NextObjectId = next;
     copy->Assign(view);
     copy->ObjectId = view.ObjectId;
     return copy;

@@ -65,7 +65,6 @@ void DesignSurface::drawPage(
     const int width = std::max(1, page.PrnInfo.Pgw);
     const int height = std::max(1, page.PrnInfo.Pgh);
     painter.fillRect(QRect(0, 0, width, height), Qt::white);
-    doc.makeCurrent();
     gui::Canvas canvas(painter, 72);
 
     // The background picture, inside the margins or over the whole paper.
@@ -110,9 +109,12 @@ void DesignSurface::drawPage(
         }
     }
 
+    // Objects draw as designed, band objects across the page's paper.
+    report::ViewContext context;
+    context.designPage = &page;
     for (const auto& view : page.Objects) {
         view->PlaceForDrawing(1.0, 1.0, 0, 0, false);
-        view->Draw(canvas);
+        view->Draw(canvas, context);
     }
     painter.setPen(Qt::black);
     painter.drawRect(0, 0, width - 1, height - 1);

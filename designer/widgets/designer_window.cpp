@@ -1235,19 +1235,16 @@ void DesignerWindow::preview()
         ? std::string()
         : std::filesystem::path(m_doc.currentFile()).stem().string();
     report.ModalPreview = true;
-    m_doc.makeCurrent();
     try {
         report.PrepareAndShow();
     } catch (...) {
         report.ModalPreview = modal;
         activateWindow();
-        report::Engine().CountingPass = false;
         m_doc.showPage(0);
         throw;
     }
     report.ModalPreview = modal;
     activateWindow();
-    report::Engine().CountingPass = false;
     m_doc.showPage(0);
 }
 

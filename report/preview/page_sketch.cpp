@@ -45,7 +45,7 @@ bool SketchesText(int pointSize, double scale)
     return pointSize * 96.0 / 72.0 * scale < kSketchTextPixels;
 }
 
-void SketchTextObject(TfrMemoView& v, Canvas& canvas, QPainter& painter)
+void SketchTextObject(TfrMemoView& v, Canvas& canvas, QPainter& painter, ViewContext& context)
 {
     v.SetCanvas(&canvas);
     v.CountMode = false;
@@ -56,16 +56,16 @@ void SketchTextObject(TfrMemoView& v, Canvas& canvas, QPainter& painter)
     if (hasText(v.PreparedLines) && !IsWrapped(v.PreparedLines)) {
         const double sx = v.ScaleX, sy = v.ScaleY;
         v.ScaleX = v.ScaleY = 1.0;
-        v.CalcDrawRect();
+        v.CalcDrawRect(context);
         v.ScaleX = sx;
         v.ScaleY = sy;
         v.RestoreCoords();
-        v.WrapText();
-        v.PreparedLines = Engine().WrapLines;
+        v.WrapText(context);
+        v.PreparedLines = context.wrapLines;
     }
-    v.CalcDrawRect();
-    v.DrawBackground();
-    v.DrawFrame();
+    v.CalcDrawRect(context);
+    v.DrawBackground(context);
+    v.DrawFrame(context);
     const int lines = int(v.PreparedLines.size());
     if (lines > 0 && hasText(v.PreparedLines)) {
         const TRect& box = v.DrawRect;
@@ -124,15 +124,17 @@ void DrawPreviewPage(
         pages.Draw(index, canvas, rect);
         return;
     }
-    Engine().BuildingReport = true;
+    // Prepared objects are drawn as the build laid them out.
+    ViewContext context;
+    context.building = true;
     const double kx = p.PrnInfo.Pgw > 0 ? double(rect.width()) / p.PrnInfo.Pgw : 1.0;
     for (auto& view : p.Page->Objects) {
         view->PlaceForDrawing(kx, ky, rect.Left, rect.Top, false);
         auto* memo = dynamic_cast<TfrMemoView*>(view.get());
         if (memo && SketchesText(memo->Font.size, ky))
-            SketchTextObject(*memo, canvas, painter);
+            SketchTextObject(*memo, canvas, painter, context);
         else
-            view->Draw(canvas);
+            view->Draw(canvas, context);
     }
 }
 

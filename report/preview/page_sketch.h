@@ -18,6 +18,7 @@ namespace omx::report
 {
 class TfrEMFPages;
 class TfrMemoView;
+struct ViewContext;
 struct TRect;
 } // namespace omx::report
 
@@ -38,6 +39,7 @@ void DrawPreviewPage(report::TfrEMFPages& pages, int index, gui::Canvas& canvas,
     const report::TRect& rect);
 
 // The sketch of one text object whose ScaleX/ScaleY/OffsetX/OffsetY are set.
-void SketchTextObject(report::TfrMemoView& view, gui::Canvas& canvas, QPainter& painter);
+void SketchTextObject(report::TfrMemoView& view, gui::Canvas& canvas, QPainter& painter,
+    report::ViewContext& context);
 
 } // namespace omx::preview

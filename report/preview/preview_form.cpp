@@ -18,7 +18,6 @@
 #include "report/printer.h"
 #include "report/progress_window.h"
 #include "report/text_utils.h"
-#include "report/view_draw.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -35,7 +34,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <tuple>
 
 using namespace omx::gui;
 using namespace omx::imaging;
@@ -120,74 +118,6 @@ bool canPrint(const TPreviewForm& form)
 {
     return !form.PdfFile.empty() || PreviewPrintDialogInstance().HasPrinters();
 }
-
-// Drawing a page uses the engine's working state: the current object, the
-// text layout's scratch, the object ids, the view services and the
-// printer's paper. While a build runs under the preview that state is the
-// build's, so it is saved before the preview draws and put back after, and
-// the build goes on as if nothing had been drawn. Outside a build it does
-// nothing.
-class BuildStateScope
-{
-public:
-    explicit BuildStateScope(bool building)
-        : m_active(building)
-    {
-        if (!m_active)
-            return;
-        ReportEngine& e = Engine();
-        m_view = e.CurrentView;
-        m_page = e.CurrentPage;
-        m_building = e.BuildingReport;
-        m_valueText = e.ValueText;
-        m_wrapLines = e.WrapLines;
-        m_layoutHeight = e.LayoutHeight;
-        m_nextObjectId = e.NextObjectId;
-        m_services = ViewServices();
-        ReportPaperPrinter& printer = e.printer();
-        m_paper = { printer.CurrentPaperSize(), printer.CurrentPaperWidth(),
-            printer.CurrentPaperHeight(), printer.CurrentOrientation() };
-        // Conditions are not evaluated against the build's current record.
-        SetViewServices(nullptr);
-    }
-    ~BuildStateScope()
-    {
-        if (!m_active)
-            return;
-        ReportEngine& e = Engine();
-        e.CurrentView = m_view;
-        e.CurrentPage = m_page;
-        e.BuildingReport = m_building;
-        e.ValueText = std::move(m_valueText);
-        e.WrapLines = std::move(m_wrapLines);
-        e.LayoutHeight = m_layoutHeight;
-        e.NextObjectId = m_nextObjectId;
-        SetViewServices(m_services);
-        ReportPaperPrinter& printer = e.printer();
-        const auto [size, width, height, orientation] = m_paper;
-        try {
-            if (!printer.IsEqualSize(size, width, height, orientation))
-                printer.SetPrinterPage(size, width, height, orientation);
-        } catch (...) {
-            // The printer took this paper before; a refusal now leaves the
-            // paper the preview applied, which the build does not read.
-        }
-    }
-    BuildStateScope(const BuildStateScope&) = delete;
-    BuildStateScope& operator=(const BuildStateScope&) = delete;
-
-private:
-    bool m_active;
-    TfrView* m_view = nullptr;
-    TfrPage* m_page = nullptr;
-    bool m_building = false;
-    std::string m_valueText;
-    StringList m_wrapLines;
-    int m_layoutHeight = 0;
-    int m_nextObjectId = 0;
-    ReportViewServices* m_services = nullptr;
-    std::tuple<int, int, int, int> m_paper;
-};
 
 } // namespace
 
@@ -575,7 +505,6 @@ void TPreviewForm::InitLayout()
     QImage scratch(1, 1, QImage::Format_RGB32);
     QPainter painter(&scratch);
     Canvas canvas(painter);
-    BuildStateScope buildState(m_building);
     for (int i = 0; i < PageCount(); ++i) {
         Pages()->GetPage(i).Visible = false;
         Pages()->Draw(i, canvas, TRect {});
@@ -732,7 +661,6 @@ void TPreviewForm::PaintPages(QPainter& painter, const QRect& region)
     m_cache.keepOnly(Zoom, [&](int i) {
         return i < PageCount() && PageRect(i).translated(OffsetX, OffsetY).intersects(PBox->rect());
     });
-    BuildStateScope buildState(m_building);
     Canvas canvas(painter);
     std::vector<int> toDraw;
     for (int i = 0; i < PageCount(); ++i) {

@@ -11,7 +11,7 @@ using designer::DesignerDocument;
 report::TfrView& addObject(DesignerDocument& doc, int type, const std::string& name, int left,
     int top, int width, int height)
 {
-    auto view = report::CreateViewByType(type);
+    auto view = doc.report().CreateView(type);
     view->Name = name;
     view->Left = left;
     view->Top = top;
@@ -50,7 +50,6 @@ std::vector<std::string> objectNames(const DesignerDocument& doc)
 
 std::vector<std::uint8_t> reportBytes(DesignerDocument& doc)
 {
-    doc.makeCurrent();
     MemoryStream out;
     doc.report().SaveToStream(out);
     return out.data();

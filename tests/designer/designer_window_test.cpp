@@ -195,7 +195,6 @@ TEST_F(DesignerWindowRun, AuthorsAReportThatSavesLoadsAndPrints)
     ASSERT_EQ(check.loadFromFile(saved.string()), OpenResult::Opened);
     EXPECT_TRUE(test::reportDifferences(doc.report(), check.report()).empty());
 
-    check.makeCurrent();
     ASSERT_TRUE(check.report().Prepare());
     const fs::path pdf = dir / "edited.pdf";
     {

@@ -159,7 +159,7 @@ TEST_F(PageBuilderTest, ListWithTitleHeaderAndPageTotalInTwoPasses)
     // 36 rows fit the first page below the title, 36 the others below the
     // page header (746 points between the top margin and the footer).
     ASSERT_EQ(pages, 3);
-    EXPECT_EQ(Engine().TotalPages, 3);
+    EXPECT_EQ(pageTexts(report, 2).back(), "Page 3 of 3");
     EXPECT_EQ(report.TwoPass, -1);
     // Both passes add their pages.
     EXPECT_EQ(begun, (std::vector<int> { 0, 1, 2, 0, 1, 2 }));
@@ -235,7 +235,7 @@ TEST_F(PageBuilderTest, GroupsPrintHeadersAndFooterTotals)
     memo(122, "COUNT(MasterData1)", flFormula).Left = 400;
     band(btReportSummary, 150, 20, "Summary", 0);
     memo(152, "SUM([Orders.Amount], MasterData1)|0.00", flFormula);
-    ASSERT_TRUE(report.Prepare()) << Engine().ProcessingErrorText;
+    ASSERT_TRUE(report.Prepare()) << report.ProcessingErrorText;
     ASSERT_EQ(report.EMFPages->Count(), 1);
     const std::vector<std::string> expected = { "Customer Ann", "1: 1.5", "2: 3", "3: 4.5", "4: 6",
         "15.00", "4", "Customer Bob", "5: 7.5", "7.50", "1", "Customer Cy", "6: 9", "7: 10.5",
@@ -272,7 +272,7 @@ TEST_F(PageBuilderTest, FooterSumsSeeThePageFooterTextOfEachRecord)
         SCOPED_TRACE(c.query);
         orders.close();
         orders.openQuery(c.query);
-        ASSERT_TRUE(report.Prepare()) << Engine().ProcessingErrorText;
+        ASSERT_TRUE(report.Prepare()) << report.ProcessingErrorText;
         const int last = report.EMFPages->Count() - 1;
         ASSERT_EQ(last, 2);
         const auto texts = pageTexts(report, last);
@@ -343,8 +343,8 @@ TEST_F(PageBuilderTest, ProcessingErrorMakesPrepareFail)
             throw std::runtime_error("no such field");
     };
     EXPECT_FALSE(report.Prepare());
-    EXPECT_TRUE(Engine().ProcessingError);
-    EXPECT_EQ(Engine().ProcessingErrorText,
+    EXPECT_TRUE(report.ProcessingError);
+    EXPECT_EQ(report.ProcessingErrorText,
         "An error occured during processing.\r[Orders.Customer]\rPartition: Data Body");
     EXPECT_EQ(report.TwoPass, -1);
     EXPECT_FALSE(report.Terminated);
@@ -353,7 +353,7 @@ TEST_F(PageBuilderTest, ProcessingErrorMakesPrepareFail)
 
     report.OnEnterRect = nullptr;
     EXPECT_TRUE(report.Prepare());
-    EXPECT_FALSE(Engine().ProcessingError);
+    EXPECT_FALSE(report.ProcessingError);
 }
 
 TEST_F(PageBuilderTest, CancelledCountingPassRunsNoFinalPass)
@@ -372,8 +372,8 @@ TEST_F(PageBuilderTest, CancelledCountingPassRunsNoFinalPass)
     EXPECT_FALSE(report.Prepare());
     EXPECT_TRUE(report.Cancelled);
     EXPECT_EQ(finalPassPages, 0);
-    EXPECT_EQ(Engine().TotalPages, report.EMFPages->Count());
-    EXPECT_LT(Engine().TotalPages, 6);
+    EXPECT_GT(report.EMFPages->Count(), 0);
+    EXPECT_LT(report.EMFPages->Count(), 6);
 }
 
 TEST_F(PageBuilderTest, ErrorsOutsideObjectsPropagateAndLeaveTheReportReusable)
@@ -384,7 +384,8 @@ TEST_F(PageBuilderTest, ErrorsOutsideObjectsPropagateAndLeaveTheReportReusable)
     source.OnFirst = [](TfrDataset&) { throw std::runtime_error("table gone"); };
     EXPECT_THROW(report.Prepare(), std::runtime_error);
     EXPECT_EQ(report.TwoPass, -1);
-    EXPECT_EQ(Engine().Evaluator, nullptr);
+    // The build is over: no pass runs outside one.
+    EXPECT_THROW(report.BuildPages(), std::logic_error);
     source.OnFirst = nullptr;
     EXPECT_TRUE(report.Prepare());
     EXPECT_EQ(report.EMFPages->Count(), 1);
@@ -401,7 +402,7 @@ TEST_F(PageBuilderTest, NullDateWithADisplayFormatPrintsEmpty)
     source.SetDataSet(&orders);
     band(btMasterData, 60, 20, "MasterData1", 0, "Orders");
     memo(62, "<[Orders.Due|dd.mm.yyyy]>");
-    ASSERT_TRUE(report.Prepare()) << Engine().ProcessingErrorText;
+    ASSERT_TRUE(report.Prepare()) << report.ProcessingErrorText;
     EXPECT_EQ(
         pageTexts(report, 0), (std::vector<std::string> { "<15.03.2024>", "<>", "<01.12.2025>" }));
 }
@@ -427,7 +428,7 @@ TEST_F(PageBuilderTest, TwoGroupLevelsRepeatInnerHeadersAndCloseInnerFootersFirs
     band(btGroupFooter, 180, 20, "GroupFooter2", 0); // closes the region
     memo(182, "end of region");
     memo(182, "SUM([Orders.Amount])|0.00", flFormula).Left = 400;
-    ASSERT_TRUE(report.Prepare()) << Engine().ProcessingErrorText;
+    ASSERT_TRUE(report.Prepare()) << report.ProcessingErrorText;
     // A footer prints with the record after its group current: "end of"
     // names the customer that follows.
     const std::vector<std::string> expected = { "Region North", "Customer Ann", "1", "2",
@@ -644,6 +645,33 @@ TEST_F(PageBuilderTest, SplitBandOverThreePagesPrintsOnePartPerPage)
     EXPECT_EQ(next, 141);
 }
 
+// A build's state is the build's own: another report built between two
+// pages of a build leaves the build's pages as they are.
+TEST(BuildState, AnotherReportBuiltBetweenPagesLeavesTheBuildUnchanged)
+{
+    TfrReport alone;
+    test::StretchedBandReport aloneRows(alone, 120);
+    ASSERT_TRUE(alone.Prepare());
+    const auto expected = test::preparedPageStreams(alone);
+    ASSERT_EQ(expected.size(), 11u);
+
+    TfrReport report;
+    test::StretchedBandReport rows(report, 120);
+    TfrReport other;
+    test::StretchedBandReport otherRows(other, 30);
+    int otherBuilds = 0;
+    // In the final pass, whose pages say the page total.
+    report.OnEndPage = [&](int) {
+        if (report.FinalPass && otherBuilds < 3 && other.Prepare())
+            ++otherBuilds;
+    };
+    ASSERT_TRUE(report.Prepare());
+    EXPECT_EQ(otherBuilds, 3);
+    const auto pages = test::preparedPageStreams(report);
+    ASSERT_EQ(pages.size(), expected.size());
+    EXPECT_TRUE(pages == expected);
+}
+
 // ---- printing --------------------------------------------------------------
 
 TEST(PageList, Ranges)
@@ -850,7 +878,7 @@ TEST(ChinookReport, InvoicesByCountryWithTotals)
     memo(400, 142, "SUM([Invoices.Total], MasterData1, 1)|#,##0.00", flFormula);
     band(btPageFooter, 790, 16, "PageFooter1", flBandOnFirstPage | flBandOnLastPage, "");
     memo(36, 792, "Page [PAGE#] of [TOTALPAGES]");
-    ASSERT_TRUE(report.Prepare()) << Engine().ProcessingErrorText;
+    ASSERT_TRUE(report.Prepare()) << report.ProcessingErrorText;
 
     // Country totals as the database computes them.
     db::Dataset sums(connection);

@@ -332,10 +332,28 @@ TEST(PreviewPaint, SmallZoomsDrawEveryPageOnScreenWithinAFewPaints)
     EXPECT_FALSE(form.PaintPending());
     // Every page on screen has been drawn once and is kept as a picture: a
     // repaint draws no page again (no object is rebuilt).
-    const int objectsMade = Engine().NextObjectId;
+    // The objects of the pages that hold them are marked: a page rebuilt
+    // would read its objects again without the mark, and a page that held
+    // none would hold some.
+    std::vector<bool> held;
+    for (int i = 0; i < form.PageCount(); ++i) {
+        const auto& page = pages.GetPage(i).Page;
+        held.push_back(page != nullptr);
+        if (page)
+            for (auto& view : page->Objects)
+                view->Name = "drawn before";
+    }
     const QImage before = form.PBox->grab().toImage();
     EXPECT_EQ(form.PBox->grab().toImage(), before);
-    EXPECT_EQ(Engine().NextObjectId, objectsMade);
+    for (int i = 0; i < form.PageCount(); ++i) {
+        const auto& page = pages.GetPage(i).Page;
+        ASSERT_EQ(page != nullptr, held[std::size_t(i)]) << i;
+        if (!page)
+            continue;
+        for (auto& view : page->Objects) {
+            EXPECT_EQ(view->Name, "drawn before") << i;
+        }
+    }
     EXPECT_FALSE(form.PaintPending());
     // Off-screen pages keep nothing.
     EXPECT_FALSE(pages.GetPage(form.PageCount() - 1).Visible);

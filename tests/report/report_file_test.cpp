@@ -689,16 +689,22 @@ TEST_F(ReportFileTest, PictureWithoutABitCountIsABadPictureAndTheFileLoads)
     EXPECT_EQ(objects[1]->Lines, (StringList { "after the picture" }));
 }
 
-TEST(ReportModel, CreateViewByTypeUsesIdsOnlyForKnownTypes)
+TEST(ReportModel, EachReportGivesItsObjectsItsOwnIdsForKnownTypesOnly)
 {
-    const int before = Engine().NextObjectId;
+    TfrReport report, other;
     for (int type : { 6, 7, 8, 9, 10, 11, -1 })
-        EXPECT_EQ(CreateViewByType(type), nullptr) << type;
-    EXPECT_EQ(Engine().NextObjectId, before);
-    auto memo = CreateViewByType(gtMemo);
-    auto shape = CreateViewByType(gtShape);
-    EXPECT_EQ(memo->ObjectId, before);
-    EXPECT_EQ(shape->ObjectId, before + 1);
+        EXPECT_EQ(report.CreateView(type), nullptr) << type;
+    EXPECT_EQ(report.NextObjectId, 0);
+    auto memo = report.CreateView(gtMemo);
+    auto otherMemo = other.CreateView(gtMemo);
+    auto shape = report.CreateView(gtShape);
+    EXPECT_EQ(memo->ObjectId, 0);
+    EXPECT_EQ(otherMemo->ObjectId, 0);
+    EXPECT_EQ(shape->ObjectId, 1);
+    // Objects made outside a report (run-time copies, prepared objects)
+    // take no id.
+    EXPECT_EQ(CreateViewByType(gtMemo)->ObjectId, 0);
+    EXPECT_EQ(report.NextObjectId, 2);
     EXPECT_EQ(memo->BaseName, "Memo");
     EXPECT_EQ(memo->Flags, 0);
     EXPECT_EQ(CreateViewByType(gtPicture)->Flags, 5);

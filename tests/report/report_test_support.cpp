@@ -1,6 +1,7 @@
 #include "report_test_support.h"
 
 #include "imaging/image_view.h"
+#include "report/prepared_pages.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -209,6 +210,42 @@ std::vector<std::string> reportDifferences(const TfrReport& a, const TfrReport& 
     d.same("Variables", a.Variables, b.Variables);
     d.same("PrinterFlag", a.PrinterFlag, b.PrinterFlag);
     return d.out;
+}
+
+StretchedBandReport::StretchedBandReport(TfrReport& report, int rows)
+{
+    records.RangeEnd = reCount;
+    records.RangeEndCount = rows;
+    report.Dataset = &records;
+    if (report.Pages->Count() == 0)
+        report.Pages->Add();
+    TfrPage& page = report.Pages->GetPage(0);
+    page.ChangePaper(9, 2100, 2970, poPortrait); // A4
+    auto band = std::make_unique<TfrBandView>();
+    band->SetBandType(btMasterData);
+    band->Name = "MasterData1";
+    band->Top = 60;
+    band->Height = 20;
+    band->Width = 500;
+    band->Flags = flBandStretched;
+    page.Objects.push_back(std::move(band));
+    auto text = std::make_unique<TfrMemoView>();
+    text->Name = "Memo1";
+    text->Left = 40;
+    text->Top = 62;
+    text->Width = 300;
+    text->Height = 16;
+    text->Flags = flStretched;
+    text->Lines = { "Record on page [PAGE#] of [TOTALPAGES]", "two", "three", "four", "five" };
+    page.Objects.push_back(std::move(text));
+}
+
+std::vector<std::vector<std::uint8_t>> preparedPageStreams(TfrReport& report)
+{
+    std::vector<std::vector<std::uint8_t>> pages;
+    for (int i = 0; i < report.EMFPages->Count(); ++i)
+        pages.push_back(report.EMFPages->PageStream(i).data());
+    return pages;
 }
 
 } // namespace omx::test

@@ -5,6 +5,7 @@
 // field-by-field comparison of reports.
 
 #include "base/byte_stream.h"
+#include "report/data_source.h"
 #include "report/model.h"
 
 #include <cstdint>
@@ -67,5 +68,19 @@ public:
 // size and pixels.
 std::vector<std::string> reportDifferences(
     const omx::report::TfrReport& a, const omx::report::TfrReport& b);
+
+// A report whose design page holds one stretched data band over a data
+// source of `rows` records (owned by the report's holder); each record
+// prints a text of five lines ("Record on page N of M" first), so the
+// band stretches past its design height.
+class StretchedBandReport
+{
+public:
+    StretchedBandReport(omx::report::TfrReport& report, int rows);
+    omx::report::TfrDataset records;
+};
+
+// The streams of a report's prepared pages, as written.
+std::vector<std::vector<std::uint8_t>> preparedPageStreams(omx::report::TfrReport& report);
 
 } // namespace omx::test

@@ -173,7 +173,7 @@ TEST(SampleReport, PrintsEveryInvoiceAndTheGrandTotal)
         if (name == "Year")
             value = Variant("2026");
     };
-    ASSERT_TRUE(report.Prepare()) << Engine().ProcessingErrorText;
+    ASSERT_TRUE(report.Prepare()) << report.ProcessingErrorText;
     const int pages = report.EMFPages->Count();
     ASSERT_GE(pages, 8);
 

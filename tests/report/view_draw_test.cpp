@@ -24,6 +24,15 @@ using namespace omx::report;
 namespace
 {
 
+// The context of a built report: objects draw without design marks.
+ViewContext builtContext(ReportViewServices* services = nullptr)
+{
+    ViewContext context;
+    context.building = true;
+    context.services = services;
+    return context;
+}
+
 // A white page with a canvas; objects draw as in a built report at scale 1.
 // With OMBREXA_RENDER_DIR set, the picture is also saved there as a PNG.
 class Page
@@ -36,11 +45,9 @@ public:
         m_image.fill(Qt::white);
         m_painter = std::make_unique<QPainter>(&m_image);
         m_canvas = std::make_unique<Canvas>(*m_painter);
-        m_building = Engine().BuildingReport;
-        Engine().BuildingReport = true;
     }
-    ~Page() { Engine().BuildingReport = m_building; }
     Canvas& canvas() { return *m_canvas; }
+    ViewContext& context() { return m_context; }
     const QImage& image()
     {
         if (m_painter) {
@@ -60,7 +67,7 @@ private:
     QString m_name;
     std::unique_ptr<QPainter> m_painter;
     std::unique_ptr<Canvas> m_canvas;
-    bool m_building;
+    ViewContext m_context = builtContext();
 };
 
 template <typename View> std::unique_ptr<View> make(int l, int t, int w, int h)
@@ -96,13 +103,6 @@ public:
     bool condition = false;
 };
 
-class ServicesScope
-{
-public:
-    explicit ServicesScope(ReportViewServices* s) { SetViewServices(s); }
-    ~ServicesScope() { SetViewServices(nullptr); }
-};
-
 } // namespace
 
 TEST(ViewGeometry, CalcDrawRectTable)
@@ -123,15 +123,14 @@ TEST(ViewGeometry, CalcDrawRectTable)
         { 2.0, 5, 1, frAll, { 25, 45, 225, 145 }, 3, 1 },
         { 0.5, 0, 4, frLeft | frTop, { 5, 10, 56, 36 }, 3, 1 },
     };
-    bool building = Engine().BuildingReport;
-    Engine().BuildingReport = true;
+    const ViewContext built = builtContext();
     for (const Case& c : cases) {
         auto v = make<TfrLineView>(10, 20, 100, 50);
         v->ScaleX = v->ScaleY = c.scale;
         v->OffsetX = v->OffsetY = c.offset;
         v->FrameWidth = c.frameWidth;
         v->FrameLines = c.lines;
-        v->CalcDrawRect();
+        v->CalcDrawRect(built);
         EXPECT_EQ(v->DrawRect, c.drawRect) << c.scale << " " << c.frameWidth;
         EXPECT_EQ(v->InsetX, c.insetX);
         EXPECT_EQ(v->InsetY, c.insetY);
@@ -140,12 +139,10 @@ TEST(ViewGeometry, CalcDrawRectTable)
         EXPECT_EQ(v->Width, 100);
         EXPECT_EQ(v->FrameWidth, c.frameWidth);
     }
-    Engine().BuildingReport = false;
     auto v = make<TfrLineView>(10, 20, 100, 50);
     v->ScaleX = 3;
-    v->CalcDrawRect();
+    v->CalcDrawRect(ViewContext {});
     EXPECT_EQ(v->ScaleX, 1.0); // the designer draws at scale 1
-    Engine().BuildingReport = building;
 }
 
 TEST(ViewDraw, WideDottedFrameIsSolid)
@@ -156,8 +153,8 @@ TEST(ViewDraw, WideDottedFrameIsSolid)
     v->FrameWidth = 3;
     v->FrameStyle = 2; // dot
     v->SetCanvas(&p.canvas());
-    v->CalcDrawRect();
-    v->DrawFrame();
+    v->CalcDrawRect(p.context());
+    v->DrawFrame(p.context());
     v->RestoreCoords();
     for (int y = 12; y < 48; ++y)
         EXPECT_TRUE(p.ink(10, y)) << y;
@@ -172,8 +169,8 @@ TEST(ViewDraw, LeftAndBottomFrameLinesOnly)
     auto v = make<TfrMemoView>(10, 10, 30, 30);
     v->FrameLines = frLeft | frBottom;
     v->SetCanvas(&p.canvas());
-    v->CalcDrawRect();
-    v->DrawFrame();
+    v->CalcDrawRect(p.context());
+    v->DrawFrame(p.context());
     v->RestoreCoords();
     EXPECT_TRUE(p.ink(10, 20));
     EXPECT_TRUE(p.ink(10, 11));
@@ -191,8 +188,8 @@ TEST(ViewDraw, DottedThinFrameHasGaps)
     v->FrameLines = frAll;
     v->FrameStyle = 2;
     v->SetCanvas(&p.canvas());
-    v->CalcDrawRect();
-    v->DrawFrame();
+    v->CalcDrawRect(p.context());
+    v->DrawFrame(p.context());
     v->RestoreCoords();
     int gaps = 0;
     for (int x = 12; x < 48; ++x)
@@ -205,7 +202,7 @@ TEST(ViewDraw, LineBecomesHorizontalForGood)
     Page p(200, 60, "line");
     auto v = make<TfrLineView>(10, 20, 100, 20);
     v->FrameLines = frLeft;
-    v->Draw(p.canvas());
+    v->Draw(p.canvas(), p.context());
     EXPECT_EQ(v->Height, 0);
     EXPECT_EQ(v->FrameLines, frTop);
     EXPECT_EQ(v->Width, 100);
@@ -213,7 +210,7 @@ TEST(ViewDraw, LineBecomesHorizontalForGood)
     EXPECT_FALSE(p.ink(50, 30));
     Page q(200, 60, "vertical_line");
     auto vertical = make<TfrLineView>(10, 10, 5, 40);
-    vertical->Draw(q.canvas());
+    vertical->Draw(q.canvas(), q.context());
     EXPECT_EQ(vertical->Width, 0);
     EXPECT_EQ(vertical->FrameLines, frLeft);
 }
@@ -228,7 +225,7 @@ TEST(ViewDraw, StretchedPictureKeepsAspectAndCentres)
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 200; ++x)
             pic.Bitmap().setPixel(x, y, BgrColor { 0, 0, 255 });
-    v->Draw(p.canvas());
+    v->Draw(p.canvas(), p.context());
     const QRgb red = qRgb(255, 0, 0);
     // DrawRect is 101 high: 50 rows centred from 10 + 25.
     EXPECT_NE(p.at(50, 34), red);
@@ -250,7 +247,7 @@ TEST(ViewDraw, ShapesFillWithTheirBrush)
         v->ShapeKind = std::uint8_t(kind);
         v->FillColor = blue;
         v->FrameLines = frAll;
-        v->Draw(p.canvas());
+        v->Draw(p.canvas(), p.context());
     }
     EXPECT_EQ(p.at(35, 35), qRgb(0, 0, 255)); // ellipse centre
     EXPECT_FALSE(p.ink(11, 11)); // outside the ellipse
@@ -266,7 +263,7 @@ TEST(ViewDraw, SubReportShowsItsPage)
     v->SubPage = 1;
     std::vector<std::string> texts;
     p.canvas().setTextObserver([&](int, int, const std::string& t) { texts.push_back(t); });
-    v->Draw(p.canvas());
+    v->Draw(p.canvas(), p.context());
     EXPECT_EQ(texts, std::vector<std::string> { "Subreport on page 2" });
     EXPECT_TRUE(p.ink(10, 25));
 }
@@ -288,7 +285,7 @@ protected:
         p.canvas().setTextObserver([&](int x, int y, const std::string& t) {
             out.push_back({ x, y, t });
         });
-        v.Draw(p.canvas());
+        v.Draw(p.canvas(), p.context());
         return out;
     }
 
@@ -298,22 +295,22 @@ protected:
 TEST_F(MemoTest, TwoDesignLinesWithAValueHoldingALineBreak)
 {
     FakeServices services;
-    ServicesScope scope(&services);
+    ViewContext context = builtContext(&services);
     auto v = make<TfrMemoView>(0, 0, 200, 100);
     v->Lines = { "first", "x[X]y" };
-    v->ExpandVariables();
+    v->ExpandVariables(context);
     EXPECT_EQ(v->PreparedLines, (StringList { "first", "xa", "by" }));
-    EXPECT_EQ(Engine().ValueText, "first\r\nxa\r\nby\r\n");
+    EXPECT_EQ(context.valueText, "first\r\nxa\r\nby\r\n");
     v->Lines = { "", "bad", "1+1" };
     v->Flags = flFormula;
-    v->ExpandVariables();
+    v->ExpandVariables(context);
     EXPECT_EQ(v->PreparedLines, (StringList { "", "Error", "=1+1" }));
     // Evaluated again with fewer lines, the object keeps none of the last ones.
     v->Lines = { "one" };
     v->Flags = 0;
-    v->ExpandVariables();
+    v->ExpandVariables(context);
     EXPECT_EQ(v->PreparedLines, (StringList { "one" }));
-    EXPECT_EQ(Engine().ValueText, "one\r\n");
+    EXPECT_EQ(context.valueText, "one\r\n");
 }
 
 TEST_F(MemoTest, ContentHeightOfStretchedWrappedText)
@@ -321,20 +318,18 @@ TEST_F(MemoTest, ContentHeightOfStretchedWrappedText)
     auto v = make<TfrMemoView>(0, 0, 50, 10);
     v->Lines = { "Hello, world" };
     v->Flags = flStretched | flWordWrap;
-    const bool building = Engine().BuildingReport;
-    Engine().BuildingReport = true;
+    ViewContext context = builtContext();
     // Available 50 - 2 x 3 = 44 pixels: "Hello," (42) fits, "world" next.
-    const int h = v->ContentHeight();
-    EXPECT_EQ(Engine().WrapLines.size(), 2u);
-    EXPECT_EQ(DecodeWrappedLine(Engine().WrapLines[0]).text, "Hello,");
+    const int h = v->ContentHeight(context);
+    EXPECT_EQ(context.wrapLines.size(), 2u);
+    EXPECT_EQ(DecodeWrappedLine(context.wrapLines[0]).text, "Hello,");
     EXPECT_EQ(h, 3 * v->InsetY + 2 * 13);
     EXPECT_EQ(v->LineHeight(), 13);
     v->Visible = 0;
-    EXPECT_EQ(v->ContentHeight(), 0);
+    EXPECT_EQ(v->ContentHeight(context), 0);
     v->Visible = -1;
     v->Flags = flWordWrap;
-    EXPECT_EQ(v->ContentHeight(), 10); // not stretched: the design height
-    Engine().BuildingReport = building;
+    EXPECT_EQ(v->ContentHeight(context), 10); // not stretched: the design height
 }
 
 TEST_F(MemoTest, AlignmentPlacesTheLines)
@@ -415,7 +410,7 @@ TEST_F(MemoTest, BlanksOfAStretchedOrShrunkLineStayEven)
 TEST_F(MemoTest, HighlightAppliesOnlyWhileTheConditionHolds)
 {
     FakeServices services;
-    ServicesScope scope(&services);
+    ViewContext context = builtContext(&services);
     auto v = make<TfrMemoView>(0, 0, 100, 20);
     v->Lines = { "x" };
     v->HighlightCondition = "[Amount] > 100";
@@ -425,7 +420,7 @@ TEST_F(MemoTest, HighlightAppliesOnlyWhileTheConditionHolds)
     for (bool holds : { false, true }) {
         services.condition = holds;
         MemoryStream stream;
-        v->PrintToStream(stream);
+        v->PrintToStream(stream, context);
         EXPECT_EQ(v->FillColor, ColorNone); // restored
         stream.setPosition(0);
         EXPECT_EQ(readU8(stream), 0);
@@ -437,7 +432,7 @@ TEST_F(MemoTest, HighlightAppliesOnlyWhileTheConditionHolds)
     }
     v->Visible = 0;
     MemoryStream none;
-    v->PrintToStream(none);
+    v->PrintToStream(none, context);
     EXPECT_EQ(none.size(), 0);
 }
 
@@ -448,8 +443,7 @@ TEST(ViewPrint, APageOfObjectsPrintsToPdfAtDeviceResolution)
     const QString path
         = renderDir ? QString("%1/objects.pdf").arg(renderDir) : dir.filePath("objects.pdf");
     PdfPrintTarget target(path.toStdString(), 300);
-    const bool building = Engine().BuildingReport;
-    Engine().BuildingReport = true;
+    ViewContext context = builtContext();
     target.BeginJob("Objects", PrintPaper { 9, 2100, 2970, 0 });
     std::vector<std::unique_ptr<TfrView>> views;
     auto memo = [&](int l, int t, int w, int h, std::string text, int align, std::uint16_t flags) {
@@ -483,10 +477,9 @@ TEST(ViewPrint, APageOfObjectsPrintsToPdfAtDeviceResolution)
     for (auto& v : views) {
         v->ScaleX = v->ScaleY = k;
         v->Printing = true;
-        v->Draw(target.canvas());
+        v->Draw(target.canvas(), context);
     }
     target.EndJob();
-    Engine().BuildingReport = building;
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("/MediaBox"));

@@ -216,8 +216,8 @@ void runLoadedReport(TADOForm& form, TfrReport& report, const std::string& repor
         // A build that failed on an object says where; its pages would be
         // incomplete, so nothing is shown or printed. A cancelled build
         // ends quietly.
-        if (Engine().ProcessingError)
-            ShowReportError(Engine().ProcessingErrorText);
+        if (report.ProcessingError)
+            ShowReportError(report.ProcessingErrorText);
         return;
     }
     const int pageCount = report.EMFPages ? report.EMFPages->Count() : 0;
