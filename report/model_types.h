@@ -83,7 +83,7 @@ constexpr int PaperCustom = 256; // paper id of a custom size
 
 // What design and prepared pages need of the report printer: applying a
 // paper and reading back what the printer made of it. The report printer
-// implements this; ReportEngine::printer() is the one in use.
+// implements this; PaperPrinter() is the one in use.
 class ReportPaperPrinter
 {
 public:

@@ -323,7 +323,7 @@ TEST_F(PageBuilderTest, FrameWidthsOutOfRangePrint)
              std::numeric_limits<float>::quiet_NaN() }) {
         SCOPED_TRACE(width);
         text.FrameWidth = width;
-        ASSERT_TRUE(report.Prepare()) << Engine().ProcessingErrorText;
+        ASSERT_TRUE(report.Prepare()) << report.ProcessingErrorText;
         std::vector<std::string> printed;
         for (int p = 0; p < report.EMFPages->Count(); ++p)
             for (const auto& t : pageTexts(report, p))
