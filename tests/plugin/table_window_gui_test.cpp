@@ -6,9 +6,9 @@
 
 #include "controls/db_memo.h"
 #include "controls/vel_db_grid.h"
-#include "plugin/ui/host_object_event.h"
 #include "plugin/ui/database/table_grid_actions.h"
 #include "plugin/ui/database/table_grid_window.h"
+#include "plugin/ui/host_object_event.h"
 #include "tests/gui/widgets_application.h"
 
 #include <QApplication>
