@@ -172,6 +172,25 @@ TEST_F(TableData, FractionalSumsAgreeBetweenDatabaseAndWalk)
     EXPECT_EQ(fromTable.at(2), "1.8E19");
 }
 
+// Sums of exact decimals are the exact decimal over a whole table too (the
+// database added them in binary: 641.520000000001), as over a query and on
+// the database servers.
+TEST_F(TableData, SumsOfExactDecimalsAreExactOverTables)
+{
+    std::string rows;
+    for (int i = 0; i < 18; ++i)
+        rows += std::string(rows.empty() ? "" : ",") + "(1.98),(3.96),(5.94),(8.91),(13.86),(0.99)";
+    auto& db = openNew("Shop", "CREATE TABLE D (d NUMERIC(10,2)); INSERT INTO D VALUES " + rows);
+    auto& t = openTable(db, "D");
+    for (const std::string source : { "table", "query" }) {
+        if (source == "query")
+            t.OpenQuery("SELECT * FROM D WHERE 1");
+        EXPECT_EQ(t.Aggregate("d", AggregateKind::Sum), "641.52") << source;
+        EXPECT_EQ(t.Aggregate("d", AggregateKind::Avg), "5.94") << source;
+    }
+    EXPECT_EQ(lastError(), "");
+}
+
 // Nulls among the values count as 0 whether the database computes an
 // aggregate or the records are walked: the minimum of values above zero
 // with a null among them is 0, and the average divides by every record.

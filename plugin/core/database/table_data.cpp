@@ -206,6 +206,13 @@ bool sqlAggregate(
     const std::string& base = f.description().baseColumn;
     const std::string column = conn.quoteIdentifier(base.empty() ? f.name() : base);
     const bool integral = !(type == db::FieldType::Float || isExactDecimal(type));
+    // An exact decimal's sum is rounded to its places, as the walk rounds
+    // it; without declared places only the walk knows them.
+    const int places = type == db::FieldType::Currency ? 4
+        : isExactDecimal(type)                         ? std::min(f.scale(), 15)
+                                                       : -1;
+    if (isExactDecimal(type) && places <= 0)
+        return false;
     std::string e = "CAST(" + column + (integral ? " AS INTEGER)" : " AS REAL)");
     if (type == db::FieldType::Currency)
         e = "ROUND(" + e + ", 4)";
@@ -230,6 +237,7 @@ bool sqlAggregate(
     if (!r->next())
         return false;
     a.integral = integral;
+    a.places = places;
     const db::Value v = r->value(0);
     a.first = v.isNull();
     if (integral)
@@ -471,8 +479,8 @@ std::string TADOTableForm::Aggregate(const std::string& field, AggregateKind kin
                     return false;
                 });
                 count = ds.recordCount();
-                a.fsum = exactSum(a);
             }
+            a.fsum = exactSum(a);
         }
         double value = 0;
         switch (kind) {

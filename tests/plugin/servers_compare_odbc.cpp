@@ -1,0 +1,283 @@
+// One publication script over the Chinook sample on SQLite and on each
+// database server: PostgreSQL when OMBREXA_PG_DSN is set (scripts/
+// with-postgres), MariaDB when OMBREXA_MY_DSN is set (scripts/with-mariadb).
+// The tables the script uses are copied into the server's fresh database
+// through the data layer; the script runs with only its connection
+// different, and what it echoes and the report it prints must be the same
+// as on the SQLite file, apart from what docs/databases.md says differs.
+
+#include "db/connection.h"
+#include "db/prepared_command.h"
+#include "tests/db/db_test_support.h"
+#include "tests/host/host_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace omx
+{
+namespace
+{
+
+// The tables of the sample the script reads, with their columns in portable
+// SQL types ("DATETIME" stands for the server's date-and-time type).
+struct SampleTable {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> columns; // the first is the key
+};
+
+const std::vector<SampleTable>& sampleTables()
+{
+    static const std::vector<SampleTable> tables {
+        { "Artist", { { "ArtistId", "INTEGER" }, { "Name", "VARCHAR(120)" } } },
+        { "Album",
+            { { "AlbumId", "INTEGER" }, { "Title", "VARCHAR(160)" }, { "ArtistId", "INTEGER" } } },
+        { "Genre", { { "GenreId", "INTEGER" }, { "Name", "VARCHAR(120)" } } },
+        { "Track",
+            { { "TrackId", "INTEGER" }, { "Name", "VARCHAR(200)" }, { "AlbumId", "INTEGER" },
+                { "MediaTypeId", "INTEGER" }, { "GenreId", "INTEGER" },
+                { "Composer", "VARCHAR(220)" }, { "Milliseconds", "INTEGER" },
+                { "Bytes", "INTEGER" }, { "UnitPrice", "NUMERIC(10,2)" } } },
+        { "Invoice",
+            { { "InvoiceId", "INTEGER" }, { "CustomerId", "INTEGER" },
+                { "InvoiceDate", "DATETIME" }, { "BillingAddress", "VARCHAR(70)" },
+                { "BillingCity", "VARCHAR(40)" }, { "BillingState", "VARCHAR(40)" },
+                { "BillingCountry", "VARCHAR(40)" }, { "BillingPostalCode", "VARCHAR(10)" },
+                { "Total", "NUMERIC(10,2)" } } },
+    };
+    return tables;
+}
+
+// Copies the sample tables from the SQLite file into `target`, names in
+// their case (quoted), rows in key order.
+void copySample(
+    const std::string& sqliteFile, const std::string& target, const std::string& dateTimeType)
+{
+    db::Connection from(sqliteFile);
+    db::Connection to(target);
+    for (const auto& table : sampleTables()) {
+        std::string columns, types, marks;
+        for (const auto& [name, type] : table.columns) {
+            const std::string sep = columns.empty() ? "" : ", ";
+            columns += sep + to.quoteIdentifier(name);
+            marks += sep + "?";
+            types += sep + to.quoteIdentifier(name) + " "
+                + (std::string(type) == "DATETIME" ? dateTimeType : type);
+        }
+        const std::string quotedTable = to.quoteIdentifier(table.name);
+        to.executeCommand("CREATE TABLE " + quotedTable + " (" + types + ", PRIMARY KEY ("
+            + to.quoteIdentifier(table.columns.front().first) + "))");
+        to.beginTransaction();
+        const auto insert = to.prepareCommand(
+            "INSERT INTO " + quotedTable + " (" + columns + ") VALUES (" + marks + ")");
+        const auto rows
+            = from.execute("SELECT " + columns + " FROM " + from.quoteIdentifier(table.name)
+                + " ORDER BY " + from.quoteIdentifier(table.columns.front().first));
+        while (rows->next()) {
+            for (int i = 0; i < static_cast<int>(table.columns.size()); ++i)
+                insert->bind(i, rows->value(i));
+            insert->run();
+        }
+        to.commit();
+    }
+}
+
+// The text of a PDF file, page by page ("" when it cannot be read).
+std::string pdfText(const std::string& path)
+{
+    std::string text;
+    if (FILE* pipe = ::popen(("pdftotext -layout '" + path + "' - 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+// What a publication does with the sample. [Conn] is the connection and
+// [Q] the database's identifier quote for the SQL written here.
+constexpr const char* kScript = R"tqs(omxShowErrors "No"
+omxOpenDatabase "Music" "[Conn]"
+Echo "open: [[omxError]]"
+
+Echo "-- walking"
+omxOpenTable "Music" "Genre" ""
+omxFirst "Music" "Genre"
+SetVar "[done]" "No"
+While "[done]" "=" "No"
+  Echo "[Music.Genre.$RecNum]: [Music.Genre.GenreId] [Music.Genre.Name]"
+  If "[Music.Genre.$RecNum]" ">=" "[Music.Genre.$RecCount]"
+    SetVar "[done]" "Yes"
+  Else
+    omxNext "Music" "Genre"
+  EndIf
+EndWhile
+omxOpenTable "Music" "Artist" ""
+Echo "artists: [Music.Artist.$RecCount]"
+omxGotoRecord "Music" "Artist" "150"
+Echo "150: [Music.Artist.ArtistId] [Music.Artist.Name]"
+omxLast "Music" "Artist"
+Echo "last: [Music.Artist.$RecNum] [Music.Artist.ArtistId] [Music.Artist.Name]"
+
+Echo "-- tracks"
+omxOpenTable "Music" "Track" ""
+Echo "tracks: [Music.Track.$RecCount] [[omxError]]"
+omxSum "Music" "Track" "UnitPrice" "[sum]"
+omxAvg "Music" "Track" "UnitPrice" "[avg]"
+omxMin "Music" "Track" "Milliseconds" "[min]"
+omxMax "Music" "Track" "Milliseconds" "[max]"
+omxSum "Music" "Track" "Bytes" "[bytes]"
+Echo "prices: sum [sum] average [avg]; milliseconds [min] to [max]; bytes [bytes]"
+omxFind "Music" "Track" "Name" "pau-de-arara" ""
+Echo "found [Music.Track.$RecNum]: [Music.Track.TrackId] [Music.Track.Name] [Music.Track.UnitPrice] [Music.Track.Composer] [[omxError]]"
+omxFindNext "Music" "Track"
+Echo "next [Music.Track.$RecNum]: [Music.Track.TrackId] [Music.Track.Name]"
+omxFind "Music" "Track" "Name" "Último Pau-De-Arara" "ExactMatch=Yes;CaseSensitive=Yes"
+Echo "exact: [Music.Track.TrackId] [Music.Track.Name] [[omxError]]"
+omxRecordToVar "Music" "Track" "[rec]" "Delimiter=|"
+Echo "record: [rec]"
+
+Echo "-- query, sort"
+omxQuery "Music" "Track" "[Q]GenreId[Q] = 10 AND [Q]Milliseconds[Q] > 200000"
+Echo "query: [Music.Track.$RecCount] [[omxError]]"
+omxSum "Music" "Track" "UnitPrice" "[sum]"
+omxSum "Music" "Track" "Milliseconds" "[ms]"
+Echo "query sums: [sum] [ms]"
+omxSort "Music" "Track" "Milliseconds=DESC"
+Echo "longest: [Music.Track.TrackId] [Music.Track.Name] [Music.Track.Milliseconds] [[omxError]]"
+omxNext "Music" "Track"
+Echo "then: [Music.Track.TrackId] [Music.Track.Name] [Music.Track.Milliseconds]"
+omxSort "Music" "Track" "AlbumId=ASC;TrackId=DESC"
+Echo "by album: [Music.Track.AlbumId] [Music.Track.TrackId] [Music.Track.Name]"
+omxShowAll "Music" "Track"
+Echo "all again: [Music.Track.$RecCount]"
+
+Echo "-- master and detail"
+omxOpenTable "Music" "Album" ""
+omxFirst "Music" "Artist"
+omxDefineRelationship "Music" "Artist" "ArtistId" "Album" "ArtistId" ""
+Echo "albums of [Music.Artist.Name]: [Music.Album.$RecCount] [[omxError]]"
+omxGotoRecord "Music" "Artist" "90"
+Echo "albums of [Music.Artist.Name]: [Music.Album.$RecCount]"
+omxSort "Music" "Album" "AlbumId=ASC"
+omxFirst "Music" "Album"
+SetVar "[done]" "No"
+While "[done]" "=" "No"
+  Echo "  [Music.Album.AlbumId] [Music.Album.Title]"
+  If "[Music.Album.$RecNum]" ">=" "[Music.Album.$RecCount]"
+    SetVar "[done]" "Yes"
+  Else
+    omxNext "Music" "Album"
+  EndIf
+EndWhile
+omxEndRelationship "Music" "Artist" "Album"
+Echo "all albums: [Music.Album.$RecCount]"
+
+Echo "-- invoices"
+omxOpenTable "Music" "Invoice" ""
+omxSum "Music" "Invoice" "Total" "[total]"
+omxAvg "Music" "Invoice" "Total" "[avg]"
+Echo "invoices: [Music.Invoice.$RecCount] total [total] average [avg]"
+omxGotoRecord "Music" "Invoice" "37"
+Echo "37: [Music.Invoice.InvoiceId] [Music.Invoice.InvoiceDate] [Music.Invoice.BillingCity] [Music.Invoice.Total]"
+omxExecSQL "Music" "SELECT [Q]BillingCountry[Q] AS country, COUNT(*) AS n, SUM([Q]Total[Q]) AS total FROM [Q]Invoice[Q] GROUP BY [Q]BillingCountry[Q] ORDER BY total DESC, country" "ByCountry"
+Echo "countries: [Music.ByCountry.$RecCount] first [Music.ByCountry.country] [Music.ByCountry.n] [Music.ByCountry.total] [[omxError]]"
+
+Echo "-- report"
+SetVar "[PreparedFor]" "Prepared for the sales team"
+omxPrintReport "Music" "invoices.omr" "PrintDialog=No;PdfFile=invoices.pdf"
+Echo "printed: [[omxError]]"
+omxCloseDatabase "Music"
+)tqs";
+
+class ServersCompare : public ::testing::TestWithParam<db::test::BackendSetup>
+{
+protected:
+    struct Run {
+        std::string out;
+        std::string reportText;
+    };
+
+    // Runs the script in a publication folder of its own holding the report.
+    Run run(const std::string& connection, const std::string& quote)
+    {
+        auto dir = std::make_unique<db::test::TempDir>();
+        db::test::copyFile(
+            std::string(OMBREXA_DATA_DIR) + "/reports/invoices.omr", dir->file("invoices.omr"));
+        test::ScriptRunOptions options;
+        options.scriptPath = dir->file("compare.tqs");
+        options.variables = { { "Conn", connection }, { "Q", quote } };
+        const auto r = test::runScript(kScript, options);
+        EXPECT_EQ(r.status, 0) << r.err;
+        Run result { r.out, pdfText(dir->file("invoices.pdf")) };
+        m_dirs.push_back(std::move(dir));
+        return result;
+    }
+
+    std::vector<std::unique_ptr<db::test::TempDir>> m_dirs;
+};
+
+// Compares two texts line by line and names each line that differs.
+void expectSameLines(const std::string& expected, const std::string& actual, const char* what)
+{
+    const auto a = lines(expected);
+    const auto b = lines(actual);
+    EXPECT_EQ(a.size(), b.size()) << what << ": number of lines";
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        EXPECT_EQ(a[i], b[i]) << what << ", line " << (i + 1);
+}
+
+TEST_P(ServersCompare, ChinookScriptGivesWhatItGivesOnSqlite)
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    db::test::TempDir dir;
+    db::test::TestDatabase server;
+    const std::string skip = GetParam().create(server, dir, info->name());
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    const bool mariaDb = GetParam().name == "MariaDbOdbc";
+    const std::string sqliteFile = db::test::copyChinook(dir);
+    ASSERT_NO_THROW(copySample(sqliteFile, server.connectionText, GetParam().dateTimeType));
+
+    // SQL written by the author quotes names as the database does: SQLite
+    // and PostgreSQL with double quotes (PostgreSQL would fold unquoted
+    // names to lower case), MariaDB with back quotes.
+    const Run onSqlite = run(sqliteFile, "\"");
+    const Run onServer = run(server.connectionText, mariaDb ? "`" : "\"");
+
+    // The run on SQLite is itself sound, so that agreeing with it means
+    // something.
+    EXPECT_NE(onSqlite.out.find("tracks: 3503 []"), std::string::npos) << onSqlite.out;
+    EXPECT_NE(onSqlite.out.find("exact: 1077 Último Pau-De-Arara []"), std::string::npos)
+        << onSqlite.out;
+    EXPECT_NE(onSqlite.out.find("printed: []"), std::string::npos) << onSqlite.out;
+    EXPECT_NE(onSqlite.reportText.find("Chinook invoices"), std::string::npos);
+
+    expectSameLines(onSqlite.out, onServer.out, "script output");
+    expectSameLines(onSqlite.reportText, onServer.reportText, "report text");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServersCompare,
+    ::testing::Values(db::test::postgresOdbcBackend(), db::test::mariadbOdbcBackend()),
+    [](const ::testing::TestParamInfo<db::test::BackendSetup>& info) { return info.param.name; });
+
+} // namespace
+} // namespace omx
