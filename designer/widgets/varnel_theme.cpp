@@ -574,6 +574,8 @@ void DrawVarnelFloatingFrame(QPainter& painter, const QRect& rect, int captionHe
     gui::fillSolid(painter, QRect(l, t + 1, 1, rect.height() - 2), border);
     gui::fillSolid(painter, QRect(r, t + 1, 1, rect.height() - 2), border);
     gui::rectangleOutline(painter, rect.adjusted(1, 1, -1, -1), border);
+    if (captionHeight <= 0)
+        return; // a frame without a caption bar (a floating toolbar's)
     const QRect bar(l + 2, t + 2, rect.width() - 4, captionHeight);
     gui::fillSolid(painter, bar, captionFill);
     gui::fillSolid(
@@ -1264,6 +1266,8 @@ bool VarnelTheme3::eventFilter(QObject* watched, QEvent* event)
                 backdrop
                     = screen->grabWindow(0, menu->x(), menu->y(), menu->width(), menu->height())
                           .toImage();
+            if (!backdrop.isNull() && backdrop.size() != menu->size())
+                backdrop = backdrop.scaled(menu->size()); // a scaled screen
             menu->setProperty(kBackdrop,
                 backdrop.size() == menu->size() ? CastVarnelShadow(backdrop, VarnelShadowDepth)
                                                 : QImage());

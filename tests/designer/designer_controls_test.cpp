@@ -752,6 +752,22 @@ TEST(VarnelTheme, PopupShadowFallsRightAndBelow)
     menu.hide();
 }
 
+TEST(VarnelTheme, FloatingFrameWithoutCaptionIsOnlyItsBorder)
+{
+    // A floating toolbar's frame has no caption bar: nothing but the
+    // two-pixel border with cut corners.
+    const VarnelColors colors = BuildVarnelColors(24);
+    const QImage frame = render(40, 20, [&](QPainter& p) {
+        DrawVarnelFloatingFrame(p, QRect(0, 0, 40, 20), 0, QString(), true, 0, colors);
+    });
+    EXPECT_EQ(frame.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_NE(frame.pixel(1, 0), qRgb(255, 255, 255));
+    EXPECT_NE(frame.pixel(38, 18), qRgb(255, 255, 255));
+    for (int y = 2; y < 18; ++y)
+        for (int x = 2; x < 38; ++x)
+            ASSERT_EQ(frame.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+}
+
 TEST(VarnelTheme, StatusBarPanelsAreSeparated)
 {
     VarnelTheme3 theme;
