@@ -6,12 +6,16 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVariant>
 
 #include <algorithm>
 #include <cmath>
@@ -104,6 +108,56 @@ Color NearestDisplayColor(Color color, int bitsPerPixel)
         }
     }
     return nearest;
+}
+
+QSize VarnelViewBorder(int viewType, int resizeFrame, int dialogFrame)
+{
+    if ((viewType & vtPopup) && !(viewType & vtToolbar))
+        return QSize((viewType & vtMenuPopup) == vtMenuPopup ? 1 : 2, 2);
+    if (viewType & (vtToolbar | vtDockPanel)) {
+        if (!(viewType & vtFloating))
+            return QSize(2, 2);
+        const int frame = ((viewType & vtSizeable) ? resizeFrame : dialogFrame) - 1;
+        return QSize(frame, frame);
+    }
+    return QSize(0, 0);
+}
+
+QMargins VarnelViewMargins(int viewType)
+{
+    if (viewType & vtFloating)
+        return QMargins(4, 4, 4, 4);
+    if ((viewType & vtToolbarBar) == vtToolbarBar && (viewType & vtMenuBar))
+        return QMargins(2, 2, 1, 2);
+    return QMargins();
+}
+
+QImage CastVarnelShadow(const QImage& backdrop, int depth)
+{
+    QImage out = backdrop.convertToFormat(QImage::Format_RGB32);
+    const int w = out.width(), h = out.height();
+    if (depth <= 0 || w <= 2 * depth || h <= 2 * depth)
+        return out;
+    // How much of the shadow falls on a pixel: most at the popup's edge,
+    // fading to nothing at the band's outer edge.
+    auto strength = [depth](int into) { return depth - into; };
+    for (int y = depth; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = depth; x < w; ++x) {
+            const bool right = x >= w - depth, below = y >= h - depth;
+            if (!right && !below)
+                continue;
+            int s = depth;
+            if (right)
+                s = strength(x - (w - depth));
+            if (below)
+                s = s * strength(y - (h - depth)) / depth;
+            const int keep = 255 - 100 * s / depth; // of 255
+            const QRgb c = line[x];
+            line[x] = qRgb(qRed(c) * keep / 255, qGreen(c) * keep / 255, qBlue(c) * keep / 255);
+        }
+    }
+    return out;
 }
 
 int ImageBrightness(Color color)
@@ -520,6 +574,8 @@ void DrawVarnelFloatingFrame(QPainter& painter, const QRect& rect, int captionHe
     gui::fillSolid(painter, QRect(l, t + 1, 1, rect.height() - 2), border);
     gui::fillSolid(painter, QRect(r, t + 1, 1, rect.height() - 2), border);
     gui::rectangleOutline(painter, rect.adjusted(1, 1, -1, -1), border);
+    if (captionHeight <= 0)
+        return; // a frame without a caption bar (a floating toolbar's)
     const QRect bar(l + 2, t + 2, rect.width() - 4, captionHeight);
     gui::fillSolid(painter, bar, captionFill);
     gui::fillSolid(
@@ -672,6 +728,34 @@ void toolbarBackground(QPainter& p, const QRect& r, bool frame)
     p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
 }
 
+// The window frames of the desktop, which floating views are sized by.
+constexpr int kResizeFrame = 4, kDialogFrame = 3;
+
+// The property of a popup menu holding what lies under it and its shadow.
+const char* const kBackdrop = "varnelBackdrop";
+
+bool castsShadow(const QWidget* widget)
+{
+    return qobject_cast<const QMenu*>(widget) && widget->isWindow();
+}
+
+// The pack's view type of a toolbar or dock panel widget.
+int viewTypeOf(const QWidget* widget)
+{
+    int type = 0;
+    if (qobject_cast<const QToolBar*>(widget))
+        type = vtToolbarBar;
+    else if (qobject_cast<const QMenuBar*>(widget))
+        type = vtToolbarBar | vtMenuBar;
+    else if (qobject_cast<const QMenu*>(widget))
+        return vtMenuPopup;
+    else if (widget && widget->inherits("QDockWidget"))
+        type = vtDockPanel | vtSizeable;
+    if (type && widget->isWindow())
+        type |= vtFloating;
+    return type;
+}
+
 bool onToolBar(const QWidget* widget)
 {
     return widget && qobject_cast<const QToolBar*>(widget->parentWidget());
@@ -772,6 +856,10 @@ void VarnelTheme3::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         }
         [[fallthrough]];
     case PE_PanelMenu:
+        if (castsShadow(widget)) {
+            drawPopup(*painter, widget);
+            return;
+        }
         painter->fillRect(option->rect, qc(m_colors.popupFace));
         painter->setPen(qc(m_colors.popupFrame));
         painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
@@ -781,6 +869,24 @@ void VarnelTheme3::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         painter->setPen(qc(rgbColor(145, 155, 156)));
         painter->drawLine(option->rect.topLeft(), option->rect.bottomLeft());
         painter->drawLine(option->rect.topRight(), option->rect.bottomRight());
+        if (widget && qobject_cast<const QStatusBar*>(widget->parentWidget())) {
+            // The separator between this panel and the one before it,
+            // midway in the gap between them.
+            int before = -1;
+            for (const QObject* child : widget->parentWidget()->children()) {
+                const auto* item = qobject_cast<const QWidget*>(child);
+                if (item && item != widget && !item->isWindow() && item->isVisible()
+                    && item->geometry().right() < widget->x())
+                    before = std::max(before, item->geometry().right());
+            }
+            const int x = (before + widget->x()) / 2;
+            if (before >= 0 && x > before + 2 && x < option->rect.left())
+                gui::fillSolid(*painter, QRect(x, option->rect.top(), 1, option->rect.height()),
+                    gui::ShiftColor(ColorToRGB(clBtnFace), -25));
+        }
+        return;
+    case PE_PanelMenuBar:
+        toolbarBackground(*painter, option->rect, false);
         return;
     case PE_FrameDockWidget:
         if (widget && widget->isWindow()) {
@@ -857,6 +963,12 @@ void VarnelTheme3::drawControl(ControlElement element, const QStyleOption* optio
         painter->restore();
         return;
     }
+    case CE_MenuEmptyArea:
+        if (castsShadow(widget)) {
+            drawPopup(*painter, widget);
+            return;
+        }
+        break;
     case CE_SizeGrip:
         DrawVarnelSizeGrip(*painter, option->rect);
         return;
@@ -1018,7 +1130,27 @@ int VarnelTheme3::pixelMetric(
     PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
 {
     switch (metric) {
+    case PM_MenuPanelWidth:
+        return VarnelViewBorder(vtMenuPopup, kResizeFrame, kDialogFrame).width();
+    case PM_MenuVMargin: {
+        // The menus' border is a pixel higher than it is wide.
+        const QSize border = VarnelViewBorder(vtMenuPopup, kResizeFrame, kDialogFrame);
+        return border.height() - border.width();
+    }
+    case PM_MenuBarHMargin:
+        return VarnelViewMargins(vtToolbarBar | vtMenuBar).left();
+    case PM_MenuBarVMargin:
+        return VarnelViewMargins(vtToolbarBar | vtMenuBar).top();
+    case PM_ToolBarFrameWidth:
+        if (const int type = viewTypeOf(widget))
+            return VarnelViewBorder(type, kResizeFrame, kDialogFrame).width();
+        return VarnelViewBorder(vtToolbarBar, kResizeFrame, kDialogFrame).width();
+    case PM_DockWidgetFrameWidth:
+        return VarnelViewBorder(vtDockPanel | vtFloating | vtSizeable, kResizeFrame, kDialogFrame)
+            .width();
     case PM_ToolBarItemMargin:
+        if (widget && widget->isWindow())
+            return VarnelViewMargins(viewTypeOf(widget)).left();
         return 1;
     case PM_ToolBarItemSpacing:
         return 1;
@@ -1084,17 +1216,62 @@ void VarnelTheme3::polish(QWidget* widget)
     QProxyStyle::polish(widget);
     if (qobject_cast<QMainWindow*>(widget))
         widget->installEventFilter(this);
+    if (castsShadow(widget)) {
+        // Room for the shadow at the right and bottom, filled when shown.
+        widget->setContentsMargins(0, 0, VarnelShadowDepth, VarnelShadowDepth);
+        widget->installEventFilter(this);
+    }
 }
 
 void VarnelTheme3::unpolish(QWidget* widget)
 {
     if (qobject_cast<QMainWindow*>(widget))
         widget->removeEventFilter(this);
+    if (castsShadow(widget)) {
+        widget->removeEventFilter(this);
+        widget->setContentsMargins(0, 0, 0, 0);
+        widget->setProperty(kBackdrop, QVariant());
+    }
     QProxyStyle::unpolish(widget);
+}
+
+void VarnelTheme3::drawPopup(QPainter& painter, const QWidget* menu) const
+{
+    const QRect all = menu->rect();
+    const QRect face = all.adjusted(0, 0, -VarnelShadowDepth, -VarnelShadowDepth);
+    painter.fillRect(face, qc(m_colors.popupFace));
+    gui::rectangleOutline(painter, face, m_colors.popupFrame);
+    // The shadow over what lay under the popup when it opened; over the
+    // button face where the screen cannot be read.
+    QImage shadow = menu->property(kBackdrop).value<QImage>();
+    if (shadow.size() != all.size()) {
+        QImage plain(all.size(), QImage::Format_RGB32);
+        plain.fill(qc(clBtnFace));
+        shadow = CastVarnelShadow(plain, VarnelShadowDepth);
+    }
+    const QRect right(face.right() + 1, 0, VarnelShadowDepth, all.height());
+    const QRect below(0, face.bottom() + 1, face.width(), VarnelShadowDepth);
+    painter.drawImage(right, shadow, right);
+    painter.drawImage(below, shadow, below);
 }
 
 bool VarnelTheme3::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Show)
+        if (auto* menu = qobject_cast<QMenu*>(watched); menu && castsShadow(menu)) {
+            // Shown but not yet on the screen: what lies under it now is
+            // what its shadow falls on.
+            QImage backdrop;
+            if (QScreen* screen = menu->screen())
+                backdrop
+                    = screen->grabWindow(0, menu->x(), menu->y(), menu->width(), menu->height())
+                          .toImage();
+            if (!backdrop.isNull() && backdrop.size() != menu->size())
+                backdrop = backdrop.scaled(menu->size()); // a scaled screen
+            menu->setProperty(kBackdrop,
+                backdrop.size() == menu->size() ? CastVarnelShadow(backdrop, VarnelShadowDepth)
+                                                : QImage());
+        }
     // The docks: the areas of a main window that hold its toolbars.
     if (event->type() == QEvent::Paint)
         if (auto* window = qobject_cast<QMainWindow*>(watched)) {

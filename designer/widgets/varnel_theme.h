@@ -3,6 +3,7 @@
 #include "base/color.h"
 
 #include <QImage>
+#include <QMargins>
 #include <QProxyStyle>
 #include <QRect>
 
@@ -81,6 +82,34 @@ int MenuItemState(bool enabled, int hoverKind);
 int VarnelIntegerMetric(int id);
 bool VarnelBooleanMetric(int id);
 
+// The toolbar pack's view types: bit sets of a kind and its sub-kinds.
+enum VarnelViewType : int {
+    vtToolbar = 0x1000,
+    vtPopup = 0x2000,
+    vtDockPanel = 0x4000,
+    vtFloating = 0x0800,
+    vtSizeable = 0x0400,
+    vtMenuBar = 0x0200,
+    vtToolbarBar = 0x1002, // the toolbars (and menu bar) docked in a main window
+    vtMenuPopup = 0x2001, // popup menus
+    vtListPopup = 0x2002, // popups showing a list on the window colour
+};
+// The border of a view (width, height): popups 1 (menus) or 2 wide and 2
+// high; floating toolbars and dock panels the window frame less a pixel
+// (`resizeFrame` when sizeable, else `dialogFrame`); docked ones 2; others 0.
+QSize VarnelViewBorder(int viewType, int resizeFrame, int dialogFrame);
+// The margins inside a view's border: floating views 4 all round, the menu
+// bar 2, 2, 1, 2 (left, top, right, bottom); others none.
+QMargins VarnelViewMargins(int viewType);
+// The shadow a popup casts over what lies under it, `depth` pixels to its
+// right and below, starting `depth` pixels in from its top-right and
+// bottom-left corners. `backdrop` is what lies under the popup and its
+// shadow (the popup's size grown by `depth` both ways); the popup's own area
+// comes back unchanged, the shadow band darkened, most at the popup's edge.
+QImage CastVarnelShadow(const QImage& backdrop, int depth);
+// The depth of a popup's shadow.
+constexpr int VarnelShadowDepth = 4;
+
 // The theme's drawing operations, each over a QPainter in the given
 // rectangle (right and bottom edges exclusive).
 void DrawVarnelCheckMark(QPainter& painter, int left, int top, Color color);
@@ -146,6 +175,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // A popup menu's face, frame and the shadow it casts.
+    void drawPopup(QPainter& painter, const QWidget* menu) const;
     VarnelColors m_colors;
 };
 

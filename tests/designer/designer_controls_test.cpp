@@ -17,9 +17,12 @@
 #include "tests/gui/qt_widgets_env.h"
 #include "tests/report/report_test_support.h"
 
+#include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -684,6 +687,111 @@ TEST(VarnelTheme, ItemStatesAndMetrics)
     // A light colour on white is darkened until it stands out.
     const Color dark = ContrastColor(rgbColor(250, 250, 250), rgbColor(255, 255, 255), 100);
     EXPECT_LT(redOf(dark), 160u);
+}
+
+TEST(VarnelTheme, ViewBordersAndMargins)
+{
+    // Desktop frames: 4 for sizeable windows, 3 for dialogs.
+    struct Case {
+        int type;
+        QSize border;
+        QMargins margins;
+    } cases[] = {
+        { vtMenuPopup, QSize(1, 2), QMargins() },
+        { vtListPopup, QSize(2, 2), QMargins() },
+        { vtPopup | vtToolbar, QSize(2, 2), QMargins() }, // a popup toolbar is a toolbar
+        { vtToolbarBar, QSize(2, 2), QMargins() },
+        { vtToolbarBar | vtMenuBar, QSize(2, 2), QMargins(2, 2, 1, 2) },
+        { vtToolbar | vtMenuBar, QSize(2, 2), QMargins() }, // not a docked bar
+        { vtDockPanel, QSize(2, 2), QMargins() },
+        { vtToolbarBar | vtFloating, QSize(2, 2), QMargins(4, 4, 4, 4) },
+        { vtDockPanel | vtFloating | vtSizeable, QSize(3, 3), QMargins(4, 4, 4, 4) },
+        { 0, QSize(0, 0), QMargins() },
+        { vtFloating, QSize(0, 0), QMargins(4, 4, 4, 4) },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VarnelViewBorder(c.type, 4, 3), c.border) << std::hex << c.type;
+        EXPECT_EQ(VarnelViewMargins(c.type), c.margins) << std::hex << c.type;
+    }
+}
+
+TEST(VarnelTheme, PopupShadowFallsRightAndBelow)
+{
+    // A 20 x 10 popup over white with a 4-pixel shadow.
+    QImage backdrop(24, 14, QImage::Format_RGB32);
+    backdrop.fill(Qt::white);
+    const QImage shadow = CastVarnelShadow(backdrop, 4);
+    auto grey = [&](int x, int y) { return qGray(shadow.pixel(x, y)); };
+    for (const QPoint at : { QPoint(0, 0), QPoint(19, 9), QPoint(21, 2), QPoint(2, 12) })
+        EXPECT_EQ(grey(at.x(), at.y()), 255) << at.x() << "," << at.y(); // not in the shadow
+    EXPECT_LT(grey(20, 6), grey(22, 6)); // darkest at the popup's edge
+    EXPECT_LT(grey(22, 6), 255);
+    EXPECT_LT(grey(10, 10), grey(10, 13));
+    EXPECT_LT(grey(10, 13), 255);
+    EXPECT_LE(grey(20, 6), grey(20, 10)); // the corner fades both ways
+
+    // A popup menu keeps room for its shadow: the frame stands inside it and
+    // the band beyond it is darker than the face it falls beside.
+    VarnelTheme3 theme;
+    QMenu menu;
+    menu.setStyle(&theme);
+    menu.addAction(QStringLiteral("First"));
+    menu.addAction(QStringLiteral("Second"));
+    menu.popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    const QImage shown = menu.grab().toImage();
+    const int w = shown.width(), h = shown.height();
+    auto qcolor = [](Color c) { return QColor(int(redOf(c)), int(greenOf(c)), int(blueOf(c))); };
+    const QColor frame = qcolor(theme.colors().popupFrame);
+    const QColor face = qcolor(theme.colors().popupFace);
+    EXPECT_EQ(shown.pixelColor(w - 5, h / 2), frame);
+    EXPECT_EQ(shown.pixelColor(w / 2, h - 5), frame);
+    EXPECT_EQ(shown.pixelColor(w - 6, h / 2), face);
+    for (const QPoint at : { QPoint(w - 3, h / 2), QPoint(w / 2, h - 3), QPoint(w - 3, h - 3) })
+        EXPECT_NE(shown.pixelColor(at), face) << at.x() << "," << at.y();
+    menu.hide();
+}
+
+TEST(VarnelTheme, FloatingFrameWithoutCaptionIsOnlyItsBorder)
+{
+    // A floating toolbar's frame has no caption bar: nothing but the
+    // two-pixel border with cut corners.
+    const VarnelColors colors = BuildVarnelColors(24);
+    const QImage frame = render(40, 20, [&](QPainter& p) {
+        DrawVarnelFloatingFrame(p, QRect(0, 0, 40, 20), 0, QString(), true, 0, colors);
+    });
+    EXPECT_EQ(frame.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_NE(frame.pixel(1, 0), qRgb(255, 255, 255));
+    EXPECT_NE(frame.pixel(38, 18), qRgb(255, 255, 255));
+    for (int y = 2; y < 18; ++y)
+        for (int x = 2; x < 38; ++x)
+            ASSERT_EQ(frame.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+}
+
+TEST(VarnelTheme, StatusBarPanelsAreSeparated)
+{
+    VarnelTheme3 theme;
+    QStatusBar bar;
+    bar.setStyle(&theme);
+    auto* first = new QLabel(QStringLiteral("One"), &bar);
+    auto* second = new QLabel(QStringLiteral("Two"), &bar);
+    bar.addWidget(first);
+    bar.addWidget(second, 1);
+    bar.resize(300, 24);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    const QImage shown = bar.grab().toImage();
+    const Color face = ColorToRGB(clBtnFace);
+    const Color line = gui::ShiftColor(face, -25);
+    const QColor lineColor(int(redOf(line)), int(greenOf(line)), int(blueOf(line)));
+    // Exactly one separator column in the gap between the two panels.
+    int separators = 0;
+    for (int x = first->geometry().right() + 3; x < second->x() - 2; ++x)
+        separators += shown.pixelColor(x, second->y() + second->height() / 2) == lineColor;
+    EXPECT_EQ(separators, 1);
+    // ... and none before the first panel.
+    for (int x = 0; x < first->x() - 2; ++x)
+        EXPECT_NE(shown.pixelColor(x, first->y() + first->height() / 2), lineColor) << x;
 }
 
 // ---- surface ----------------------------------------------------------------
