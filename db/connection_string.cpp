@@ -681,19 +681,6 @@ bool hasSqliteHeader(const std::string& path)
 namespace
 {
 
-// Where the value of a key starts: after "KEY=" found in the upper-cased
-// text, the key standing at the start or after ";" or a blank.
-std::size_t findKeyValue(const std::string& upper, const std::string& key, bool wholeKey)
-{
-    std::size_t pos = 0;
-    while ((pos = upper.find(key, pos)) != std::string::npos) {
-        if (!wholeKey || pos == 0 || upper[pos - 1] == ';' || upper[pos - 1] == ' ')
-            return pos + key.size();
-        ++pos;
-    }
-    return std::string::npos;
-}
-
 // Where a value starting at `start` ends: after its closing brace or double
 // quote (doubled ones inside belong to it), else at the next ";".
 std::size_t valueEnd(const std::string& text, std::size_t start)
@@ -768,27 +755,6 @@ std::string RevealPasswords(const std::string& text, const std::vector<std::stri
         pos = at + mask.size();
     }
     return out + text.substr(pos);
-}
-
-std::string HidePassword(const std::string& text, std::string& hidden)
-{
-    hidden.clear();
-    const std::string upper = upperCase(text);
-    std::size_t start = findKeyValue(upper, "PASSWORD=", false);
-    if (start == std::string::npos)
-        start = findKeyValue(upper, "PASSWORD =", false);
-    // ODBC names the password PWD; it is as secret.
-    if (start == std::string::npos)
-        start = findKeyValue(upper, "PWD=", true);
-    if (start == std::string::npos)
-        start = findKeyValue(upper, "PWD =", true);
-    if (start == std::string::npos)
-        return text;
-    const std::size_t end = valueEnd(text, start);
-    hidden = text.substr(start, end - start);
-    if (hidden.empty())
-        return text;
-    return text.substr(0, start) + kPasswordMask + text.substr(end);
 }
 
 } // namespace omx::db

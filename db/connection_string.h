@@ -64,23 +64,16 @@ std::string buildConnectionString(const std::vector<ConnectionPair>& pairs);
 
 // What a dialog shows in place of a password.
 inline constexpr const char* kPasswordMask = "******";
-// The text with the value of its first password property replaced by
-// kPasswordMask, and that value in `hidden` ("" when there is none), so
-// that a dialog can show a connection without its password and put the
-// value back (`hidden` for the mask) when the text is used. Password keys
-// are "PASSWORD=" (also "PASSWORD =", so "Jet OLEDB:Database Password="
-// counts) and, when that is missing, the ODBC key "PWD="; a value in braces
-// runs to its closing brace ("}}" inside it is a brace of the value), one in
-// double quotes to its closing quote (doubled quotes inside), any other to
-// the next ";".
-std::string HidePassword(const std::string& text, std::string& hidden);
 // Whether a connection-string key names a password: "PWD", "Password" and
 // keys whose last word is Password ("Jet OLEDB:Database Password"), in any
 // letter case, blanks around the key ignored.
 bool isPasswordKey(std::string_view key);
 // The text with the value of every password key (isPasswordKey) replaced by
-// kPasswordMask, and those values in `hidden` in their order; values are
-// delimited as for HidePassword. RevealPasswords puts them back: the n-th
+// kPasswordMask, and those values in `hidden` in their order, so that a
+// dialog can show a connection without its passwords. A value in braces runs
+// to its closing brace ("}}" inside it is a brace of the value), one in
+// double quotes to its closing quote (doubled quotes inside), any other to
+// the next ";"; empty values stay. RevealPasswords puts them back: the n-th
 // mask still standing gets the n-th value.
 std::string HidePasswords(const std::string& text, std::vector<std::string>& hidden);
 std::string RevealPasswords(const std::string& text, const std::vector<std::string>& hidden);

@@ -7,6 +7,7 @@
 #include "gui/canvas.h"
 #include "report/memo_layout.h"
 #include "report/model.h"
+#include "report/page_limits.h"
 #include "report/view_draw.h"
 
 #include <algorithm>
@@ -80,6 +81,27 @@ public:
 private:
     TfrMemoView& m_view;
     std::optional<std::pair<FontSpec, Color>> m_saved;
+};
+
+// A text object drawn as stored (a design page, a page read from a file)
+// has its font kept, while it draws, to the sizes page building gives its
+// copies: a size past them would take the glyph cache without end.
+class FontSizeInRange
+{
+public:
+    explicit FontSizeInRange(TfrMemoView& view)
+        : m_view(view)
+        , m_size(view.Font.size)
+    {
+        view.Font.size = std::clamp(view.Font.size, 0, kMaxFontSize);
+    }
+    ~FontSizeInRange() { m_view.Font.size = m_size; }
+    FontSizeInRange(const FontSizeInRange&) = delete;
+    FontSizeInRange& operator=(const FontSizeInRange&) = delete;
+
+private:
+    TfrMemoView& m_view;
+    int m_size;
 };
 
 bool boundToBlob(const TfrView& view, ReportViewServices* s)
@@ -358,6 +380,7 @@ void TfrMemoView::PrintToStream(Stream& stream, ViewContext& context)
 
 void TfrMemoView::Draw(Canvas& canvas, ViewContext& context)
 {
+    FontSizeInRange fontSize(*this);
     SetCanvas(&canvas);
     const bool buildingReport = context.building;
     if ((Flags & flAutoSize) && hasText(Lines) && buildingReport) {

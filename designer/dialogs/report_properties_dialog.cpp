@@ -34,8 +34,6 @@ namespace omx::designer
 namespace
 {
 
-constexpr const char* kMask = db::kPasswordMask;
-
 std::string replaceAll(std::string text, const std::string& from, const std::string& to)
 {
     if (from.empty())
@@ -168,10 +166,11 @@ void TfrDocOptForm::LoadConnectionHistory(
 void TfrDocOptForm::ShowConnection(const std::string& text)
 {
     m_loading = true;
-    HiddenPassword.clear();
+    HiddenPasswords.clear();
     if (report::IsConnectionString(text)) {
         FileBox->clear();
-        const std::string shown = replaceAll(db::HidePassword(text, HiddenPassword), ";", "\n");
+        // Every password is shown masked and put back in order when built.
+        const std::string shown = replaceAll(db::HidePasswords(text, HiddenPasswords), ";", "\n");
         StringBox->setPlainText(QString::fromStdString(shown));
         StringOption->setChecked(true);
         StringBox->setFocus();
@@ -187,8 +186,8 @@ void TfrDocOptForm::ShowConnection(const std::string& text)
 std::string TfrDocOptForm::BuildConnection() const
 {
     if (StringOption->isChecked()) {
-        std::string text = StringBox->toPlainText().toStdString();
-        text = replaceAll(text, kMask, HiddenPassword);
+        std::string text
+            = db::RevealPasswords(StringBox->toPlainText().toStdString(), HiddenPasswords);
         text = replaceAll(text, "\r\n", ";");
         text = replaceAll(text, "\n", ";");
         return text;
@@ -265,7 +264,7 @@ void TfrDocOptForm::TestConnection()
 
 void TfrDocOptForm::Wizard()
 {
-    std::string text = replaceAll(StringBox->toPlainText().toStdString(), kMask, HiddenPassword);
+    std::string text = db::RevealPasswords(StringBox->toPlainText().toStdString(), HiddenPasswords);
     text = replaceAll(replaceAll(text, "\r\n", ";"), "\n", ";");
     text = report::ExpandSourceDir(text, ReportFileName, preview::ReportDir);
     // The data-link dialog the action editor shows too; its test and errors

@@ -47,7 +47,7 @@ public:
     void Wizard();
 
     std::vector<DatabaseIdEntry> DatabaseIds;
-    std::string HiddenPassword;
+    std::vector<std::string> HiddenPasswords; // masked in the string box
     std::string ReportFileName; // for %SOURCEDIR%
 
     QComboBox* PrinterList;

@@ -5,13 +5,17 @@
 #include "gui/guard.h"
 #include "imaging/image_draw.h"
 #include "imaging/image_view.h"
+#include "report/page_limits.h"
 #include "report/view_draw.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace omx::designer
@@ -94,18 +98,27 @@ void DesignSurface::drawPage(
     }
 
     if (page.ColumnCount >= 2) {
+        // Columns and places as a file may give them: as many columns as a
+        // page is built with, the sums in 64 bits, lines off the paper left
+        // out.
+        const int columns = std::min(page.ColumnCount, report::kMaxColumns);
         auto& mutablePage = const_cast<report::TfrPage&>(page);
-        mutablePage.ColumnWidth = (page.RightMargin() - page.LeftMargin()) / page.ColumnCount;
+        const std::int64_t columnWidth
+            = (std::int64_t(page.RightMargin()) - page.LeftMargin()) / columns;
+        mutablePage.ColumnWidth = int(std::clamp<std::int64_t>(columnWidth, INT_MIN, INT_MAX));
         QPen pen(QColor(255, 0, 0));
         pen.setStyle(Qt::DotLine);
         painter.setPen(pen);
-        int x = page.LeftMargin() + page.ColumnWidth - page.ColumnGap / 2;
-        for (int c = 1; c < page.ColumnCount; ++c) {
-            painter.drawLine(x, page.TopMargin(), x, page.BottomMargin());
-            if (page.ColumnGap > 0)
-                painter.drawLine(
-                    x + page.ColumnGap, page.TopMargin(), x + page.ColumnGap, page.BottomMargin());
-            x += page.ColumnWidth;
+        const auto onPaper = [width](std::int64_t x) { return x >= 0 && x < width; };
+        const int top = std::clamp(page.TopMargin(), 0, height);
+        const int bottom = std::clamp(page.BottomMargin(), 0, height);
+        std::int64_t x = std::int64_t(page.LeftMargin()) + columnWidth - page.ColumnGap / 2;
+        for (int c = 1; c < columns; ++c) {
+            if (onPaper(x))
+                painter.drawLine(int(x), top, int(x), bottom);
+            if (page.ColumnGap > 0 && onPaper(x + page.ColumnGap))
+                painter.drawLine(int(x + page.ColumnGap), top, int(x + page.ColumnGap), bottom);
+            x += columnWidth;
         }
     }
 

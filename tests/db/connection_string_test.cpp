@@ -75,33 +75,6 @@ TEST(ConnectionString, OdbcStringsGoToTheDriverManager)
     }
 }
 
-TEST(ConnectionString, HidePasswordMasksAQuotedValueWholeAndGivesItBack)
-{
-    struct Case {
-        const char* text;
-        const char* shown;
-        const char* hidden;
-    };
-    const Case cases[] = {
-        { "DSN=a;PWD={x;y}}z};UID=u", "DSN=a;PWD=******;UID=u", "{x;y}}z}" },
-        { "DSN=a;PWD=\"p;\"\"w\";UID=u", "DSN=a;PWD=******;UID=u", "\"p;\"\"w\"" },
-        { "Data Source=/a.mdb;Jet OLEDB:Database Password=pw;",
-            "Data Source=/a.mdb;Jet OLEDB:Database Password=******;", "pw" },
-        { "DSN=a;UID=u", "DSN=a;UID=u", "" },
-    };
-    for (const Case& c : cases) {
-        std::string hidden;
-        const std::string shown = HidePassword(c.text, hidden);
-        EXPECT_EQ(shown, c.shown);
-        EXPECT_EQ(hidden, c.hidden);
-        if (!hidden.empty()) {
-            std::string back = shown;
-            back.replace(back.find(kPasswordMask), std::string(kPasswordMask).size(), hidden);
-            EXPECT_EQ(back, c.text);
-        }
-    }
-}
-
 TEST(ConnectionString, HidePasswordsMasksEveryPasswordKeyAndPutsEachBack)
 {
     struct Case {

@@ -319,27 +319,40 @@ TEST(PictureProperties, FileAndFieldSourcesAndAnUnreadableFile)
     EXPECT_EQ(empty.Flags, 1);
 }
 
-TEST(ReportProperties, PasswordHiddenOnlyItsFirstValue)
+TEST(ReportProperties, EveryPasswordMaskedAndGivenBackOnOk)
 {
-    struct Case {
-        const char* text;
-        const char* shown;
-        const char* hidden;
-    } cases[] = {
-        { "Provider=X;Jet OLEDB:Database Password=abc;Data Source=a.mdb",
-            "Provider=X;Jet OLEDB:Database Password=******;Data Source=a.mdb", "abc" },
-        { "DSN=x;password =p1", "DSN=x;password =******", "p1" },
-        { "DSN=x;password =p1;Password=p2", "DSN=x;password =p1;Password=******", "p2" },
-        { "Driver={PostgreSQL Unicode};Server=h;UID=u;PWD={a;b}",
-            "Driver={PostgreSQL Unicode};Server=h;UID=u;PWD=******", "{a;b}" },
-        { "DSN=x;UID=pwdx", "DSN=x;UID=pwdx", "" },
-        { "C:\\data\\a.mdb", "C:\\data\\a.mdb", "" },
-    };
-    for (const Case& c : cases) {
-        std::string hidden;
-        EXPECT_EQ(db::HidePassword(c.text, hidden), c.shown);
-        EXPECT_EQ(hidden, c.hidden);
-    }
+    // Two passwords (the user's and the database's): neither shows in clear.
+    const std::string jet = "Provider=Microsoft.Jet.OLEDB.4.0;User ID=u;Password=a1;"
+                            "Jet OLEDB:Database Password={b;2};Data Source=x.mdb";
+    TfrDocOptForm form;
+    form.ShowConnection(jet);
+    EXPECT_EQ(form.StringBox->toPlainText().toStdString(),
+        "Provider=Microsoft.Jet.OLEDB.4.0\nUser ID=u\nPassword=******\n"
+        "Jet OLEDB:Database Password=******\nData Source=x.mdb");
+    EXPECT_EQ(form.BuildConnection(), jet);
+
+    // OK as shown gives the connection back unchanged; an edit elsewhere
+    // keeps both passwords in their places.
+    ReportPropertiesSettings values;
+    values.Connection = jet;
+    DialogScript asShown { ok };
+    EXPECT_TRUE(ShowReportProperties(values));
+    EXPECT_EQ(values.Connection, jet);
+    DialogScript edited { [](QDialog& d) {
+        auto* box = static_cast<TfrDocOptForm&>(d).StringBox;
+        box->setPlainText(box->toPlainText().replace("x.mdb", "y.mdb"));
+        return ok(d);
+    } };
+    EXPECT_TRUE(ShowReportProperties(values));
+    EXPECT_EQ(values.Connection,
+        "Provider=Microsoft.Jet.OLEDB.4.0;User ID=u;Password=a1;"
+        "Jet OLEDB:Database Password={b;2};Data Source=y.mdb");
+
+    // ODBC's PWD, and keys that only contain the word, which stay.
+    form.ShowConnection("DSN=x;UID=pwdx;PasswordHint=h;PWD=p");
+    EXPECT_EQ(
+        form.StringBox->toPlainText().toStdString(), "DSN=x\nUID=pwdx\nPasswordHint=h\nPWD=******");
+    EXPECT_EQ(form.BuildConnection(), "DSN=x;UID=pwdx;PasswordHint=h;PWD=p");
 }
 
 TEST(ReportProperties, ConnectionShownOnePropertyPerLineAndBuiltBack)
