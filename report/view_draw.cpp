@@ -30,9 +30,14 @@ Color BandColour = 0xDDDDDD;
 namespace
 {
 
+// Device coordinates are held to a range whose sums and differences stay
+// inside an int: a stored position at the far end of the range draws off
+// the page instead of wrapping.
+constexpr std::int64_t kMaxDeviceCoordinate = std::int64_t(1) << 28;
+
 int rnd(double v)
 {
-    return int(Round(v));
+    return int(std::clamp(Round(v), -kMaxDeviceCoordinate, kMaxDeviceCoordinate));
 }
 
 QRect qrect(const TRect& r)
@@ -110,10 +115,10 @@ void TfrView::CalcDrawRect(const ViewContext& context)
     InsetY = hy / 2 + 1;
     DrawRect.Left = Left + ((FrameLines & frLeft) ? rnd((ScaleX * w - 1) / 2) : 0);
     DrawRect.Top = Top + ((FrameLines & frTop) ? rnd((ScaleY * w - 1) / 2) : 0);
-    DrawRect.Right
-        = rnd(ScaleX * (SavedLeft + SavedWidth) + OffsetX) + 1 - ((FrameLines & frRight) ? hx : 0);
-    DrawRect.Bottom
-        = rnd(ScaleY * (SavedTop + SavedHeight) + OffsetY) + 1 - ((FrameLines & frBottom) ? hy : 0);
+    DrawRect.Right = rnd(ScaleX * (double(SavedLeft) + SavedWidth) + OffsetX) + 1
+        - ((FrameLines & frRight) ? hx : 0);
+    DrawRect.Bottom = rnd(ScaleY * (double(SavedTop) + SavedHeight) + OffsetY) + 1
+        - ((FrameLines & frBottom) ? hy : 0);
 }
 
 void TfrView::RestoreCoords()
@@ -132,8 +137,8 @@ void TfrView::DrawBackground(const ViewContext& context)
     Canvas& c = *CurrentCanvas;
     c.brush() = { FillColor, BrushStyle::Solid };
     if (context.building)
-        c.FillRect({ Left, Top, rnd(ScaleX * (SavedLeft + SavedWidth) + OffsetX) + 1,
-            rnd(ScaleY * (SavedTop + SavedHeight) + OffsetY) + 1 });
+        c.FillRect({ Left, Top, rnd(ScaleX * (double(SavedLeft) + SavedWidth) + OffsetX) + 1,
+            rnd(ScaleY * (double(SavedTop) + SavedHeight) + OffsetY) + 1 });
     else
         c.FillRect(crect(DrawRect));
 }
@@ -161,8 +166,8 @@ void TfrView::DrawFrame(const ViewContext& context)
         return;
     Canvas& c = *CurrentCanvas;
     c.brush().style = BrushStyle::Clear;
-    const int R = rnd((SavedLeft + SavedWidth) * ScaleX + OffsetX);
-    const int B = rnd((SavedTop + SavedHeight) * ScaleY + OffsetY);
+    const int R = rnd((double(SavedLeft) + SavedWidth) * ScaleX + OffsetX);
+    const int B = rnd((double(SavedTop) + SavedHeight) * ScaleY + OffsetY);
     if (!context.building && Width > 0 && Height > 0)
         drawCornerMarks(c, Left, Top, R, B);
     if ((FrameLines & frAll) == 0)
@@ -367,8 +372,8 @@ void TfrShapeView::Draw(Canvas& canvas, ViewContext& context)
         RestoreCoords();
         return;
     }
-    const int R = rnd((SavedLeft + SavedWidth) * ScaleX + OffsetX);
-    const int B = rnd((SavedTop + SavedHeight) * ScaleY + OffsetY);
+    const int R = rnd((double(SavedLeft) + SavedWidth) * ScaleX + OffsetX);
+    const int B = rnd((double(SavedTop) + SavedHeight) * ScaleY + OffsetY);
     canvas.pen() = CanvasPen {};
     canvas.pen().width = std::max(1, rnd(FrameWidth));
     canvas.pen().color = FrameColor;
