@@ -291,20 +291,6 @@ std::unique_ptr<TfrView> CreateViewByType(int type, const std::string&)
     return view;
 }
 
-// ---- bands -----------------------------------------------------------------
-
-TfrBand::~TfrBand()
-{
-    // Free the chain behind iteratively so a long chain cannot exhaust the
-    // stack.
-    auto next = std::move(NextOwned);
-    while (next) {
-        auto after = std::move(next->NextOwned);
-        next.reset();
-        next = std::move(after);
-    }
-}
-
 // ---- pages -----------------------------------------------------------------
 
 TfrPage::TfrPage(int paperSize, int paperWidth, int paperHeight, int orientation)
@@ -379,11 +365,7 @@ int TfrPage::RightMargin() const
 
 int TfrPage::BottomMargin() const
 {
-    int bottom = UseMargins ? PrnInfo.Pgh - Margins[3] : PrnInfo.Ofy + PrnInfo.Ph;
-    const TfrBand* footer = Bands[btPageFooter].get();
-    if (BandsReady && footer && footer->HasObjects())
-        bottom -= footer->DesignHeight;
-    return bottom;
+    return UseMargins ? PrnInfo.Pgh - Margins[3] : PrnInfo.Ofy + PrnInfo.Ph;
 }
 
 void TfrPages::Clear()

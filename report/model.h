@@ -364,74 +364,9 @@ protected:
 // a report's objects their ids); nullptr for any other type.
 std::unique_ptr<TfrView> CreateViewByType(int type, const std::string& className = {});
 
-// A band of a design page while the report is built: one per band object,
-// chained per band type in order of Top.
-class TfrBand : public ExpressionBand
-{
-public:
-    TfrBand() = default;
-    ~TfrBand() override;
-    TfrBand(const TfrBand&) = delete;
-    TfrBand& operator=(const TfrBand&) = delete;
-
-    bool HasObjects() const { return !Objects.empty(); }
-
-    // As expressions see the band.
-    int bandType() const override { return BandType; }
-    bool visible() const override { return Visible; }
-    std::string objectName() const override { return View ? View->Name : std::string(); }
-    std::vector<std::string>& values() override { return Values; }
-    int valueRounds() const override { return ValueRounds; }
-
-    TfrPage* Page = nullptr;
-    TfrView* View = nullptr; // the band object's run-time copy
-    std::int16_t Flags = 0;
-    std::unique_ptr<TfrBand> NextOwned; // owns the band chained behind
-    TfrBand* Next = nullptr; // == NextOwned.get()
-    TfrBand* Prev = nullptr;
-    int SubReportIndex = 0;
-    int SubReportBottom = 0;
-    bool Complete = false;
-    std::vector<bool> SubReportDone; // one per sub-report object of the band
-    int Counter = 0; // record counter of the band
-    int Counter2 = 0;
-    std::string LastGroupValue;
-    TfrBand* HeaderBand = nullptr;
-    TfrBand* FooterBand = nullptr;
-    TfrBand* Last = nullptr; // on the first band of a chain
-    StringList Values; // aggregate accumulators ("key=running text")
-    int ValueRounds = 0;
-    bool KeepValues = false;
-    int ActualHeight = -1;
-    int Left = 0;
-    int Top = 0;
-    int Width = 0;
-    int DesignHeight = 0;
-    int PrintedHeight = 0;
-    std::uint8_t BandType = btNone;
-    bool PrintChildIfNotVisible = true;
-    bool PageBreak = false;
-    bool Stretch = false;
-    bool Split = false;
-    bool Visible = true;
-    std::vector<TfrView*> Objects; // not owned
-    StringList BandLines;
-    StringList BandExtraLines;
-    TfrDataset* Dataset = nullptr;
-    std::string GroupCondition;
-    bool NewPageRequest = false;
-    bool NewColumnRequest = false;
-};
-
-// One entry of a page's deferred list (pages built inside a sub-report).
-struct TfrDeferredAction {
-    enum : std::uint8_t { daPrint = 0, daFirst = 1, daNext = 2 };
-    TfrBand* Band = nullptr;
-    std::uint8_t Action = daPrint;
-};
-
-// A design page: paper, margins, columns, objects and background; plus the
-// run-time state used while it is built.
+// A design page: paper, margins, columns, objects and background. A build
+// only reads it: what a pass makes of it is the pass's (RunPage,
+// run_page.h).
 class TfrPage
 {
 public:
@@ -464,16 +399,6 @@ public:
     void LoadFromStream(Stream& stream, std::uint8_t fileVersion);
     void SaveToStream(Stream& stream);
 
-    // Run-time: the first band of a type's chain (nullptr before the bands
-    // are arranged).
-    TfrBand* Band(int type) const
-    {
-        assert(type >= 0 && type < BandTypeCount && "a band type past the band table");
-        return Bands[type].get();
-    }
-
-    // Run-time band table: one chain head per band type.
-    std::array<std::unique_ptr<TfrBand>, BandTypeCount> Bands;
     int PaperSize = 0, PaperWidth = 0, PaperHeight = 0;
     std::array<int, 4> Margins { 36, 36, 36, 36 }; // left, top, right, bottom
     std::uint8_t Orientation = poPortrait;
@@ -481,24 +406,10 @@ public:
     std::int16_t UseMargins = -1;
     PrinterPageInfo PrnInfo;
     int ColumnCount = 1;
-    int ColumnWidth = 0;
     int ColumnGap = 0;
     std::vector<std::unique_ptr<TfrView>> Objects;
     std::unique_ptr<imaging::TTQImageView> Background;
     std::uint8_t BackgroundMode = 1; // 0 none, 1 inside margins, 2 paper
-    // Run-time state.
-    std::vector<std::unique_ptr<TfrView>> RunObjects;
-    int CurY = 0, CurBottomY = 0;
-    int CurColumn = 0;
-    int XAdjust = 0;
-    int ColumnTop = 0;
-    int RecNo = 0;
-    std::vector<TfrDeferredAction> DeferredList;
-    std::size_t DeferredPos = 0;
-    TfrBand* PendingSubReportBand = nullptr;
-    bool IsSubReportTarget = false;
-    bool BuildingAsSubReport = false;
-    bool BandsReady = false;
     TfrReport* Report = nullptr; // the owning report, when any
 };
 
@@ -536,7 +447,6 @@ struct TfrValue {
     std::int32_t OtherKind = 0;
     std::string DataSet;
     std::string Field;
-    TfrDataset* Component = nullptr; // bound at build time for kind 1
 };
 
 // Named values, in list order; sorted by name while a report is built.
@@ -647,7 +557,6 @@ public:
 
     // Objects and values.
     TfrView* FindObject(const std::string& name) const;
-    void BindValueDatasets();
     // Called before an object is written to a prepared page: pictures and
     // blob-bound objects take their content (their names and fields through
     // `services`, when any), then OnEnterRect (view_draw.cpp).
@@ -693,7 +602,6 @@ public:
     // State of the print job, the build and the file.
     std::string PrintPageList;
     int PrintCopies = 1;
-    TfrPage* BuildPage = nullptr;
     double ReportDate = 0; // the class library's date-time
     bool Prepared = false;
     bool Terminated = false;

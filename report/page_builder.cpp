@@ -125,7 +125,7 @@ int ReportBuildHost::pageNo()
 
 int ReportBuildHost::recordNo()
 {
-    TfrPage* page = m_build.CurrentPage;
+    RunPage* page = m_build.CurrentPage;
     return page ? page->RecNo : 0;
 }
 
@@ -170,87 +170,53 @@ void PageBuilder::run()
     m_report.ProcessingError = false;
     e.OpenColumnCount = 0;
 
-    TfrPages& pages = *m_report.Pages;
     const bool multiple = m_report.Dataset && m_report.ReportType == TfrReportType::rtMultiple;
-    // The pages' margins and columns as the pass uses them; the design
-    // keeps its own.
-    struct PageLayout {
-        std::array<int, 4> margins;
-        std::int32_t columnCount;
-        std::int32_t columnGap;
-    };
-    std::vector<PageLayout> layouts;
-    for (int i = 0; i < pages.Count(); ++i) {
-        TfrPage& page = pages.GetPage(i);
-        layouts.push_back({ page.Margins, page.ColumnCount, page.ColumnGap });
-        for (int& margin : page.Margins)
-            margin = clampUnits(margin);
-        page.ColumnCount = std::clamp(page.ColumnCount, 0, kMaxColumns);
-        page.ColumnGap = clampUnits(page.ColumnGap);
-    }
     struct Cleanup {
         PageBuilder& b;
         bool multiple;
-        std::vector<PageLayout>& layouts;
         ~Cleanup()
         {
-            TfrPages& pages = *b.m_report.Pages;
-            for (int i = 0; i < pages.Count() && i < int(layouts.size()); ++i) {
-                TfrPage& page = pages.GetPage(i);
-                page.Margins = layouts[i].margins;
-                page.ColumnCount = layouts[i].columnCount;
-                page.ColumnGap = layouts[i].columnGap;
-            }
-            for (int i = 0; i < pages.Count(); ++i)
-                b.DoneBands(pages.GetPage(i));
+            for (auto& page : b.m_pages)
+                b.DoneBands(*page);
             if (multiple)
                 b.m_report.Dataset->CloseSource();
             b.m_report.Values->SetSorted(false);
         }
-    } cleanup { *this, multiple, layouts };
+    } cleanup { *this, multiple };
 
     if (multiple) {
         m_report.Dataset->OpenSource();
         m_report.Dataset->First();
     }
-    // Pages printed by sub-report objects are known before any page is
-    // arranged, so every page knows whether it is one.
-    for (int i = 0; i < pages.Count(); ++i)
-        pages.GetPage(i).IsSubReportTarget = false;
-    for (int i = 0; i < pages.Count(); ++i)
-        for (const auto& view : pages.GetPage(i).Objects)
-            if (auto* sub = dynamic_cast<TfrSubReportView*>(view.get()))
-                if (sub->SubPage >= 0 && sub->SubPage < pages.Count())
-                    pages.GetPage(sub->SubPage).IsSubReportTarget = true;
-    for (int i = 0; i < pages.Count(); ++i) {
-        TfrPage& page = pages.GetPage(i);
-        InitBands(page);
-        ArrangeBands(page);
-        page.BandsReady = true;
-        page.RecNo = 1;
+    MakePages();
+    for (auto& page : m_pages) {
+        InitBands(*page);
+        ArrangeBands(*page);
+        page->BandsReady = true;
+        page->RecNo = 1;
     }
     BindValueDatasets();
-    for (int i = 0; i < pages.Count(); ++i)
-        BindObjectFields(pages.GetPage(i));
+    for (auto& page : m_pages)
+        BindObjectFields(*page);
 
+    const int count = int(m_pages.size());
     do {
         DoProgress(e.PageNo + 1);
-        for (int i = 0; i < pages.Count(); ++i) {
-            TfrPage& page = pages.GetPage(i);
+        for (int i = 0; i < count; ++i) {
+            RunPage& page = *m_pages[i];
             if (page.IsSubReportTarget)
                 continue;
-            m_report.BuildPage = &page;
             page.BuildingAsSubReport = false;
             if (m_report.OnManualBuild)
-                m_report.OnManualBuild(page);
+                m_report.OnManualBuild(m_report.Pages->GetPage(i));
             else
                 Build(page);
             e.ContinuePending = false;
-            if (i + 1 < pages.Count() && pages.GetPage(i + 1).ContinueOnPrevious) {
+            if (i + 1 < count && m_pages[i + 1]->Design.ContinueOnPrevious) {
                 --e.PageNo;
                 e.ContinuePending = true;
             } else {
-                e.PageNo = m_report.EMFPages->Count();
+                e.PageNo = e.Pages->Count();
                 DoProgress(e.PageNo);
             }
             if (m_report.Terminated)
@@ -262,9 +228,24 @@ void PageBuilder::run()
     } while (!m_report.Terminated && multiple && !m_report.Dataset->Eof());
 }
 
+void PageBuilder::MakePages()
+{
+    const TfrPages& pages = *m_report.Pages;
+    m_pages.clear();
+    for (int i = 0; i < pages.Count(); ++i)
+        m_pages.push_back(std::make_unique<RunPage>(pages.GetPage(i)));
+    // Pages printed by sub-report objects are known before any page is
+    // arranged, so every page knows whether it is one.
+    for (int i = 0; i < pages.Count(); ++i)
+        for (const auto& view : pages.GetPage(i).Objects)
+            if (auto* sub = dynamic_cast<TfrSubReportView*>(view.get()))
+                if (sub->SubPage >= 0 && sub->SubPage < pages.Count())
+                    m_pages[sub->SubPage]->IsSubReportTarget = true;
+}
+
 // ---- bands -----------------------------------------------------------------
 
-void PageBuilder::InitBands(TfrPage& page)
+void PageBuilder::InitBands(RunPage& page)
 {
     for (int type = 0; type < BandTypeCount; ++type) {
         page.Bands[type] = std::make_unique<TfrBand>();
@@ -273,7 +254,7 @@ void PageBuilder::InitBands(TfrPage& page)
     }
 }
 
-void PageBuilder::DoneBands(TfrPage& page)
+void PageBuilder::DoneBands(RunPage& page)
 {
     for (auto& head : page.Bands) {
         for (TfrBand* b = head.get(); b; b = b->Next)
@@ -320,11 +301,11 @@ void attach(TfrView& v, TfrBand& b, bool setParent)
 
 } // namespace
 
-void PageBuilder::ArrangeBands(TfrPage& page)
+void PageBuilder::ArrangeBands(RunPage& page)
 {
     // 1. run-time copies
     std::vector<TfrBandView*> bandViews;
-    for (const auto& design : page.Objects) {
+    for (const auto& design : page.Design.Objects) {
         auto copy = CreateViewByType(design->ObjectType);
         if (!copy)
             continue;
@@ -489,17 +470,19 @@ void PageBuilder::ArrangeBands(TfrPage& page)
 void PageBuilder::BindValueDatasets()
 {
     TfrValues& values = *m_report.Values;
+    m_valueSources.clear();
     for (int i = 0; i < values.Count(); ++i) {
-        TfrValue& v = values.Items(i);
+        const TfrValue& v = values.Items(i);
         if (v.Kind != 1)
             continue;
-        v.Component = nullptr;
+        TfrDataset* source = nullptr;
         if (m_report.OnCreateDataset && !v.DataSet.empty())
-            m_report.OnCreateDataset(v.DataSet, v.Component);
+            m_report.OnCreateDataset(v.DataSet, source);
+        m_valueSources[&v] = source;
     }
 }
 
-void PageBuilder::BindObjectFields(TfrPage& page)
+void PageBuilder::BindObjectFields(RunPage& page)
 {
     m_build.CurrentPage = &page;
     ReportBuildHost& host = static_cast<ReportBuildHost&>(m_evaluator.host());
@@ -523,8 +506,8 @@ void PageBuilder::BindObjectFields(TfrPage& page)
                 view->DataSet = dataset;
                 view->DataField = field->name();
             }
-        } else if (value->Kind == 1 && value->Component) {
-            view->DataSet = DataSetOfSource(value->Component);
+        } else if (TfrDataset* source = value->Kind == 1 ? m_valueSources[value] : nullptr) {
+            view->DataSet = DataSetOfSource(source);
             view->DataField = value->Field;
         }
     }
@@ -532,7 +515,7 @@ void PageBuilder::BindObjectFields(TfrPage& page)
 
 // ---- a design page ---------------------------------------------------------
 
-void PageBuilder::Build(TfrPage& page)
+void PageBuilder::Build(RunPage& page)
 {
     auto& e = m_build;
     e.CurrentPage = &page;
@@ -540,7 +523,7 @@ void PageBuilder::Build(TfrPage& page)
         if (e.ContinuePending && e.SavedCurY == e.SavedBottomY) {
             e.ContinuePending = false;
             e.LastFooterPrinted = false;
-            e.PageNo = m_report.EMFPages->Count();
+            e.PageNo = e.Pages->Count();
         }
         page.CurBottomY
             = (e.ContinuePending && e.LastFooterPrinted) ? e.SavedBottomY : page.BottomMargin();
@@ -550,7 +533,7 @@ void PageBuilder::Build(TfrPage& page)
             page.CurY = e.SavedCurY;
             m_fresh = false;
         } else {
-            m_report.EMFPages->Add(page, e.PageNo, e.View.counting);
+            e.Pages->Add(page.Design, page.Margins, e.PageNo, e.View.counting);
             page.CurY = page.TopMargin();
             PrintBand(page.Band(btOverlay));
             PrintBand(page.Band(btNone));
@@ -559,9 +542,9 @@ void PageBuilder::Build(TfrPage& page)
         // band that does not fit below the title starts a new page.
         if (!e.ContinuePending)
             m_fresh = true;
-        const int before = m_report.EMFPages->Count();
+        const int before = e.Pages->Count();
         PrintBand(page.Band(btReportTitle));
-        if (m_report.EMFPages->Count() == before) {
+        if (e.Pages->Count() == before) {
             TfrBand* header = page.Band(btPageHeader);
             if (header->HasObjects() && (header->Flags & flBandOnFirstPage))
                 PrintBand(header);
@@ -609,7 +592,7 @@ void PageBuilder::ProcessMessages()
     QCoreApplication::processEvents();
 }
 
-void PageBuilder::DataLoop(TfrPage& page, int level, int depth, bool groups)
+void PageBuilder::DataLoop(RunPage& page, int level, int depth, bool groups)
 {
     auto& e = m_build;
     const auto groupHeaders = chainOf(page.Band(btGroupHeader));
@@ -663,7 +646,7 @@ void PageBuilder::DataLoop(TfrPage& page, int level, int depth, bool groups)
     }
 }
 
-void PageBuilder::CountRecord(TfrPage& page, TfrBand& band)
+void PageBuilder::CountRecord(RunPage& page, TfrBand& band)
 {
     db::Dataset* dataset = DataSetOfSource(band.Dataset);
     const int count = dataset ? dataset->recordCount() : 0;
@@ -682,7 +665,7 @@ std::string PageBuilder::GroupValue(TfrBand& header)
     return std::move(value).toString();
 }
 
-void PageBuilder::CheckGroups(TfrPage& page, TfrBand& p, const std::vector<TfrBand*>& headers)
+void PageBuilder::CheckGroups(RunPage& page, TfrBand& p, const std::vector<TfrBand*>& headers)
 {
     const bool eof = p.Dataset->Eof();
     for (std::size_t i = 0; i < headers.size(); ++i) {
@@ -707,7 +690,7 @@ void PageBuilder::CheckGroups(TfrPage& page, TfrBand& p, const std::vector<TfrBa
     }
 }
 
-void PageBuilder::PrintPending(TfrPage& page)
+void PageBuilder::PrintPending(RunPage& page)
 {
     auto pending = std::move(m_pending);
     m_pending.clear();
@@ -716,7 +699,7 @@ void PageBuilder::PrintPending(TfrPage& page)
             PrintOrDefer(page, band);
 }
 
-void PageBuilder::PrintOrDefer(TfrPage& page, TfrBand* band)
+void PageBuilder::PrintOrDefer(RunPage& page, TfrBand* band)
 {
     if (!band)
         return;
@@ -734,7 +717,7 @@ bool PageBuilder::PrintBand(TfrBand* bandPtr)
         return false;
     TfrBand& band = *bandPtr;
     assert(band.Page && "a band without a page");
-    TfrPage& page = *band.Page;
+    RunPage& page = *band.Page;
     auto& e = m_build;
     e.CurrentView = band.View;
     e.CurrentDataBand = e.CurrentBand = &band;
@@ -795,8 +778,7 @@ bool PageBuilder::PrintBand(TfrBand* bandPtr)
     } else if (isDataBand(band.BandType)) {
         Accumulate(page, band);
     }
-    if (!band.KeepValues
-        && (band.BandType != btPageFooter || m_report.EMFPages->Count() == e.PageNo + 1))
+    if (!band.KeepValues && (band.BandType != btPageFooter || e.Pages->Count() == e.PageNo + 1))
         ResetAfterPrint(band);
     if (m_report.OnEndBand)
         m_report.OnEndBand(band);
@@ -837,7 +819,7 @@ void PageBuilder::DrawObjects(TfrBand& band)
     if (!band.HasObjects())
         return;
     assert(band.Page && "a band without a page");
-    TfrPage& page = *band.Page;
+    RunPage& page = *band.Page;
     const int savedTop = band.Top;
     // Fixed bands (page footer, overlay, objects outside bands) stay where
     // they are in both paths below.
@@ -906,7 +888,7 @@ void PageBuilder::PrintObject(TfrBand& band, TfrView& view)
 {
     auto& e = m_build;
     assert(band.Page && "a band without a page");
-    TfrPage& page = *band.Page;
+    RunPage& page = *band.Page;
     e.CurrentPage = &page;
     e.CurrentDataBand = e.CurrentBand = &band;
     if (view.Parent != &band || e.View.counting)
@@ -916,7 +898,7 @@ void PageBuilder::PrintObject(TfrBand& band, TfrView& view)
     view.Left = page.XAdjust + view.Left - page.LeftMargin();
     view.Top += band.Top;
     try {
-        m_report.EMFPages->AddObject(e.PageNo, view, e.View);
+        e.Pages->AddObject(e.PageNo, view, e.View);
     } catch (const std::exception&) {
         view.Left = left;
         view.Top = top;
@@ -932,7 +914,7 @@ void PageBuilder::PrintObject(TfrBand& band, TfrView& view)
             n->Notify(view);
 }
 
-bool PageBuilder::CheckOverflow(TfrPage& page, TfrBand& band, int y, int height, bool dontBreak)
+bool PageBuilder::CheckOverflow(RunPage& page, TfrBand& band, int y, int height, bool dontBreak)
 {
     if (band.BandType == btColumnFooter)
         return false;
@@ -949,7 +931,7 @@ bool PageBuilder::CheckOverflow(TfrPage& page, TfrBand& band, int y, int height,
     return true;
 }
 
-void PageBuilder::NewColumn(TfrPage& page, TfrBand* band)
+void PageBuilder::NewColumn(RunPage& page, TfrBand* band)
 {
     auto& e = m_build;
     ++m_breakDepth;
@@ -979,7 +961,7 @@ void PageBuilder::NewColumn(TfrPage& page, TfrBand* band)
     m_fresh = true;
 }
 
-bool PageBuilder::NewPage(TfrPage& page)
+bool PageBuilder::NewPage(RunPage& page)
 {
     auto& e = m_build;
     ++m_breakDepth;
@@ -990,7 +972,7 @@ bool PageBuilder::NewPage(TfrPage& page)
     }
     FinishPages(page);
     page.CurBottomY = page.BottomMargin();
-    m_report.EMFPages->Add(page, e.PageNo, e.View.counting);
+    e.Pages->Add(page.Design, page.Margins, e.PageNo, e.View.counting);
     e.ContinuePending = false;
     PrintBand(page.Band(btOverlay));
     page.CurY = page.TopMargin();
@@ -1002,14 +984,14 @@ bool PageBuilder::NewPage(TfrPage& page)
     return result;
 }
 
-void PageBuilder::FinishPages(TfrPage& page)
+void PageBuilder::FinishPages(RunPage& page)
 {
     auto& e = m_build;
     page.CurColumn = 0;
     page.XAdjust = page.LeftMargin();
     TfrBand* footer = page.Band(btPageFooter);
     if (e.PageNo > 0 || (footer->Flags & flBandOnFirstPage)) {
-        for (; e.PageNo < m_report.EMFPages->Count(); ++e.PageNo) {
+        for (; e.PageNo < e.Pages->Count(); ++e.PageNo) {
             if (e.ContinuePending && e.LastFooterPrinted)
                 continue;
             if (m_report.OnEndPage)
@@ -1017,13 +999,13 @@ void PageBuilder::FinishPages(TfrPage& page)
             PrintBand(footer);
         }
     }
-    e.PageNo = m_report.EMFPages->Count();
+    e.PageNo = e.Pages->Count();
 }
 
 void PageBuilder::SplitPrint(TfrBand& band)
 {
     assert(band.Page && "a band without a page");
-    TfrPage& page = *band.Page;
+    RunPage& page = *band.Page;
     struct Part {
         TfrView* view;
         bool pending = true;
@@ -1166,7 +1148,7 @@ void PageBuilder::ResetAfterPrint(TfrBand& band)
     }
 }
 
-void PageBuilder::Accumulate(TfrPage& page, TfrBand& dataBand)
+void PageBuilder::Accumulate(RunPage& page, TfrBand& dataBand)
 {
     auto& e = m_build;
     for (int type : accumulatingTypes) {
@@ -1274,14 +1256,14 @@ void PageBuilder::KeepPageNumberText(TfrMemoView& memo)
 void PageBuilder::RunSubReports(TfrBand& band, std::size_t first)
 {
     assert(band.Page && "a band without a page");
-    TfrPage& master = *band.Page;
-    TfrPages& pages = *m_report.Pages;
-    std::vector<std::pair<TfrPage*, bool>> targets; // page, done
+    RunPage& master = *band.Page;
+    const int pageCount = int(m_pages.size());
+    std::vector<std::pair<RunPage*, bool>> targets; // page, done
     for (std::size_t i = first; i < band.Objects.size(); ++i) {
         auto* sub = dynamic_cast<TfrSubReportView*>(band.Objects[i]);
-        if (!sub || sub->SubPage < 0 || sub->SubPage >= pages.Count())
+        if (!sub || sub->SubPage < 0 || sub->SubPage >= pageCount)
             continue;
-        TfrPage& target = pages.GetPage(sub->SubPage);
+        RunPage& target = *m_pages[sub->SubPage];
         // A page that a sub-report above is printing (the band's own page
         // among them) cannot start again inside itself: sub-reports that
         // name each other in a cycle print each page once along the cycle.
@@ -1303,10 +1285,10 @@ void PageBuilder::RunSubReports(TfrBand& band, std::size_t first)
     ContinueSubReports(band, targets);
 }
 
-bool PageBuilder::ContinueSubReports(TfrBand& band, std::vector<std::pair<TfrPage*, bool>>& targets)
+bool PageBuilder::ContinueSubReports(TfrBand& band, std::vector<std::pair<RunPage*, bool>>& targets)
 {
     assert(band.Page && "a band without a page");
-    TfrPage& master = *band.Page;
+    RunPage& master = *band.Page;
     // A band of a sub-report that does not fit a page just begun would
     // never fit: after a new page on which nothing moved on, the next round
     // prints what does not fit where it is.
@@ -1362,7 +1344,7 @@ bool PageBuilder::ContinueSubReports(TfrBand& band, std::vector<std::pair<TfrPag
     return false;
 }
 
-bool PageBuilder::PlayDeferred(TfrPage& page)
+bool PageBuilder::PlayDeferred(RunPage& page)
 {
     while (page.DeferredPos < page.DeferredList.size()) {
         const TfrDeferredAction entry = page.DeferredList[page.DeferredPos];
@@ -1395,7 +1377,7 @@ bool PageBuilder::PlayDeferred(TfrPage& page)
 
 void PageBuilder::DoProgress(int n)
 {
-    DoReportProgress(m_report, n, m_build.TotalPages);
+    DoReportProgress(m_report, n, &m_build);
 }
 
 void PageBuilder::ReportProcessingError()
@@ -1414,7 +1396,7 @@ void PageBuilder::ReportProcessingError()
     m_report.Terminated = true;
 }
 
-void DoReportProgress(TfrReport& report, int n, int totalPages)
+void DoReportProgress(TfrReport& report, int n, const ReportBuild* build)
 {
     if (report.OnProgress) {
         report.OnProgress(n);
@@ -1425,9 +1407,9 @@ void DoReportProgress(TfrReport& report, int n, int totalPages)
         return;
     const auto& labels = ReportUiLabels();
     std::string text;
-    if (report.TwoPass != 0 && report.FinalPass)
-        text = replaceAll(
-            replaceAll(labels[16], "%p", std::to_string(n)), "%t", std::to_string(totalPages));
+    if (build && build->TwoPass != 0 && build->FinalPass)
+        text = replaceAll(replaceAll(labels[16], "%p", std::to_string(n)), "%t",
+            std::to_string(build->TotalPages));
     else
         text = labels[11] + " " + std::to_string(n);
     window->SetProgressText(text);

@@ -2,10 +2,12 @@
 
 #include "report/expr/report_expressions.h"
 #include "report/model.h"
+#include "report/run_page.h"
 
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -22,17 +24,30 @@ namespace omx::report
 {
 
 class ReportViewServices;
+class TfrEMFPages;
 
 // One build of a report, from the start of Prepare to its end, over both
-// passes: where the build is, its page numbers, and the context its
-// objects are measured, evaluated and printed in. Each build has its own,
-// so a report built, or a page drawn, between two pages of a build leaves
-// that build as it was.
+// passes: its passes, where it is, its page numbers, the prepared pages it
+// writes, and the context its objects are measured, evaluated and printed
+// in. The run-time pages and bands are its passes' (PageBuilder). Each
+// build has its own and only reads the report's design, so a report built
+// (the same one or another), or a page drawn, between two pages of a build
+// leaves that build as it was.
 struct ReportBuild {
+    // The passes: TwoPass is nonzero until the counting pass has run;
+    // FinalPass is set in the pass that writes the pages kept.
+    std::int16_t TwoPass = -1;
+    bool FinalPass = false;
+    // The prepared pages the build writes: the report's, unless a build of
+    // the same report that began inside this one took the report's pages
+    // for its own; this build then keeps its pages (HeldPages) and gives
+    // them back to the report when it ends.
+    TfrEMFPages* Pages = nullptr;
+    std::unique_ptr<TfrEMFPages> HeldPages;
     TfrView* CurrentView = nullptr; // the object being printed (error texts)
     TfrBand* CurrentBand = nullptr;
     TfrBand* CurrentDataBand = nullptr;
-    TfrPage* CurrentPage = nullptr;
+    RunPage* CurrentPage = nullptr;
     int PageNo = 0; // from 0
     int TotalPages = 0; // counted by the counting pass
     int OpenColumnCount = 0;
@@ -44,6 +59,11 @@ struct ReportBuild {
     ReportEvaluator* Evaluator = nullptr;
     // building is set; counting in the counting pass.
     ViewContext View;
+
+    ReportBuild();
+    ~ReportBuild();
+    ReportBuild(const ReportBuild&) = delete;
+    ReportBuild& operator=(const ReportBuild&) = delete;
 };
 
 // The running report as expressions see it: current bands, data sources,
@@ -79,38 +99,39 @@ public:
     void run();
 
 private:
-    void InitBands(TfrPage& page);
-    void DoneBands(TfrPage& page);
-    void ArrangeBands(TfrPage& page);
+    void MakePages();
+    void InitBands(RunPage& page);
+    void DoneBands(RunPage& page);
+    void ArrangeBands(RunPage& page);
     void BindDataset(TfrBand& band, const std::string& text);
     void BindValueDatasets();
-    void BindObjectFields(TfrPage& page);
-    void Build(TfrPage& page);
-    void DataLoop(TfrPage& page, int level, int depth, bool groups);
-    void CountRecord(TfrPage& page, TfrBand& band);
+    void BindObjectFields(RunPage& page);
+    void Build(RunPage& page);
+    void DataLoop(RunPage& page, int level, int depth, bool groups);
+    void CountRecord(RunPage& page, TfrBand& band);
     std::string GroupValue(TfrBand& header);
-    void CheckGroups(TfrPage& page, TfrBand& data, const std::vector<TfrBand*>& headers);
-    void PrintPending(TfrPage& page);
-    void PrintOrDefer(TfrPage& page, TfrBand* band);
+    void CheckGroups(RunPage& page, TfrBand& data, const std::vector<TfrBand*>& headers);
+    void PrintPending(RunPage& page);
+    void PrintOrDefer(RunPage& page, TfrBand* band);
     bool PrintBand(TfrBand* band);
     int StretchHeight(TfrBand& band);
     int CalcHeight(TfrBand& band);
     void DrawObjects(TfrBand& band);
     bool PrintObjects(TfrBand& band);
     void PrintObject(TfrBand& band, TfrView& view);
-    bool CheckOverflow(TfrPage& page, TfrBand& band, int y, int height, bool dontBreak);
-    void NewColumn(TfrPage& page, TfrBand* band);
-    bool NewPage(TfrPage& page);
-    void FinishPages(TfrPage& page);
+    bool CheckOverflow(RunPage& page, TfrBand& band, int y, int height, bool dontBreak);
+    void NewColumn(RunPage& page, TfrBand* band);
+    bool NewPage(RunPage& page);
+    void FinishPages(RunPage& page);
     void SplitPrint(TfrBand& band);
     void PrintSplitPart(TfrBand& band, TfrView& view, int top, int height, int state);
     void ResetAfterPrint(TfrBand& band);
-    void Accumulate(TfrPage& page, TfrBand& dataBand);
+    void Accumulate(RunPage& page, TfrBand& dataBand);
     bool ReusePageNumberText(TfrMemoView& memo);
     void KeepPageNumberText(TfrMemoView& memo);
     void RunSubReports(TfrBand& band, std::size_t first);
-    bool ContinueSubReports(TfrBand& band, std::vector<std::pair<TfrPage*, bool>>& targets);
-    bool PlayDeferred(TfrPage& page);
+    bool ContinueSubReports(TfrBand& band, std::vector<std::pair<RunPage*, bool>>& targets);
+    bool PlayDeferred(RunPage& page);
     void DoProgress(int n);
     void ProcessMessages();
     void ReportProcessingError();
@@ -119,6 +140,10 @@ private:
     ReportEvaluator& m_evaluator;
     ReportBuild& m_build;
     ReportProgressWindow* m_window = nullptr;
+    // The design pages as this pass builds them, in the report's order.
+    std::vector<std::unique_ptr<RunPage>> m_pages;
+    // The data sources bound to the report's field values (kind 1).
+    std::unordered_map<const TfrValue*, TfrDataset*> m_valueSources;
     // Bands waiting to print with the first record of the level below.
     std::vector<TfrBand*> m_pending;
     // Nothing but page furniture has printed since the current page or
@@ -128,9 +153,9 @@ private:
     int m_breakDepth = 0;
     // Sub-reports of a band left unfinished on a page that is itself
     // printed by a sub-report.
-    std::map<TfrBand*, std::vector<std::pair<TfrPage*, bool>>> m_pendingTargets;
+    std::map<TfrBand*, std::vector<std::pair<RunPage*, bool>>> m_pendingTargets;
     // Pages that sub-reports are printing now.
-    std::set<TfrPage*> m_subReportPages;
+    std::set<RunPage*> m_subReportPages;
     // Deferred entries played so far: a round of sub-reports that moved
     // none on stalled.
     std::uint64_t m_progress = 0;
@@ -157,7 +182,8 @@ private:
 };
 
 // DoProgress: the report's OnProgress, else the progress window's text
-// ("Page %p of %t" in the final pass of two, "Page n" otherwise).
-void DoReportProgress(TfrReport& report, int n, int totalPages);
+// ("Page %p of %t" in the final pass of two of `build`, "Page n" otherwise,
+// and when printing, without a build).
+void DoReportProgress(TfrReport& report, int n, const ReportBuild* build);
 
 } // namespace omx::report

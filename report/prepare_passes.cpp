@@ -36,17 +36,17 @@ public:
         m_report.Terminated = m_report.Cancelled = false;
         e.ContinuePending = false;
         e.View.counting = false;
-        m_report.FinalPass = true;
+        SetFinalPass(true);
         e.PageNo = 0;
-        m_report.EMFPages->Clear();
-        if (m_report.TwoPass != 0) {
+        e.Pages->Clear();
+        if (e.TwoPass != 0) {
             e.View.counting = true;
-            m_report.FinalPass = false;
+            SetFinalPass(false);
             if (!m_window) {
                 BuildPass();
             } else {
                 m_window->SetPrompt(ReportUiLabels()[14]);
-                DoReportProgress(m_report, 1, e.TotalPages);
+                DoReportProgress(m_report, 1, &e);
                 m_showing = true;
                 const int result = m_window->ShowProgressForm(m_report, [this] { BuildPass(); });
                 m_showing = false;
@@ -58,7 +58,7 @@ public:
         bool result = true;
         if (m_window) {
             m_window->SetPrompt(ReportUiLabels()[15]);
-            DoReportProgress(m_report, 1, e.TotalPages);
+            DoReportProgress(m_report, 1, &e);
             if (!m_showing) {
                 e.TotalPages = 0;
                 m_showing = true;
@@ -70,7 +70,7 @@ public:
                 return r != ReportProgressWindow::mrCancel;
             }
             if (!m_countingTerminated)
-                m_report.TwoPass = -1;
+                SetTwoPass(-1);
             BuildPass();
         } else {
             BuildPass();
@@ -84,23 +84,27 @@ private:
     {
         auto& e = m_build;
         m_report.BuildPages();
-        if (m_report.FinalPass) {
+        if (e.FinalPass) {
             if (m_window && m_showing)
                 m_window->Close(m_report.Terminated ? ReportProgressWindow::mrCancel
                                                     : ReportProgressWindow::mrOk);
             return;
         }
         m_countingTerminated = m_report.Terminated;
-        e.TotalPages = m_report.EMFPages->Count();
+        e.TotalPages = e.Pages->Count();
         if (m_report.Terminated) {
             if (m_window && m_showing)
                 m_window->Close(ReportProgressWindow::mrCancel);
             return;
         }
-        m_report.TwoPass = 0;
+        SetTwoPass(0);
         RunPasses();
-        m_report.TwoPass = -1;
+        SetTwoPass(-1);
     }
+
+    // The build's passes, shown on the report while it runs.
+    void SetFinalPass(bool finalPass) { m_build.FinalPass = m_report.FinalPass = finalPass; }
+    void SetTwoPass(std::int16_t twoPass) { m_build.TwoPass = m_report.TwoPass = twoPass; }
 
     TfrReport& m_report;
     ReportBuild& m_build;
@@ -148,6 +152,9 @@ private:
 
 } // namespace
 
+ReportBuild::ReportBuild() = default;
+ReportBuild::~ReportBuild() = default;
+
 bool TfrReport::Prepare()
 {
     ReportBuild build;
@@ -160,17 +167,28 @@ bool TfrReport::Prepare()
     build.View.building = true;
     build.View.report = this;
     build.View.services = &services;
-    struct Restore {
+    // A build of this report running around this one keeps the pages it
+    // writes; this build writes the report's pages afresh.
+    if (m_build && m_build->Pages == EMFPages.get()) {
+        m_build->HeldPages = std::move(EMFPages);
+        EMFPages = std::make_unique<TfrEMFPages>(this);
+    }
+    build.Pages = EMFPages.get();
+    struct Running {
         TfrReport& r;
-        ReportBuild* previous;
-        ~Restore()
+        ReportBuild* outer;
+        ReportBuild& build;
+        ~Running()
         {
-            r.m_build = previous;
-            r.FinalPass = false;
-            r.TwoPass = -1;
-            r.BuildPage = nullptr;
+            // The report shows the passes of the build still running, and
+            // takes the pages of a build that kept its own when it ends.
+            r.m_build = outer;
+            r.FinalPass = outer && outer->FinalPass;
+            r.TwoPass = outer ? outer->TwoPass : std::int16_t(-1);
+            if (build.HeldPages)
+                r.EMFPages = std::move(build.HeldPages);
         }
-    } restore { *this, m_build };
+    } running { *this, m_build, build };
     m_build = &build;
     ProcessingError = false;
     ProcessingErrorText.clear();
@@ -181,7 +199,7 @@ bool TfrReport::Prepare()
         OnBeginDoc();
     PassRunner runner(*this, build);
     const bool ran = runner.RunPasses();
-    FinalPass = false;
+    build.FinalPass = FinalPass = false;
     if (OnEndDoc)
         OnEndDoc();
     // A processing error or a cancelled pass is a failure for the caller;

@@ -67,7 +67,7 @@ std::shared_ptr<const TTQImageView> sharedBackground(
 
 } // namespace
 
-void TfrEMFPages::Insert(int index, TfrPage& page)
+void TfrEMFPages::Insert(int index, const TfrPage& page, const std::array<int, 4>& margins)
 {
     auto p = std::make_unique<TfrPreparedPage>();
     m_records.append(p->Records, [](Stream& s) { WriteReportHeader(s); });
@@ -76,7 +76,7 @@ void TfrEMFPages::Insert(int index, TfrPage& page)
     p->PaperHeight = page.PaperHeight;
     p->Orientation = page.Orientation;
     p->PrnInfo = page.PrnInfo;
-    p->Margins = page.Margins;
+    p->Margins = margins;
     p->Background = sharedBackground(page, m_pages);
     p->BackgroundSource = page.Background.get();
     p->BackgroundMode = page.BackgroundMode;
@@ -89,9 +89,10 @@ void TfrEMFPages::Insert(int index, TfrPage& page)
         m_pages.insert(m_pages.begin() + index, std::move(p));
 }
 
-void TfrEMFPages::Add(TfrPage& page, int pageNo, bool counting)
+void TfrEMFPages::Add(
+    const TfrPage& page, const std::array<int, 4>& margins, int pageNo, bool counting)
 {
-    Insert(Count(), page);
+    Insert(Count(), page, margins);
     if (Parent && Parent->OnBeginPage)
         Parent->OnBeginPage(pageNo);
     // A preview that shows pages while they are built takes the pages
@@ -293,7 +294,7 @@ void TfrReport::PrintPreparedTo(PrintTarget& target, const std::string& pageList
         return;
     }
     window->SetPrompt(ReportUiLabels()[17]);
-    DoReportProgress(*this, 1, 0);
+    DoReportProgress(*this, 1, nullptr);
     const int result = window->ShowProgressForm(*this, [&] {
         PrintPages(target, pageList, copies);
         window->Close(ReportProgressWindow::mrOk);
@@ -334,7 +335,7 @@ void TfrReport::PrintPages(PrintTarget& target, const std::string& pageList, int
                 true);
             page.Visible = false;
             EMFPages->Draw(i, target.canvas(), {}, true);
-            DoReportProgress(*this, i + 1, 0);
+            DoReportProgress(*this, i + 1, nullptr);
             if (Terminated) {
                 target.AbortJob();
                 return;

@@ -82,11 +82,11 @@ public:
     void Clear();
     void Delete(int index);
     // A new page at `index` (appended when past the end) taking paper,
-    // metrics, margins and background from `page`.
-    void Insert(int index, TfrPage& page);
+    // metrics and background from `page` and the margins it was built with.
+    void Insert(int index, const TfrPage& page, const std::array<int, 4>& margins);
     // Insert at the end, then the report's OnBeginPage(pageNo); outside a
     // counting pass the page watcher is told of the page.
-    void Add(TfrPage& page, int pageNo, bool counting);
+    void Add(const TfrPage& page, const std::array<int, 4>& margins, int pageNo, bool counting);
     // Appends the prepared record of `view` (its PrintToStream in
     // `context`) to page `index`; when that throws, the page keeps none of
     // it.

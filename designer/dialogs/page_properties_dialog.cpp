@@ -103,7 +103,7 @@ bool IsSubReportTarget(const report::TfrPage& page)
 {
     const report::TfrReport* r = page.Report;
     if (!r || !r->Pages)
-        return page.IsSubReportTarget;
+        return false;
     int index = -1;
     for (int i = 0; i < r->Pages->Count(); ++i) {
         if (&r->Pages->GetPage(i) == &page)

@@ -13,7 +13,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -102,10 +101,8 @@ void DesignSurface::drawPage(
         // page is built with, the sums in 64 bits, lines off the paper left
         // out.
         const int columns = std::min(page.ColumnCount, report::kMaxColumns);
-        auto& mutablePage = const_cast<report::TfrPage&>(page);
         const std::int64_t columnWidth
             = (std::int64_t(page.RightMargin()) - page.LeftMargin()) / columns;
-        mutablePage.ColumnWidth = int(std::clamp<std::int64_t>(columnWidth, INT_MIN, INT_MAX));
         QPen pen(QColor(255, 0, 0));
         pen.setStyle(Qt::DotLine);
         painter.setPen(pen);

@@ -9,6 +9,7 @@
 #include "report/model.h"
 #include "report/page_limits.h"
 #include "report/prepared_pages.h"
+#include "report/run_page.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -672,6 +672,57 @@ TEST(BuildState, AnotherReportBuiltBetweenPagesLeavesTheBuildUnchanged)
     EXPECT_TRUE(pages == expected);
 }
 
+// The same report built again between two pages of its build: each build
+// has its own bands, pages and places, and the report keeps the pages of
+// the build that ends last. (A data source has one cursor, so the inner
+// build walks records of its own.)
+TEST(BuildState, TheSameReportBuiltBetweenPagesLeavesTheBuildUnchanged)
+{
+    TfrReport alone;
+    test::StretchedBandReport aloneRows(alone, 120);
+    ASSERT_TRUE(alone.Prepare());
+    const auto expected = test::preparedPageStreams(alone);
+    ASSERT_EQ(expected.size(), 11u);
+    TfrReport shorter;
+    test::StretchedBandReport shorterRows(shorter, 30);
+    ASSERT_TRUE(shorter.Prepare());
+    const auto expectedInner = test::preparedPageStreams(shorter);
+
+    TfrReport report;
+    test::StretchedBandReport rows(report, 120);
+    TfrDataset innerRecords;
+    innerRecords.RangeEnd = reCount;
+    innerRecords.RangeEndCount = 30;
+    std::vector<int> innerAfterPage;
+    std::vector<std::vector<std::vector<std::uint8_t>>> innerPages;
+    bool inner = false;
+    report.OnEndPage = [&](int pageNo) {
+        if (inner || !report.FinalPass || (pageNo != 2 && pageNo != 6))
+            return;
+        inner = true;
+        innerAfterPage.push_back(pageNo + 1);
+        report.Dataset = &innerRecords;
+        const bool built = report.Prepare();
+        report.Dataset = &rows.records;
+        inner = false;
+        EXPECT_TRUE(built);
+        // The inner build's caller finds its pages on the report, and the
+        // report is still in its outer build's final pass.
+        innerPages.push_back(test::preparedPageStreams(report));
+        EXPECT_TRUE(report.FinalPass);
+    };
+    ASSERT_TRUE(report.Prepare());
+    EXPECT_FALSE(report.FinalPass);
+    EXPECT_EQ(report.TwoPass, -1);
+    EXPECT_EQ(innerAfterPage, (std::vector<int> { 3, 7 }));
+    ASSERT_EQ(innerPages.size(), 2u);
+    for (const auto& pages : innerPages)
+        EXPECT_TRUE(pages == expectedInner);
+    const auto pages = test::preparedPageStreams(report);
+    ASSERT_EQ(pages.size(), expected.size());
+    EXPECT_TRUE(pages == expected);
+}
+
 // ---- printing --------------------------------------------------------------
 
 TEST(PageList, Ranges)
