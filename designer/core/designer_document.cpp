@@ -1121,11 +1121,8 @@ void DesignerDocument::applyUndo(bool undoStack)
         break;
     case UndoKind::Changed:
         for (const UndoItem& item : entry.items)
-            if (item.remembered && item.copy) {
-                const int id = item.remembered->ObjectId;
-                item.remembered->Assign(*item.copy);
-                item.remembered->ObjectId = id;
-            }
+            if (item.remembered && item.copy)
+                item.remembered->Assign(*item.copy); // keeps the object's id
         break;
     case UndoKind::ZOrder: {
         std::vector<std::unique_ptr<TfrView>> ordered(objects.size());
