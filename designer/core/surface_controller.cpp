@@ -636,8 +636,8 @@ void SurfaceController::endInsertLine()
     if (whollyOutside(r, page().PrnInfo.Pgw, page().PrnInfo.Pgh))
         m_doc.view().beep();
     else
-        m_doc.insertObject(m_doc.report().CreateView(report::gtLine), r.Left, r.Top, r.width(),
-            r.Bottom - r.Top);
+        m_doc.insertObject(
+            m_doc.report().CreateView(report::gtLine), r.Left, r.Top, r.width(), r.Bottom - r.Top);
     dropTool();
 }
 
