@@ -7,6 +7,7 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "db/field.h"
+#include "report/model_types.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -275,21 +276,21 @@ db::Dataset* DataSetOfSource(TfrDataset* source)
 int DataBandTypeFor(int bandType)
 {
     switch (bandType) {
-    case 1:
-    case 5:
-    case 6:
-    case 16:
-    case 17:
-        return 5;
-    case 8:
-    case 9:
-        return 8;
-    case 11:
-    case 12:
-        return 11;
-    case 19:
-    case 20:
-        return 19;
+    case btReportSummary:
+    case btMasterData:
+    case btMasterFooter:
+    case btGroupHeader:
+    case btGroupFooter:
+        return btMasterData;
+    case btDetailData:
+    case btDetailFooter:
+        return btDetailData;
+    case btSubDetailData:
+    case btSubDetailFooter:
+        return btSubDetailData;
+    case btCrossData:
+    case btCrossFooter:
+        return btCrossData;
     default:
         return -1;
     }

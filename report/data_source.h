@@ -135,9 +135,9 @@ bool FindDatasetField(const std::string& name, db::Dataset* current, const Table
 db::Dataset* DataSetOfSource(TfrDataset* source);
 
 // The band type whose first band's data source unqualified field names of a
-// band of `bandType` use: Data Body (5) for report summary, data body and
-// footer, group header and footer; Detail Data (8) for its level; Subdetail
-// Data (11) for its level; Cross Data (19) for its level; -1 for others.
+// band of `bandType` use: btMasterData for report summary, data body and
+// footer, group header and footer; btDetailData for its level;
+// btSubDetailData for its level; btCrossData for its level; -1 for others.
 int DataBandTypeFor(int bandType);
 
 // The field name an object is bound to by its first design line: the text

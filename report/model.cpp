@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 using namespace omx::gui;
@@ -79,16 +80,28 @@ void SetPaperPrinter(ReportPaperPrinter* printer)
 const std::string& BandTypeName(int type)
 {
     static const std::array<std::string, BandTypeCount> names = [] {
-        const int ids[BandTypeCount] = { 6008, 6009, 6010, 6011, 6039, 6040, 6041, 0, 0, 0, 0, 0, 0,
-            0, 6012, 6013, 6014, 6015, 0, 0, 0, 1408 };
-        const char* literal[BandTypeCount] = { "Report Title", "Report Summary", "Page Header",
-            "Page Footer", "Data Header", "Data Body", "Data Footer", "Detail Header",
-            "Detail Data", "Detail Footer", "Subdetail Header", "Subdetail Data",
-            "Subdetail Footer", "Overlay", "Column Header", "Column Footer", "Group Header",
-            "Group Footer", "Cross Header", "Cross Data", "Cross Footer", "None" };
+        // The string table's entry (0 for none) and the literal name.
+        struct Entry {
+            TfrBandType type;
+            int id;
+            const char* literal;
+        };
+        constexpr Entry entries[] = { { btReportTitle, 6008, "Report Title" },
+            { btReportSummary, 6009, "Report Summary" }, { btPageHeader, 6010, "Page Header" },
+            { btPageFooter, 6011, "Page Footer" }, { btMasterHeader, 6039, "Data Header" },
+            { btMasterData, 6040, "Data Body" }, { btMasterFooter, 6041, "Data Footer" },
+            { btDetailHeader, 0, "Detail Header" }, { btDetailData, 0, "Detail Data" },
+            { btDetailFooter, 0, "Detail Footer" }, { btSubDetailHeader, 0, "Subdetail Header" },
+            { btSubDetailData, 0, "Subdetail Data" }, { btSubDetailFooter, 0, "Subdetail Footer" },
+            { btOverlay, 0, "Overlay" }, { btColumnHeader, 6012, "Column Header" },
+            { btColumnFooter, 6013, "Column Footer" }, { btGroupHeader, 6014, "Group Header" },
+            { btGroupFooter, 6015, "Group Footer" }, { btCrossHeader, 0, "Cross Header" },
+            { btCrossData, 0, "Cross Data" }, { btCrossFooter, 0, "Cross Footer" },
+            { btNone, 1408, "None" } };
+        static_assert(std::size(entries) == BandTypeCount);
         std::array<std::string, BandTypeCount> n;
-        for (int i = 0; i < BandTypeCount; ++i)
-            n[i] = (ids[i] != 0 && HasStr(ids[i])) ? LoadStr(ids[i]) : literal[i];
+        for (const Entry& e : entries)
+            n[e.type] = (e.id != 0 && HasStr(e.id)) ? LoadStr(e.id) : e.literal;
         return n;
     }();
     static const std::string none;

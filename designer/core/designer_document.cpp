@@ -652,7 +652,8 @@ StyleControlsState DesignerDocument::styleControlsState() const
 
 bool DesignerDocument::isOnceOnlyBand(int bandType)
 {
-    return !((bandType >= 4 && bandType <= 12) || bandType == 16 || bandType == 17);
+    return !((bandType >= report::btMasterHeader && bandType <= report::btSubDetailFooter)
+        || bandType == report::btGroupHeader || bandType == report::btGroupFooter);
 }
 
 void DesignerDocument::partitionsFirst()
@@ -949,17 +950,17 @@ void DesignerDocument::editObject(TfrView* view, bool isNew)
     case report::gtBand: {
         auto& band = static_cast<TfrBandView&>(*view);
         switch (band.GetBandType()) {
-        case 0:
-        case 2:
-        case 3:
-        case 4:
-        case 14:
-        case 1:
-        case 5:
-        case 8:
-        case 11:
-        case 16:
-        case 17:
+        case report::btReportTitle:
+        case report::btPageHeader:
+        case report::btPageFooter:
+        case report::btMasterHeader:
+        case report::btColumnHeader:
+        case report::btReportSummary:
+        case report::btMasterData:
+        case report::btDetailData:
+        case report::btSubDetailData:
+        case report::btGroupHeader:
+        case report::btGroupFooter:
             dialogs.editPartition(*this, band, isNew);
             break;
         default:

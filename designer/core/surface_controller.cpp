@@ -199,82 +199,100 @@ void SurfaceController::mouseDown(int x, int y, const MouseState& state, bool ri
     m_dragging = true;
     m_startX = m_curX = x;
     m_startY = m_curY = y;
-    const int handle = tool == Tool::Selection ? handleAt(x, y) : 0;
-    if (tool == Tool::Selection && handle == 0) {
-        if (TfrView* v = objectAt(x, y)) {
-            if (state.shift && !state.doubleClick)
-                m_doc.setSelected(*v, !DesignerDocument::isSelected(*v));
-            else if (!DesignerDocument::isSelected(*v)) {
-                m_doc.clearSelection();
-                m_doc.setSelected(*v, true);
-            }
-            if (m_doc.selectedCount() == 0)
-                m_doc.setReferenceObject(nullptr);
-            else if (m_doc.selectedCount() == 1 && DesignerDocument::isSelected(*v))
-                m_doc.setReferenceObject(v);
-            else if (!DesignerDocument::isSelected(*v))
-                m_doc.setReferenceObject(nullptr);
-            m_doc.view().selectionChanged();
-            if (state.doubleClick) {
-                m_dragging = false;
-                m_doc.editObject(v, false);
-                return;
-            }
-            TRect bounds;
-            if (selectionBounds(bounds, &m_hasPartition)) {
-                m_grabX = x - bounds.Left;
-                m_grabY = y - bounds.Top;
-                m_startX = m_curX = m_originX = bounds.Left;
-                m_startY = m_curY = m_originY = bounds.Top;
-                m_pressX = x;
-                m_pressY = y;
-                m_mode = 2;
-            }
-        } else {
-            if (state.doubleClick) {
-                m_dragging = false;
-                if (Dialogs().pageProperties(m_doc, m_doc.page())) {
-                    m_doc.setModified(true);
-                    m_doc.view().pageShown();
-                    m_doc.view().repaintPage();
-                }
-                return;
-            }
-            if (!state.shift) {
-                m_doc.clearSelection();
-                m_doc.setReferenceObject(nullptr);
-                m_doc.view().selectionChanged();
-            }
-            m_mode = 1;
-        }
-    } else if (tool == Tool::Selection) {
-        TfrView* v = m_doc.selectedObject();
-        m_handle = handle;
-        m_oldBounds = boundsOf(*v);
-        m_work = m_oldBounds;
-        const int cx = v->Left + v->Width / 2, cy = v->Top + v->Height / 2;
-        m_startX = x > cx ? v->Left : v->Left + v->Width;
-        m_startY = y > cy ? v->Top : v->Top + v->Height;
-        if (v->ObjectType == report::gtLine) {
-            m_drawWidth = static_cast<int>(std::lround(v->FrameWidth));
-            m_curX = handle == 1 ? v->Left : v->Left + v->Width;
-            m_curY = handle == 1 ? v->Top : v->Top + v->Height;
-            m_startX = handle == 1 ? v->Left + v->Width : v->Left;
-            m_startY = handle == 1 ? v->Top + v->Height : v->Top;
-            m_mode = 7;
-        } else {
-            m_mode = 4;
-        }
-        m_doc.addUndoAction(UndoKind::Changed);
-    } else {
-        m_doc.clearSelection();
-        m_doc.view().selectionChanged();
-        m_startX = m_curX = snapValue(x);
-        m_startY = m_curY = snapValue(y);
-        m_drawWidth = m_doc.style().lineWidth;
-        m_mode = tool == Tool::Partition ? 8 : tool == Tool::Line ? 6 : 5;
-    }
+    if (tool != Tool::Selection)
+        beginInsert(x, y);
+    else if (const int handle = handleAt(x, y))
+        beginResize(x, y, handle);
+    else if (TfrView* v = objectAt(x, y))
+        pressObject(*v, x, y, state);
+    else
+        pressPaper(state);
     m_moved = false;
+}
+
+void SurfaceController::pressObject(TfrView& v, int x, int y, const MouseState& state)
+{
+    if (state.shift && !state.doubleClick)
+        m_doc.setSelected(v, !DesignerDocument::isSelected(v));
+    else if (!DesignerDocument::isSelected(v)) {
+        m_doc.clearSelection();
+        m_doc.setSelected(v, true);
+    }
+    if (m_doc.selectedCount() == 0)
+        m_doc.setReferenceObject(nullptr);
+    else if (m_doc.selectedCount() == 1 && DesignerDocument::isSelected(v))
+        m_doc.setReferenceObject(&v);
+    else if (!DesignerDocument::isSelected(v))
+        m_doc.setReferenceObject(nullptr);
+    m_doc.view().selectionChanged();
+    if (state.doubleClick) {
+        m_dragging = false;
+        m_doc.editObject(&v, false);
+        return;
+    }
+    TRect bounds;
+    if (selectionBounds(bounds, &m_hasPartition)) {
+        m_grabX = x - bounds.Left;
+        m_grabY = y - bounds.Top;
+        m_startX = m_curX = m_originX = bounds.Left;
+        m_startY = m_curY = m_originY = bounds.Top;
+        m_pressX = x;
+        m_pressY = y;
+        m_mode = DragKind::Pressed;
+    }
+}
+
+void SurfaceController::pressPaper(const MouseState& state)
+{
+    if (state.doubleClick) {
+        m_dragging = false;
+        if (Dialogs().pageProperties(m_doc, m_doc.page())) {
+            m_doc.setModified(true);
+            m_doc.view().pageShown();
+            m_doc.view().repaintPage();
+        }
+        return;
+    }
+    if (!state.shift) {
+        m_doc.clearSelection();
+        m_doc.setReferenceObject(nullptr);
+        m_doc.view().selectionChanged();
+    }
+    m_mode = DragKind::RubberBand;
+}
+
+void SurfaceController::beginResize(int x, int y, int handle)
+{
+    TfrView* v = m_doc.selectedObject();
+    m_handle = handle;
+    m_oldBounds = boundsOf(*v);
+    m_work = m_oldBounds;
+    const int cx = v->Left + v->Width / 2, cy = v->Top + v->Height / 2;
+    m_startX = x > cx ? v->Left : v->Left + v->Width;
+    m_startY = y > cy ? v->Top : v->Top + v->Height;
+    if (v->ObjectType == report::gtLine) {
+        m_drawWidth = static_cast<int>(std::lround(v->FrameWidth));
+        m_curX = handle == 1 ? v->Left : v->Left + v->Width;
+        m_curY = handle == 1 ? v->Top : v->Top + v->Height;
+        m_startX = handle == 1 ? v->Left + v->Width : v->Left;
+        m_startY = handle == 1 ? v->Top + v->Height : v->Top;
+        m_mode = DragKind::LineEnd;
+    } else {
+        m_mode = DragKind::Resize;
+    }
+    m_doc.addUndoAction(UndoKind::Changed);
+}
+
+void SurfaceController::beginInsert(int x, int y)
+{
+    m_doc.clearSelection();
+    m_doc.view().selectionChanged();
+    m_startX = m_curX = snapValue(x);
+    m_startY = m_curY = snapValue(y);
+    m_drawWidth = m_doc.style().lineWidth;
+    m_mode = tool == Tool::Partition ? DragKind::InsertPartition
+        : tool == Tool::Line         ? DragKind::InsertLine
+                                     : DragKind::Insert;
 }
 
 // ---- move -------------------------------------------------------------------
@@ -282,128 +300,153 @@ void SurfaceController::mouseDown(int x, int y, const MouseState& state, bool ri
 void SurfaceController::mouseMove(int x, int y, const MouseState& state)
 {
     switch (m_mode) {
-    case 0: {
-        m_cursor = SurfaceCursor::Default;
-        if (tool != Tool::Selection) {
-            m_cursor = SurfaceCursor::Cross;
-        } else if (const int h = handleAt(x, y)) {
-            const TfrView* v = m_doc.selectedObject();
-            if (v && v->ObjectType == report::gtLine)
-                m_cursor = SurfaceCursor::SizeAll;
-            else if (h == 1 || h == 5)
-                m_cursor = SurfaceCursor::SizeFDiag;
-            else if (h == 2 || h == 6)
-                m_cursor = SurfaceCursor::SizeVer;
-            else if (h == 3 || h == 7)
-                m_cursor = SurfaceCursor::SizeBDiag;
-            else
-                m_cursor = SurfaceCursor::SizeHor;
-        }
-        showPosition(x, y);
+    case DragKind::None:
+        hover(x, y);
+        break;
+    case DragKind::RubberBand:
+        dragRubberBand(x, y);
+        break;
+    case DragKind::Pressed:
+        if (startMove(x, y, state))
+            dragMove(x, y);
+        break;
+    case DragKind::Move:
+        dragMove(x, y);
+        break;
+    case DragKind::Resize:
+        dragResize(x, y);
+        break;
+    case DragKind::Insert:
+    case DragKind::InsertPartition:
+        dragInsert(x, y);
+        break;
+    case DragKind::InsertLine:
+    case DragKind::LineEnd:
+        dragLine(x, y);
         break;
     }
-    case 1: {
-        m_curX = x;
-        m_curY = y;
-        const TRect r = normalised(m_startX, m_startY, m_curX, m_curY);
-        showSize(r.width(), r.Bottom - r.Top);
-        break;
-    }
-    case 2: {
-        if (std::abs(x - m_pressX) <= 1 && std::abs(y - m_pressY) <= 1)
-            break;
-        m_mode = 3;
-        m_moved = true;
-        if (m_hasPartition) {
-            // Objects lying wholly inside a selected partition move with it.
-            std::vector<TRect> partitions;
-            for (const auto& v : page().Objects)
-                if (v->Unplaced && v->ObjectType == report::gtBand)
-                    partitions.push_back(boundsOf(*v));
-            for (const auto& v : page().Objects) {
-                if (v->Unplaced || v->ObjectType == report::gtBand)
-                    continue;
-                const TRect r = boundsOf(*v);
-                for (const TRect& p : partitions)
-                    if (r.Left >= p.Left && r.Top >= p.Top && r.Right <= p.Right
-                        && r.Bottom <= p.Bottom) {
-                        m_doc.setSelected(*v, true);
-                        break;
-                    }
-            }
-            m_doc.view().selectionChanged();
-        }
-        if (state.ctrl)
-            m_doc.duplicateSelection(0, 0);
+}
+
+void SurfaceController::hover(int x, int y)
+{
+    m_cursor = SurfaceCursor::Default;
+    if (tool != Tool::Selection) {
+        m_cursor = SurfaceCursor::Cross;
+    } else if (const int h = handleAt(x, y)) {
+        const TfrView* v = m_doc.selectedObject();
+        if (v && v->ObjectType == report::gtLine)
+            m_cursor = SurfaceCursor::SizeAll;
+        else if (h == 1 || h == 5)
+            m_cursor = SurfaceCursor::SizeFDiag;
+        else if (h == 2 || h == 6)
+            m_cursor = SurfaceCursor::SizeVer;
+        else if (h == 3 || h == 7)
+            m_cursor = SurfaceCursor::SizeBDiag;
         else
-            m_doc.addUndoAction(UndoKind::Changed);
-        [[fallthrough]];
+            m_cursor = SurfaceCursor::SizeHor;
     }
-    case 3: {
-        if (m_mode != 3)
-            break;
-        int nx = snapValue(x - m_grabX);
-        const int ny = snapValue(y - m_grabY);
-        if (m_hasPartition)
-            nx = m_startX;
-        const int dx = nx - m_startX, dy = ny - m_startY;
-        if (dx != 0 || dy != 0)
-            for (auto& v : page().Objects)
-                if (v->Unplaced) {
-                    v->Left += dx;
-                    v->Top += dy;
+    showPosition(x, y);
+}
+
+void SurfaceController::dragRubberBand(int x, int y)
+{
+    m_curX = x;
+    m_curY = y;
+    const TRect r = normalised(m_startX, m_startY, m_curX, m_curY);
+    showSize(r.width(), r.Bottom - r.Top);
+}
+
+bool SurfaceController::startMove(int x, int y, const MouseState& state)
+{
+    if (std::abs(x - m_pressX) <= 1 && std::abs(y - m_pressY) <= 1)
+        return false;
+    m_mode = DragKind::Move;
+    m_moved = true;
+    if (m_hasPartition) {
+        // Objects lying wholly inside a selected partition move with it.
+        std::vector<TRect> partitions;
+        for (const auto& v : page().Objects)
+            if (v->Unplaced && v->ObjectType == report::gtBand)
+                partitions.push_back(boundsOf(*v));
+        for (const auto& v : page().Objects) {
+            if (v->Unplaced || v->ObjectType == report::gtBand)
+                continue;
+            const TRect r = boundsOf(*v);
+            for (const TRect& p : partitions)
+                if (r.Left >= p.Left && r.Top >= p.Top && r.Right <= p.Right
+                    && r.Bottom <= p.Bottom) {
+                    m_doc.setSelected(*v, true);
+                    break;
                 }
-        m_startX = nx;
-        m_startY = ny;
-        showPosition(nx, ny);
-        break;
-    }
-    case 4: {
-        m_curX = snapValue(x);
-        m_curY = snapValue(y);
-        const int h = m_handle;
-        if (h == 1 || h == 7 || h == 8)
-            m_work.Left = std::min(m_curX, m_work.Right);
-        if (h == 3 || h == 4 || h == 5)
-            m_work.Right = std::max(m_curX, m_work.Left);
-        if (h == 1 || h == 2 || h == 3)
-            m_work.Top = std::min(m_curY, m_work.Bottom);
-        if (h == 5 || h == 6 || h == 7)
-            m_work.Bottom = std::max(m_curY, m_work.Top);
-        if (TfrView* v = m_doc.selectedObject()) {
-            v->Left = m_work.Left;
-            v->Top = m_work.Top;
-            v->Width = m_work.Right - m_work.Left;
-            v->Height = m_work.Bottom - m_work.Top;
         }
+        m_doc.view().selectionChanged();
+    }
+    if (state.ctrl)
+        m_doc.duplicateSelection(0, 0);
+    else
+        m_doc.addUndoAction(UndoKind::Changed);
+    return true;
+}
+
+void SurfaceController::dragMove(int x, int y)
+{
+    int nx = snapValue(x - m_grabX);
+    const int ny = snapValue(y - m_grabY);
+    if (m_hasPartition)
+        nx = m_startX;
+    const int dx = nx - m_startX, dy = ny - m_startY;
+    if (dx != 0 || dy != 0)
+        for (auto& v : page().Objects)
+            if (v->Unplaced) {
+                v->Left += dx;
+                v->Top += dy;
+            }
+    m_startX = nx;
+    m_startY = ny;
+    showPosition(nx, ny);
+}
+
+void SurfaceController::dragResize(int x, int y)
+{
+    m_curX = snapValue(x);
+    m_curY = snapValue(y);
+    const int h = m_handle;
+    if (h == 1 || h == 7 || h == 8)
+        m_work.Left = std::min(m_curX, m_work.Right);
+    if (h == 3 || h == 4 || h == 5)
+        m_work.Right = std::max(m_curX, m_work.Left);
+    if (h == 1 || h == 2 || h == 3)
+        m_work.Top = std::min(m_curY, m_work.Bottom);
+    if (h == 5 || h == 6 || h == 7)
+        m_work.Bottom = std::max(m_curY, m_work.Top);
+    if (TfrView* v = m_doc.selectedObject()) {
+        v->Left = m_work.Left;
+        v->Top = m_work.Top;
+        v->Width = m_work.Right - m_work.Left;
+        v->Height = m_work.Bottom - m_work.Top;
+    }
+    m_moved = true;
+    showPosition(m_work.Left, m_work.Top);
+    showSize(m_work.Right - m_work.Left, m_work.Bottom - m_work.Top);
+}
+
+void SurfaceController::dragInsert(int x, int y)
+{
+    m_curX = snapValue(x);
+    m_curY = snapValue(y);
+    const TRect r = normalised(m_startX, m_startY, m_curX, m_curY);
+    // A partition spans the page: only its height is shown.
+    showSize(m_mode == DragKind::InsertPartition ? 0 : r.width(), r.Bottom - r.Top);
+}
+
+void SurfaceController::dragLine(int x, int y)
+{
+    m_curX = snapValue(x);
+    m_curY = snapValue(y);
+    if (m_mode == DragKind::LineEnd)
         m_moved = true;
-        showPosition(m_work.Left, m_work.Top);
-        showSize(m_work.Right - m_work.Left, m_work.Bottom - m_work.Top);
-        break;
-    }
-    case 5:
-    case 8: {
-        m_curX = snapValue(x);
-        m_curY = snapValue(y);
-        const TRect r = normalised(m_startX, m_startY, m_curX, m_curY);
-        if (m_mode == 8)
-            showSize(0, r.Bottom - r.Top);
-        else
-            showSize(r.width(), r.Bottom - r.Top);
-        break;
-    }
-    case 6:
-    case 7:
-        m_curX = snapValue(x);
-        m_curY = snapValue(y);
-        if (m_mode == 7)
-            m_moved = true;
-        showPosition(m_startX, m_startY);
-        showSize(m_curX, m_curY, true);
-        break;
-    default:
-        break;
-    }
+    showPosition(m_startX, m_startY);
+    showSize(m_curX, m_curY, true);
 }
 
 // ---- release ----------------------------------------------------------------
@@ -503,88 +546,124 @@ void SurfaceController::mouseUp(int x, int y, const MouseState& state)
     (void)y;
     if (!m_dragging)
         return;
-    const int pageWidth = page().PrnInfo.Pgw, pageHeight = page().PrnInfo.Pgh;
     switch (m_mode) {
-    case 1: {
-        const TRect band = normalised(m_startX, m_startY, m_curX, m_curY);
-        for (const auto& v : page().Objects) {
-            if (v->ObjectType == report::gtBand || v->Unplaced)
-                continue;
-            const TRect r = boundsOf(*v);
-            if (r.Right >= band.Left && r.Left <= band.Right && r.Bottom >= band.Top
-                && r.Top <= band.Bottom)
-                m_doc.setSelected(*v, true);
-        }
-        m_doc.view().selectionChanged();
+    case DragKind::RubberBand:
+        endRubberBand();
         break;
-    }
-    case 3: {
-        bool outside = false;
-        for (const auto& v : page().Objects)
-            if (v->Unplaced && whollyOutside(boundsOf(*v), pageWidth, pageHeight))
-                outside = true;
-        if (outside) {
-            m_doc.view().beep();
-            const int dx = m_originX - m_startX, dy = m_originY - m_startY;
-            for (auto& v : page().Objects)
-                if (v->Unplaced) {
-                    v->Left += dx;
-                    v->Top += dy;
-                }
-        }
+    case DragKind::Move:
+        endMove();
         break;
-    }
-    case 4:
-        if (TfrView* v = m_doc.selectedObject();
-            v && whollyOutside(boundsOf(*v), pageWidth, pageHeight)) {
-            m_doc.view().beep();
-            v->Left = m_oldBounds.Left;
-            v->Top = m_oldBounds.Top;
-            v->Width = m_oldBounds.Right - m_oldBounds.Left;
-            v->Height = m_oldBounds.Bottom - m_oldBounds.Top;
-        }
+    case DragKind::Resize:
+        endResize();
         break;
-    case 5:
-    case 8:
-        m_dragging = false;
-        m_mode = 0;
-        sizeVisible = false;
-        createObject(state);
-        if (!keepTool) {
-            tool = Tool::Selection;
-            m_cursor = SurfaceCursor::Default;
-        }
+    case DragKind::Insert:
+    case DragKind::InsertPartition:
+        endInsert(state);
         return;
-    case 6: {
+    case DragKind::InsertLine:
+        endInsertLine();
+        return;
+    case DragKind::LineEnd:
+        endLineEnd();
+        break;
+    case DragKind::None:
+    case DragKind::Pressed:
+        break;
+    }
+    finishDrag();
+}
+
+void SurfaceController::endRubberBand()
+{
+    const TRect band = normalised(m_startX, m_startY, m_curX, m_curY);
+    for (const auto& v : page().Objects) {
+        if (v->ObjectType == report::gtBand || v->Unplaced)
+            continue;
+        const TRect r = boundsOf(*v);
+        if (r.Right >= band.Left && r.Left <= band.Right && r.Bottom >= band.Top
+            && r.Top <= band.Bottom)
+            m_doc.setSelected(*v, true);
+    }
+    m_doc.view().selectionChanged();
+}
+
+void SurfaceController::endMove()
+{
+    const int pageWidth = page().PrnInfo.Pgw, pageHeight = page().PrnInfo.Pgh;
+    bool outside = false;
+    for (const auto& v : page().Objects)
+        if (v->Unplaced && whollyOutside(boundsOf(*v), pageWidth, pageHeight))
+            outside = true;
+    if (!outside)
+        return;
+    m_doc.view().beep();
+    const int dx = m_originX - m_startX, dy = m_originY - m_startY;
+    for (auto& v : page().Objects)
+        if (v->Unplaced) {
+            v->Left += dx;
+            v->Top += dy;
+        }
+}
+
+void SurfaceController::endResize()
+{
+    TfrView* v = m_doc.selectedObject();
+    if (!v || !whollyOutside(boundsOf(*v), page().PrnInfo.Pgw, page().PrnInfo.Pgh))
+        return;
+    m_doc.view().beep();
+    v->Left = m_oldBounds.Left;
+    v->Top = m_oldBounds.Top;
+    v->Width = m_oldBounds.Right - m_oldBounds.Left;
+    v->Height = m_oldBounds.Bottom - m_oldBounds.Top;
+}
+
+void SurfaceController::endInsert(const MouseState& state)
+{
+    m_dragging = false;
+    m_mode = DragKind::None;
+    sizeVisible = false;
+    createObject(state);
+    dropTool();
+}
+
+void SurfaceController::endInsertLine()
+{
+    const TRect r = lineRect();
+    m_dragging = false;
+    m_mode = DragKind::None;
+    sizeVisible = false;
+    // A line drawn wholly off the page is refused with a beep.
+    if (whollyOutside(r, page().PrnInfo.Pgw, page().PrnInfo.Pgh))
+        m_doc.view().beep();
+    else
+        m_doc.insertObject(
+            m_doc.report().CreateView(report::gtLine), r.Left, r.Top, r.width(), r.Bottom - r.Top);
+    dropTool();
+}
+
+void SurfaceController::endLineEnd()
+{
+    if (!m_moved)
+        return;
+    if (TfrView* v = m_doc.selectedObject()) {
         const TRect r = lineRect();
-        m_dragging = false;
-        m_mode = 0;
-        sizeVisible = false;
-        // A line drawn wholly off the page is refused with a beep.
-        if (whollyOutside(r, pageWidth, pageHeight))
-            m_doc.view().beep();
-        else
-            m_doc.insertObject(m_doc.report().CreateView(report::gtLine), r.Left, r.Top, r.width(),
-                r.Bottom - r.Top);
-        if (!keepTool) {
-            tool = Tool::Selection;
-            m_cursor = SurfaceCursor::Default;
-        }
+        v->Left = r.Left;
+        v->Top = r.Top;
+        v->Width = r.width();
+        v->Height = r.Bottom - r.Top;
+    }
+}
+
+void SurfaceController::dropTool()
+{
+    if (keepTool)
         return;
-    }
-    case 7:
-        if (m_moved)
-            if (TfrView* v = m_doc.selectedObject()) {
-                const TRect r = lineRect();
-                v->Left = r.Left;
-                v->Top = r.Top;
-                v->Width = r.width();
-                v->Height = r.Bottom - r.Top;
-            }
-        break;
-    default:
-        break;
-    }
+    tool = Tool::Selection;
+    m_cursor = SurfaceCursor::Default;
+}
+
+void SurfaceController::finishDrag()
+{
     m_dragging = false;
     if (m_moved) {
         m_doc.setModified(true);
@@ -601,7 +680,7 @@ void SurfaceController::mouseUp(int x, int y, const MouseState& state)
             }
         m_doc.view().repaintPage();
     }
-    m_mode = 0;
+    m_mode = DragKind::None;
     sizeVisible = false;
 }
 
@@ -611,12 +690,12 @@ SurfaceOverlay SurfaceController::overlay() const
     if (!m_dragging)
         return o;
     switch (m_mode) {
-    case 1:
+    case DragKind::RubberBand:
         o.kind = SurfaceOverlay::Kind::RubberBand;
         o.rect = normalised(m_startX, m_startY, m_curX, m_curY);
         break;
-    case 3:
-    case 4: {
+    case DragKind::Move:
+    case DragKind::Resize: {
         o.kind = SurfaceOverlay::Kind::Outlines;
         for (const auto& v : page().Objects)
             if (v->Unplaced) {
@@ -627,13 +706,13 @@ SurfaceOverlay SurfaceController::overlay() const
             }
         break;
     }
-    case 5:
+    case DragKind::Insert:
         o.kind = SurfaceOverlay::Kind::DrawRect;
         o.rect = normalised(m_startX, m_startY, m_curX, m_curY);
         o.ellipse = tool == Tool::Ellipse;
         break;
-    case 6:
-    case 7: {
+    case DragKind::InsertLine:
+    case DragKind::LineEnd: {
         o.kind = SurfaceOverlay::Kind::RubberLine;
         o.x1 = m_startX;
         o.y1 = m_startY;
@@ -647,11 +726,12 @@ SurfaceOverlay SurfaceController::overlay() const
         o.lineWidth = m_drawWidth;
         break;
     }
-    case 8:
+    case DragKind::InsertPartition:
         o.kind = SurfaceOverlay::Kind::PartitionOutline;
         o.rect = normalised(0, m_startY, page().PrnInfo.Pgw - 1, m_curY);
         break;
-    default:
+    case DragKind::None:
+    case DragKind::Pressed:
         break;
     }
     return o;

@@ -28,6 +28,19 @@ enum class Tool {
     SubReport
 };
 
+// What a press on the surface is followed as, until the button is released.
+enum class DragKind {
+    None, // no button down: the cursor follows the handles
+    RubberBand, // from the paper: selects the objects the band touches
+    Pressed, // on an object: a move once the mouse leaves the press point
+    Move, // the selection (with what lies in its partitions) follows the mouse
+    Resize, // one object by one of its handles
+    Insert, // a new object drawn with a tool
+    InsertLine, // a new line drawn with the Line tool
+    LineEnd, // a line's end by its handle
+    InsertPartition, // a new partition, across the page
+};
+
 enum class SurfaceCursor { Default, Cross, SizeAll, SizeFDiag, SizeVer, SizeBDiag, SizeHor };
 
 struct MouseState {
@@ -86,7 +99,7 @@ public:
     void mouseMove(int x, int y, const MouseState& state);
     void mouseUp(int x, int y, const MouseState& state);
 
-    int dragMode() const { return m_mode; }
+    DragKind dragMode() const { return m_mode; }
     bool dragging() const { return m_dragging; }
     SurfaceCursor cursor() const { return m_cursor; }
     // The marks are drawn unless a press is followed.
@@ -100,6 +113,28 @@ public:
     bool sizeIsLineEnd = false;
 
 private:
+    // The press, by what is under it.
+    void pressObject(report::TfrView& v, int x, int y, const MouseState& state);
+    void pressPaper(const MouseState& state);
+    void beginResize(int x, int y, int handle);
+    void beginInsert(int x, int y);
+    // The mouse moving, one function for each kind of drag.
+    void hover(int x, int y);
+    void dragRubberBand(int x, int y);
+    bool startMove(int x, int y, const MouseState& state);
+    void dragMove(int x, int y);
+    void dragResize(int x, int y);
+    void dragInsert(int x, int y);
+    void dragLine(int x, int y);
+    // The release, likewise; finishDrag ends every drag but an insertion.
+    void endRubberBand();
+    void endMove();
+    void endResize();
+    void endInsert(const MouseState& state);
+    void endInsertLine();
+    void endLineEnd();
+    void dropTool();
+    void finishDrag();
     void showPosition(int x, int y);
     void showSize(int w, int h, bool lineEnd = false);
     report::TRect lineRect() const;
@@ -111,7 +146,7 @@ private:
     int m_rulerFormat = 2;
     double m_rulerStep = 9;
     int m_rulerTicks = 8;
-    int m_mode = 0;
+    DragKind m_mode = DragKind::None;
     bool m_dragging = false;
     bool m_moved = false;
     int m_handle = 0;

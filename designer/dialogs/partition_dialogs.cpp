@@ -27,7 +27,10 @@ namespace omx::designer
 namespace
 {
 
-constexpr int kChoiceTypes[11] = { 0, 1, 2, 3, 4, 5, 6, 14, 15, 16, 17 };
+constexpr int kChoiceTypes[11] = { report::btReportTitle, report::btReportSummary,
+    report::btPageHeader, report::btPageFooter, report::btMasterHeader, report::btMasterData,
+    report::btMasterFooter, report::btColumnHeader, report::btColumnFooter, report::btGroupHeader,
+    report::btGroupFooter };
 constexpr int kBoxStep = 20;
 
 bool pageHasBand(const report::TfrPage& page, int bandType)
@@ -72,7 +75,8 @@ void placeButtonsBelow(QDialog& dialog, QWidget* above, int gap, const DialogBut
 
 bool IsOnceOnlyBandType(int bandType)
 {
-    return !((bandType >= 4 && bandType <= 12) || bandType == 16 || bandType == 17);
+    return !((bandType >= report::btMasterHeader && bandType <= report::btSubDetailFooter)
+        || bandType == report::btGroupHeader || bandType == report::btGroupFooter);
 }
 
 // ------------------------------------------------------------ Insert Partition
@@ -92,7 +96,7 @@ TfrBandTypesForm::TfrBandTypesForm(
         b->setProperty("tag", type);
         b->setGeometry(8, 26 + kBoxStep * i - 6, 184, 20);
         const bool enabled = subReportTarget
-            ? (type >= 4 && type <= 6)
+            ? (type >= report::btMasterHeader && type <= report::btMasterFooter)
             : !(IsOnceOnlyBandType(type) && pageHasBand(page, type));
         b->setEnabled(enabled);
         if (enabled && !first)
@@ -152,9 +156,10 @@ TfrHeaderEditorForm::TfrHeaderEditorForm(int bandType, QWidget* parent)
     LastPageBox->setObjectName("LastPage");
     AutoSizeBox = new QCheckBox(tr("&Auto-size"), Options);
     AutoSizeBox->setObjectName("AutoSize");
-    FirstPageBox->setVisible(bandType == 2 || bandType == 3);
-    LastPageBox->setVisible(bandType == 3);
-    AutoSizeBox->setVisible(bandType == 0 || bandType == 2 || bandType == 4 || bandType == 14);
+    FirstPageBox->setVisible(bandType == report::btPageHeader || bandType == report::btPageFooter);
+    LastPageBox->setVisible(bandType == report::btPageFooter);
+    AutoSizeBox->setVisible(bandType == report::btReportTitle || bandType == report::btPageHeader
+        || bandType == report::btMasterHeader || bandType == report::btColumnHeader);
     int shown = 0;
     for (QCheckBox* box : { FirstPageBox, LastPageBox, AutoSizeBox }) {
         if (box->isHidden())

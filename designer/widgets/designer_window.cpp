@@ -129,242 +129,168 @@ QAction* DesignerWindow::action(const QString& name) const
     return it == m_actions.end() ? nullptr : it->second;
 }
 
-QAction* DesignerWindow::addCommand(const QString& name, const QString& caption,
-    const QKeySequence& key, std::function<void()> run, const QIcon& icon)
-{
-    auto* a = new QAction(icon, caption, this);
-    if (!key.isEmpty())
-        a->setShortcut(key);
-    a->setToolTip(withoutDecor(caption));
-    connect(a, &QAction::triggered, this, [run = std::move(run)] { gui::guarded(run); });
-    m_actions[name] = a;
-    addAction(a);
-    return a;
-}
-
 // ---- commands ---------------------------------------------------------------
 
 void DesignerWindow::buildActions()
 {
-    QStyle* s = style();
-    addCommand(
-        "New", "&New...", QKeySequence(Qt::CTRL | Qt::Key_N), [this] { m_doc.newReport(); },
-        s->standardIcon(QStyle::SP_FileIcon));
-    addCommand(
-        "Open", "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { m_doc.open(); },
-        s->standardIcon(QStyle::SP_DialogOpenButton));
-    addCommand(
-        "Save", "&Save", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { m_doc.save(); },
-        s->standardIcon(QStyle::SP_DialogSaveButton));
-    addCommand("Save As", "Save &As...", {}, [this] { m_doc.saveAs(); });
-    addCommand(
-        "Report Properties", "R&eport Properties...", QKeySequence(Qt::Key_F6),
-        [this] { m_doc.editReportProperties(false); }, DesignerIcon("properties"));
-    addCommand(
-        "Preview", "&Preview", QKeySequence(Qt::CTRL | Qt::Key_P), [this] { preview(); },
-        DesignerIcon("preview"));
-    addCommand(
-        "Exit", "E&xit", QKeySequence(Qt::ALT | Qt::Key_X), [this] { close(); },
-        s->standardIcon(QStyle::SP_DialogCloseButton));
-
-    addCommand(
-        "Undo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { m_doc.undo(); },
-        s->standardIcon(QStyle::SP_ArrowBack));
-    auto* redo = addCommand(
-        "Redo", "&Redo", {}, [this] { m_doc.redo(); }, s->standardIcon(QStyle::SP_ArrowForward));
-    redo->setVisible(false);
-    addCommand("Cut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X), [this] { cutToClipboard(); })
-        ->setShortcuts(
-            { QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete) });
-    addCommand("Copy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), [this] { copyToClipboard(); })
-        ->setShortcuts(
-            { QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert) });
-    addCommand(
-        "Paste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V), [this] { pasteFromClipboard(); })
-        ->setShortcuts(
-            { QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert) });
-    addCommand(
-        "Delete", "Delete", QKeySequence(Qt::Key_Delete), [this] { deleteSelectionCommand(); });
-    // Each clipboard command has an icon of its own.
-    for (const char* name : { "Cut", "Copy", "Paste", "Delete" })
-        action(name)->setIcon(DesignerIcon(QString::fromLatin1(name).toLower()));
-    addCommand("Duplicate", "Duplicate", QKeySequence(Qt::CTRL | Qt::Key_D),
-        [this] { m_doc.duplicateSelection(8, 8); });
-    addCommand("Select All", "Select All", {}, [this] { m_doc.selectAll(); });
-    addCommand(
-        "Object Properties", "Object Properties...", QKeySequence(Qt::Key_F4),
-        [this] { m_doc.editObject(nullptr, false); }, DesignerIcon("properties"));
-    addCommand("Object Position", "Object Position...", QKeySequence(Qt::CTRL | Qt::Key_F4),
-        [this] { m_doc.objectPosition(m_surface.rulerFormat()); });
-
-    addCommand(
-        "Bring to Front", "Bring to Front", QKeySequence(Qt::CTRL | Qt::Key_F),
-        [this] { m_doc.bringToFront(); }, DesignerIcon("front"));
-    addCommand(
-        "Send to Back", "Send to Back", QKeySequence(Qt::CTRL | Qt::Key_B),
-        [this] { m_doc.sendToBack(); }, DesignerIcon("back"));
-    const std::pair<const char*, AlignCommand> aligns[]
-        = { { "Align Left", AlignCommand::Left }, { "Align Center", AlignCommand::Center },
-              { "Align Right", AlignCommand::Right }, { "Align Top", AlignCommand::Top },
-              { "Align Middle", AlignCommand::Middle }, { "Align Bottom", AlignCommand::Bottom } };
-    for (const auto& [name, command] : aligns)
-        addCommand(name, name, {}, [this, command = command] { m_doc.align(command); });
-    addCommand("Center Horizontally on Page", "Center Horizontally on Page", {},
-        [this] { m_doc.centerOnPage(true); });
-    addCommand("Center Vertically on Page", "Center Vertically on Page", {},
-        [this] { m_doc.centerOnPage(false); });
-
-    addCommand("Add Page", "Add Page", {}, [this] { m_doc.addPage(); });
-    addCommand("Delete Page", "Delete Page", {}, [this] { m_doc.deletePage(); });
-    addCommand("Page Properties", "Page Properties...", QKeySequence(Qt::Key_F5), [this] {
-        m_doc.commandDone = Dialogs().pageProperties(m_doc, m_doc.page());
-        if (m_doc.commandDone) {
-            m_doc.setModified(true);
-            m_doc.showPage(m_doc.pageIndex());
-        }
-    });
-    auto* grid = addCommand(
-        "Show Grid", "Show Grid", {}, [this] { setShowGrid(action("Show Grid")->isChecked()); });
-    grid->setCheckable(true);
-    auto* snap = addCommand("Snap to Grid", "Snap to Grid", {},
-        [this] { setGridSnap(action("Snap to Grid")->isChecked()); });
-    snap->setCheckable(true);
-    addCommand("Set Preferences", "Set Preferences...", {}, [this] {
-        if (Dialogs().preferences(m_doc))
-            repaintPage();
-    });
-    addCommand("Dedodi Doderizu Help", "Dedodi Doderizu Help", QKeySequence(Qt::Key_F1),
-        [] { ShowDesignerHelp("Contents.html"); });
-    addCommand("About", "About...", QKeySequence(Qt::Key_F2), [this] { Dialogs().about(m_doc); });
-
-    m_toolGroup = new QActionGroup(this);
-    const std::tuple<Tool, const char*, const char*> tools[] = { { Tool::Selection,
-                                                                     "Selection Tool", "pointer" },
-        { Tool::Partition, "Partition", "partition" }, { Tool::Text, "Text/Field", "text" },
-        { Tool::Formula, "Formula", "formula" }, { Tool::Picture, "Picture", "picture" },
-        { Tool::Line, "Line", "line" }, { Tool::Rectangle, "Rectangle", "rectangle" },
-        { Tool::Ellipse, "Ellipse", "ellipse" }, { Tool::SubReport, "Sub-Report", "subreport" } };
-    for (const auto& [tool, name, icon] : tools) {
-        auto* a
-            = new QAction(DesignerIcon(QString::fromLatin1(icon)), QString::fromLatin1(name), this);
-        a->setCheckable(true);
-        a->setToolTip(QString::fromLatin1(name));
-        m_toolGroup->addAction(a);
-        m_toolActions[tool] = a;
-        m_actions[QString::fromLatin1(name)] = a;
-        connect(a, &QAction::triggered, this, [this, tool = tool] {
-            m_surface.chooseTool(tool, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
-            if (m_surfaceWidget)
-                m_surfaceWidget->unsetCursor();
+    for (const CommandGroup group : { CommandGroup::Tools, CommandGroup::HorizontalAlign,
+             CommandGroup::VerticalAlign, CommandGroup::RulerUnit })
+        m_groups[group] = new QActionGroup(this);
+    for (const WindowCommand& command : commands()) {
+        const QIcon icon = command.icon ? DesignerIcon(QString::fromLatin1(command.icon))
+            : command.standardIcon >= 0
+            ? style()->standardIcon(static_cast<QStyle::StandardPixmap>(command.standardIcon))
+            : QIcon();
+        auto* a = new QAction(icon, QString::fromLatin1(command.caption), this);
+        if (!command.keys.isEmpty())
+            a->setShortcuts(command.keys);
+        a->setToolTip(withoutDecor(a->text()));
+        a->setCheckable(command.checkable);
+        a->setChecked(command.checked);
+        a->setVisible(command.visible);
+        if (command.group != CommandGroup::None)
+            m_groups[command.group]->addAction(a);
+        if (command.group == CommandGroup::RulerUnit)
+            a->setData(command.value);
+        if (command.group == CommandGroup::Tools)
+            m_toolActions[static_cast<Tool>(command.value)] = a;
+        connect(a, &QAction::triggered, this, [this, &command](bool checked) {
+            gui::guarded([&] { command.run(*this, command, checked); });
         });
+        m_actions[QString::fromLatin1(command.name)] = a;
+        addAction(a);
     }
-    m_toolActions[Tool::Selection]->setChecked(true);
+}
+
+void DesignerWindow::fillMenu(QMenu* menu, const CommandPlace& place)
+{
+    for (const char* item : place.items) {
+        const QString name = QString::fromLatin1(item);
+        if (name == QLatin1String("-"))
+            menu->addSeparator();
+        else if (name == QLatin1String("[Reopen]"))
+            m_reopenMenu = menu->addMenu(QStringLiteral("&Reopen"));
+        else
+            menu->addAction(action(name));
+    }
 }
 
 void DesignerWindow::buildMenus()
 {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(action("New"));
-    file->addAction(action("Open"));
-    m_reopenMenu = file->addMenu(QStringLiteral("&Reopen"));
-    file->addAction(action("Save"));
-    file->addAction(action("Save As"));
-    file->addSeparator();
-    file->addAction(action("Report Properties"));
-    file->addAction(action("Preview"));
-    file->addSeparator();
-    file->addAction(action("Exit"));
+    for (const CommandPlace& place : commandPlaces())
+        if (place.kind == CommandPlace::Kind::Menu)
+            fillMenu(menuBar()->addMenu(QString::fromLatin1(place.title)), place);
+}
 
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    for (const char* name : { "Undo", "Redo" })
-        edit->addAction(action(name));
-    edit->addSeparator();
-    for (const char* name : { "Cut", "Copy", "Paste", "Delete", "Duplicate", "Select All" })
-        edit->addAction(action(name));
-    edit->addSeparator();
-    edit->addAction(action("Object Properties"));
-    edit->addAction(action("Object Position"));
-
-    QMenu* arrange = menuBar()->addMenu(QStringLiteral("&Arrange"));
-    arrange->addAction(action("Bring to Front"));
-    arrange->addAction(action("Send to Back"));
-    arrange->addSeparator();
-    for (const char* name : { "Align Left", "Align Center", "Align Right", "Align Top",
-             "Align Middle", "Align Bottom" })
-        arrange->addAction(action(name));
-    arrange->addSeparator();
-    arrange->addAction(action("Center Horizontally on Page"));
-    arrange->addAction(action("Center Vertically on Page"));
-
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    for (auto* a : m_toolGroup->actions())
-        tools->addAction(a);
-
-    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    for (const char* name :
-        { "Show Speed Bar", "Show Object Style Palette", "Show Text Style Palette" }) {
-        auto* a = new QAction(QString::fromLatin1(name), this);
-        a->setCheckable(true);
-        a->setChecked(true);
-        m_actions[QString::fromLatin1(name)] = a;
-        view->addAction(a);
+void DesignerWindow::fillToolbar(QToolBar* bar, const CommandPlace& place)
+{
+    bar->setObjectName(QString::fromLatin1(place.objectName));
+    for (const char* item : place.items) {
+        const QString name = QString::fromLatin1(item);
+        if (name == QLatin1String("-"))
+            bar->addSeparator();
+        else if (name.startsWith(QLatin1Char('[')))
+            bar->addWidget(makeToolbarWidget(bar, name.mid(1, name.size() - 2)));
+        else
+            bar->addAction(action(name));
     }
-
-    QMenu* page = menuBar()->addMenu(QStringLiteral("&Page"));
-    page->addAction(action("Add Page"));
-    page->addAction(action("Delete Page"));
-    page->addAction(action("Page Properties"));
-
-    QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
-    options->addAction(action("Show Grid"));
-    options->addAction(action("Snap to Grid"));
-    options->addSeparator();
-    options->addAction(action("Set Preferences"));
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->addAction(action("Dedodi Doderizu Help"));
-    help->addAction(action("About"));
 }
 
 void DesignerWindow::buildToolbars()
 {
-    m_speedBar = addToolBar(QStringLiteral("Speed Buttons"));
-    m_speedBar->setObjectName(QStringLiteral("SpeedButtons"));
-    m_speedBar->addAction(action("New"));
-    auto* open = new QToolButton(m_speedBar);
-    open->setDefaultAction(action("Open"));
-    open->setObjectName(QStringLiteral("OpenButton"));
-    m_openDropDown = new QMenu(open); // attached while there are recent files
-    m_speedBar->addWidget(open);
-    m_speedBar->addAction(action("Save"));
-    m_speedBar->addAction(action("Preview"));
-    m_speedBar->addSeparator();
-    for (const char* name : { "Cut", "Copy", "Paste", "Undo", "Redo", "Delete" })
-        m_speedBar->addAction(action(name));
-    m_speedBar->addSeparator();
-    m_speedBar->addAction(action("Bring to Front"));
-    m_speedBar->addAction(action("Send to Back"));
-    m_speedBar->addSeparator();
-    m_speedBar->addAction(action("Object Properties"));
-    m_speedBar->addAction(action("Report Properties"));
-    m_speedBar->addSeparator();
-    m_speedBar->addAction(action("Exit"));
+    for (const CommandPlace& place : commandPlaces()) {
+        const QString title = QString::fromLatin1(place.title);
+        QToolBar* bar = nullptr;
+        if (place.kind == CommandPlace::Kind::Toolbar) {
+            if (place.breakBefore)
+                addToolBarBreak();
+            bar = addToolBar(title);
+            fillToolbar(bar, place);
+        } else if (place.kind == CommandPlace::Kind::VerticalToolbar) {
+            bar = new QToolBar(title, this);
+            bar->setOrientation(Qt::Vertical);
+            fillToolbar(bar, place);
+            addToolBar(Qt::LeftToolBarArea, bar);
+        } else {
+            continue;
+        }
+        const QString name = bar->objectName();
+        (name == QLatin1String("SpeedButtons")          ? m_speedBar
+                : name == QLatin1String("TextStyles")   ? m_textStyles
+                : name == QLatin1String("ObjectStyles") ? m_objectStyles
+                                                        : m_tools)
+            = bar;
+    }
+    // The View menu's checks follow the palettes however they are closed.
+    const std::pair<const char*, QToolBar*> views[]
+        = { { "Show Speed Bar", m_speedBar }, { "Show Object Style Palette", m_objectStyles },
+              { "Show Text Style Palette", m_textStyles } };
+    for (const auto& [name, bar] : views) {
+        QAction* a = action(name);
+        connect(bar, &QToolBar::visibilityChanged, a, [a](bool on) { a->setChecked(on); });
+    }
+}
 
-    addToolBarBreak();
-    m_textStyles = addToolBar(QStringLiteral("Text Styles"));
-    m_textStyles->setObjectName(QStringLiteral("TextStyles"));
-    m_fontName = new QFontComboBox(m_textStyles);
+QWidget* DesignerWindow::makeToolbarWidget(QToolBar* bar, const QString& name)
+{
+    if (name == QLatin1String("Open")) {
+        auto* open = new QToolButton(bar);
+        open->setDefaultAction(action("Open"));
+        open->setObjectName(QStringLiteral("OpenButton"));
+        m_openDropDown = new QMenu(open); // attached while there are recent files
+        return open;
+    }
+    if (name == QLatin1String("Font Name"))
+        return makeFontNameBox(bar);
+    if (name == QLatin1String("Font Size"))
+        return makeFontSizeBox(bar);
+    if (name == QLatin1String("Charset"))
+        return makeCharsetBox(bar);
+    if (name == QLatin1String("Font Color"))
+        return m_fontColor = makeColorButton(bar, name, &DesignerStyle::fontColor, tagFontColor);
+    if (name == QLatin1String("Fill Color")) {
+        m_fillColor = makeColorButton(bar, name, &DesignerStyle::fillColor, tagFillColor);
+        m_fillColor->setIconSize(QSize(32, 16));
+        return m_fillColor;
+    }
+    if (name == QLatin1String("Line Color"))
+        return m_lineColor = makeColorButton(bar, name, &DesignerStyle::lineColor, tagLineColor);
+    // Line Width
+    m_lineWidth = new QToolButton(bar);
+    m_lineWidth->setToolTip(name);
+    m_lineWidth->setIconSize(QSize(24, 16));
+    connect(m_lineWidth, &QToolButton::clicked, this, [this] { chooseLineWidth(); });
+    return m_lineWidth;
+}
+
+QToolButton* DesignerWindow::makeColorButton(
+    QToolBar* bar, const QString& tip, Color DesignerStyle::*color, int tag)
+{
+    auto* button = new QToolButton(bar);
+    button->setToolTip(tip);
+    connect(button, &QToolButton::clicked, this,
+        [this, button, color, tag] { chooseColor(button, m_doc.style().*color, tag); });
+    return button;
+}
+
+QWidget* DesignerWindow::makeFontNameBox(QToolBar* bar)
+{
+    m_fontName = new QFontComboBox(bar);
     m_fontName->setMaxVisibleItems(16);
     m_fontName->setCurrentFont(QFont(QStringLiteral("Arial")));
     m_fontName->setMinimumWidth(150);
-    m_textStyles->addWidget(m_fontName);
     connect(m_fontName, &QFontComboBox::currentFontChanged, this, [this](const QFont& font) {
         if (m_updatingControls)
             return;
         m_doc.style().fontName = font.family().toStdString();
         styleClick(tagFontName);
     });
-    m_fontSize = new QComboBox(m_textStyles);
+    return m_fontName;
+}
+
+QWidget* DesignerWindow::makeFontSizeBox(QToolBar* bar)
+{
+    m_fontSize = new QComboBox(bar);
     m_fontSize->setEditable(true);
     m_fontSize->setMaxVisibleItems(19);
     for (int size : { 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72 })
@@ -372,7 +298,6 @@ void DesignerWindow::buildToolbars()
     m_fontSize->setValidator(new QIntValidator(1, 9999, m_fontSize));
     m_fontSize->setCurrentText(QStringLiteral("9"));
     m_fontSize->setInsertPolicy(QComboBox::NoInsert);
-    m_textStyles->addWidget(m_fontSize);
     auto sizeAccepted = [this] {
         if (m_updatingControls)
             return;
@@ -385,119 +310,29 @@ void DesignerWindow::buildToolbars()
     };
     connect(m_fontSize->lineEdit(), &QLineEdit::returnPressed, this, sizeAccepted);
     connect(m_fontSize, &QComboBox::activated, this, sizeAccepted);
-    m_charset = new QComboBox(m_textStyles);
+    return m_fontSize;
+}
+
+QWidget* DesignerWindow::makeCharsetBox(QToolBar* bar)
+{
+    m_charset = new QComboBox(bar);
     for (const auto& entry : CharsetTable())
         m_charset->addItem(QString::fromLatin1(entry.name), entry.value);
-    m_textStyles->addWidget(m_charset);
     connect(m_charset, &QComboBox::activated, this, [this](int index) {
         if (m_updatingControls || index < 0)
             return;
         m_doc.style().fontCharset = m_charset->itemData(index).toInt();
         styleClick(tagCharset);
     });
-    m_textStyles->addSeparator();
-    const std::tuple<const char*, const char*, int> checks[] = { { "Bold", "bold", tagBold },
-        { "Italics", "italic", tagItalic }, { "Underline", "underline", tagUnderline } };
-    for (const auto& [name, icon, tag] : checks) {
-        auto* a = m_textStyles->addAction(
-            DesignerIcon(QString::fromLatin1(icon)), QString::fromLatin1(name));
-        a->setCheckable(true);
-        m_actions[QString::fromLatin1(name)] = a;
-        connect(a, &QAction::triggered, this, [this, tag = tag](bool on) { styleClick(tag, on); });
-    }
-    m_textStyles->addSeparator();
-    auto* horizontal = new QActionGroup(this);
-    const std::tuple<const char*, const char*, int> hAligns[]
-        = { { "Left Align", "alignleft", tagAlignLeft },
-              { "Center", "aligncenter", tagAlignCenter },
-              { "Right Align", "alignright", tagAlignRight } };
-    for (const auto& [name, icon, tag] : hAligns) {
-        auto* a = m_textStyles->addAction(
-            DesignerIcon(QString::fromLatin1(icon)), QString::fromLatin1(name));
-        a->setCheckable(true);
-        horizontal->addAction(a);
-        m_actions[QString::fromLatin1(name)] = a;
-        connect(a, &QAction::triggered, this, [this, tag = tag] { styleClick(tag); });
-    }
-    auto* vertical = new QActionGroup(this);
-    const std::tuple<const char*, const char*, int> vAligns[] = { { "Top Align", "aligntop", 0 },
-        { "Middle Align", "alignmiddle", 8 }, { "Bottom Align", "alignbottom", 16 } };
-    for (const auto& [name, icon, value] : vAligns) {
-        auto* a = m_textStyles->addAction(
-            DesignerIcon(QString::fromLatin1(icon)), QString::fromLatin1(name));
-        a->setCheckable(true);
-        vertical->addAction(a);
-        m_actions[QString::fromLatin1(name)] = a;
-        connect(a, &QAction::triggered, this,
-            [this, value = value] { styleClick(tagVerticalAlign, false, value); });
-    }
-    m_textStyles->addSeparator();
-    m_fontColor = new QToolButton(m_textStyles);
-    m_fontColor->setToolTip(QStringLiteral("Font Color"));
-    m_textStyles->addWidget(m_fontColor);
-    connect(m_fontColor, &QToolButton::clicked, this,
-        [this] { chooseColor(m_fontColor, m_doc.style().fontColor, tagFontColor); });
+    return m_charset;
+}
 
-    m_objectStyles = addToolBar(QStringLiteral("Object Styles"));
-    m_objectStyles->setObjectName(QStringLiteral("ObjectStyles"));
-    const std::tuple<const char*, const char*, int> borders[]
-        = { { "Top Border", "bordertop", tagTopBorder },
-              { "Left Border", "borderleft", tagLeftBorder },
-              { "Bottom Border", "borderbottom", tagBottomBorder },
-              { "Right Border", "borderright", tagRightBorder } };
-    for (const auto& [name, icon, tag] : borders) {
-        auto* a = m_objectStyles->addAction(
-            DesignerIcon(QString::fromLatin1(icon)), QString::fromLatin1(name));
-        a->setCheckable(true);
-        m_actions[QString::fromLatin1(name)] = a;
-        connect(a, &QAction::triggered, this, [this, tag = tag](bool on) { styleClick(tag, on); });
-    }
-    for (const auto& [name, icon, tag] :
-        { std::tuple<const char*, const char*, int> { "Full Border", "borderall", tagFullBorder },
-            { "No Border", "bordernone", tagNoBorder } }) {
-        auto* a = m_objectStyles->addAction(
-            DesignerIcon(QString::fromLatin1(icon)), QString::fromLatin1(name));
-        m_actions[QString::fromLatin1(name)] = a;
-        connect(a, &QAction::triggered, this, [this, tag = tag] { styleClick(tag); });
-    }
-    m_objectStyles->addSeparator();
-    m_fillColor = new QToolButton(m_objectStyles);
-    m_fillColor->setToolTip(QStringLiteral("Fill Color"));
-    m_fillColor->setIconSize(QSize(32, 16));
-    m_objectStyles->addWidget(m_fillColor);
-    connect(m_fillColor, &QToolButton::clicked, this,
-        [this] { chooseColor(m_fillColor, m_doc.style().fillColor, tagFillColor); });
-    auto* hollow = m_objectStyles->addAction(DesignerIcon("hollow"), QStringLiteral("Hollow Fill"));
-    m_actions[QStringLiteral("Hollow Fill")] = hollow;
-    connect(hollow, &QAction::triggered, this, [this] {
-        styleClick(tagHollowFill);
-        m_fillColor->setIcon(ColorItemIcon("fill", m_doc.style().fillColor));
-    });
-    m_lineColor = new QToolButton(m_objectStyles);
-    m_lineColor->setToolTip(QStringLiteral("Line Color"));
-    m_objectStyles->addWidget(m_lineColor);
-    connect(m_lineColor, &QToolButton::clicked, this,
-        [this] { chooseColor(m_lineColor, m_doc.style().lineColor, tagLineColor); });
-    m_lineWidth = new QToolButton(m_objectStyles);
-    m_lineWidth->setToolTip(QStringLiteral("Line Width"));
-    m_lineWidth->setIconSize(QSize(24, 16));
-    m_objectStyles->addWidget(m_lineWidth);
-    connect(m_lineWidth, &QToolButton::clicked, this, [this] { chooseLineWidth(); });
-
-    m_tools = new QToolBar(QStringLiteral("Tools"), this);
-    m_tools->setObjectName(QStringLiteral("Tools"));
-    m_tools->setOrientation(Qt::Vertical);
-    for (auto* a : m_toolGroup->actions())
-        m_tools->addAction(a);
-    addToolBar(Qt::LeftToolBarArea, m_tools);
-
-    const std::pair<const char*, QToolBar*> views[]
-        = { { "Show Speed Bar", m_speedBar }, { "Show Object Style Palette", m_objectStyles },
-              { "Show Text Style Palette", m_textStyles } };
-    for (const auto& [name, bar] : views) {
-        QAction* a = action(name);
-        connect(a, &QAction::triggered, bar, [bar = bar](bool on) { bar->setVisible(on); });
-        connect(bar, &QToolBar::visibilityChanged, a, [a](bool on) { a->setChecked(on); });
+void DesignerWindow::pageProperties()
+{
+    m_doc.commandDone = Dialogs().pageProperties(m_doc, m_doc.page());
+    if (m_doc.commandDone) {
+        m_doc.setModified(true);
+        m_doc.showPage(m_doc.pageIndex());
     }
 }
 
@@ -514,18 +349,10 @@ void DesignerWindow::buildCentre()
     m_unitButton->setPopupMode(QToolButton::InstantPopup);
     m_unitButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto* unitMenu = new QMenu(m_unitButton);
-    auto* units = new QActionGroup(unitMenu);
-    const std::pair<const char*, int> unitItems[]
-        = { { "Inches", 2 }, { "Centimeters", 1 }, { "Pixels", 0 } };
-    for (const auto& [name, unit] : unitItems) {
-        auto* a = unitMenu->addAction(QString::fromLatin1(name));
-        a->setCheckable(true);
-        a->setData(unit);
-        units->addAction(a);
-        m_actions[QString::fromLatin1(name)] = a;
-        connect(a, &QAction::triggered, this, [this, unit = unit] { setRulerFormat(unit); });
-    }
-    connect(unitMenu, &QMenu::aboutToShow, this, [this, units] {
+    for (const CommandPlace& place : commandPlaces())
+        if (place.kind == CommandPlace::Kind::UnitMenu)
+            fillMenu(unitMenu, place);
+    connect(unitMenu, &QMenu::aboutToShow, this, [this, units = m_groups[CommandGroup::RulerUnit]] {
         for (auto* a : units->actions())
             a->setChecked(a->data().toInt() == m_surface.rulerFormat());
     });
@@ -874,46 +701,52 @@ void DesignerWindow::syncStyleControls()
     releasePaletteFocus();
 }
 
+bool DesignerWindow::commandEnabled(CommandEnabled rule, unsigned selectionKind)
+{
+    switch (rule) {
+    case CommandEnabled::Always:
+        return true;
+    case CommandEnabled::SideBorders:
+        return ControlEnabled(Control::SideBorders, selectionKind);
+    case CommandEnabled::FullNoBorderFill:
+        return ControlEnabled(Control::FullNoBorderFill, selectionKind);
+    case CommandEnabled::TextStyle:
+        return ControlEnabled(Control::TextStyle, selectionKind);
+    case CommandEnabled::Arrange:
+        return ControlEnabled(Control::Arrange, selectionKind);
+    case CommandEnabled::Align:
+        return ControlEnabled(Control::Align, selectionKind);
+    case CommandEnabled::ObjectProperties:
+        return ControlEnabled(Control::ObjectProperties, selectionKind);
+    case CommandEnabled::ObjectPosition:
+        return ControlEnabled(Control::ObjectPosition, selectionKind);
+    case CommandEnabled::Paste:
+        return canPaste();
+    case CommandEnabled::Undo:
+        return !m_doc.undoHistory().empty(true);
+    case CommandEnabled::Redo:
+        return !m_doc.undoHistory().empty(false);
+    }
+    return true;
+}
+
 void DesignerWindow::updateControlStates()
 {
     if (!m_fontName)
         return;
     const unsigned kind = m_doc.selectionKind();
-    auto enable = [this](const char* name, bool on) {
-        if (QAction* a = action(name))
-            a->setEnabled(on);
-    };
-    const bool sides = ControlEnabled(Control::SideBorders, kind);
-    for (const char* name : { "Top Border", "Left Border", "Bottom Border", "Right Border" })
-        enable(name, sides);
-    const bool fill = ControlEnabled(Control::FullNoBorderFill, kind);
-    for (const char* name : { "Full Border", "No Border", "Hollow Fill" })
-        enable(name, fill);
-    m_fillColor->setEnabled(fill);
+    for (const WindowCommand& command : commands())
+        if (command.enabled != CommandEnabled::Always)
+            action(command.name)->setEnabled(commandEnabled(command.enabled, kind));
+    // The palettes' own controls.
+    m_fillColor->setEnabled(commandEnabled(CommandEnabled::FullNoBorderFill, kind));
     const bool line = ControlEnabled(Control::LineColorWidth, kind);
     m_lineColor->setEnabled(line);
     m_lineWidth->setEnabled(line);
-    const bool text = ControlEnabled(Control::TextStyle, kind);
-    for (const char* name : { "Bold", "Italics", "Underline", "Left Align", "Right Align", "Center",
-             "Top Align", "Middle Align", "Bottom Align" })
-        enable(name, text);
-    m_fontColor->setEnabled(text);
-    m_fontName->setEnabled(text);
-    m_fontSize->setEnabled(text);
-    m_charset->setEnabled(text);
-    const bool any = ControlEnabled(Control::Arrange, kind);
-    for (const char* name : { "Bring to Front", "Send to Back", "Cut", "Delete", "Copy",
-             "Duplicate", "Center Horizontally on Page", "Center Vertically on Page" })
-        enable(name, any);
-    const bool align = ControlEnabled(Control::Align, kind);
-    for (const char* name : { "Align Left", "Align Right", "Align Center", "Align Top",
-             "Align Middle", "Align Bottom" })
-        enable(name, align);
-    enable("Object Properties", ControlEnabled(Control::ObjectProperties, kind));
-    enable("Object Position", ControlEnabled(Control::ObjectPosition, kind));
-    enable("Paste", canPaste());
-    enable("Undo", !m_doc.undoHistory().empty(true));
-    enable("Redo", !m_doc.undoHistory().empty(false));
+    const bool text = commandEnabled(CommandEnabled::TextStyle, kind);
+    for (QWidget* control :
+        std::initializer_list<QWidget*> { m_fontColor, m_fontName, m_fontSize, m_charset })
+        control->setEnabled(text);
     if (QAction* reopen = m_reopenMenu ? m_reopenMenu->menuAction() : nullptr)
         reopen->setEnabled(!m_doc.recentFiles().empty());
 }

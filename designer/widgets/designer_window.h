@@ -3,6 +3,7 @@
 #include "designer/core/designer_document.h"
 #include "designer/core/designer_settings.h"
 #include "designer/core/surface_controller.h"
+#include "designer/widgets/designer_commands.h"
 
 #include <QMainWindow>
 
@@ -46,6 +47,10 @@ public:
     TVelTabSet* pageTabs() const { return m_tabs; }
     // A command by its menu caption without "&" and "..." ("Save As").
     QAction* action(const QString& name) const;
+    // The table of the window's commands and the menus and toolbars that
+    // place them.
+    static const std::vector<WindowCommand>& commands();
+    static const std::vector<CommandPlace>& commandPlaces();
     QLabel* statusLabel() const { return m_status; }
 
     // Start-up: settings, the first page, then the report of the command
@@ -105,10 +110,18 @@ private:
     void buildActions();
     void buildMenus();
     void buildToolbars();
+    void fillMenu(QMenu* menu, const CommandPlace& place);
+    void fillToolbar(QToolBar* bar, const CommandPlace& place);
+    QWidget* makeToolbarWidget(QToolBar* bar, const QString& name);
+    QWidget* makeFontNameBox(QToolBar* bar);
+    QWidget* makeFontSizeBox(QToolBar* bar);
+    QWidget* makeCharsetBox(QToolBar* bar);
+    QToolButton* makeColorButton(
+        QToolBar* bar, const QString& tip, Color DesignerStyle::*color, int tag);
+    bool commandEnabled(CommandEnabled rule, unsigned selectionKind);
     void buildCentre();
     void buildStatusBar();
-    QAction* addCommand(const QString& name, const QString& caption, const QKeySequence& key,
-        std::function<void()> run, const QIcon& icon = {});
+    void pageProperties();
     void place();
     void updateRulers();
     void syncStyleControls();
@@ -140,7 +153,7 @@ private:
     QToolButton* m_closeConnection = nullptr;
     QLabel* m_status = nullptr;
     std::map<QString, QAction*> m_actions;
-    QActionGroup* m_toolGroup = nullptr;
+    std::map<CommandGroup, QActionGroup*> m_groups;
     std::map<Tool, QAction*> m_toolActions;
     QMenu* m_reopenMenu = nullptr;
     QMenu* m_openDropDown = nullptr;

@@ -3,6 +3,7 @@
 #include "report/data_source.h"
 #include "report/expr/function_library.h"
 #include "report/expr/report_expressions.h"
+#include "report/model_types.h"
 #include "tests/db/db_test_support.h"
 #include "tests/report/expr_test_support.h"
 
@@ -202,7 +203,7 @@ TEST_F(DataSourceTest, NumbersWithoutAFormatPrintAsPeopleReadThem)
 
 TEST_F(DataSourceTest, WholeTableAggregateLeavesTheCursorAlone)
 {
-    FakeBand body(5, "Band1");
+    FakeBand body(report::btMasterData, "Band1");
     host.band = &body;
     host.dataBand = &body;
     host.components["OrdersTable"] = &orders;
@@ -221,7 +222,7 @@ TEST_F(DataSourceTest, WholeTableAggregateLeavesTheCursorAlone)
     body.isVisible = false;
     EXPECT_EQ(report.CalcExpressionText("SUM(Orders.Amount)"), "0");
     body.isVisible = true;
-    FakeBand footer(6, "Footer1");
+    FakeBand footer(report::btMasterFooter, "Footer1");
     host.band = &footer;
     EXPECT_EQ(report.CalcExpressionText("SUM(Orders.Amount)"), "");
 }

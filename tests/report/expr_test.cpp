@@ -2,6 +2,7 @@
 #include "report/expr/expr_parser.h"
 #include "report/expr/function_library.h"
 #include "report/expr/report_expressions.h"
+#include "report/model_types.h"
 #include "tests/report/expr_test_support.h"
 
 #include <gtest/gtest.h>
@@ -189,7 +190,7 @@ TEST_F(ExprTest, NestedCallsAreBounded)
     EXPECT_THROW(parser.CalcExpression(deep, "", v), ExpressionError);
     // A user function whose result calls itself again ends the same way.
     host.hasUserFunction = true;
-    FakeBand band(5, "Band1");
+    FakeBand band(report::btMasterData, "Band1");
     host.band = &band;
     host.variables.clear();
     struct Again : TfrFunctionLibrary {
@@ -209,7 +210,7 @@ TEST_F(ExprTest, UserFunctionOnlyWhileTheBandIsVisible)
 {
     host.hasUserFunction = true;
     host.variables["MYFN_7"] = Variant(42);
-    FakeBand band(5, "Band1", false);
+    FakeBand band(report::btMasterData, "Band1", false);
     host.band = &band;
     EXPECT_EQ(calc("MyFn(7)"), "Double:0");
     band.isVisible = true;
@@ -387,7 +388,7 @@ TEST_F(AggregateTest, OnlyTheNamedDataBandFeedsTheFooter)
     accumulate(4, texts);
     EXPECT_TRUE(footer.accumulators.empty());
     // Outside the footer kinds nothing accumulates or reads.
-    FakeBand title(0, "Title");
+    FakeBand title(report::btReportTitle, "Title");
     host.band = &title;
     EXPECT_EQ(report.CalcExpressionText("SUM([Amount])"), "0");
 }

@@ -812,5 +812,20 @@ TEST_F(ReportFileTest, MissingFileRaisesAndKeepsTheReport)
     EXPECT_TRUE(report.FileName.empty());
 }
 
+// Band types are stored as these numbers; each names its band.
+TEST(ReportRecords, BandTypeNumbersAndNames)
+{
+    const char* names[] = { "Report Title", "Report Summary", "Page Header", "Page Footer",
+        "Data Header", "Data Body", "Data Footer", "Detail Header", "Detail Data", "Detail Footer",
+        "Subdetail Header", "Subdetail Data", "Subdetail Footer", "Overlay", "Column Header",
+        "Column Footer", "Group Header", "Group Footer", "Cross Header", "Cross Data",
+        "Cross Footer", "None" };
+    for (int stored = 0; stored < 22; ++stored)
+        EXPECT_EQ(BandTypeName(stored), names[stored]) << stored;
+    EXPECT_EQ(BandTypeName(22), "");
+    EXPECT_EQ(btGroupFooter, 17);
+    EXPECT_EQ(btNone, 21);
+}
+
 } // namespace
 } // namespace omx
