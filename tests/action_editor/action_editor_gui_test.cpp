@@ -739,19 +739,19 @@ TEST_F(ActionEditor, PublicationSettingsAreMergedOncePerLibraryLifetime)
     WritePublicationSettings(PublicationSettingsFile(pub), DataProtector(), "Pub", "/pub.db");
     std::vector<std::string> params { "" };
     edit(aidCloseDatabase, params, [](TActionWizardForm& form) {
-        EXPECT_EQ(form.GetDatabaseIDs(), (std::vector<std::string> { "Pub" }));
+        EXPECT_EQ(form.session().GetDatabaseIDs(), (std::vector<std::string> { "Pub" }));
     });
     // Written to the store by the first showing; a changed file is not read again.
     WritePublicationSettings(PublicationSettingsFile(pub), DataProtector(), "Later", "/l.db");
     edit(aidCloseDatabase, params, [](TActionWizardForm& form) {
-        EXPECT_EQ(form.GetDatabaseIDs(), (std::vector<std::string> { "Pub" }));
+        EXPECT_EQ(form.session().GetDatabaseIDs(), (std::vector<std::string> { "Pub" }));
     });
     // An ID already in the history (in any case) adds nothing.
     PublicationsRead().clear();
     WritePublicationSettings(PublicationSettingsFile(pub), DataProtector(), "PUB", "/other.db");
     edit(aidCloseDatabase, params, [](TActionWizardForm& form) {
-        EXPECT_EQ(form.GetDatabaseIDs(), (std::vector<std::string> { "Pub" }));
-        EXPECT_EQ(form.History.connection("Pub"), "/pub.db");
+        EXPECT_EQ(form.session().GetDatabaseIDs(), (std::vector<std::string> { "Pub" }));
+        EXPECT_EQ(form.session().History.connection("Pub"), "/pub.db");
     });
 }
 
@@ -852,9 +852,10 @@ TEST_F(ActionEditor, TableSelectorFillsTheTablesAndTheNextFramesFields)
         EXPECT_EQ(field->FieldList->itemText(0), "AlbumId");
         EXPECT_EQ(field->FieldList->currentText(), "Title");
         EXPECT_FALSE(field->header()->ShowGlyph());
-        const int opens = form.connection().openCount();
+        const int opens = form.session().connection().openCount();
         selector->RefreshLists(true);
-        EXPECT_EQ(form.connection().openCount(), opens); // the same text reuses the connection
+        EXPECT_EQ(
+            form.session().connection().openCount(), opens); // the same text reuses the connection
         // A table the database does not have.
         selector->TableEdit->setEditText("Nope");
         EXPECT_TRUE(selector->TablePanel->ShowGlyph());

@@ -457,7 +457,7 @@ TEST_F(ConnectionFrames, ClickHereRunsTheBrowserOnTheEditorsHistory)
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2),
             Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(form.tableSelector()->UpdateBtn, &release);
-        EXPECT_EQ(form.History.names(), (std::vector<std::string> { "Added", "Shop" }));
+        EXPECT_EQ(form.session().History.names(), (std::vector<std::string> { "Added", "Shop" }));
         EXPECT_EQ(form.tableSelector()->DatabaseEdit->Items(),
             (std::vector<std::string> { "Added", "Shop" }));
     });
