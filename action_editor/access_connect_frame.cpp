@@ -1,9 +1,9 @@
 #include "action_editor/access_connect_frame.h"
 
-#include "action_editor/action_wizard_form.h"
 #include "action_editor/connection_source.h"
 #include "action_editor/editor_connection.h"
 #include "action_editor/editor_services.h"
+#include "action_editor/editor_string_ids.h"
 #include "base/string_table.h"
 #include "gui/head_panel.h"
 #include "gui/list_controls.h"
@@ -23,9 +23,8 @@ constexpr int kRowHeight = 58;
 
 } // namespace
 
-TAccessConnectFrame::TAccessConnectFrame(
-    TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
-    : TEditorFrame(form, spec, parent)
+TAccessConnectFrame::TAccessConnectFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(host, spec, parent)
 {
     setDesignSize(441, kIdHeight + 2 * kRowHeight + 8);
     IDPanel = MakeHeader(this, "Database ID:", "required");
@@ -88,7 +87,7 @@ void TAccessConnectFrame::arrange()
 void TAccessConnectFrame::Init(
     const std::string& id, const std::string& file, const std::string& password)
 {
-    RefillCombo(DatabaseEdit, SortedDatabaseIds(AccessDatabaseIDs(form().History)));
+    RefillCombo(DatabaseEdit, SortedDatabaseIds(AccessDatabaseIDs(session().History)));
     DatabaseEdit->setEditText(QString::fromStdString(id));
     FileEdit->setText(QString::fromStdString(file));
     PasswordEdit->setText(QString::fromStdString(password));
@@ -96,9 +95,9 @@ void TAccessConnectFrame::Init(
 
 void TAccessConnectFrame::DatabaseSelected(const std::string& id)
 {
-    if (!form().History.contains(id))
+    if (!session().History.contains(id))
         return;
-    const std::string connection = form().History.connection(id);
+    const std::string connection = session().History.connection(id);
     std::string file, password;
     if (!report::IsConnectionString(connection)) {
         FileEdit->setText(QString::fromStdString(connection));
@@ -112,9 +111,9 @@ void TAccessConnectFrame::DatabaseSelected(const std::string& id)
 void TAccessConnectFrame::Browse()
 {
     std::string file;
-    std::string folder = form().DatabaseDir;
-    if (BrowseForFile(LoadStr(2200), file, folder, AccessFilter())) {
-        form().DatabaseDir = folder;
+    std::string folder = session().DatabaseDir;
+    if (BrowseForFile(LoadStr(sidSelectDatabase), file, folder, AccessFilter())) {
+        session().DatabaseDir = folder;
         FileEdit->setText(QString::fromStdString(file));
     }
 }
@@ -122,7 +121,7 @@ void TAccessConnectFrame::Browse()
 void TAccessConnectFrame::FileOptions()
 {
     std::string file = FileEdit->text().toStdString();
-    if (FileOptionsDialog(file, form().DatabaseDir, AccessFilter(), true, false))
+    if (FileOptionsDialog(file, session().DatabaseDir, AccessFilter(), true, false))
         FileEdit->setText(QString::fromStdString(file));
 }
 

@@ -19,7 +19,7 @@ namespace omx::editor
 class TAccessConnectFrame : public TEditorFrame
 {
 public:
-    TAccessConnectFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+    TAccessConnectFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 
     // texts: the Database ID, the file and the password (double quotes as
     // "[#34]").

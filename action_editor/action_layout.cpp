@@ -1,6 +1,7 @@
 #include "action_editor/action_layout.h"
 
 #include "action_editor/editor_services.h"
+#include "action_editor/editor_string_ids.h"
 #include "base/option_text.h"
 #include "base/string_table.h"
 #include "base/text.h"
@@ -306,10 +307,10 @@ std::vector<ActionLayout> BuildLayouts()
     valueListPos.positionButton = true;
     std::string dateFormats = "m/d/yy,d/m/yy,yy/m/d,m/d/yyyy,d/m/yyyy,yyyy/m/d,mm/dd/yy,dd/mm/yy,"
                               "yy/mm/dd,"
-        + LoadStr(2260);
+        + LoadStr(sidDefault);
     FrameSpec datePos = PE("Properties:", 0, 4,
         { Row("Left", "0"), Row("Top", "0"), Row("InitialDate", ""),
-            Row("DateFormat", LoadStr(2260), esPickList, dateFormats) });
+            Row("DateFormat", LoadStr(sidDefault), esPickList, dateFormats) });
     datePos.positionButton = true;
 
     FrameSpec background = FN("Background Image:", 2, FileFilter::Pictures, false);
@@ -485,7 +486,7 @@ std::vector<ActionLayout> BuildLayouts()
         { aidPreviewReport,
             { DB(0), ReportFile(1),
                 PE("Options:", 2, 2,
-                    { Row("DisplayMode", RemoveBlanks(LoadStr(2241)), esPickList,
+                    { Row("DisplayMode", RemoveBlanks(LoadStr(sidFitPage)), esPickList,
                           "200%,150%,100%,75%,50%,25%,10%,FitPage,FitWidth,FacingPages"),
                         Row("InitialPage", "1") })
                     .keeps({ "PdfFile" }) } },
@@ -625,33 +626,33 @@ std::string HelpTopic(int id, const std::string& actionName)
 
 std::vector<std::string> LongDelimiterList()
 {
-    return { ",", "|", LoadStr(2192) + "~[#13]", LoadStr(2193) + "~[#13][#10]",
-        LoadStr(2194) + "~[#9]" };
+    return { ",", "|", LoadStr(sidCarriageReturn) + "~[#13]",
+        LoadStr(sidCarriageReturnLineFeed) + "~[#13][#10]", LoadStr(sidTab) + "~[#9]" };
 }
 
 std::vector<std::string> ShortDelimiterList()
 {
-    return { ",", "|", LoadStr(2194) + "~[#9]" };
+    return { ",", "|", LoadStr(sidTab) + "~[#9]" };
 }
 
 std::string DelimiterShownText(const std::string& stored)
 {
     if (stored == "[#13]")
-        return LoadStr(2192);
+        return LoadStr(sidCarriageReturn);
     if (stored == "[#13][#10]")
-        return LoadStr(2193);
+        return LoadStr(sidCarriageReturnLineFeed);
     if (stored == "[#9]")
-        return LoadStr(2194);
+        return LoadStr(sidTab);
     return stored;
 }
 
 std::string DelimiterStoredText(const std::string& shown)
 {
-    if (sameText(shown, LoadStr(2192)))
+    if (sameText(shown, LoadStr(sidCarriageReturn)))
         return "[#13]";
-    if (sameText(shown, LoadStr(2193)))
+    if (sameText(shown, LoadStr(sidCarriageReturnLineFeed)))
         return "[#13][#10]";
-    if (sameText(shown, LoadStr(2194)))
+    if (sameText(shown, LoadStr(sidTab)))
         return "[#9]";
     return EncodeQuotes(shown);
 }

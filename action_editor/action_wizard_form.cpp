@@ -3,6 +3,7 @@
 #include "action_editor/action_layout.h"
 #include "action_editor/editor_frame.h"
 #include "action_editor/editor_services.h"
+#include "action_editor/editor_string_ids.h"
 #include "action_editor/prop_edit_frame.h"
 #include "action_editor/table_objects_text.h"
 #include "action_editor/table_select_frame.h"
@@ -56,7 +57,6 @@ constexpr int kButtonPanelHeight = 40;
 constexpr int kPairHeight = 63;
 constexpr int kPreviewWidth = 343;
 
-TActionWizardForm* g_current = nullptr;
 std::function<void(TActionWizardForm&)> g_shownHook;
 
 QFont DialogFont()
@@ -89,21 +89,12 @@ QPixmap ProductIcon()
     return QPixmap::fromImage(img);
 }
 
-// The password of the Access frame, from the option parameter of
-// omxOpenAccessDatabase: its Password option; the whole text when it names
-// neither Password nor CursorLocation; else none.
-std::string AccessPassword(const std::string& optionText)
+// The page objects of a new or opened table, when the author wants them.
+void OfferTableObjectsToAuthor(
+    const std::string& databaseId, const std::string& table, const std::string& definitions)
 {
-    const std::string decoded = DecodeQuotes(optionText);
-    OptionListGuard guard;
-    if (!ParseOptions(decoded))
-        return decoded;
-    std::string value;
-    if (GetOptionRaw("Password", value))
-        return value;
-    if (!GetOptionRaw("CursorLocation", value))
-        return decoded;
-    return {};
+    if (AskYesNo(LoadStr(sidOfferTableObjects)))
+        CopyTableObjects(databaseId, table, definitions);
 }
 
 } // namespace
@@ -111,7 +102,6 @@ std::string AccessPassword(const std::string& optionText)
 TActionWizardForm::TActionWizardForm(QWidget* parent)
     : QDialog(parent)
 {
-    g_current = this;
     setWindowTitle(QStringLiteral("Properties"));
     setFont(DialogFont());
     setModal(true);
@@ -176,14 +166,7 @@ TActionWizardForm::~TActionWizardForm()
     closePreviewDataset();
     if (m_grid)
         m_grid->setDataset(nullptr);
-    m_connection.close();
-    if (g_current == this)
-        g_current = nullptr;
-}
-
-TActionWizardForm* TActionWizardForm::current()
-{
-    return g_current;
+    m_session.connection().close();
 }
 
 TEditorFrame* TActionWizardForm::frame(int slot) const
@@ -200,7 +183,21 @@ TTableSelectFrame* TActionWizardForm::tableSelector() const
 
 std::string TActionWizardForm::helpTopic() const
 {
-    return HelpTopic(ActionId, m_actionName);
+    return HelpTopic(m_session.actionId(), m_actionName);
+}
+
+std::string TActionWizardForm::selectedDatabaseId() const
+{
+    const TTableSelectFrame* selector = tableSelector();
+    return selector ? selector->databaseId() : std::string();
+}
+
+std::vector<std::vector<std::string>> TActionWizardForm::frameTexts() const
+{
+    std::vector<std::vector<std::string>> texts;
+    for (TEditorFrame* f : m_frames)
+        texts.push_back(f->texts());
+    return texts;
 }
 
 // ---- layout ---------------------------------------------------------------------------------
@@ -230,22 +227,13 @@ void TActionWizardForm::layoutPairs()
 
 void TActionWizardForm::BuildActionFrames(int id, const std::vector<std::string>& params)
 {
-    ActionId = id;
+    m_session.begin(id, params);
     m_actionName = std::string(ActionName(id));
     setWindowTitle(QString::fromStdString(m_actionName + " Properties"));
     m_offset = 0;
     m_widest = kClientWidth;
-    HasDatabaseFrame = false;
-    HasTableFrame = false;
-    m_connection.close();
-    const auto param = [&params](int i) {
-        return i >= 0 && static_cast<std::size_t>(i) < params.size()
-            ? params[static_cast<std::size_t>(i)]
-            : std::string();
-    };
-    NewAction = trim(param(0)).empty();
 
-    if (const ActionLayout* layout = FindActionLayout(id)) {
+    if (const ActionLayout* layout = m_session.layout()) {
         QWidget* pairPanel = nullptr;
         TEditorFrame* pairFirst = nullptr;
         for (const FrameSpec& spec : layout->frames) {
@@ -258,25 +246,8 @@ void TActionWizardForm::BuildActionFrames(int id, const std::vector<std::string>
             }
             QWidget* parent = pairPanel ? pairPanel : m_mainPanel;
             TEditorFrame* f = CreateFrame(*this, spec, parent);
-            std::vector<std::string> texts;
-            for (std::size_t i = 0; i < spec.params.size(); ++i)
-                texts.push_back(param(spec.params[i]));
-            if (spec.kind == FrameKind::TableSelect) {
-                if (!texts.empty() && texts[0].empty())
-                    texts[0] = LastDB;
-                if (texts.size() > 1 && texts[1].empty())
-                    texts[1] = LastTable;
-            }
-            if (spec.kind == FrameKind::AccessConnect && texts.size() > 2)
-                texts[2] = AccessPassword(texts[2]);
             m_frames.push_back(f);
-            if (frameCount() == 1
-                && (spec.kind == FrameKind::TableSelect || spec.kind == FrameKind::DBConnect
-                    || spec.kind == FrameKind::AccessConnect)) {
-                HasDatabaseFrame = true;
-                HasTableFrame = spec.kind == FrameKind::TableSelect && spec.showTable;
-            }
-            f->open(texts);
+            f->open(m_session.frameTexts(spec));
             const bool inPair = pairPanel != nullptr;
             if (inPair) {
                 if (!pairFirst) {
@@ -298,9 +269,8 @@ void TActionWizardForm::BuildActionFrames(int id, const std::vector<std::string>
         }
     }
 
-    if (HasDatabaseFrame)
-        if (TTableSelectFrame* selector = tableSelector())
-            selector->Init(HasTableFrame);
+    if (TTableSelectFrame* selector = tableSelector())
+        selector->Init(selector->spec().showTable);
 
     m_helpBox->setCaption(m_actionName);
     m_actionDesc->setText(QString::fromStdString(ActionHint(id)));
@@ -346,187 +316,27 @@ QWidget* TActionWizardForm::FirstInputControl()
     return nullptr;
 }
 
-// ---- write-back -------------------------------------------------------------------------------
-
-void TActionWizardForm::StoreActionParams(
-    const std::function<void(int index, const std::string& text)>& write)
-{
-    const ActionLayout* layout = FindActionLayout(ActionId);
-    if (!layout)
-        return;
-    if (HasDatabaseFrame) {
-        const auto t = frame(1)->texts();
-        LastDB = t.empty() ? std::string() : t[0];
-        write(0, LastDB);
-        if (HasTableFrame && t.size() > 1) {
-            LastTable = t[1];
-            write(1, LastTable);
-        }
-    }
-    for (int slot = 1; slot <= frameCount(); ++slot) {
-        TEditorFrame* f = frame(slot);
-        if (slot == 1 && f->kind() == FrameKind::TableSelect)
-            continue;
-        const auto t = f->texts();
-        const auto& params = f->spec().params;
-        for (std::size_t i = 0; i < params.size() && i < t.size(); ++i) {
-            if (slot == 1 && HasDatabaseFrame && i == 0)
-                continue;
-            write(params[i], t[i]);
-        }
-    }
-
-    switch (ActionId) {
-    case aidOpenDatabase: {
-        const auto t = frame(1)->texts();
-        const std::string connection = t.size() > 1 ? DecodeQuotes(t[1]) : std::string();
-        write(1, EncodeQuotes(connection));
-        SaveConnectionHistory(connection);
-        break;
-    }
-    case aidOpenTable:
-        OfferTableObjects(m_connection, LastDB, LastTable);
-        break;
-    case aidCreateTable: {
-        if (TEditorFrame* f = frame(2)) {
-            const auto t = f->texts();
-            if (!t.empty())
-                LastTable = t[0];
-        }
-        TEditorFrame* fields = frame(3);
-        const auto t = fields ? fields->texts() : std::vector<std::string>();
-        const std::string definitions = t.empty() ? std::string() : DecodeQuotes(t[0]);
-        if (!definitions.empty() && AskYesNo(LoadStr(2191)))
-            CopyTableObjects(LastDB, LastTable, definitions);
-        break;
-    }
-    case aidOpenAccessDatabase: {
-        const auto t = frame(1)->texts();
-        const std::string file = t.size() > 1 ? DecodeQuotes(t[1]) : std::string();
-        const std::string password = t.size() > 2 ? trim(DecodeQuotes(t[2])) : std::string();
-        write(1, EncodeQuotes(file));
-        const std::string history = password.empty()
-            ? file
-            : "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + db::quoteConnectionValue(file)
-                + ";Jet OLEDB:Database Password=" + db::quoteConnectionValue(password) + ";";
-        SaveConnectionHistory(history);
-        TEditorFrame* options = frame(2);
-        const std::string optionText
-            = options && !options->texts().empty() ? options->texts()[0] : std::string();
-        if (password.empty()) {
-            write(2, optionText);
-        } else {
-            std::string pair = "Password=" + password;
-            if (pair.find(';') != std::string::npos)
-                pair = "\"" + replaceAll(pair, "\"", "\"\"") + "\"";
-            std::string value = EncodeQuotes(pair);
-            if (!optionText.empty())
-                value += ";" + optionText;
-            write(2, value);
-        }
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-// ---- settings ---------------------------------------------------------------------------------
-
-void TActionWizardForm::LoadSettings()
-{
-    try {
-        SettingsStore store;
-        DataProtector protector;
-        LastDB = store.readString(kEditorKey, "LastDB", "");
-        LastTable = store.readString(kEditorKey, "LastTable", "");
-        History = ReadConnectionHistory(store, protector);
-        DatabaseDir = store.readString(kEditorKey, "DatabaseDir", "");
-        ImageDir = store.readString(kEditorKey, "ImageDir", "");
-        EditorFont& font = EditorFontSetting();
-        font.name = store.readString(kEditorFontKey, "EditorFontName", font.name);
-        font.size
-            = static_cast<int>(store.readInteger(kEditorFontKey, "EditorFontSize", font.size));
-
-        const std::string publication = GetPublicationFile();
-        if (!publication.empty() && !PublicationsRead().count(publication)) {
-            PublicationsRead().insert(publication);
-            std::string id, connection;
-            if (ReadPublicationSettings(
-                    PublicationSettingsFile(publication), protector, id, connection)
-                && !History.contains(id))
-                History.append(id, connection);
-        }
-    } catch (const std::exception& e) {
-        ShowException(e);
-    }
-}
-
-void TActionWizardForm::SaveSettings()
-{
-    try {
-        SettingsStore store;
-        DataProtector protector;
-        store.update([&](SettingsData& data) {
-            data.writeString(kEditorKey, "LastDB", LastDB);
-            data.writeString(kEditorKey, "LastTable", LastTable);
-            data.writeString(kEditorKey, "DatabaseDir", DatabaseDir);
-            data.writeString(kEditorKey, "ImageDir", ImageDir);
-        });
-        WriteConnectionHistory(store, protector, History);
-    } catch (const std::exception& e) {
-        ShowException(e);
-    }
-}
-
-void TActionWizardForm::SaveConnectionHistory(const std::string& connection)
-{
-    if (LastDB.empty())
-        return;
-    // The settings file first: when it cannot be written the history stays.
-    const std::string publication = GetPublicationFile();
-    if (!publication.empty()) {
-        DataProtector protector;
-        WritePublicationSettings(
-            PublicationSettingsFile(publication), protector, LastDB, connection);
-        PublicationsRead().insert(publication);
-    }
-    History.setFirst(LastDB, connection);
-}
-
 // ---- closing
 // -------------------------------------------------------------------------------------
 
 void TActionWizardForm::done(int result)
 {
-    if (result == QDialog::Accepted && ActionId == aidCreateTable) {
-        if (TEditorFrame* f = frame(2); f && f->kind() == FrameKind::EditBox) {
-            const auto t = f->texts();
-            const std::string name = t.empty() ? std::string() : t[0];
-            if (IsReservedWord(name)) {
-                ShowAlert(FormatText(LoadStr(2268), { upperCase(trim(name)) }));
+    if (result == QDialog::Accepted) {
+        const WriteBackRefusal refused = m_session.refusal(
+            [this](std::size_t i) { return frame(static_cast<int>(i) + 1)->texts(); });
+        if (!refused.reason.empty()) {
+            ShowAlert(refused.reason);
+            if (TEditorFrame* f = frame(refused.frame + 1))
                 f->setFocus();
-                return;
-            }
+            return;
         }
-    }
-    if (result == QDialog::Accepted)
         for (TEditorFrame* f : m_frames)
             if (!f->acceptOk())
                 return;
-    if (result == QDialog::Accepted) {
-        const std::string lastDb = LastDB, lastTable = LastTable;
-        const ConnectionHistory history = History;
-        m_pending.clear();
+        m_pending = {};
         try {
-            StoreActionParams([this](int index, const std::string& text) {
-                m_pending.emplace_back(index, text);
-            });
+            m_pending = m_session.writeBack(frameTexts(), OfferTableObjectsToAuthor);
         } catch (const std::exception& e) {
-            m_pending.clear();
-            LastDB = lastDb;
-            LastTable = lastTable;
-            History = history;
             ShowException(e);
             return;
         }
@@ -575,14 +385,14 @@ void TActionWizardForm::buildPreviewPanel()
     m_previewHeader->setGlyphHint("Unable to open selected table.");
     m_grid = new TVelDBGrid(*m_gridModel, m_previewHeader);
     m_grid->OnRowResized = [this] {
-        if (OnPreviewRowResized)
-            OnPreviewRowResized();
+        if (m_onPreviewRowResized)
+            m_onPreviewRowResized();
     };
     m_grid->OnColumnResized = [this](int col, int width) {
-        if (!OnPreviewColumnResized || col < 0
+        if (!m_onPreviewColumnResized || col < 0
             || col >= static_cast<int>(m_gridModel->columns().size()))
             return;
-        OnPreviewColumnResized(
+        m_onPreviewColumnResized(
             m_gridModel->columns()[static_cast<std::size_t>(col)].fieldName, width);
     };
 
@@ -622,6 +432,18 @@ void TActionWizardForm::buildPreviewPanel()
     }
     nav->resize(120, 25);
     nav->setVisible(m_showNavigator);
+}
+
+int TActionWizardForm::previewRowHeight() const
+{
+    return m_grid ? m_grid->model().RowsHeight : -1;
+}
+
+void TActionWizardForm::followPreviewResizes(std::function<void()> rowResized,
+    std::function<void(const std::string& field, int width)> columnResized)
+{
+    m_onPreviewRowResized = std::move(rowResized);
+    m_onPreviewColumnResized = std::move(columnResized);
 }
 
 bool TActionWizardForm::previewVisible() const
@@ -699,11 +521,11 @@ void TActionWizardForm::RefreshPreview()
         table = selector->tableName();
     bool shown = false;
     try {
-        if (!table.empty() && !ContainsVariableRef(table) && m_connection.isOpen()) {
-            db::Connection& c = *m_connection.connection();
+        if (!table.empty() && !ContainsVariableRef(table) && m_session.connection().isOpen()) {
+            db::Connection& c = *m_session.connection().connection();
             const std::string quoted = c.quoteIdentifier(table);
             std::string sql;
-            switch (m_connection.kind()) {
+            switch (m_session.connection().kind()) {
             case db::DatabaseKind::Access:
             case db::DatabaseKind::Excel:
                 sql = "SELECT TOP 50 * FROM " + quoted;
@@ -858,7 +680,7 @@ bool RunEditor(int id, const std::vector<std::string>& params,
     bool result = false;
     try {
         TActionWizardForm form(QApplication::activeWindow());
-        form.LoadSettings();
+        form.session().LoadSettings();
         form.BuildActionFrames(id, params);
         if (g_shownHook) {
             auto hook = g_shownHook;
@@ -869,7 +691,7 @@ bool RunEditor(int id, const std::vector<std::string>& params,
                 write(index, text);
             result = true;
         }
-        form.SaveSettings();
+        form.session().SaveSettings();
     } catch (const std::exception& e) {
         ShowException(e);
         return false;

@@ -4,10 +4,11 @@
 // vertical stack of frames chosen by the action id (action_layout.h), the
 // action's name and hint in a help box underneath and, for the grid
 // actions, a preview of the selected table on the right. On OK the frames'
-// texts are written back as the host stores action parameters.
+// texts are handed to the editor's session (editor_session.h), which
+// writes them back as the host stores action parameters.
 
-#include "action_editor/connection_history.h"
-#include "action_editor/editor_connection.h"
+#include "action_editor/editor_session.h"
+#include "action_editor/frame_host.h"
 
 #include <QDialog>
 
@@ -44,48 +45,28 @@ namespace omx::editor
 class TEditorFrame;
 class TTableSelectFrame;
 
-class TActionWizardForm : public QDialog
+class TActionWizardForm : public QDialog, public FrameHost
 {
 public:
     explicit TActionWizardForm(QWidget* parent = nullptr);
     ~TActionWizardForm() override;
 
-    // The dialog being shown (frames reach it through this); null when none.
-    static TActionWizardForm* current();
-
     // ---- life cycle -----------------------------------------------------------------------
     // Creates the frames of action `id` for the parameter texts `params` (as
     // the host stores them; missing ones read as empty) and sizes the dialog.
     void BuildActionFrames(int id, const std::vector<std::string>& params);
-    // The write-back (on OK): every parameter the layout names is handed to
-    // `write` (index, text as the host stores it), then the action's extra
-    // effects run (connection history, settings file).
-    void StoreActionParams(const std::function<void(int index, const std::string& text)>& write);
     // What OK wrote back, in order (index, text): the write-back runs when OK
     // is pressed and either completes or leaves the parameters, the last
     // Database ID and table and the history as they were, shows why and
     // keeps the dialog open.
-    const std::vector<std::pair<int, std::string>>& pendingWrites() const { return m_pending; }
-    // The settings store and the publication's settings file.
-    void LoadSettings();
-    void SaveSettings();
-    // Makes LastDB the first history entry with `connection` (an empty one
-    // deletes it) and writes the publication's settings file.
-    void SaveConnectionHistory(const std::string& connection);
+    const std::vector<std::pair<int, std::string>>& pendingWrites() const
+    {
+        return m_pending.items();
+    }
 
-    // ---- state the frames read ---------------------------------------------------------------
-    int ActionId = 0;
-    bool NewAction = false;
-    std::string LastDB;
-    std::string LastTable;
-    std::string DatabaseDir;
-    std::string ImageDir;
-    bool HasDatabaseFrame = false;
-    bool HasTableFrame = false;
-    ConnectionHistory History;
-    EditorConnection& connection() { return m_connection; }
-    // The Database IDs of the history, in its order.
-    std::vector<std::string> GetDatabaseIDs() const { return History.names(); }
+    // The session: the action, the settings, the history, the connection.
+    EditorSession& session() override { return m_session; }
+    std::string selectedDatabaseId() const override;
 
     // Frame `slot` (1-based, creation order); null when there is none.
     TEditorFrame* frame(int slot) const;
@@ -94,22 +75,21 @@ public:
     TTableSelectFrame* tableSelector() const;
 
     // ---- preview --------------------------------------------------------------------------
-    bool previewVisible() const;
-    void ShowPreview();
-    void HidePreview();
-    void RefreshPreview();
-    void ApplyGridProperties(const std::string& optionText);
-    void ApplyColumnWidths(const std::string& optionText);
+    bool previewVisible() const override;
+    void ShowPreview() override;
+    void HidePreview() override;
+    void RefreshPreview() override;
+    void ApplyGridProperties(const std::string& optionText) override;
+    void ApplyColumnWidths(const std::string& optionText) override;
+    int previewRowHeight() const override;
+    void followPreviewResizes(std::function<void()> rowResized,
+        std::function<void(const std::string& field, int width)> columnResized) override;
     // The preview's widgets: null until the preview is first shown.
     controls::TVelDBGrid* previewGrid() const { return m_grid; }
     gui::TVelHeadPanel* previewHeader() const { return m_previewHeader; }
     db::Dataset* previewDataset() const { return m_dataset.get(); }
     // The text the preview last opened ("SELECT ..." or the table's name).
     const std::string& previewSource() const { return m_previewSource; }
-    // The preview grid's row height and column width changes, for the
-    // option frame that follows them.
-    std::function<void()> OnPreviewRowResized;
-    std::function<void(const std::string& field, int width)> OnPreviewColumnResized;
 
     // ---- pieces of the dialog --------------------------------------------------------------
     QWidget* mainPanel() const { return m_mainPanel; }
@@ -136,8 +116,15 @@ private:
     void buildPreviewPanel();
     void closePreviewDataset();
 
-    EditorConnection m_connection;
-    std::vector<std::pair<int, std::string>> m_pending;
+    // The frames' texts in layout order (what the session writes back).
+    std::vector<std::vector<std::string>> frameTexts() const;
+
+    EditorSession m_session;
+    ParamWrites m_pending;
+    // The preview grid's row height and column width changes, for the
+    // option frame that follows them.
+    std::function<void()> m_onPreviewRowResized;
+    std::function<void(const std::string& field, int width)> m_onPreviewColumnResized;
     std::vector<TEditorFrame*> m_frames;
     struct Pair {
         QWidget* panel;

@@ -1,6 +1,7 @@
 #include "action_editor/combo_box_frame.h"
 
 #include "action_editor/editor_services.h"
+#include "action_editor/editor_string_ids.h"
 #include "base/string_table.h"
 #include "base/text.h"
 #include "gui/head_panel.h"
@@ -11,8 +12,8 @@
 namespace omx::editor
 {
 
-TComboBoxFrame::TComboBoxFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
-    : TEditorFrame(form, spec, parent)
+TComboBoxFrame::TComboBoxFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(host, spec, parent)
 {
     setDesignSize(383, 63);
     makeHeader(spec.caption, spec.subCaption);
@@ -22,7 +23,8 @@ TComboBoxFrame::TComboBoxFrame(TActionWizardForm& form, const FrameSpec& spec, Q
     m_header->setFocusControl(Combo);
     std::vector<std::string> items = spec.items;
     if (isDelimiter())
-        items = { ",", ";", "|", LoadStr(2192), LoadStr(2193), LoadStr(2194) };
+        items = { ",", ";", "|", LoadStr(sidCarriageReturn), LoadStr(sidCarriageReturnLineFeed),
+            LoadStr(sidTab) };
     if (spec.subroutineItems) {
         items.clear();
         for (const std::string& line :

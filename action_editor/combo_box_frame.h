@@ -16,7 +16,7 @@ namespace omx::editor
 class TComboBoxFrame : public TEditorFrame
 {
 public:
-    TComboBoxFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+    TComboBoxFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 
     void open(const std::vector<std::string>& texts) override;
     std::vector<std::string> texts() override;

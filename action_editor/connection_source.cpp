@@ -5,6 +5,7 @@
 #include "action_editor/editor_connection.h"
 #include "action_editor/editor_frame.h"
 #include "action_editor/editor_services.h"
+#include "action_editor/editor_string_ids.h"
 #include "base/string_table.h"
 #include "base/text.h"
 #include "db/connection_string.h"
@@ -74,7 +75,7 @@ bool TestConnection(const std::string& connection)
     if (!test.open(connection, true))
         return false;
     test.close();
-    ShowAlert(LoadStr(2201));
+    ShowAlert(LoadStr(sidConnectionTestPassed));
     return true;
 }
 
@@ -98,7 +99,7 @@ TConnectionSource::TConnectionSource(std::string& databaseDir, bool wizardMenu, 
     , m_wizardMenu(wizardMenu)
 {
     Filter = DatabaseFilter();
-    DialogTitle = LoadStr(2200);
+    DialogTitle = LoadStr(sidSelectDatabase);
     auto* fileBtn = new gui::TVelRadioButton(this);
     fileBtn->setCaption("&File (mdb, accdb, db, dbf, udl, dsn, etc.):");
     fileBtn->setAutoSize(true);

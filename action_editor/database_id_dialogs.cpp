@@ -4,6 +4,7 @@
 #include "action_editor/connection_source.h"
 #include "action_editor/editor_frame.h"
 #include "action_editor/editor_services.h"
+#include "action_editor/editor_string_ids.h"
 #include "base/string_table.h"
 #include "base/text.h"
 #include "gui/guard.h"
@@ -266,13 +267,13 @@ void TIDEditForm::OkClick()
 {
     const std::string name = NameEdit->text().toStdString();
     if (name.empty())
-        ShowAlert(LoadStr(2211));
+        ShowAlert(LoadStr(sidDatabaseIdRequired));
     else if (const std::string refusal = DatabaseIdRefusal(name); !refusal.empty())
         ShowAlert(refusal);
     else if (sameText(name, OriginalName))
         accept();
     else if (m_browser && m_browser->IDExists(name))
-        ShowAlert(plugin::FormatText(LoadStr(2210), { name }));
+        ShowAlert(plugin::FormatText(LoadStr(sidDatabaseIdExistsFmt), { name }));
     else
         accept();
     NameEdit->setFocus();

@@ -1,6 +1,5 @@
 #include "action_editor/db_connect_frame.h"
 
-#include "action_editor/action_wizard_form.h"
 #include "action_editor/connection_source.h"
 #include "action_editor/editor_services.h"
 #include "base/text.h"
@@ -20,8 +19,8 @@ constexpr int kIdPanelHeight = 69;
 
 } // namespace
 
-TDBConnectFrame::TDBConnectFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
-    : TEditorFrame(form, spec, parent)
+TDBConnectFrame::TDBConnectFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(host, spec, parent)
 {
     setDesignSize(441, 307);
     IDPanel = MakeHeader(this, "&Database ID:", "required");
@@ -39,7 +38,7 @@ TDBConnectFrame::TDBConnectFrame(TActionWizardForm& form, const FrameSpec& spec,
         [this](const QString& id) { DatabaseSelected(id.toStdString()); });
 
     SourcePanel = MakeHeader(this, "Database Source:", {});
-    Source = new TConnectionSource(form.DatabaseDir, true, SourcePanel);
+    Source = new TConnectionSource(host.session().DatabaseDir, true, SourcePanel);
     SourcePanel->setFocusControl(Source->FileEdit);
     arrange();
 }
@@ -59,7 +58,7 @@ void TDBConnectFrame::arrange()
 
 void TDBConnectFrame::Init(const std::string& id, const std::string& connection)
 {
-    RefillCombo(DatabaseEdit, SortedDatabaseIds(form().GetDatabaseIDs()));
+    RefillCombo(DatabaseEdit, SortedDatabaseIds(session().GetDatabaseIDs()));
     DatabaseEdit->setEditText(QString::fromStdString(id));
     SetConnection(connection);
 }
@@ -76,8 +75,8 @@ std::string TDBConnectFrame::GetConnection() const
 
 void TDBConnectFrame::DatabaseSelected(const std::string& id)
 {
-    if (form().History.contains(id))
-        SetConnection(form().History.connection(id));
+    if (session().History.contains(id))
+        SetConnection(session().History.connection(id));
 }
 
 void TDBConnectFrame::open(const std::vector<std::string>& texts)

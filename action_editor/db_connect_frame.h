@@ -20,7 +20,7 @@ class TConnectionSource;
 class TDBConnectFrame : public TEditorFrame
 {
 public:
-    TDBConnectFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+    TDBConnectFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 
     // texts: the Database ID and the connection (double quotes as "[#34]").
     void open(const std::vector<std::string>& texts) override;

@@ -8,8 +8,8 @@
 namespace omx::editor
 {
 
-TEditBoxFrame::TEditBoxFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
-    : TEditorFrame(form, spec, parent)
+TEditBoxFrame::TEditBoxFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(host, spec, parent)
 {
     setDesignSize(383, 63);
     makeHeader(spec.caption, spec.subCaption);

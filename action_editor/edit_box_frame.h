@@ -12,7 +12,7 @@ namespace omx::editor
 class TEditBoxFrame : public TEditorFrame
 {
 public:
-    TEditBoxFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+    TEditBoxFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 
     void open(const std::vector<std::string>& texts) override;
     std::vector<std::string> texts() override;

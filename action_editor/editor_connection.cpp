@@ -2,6 +2,7 @@
 
 #include "action_editor/connection_history.h"
 #include "action_editor/editor_services.h"
+#include "action_editor/editor_string_ids.h"
 #include "base/option_text.h"
 #include "base/string_table.h"
 #include "base/text.h"
@@ -119,7 +120,7 @@ std::string EditorConnection::error() const
         return {};
     if (!m_lastError.empty())
         return m_lastError;
-    return LoadStr(2089);
+    return LoadStr(sidNotConnected);
 }
 
 std::vector<std::string> EditorConnection::tableNames(const std::string& text, bool report)

@@ -1,6 +1,5 @@
 #include "action_editor/editor_frame.h"
 
-#include "action_editor/action_wizard_form.h"
 #include "gui/glyph_buttons.h"
 #include "gui/guard.h"
 #include "gui/head_panel.h"
@@ -14,9 +13,9 @@
 namespace omx::editor
 {
 
-TEditorFrame::TEditorFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
+TEditorFrame::TEditorFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent)
     : QWidget(parent)
-    , m_form(form)
+    , m_host(host)
     , m_spec(spec)
 {
     QFont f(QStringLiteral("Arial"));

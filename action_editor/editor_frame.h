@@ -11,6 +11,8 @@
 // back unchanged), so every action opens whatever frames exist.
 
 #include "action_editor/action_layout.h"
+#include "action_editor/editor_session.h"
+#include "action_editor/frame_host.h"
 
 #include <QWidget>
 
@@ -30,16 +32,16 @@ struct TGlyphBitmap;
 namespace omx::editor
 {
 
-class TActionWizardForm;
-
 class TEditorFrame : public QWidget
 {
 public:
-    TEditorFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+    TEditorFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 
     const FrameSpec& spec() const { return m_spec; }
     FrameKind kind() const { return m_spec.kind; }
-    TActionWizardForm& form() const { return m_form; }
+    // The dialog as the frame sees it, and the editor's session.
+    FrameHost& host() const { return m_host; }
+    EditorSession& session() const { return m_host.session(); }
 
     // Shows the parameters: texts[i] is parameter spec().params[i] as the
     // host stores it (double quotes as "[#34]"); frames whose text is
@@ -85,16 +87,16 @@ protected:
     gui::TVelHeadPanel* m_header = nullptr;
 
 private:
-    TActionWizardForm& m_form;
+    FrameHost& m_host;
     FrameSpec m_spec;
     int m_designWidth = 441;
 };
 
 // Creates the frame for `spec`, a child of `parent`.
 using FrameFactory
-    = std::function<TEditorFrame*(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)>;
+    = std::function<TEditorFrame*(FrameHost& host, const FrameSpec& spec, QWidget* parent)>;
 // The class registered for the kind, else TPlainTextFrame.
-TEditorFrame* CreateFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+TEditorFrame* CreateFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 // Whether a class of its own shows the kind (false: the plain text frame).
 bool HasFrameClass(FrameKind kind);
 

@@ -1,5 +1,6 @@
 #include "action_editor/editor_services.h"
 
+#include "action_editor/editor_string_ids.h"
 #include "base/settings_store.h"
 #include "base/string_table.h"
 #include "base/text.h"
@@ -212,7 +213,7 @@ void ShowHelpTopic(const std::string& topic)
 {
     const std::string folder = HelpFolder();
     if (!gui::HelpInstalled(folder)) {
-        ShowAlert(LoadStr(2198));
+        ShowAlert(LoadStr(sidHelpMissing));
         return;
     }
     if (state().helpViewer) {
@@ -235,7 +236,7 @@ bool LaunchProgram(const std::string& program, const std::string& argument)
     const auto& starter = state().starter ? state().starter : ProgramStarter(DefaultStarter);
     if (starter(program, args, FolderOf(program)))
         return true;
-    ShowAlert(fs::path(program).filename().string() + "\r\r" + LoadStr(2253));
+    ShowAlert(fs::path(program).filename().string() + "\r\r" + LoadStr(sidLaunchFailed));
     return false;
 }
 
@@ -297,13 +298,13 @@ std::string DialogFilter(const std::string& filter)
 
 std::string DatabaseFilter()
 {
-    return LoadStr(2195) + "|*.mdb;*.accdb;*.db;*.dbf|" + LoadStr(2196) + "|*.udl|" + LoadStr(2197)
-        + "|*.dsn|" + LoadStr(2160) + "|*.*";
+    return LoadStr(sidDatabases) + "|*.mdb;*.accdb;*.db;*.dbf|" + LoadStr(sidDataLinkFiles)
+        + "|*.udl|" + LoadStr(sidOdbcDsnFiles) + "|*.dsn|" + LoadStr(sidAnyFile) + "|*.*";
 }
 
 std::string AccessFilter()
 {
-    return LoadStr(2092) + "|*.mdb;*.accdb";
+    return LoadStr(sidAccessFiles) + "|*.mdb;*.accdb";
 }
 
 bool BrowseForFile(

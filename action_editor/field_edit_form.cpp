@@ -2,6 +2,7 @@
 
 #include "action_editor/editor_frame.h"
 #include "action_editor/editor_services.h"
+#include "action_editor/editor_string_ids.h"
 #include "base/string_table.h"
 #include "base/text.h"
 #include "gui/check_controls.h"
@@ -94,7 +95,7 @@ TFieldEditForm::TFieldEditForm(db::DatabaseKind kind, QWidget* parent)
     FieldType = new gui::TVelRadioGroup(formatPanel);
     FieldType->setColumns(2);
     std::vector<std::string> types;
-    for (int id = 1500; id <= 1512; ++id)
+    for (int id = sidFieldTypeFirst; id <= sidFieldTypeLast; ++id)
         types.push_back(LoadStr(id));
     FieldType->setItems(types);
     FieldType->setItemIndex(0);
@@ -277,9 +278,9 @@ void TFieldEditForm::done(int result)
         const std::string name = trim(FieldName->text().toStdString());
         std::string refusal;
         if (name.empty()) {
-            refusal = LoadStr(2199);
+            refusal = LoadStr(sidFieldNameRequired);
         } else if (IsReservedWord(name)) {
-            refusal = plugin::FormatText(LoadStr(2263), { upperCase(name) });
+            refusal = plugin::FormatText(LoadStr(sidReservedFieldNameFmt), { upperCase(name) });
         } else {
             try {
                 (void)text();

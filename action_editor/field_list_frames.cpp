@@ -1,7 +1,7 @@
 #include "action_editor/field_list_frames.h"
 
-#include "action_editor/action_wizard_form.h"
 #include "action_editor/editor_services.h"
+#include "action_editor/editor_string_ids.h"
 #include "action_editor/field_edit_form.h"
 #include "action_editor/table_select_frame.h"
 #include "base/option_text.h"
@@ -226,22 +226,22 @@ std::vector<std::string> FieldDefinitionColumns(const std::string& line)
     return { name, type, options };
 }
 
-db::DatabaseKind EditorDatabaseKind(TActionWizardForm& form)
+db::DatabaseKind EditorDatabaseKind(FrameHost& host)
 {
-    EditorConnection& c = form.connection();
-    if (!c.isOpen())
-        if (TTableSelectFrame* selector = form.tableSelector()) {
-            const std::string id = selector->databaseId();
-            if (!id.empty() && form.History.contains(id))
-                c.open(form.History.connection(id), false);
-        }
+    EditorSession& session = host.session();
+    EditorConnection& c = session.connection();
+    if (!c.isOpen()) {
+        const std::string id = host.selectedDatabaseId();
+        if (!id.empty() && session.History.contains(id))
+            c.open(session.History.connection(id), false);
+    }
     return c.kind();
 }
 
 // ---- TFieldEditFrame --------------------------------------------------------------------------
 
-TFieldEditFrame::TFieldEditFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
-    : TEditorFrame(form, spec, parent)
+TFieldEditFrame::TFieldEditFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(host, spec, parent)
 {
     setDesignSize(441, 192);
     makeHeader(spec.caption.empty() ? "Fields to be Created:" : spec.caption, spec.subCaption);
@@ -352,7 +352,7 @@ void TFieldEditFrame::UpdateButtons()
 void TFieldEditFrame::AddClick()
 {
     std::string line;
-    if (EditFieldDef(line, EditorDatabaseKind(form()))) {
+    if (EditFieldDef(line, EditorDatabaseKind(host()))) {
         NewFieldList->addItem(QString::fromStdString(line));
         NewFieldList->setCurrentRow(NewFieldList->count() - 1);
     }
@@ -365,7 +365,7 @@ void TFieldEditFrame::EditClick()
     if (!item)
         return;
     std::string line = item->text().toStdString();
-    if (EditFieldDef(line, EditorDatabaseKind(form())))
+    if (EditFieldDef(line, EditorDatabaseKind(host())))
         item->setText(QString::fromStdString(line));
     UpdateButtons();
 }
@@ -390,8 +390,8 @@ void TFieldEditFrame::MoveDown()
 
 // ---- TFieldListFrame --------------------------------------------------------------------------
 
-TFieldListFrame::TFieldListFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
-    : TEditorFrame(form, spec, parent)
+TFieldListFrame::TFieldListFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(host, spec, parent)
 {
     setDesignSize(356, 162);
     makeHeader(spec.caption, spec.subCaption);
@@ -480,7 +480,7 @@ void TFieldListFrame::AddClick()
     std::string name;
     if (PickColumn(name, offered)) {
         if (ListHas(ColumnList, QString::fromStdString(name))) {
-            ShowAlert(LoadStr(2205));
+            ShowAlert(LoadStr(sidFieldAlreadyListed));
         } else {
             ColumnList->addItem(QString::fromStdString(name));
             ColumnList->setCurrentRow(ColumnList->count() - 1);
@@ -511,9 +511,8 @@ void TFieldListFrame::MoveDown()
 
 // ---- TFieldPickerFrame ------------------------------------------------------------------------
 
-TFieldPickerFrame::TFieldPickerFrame(
-    TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
-    : TEditorFrame(form, spec, parent)
+TFieldPickerFrame::TFieldPickerFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(host, spec, parent)
 {
     setDesignSize(441, 148);
     makeHeader(spec.caption, spec.subCaption);
@@ -661,8 +660,8 @@ void TFieldPickerFrame::RemoveAll()
 
 // ---- TFieldDefFrame ---------------------------------------------------------------------------
 
-TFieldDefFrame::TFieldDefFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
-    : TEditorFrame(form, spec, parent)
+TFieldDefFrame::TFieldDefFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(host, spec, parent)
 {
     setDesignSize(441, 157);
     NamePanel = MakeHeader(this, "&Field Name:", {});
@@ -717,7 +716,7 @@ void TFieldDefFrame::DefineClick()
     if (name.find(' ') != std::string::npos)
         name = "\"" + replaceAll(name, "\"", "\"\"") + "\"";
     std::string line = name + " " + FieldDef->text().toStdString();
-    if (!EditFieldDef(line, EditorDatabaseKind(form())))
+    if (!EditFieldDef(line, EditorDatabaseKind(host())))
         return;
     std::string rest;
     const std::string first = FirstToken(line, &rest);

@@ -42,12 +42,12 @@ std::vector<std::string> FieldDefinitionColumns(const std::string& line);
 
 // The database kind of the editor's connection, opening it on the Database
 // ID of the table selector in slot 1 when it is not open yet.
-db::DatabaseKind EditorDatabaseKind(TActionWizardForm& form);
+db::DatabaseKind EditorDatabaseKind(FrameHost& host);
 
 class TFieldEditFrame : public TEditorFrame
 {
 public:
-    TFieldEditFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+    TFieldEditFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 
     void open(const std::vector<std::string>& texts) override;
     std::vector<std::string> texts() override;
@@ -76,7 +76,7 @@ protected:
 class TFieldListFrame : public TEditorFrame
 {
 public:
-    TFieldListFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+    TFieldListFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 
     void open(const std::vector<std::string>& texts) override;
     std::vector<std::string> texts() override;
@@ -106,7 +106,7 @@ protected:
 class TFieldPickerFrame : public TEditorFrame
 {
 public:
-    TFieldPickerFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+    TFieldPickerFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 
     void open(const std::vector<std::string>& texts) override;
     std::vector<std::string> texts() override;
@@ -141,7 +141,7 @@ private:
 class TFieldDefFrame : public TEditorFrame
 {
 public:
-    TFieldDefFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+    TFieldDefFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 
     void open(const std::vector<std::string>& texts) override;
     std::vector<std::string> texts() override;

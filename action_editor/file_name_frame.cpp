@@ -1,7 +1,7 @@
 #include "action_editor/file_name_frame.h"
 
-#include "action_editor/action_wizard_form.h"
 #include "action_editor/editor_services.h"
+#include "action_editor/editor_string_ids.h"
 #include "base/string_table.h"
 #include "base/text.h"
 #include "gui/head_panel.h"
@@ -24,19 +24,19 @@ std::string FilterOf(FileFilter filter)
 {
     switch (filter) {
     case FileFilter::Html:
-        return LoadStr(2157) + "|*.html;*.htm";
+        return LoadStr(sidHtmlFiles) + "|*.html;*.htm";
     case FileFilter::Xml:
-        return LoadStr(2158) + "|*.xml";
+        return LoadStr(sidXmlFiles) + "|*.xml";
     case FileFilter::Csv:
-        return LoadStr(2154) + "|*.csv";
+        return LoadStr(sidCsvFiles) + "|*.csv";
     case FileFilter::AnyFile:
-        return LoadStr(2160) + "|*.*";
+        return LoadStr(sidAnyFile) + "|*.*";
     case FileFilter::Access:
-        return LoadStr(2092) + "|*.mdb;*.accdb";
+        return LoadStr(sidAccessFiles) + "|*.mdb;*.accdb";
     case FileFilter::Pictures:
-        return LoadStr(2113) + "|*.BMP;*.GIF;*.PCX;*.PNG;*.JPG;*.TIF";
+        return LoadStr(sidGraphicsFiles) + "|*.BMP;*.GIF;*.PCX;*.PNG;*.JPG;*.TIF";
     case FileFilter::Reports:
-        return LoadStr(2233) + "|*.omr";
+        return LoadStr(sidReports) + "|*.omr";
     case FileFilter::None:
         break;
     }
@@ -52,13 +52,13 @@ std::string FolderWithSeparator(const std::string& path)
 
 } // namespace
 
-TFileNameFrame::TFileNameFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
-    : TEditorFrame(form, spec, parent)
+TFileNameFrame::TFileNameFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(host, spec, parent)
 {
     setDesignSize(441, 63);
     makeHeader(spec.caption, spec.subCaption);
-    DialogTitle = LoadStr(2090);
-    StartFolder = spec.imageFolder ? form.ImageDir : form.DatabaseDir;
+    DialogTitle = LoadStr(sidOpen);
+    StartFolder = spec.imageFolder ? host.session().ImageDir : host.session().DatabaseDir;
     Filter = FilterOf(spec.filter);
     WritesFile = spec.writesFile;
     ReadsFile = spec.readsFile;

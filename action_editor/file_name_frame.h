@@ -13,7 +13,7 @@ namespace omx::editor
 class TFileNameFrame : public TEditorFrame
 {
 public:
-    TFileNameFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+    TFileNameFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 
     void open(const std::vector<std::string>& texts) override;
     std::vector<std::string> texts() override;

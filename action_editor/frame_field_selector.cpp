@@ -8,9 +8,8 @@
 namespace omx::editor
 {
 
-TFrameFieldSelector::TFrameFieldSelector(
-    TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
-    : TEditorFrame(form, spec, parent)
+TFrameFieldSelector::TFrameFieldSelector(FrameHost& host, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(host, spec, parent)
 {
     setDesignSize(383, 63);
     makeHeader(spec.caption, spec.subCaption);

@@ -15,7 +15,7 @@ namespace omx::editor
 class TFrameFieldSelector : public TEditorFrame
 {
 public:
-    TFrameFieldSelector(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+    TFrameFieldSelector(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 
     void open(const std::vector<std::string>& texts) override;
     std::vector<std::string> texts() override;

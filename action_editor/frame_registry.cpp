@@ -29,8 +29,8 @@ namespace
 
 template <class T> FrameFactory Make()
 {
-    return [](TActionWizardForm& form, const FrameSpec& spec, QWidget* parent) -> TEditorFrame* {
-        return new T(form, spec, parent);
+    return [](FrameHost& host, const FrameSpec& spec, QWidget* parent) -> TEditorFrame* {
+        return new T(host, spec, parent);
     };
 }
 
@@ -63,12 +63,12 @@ const std::map<FrameKind, FrameFactory>& Factories()
 
 } // namespace
 
-TEditorFrame* CreateFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
+TEditorFrame* CreateFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent)
 {
     const auto& f = Factories();
     auto it = f.find(spec.kind);
     TEditorFrame* frame
-        = it != f.end() ? it->second(form, spec, parent) : new TPlainTextFrame(form, spec, parent);
+        = it != f.end() ? it->second(host, spec, parent) : new TPlainTextFrame(host, spec, parent);
     LiftLengthLimits(frame);
     return frame;
 }

@@ -57,8 +57,8 @@ std::vector<std::string> PlainTextLabels(const FrameSpec& spec)
     }
 }
 
-TPlainTextFrame::TPlainTextFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
-    : TEditorFrame(form, spec, parent)
+TPlainTextFrame::TPlainTextFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(host, spec, parent)
 {
     const auto labels = PlainTextLabels(spec);
     const int lines = static_cast<int>(spec.params.size());

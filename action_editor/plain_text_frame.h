@@ -13,7 +13,7 @@ namespace omx::editor
 class TPlainTextFrame : public TEditorFrame
 {
 public:
-    TPlainTextFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+    TPlainTextFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 
     void open(const std::vector<std::string>& texts) override;
     std::vector<std::string> texts() override;

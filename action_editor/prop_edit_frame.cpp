@@ -1,6 +1,5 @@
 #include "action_editor/prop_edit_frame.h"
 
-#include "action_editor/action_wizard_form.h"
 #include "action_editor/editor_services.h"
 #include "base/number_format.h"
 #include "base/option_text.h"
@@ -114,8 +113,8 @@ void SetObjectPositionEditor(ObjectPositionEditor editor)
     positionEditor() = std::move(editor);
 }
 
-TPropEditFrame::TPropEditFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
-    : TEditorFrame(form, spec, parent)
+TPropEditFrame::TPropEditFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(host, spec, parent)
 {
     InstallOptionTexts();
     setDesignSize(441, 194);
@@ -334,7 +333,7 @@ std::string TPropEditFrame::GetOptionText() const
 
 void TPropEditFrame::addSpecRows()
 {
-    const bool isNew = form().NewAction;
+    const bool isNew = session().isNew();
     for (const OptionRowSpec& row : spec().options) {
         const std::string def = row.defaultOnlyWhenNew && !isNew ? std::string() : row.defaultValue;
         AddRow(row.name, {}, def, row.style, PickListText(row));
@@ -346,13 +345,12 @@ void TPropEditFrame::addSpecRows()
 void TPropEditFrame::open(const std::vector<std::string>& texts)
 {
     const std::string text = DecodeQuotes(texts.empty() ? std::string() : texts[0]);
-    Open(text, form().NewAction && !spec().namedOnly, spec().previewButton, spec().positionButton);
+    Open(text, session().isNew() && !spec().namedOnly, spec().previewButton, spec().positionButton);
     SetVisibleRows(spec().rows);
     addSpecRows();
     if (spec().previewButton) {
-        form().OnPreviewRowResized = [this] { rowResized(); };
-        form().OnPreviewColumnResized
-            = [this](const std::string& field, int width) { columnResized(field, width); };
+        host().followPreviewResizes([this] { rowResized(); },
+            [this](const std::string& field, int width) { columnResized(field, width); });
     }
 }
 
@@ -434,39 +432,39 @@ void TPropEditFrame::EnableAll(bool on)
 
 void TPropEditFrame::TogglePreview()
 {
-    if (form().previewVisible()) {
+    if (host().previewVisible()) {
         ShowPreviewBtn->show();
         HidePreviewBtn->hide();
-        form().HidePreview();
+        host().HidePreview();
     } else {
         ShowPreviewBtn->hide();
         HidePreviewBtn->show();
-        form().ShowPreview();
+        host().ShowPreview();
         ApplyToPreview();
     }
 }
 
 void TPropEditFrame::ApplyToPreview()
 {
-    if (form().ActionId == plugin::aidSetGridProperties)
-        form().ApplyGridProperties(GetOptionText());
-    else if (form().ActionId == plugin::aidSetColumnWidths)
-        form().ApplyColumnWidths(GetOptionText());
+    if (session().actionId() == plugin::aidSetGridProperties)
+        host().ApplyGridProperties(GetOptionText());
+    else if (session().actionId() == plugin::aidSetColumnWidths)
+        host().ApplyColumnWidths(GetOptionText());
 }
 
 void TPropEditFrame::rowResized()
 {
-    if (m_updateDepth != 0 || form().ActionId != plugin::aidSetGridProperties
-        || !form().previewGrid())
+    if (m_updateDepth != 0 || session().actionId() != plugin::aidSetGridProperties
+        || host().previewRowHeight() < 0)
         return;
     const int line = PropEditor->Strings().IndexOfName("RowHeight");
     if (line >= 0)
-        setRowValue(line, std::to_string(form().previewGrid()->model().RowsHeight), false);
+        setRowValue(line, std::to_string(host().previewRowHeight()), false);
 }
 
 void TPropEditFrame::columnResized(const std::string& field, int width)
 {
-    if (m_updateDepth != 0 || form().ActionId != plugin::aidSetColumnWidths)
+    if (m_updateDepth != 0 || session().actionId() != plugin::aidSetColumnWidths)
         return;
     const int line = PropEditor->Strings().IndexOfName(field);
     if (line >= 0)

@@ -26,7 +26,7 @@ namespace omx::editor
 class TPropEditFrame : public TEditorFrame
 {
 public:
-    TPropEditFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+    TPropEditFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 
     void open(const std::vector<std::string>& texts) override;
     std::vector<std::string> texts() override;

@@ -10,8 +10,8 @@
 namespace omx::editor
 {
 
-TQueryFrame::TQueryFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
-    : TEditorFrame(form, spec, parent)
+TQueryFrame::TQueryFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(host, spec, parent)
 {
     setDesignSize(441, 63);
     makeHeader("Query:", "see documentation for query syntax");

@@ -17,7 +17,7 @@ namespace omx::editor
 class TQueryFrame : public TEditorFrame
 {
 public:
-    TQueryFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+    TQueryFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 
     void open(const std::vector<std::string>& texts) override;
     std::vector<std::string> texts() override;

@@ -9,8 +9,8 @@
 namespace omx::editor
 {
 
-TRadioGroupFrame::TRadioGroupFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
-    : TEditorFrame(form, spec, parent)
+TRadioGroupFrame::TRadioGroupFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(host, spec, parent)
 {
     setDesignSize(359, 41);
     makeHeader(spec.caption, spec.subCaption);

@@ -16,7 +16,7 @@ class TRadioGroupFrame : public TEditorFrame
 public:
     static constexpr int kMaxButtons = 10;
 
-    TRadioGroupFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+    TRadioGroupFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 
     void open(const std::vector<std::string>& texts) override;
     std::vector<std::string> texts() override;

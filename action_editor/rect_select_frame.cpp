@@ -11,8 +11,8 @@
 namespace omx::editor
 {
 
-TRectSelectFrame::TRectSelectFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
-    : TEditorFrame(form, spec, parent)
+TRectSelectFrame::TRectSelectFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(host, spec, parent)
 {
     setDesignSize(441, 97);
     makeHeader(spec.caption, spec.subCaption);

@@ -13,7 +13,7 @@ namespace omx::editor
 class TRectSelectFrame : public TEditorFrame
 {
 public:
-    TRectSelectFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+    TRectSelectFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 
     void open(const std::vector<std::string>& texts) override;
     std::vector<std::string> texts() override;

@@ -1,6 +1,7 @@
 #include "action_editor/sort_frame.h"
 
 #include "action_editor/editor_services.h"
+#include "action_editor/editor_string_ids.h"
 #include "base/option_text.h"
 #include "base/string_table.h"
 #include "base/text.h"
@@ -14,12 +15,12 @@
 namespace omx::editor
 {
 
-TSortFrame::TSortFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
-    : TEditorFrame(form, spec, parent)
+TSortFrame::TSortFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(host, spec, parent)
 {
     setDesignSize(441, 223);
     makeHeader("Sort Order:", {});
-    NoneText = LoadStr(2206);
+    NoneText = LoadStr(sidNoneItem);
     const QRect area = m_header->clientArea();
     for (int i = 0; i < kLevels; ++i) {
         Level& l = levels[static_cast<std::size_t>(i)];
@@ -96,7 +97,7 @@ bool TSortFrame::FieldMissing(const QString& text) const
 
 void TSortFrame::Open(const std::string& sortText)
 {
-    NoneText = LoadStr(2206);
+    NoneText = LoadStr(sidNoneItem);
     std::size_t pos = 0;
     for (Level& l : levels) {
         std::string item;

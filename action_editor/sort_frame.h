@@ -24,7 +24,7 @@ class TSortFrame : public TEditorFrame
 public:
     static constexpr int kLevels = 4;
 
-    TSortFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+    TSortFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 
     void open(const std::vector<std::string>& texts) override;
     std::vector<std::string> texts() override { return { GetSortText() }; }

@@ -1,8 +1,8 @@
 #include "action_editor/sql_editor_frame.h"
 
-#include "action_editor/action_wizard_form.h"
 #include "action_editor/connection_history.h"
 #include "action_editor/editor_services.h"
+#include "action_editor/editor_string_ids.h"
 #include "action_editor/vel_printer.h"
 #include "base/string_table.h"
 #include "base/text.h"
@@ -75,7 +75,7 @@ bool QtFileDialog(bool save, const std::string& title, const std::string& folder
 
 std::string SqlFilter()
 {
-    return LoadStr(2208) + "|*.sql|" + LoadStr(2160) + " (*.*)|*.*";
+    return LoadStr(sidSqlFiles) + "|*.sql|" + LoadStr(sidAnyFile) + " (*.*)|*.*";
 }
 
 // The lines of a text: CR LF, CR and LF end a line; a line break at the end
@@ -249,8 +249,8 @@ void SetSqlFileDialog(SqlFileDialog dialog)
 
 // ---- the frame --------------------------------------------------------------------------
 
-TSQLEditorFrame::TSQLEditorFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
-    : TEditorFrame(form, spec, parent)
+TSQLEditorFrame::TSQLEditorFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(host, spec, parent)
 {
     setDesignSize(453, 262);
     makeHeader(spec.caption.empty() ? std::string("SQL Commands:") : spec.caption, spec.subCaption);
@@ -429,7 +429,7 @@ void TSQLEditorFrame::TableItemClick(const std::string& table)
         m_insertField = false;
         FieldList->clear();
         FieldMenu->clear();
-        for (const auto& field : form().connection().fieldNames(table, true)) {
+        for (const auto& field : session().connection().fieldNames(table, true)) {
             FieldList->addItem(QString::fromStdString(field));
             QAction* a = FieldMenu->addAction(QString::fromStdString(field));
             connect(a, &QAction::triggered, this, [this, field] {
@@ -573,9 +573,9 @@ void TSQLEditorFrame::Import()
 {
     std::string file;
     const SqlFileDialog& dialog = fileDialog() ? fileDialog() : SqlFileDialog(QtFileDialog);
-    if (!dialog(false, LoadStr(2207), form().DatabaseDir, SqlFilter(), file))
+    if (!dialog(false, LoadStr(sidImport), session().DatabaseDir, SqlFilter(), file))
         return;
-    form().DatabaseDir = fs::path(file).parent_path().string();
+    session().DatabaseDir = fs::path(file).parent_path().string();
     ImportFile(file);
 }
 
@@ -583,9 +583,9 @@ void TSQLEditorFrame::Export()
 {
     std::string file;
     const SqlFileDialog& dialog = fileDialog() ? fileDialog() : SqlFileDialog(QtFileDialog);
-    if (!dialog(true, LoadStr(2209), form().DatabaseDir, SqlFilter(), file))
+    if (!dialog(true, LoadStr(sidExport), session().DatabaseDir, SqlFilter(), file))
         return;
-    form().DatabaseDir = fs::path(file).parent_path().string();
+    session().DatabaseDir = fs::path(file).parent_path().string();
     ExportFile(file);
 }
 

@@ -60,7 +60,7 @@ void SetSqlFileDialog(SqlFileDialog dialog);
 class TSQLEditorFrame : public TEditorFrame
 {
 public:
-    TSQLEditorFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+    TSQLEditorFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 
     void open(const std::vector<std::string>& texts) override;
     std::vector<std::string> texts() override;

@@ -1,6 +1,5 @@
 #include "action_editor/table_field_frames.h"
 
-#include "action_editor/action_wizard_form.h"
 #include "action_editor/editor_services.h"
 #include "gui/head_panel.h"
 #include "gui/list_controls.h"
@@ -60,11 +59,11 @@ std::vector<std::string> ItemsOf(const QComboBox* box)
 
 // The fields of `table` through the editor's connection; none for an empty
 // table or a variable reference.
-std::vector<std::string> FieldsOf(TActionWizardForm& form, const std::string& table)
+std::vector<std::string> FieldsOf(EditorSession& session, const std::string& table)
 {
     if (table.empty() || plugin::ContainsVariableRef(table))
         return {};
-    return form.connection().fieldNames(table, false);
+    return session.connection().fieldNames(table, false);
 }
 
 // Places a warning image 4 pixels right of its label's text.
@@ -79,8 +78,8 @@ void PlaceWarning(QLabel* image, const QLabel* label)
 // ---- TTableFieldSelectorFrame ---------------------------------------------------------------
 
 TTableFieldSelectorFrame::TTableFieldSelectorFrame(
-    TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
-    : TEditorFrame(form, spec, parent)
+    FrameHost& host, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(host, spec, parent)
 {
     auto label = [&spec](std::size_t i) {
         return QString::fromStdString(i < spec.labels.size() ? spec.labels[i] : std::string());
@@ -190,7 +189,7 @@ void TTableFieldSelectorFrame::TableTextChanged()
 
 void TTableFieldSelectorFrame::RefreshFields()
 {
-    const auto fields = FieldsOf(form(), TableEdit->currentText().toStdString());
+    const auto fields = FieldsOf(session(), TableEdit->currentText().toStdString());
     RefillCombo(FieldEdit1, fields);
     RefillCombo(FieldEdit2, m_oneField ? std::vector<std::string> {} : fields);
     if (LinkedFieldBox) {
@@ -209,9 +208,8 @@ void TTableFieldSelectorFrame::UpdateWarnings()
 
 // ---- TMasterDetailFrame ---------------------------------------------------------------------
 
-TMasterDetailFrame::TMasterDetailFrame(
-    TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
-    : TEditorFrame(form, spec, parent)
+TMasterDetailFrame::TMasterDetailFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(host, spec, parent)
 {
     setDesignSize(441, spec.reduced ? 63 : 171);
     MasterPanel = MakeHeader(this, "Master Table:", {});
@@ -338,14 +336,14 @@ void TMasterDetailFrame::MasterListChanged()
 
 void TMasterDetailFrame::RefreshMaster()
 {
-    RefillCombo(MasterField, FieldsOf(form(), MasterTable->currentText().toStdString()));
+    RefillCombo(MasterField, FieldsOf(session(), MasterTable->currentText().toStdString()));
     MasterPanel->setShowGlyph(Missing(MasterTable));
     UpdateFieldWarnings();
 }
 
 void TMasterDetailFrame::RefreshDetail()
 {
-    const auto fields = FieldsOf(form(), DetailTable->currentText().toStdString());
+    const auto fields = FieldsOf(session(), DetailTable->currentText().toStdString());
     RefillCombo(DetailField, fields);
     DetailPanel->setShowGlyph(Missing(DetailTable));
     UpdateFieldWarnings();

@@ -28,7 +28,7 @@ namespace omx::editor
 class TTableFieldSelectorFrame : public TEditorFrame
 {
 public:
-    TTableFieldSelectorFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+    TTableFieldSelectorFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 
     void open(const std::vector<std::string>& texts) override;
     std::vector<std::string> texts() override;
@@ -73,7 +73,7 @@ private:
 class TMasterDetailFrame : public TEditorFrame
 {
 public:
-    TMasterDetailFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+    TMasterDetailFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 
     void open(const std::vector<std::string>& texts) override;
     std::vector<std::string> texts() override;

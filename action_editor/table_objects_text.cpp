@@ -2,6 +2,7 @@
 
 #include "action_editor/editor_connection.h"
 #include "action_editor/editor_services.h"
+#include "action_editor/editor_string_ids.h"
 #include "base/option_text.h"
 #include "base/string_table.h"
 #include "base/text.h"
@@ -161,11 +162,11 @@ private:
 
 std::string ChangeScript(const std::string& variable)
 {
-    return "ObjAction=FileOpenBox " + Quoted(LoadStr(2188)) + ", "
-        + Quoted(LoadStr(2113) + "|*.bmp;*.gif;*.jpg;*.tif;*.png;*.pcx;*.ico") + ", " + Quoted("")
-        + ", " + Quoted("[FName]") + ", " + Quoted("") + kScriptBreak + "If " + Quoted("[FName]")
-        + ", " + Quoted("<>") + ", " + Quoted("") + kScriptBreak + "  SetVar " + Quoted(variable)
-        + ", " + Quoted("[FName]") + kScriptBreak + "EndIf";
+    return "ObjAction=FileOpenBox " + Quoted(LoadStr(sidSelectPicture)) + ", "
+        + Quoted(LoadStr(sidGraphicsFiles) + "|*.bmp;*.gif;*.jpg;*.tif;*.png;*.pcx;*.ico") + ", "
+        + Quoted("") + ", " + Quoted("[FName]") + ", " + Quoted("") + kScriptBreak + "If "
+        + Quoted("[FName]") + ", " + Quoted("<>") + ", " + Quoted("") + kScriptBreak + "  SetVar "
+        + Quoted(variable) + ", " + Quoted("[FName]") + kScriptBreak + "EndIf";
 }
 
 } // namespace
@@ -270,7 +271,7 @@ std::string TableObjectsText(const std::string& databaseId, const std::string& t
             w.add("Y=" + std::to_string(y));
             w.add("W=74");
             w.add("H=24");
-            w.add("Text=" + LoadStr(2187));
+            w.add("Text=" + LoadStr(sidChangeButton));
             w.add("Align=2");
             w.theme();
             w.add(ChangeScript(variable));
@@ -312,15 +313,16 @@ std::string TableObjectsText(const std::string& databaseId, const std::string& t
         int caption;
         std::string script;
     } buttons[] = {
-        { 2077, "omxFirst " + args },
-        { 2189, "omxPrev " + args },
-        { 2079, "omxNext " + args },
-        { 2080, "omxLast " + args },
-        { 2081, "omxAddRecord " + args },
-        { 2082,
-            "MessageBox " + Quoted(LoadStr(2082)) + ", "
-                + Quoted(LoadStr(2185) + "|" + LoadStr(102) + "|" + LoadStr(103)) + ", "
-                + Quoted("[DelResult]") + kScriptBreak + "If " + Quoted("[DelResult]") + ", "
+        { sidButtonFirst, "omxFirst " + args },
+        { sidButtonPrev, "omxPrev " + args },
+        { sidButtonNext, "omxNext " + args },
+        { sidButtonLast, "omxLast " + args },
+        { sidButtonAdd, "omxAddRecord " + args },
+        { sidButtonDelete,
+            "MessageBox " + Quoted(LoadStr(sidButtonDelete)) + ", "
+                + Quoted(LoadStr(sidDeleteRecordPrompt) + "|" + LoadStr(plugin::sidOK) + "|"
+                    + LoadStr(sidCancel))
+                + ", " + Quoted("[DelResult]") + kScriptBreak + "If " + Quoted("[DelResult]") + ", "
                 + Quoted("=") + ", " + Quoted("1") + kScriptBreak + "  omxDeleteRecord " + args
                 + kScriptBreak + "EndIf" },
     };
@@ -361,7 +363,7 @@ void CopyTableObjects(
         if (!clipboard)
             throw std::runtime_error("The clipboard cannot be used.");
         clipboard->setText(QString::fromStdString(text));
-        ShowAlert(LoadStr(2190));
+        ShowAlert(LoadStr(sidTableObjectsCopied));
     } catch (const std::exception& e) {
         ShowException(e);
     }
@@ -398,7 +400,7 @@ void OfferTableObjects(
     } catch (const std::exception&) {
         return;
     }
-    if (!definitions.empty() && AskYesNo(LoadStr(2191)))
+    if (!definitions.empty() && AskYesNo(LoadStr(sidOfferTableObjects)))
         CopyTableObjects(databaseId, table, definitions);
 }
 

@@ -1,6 +1,5 @@
 #include "action_editor/table_select_frame.h"
 
-#include "action_editor/action_wizard_form.h"
 #include "action_editor/connection_source.h"
 #include "action_editor/database_id_dialogs.h"
 #include "action_editor/editor_services.h"
@@ -25,8 +24,9 @@ namespace
 // The Database ID browser by default; tests install their own.
 DatabaseIdBrowser& browser()
 {
-    static DatabaseIdBrowser b
-        = [](TActionWizardForm& form) { return BrowseDatabaseIDs(form.History, form.DatabaseDir); };
+    static DatabaseIdBrowser b = [](EditorSession& session) {
+        return BrowseDatabaseIDs(session.History, session.DatabaseDir);
+    };
     return b;
 }
 
@@ -71,9 +71,8 @@ void SetDatabaseIdBrowser(DatabaseIdBrowser b)
     browser() = std::move(b);
 }
 
-TTableSelectFrame::TTableSelectFrame(
-    TActionWizardForm& form, const FrameSpec& spec, QWidget* parent)
-    : TEditorFrame(form, spec, parent)
+TTableSelectFrame::TTableSelectFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent)
+    : TEditorFrame(host, spec, parent)
 {
     setDesignSize(442, 80);
     IDPanel = MakeHeader(this, "Database ID:", {});
@@ -88,8 +87,8 @@ TTableSelectFrame::TTableSelectFrame(
     DatabaseEdit->setGeometry(ia.left(), ia.top() + 2, 201 - ia.left() - 32, 24);
     RefreshBtn->move(201 - 29, ia.top() + 3);
     UpdateBtn = new LinkLabel(QStringLiteral("Click here"), IDPanel, [this] {
-        if (browser() && browser()(this->form())) {
-            RefillCombo(DatabaseEdit, SortedDatabaseIds(this->form().GetDatabaseIDs()));
+        if (browser() && browser()(this->session())) {
+            RefillCombo(DatabaseEdit, SortedDatabaseIds(this->session().GetDatabaseIDs()));
             RefreshLists(true);
         }
     });
@@ -173,7 +172,7 @@ void TTableSelectFrame::Init(bool showTable)
 {
     SelectedID.clear();
     const std::string id = databaseId();
-    RefillCombo(DatabaseEdit, SortedDatabaseIds(form().GetDatabaseIDs()));
+    RefillCombo(DatabaseEdit, SortedDatabaseIds(session().GetDatabaseIDs()));
     DatabaseEdit->setEditText(QString::fromStdString(id));
     if (!showTable)
         TablePanel->hide();
@@ -190,7 +189,7 @@ std::vector<std::string> TTableSelectFrame::fieldsOf(const std::string& table, b
 {
     if (table.empty() || plugin::ContainsVariableRef(table))
         return {};
-    return form().connection().fieldNames(table, report);
+    return session().connection().fieldNames(table, report);
 }
 
 void TTableSelectFrame::fillFieldLists(const std::vector<std::string>& fields)
@@ -213,7 +212,7 @@ void TTableSelectFrame::fillOptionRows(const std::vector<std::string>& fields)
         return;
     LinkedOptionFrame->BeginUpdate();
     LinkedOptionFrame->ClearRows();
-    const bool titles = form().ActionId == plugin::aidSetColumnTitles;
+    const bool titles = session().actionId() == plugin::aidSetColumnTitles;
     for (const auto& f : fields)
         LinkedOptionFrame->AddRow(f, {}, titles ? f : "150", controls::esSimple, {});
     LinkedOptionFrame->EndUpdate();
@@ -227,8 +226,8 @@ void TTableSelectFrame::RefreshLists(bool report)
     if (!id.empty() && tableShown) {
         ran = true;
         std::vector<std::string> tables;
-        if (form().History.contains(id))
-            tables = form().connection().tableNames(form().History.connection(id), report);
+        if (session().History.contains(id))
+            tables = session().connection().tableNames(session().History.connection(id), report);
         RefillCombo(TableEdit, tables);
         const std::string table = tableName();
         TablePanel->setShowGlyph(!table.empty() && !tableInItems());
@@ -240,14 +239,14 @@ void TTableSelectFrame::RefreshLists(bool report)
     if (!id.empty() && LinkedTableCombo) {
         ran = true;
         std::vector<std::string> tables;
-        if (form().History.contains(id))
-            tables = form().connection().tableNames(form().History.connection(id), report);
+        if (session().History.contains(id))
+            tables = session().connection().tableNames(session().History.connection(id), report);
         RefillCombo(LinkedTableCombo, tables);
         LinkedTableOwner->linkedContentsChanged();
     }
     if (ran) {
-        IDPanel->setGlyphHint(form().connection().error());
-        IDPanel->setShowGlyph(!form().connection().isOpen());
+        IDPanel->setGlyphHint(session().connection().error());
+        IDPanel->setShowGlyph(!session().connection().isOpen());
     } else {
         IDPanel->setShowGlyph(false);
     }
@@ -270,8 +269,8 @@ void TTableSelectFrame::TableChanged()
     fillFieldLists(fields);
     if (known && !fields.empty())
         fillOptionRows(fields);
-    if (form().previewVisible())
-        form().RefreshPreview();
+    if (host().previewVisible())
+        host().RefreshPreview();
 }
 
 } // namespace omx::editor

@@ -24,7 +24,7 @@ class TPropEditFrame;
 class TTableSelectFrame : public TEditorFrame
 {
 public:
-    TTableSelectFrame(TActionWizardForm& form, const FrameSpec& spec, QWidget* parent);
+    TTableSelectFrame(FrameHost& host, const FrameSpec& spec, QWidget* parent);
 
     void open(const std::vector<std::string>& texts) override;
     std::vector<std::string> texts() override;
@@ -71,7 +71,7 @@ private:
 // The Database ID browser ("Click here"): true when it changed the
 // history. By default the browser of database_id_dialogs.h; tests install
 // their own, and without one the link does nothing.
-using DatabaseIdBrowser = std::function<bool(TActionWizardForm& form)>;
+using DatabaseIdBrowser = std::function<bool(EditorSession& session)>;
 void SetDatabaseIdBrowser(DatabaseIdBrowser browser);
 
 } // namespace omx::editor

@@ -36,6 +36,7 @@
 #include "plugin/core/action_table.h"
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/ui_module.h"
+#include "tests/action_editor/editor_dialog_fixture.h"
 #include "tests/gui/widgets_application.h"
 
 #include <QAction>
@@ -68,98 +69,9 @@ namespace
 namespace fs = std::filesystem;
 using namespace omx::plugin;
 
-struct Host {
-    std::map<std::string, std::string> variables;
-    std::map<int, std::string> answers;
-    std::string version = "552";
-};
-
-Host& host()
-{
-    static Host h;
-    return h;
-}
-
-class ActionEditor : public ::testing::Test
+class ActionEditor : public EditorDialogFixture
 {
 protected:
-    static void SetUpTestSuite() { test::ensureWidgetsApplication(); }
-
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path()
-            / ("omx_editor_gui_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        ::setenv("OMBREXA_CONFIG_DIR", (m_dir / "config").c_str(), 1);
-        gui::setHeadless(false);
-        ResetEditorServices();
-        PublicationsRead().clear();
-        host() = {};
-        installHost();
-        InstallEditorAlerts({ [this](const std::string& p) { m_alerts.push_back(p); },
-            [](const std::string&) { return false; } });
-        LoadActionHints();
-    }
-
-    // The fake host's callbacks (again after the version changed).
-    static void installHost()
-    {
-        ResetHostHelpers();
-        auto& cb = hostCallbacks();
-        cb.HostGetVariable = [](const char* name, char** slot) {
-            auto it = host().variables.find(name);
-            *slot = it == host().variables.end() ? nullptr : NewHostString(it->second);
-        };
-        cb.HostQuery = [](int code, char** slot) {
-            FreeHostString(slot);
-            if (code == hqHostVersion) {
-                *slot = NewHostString(host().version);
-                return true;
-            }
-            auto it = host().answers.find(code);
-            if (it == host().answers.end())
-                return false;
-            *slot = NewHostString(it->second);
-            return true;
-        };
-    }
-
-    void TearDown() override
-    {
-        SetEditorShownHook({});
-        ResetEditorServices();
-        ResetHostHelpers();
-        ::unsetenv("OMBREXA_CONFIG_DIR");
-        fs::remove_all(m_dir);
-    }
-
-    // Opens the editor for `id` with `params`; `step` runs on the shown
-    // dialog, which is then closed with OK (or Cancel) unless the step
-    // closed it. Answers whether the author confirmed.
-    bool edit(int id, std::vector<std::string>& params,
-        const std::function<void(TActionWizardForm&)>& step = {}, bool ok = true)
-    {
-        bool ran = false;
-        SetEditorShownHook([&](TActionWizardForm& form) {
-            ran = true;
-            if (step)
-                step(form);
-            if (form.isVisible()) {
-                if (ok)
-                    form.accept();
-                else
-                    form.reject();
-            }
-            if (form.isVisible())
-                form.reject(); // a refused OK must not hang the test
-        });
-        const bool result = EditActionTexts(id, params);
-        EXPECT_TRUE(ran) << "the editor of " << id << " was not shown";
-        return result;
-    }
-
     // A SQLite database "shop.sqlite" with tables Album (3 rows) and People.
     std::string makeShop()
     {
@@ -173,23 +85,7 @@ protected:
     }
 
     // The history entry "Shop" for makeShop(), as the settings store holds it.
-    void rememberShop()
-    {
-        SettingsStore store;
-        ConnectionHistory h;
-        h.append("Shop", makeShop());
-        WriteConnectionHistory(store, DataProtector(), h);
-    }
-
-    template <class T> static T* frameAt(TActionWizardForm& form, int slot)
-    {
-        auto* f = dynamic_cast<T*>(form.frame(slot));
-        EXPECT_NE(f, nullptr) << "slot " << slot;
-        return f;
-    }
-
-    fs::path m_dir;
-    std::vector<std::string> m_alerts;
+    void rememberShop() { remember({ { "Shop", makeShop() } }); }
 };
 
 // ---- every action ------------------------------------------------------------------------
@@ -652,10 +548,10 @@ TEST_F(ActionEditor, AccessPasswordRowsAreMasked)
 
 TEST_F(ActionEditor, ColourButtonAsksTheHostFrom411On)
 {
-    host().answers[hqPickColor] = " 255 ";
+    fakeHost().answers[hqPickColor] = " 255 ";
     for (const std::string version : { "410", "411" }) {
-        host().version = version;
-        installHost();
+        fakeHost().version = version;
+        InstallFakeHost();
         std::vector<std::string> params { "Shop", "Album", "1", "Head", "" };
         edit(aidListAddHeader, params, [](TActionWizardForm& form) {
             auto* options = frameAt<TPropEditFrame>(form, 4);
@@ -696,7 +592,7 @@ TEST_F(ActionEditor, SetPositionReadsTheRowsAndWritesBackThoseThatExist)
 TEST_F(ActionEditor, OpenDatabaseRecordsTheConnectionFirstAndWritesTheSettingsFile)
 {
     const std::string pub = (m_dir / "pub.tqs").string();
-    host().answers[hqPublicationFile] = pub;
+    fakeHost().answers[hqPublicationFile] = pub;
     {
         SettingsStore store;
         ConnectionHistory h;
@@ -725,7 +621,7 @@ TEST_F(ActionEditor, OpenDatabaseRecordsTheConnectionFirstAndWritesTheSettingsFi
 TEST_F(ActionEditor, OpenDatabaseWithoutAnIdWritesNoHistory)
 {
     const std::string pub = (m_dir / "pub.tqs").string();
-    host().answers[hqPublicationFile] = pub;
+    fakeHost().answers[hqPublicationFile] = pub;
     std::vector<std::string> params { "", "/x.db" };
     ASSERT_TRUE(edit(aidOpenDatabase, params));
     EXPECT_TRUE(ReadConnectionHistory(SettingsStore(), DataProtector()).entries().empty());
@@ -735,23 +631,23 @@ TEST_F(ActionEditor, OpenDatabaseWithoutAnIdWritesNoHistory)
 TEST_F(ActionEditor, PublicationSettingsAreMergedOncePerLibraryLifetime)
 {
     const std::string pub = (m_dir / "pub.tqs").string();
-    host().answers[hqPublicationFile] = pub;
+    fakeHost().answers[hqPublicationFile] = pub;
     WritePublicationSettings(PublicationSettingsFile(pub), DataProtector(), "Pub", "/pub.db");
     std::vector<std::string> params { "" };
     edit(aidCloseDatabase, params, [](TActionWizardForm& form) {
-        EXPECT_EQ(form.GetDatabaseIDs(), (std::vector<std::string> { "Pub" }));
+        EXPECT_EQ(form.session().GetDatabaseIDs(), (std::vector<std::string> { "Pub" }));
     });
     // Written to the store by the first showing; a changed file is not read again.
     WritePublicationSettings(PublicationSettingsFile(pub), DataProtector(), "Later", "/l.db");
     edit(aidCloseDatabase, params, [](TActionWizardForm& form) {
-        EXPECT_EQ(form.GetDatabaseIDs(), (std::vector<std::string> { "Pub" }));
+        EXPECT_EQ(form.session().GetDatabaseIDs(), (std::vector<std::string> { "Pub" }));
     });
     // An ID already in the history (in any case) adds nothing.
     PublicationsRead().clear();
     WritePublicationSettings(PublicationSettingsFile(pub), DataProtector(), "PUB", "/other.db");
     edit(aidCloseDatabase, params, [](TActionWizardForm& form) {
-        EXPECT_EQ(form.GetDatabaseIDs(), (std::vector<std::string> { "Pub" }));
-        EXPECT_EQ(form.History.connection("Pub"), "/pub.db");
+        EXPECT_EQ(form.session().GetDatabaseIDs(), (std::vector<std::string> { "Pub" }));
+        EXPECT_EQ(form.session().History.connection("Pub"), "/pub.db");
     });
 }
 
@@ -814,7 +710,7 @@ TEST_F(ActionEditor, DelimiterBoxWritesCodesForItsWords)
 
 TEST_F(ActionEditor, ReservedTableNamesKeepTheDialogOpen)
 {
-    host().answers[hqHostVersion] = "552";
+    fakeHost().answers[hqHostVersion] = "552";
     SettingsStore().writeString(
         "Software\\Varnel\\Tessary 5\\PlugIns", "x", (m_dir / "Ombrexa.tqp").string());
     std::ofstream(m_dir / "ReservedWords.txt") << "SELECT\n";
@@ -852,9 +748,10 @@ TEST_F(ActionEditor, TableSelectorFillsTheTablesAndTheNextFramesFields)
         EXPECT_EQ(field->FieldList->itemText(0), "AlbumId");
         EXPECT_EQ(field->FieldList->currentText(), "Title");
         EXPECT_FALSE(field->header()->ShowGlyph());
-        const int opens = form.connection().openCount();
+        const int opens = form.session().connection().openCount();
         selector->RefreshLists(true);
-        EXPECT_EQ(form.connection().openCount(), opens); // the same text reuses the connection
+        EXPECT_EQ(
+            form.session().connection().openCount(), opens); // the same text reuses the connection
         // A table the database does not have.
         selector->TableEdit->setEditText("Nope");
         EXPECT_TRUE(selector->TablePanel->ShowGlyph());
@@ -945,7 +842,7 @@ TEST_F(ActionEditor, AWriteBackThatFailsChangesNothingAndSaysWhy)
 {
     // The publication's settings file cannot be written: its folder is a file.
     std::ofstream(m_dir / "pubdir") << "x";
-    host().answers[hqPublicationFile] = (m_dir / "pubdir" / "pub.tqs").string();
+    fakeHost().answers[hqPublicationFile] = (m_dir / "pubdir" / "pub.tqs").string();
     // The host's own slots: nothing in them is replaced.
     char* blocks[2] = { NewHostString("Main"), NewHostString("/new.db") };
     bool stayedOpen = false;
@@ -1091,7 +988,7 @@ TEST_F(ActionEditor, LaunchStartsTheDesignerWithTheReportPath)
     SettingsStore().writeString(
         "Software\\Varnel\\Tessary 5\\PlugIns", "x", pluginDir + "/Ombrexa.tqp");
     const std::string report[] = { "[PubDir]rep orts/a.omr", "[pubdir]a.omr", "a.omr" };
-    host().answers[hqPublicationFile] = "/pubs/shop.tqs";
+    fakeHost().answers[hqPublicationFile] = "/pubs/shop.tqs";
     for (const auto& r : { report[0], report[1] }) {
         std::vector<std::string> params { "Shop", r, "" };
         edit(aidPreviewReport, params, [](TActionWizardForm& form) {
@@ -1101,7 +998,7 @@ TEST_F(ActionEditor, LaunchStartsTheDesignerWithTheReportPath)
             file->Launch();
         });
     }
-    host().answers.erase(hqPublicationFile);
+    fakeHost().answers.erase(hqPublicationFile);
     std::vector<std::string> params { "Shop", report[2], "" };
     edit(aidPrintReport, params,
         [](TActionWizardForm& form) { frameAt<TFileNameFrame>(form, 2)->Launch(); });
@@ -1136,7 +1033,7 @@ TEST_F(ActionEditor, FileFramesStartInTheirFolders)
 
 TEST_F(ActionEditor, VariableButtonsInsertOrReplace)
 {
-    host().answers[hqPickVariable] = "[Count]";
+    fakeHost().answers[hqPickVariable] = "[Count]";
     std::vector<std::string> params { "Shop", "Album", "", "" };
     edit(aidSum, params, [](TActionWizardForm& form) {
         auto* variable = frameAt<TEditBoxFrame>(form, 3);

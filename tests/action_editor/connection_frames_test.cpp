@@ -21,6 +21,7 @@
 #include "gui/list_controls.h"
 #include "plugin/core/action_table.h"
 #include "plugin/core/host_helpers.h"
+#include "tests/action_editor/editor_dialog_fixture.h"
 #include "tests/gui/widgets_application.h"
 
 #include <QAction>
@@ -78,12 +79,12 @@ void OnNextModal(std::function<void(QDialog&)> step)
     });
 }
 
-class ConnectionFrames : public ::testing::Test
+class ConnectionFrames : public EditorDialogFixture
 {
 protected:
     static void SetUpTestSuite()
     {
-        test::ensureWidgetsApplication();
+        EditorDialogFixture::SetUpTestSuite();
         // The data sources the data-link dialog lists: a user odbc.ini of
         // our own, set before the driver manager first reads its files.
         static const fs::path ini
@@ -92,61 +93,6 @@ protected:
                               "Database=/nonexistent/shop.db\n\n"
                               "[OmxTestOther]\nDriver=PostgreSQL Unicode\nServername=localhost\n";
         ::setenv("ODBCINI", ini.c_str(), 1);
-    }
-
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path()
-            / ("omx_conn_frames_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        ::setenv("OMBREXA_CONFIG_DIR", (m_dir / "config").c_str(), 1);
-        gui::setHeadless(false);
-        ResetEditorServices();
-        PublicationsRead().clear();
-        ResetHostHelpers();
-        hostCallbacks().HostQuery = [](int code, char** slot) {
-            FreeHostString(slot);
-            if (code != hqHostVersion)
-                return false;
-            *slot = NewHostString("552");
-            return true;
-        };
-        InstallEditorAlerts({ [this](const std::string& p) { m_alerts.push_back(p); },
-            [](const std::string&) { return false; } });
-        LoadActionHints();
-    }
-
-    void TearDown() override
-    {
-        SetEditorShownHook({});
-        ResetEditorServices();
-        ResetHostHelpers();
-        ::unsetenv("OMBREXA_CONFIG_DIR");
-        fs::remove_all(m_dir);
-    }
-
-    bool edit(int id, std::vector<std::string>& params,
-        const std::function<void(TActionWizardForm&)>& step, bool ok = true)
-    {
-        SetEditorShownHook([&](TActionWizardForm& form) {
-            step(form);
-            if (form.isVisible())
-                ok ? form.accept() : form.reject();
-            if (form.isVisible())
-                form.reject();
-        });
-        return EditActionTexts(id, params);
-    }
-
-    void remember(const std::vector<std::pair<std::string, std::string>>& entries)
-    {
-        ConnectionHistory h;
-        for (const auto& [id, connection] : entries)
-            h.append(id, connection);
-        SettingsStore store;
-        WriteConnectionHistory(store, DataProtector(), h);
     }
 
     std::string makeShop()
@@ -158,9 +104,6 @@ protected:
                         "INSERT INTO Album VALUES (1,'One');");
         return path;
     }
-
-    fs::path m_dir;
-    std::vector<std::string> m_alerts;
 };
 
 // ---- connection frame --------------------------------------------------------------------
@@ -457,7 +400,7 @@ TEST_F(ConnectionFrames, ClickHereRunsTheBrowserOnTheEditorsHistory)
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2),
             Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(form.tableSelector()->UpdateBtn, &release);
-        EXPECT_EQ(form.History.names(), (std::vector<std::string> { "Added", "Shop" }));
+        EXPECT_EQ(form.session().History.names(), (std::vector<std::string> { "Added", "Shop" }));
         EXPECT_EQ(form.tableSelector()->DatabaseEdit->Items(),
             (std::vector<std::string> { "Added", "Shop" }));
     });

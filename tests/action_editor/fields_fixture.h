@@ -21,6 +21,7 @@
 #include "gui/spin_edit.h"
 #include "plugin/core/action_table.h"
 #include "plugin/core/host_helpers.h"
+#include "tests/action_editor/editor_dialog_fixture.h"
 #include "tests/gui/widgets_application.h"
 
 #include <QAction>
@@ -61,44 +62,20 @@ struct FieldInput {
     std::string defaultValue; // "": no default; Boolean: "True"/"False"
 };
 
-class FieldsEditor : public ::testing::Test
+class FieldsEditor : public EditorDialogFixture
 {
 protected:
-    static void SetUpTestSuite() { omx::test::ensureWidgetsApplication(); }
-
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path()
-            / ("omx_fields_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        ::setenv("OMBREXA_CONFIG_DIR", (m_dir / "config").c_str(), 1);
-        gui::setHeadless(false);
-        ResetEditorServices();
+        EditorDialogFixture::SetUp();
         ResetFieldEditDefaults();
-        plugin::ResetHostHelpers();
-        plugin::hostCallbacks().HostQuery = [](int code, char** slot) {
-            plugin::FreeHostString(slot);
-            if (code != plugin::hqHostVersion)
-                return false;
-            *slot = plugin::NewHostString("552");
-            return true;
-        };
-        InstallEditorAlerts({ [this](const std::string& p) { m_alerts.push_back(p); },
-            [](const std::string&) { return false; } });
-        plugin::LoadActionHints();
     }
 
     void TearDown() override
     {
-        SetEditorShownHook({});
         SetFieldEditShownHook({});
         SetColumnPickerShownHook({});
-        ResetEditorServices();
-        plugin::ResetHostHelpers();
-        ::unsetenv("OMBREXA_CONFIG_DIR");
-        fs::remove_all(m_dir);
+        EditorDialogFixture::TearDown();
     }
 
     // Opens the editor for `id` with `params`; `step` runs on the shown
@@ -128,13 +105,6 @@ protected:
         ConnectionHistory h = ReadConnectionHistory(store, DataProtector());
         h.append(id, connection);
         WriteConnectionHistory(store, DataProtector(), h);
-    }
-
-    template <class T> static T* frameAt(TActionWizardForm& form, int slot)
-    {
-        auto* f = dynamic_cast<T*>(form.frame(slot));
-        EXPECT_NE(f, nullptr) << "slot " << slot;
-        return f;
     }
 
     // Types `text` into a box after selecting what it holds.
@@ -383,8 +353,6 @@ protected:
         return out;
     }
 
-    fs::path m_dir;
-    std::vector<std::string> m_alerts;
     std::vector<FieldInput> m_inputs;
     std::size_t m_nextInput = 0;
 };

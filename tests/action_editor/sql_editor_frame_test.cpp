@@ -208,11 +208,11 @@ TEST_F(SqlEditorFrameTest, SqlFilesStartInTheDatabaseFolderAndMoveIt)
     });
     std::vector<std::string> params { "DB", "-- head|", "" };
     ASSERT_TRUE(edit(params, [&](TSQLEditorFrame& f) {
-        f.form().DatabaseDir = "/start/here";
+        f.session().DatabaseDir = "/start/here";
         f.CodeEditor->moveCursor(QTextCursor::End);
         f.Import();
         EXPECT_EQ(editorText(f), "-- head\nSELECT 1;\nSELECT 2;\nSELECT 3;\n");
-        EXPECT_EQ(f.form().DatabaseDir, folder.string());
+        EXPECT_EQ(f.session().DatabaseDir, folder.string());
 
         // Without a selection: the whole text without surrounding blank lines.
         f.CodeEditor->setPlainText(QStringLiteral("\n\n  SELECT 1;\nSELECT 2;\n\n"));
