@@ -3,7 +3,7 @@
 // The self-sizing alert dialog the plug-ins and the report designer share:
 // an icon, a prompt of one or more lines ("|" breaks a line) and one, two
 // or three centred buttons. Each deliverable derives its own dialog
-// (plugin/ui/ask_user_dialog.h, report/preview/ask_user_dialog.h) for its
+// (plugin/ui/ask_user_dialog.h, designer/widgets/ask_user_dialog.h) for its
 // keys, caption and error handling; the layout is this one.
 
 #include <QDialog>

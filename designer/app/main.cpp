@@ -5,11 +5,11 @@
 #include "designer/dialogs/layvane_dialogs.h"
 #include "designer/widgets/designer_help.h"
 #include "designer/widgets/designer_window.h"
+#include "designer/widgets/error_display.h"
 #include "designer/widgets/hint_window.h"
 #include "designer/widgets/varnel_theme.h"
 #include "gui/guard.h"
 #include "gui/tessary_palette.h"
-#include "report/preview/error_display.h"
 #include "report/preview/preview_form.h"
 
 #include <QApplication>
@@ -19,9 +19,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dedodi Doderizu"));
     omx::gui::InitTessaryPalette();
-    omx::preview::InstallReportErrorDisplay(omx::preview::ErrorDisplayKind::Designer);
+    omx::designer::InstallDesignerErrorDisplay();
     omx::gui::SetUnhandledErrorHandler(
-        [](std::exception_ptr error) { omx::preview::ShowDatabaseError(error); });
+        [](std::exception_ptr error) { omx::designer::ShowDatabaseError(error); });
     omx::preview::InstallReportPreviewWindow();
     if (omx::gui::IsHiColorDisplay) {
         QApplication::setStyle(new omx::designer::VarnelTheme3());

@@ -1,6 +1,6 @@
 #include "designer/core/designer_dialogs.h"
 
-#include "designer/core/designer_document.h"
+#include "designer/core/designer_view.h"
 
 namespace omx::designer
 {
@@ -24,7 +24,7 @@ std::unique_ptr<DesignerDialogs>& installed()
 
 void DesignerDialogs::notAvailable(DesignerDocument& document, const std::string& what)
 {
-    document.view().statusText(what + " is not available in this version of the designer.");
+    ViewOf(document).statusText(what + " is not available in this version of the designer.");
 }
 
 bool DesignerDialogs::reportProperties(DesignerDocument& document, ReportPropertiesValues&, bool)

@@ -108,6 +108,11 @@ void DesignerDocument::attachReport()
     };
 }
 
+DesignerView& ViewOf(DesignerDocument& document)
+{
+    return document.view();
+}
+
 DesignerDocument::DesignerDocument()
     : m_report(std::make_unique<TfrReport>())
 {

@@ -2,6 +2,7 @@
 
 #include "base/color.h"
 #include "db/connection.h"
+#include "designer/core/designer_view.h"
 #include "designer/core/undo_history.h"
 #include "report/data_source.h"
 #include "report/model.h"
@@ -31,29 +32,6 @@ class TTQBitmap;
 
 namespace omx::designer
 {
-
-// What the document tells the widgets over it. Every call is a notice;
-// the default does nothing.
-class DesignerView
-{
-public:
-    virtual ~DesignerView() = default;
-    // Another page is shown, or the page's size or margins changed.
-    virtual void pageShown() { }
-    // The objects changed: the page is drawn again.
-    virtual void repaintPage() { }
-    // The selection changed: marks, palettes and command states follow.
-    virtual void selectionChanged() { }
-    virtual void pageTabsChanged() { }
-    // Undo or Redo became available or not; Modified changed.
-    virtual void commandStatesChanged() { }
-    virtual void titleChanged() { }
-    virtual void statusText(const std::string& text) { (void)text; }
-    // The design connection was opened (true) or closed.
-    virtual void statusConnection(bool connected) { (void)connected; }
-    // The warning beep of a move that was taken back.
-    virtual void beep() { }
-};
 
 // The questions and file choices of the file commands.
 class DesignerPrompts

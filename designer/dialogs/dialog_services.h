@@ -2,9 +2,9 @@
 
 // What the designer's property dialogs need of the designer program: its
 // database connection, the field order setting, the undo entry before an
-// existing object changes, and the file and help dialogs. The
-// designer window fills these in; tests replace RunDialog to drive a dialog
-// while it is open.
+// existing object changes, the file and help dialogs, and the folders and
+// table last used. The designer window fills these in; tests replace
+// RunDialog to drive a dialog while it is open.
 
 #include "base/color.h"
 
@@ -50,6 +50,12 @@ struct DesignerDialogServices {
     // `color`: true with the chosen colour in `color`. The designer window
     // lends its one colour palette; without it the dialogs make their own.
     std::function<bool(QWidget* anchor, Color& color)> ChooseColor;
+    // What the dialogs remember between runs; the designer window hands in
+    // its settings before a dialog and takes them back after it.
+    std::string LastTable; // the field chooser's last table
+    std::string ImageDir; // where the picture dialogs browse
+    std::string DatabaseDir; // where Report Properties browses for a database
+    std::string ReportDir; // the report's folder, for the connection's |ReportDir|
 };
 
 DesignerDialogServices& DialogServices();

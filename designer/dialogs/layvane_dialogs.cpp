@@ -1,16 +1,17 @@
 #include "designer/dialogs/layvane_dialogs.h"
 
 #include "designer/core/designer_document.h"
+#include "designer/dialogs/about_form.h"
+#include "designer/dialogs/des_options_form.h"
 #include "designer/dialogs/dialog_services.h"
-#include "designer/dialogs/field_chooser.h"
+#include "designer/dialogs/g_editor_form.h"
+#include "designer/dialogs/obj_pos_form.h"
 #include "designer/dialogs/page_properties_dialog.h"
 #include "designer/dialogs/partition_dialogs.h"
 #include "designer/dialogs/report_properties_dialog.h"
-#include "designer/dialogs/small_dialogs.h"
 #include "designer/dialogs/text_editors.h"
 #include "designer/widgets/designer_window.h"
 #include "report/model.h"
-#include "report/preview/ask_user_dialog.h"
 #include "report/view_draw.h"
 
 namespace omx::designer
@@ -31,10 +32,10 @@ void LayvaneDialogs::begin(DesignerDocument& document)
     };
     const DesignerSettings& settings = m_window.settings();
     services.FieldSortOrder = settings.fieldSortOrder;
-    preview::LastTable = settings.lastTable;
-    preview::ImageDir = settings.imageDir;
-    preview::DatabaseDir = settings.databaseDir;
-    preview::ReportDir = document.reportDir;
+    services.LastTable = settings.lastTable;
+    services.ImageDir = settings.imageDir;
+    services.DatabaseDir = settings.databaseDir;
+    services.ReportDir = document.reportDir;
 }
 
 void LayvaneDialogs::end()
@@ -42,9 +43,9 @@ void LayvaneDialogs::end()
     DesignerDialogServices& services = DialogServices();
     DesignerSettings& settings = m_window.settings();
     settings.fieldSortOrder = services.FieldSortOrder;
-    settings.lastTable = preview::LastTable;
-    settings.imageDir = preview::ImageDir;
-    settings.databaseDir = preview::DatabaseDir;
+    settings.lastTable = services.LastTable;
+    settings.imageDir = services.ImageDir;
+    settings.databaseDir = services.DatabaseDir;
     services.DesignerConnection = nullptr;
     services.NoteObjectsChanging = nullptr;
     services.ChooseColor = nullptr;

@@ -2,13 +2,15 @@
 
 #include "base/rounding.h"
 #include "designer/dialogs/dialog_services.h"
-#include "designer/dialogs/picture_preview.h"
+#include "designer/dialogs/dialog_utils.h"
+#include "designer/dialogs/picture_browse.h"
+#include "designer/widgets/ask_user_dialog.h"
+#include "designer/widgets/error_display.h"
+#include "designer/widgets/picture_preview.h"
 #include "gui/guard.h"
 #include "gui/spin_edit.h"
 #include "imaging/image_view.h"
 #include "report/model.h"
-#include "report/preview/ask_user_dialog.h"
-#include "report/preview/error_display.h"
 #include "report/printer.h"
 
 #include <QComboBox>
@@ -252,10 +254,10 @@ void TfrPgoptForm::UpdateControls()
     OrientationPicture->setPixmap(orientationPixmap(Landscape->isChecked()));
     const bool custom = CustomSize->isChecked();
     PaperList->setEnabled(!custom);
-    preview::EnableControls({ WidthLabel, WidthBox, HeightLabel, HeightBox, SizeUnit }, custom);
+    EnableControls({ WidthLabel, WidthBox, HeightLabel, HeightBox, SizeUnit }, custom);
     const bool margins = CustomMargins->isChecked();
     for (int i = 0; i < 4; ++i)
-        preview::EnableControls({ MarginLabels[i], MarginBoxes[i] }, margins);
+        EnableControls({ MarginLabels[i], MarginBoxes[i] }, margins);
 }
 
 void TfrPgoptForm::EditBackground()
@@ -374,12 +376,11 @@ bool EditPageProperties(report::TfrPage& page, int unit, QWidget* parent)
             page.ChangePaper(paperId, width, height, orientation);
             if (form.CustomSize->isChecked()
                 && (page.PaperWidth != width || page.PaperHeight != height))
-                preview::ShowReportMessage(
-                    "Specified paper size is too small for selected printer.");
+                ShowReportMessage("Specified paper size is too small for selected printer.");
         }
         return true;
     } catch (const std::exception& e) {
-        preview::ShowDatabaseError(e);
+        ShowDatabaseError(e);
         return false;
     }
 }
@@ -463,7 +464,7 @@ bool ShowPageBackground(std::unique_ptr<imaging::TTQImageView>& picture, int& mo
             *pictureLoaded = form.PictureLoaded;
         return true;
     } catch (const std::exception& e) {
-        preview::ShowDatabaseError(e);
+        ShowDatabaseError(e);
         return false;
     }
 }

@@ -2,14 +2,14 @@
 
 #include "base/text.h"
 #include "designer/dialogs/dialog_services.h"
+#include "designer/dialogs/dialog_utils.h"
 #include "designer/dialogs/field_chooser.h"
+#include "designer/widgets/error_display.h"
 #include "gui/guard.h"
 #include "gui/help_box.h"
 #include "report/data_source.h"
 #include "report/expr/expr_parser.h"
 #include "report/model.h"
-#include "report/preview/ask_user_dialog.h"
-#include "report/preview/error_display.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -137,7 +137,7 @@ bool ChoosePartitionType(
         bandType = form.Chosen();
         return true;
     } catch (const std::exception& e) {
-        preview::ShowDatabaseError(e);
+        ShowDatabaseError(e);
         return false;
     }
 }
@@ -198,7 +198,7 @@ bool EditHeaderPartition(report::TfrBandView& band, bool isNew, QWidget* parent)
         band.Flags = flags;
         return true;
     } catch (const std::exception& e) {
-        preview::ShowDatabaseError(e);
+        ShowDatabaseError(e);
         return false;
     }
 }
@@ -300,7 +300,7 @@ bool EditDataPartition(report::TfrBandView& band, bool isNew, QWidget* parent)
             band.Flags = flags;
         return true;
     } catch (const std::exception& e) {
-        preview::ShowDatabaseError(e);
+        ShowDatabaseError(e);
         return false;
     }
 }
@@ -379,7 +379,7 @@ bool TfrGroupEditorForm::Validate()
     // text that cannot be read is refused before anything is stored.
     if (FieldSection->isHidden())
         return true;
-    const std::string condition = preview::BalanceBrackets(FieldBox->text().toStdString());
+    const std::string condition = BalanceBrackets(FieldBox->text().toStdString());
     if (auto fault = report::TfrParser::CheckExpression(condition)) {
         Fault->setText(QString::fromStdString(fault->message));
         Fault->show();
@@ -421,11 +421,11 @@ bool EditGroupPartition(report::TfrBandView& band, bool isNew, QWidget* parent)
             if (isNew || flagsChanged)
                 band.Flags = form.AutoSizeBox->isChecked() ? report::flBandStretched : 0;
             if (isNew || fieldChanged)
-                band.FormatText = preview::BalanceBrackets(form.FieldBox->text().toStdString());
+                band.FormatText = BalanceBrackets(form.FieldBox->text().toStdString());
         }
         return true;
     } catch (const std::exception& e) {
-        preview::ShowDatabaseError(e);
+        ShowDatabaseError(e);
         return false;
     }
 }

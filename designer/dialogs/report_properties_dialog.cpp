@@ -7,11 +7,11 @@
 #include "db/connection.h"
 #include "db/connection_string.h"
 #include "designer/dialogs/dialog_services.h"
+#include "designer/widgets/ask_user_dialog.h"
+#include "designer/widgets/error_display.h"
 #include "gui/guard.h"
 #include "gui/help_box.h"
 #include "report/data_source.h"
-#include "report/preview/ask_user_dialog.h"
-#include "report/preview/error_display.h"
 #include "report/printer.h"
 #include "report/text_utils.h"
 
@@ -199,11 +199,10 @@ bool TfrDocOptForm::ValidateConnection()
 {
     const std::string text = BuildConnection();
     if (text.find('[') != std::string::npos && text.find(']') != std::string::npos) {
-        preview::ShowReportMessage(
-            "It appears that your connection string contains Tessary variables.|"
-            "Since this isn't Tessary, it's not posible to use variables here.|"
-            "You will need to repace your variables with literal text in order|"
-            "to connect to the database.");
+        ShowReportMessage("It appears that your connection string contains Tessary variables.|"
+                          "Since this isn't Tessary, it's not posible to use variables here.|"
+                          "You will need to repace your variables with literal text in order|"
+                          "to connect to the database.");
         return false;
     }
     return true;
@@ -212,14 +211,14 @@ bool TfrDocOptForm::ValidateConnection()
 void TfrDocOptForm::Browse()
 {
     const std::string current = FileBox->text().toStdString();
-    const std::string folder = current.empty() ? preview::DatabaseDir : FolderOf(current);
+    const std::string folder = current.empty() ? DialogServices().DatabaseDir : FolderOf(current);
     const std::string file = ChooseOpenFile(this, tr("Open").toStdString(), folder,
         "Databases|*.mdb;*.accdb;*.db;*.dbf|Microsoft Data Link Files|*.udl|ODBC DSN "
         "Files|*.dsn|All "
         "Files|*.*");
     if (file.empty())
         return;
-    preview::DatabaseDir = FolderOf(file);
+    DialogServices().DatabaseDir = FolderOf(file);
     FileBox->setText(QString::fromStdString(file));
     FileOption->setChecked(true);
 }
@@ -240,13 +239,12 @@ void TestOpen(const std::string& text)
             connection.close();
         } catch (const std::exception& e) {
             QApplication::restoreOverrideCursor();
-            preview::ShowReportMessage(preview::DatabaseErrorText(e));
+            ShowReportMessage(DatabaseErrorText(e));
             return;
         }
         QApplication::restoreOverrideCursor();
     }
-    preview::ShowReportMessage(
-        connected ? "Test connection successful." : "Invalid connection string.");
+    ShowReportMessage(connected ? "Test connection successful." : "Invalid connection string.");
 }
 
 } // namespace
@@ -256,7 +254,7 @@ void TfrDocOptForm::TestConnection()
     if (!ValidateConnection())
         return;
     std::string text
-        = report::ExpandSourceDir(BuildConnection(), ReportFileName, preview::ReportDir);
+        = report::ExpandSourceDir(BuildConnection(), ReportFileName, DialogServices().ReportDir);
     if (!report::IsConnectionString(text))
         text = report::ConnectionStringForFile(text);
     TestOpen(text);
@@ -266,14 +264,12 @@ void TfrDocOptForm::Wizard()
 {
     std::string text = db::RevealPasswords(StringBox->toPlainText().toStdString(), HiddenPasswords);
     text = replaceAll(replaceAll(text, "\r\n", ";"), "\n", ";");
-    text = report::ExpandSourceDir(text, ReportFileName, preview::ReportDir);
+    text = report::ExpandSourceDir(text, ReportFileName, DialogServices().ReportDir);
     // The data-link dialog the action editor shows too; its test and errors
     // speak as this dialog's do.
     controls::DataLinkServices services;
     services.TestConnection = TestOpen;
-    services.ShowError = [](const std::exception& e) {
-        preview::ShowReportMessage(preview::DatabaseErrorText(e));
-    };
+    services.ShowError = [](const std::exception& e) { ShowReportMessage(DatabaseErrorText(e)); };
     if (DialogServices().ShowHelp)
         services.ShowHelp = [] { DialogServices().ShowHelp("OpeningADatabase.html"); };
     controls::TDataLinkDialog dialog(this, services);
@@ -311,7 +307,7 @@ bool ShowReportProperties(ReportPropertiesSettings& values, QWidget* parent)
             values.PrinterFlag = form.SelectPrinterBox->isChecked() ? 0 : 1;
         return true;
     } catch (const std::exception& e) {
-        preview::ShowDatabaseError(e);
+        ShowDatabaseError(e);
         return false;
     }
 }

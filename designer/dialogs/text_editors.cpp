@@ -3,10 +3,10 @@
 #include "designer/dialogs/dialog_services.h"
 #include "designer/dialogs/field_chooser.h"
 #include "designer/widgets/color_controls.h"
+#include "designer/widgets/error_display.h"
 #include "gui/guard.h"
 #include "report/expr/expr_parser.h"
 #include "report/model.h"
-#include "report/preview/error_display.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -508,7 +508,7 @@ bool EditTextObject(report::TfrMemoView& view, bool isNew, QWidget* parent)
         writeHighlight(view, form.Highlight, form.Condition);
         return true;
     } catch (const std::exception& e) {
-        preview::ShowDatabaseError(e);
+        ShowDatabaseError(e);
         return false;
     }
 }
@@ -541,7 +541,7 @@ bool EditFormulaObject(report::TfrMemoView& view, bool isNew, QWidget* parent)
         writeHighlight(view, form.Highlight, form.Condition);
         return true;
     } catch (const std::exception& e) {
-        preview::ShowDatabaseError(e);
+        ShowDatabaseError(e);
         return false;
     }
 }

@@ -1,7 +1,7 @@
 #include "designer/widgets/designer_help.h"
 
+#include "designer/widgets/ask_user_dialog.h"
 #include "gui/help_viewer.h"
-#include "report/preview/ask_user_dialog.h"
 
 #include <QCoreApplication>
 
@@ -41,7 +41,7 @@ bool ShowDesignerHelp(const std::string& topic)
     const std::string folder = DesignerHelpFolder();
     if (gui::ShowHelp(folder, topic))
         return true;
-    preview::ShowReportMessage("Could not find the help pages ("
+    ShowReportMessage("Could not find the help pages ("
         + std::filesystem::path(folder).filename().string()
         + ").|Please reinstall Dedodi Doderizu.");
     return false;

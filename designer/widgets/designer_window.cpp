@@ -6,12 +6,12 @@
 #include "designer/widgets/design_surface.h"
 #include "designer/widgets/designer_help.h"
 #include "designer/widgets/designer_icons.h"
+#include "designer/widgets/error_display.h"
 #include "designer/widgets/rulers.h"
 #include "designer/widgets/vel_tab_set.h"
 #include "gui/guard.h"
 #include "gui/message_box.h"
 #include "imaging/bitmap.h"
-#include "report/preview/error_display.h"
 #include "report/view_draw.h"
 
 #include <QAction>
@@ -609,9 +609,9 @@ void DesignerWindow::showError(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        text = preview::DatabaseErrorText(e);
+        text = DatabaseErrorText(e);
     } catch (...) {
-        preview::ShowDatabaseError(std::current_exception());
+        ShowDatabaseError(std::current_exception());
         return;
     }
     if (!text.empty())

@@ -6,7 +6,7 @@
 // and show their notices with it.
 //
 // The report designer has a dialog of the same name and operations
-// (report/preview/ask_user_dialog.h); this one lives in omx::plugin so that
+// (designer/widgets/ask_user_dialog.h); this one lives in omx::plugin so that
 // a library may carry both.
 
 #include "gui/alert_dialog.h"

@@ -1,9 +1,9 @@
 #include "plugin/ui/report_run_hooks.h"
 
+#include "gui/guard.h"
 #include "plugin/core/host_helpers.h"
 #include "report/model.h"
 #include "report/preview/error_display.h"
-#include "report/preview/guarded.h"
 #include "report/preview/preview_form.h"
 #include "report/preview/progress_form.h"
 #include "report/preview_window.h"
@@ -84,7 +84,7 @@ PreviewPdfFileScope::~PreviewPdfFileScope()
 void InstallReportServices()
 {
     InstallReportPrinter();
-    InstallReportErrorDisplay(ErrorDisplayKind::PlugIn);
+    InstallReportErrorDisplay();
     SetUnhandledErrorHandler(reportExceptionPtr);
 }
 

@@ -1,11 +1,9 @@
 #include "report/preview/error_display.h"
 
 #include "base/string_table.h"
-#include "db/database_error.h"
+#include "gui/guard.h"
 #include "gui/message_box.h"
 #include "report/model.h"
-#include "report/preview/ask_user_dialog.h"
-#include "report/preview/guarded.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -82,13 +80,8 @@ const ReportErrorCallbackFn& ReportErrorCallback()
     return callback();
 }
 
-void InstallReportErrorDisplay(ErrorDisplayKind kind)
+void InstallReportErrorDisplay()
 {
-    if (kind == ErrorDisplayKind::Designer) {
-        SetReportErrorHandler([](const std::string& text) { ShowReportMessage(text); });
-        SetUnhandledErrorHandler([](std::exception_ptr e) { ShowDatabaseError(e); });
-        return;
-    }
     SetReportErrorHandler([](const std::string& text) {
         if (callback())
             callback()(text);
@@ -96,38 +89,6 @@ void InstallReportErrorDisplay(ErrorDisplayKind kind)
             PlainMessageBox(text);
     });
     SetUnhandledErrorHandler(showUnhandledAsReportError);
-}
-
-std::string DatabaseErrorText(const std::exception& error)
-{
-    std::string text = error.what();
-    if (dynamic_cast<const db::DatabaseError*>(&error)) {
-        const auto pos = text.find(": ");
-        if (pos != std::string::npos) {
-            text = text.substr(pos + 2);
-            if (text.empty())
-                text = LoadStr(6038);
-        }
-    }
-    return text;
-}
-
-void ShowDatabaseError(const std::exception& error)
-{
-    const std::string text = DatabaseErrorText(error);
-    if (!text.empty())
-        ShowReportError(text);
-}
-
-void ShowDatabaseError(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        ShowDatabaseError(e);
-    } catch (...) {
-        ShowReportError(LoadStr(6038));
-    }
 }
 
 } // namespace omx::preview

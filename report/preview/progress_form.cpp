@@ -1,7 +1,7 @@
 #include "report/preview/progress_form.h"
 
+#include "gui/guard.h"
 #include "report/model.h"
-#include "report/preview/guarded.h"
 #include "report/text_utils.h"
 
 #include <QApplication>

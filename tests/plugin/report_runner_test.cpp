@@ -9,6 +9,7 @@
 #include "base/date_format.h"
 #include "base/date_time.h"
 #include "base/variant.h"
+#include "gui/guard.h"
 #include "plugin/core/database/ado_form.h"
 #include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/database/database_list.h"
@@ -18,7 +19,6 @@
 #include "report/model.h"
 #include "report/prepared_pages.h"
 #include "report/preview/error_display.h"
-#include "report/preview/guarded.h"
 #include "report/preview_window.h"
 #include "tests/report/pdf_pages.h"
 

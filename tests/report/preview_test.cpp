@@ -1,19 +1,14 @@
-#include "db/database_error.h"
+#include "gui/guard.h"
 #include "report/model.h"
-#include "report/preview/ask_user_dialog.h"
 #include "report/preview/error_display.h"
-#include "report/preview/guarded.h"
 #include "report/preview/progress_form.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 using namespace omx;
 using namespace omx::gui;
@@ -41,15 +36,6 @@ private:
 };
 ::testing::Environment* const widgetsEnvironment
     = ::testing::AddGlobalTestEnvironment(new QtWidgetsEnvironment);
-
-// Runs `action` on the modal window once the event loop runs.
-void whenModal(std::function<void(QWidget&)> action)
-{
-    QTimer::singleShot(0, [action] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            action(*w);
-    });
-}
 
 } // namespace
 
@@ -105,7 +91,7 @@ TEST(ErrorDisplay, PlugInsUseTheCallbackElseAMessageBox)
     std::vector<std::string> boxes;
     std::vector<std::string> callbacks;
     SetPlainMessageBoxHook([&](const std::string& t) { boxes.push_back(t); });
-    InstallReportErrorDisplay(ErrorDisplayKind::PlugIn);
+    InstallReportErrorDisplay();
     ShowReportError("first");
     SetReportErrorCallback([&](const std::string& t) { callbacks.push_back(t); });
     ShowReportError("second");
@@ -118,94 +104,4 @@ TEST(ErrorDisplay, PlugInsUseTheCallbackElseAMessageBox)
     SetUnhandledErrorHandler(nullptr);
     EXPECT_EQ(boxes, (std::vector<std::string> { "first", "third", "escaped" }));
     EXPECT_EQ(callbacks, std::vector<std::string> { "second" });
-}
-
-TEST(ErrorDisplay, DatabaseErrorTexts)
-{
-    EXPECT_EQ(
-        DatabaseErrorText(db::DatabaseError("SQLite", "no such table: x")), "no such table: x");
-    EXPECT_EQ(DatabaseErrorText(db::DatabaseError("ODBC", "")), "Unknown error.");
-    EXPECT_EQ(DatabaseErrorText(std::runtime_error("a: b")), "a: b");
-    std::vector<std::string> shown;
-    SetReportErrorHandler([&](const std::string& t) { shown.push_back(t); });
-    ShowDatabaseError(std::runtime_error(""));
-    ShowDatabaseError(db::DatabaseError("SQLite", "locked"));
-    SetReportErrorHandler(nullptr);
-    EXPECT_EQ(shown, std::vector<std::string> { "locked" });
-}
-
-TEST(AskUserDialog, LayoutForOneTwoAndThreeButtons)
-{
-    TAskUserDialog three;
-    three.Arrange("Caption", "Save the changes?", "Yes", "No", "Cancel");
-    const int w = three.width();
-    EXPECT_EQ(w, std::max(3 * 69 + 24, 32 + three.Prompt->width() + 24));
-    EXPECT_EQ(three.NoButton->x(), (w - 69) / 2);
-    EXPECT_EQ(three.YesButton->x(), three.NoButton->x() - 4 - 69);
-    EXPECT_EQ(three.CancelButton->x(), three.NoButton->x() + 69 + 4);
-    EXPECT_EQ(three.YesButton->y(), three.height() - 25 - 8);
-    EXPECT_FALSE(three.CancelButton->isHidden());
-
-    TAskUserDialog two;
-    two.Arrange("Caption", "Line one|Line two", "OK", "Cancel", "");
-    EXPECT_EQ(two.Prompt->text().toStdString(), "Line one\nLine two");
-    EXPECT_EQ(two.YesButton->x() + 69, two.width() / 2 - 4);
-    EXPECT_EQ(two.NoButton->x(), two.width() / 2 + 4);
-    EXPECT_TRUE(two.CancelButton->isHidden());
-
-    TAskUserDialog one;
-    one.Arrange("Caption", "Done.", "OK", "", "");
-    EXPECT_EQ(one.YesButton->x(), (one.width() - 69) / 2);
-    EXPECT_TRUE(one.NoButton->isHidden());
-    EXPECT_EQ(one.width(), std::max(69 + 16, 32 + one.Prompt->width() + 24));
-    // The shorter prompt is centred on the picture.
-    EXPECT_EQ(one.Prompt->y(), 8 + 16 - one.Prompt->height() / 2);
-    EXPECT_GT(two.Prompt->height(), one.Prompt->height());
-}
-
-TEST(AskUserDialog, ResultsOfButtonsAndCloseBox)
-{
-    whenModal([](QWidget& w) { static_cast<TAskUserDialog&>(w).YesButton->click(); });
-    EXPECT_TRUE(AskYesNo("Caption", "Really?"));
-    whenModal([](QWidget& w) { static_cast<TAskUserDialog&>(w).NoButton->click(); });
-    EXPECT_EQ(AskYesNoCancel("Caption", "Really?"), TAskUserDialog::mrNo);
-    whenModal([](QWidget& w) { w.close(); });
-    EXPECT_FALSE(AskYesNo("Caption", "Really?"));
-    whenModal([](QWidget& w) { w.close(); });
-    EXPECT_EQ(AskYesNoCancel("Caption", "Really?"), TAskUserDialog::mrCancel);
-}
-
-TEST(ReportUtils, BalanceBracketsAndFiles)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        { "Orders.Amount", "[Orders.Amount]" },
-        { "[[A]", "[[A]]" },
-        { "A]]", "[[A]]" },
-        { "  [x]  ", "[x]" },
-        { "", "" },
-        { "   ", "" },
-    };
-    for (const auto& [in, out] : cases)
-        EXPECT_EQ(BalanceBrackets(in), out) << in;
-
-    QTemporaryDir dir;
-    const std::string file = dir.filePath("a.txt").toStdString();
-    std::ofstream(file) << "x";
-    EXPECT_TRUE(IsExistingFile(file));
-    EXPECT_FALSE(IsExistingFile(dir.path().toStdString()));
-    EXPECT_FALSE(IsExistingFile(""));
-    EXPECT_FALSE(IsExistingFile(file + ".missing"));
-}
-
-TEST(ReportUtils, EnableControlsGreysLabels)
-{
-    QLabel label;
-    QPushButton button;
-    EnableControls({ &label, &button }, false);
-    EXPECT_FALSE(label.isEnabled());
-    EXPECT_FALSE(button.isEnabled());
-    EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(0x6D, 0x6D, 0x6D));
-    EnableControls({ &label, &button }, true);
-    EXPECT_TRUE(button.isEnabled());
-    EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(0, 0, 0));
 }

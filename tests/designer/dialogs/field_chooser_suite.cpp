@@ -8,7 +8,6 @@
 #include "gui/list_controls.h"
 #include "report/data_source.h"
 #include "report/model.h"
-#include "report/preview/ask_user_dialog.h"
 #include "tests/designer/dialogs/dialog_test_support.h"
 
 #include <QComboBox>
@@ -39,7 +38,7 @@ void FieldChooserSuite::SetUp()
     m_connection->SetReportConnection(m_database.connectionText, "", "");
     DialogServices().DesignerConnection = m_connection.get();
     DialogServices().FieldSortOrder = 0;
-    preview::LastTable.clear();
+    DialogServices().LastTable.clear();
 }
 
 void FieldChooserSuite::TearDown()
@@ -82,7 +81,7 @@ TEST_P(FieldChooserSuite, PresetFieldChosenAndBothOrders)
     EXPECT_TRUE(ChooseField(text));
     EXPECT_EQ(text, "[orders.amount]");
     EXPECT_EQ(DialogServices().FieldSortOrder, 1);
-    EXPECT_EQ(preview::LastTable, "orders");
+    EXPECT_EQ(DialogServices().LastTable, "orders");
 }
 
 TEST_P(FieldChooserSuite, UnknownTableOpensTheFirstAndTheChoiceIsRemembered)

@@ -6,7 +6,6 @@
 
 #include "designer/core/designer_document.h"
 #include "designer/widgets/designer_window.h"
-#include "report/preview/ask_user_dialog.h"
 #include "tests/designer/designer_test_support.h"
 #include "tests/designer/dialogs/dialog_test_support.h"
 #include "tests/report/report_test_support.h"
@@ -121,12 +120,12 @@ TEST_F(LayvaneDialogsRun, PreferencesReachTheSurfaceAndFoldersTheSettings)
     window.action("Set Preferences")->trigger();
     EXPECT_EQ(window.surface().rulerFormat(), 0);
 
-    preview::LastTable = "Stale";
+    DialogServices().LastTable = "Stale";
     window.settings().lastTable = "Invoice";
     window.settings().fieldSortOrder = 1;
     std::string seen;
     DialogScript page { [&](QDialog& d) {
-        seen = preview::LastTable;
+        seen = DialogServices().LastTable;
         return cancel(d);
     } };
     window.action("Page Properties")->trigger();

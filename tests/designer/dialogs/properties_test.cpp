@@ -2,12 +2,14 @@
 // and object position: lengths in every unit, pictures through our codecs,
 // the connection's masked password and the connection history.
 #include "controls/data_link_dialog.h"
-#include "designer/dialogs/field_chooser.h"
+#include "designer/dialogs/about_form.h"
+#include "designer/dialogs/des_options_form.h"
+#include "designer/dialogs/g_editor_form.h"
+#include "designer/dialogs/obj_pos_form.h"
 #include "designer/dialogs/page_properties_dialog.h"
-#include "designer/dialogs/picture_preview.h"
 #include "designer/dialogs/report_properties_dialog.h"
-#include "designer/dialogs/small_dialogs.h"
 #include "designer/widgets/color_controls.h"
+#include "designer/widgets/picture_preview.h"
 #include "tests/designer/dialogs/dialog_test_support.h"
 
 #include "base/data_protection.h"
@@ -15,7 +17,6 @@
 #include "db/odbc_sources.h"
 #include "gui/spin_edit.h"
 #include "imaging/image_view.h"
-#include "report/preview/ask_user_dialog.h"
 #include "report/printer.h"
 #include "report/text_utils.h"
 #include "tests/db/db_test_support.h"
@@ -244,7 +245,7 @@ TEST(PageBackground, LoadedPictureBecomesTheBackgroundUnreadableOneIsAMessage)
     ASSERT_NE(page.Background, nullptr);
     EXPECT_EQ(page.Background->ImageWidth(), 32);
     EXPECT_EQ(page.BackgroundMode, 2);
-    EXPECT_EQ(preview::ImageDir, DataFile("images/png"));
+    EXPECT_EQ(DialogServices().ImageDir, DataFile("images/png"));
 }
 
 TEST(PageBackground, SubReportTargetHasNoBackgroundButton)

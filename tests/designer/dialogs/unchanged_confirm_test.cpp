@@ -1,10 +1,10 @@
 // Every dialog opened on the sample report and confirmed without a change
 // leaves the report saving byte for byte as before, in every ruler unit.
-#include "designer/dialogs/field_chooser.h"
+#include "designer/dialogs/g_editor_form.h"
+#include "designer/dialogs/obj_pos_form.h"
 #include "designer/dialogs/page_properties_dialog.h"
 #include "designer/dialogs/partition_dialogs.h"
 #include "designer/dialogs/report_properties_dialog.h"
-#include "designer/dialogs/small_dialogs.h"
 #include "designer/dialogs/text_editors.h"
 #include "tests/designer/dialogs/dialog_test_support.h"
 

@@ -1,18 +1,15 @@
 #pragma once
 
 // The designer's alert dialog: a self-sizing message box with one to three
-// buttons, and the designer's small utility routines.
+// buttons.
 
 #include "gui/alert_dialog.h"
 
 #include <string>
-#include <vector>
 
-class QLabel;
-class QPushButton;
 class QWidget;
 
-namespace omx::preview
+namespace omx::designer
 {
 
 class TAskUserDialog : public gui::TAlertDialog
@@ -32,17 +29,4 @@ int AskYesNoCancel(const std::string& caption, const std::string& prompt);
 // The designer's message: caption "Dedodi Doderizu", one "OK" button.
 void ShowReportMessage(const std::string& text);
 
-// Designer utilities.
-bool IsExistingFile(const std::string& name);
-std::string BalanceBrackets(const std::string& text);
-bool IsShiftDown();
-// Enables or disables each control; labels also turn grey when disabled.
-void EnableControls(const std::vector<QWidget*>& controls, bool enabled);
-
-// The designer's folder settings.
-extern std::string LastTable;
-extern std::string ImageDir;
-extern std::string DatabaseDir;
-extern std::string ReportDir;
-
-} // namespace omx::preview
+} // namespace omx::designer
