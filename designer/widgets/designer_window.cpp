@@ -214,12 +214,11 @@ void DesignerWindow::buildToolbars()
         } else {
             continue;
         }
-        const QString name = bar->objectName();
-        (name == QLatin1String("SpeedButtons")          ? m_speedBar
-                : name == QLatin1String("TextStyles")   ? m_textStyles
-                : name == QLatin1String("ObjectStyles") ? m_objectStyles
-                                                        : m_tools)
-            = bar;
+        for (const auto& [objectName, member] :
+            { std::pair { "SpeedButtons", &m_speedBar }, std::pair { "TextStyles", &m_textStyles },
+                std::pair { "ObjectStyles", &m_objectStyles }, std::pair { "Tools", &m_tools } })
+            if (bar->objectName() == QLatin1String(objectName))
+                *member = bar;
     }
     // The View menu's checks follow the palettes however they are closed.
     const std::pair<const char*, QToolBar*> views[]
