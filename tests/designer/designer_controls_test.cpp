@@ -494,9 +494,13 @@ TEST(ColorControls, PatternPicturesFillTheBoxAndAMissingOneNothing)
     EXPECT_EQ(image.pixelColor(1, 1), QColor(255, 0, 0));
     EXPECT_EQ(image.pixelColor(1, 0), QColor(255, 255, 255));
     EXPECT_EQ(image.pixelColor(9, 9), QColor(255, 0, 0));
+    // Drawn over a known page: grab() hands back a pixmap that a box that
+    // paints nothing leaves as it was, which may hold an earlier picture.
     box.Pattern = 42;
     bool red = false;
-    const QImage none = box.grab().toImage();
+    QImage none(16, 16, QImage::Format_ARGB32);
+    none.fill(Qt::white);
+    box.render(&none, {}, {}, QWidget::DrawChildren);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             red = red || none.pixelColor(x, y) == QColor(255, 0, 0);
