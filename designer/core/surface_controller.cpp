@@ -233,6 +233,7 @@ void SurfaceController::mouseDown(int x, int y, const MouseState& state, bool ri
         } else {
             if (state.doubleClick) {
                 m_dragging = false;
+                m_doc.report().SelectPrinter();
                 if (Dialogs().pageProperties(m_doc, m_doc.page())) {
                     m_doc.setModified(true);
                     m_doc.view().pageShown();
