@@ -317,17 +317,14 @@ TfrPage::~TfrPage() = default;
 
 void TfrPage::ChangePaper(int paperSize, int paperWidth, int paperHeight, int orientation)
 {
-    auto& printer = PaperPrinter();
-    try {
-        printer.SetPrinterPage(paperSize, paperWidth, paperHeight, orientation);
-    } catch (...) {
-        printer.SetPrinterPage(PaperCustom, paperWidth, paperHeight, orientation);
-    }
-    printer.FillPrnInfo(PrnInfo);
-    PaperSize = printer.CurrentPaperSize();
-    PaperWidth = printer.CurrentPaperWidth();
-    PaperHeight = printer.CurrentPaperHeight();
-    Orientation = static_cast<std::uint8_t>(printer.CurrentOrientation());
+    const std::string printer = Report ? Report->PaperPrinterName() : std::string();
+    const PaperPage paper
+        = PaperPrinter().PaperOn(printer, paperSize, paperWidth, paperHeight, orientation);
+    PrnInfo = paper.PrnInfo;
+    PaperSize = paper.PaperSize;
+    PaperWidth = paper.PaperWidth;
+    PaperHeight = paper.PaperHeight;
+    Orientation = static_cast<std::uint8_t>(paper.Orientation);
 }
 
 void TfrPage::SetBackground(const TTQImageView& picture)
@@ -386,13 +383,16 @@ void TfrPages::Clear()
     m_pages.clear();
 }
 
+std::string TfrReport::PaperPrinterName() const
+{
+    return PrinterFlag == 0 ? PrinterName : std::string();
+}
+
 TfrPage& TfrPages::Add()
 {
-    auto& printer = PaperPrinter();
-    printer.SetPrinterPage(1, 0, 0, poPortrait);
-    auto page = std::make_unique<TfrPage>(
-        1, printer.CurrentPaperWidth(), printer.CurrentPaperHeight(), poPortrait);
+    auto page = std::make_unique<TfrPage>();
     page->Report = Parent;
+    page->ChangePaper(1, 0, 0, poPortrait);
     m_pages.push_back(std::move(page));
     return *m_pages.back();
 }

@@ -13,19 +13,20 @@
 #include <string>
 #include <vector>
 
-// The report model: a report with its design pages and objects, the
-// run-time bands a design page is turned into while a report is built, the
-// named values, and the context objects are drawn in.
+// The report model: a report with its design pages and objects, the named
+// values, and the context objects are drawn in.
 //
 // There is no current report: what a build works with is the build's own
-// (ReportBuild, page_builder.h), and objects are drawn, measured and
-// evaluated in the ViewContext their caller passes.
+// (ReportBuild, page_builder.h; the run-time pages and bands in
+// run_page.h), a build only reads the model, and objects are drawn,
+// measured and evaluated in the ViewContext their caller passes.
 //
 // Where the code lives:
 //   model.cpp            creation, Assign, pages, values
 //   report_file.cpp      the stream records (LoadFromStream/SaveToStream)
 //   prepared_pages.cpp   TfrEMFPages, PrintToStream, printing
-//   page_builder.cpp     Prepare and BuildPages
+//   prepare_passes.cpp   Prepare and BuildPages
+//   page_builder.cpp     one pass of a build
 //   view_draw.cpp        drawing side: frames, pictures, lines, shapes,
 //                        band and sub-report objects, CalcDrawRect,
 //                        EnterRect (filled in by the drawing code's owner)
@@ -370,7 +371,7 @@ std::unique_ptr<TfrView> CreateViewByType(int type, const std::string& className
 class TfrPage
 {
 public:
-    // Creates the page and applies the paper through the report printer.
+    // Creates the page on the paper as the printer in use takes it.
     TfrPage(int paperSize, int paperWidth, int paperHeight, int orientation);
     // A page that only holds objects (a prepared page's, rebuilt to be
     // drawn): no paper is applied.
@@ -379,8 +380,10 @@ public:
     TfrPage(const TfrPage&) = delete;
     TfrPage& operator=(const TfrPage&) = delete;
 
-    // Applies a paper through the report printer (retrying as a custom size
-    // when the printer rejects it) and takes back what the printer reports.
+    // Takes a paper as the report's printer makes of it (PaperOn: the
+    // printer the report names, else the one in use; retried as a custom
+    // size when the printer rejects it): the paper the printer reports and
+    // its metrics. No printer is selected and no printer's paper changes.
     void ChangePaper(int paperSize, int paperWidth, int paperHeight, int orientation);
     void SetBackground(const imaging::TTQImageView& picture);
     void ClearBackground();
@@ -547,6 +550,13 @@ public:
     // "Selected printer is not valid.", goes back to the old printer and
     // returns false.
     bool ChangePrinter(int oldIndex, int newIndex);
+    // The printer the report's pages take their paper on: the one the
+    // report names when its file asks for it (PrinterFlag 0), else empty
+    // (the printer in use).
+    std::string PaperPrinterName() const;
+    // Makes that printer the one in use, when it is installed; printing and
+    // the print dialogs call it first (reading a file selects no printer).
+    void SelectPrinter();
 
     // Preview (preview_window.cpp): ShowPrepared shows the prepared pages in
     // the installed preview window (nothing without pages or without a

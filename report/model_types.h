@@ -81,6 +81,14 @@ enum TfrObjectType : int {
 enum : std::uint8_t { poPortrait = 0, poLandscape = 1 };
 constexpr int PaperCustom = 256; // paper id of a custom size
 
+// A paper as a printer takes it: the paper it reports (id, width and
+// height in tenths of a millimetre, orientation) and its page metrics.
+struct PaperPage {
+    int PaperSize = 0, PaperWidth = 0, PaperHeight = 0;
+    int Orientation = poPortrait;
+    PrinterPageInfo PrnInfo;
+};
+
 // What design and prepared pages need of the report printer: applying a
 // paper and reading back what the printer made of it. The report printer
 // implements this; PaperPrinter() is the one in use.
@@ -103,6 +111,13 @@ public:
     // printer by name; false when no printer of that name is installed.
     virtual std::string CurrentPrinterName() const = 0;
     virtual bool SelectPrinterByName(const std::string& name) = 0;
+    // What the printer named `printerName` makes of a paper (retried as a
+    // custom size when it rejects the paper); the printer in use when the
+    // name is empty or names no installed printer. The printer in use and
+    // its paper stay as they are.
+    virtual PaperPage PaperOn(
+        const std::string& printerName, int paperSize, int width, int height, int orientation)
+        = 0;
 };
 
 } // namespace omx::report

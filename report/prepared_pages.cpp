@@ -372,20 +372,30 @@ void reapplyPapers(TfrPages& pages)
 
 } // namespace
 
+void TfrReport::SelectPrinter()
+{
+    const std::string name = PaperPrinterName();
+    if (!name.empty())
+        PaperPrinter().SelectPrinterByName(name);
+}
+
 bool TfrReport::ChangePrinter(int oldIndex, int newIndex)
 {
     TfrPrinter& printer = ReportPrinter();
+    const std::string oldName = PrinterName;
     try {
         if (newIndex < 0 || newIndex >= int(printer.Printers.size()))
             throw std::out_of_range("no printer of that index");
         printer.SetPrinterIndex(newIndex);
-        // No current paper: every page applies its own again.
+        // No current paper: every page applies its own again, on the new
+        // printer.
         printer.PaperSize = -1;
-        reapplyPapers(*Pages);
         PrinterName = printer.CurrentPrinterName();
+        reapplyPapers(*Pages);
         return true;
     } catch (...) {
         ShowReportError(LoadStr(6007));
+        PrinterName = oldName;
         try {
             printer.SetPrinterIndex(oldIndex);
             reapplyPapers(*Pages);

@@ -166,17 +166,7 @@ void TfrPrinter::SetPrinterPage(int paperSize, int width, int height, int orient
 void TfrPrinter::FillPrnInfo(PrinterPageInfo& p)
 {
     if (!hasRealPrinter()) {
-        p.ResX = p.ResY = 254;
-        p.PPgw = PaperWidth;
-        p.PPgh = PaperHeight;
-        p.Pgw = int(Round(PaperWidth / 254.0 * 72));
-        p.Pgh = int(Round(PaperHeight / 254.0 * 72));
-        p.POfx = p.POfy = 64;
-        p.Ofx = p.Ofy = 18;
-        p.PPw = p.PPgw;
-        p.PPh = p.PPgh;
-        p.Pw = p.Pgw - 36;
-        p.Ph = p.Pgh - 36;
+        p = VirtualPageInfo(PaperWidth, PaperHeight);
         return;
     }
     PrintPaper paper;
@@ -184,6 +174,27 @@ void TfrPrinter::FillPrnInfo(PrinterPageInfo& p)
     if (!m_system->currentSettings(PrinterIndex, paper, m))
         return;
     p = PageInfoOf(m);
+}
+
+PaperPage TfrPrinter::PaperOn(
+    const std::string& printerName, int paperSize, int width, int height, int orientation)
+{
+    // A copy of the printer takes the paper; this one stays as it is.
+    TfrPrinter probe = *this;
+    if (!printerName.empty())
+        probe.SelectPrinterByName(printerName);
+    try {
+        probe.SetPrinterPage(paperSize, width, height, orientation);
+    } catch (...) {
+        probe.SetPrinterPage(PaperCustom, width, height, orientation);
+    }
+    PaperPage page;
+    probe.FillPrnInfo(page.PrnInfo);
+    page.PaperSize = probe.PaperSize;
+    page.PaperWidth = probe.PaperWidth;
+    page.PaperHeight = probe.PaperHeight;
+    page.Orientation = probe.Orientation;
+    return page;
 }
 
 int TfrPrinter::PaperIndexById(int paperId) const
@@ -233,6 +244,23 @@ PrinterPageInfo PageInfoOf(const PrintDeviceMetrics& m)
     p.PPh = m.printableHeight;
     p.Pw = toPoints(m.printableWidth, m.dpiX);
     p.Ph = toPoints(m.printableHeight, m.dpiY);
+    return p;
+}
+
+PrinterPageInfo VirtualPageInfo(int paperWidth, int paperHeight)
+{
+    PrinterPageInfo p;
+    p.ResX = p.ResY = 254;
+    p.PPgw = paperWidth;
+    p.PPgh = paperHeight;
+    p.Pgw = int(Round(paperWidth / 254.0 * 72));
+    p.Pgh = int(Round(paperHeight / 254.0 * 72));
+    p.POfx = p.POfy = 64;
+    p.Ofx = p.Ofy = 18;
+    p.PPw = p.PPgw;
+    p.PPh = p.PPgh;
+    p.Pw = p.Pgw - 36;
+    p.Ph = p.Pgh - 36;
     return p;
 }
 

@@ -54,6 +54,8 @@ public:
     int CurrentOrientation() const override { return Orientation; }
     std::string CurrentPrinterName() const override;
     bool SelectPrinterByName(const std::string& name) override;
+    PaperPage PaperOn(const std::string& printerName, int paperSize, int width, int height,
+        int orientation) override;
 
     std::vector<std::string> PaperNames;
     std::vector<std::string> Printers;
@@ -77,6 +79,10 @@ private:
 // the report printer reads from a real printer and what a print target
 // gives for each printed page both come through here.
 PrinterPageInfo PageInfoOf(const gui::PrintDeviceMetrics& metrics);
+// The virtual printer's page metrics for a paper of this size (tenths of a
+// millimetre, as it lies): 254 dots per inch, a quarter inch unprintable
+// on every side.
+PrinterPageInfo VirtualPageInfo(int paperWidth, int paperHeight);
 
 // The printer system ReportPrinter() is created over: the installed
 // printers when the deliverable has installed them, else none.

@@ -476,8 +476,6 @@ void TfrPages::LoadFromStream(Stream& s)
         Parent->PrinterFlag = flag;
         Parent->PrinterName = printerName;
     }
-    if (flag == 0)
-        PaperPrinter().SelectPrinterByName(printerName);
     while (s.position() < s.size()) {
         const std::uint8_t kind = readU8(s);
         if (kind == mkPage) {

@@ -406,6 +406,8 @@ bool DesignerDocument::editReportProperties(bool newReport)
 {
     ReportPropertiesValues values;
     values.connectionString = connectionString();
+    // The dialogs about printer and paper show the report's own printer.
+    m_report->SelectPrinter();
     values.printerIndex = report::ReportPrinter().PrinterIndex;
     values.printerFlag = m_report->PrinterFlag;
     const std::string oldConnection = connectionString();
@@ -474,6 +476,7 @@ void DesignerDocument::addPage()
     m_view->selectionChanged();
     TfrPage& added = m_report->Pages->Add();
     added.Report = m_report.get();
+    m_report->SelectPrinter();
     commandDone = Dialogs().pageProperties(*this, added);
     if (commandDone) {
         setModified(true);

@@ -828,6 +828,7 @@ void TPreviewForm::PrintBtnClick()
         return;
     PreviewPrintDialog& dialog = PreviewPrintDialogInstance();
     PreviewPrintChoice choice;
+    m_report->SelectPrinter();
     choice.PrinterIndex = ReportPrinter().PrinterIndex;
     choice.ToPage = PageCount();
     choice.OutputFile = PdfFile;

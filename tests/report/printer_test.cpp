@@ -1,3 +1,4 @@
+#include "base/byte_stream.h"
 #include "report/model.h"
 #include "report/paper_table.h"
 #include "report/printer.h"
@@ -273,4 +274,47 @@ TEST(TfrReportChangePrinter, CustomLandscapePaperKeepsItsShape)
         EXPECT_EQ(page.PaperWidth, 1000);
         EXPECT_EQ(page.PaperHeight, 1500);
     }
+}
+
+// Reading a report selects no printer: its pages take their paper as the
+// printer the file names makes of it (as the printer in use does when the
+// file names none that is installed), and printing selects that printer.
+TEST(TfrReportPrinter, ReadingSelectsNoPrinterAndPagesTakeTheNamedPrintersMetrics)
+{
+    FakePrinterSystem sys;
+    TfrPrinter& printer = ReportPrinter();
+    printer.SetPrinter(&sys);
+    InstallReportPrinter();
+    PrintDeviceMetrics laser = plainMetrics(PrintPaper {}, 600);
+    laser.offsetX = laser.offsetY = 150;
+    laser.printableWidth = laser.physicalWidth - 300;
+    laser.printableHeight = laser.physicalHeight - 300;
+    struct Case {
+        const char* stored;
+        PrinterPageInfo metrics; // of the A4 page read
+        int selectedForPrinting;
+    };
+    const int generic = printer.VirtualPrinterIndex;
+    for (const Case& c : { Case { "Laser", PageInfoOf(laser), 0 },
+             Case { "Nowhere", VirtualPageInfo(2100, 2970), generic } }) {
+        printer.SetPrinterIndex(generic);
+        MemoryStream file;
+        {
+            TfrReport written;
+            written.PrinterName = c.stored;
+            written.Pages->Add().ChangePaper(9, 2100, 2970, poPortrait);
+            written.SaveToStream(file);
+        }
+        file.setPosition(0);
+        TfrReport report;
+        report.LoadFromStream(file);
+        ASSERT_EQ(report.Pages->Count(), 1) << c.stored;
+        EXPECT_EQ(report.PrinterName, c.stored);
+        EXPECT_EQ(report.Pages->GetPage(0).PrnInfo, c.metrics) << c.stored;
+        EXPECT_EQ(report.Pages->GetPage(0).PaperSize, 9) << c.stored;
+        EXPECT_EQ(printer.PrinterIndex, generic) << c.stored;
+        report.SelectPrinter();
+        EXPECT_EQ(printer.PrinterIndex, c.selectedForPrinting) << c.stored;
+    }
+    printer.SetPrinter(nullptr);
 }

@@ -226,6 +226,9 @@ void runLoadedReport(TADOForm& form, TfrReport& report, const std::string& repor
             pageListWithoutDialog(o.startPage, o.endPage, pageCount), o.copies);
         return;
     }
+    // The report's own printer, when its file names one, prints it (and is
+    // what the print dialog proposes).
+    report.SelectPrinter();
     if (!o.printDialog) {
         report.PrintPrepared(pageListWithoutDialog(o.startPage, o.endPage, pageCount), o.copies);
         return;
