@@ -25,11 +25,6 @@ bool isBlank(const std::string& text)
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-std::string filePath(const std::string& name)
-{
-    return ActionFilePath(name);
-}
-
 // ---- actions served without a database lookup ------------------------------
 
 bool openDatabase(const ActionCall& c)
@@ -48,7 +43,7 @@ bool openAccessDatabase(const ActionCall& c)
 
 bool createAccessDatabase(const ActionCall& c)
 {
-    CreateAccessDatabase(filePath(c.param(0)), c.param(1));
+    CreateAccessDatabase(ActionFilePath(c.param(0)), c.param(1));
     return true;
 }
 
@@ -90,17 +85,6 @@ void uiOnDatabase(TADOForm& db, const ActionCall& c)
 
 // ---- actions on an open database -------------------------------------------
 
-TADOTableForm* table(TADOForm& db, const ActionCall& c)
-{
-    return RouteTable(db, c);
-}
-
-template <void (TADOTableForm::*Method)()> void onTable(TADOForm& db, const ActionCall& c)
-{
-    if (auto* t = table(db, c))
-        (t->*Method)();
-}
-
 void closeDatabase(TADOForm&, const ActionCall& c)
 {
     CloseDatabase(c.param(0));
@@ -126,7 +110,7 @@ void execSql(TADOForm& db, const ActionCall& c)
 
 void query(TADOForm& db, const ActionCall& c)
 {
-    if (!table(db, c))
+    if (!RouteTable(db, c))
         return;
     std::string sql = "SELECT * FROM " + db.QuoteName(c.param(1));
     if (!c.param(2).empty())
@@ -136,7 +120,7 @@ void query(TADOForm& db, const ActionCall& c)
 
 void showAll(TADOForm& db, const ActionCall& c)
 {
-    if (table(db, c))
+    if (RouteTable(db, c))
         db.ExecSQL("SELECT * FROM " + db.QuoteName(c.param(1)), c.param(1));
 }
 
@@ -181,27 +165,14 @@ void createIndex(TADOForm& db, const ActionCall& c)
 
 void sort(TADOForm& db, const ActionCall& c)
 {
-    if (auto* t = table(db, c))
+    if (auto* t = RouteTable(db, c))
         t->Sort(c.id == aidUnSort ? std::string() : c.param(2));
 }
 
 void getFieldNames(TADOForm& db, const ActionCall& c)
 {
-    if (auto* t = table(db, c))
+    if (auto* t = RouteTable(db, c))
         t->GetFieldNamesToVariable(c.param(2), c.param(3), c.id == aidGetFieldDefs);
-}
-
-void gotoRecord(TADOForm& db, const ActionCall& c)
-{
-    if (auto* t = table(db, c))
-        t->GotoRecord(c.param(2));
-}
-
-template <void (TADOTableForm::*Method)(const std::string&, const std::string&)>
-void fileAndOptions(TADOForm& db, const ActionCall& c)
-{
-    if (auto* t = table(db, c))
-        (t->*Method)(filePath(c.param(2)), c.param(3));
 }
 
 void deleteRecord(TADOForm& db, const ActionCall& c)
@@ -221,38 +192,38 @@ void emptyTable(TADOForm& db, const ActionCall& c)
 void aggregate(TADOForm& db, const ActionCall& c)
 {
     std::string result = "0";
-    if (auto* t = table(db, c))
+    if (auto* t = RouteTable(db, c))
         result = t->Aggregate(c.param(2), static_cast<AggregateKind>(c.id - aidSum + 1));
     SetHostVariable(c.param(3), result);
 }
 
 void setAutoEdit(TADOForm& db, const ActionCall& c)
 {
-    if (auto* t = table(db, c))
+    if (auto* t = RouteTable(db, c))
         t->SetAutoEdit(IsTrueText(c.param(2)));
 }
 
 void saveEdits(TADOForm& db, const ActionCall& c)
 {
-    if (auto* t = table(db, c))
+    if (auto* t = RouteTable(db, c))
         t->SaveEdits(true);
 }
 
 void replaceInField(TADOForm& db, const ActionCall& c)
 {
-    if (auto* t = table(db, c))
+    if (auto* t = RouteTable(db, c))
         t->ReplaceInField(c.param(2), c.param(3), c.param(4));
 }
 
 void exportBlob(TADOForm& db, const ActionCall& c)
 {
-    if (auto* t = table(db, c))
-        t->ExportBlob(c.param(2), filePath(c.param(3)));
+    if (auto* t = RouteTable(db, c))
+        t->ExportBlob(c.param(2), ActionFilePath(c.param(3)));
 }
 
 void find(TADOForm& db, const ActionCall& c)
 {
-    auto* t = table(db, c);
+    auto* t = RouteTable(db, c);
     if (!t)
         return;
     FindOptions options;
@@ -268,7 +239,7 @@ void find(TADOForm& db, const ActionCall& c)
 
 void fieldToVar(TADOForm& db, const ActionCall& c)
 {
-    if (auto* t = table(db, c))
+    if (auto* t = RouteTable(db, c))
         if (auto values = t->FieldValuesText(c.param(2), c.param(4)))
             SetHostVariable(c.param(3), *values);
 }
@@ -295,7 +266,7 @@ DelimitedOptions delimitedOptions(const std::string& text)
 
 void recordToVar(TADOForm& db, const ActionCall& c)
 {
-    auto* t = table(db, c);
+    auto* t = RouteTable(db, c);
     if (!t)
         return;
     const auto o = delimitedOptions(c.param(3));
@@ -304,7 +275,7 @@ void recordToVar(TADOForm& db, const ActionCall& c)
 
 void varToRecord(TADOForm& db, const ActionCall& c)
 {
-    auto* t = table(db, c);
+    auto* t = RouteTable(db, c);
     if (!t)
         return;
     const auto o = delimitedOptions(c.param(3));
@@ -390,10 +361,10 @@ constexpr ActionRoute kRoutes[] = {
     { aidExecSQL, nullptr, execSql },
     { aidQuery, nullptr, query },
     { aidShowAll, nullptr, showAll },
-    { aidNext, nullptr, onTable<&TADOTableForm::Next> },
-    { aidPrev, nullptr, onTable<&TADOTableForm::Prior> },
-    { aidFirst, nullptr, onTable<&TADOTableForm::First> },
-    { aidLast, nullptr, onTable<&TADOTableForm::Last> },
+    { aidNext, nullptr, OnTable<&TADOTableForm::Next> },
+    { aidPrev, nullptr, OnTable<&TADOTableForm::Prior> },
+    { aidFirst, nullptr, OnTable<&TADOTableForm::First> },
+    { aidLast, nullptr, OnTable<&TADOTableForm::Last> },
     { aidShowErrors, showErrors, nullptr },
     { aidExecProc, nullptr, execProc },
     { aidAddParameter, nullptr, addParameter },
@@ -408,13 +379,13 @@ constexpr ActionRoute kRoutes[] = {
     { aidSort, nullptr, sort },
     { aidUnSort, nullptr, sort },
     { aidGetFieldNames, nullptr, getFieldNames },
-    { aidGotoRecord, nullptr, gotoRecord },
+    { aidGotoRecord, nullptr, OnTableText<&TADOTableForm::GotoRecord> },
     { aidExportToHTML, nullptr, uiOnDatabase },
     { aidExportToXML, nullptr, uiOnDatabase },
-    { aidExportToCSV, nullptr, fileAndOptions<&TADOTableForm::ExportCSV> },
-    { aidImportFromCSV, nullptr, fileAndOptions<&TADOTableForm::ImportCSV> },
+    { aidExportToCSV, nullptr, OnTableFile<&TADOTableForm::ExportCSV> },
+    { aidImportFromCSV, nullptr, OnTableFile<&TADOTableForm::ImportCSV> },
     { aidGetFieldDefs, nullptr, getFieldNames },
-    { aidAddRecord, nullptr, onTable<&TADOTableForm::Append> },
+    { aidAddRecord, nullptr, OnTable<&TADOTableForm::Append> },
     { aidDeleteRecord, nullptr, deleteRecord },
     { aidDeleteAll, nullptr, deleteAll },
     { aidEmptyTable, nullptr, emptyTable },
@@ -424,11 +395,11 @@ constexpr ActionRoute kRoutes[] = {
     { aidAvg, nullptr, aggregate },
     { aidSetAutoEdit, nullptr, setAutoEdit },
     { aidSaveEdits, nullptr, saveEdits },
-    { aidCancelEdits, nullptr, onTable<&TADOTableForm::CancelEdits> },
+    { aidCancelEdits, nullptr, OnTable<&TADOTableForm::CancelEdits> },
     { aidStrReplace, nullptr, replaceInField },
     { aidExportBlob, nullptr, exportBlob },
     { aidFind, nullptr, find },
-    { aidFindNext, nullptr, onTable<&TADOTableForm::FindNext> },
+    { aidFindNext, nullptr, OnTable<&TADOTableForm::FindNext> },
     { aidFieldToVar, nullptr, fieldToVar },
     { aidRecordToVar, nullptr, recordToVar },
     { aidVarToRecord, nullptr, varToRecord },
