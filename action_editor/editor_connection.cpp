@@ -6,39 +6,15 @@
 #include "base/string_table.h"
 #include "base/text.h"
 #include "db/connection.h"
+#include "gui/wait_cursor.h"
 #include "plugin/core/prop_utils.h"
 #include "report/text_utils.h"
-
-#include <QApplication>
-#include <QGuiApplication>
 
 namespace omx::editor
 {
 
 namespace
 {
-
-// The hourglass while the editor works on the database.
-class WaitCursor
-{
-public:
-    WaitCursor()
-        : m_on(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_on)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (m_on)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool m_on;
-};
 
 bool IsAccessFile(const std::string& name)
 {
@@ -56,7 +32,7 @@ EditorConnection::~EditorConnection()
 
 bool EditorConnection::open(const std::string& text, bool report)
 {
-    WaitCursor wait;
+    gui::WaitCursor wait;
     try {
         std::string conn = ExpandPathVariables(text);
         if (!report::IsConnectionString(text))
@@ -124,7 +100,7 @@ std::string EditorConnection::error() const
 
 std::vector<std::string> EditorConnection::tableNames(const std::string& text, bool report)
 {
-    WaitCursor wait;
+    gui::WaitCursor wait;
     std::vector<std::string> names;
     if (open(text, report)) {
         try {
@@ -138,7 +114,7 @@ std::vector<std::string> EditorConnection::tableNames(const std::string& text, b
 
 std::vector<std::string> EditorConnection::fieldNames(const std::string& table, bool report)
 {
-    WaitCursor wait;
+    gui::WaitCursor wait;
     std::vector<std::string> names;
     if (!isOpen() && !open(m_current, report))
         return names;

@@ -5,13 +5,13 @@
 #include "designer/dialogs/picture_preview.h"
 #include "gui/guard.h"
 #include "gui/list_controls.h"
+#include "gui/wait_cursor.h"
 #include "imaging/image_view.h"
 #include "report/data_source.h"
 #include "report/model.h"
 #include "report/preview/ask_user_dialog.h"
 #include "report/preview/error_display.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -30,12 +30,6 @@ namespace omx::designer
 {
 namespace
 {
-
-// The hourglass while the database is asked.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 std::string trimmed(const std::string& text)
 {
@@ -120,7 +114,7 @@ TfrFieldsForm::~TfrFieldsForm() = default;
 
 void TfrFieldsForm::FillTables()
 {
-    WaitCursor wait;
+    gui::WaitCursor wait;
     std::vector<std::string> tables;
     if (DesignerConnected()) {
         tables = DialogServices().DesignerConnection->ConnectionTableNames();
@@ -150,7 +144,7 @@ void TfrFieldsForm::TableChosen()
 
 void TfrFieldsForm::FillFields()
 {
-    WaitCursor wait;
+    gui::WaitCursor wait;
     const QString selected
         = FieldList->currentItem() ? FieldList->currentItem()->text() : QString();
     FieldList->clear();

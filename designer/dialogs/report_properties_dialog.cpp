@@ -9,13 +9,13 @@
 #include "designer/dialogs/dialog_services.h"
 #include "gui/guard.h"
 #include "gui/help_box.h"
+#include "gui/wait_cursor.h"
 #include "report/data_source.h"
 #include "report/preview/ask_user_dialog.h"
 #include "report/preview/error_display.h"
 #include "report/printer.h"
 #include "report/text_utils.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -232,18 +232,18 @@ void TestOpen(const std::string& text)
 {
     bool connected = false;
     if (!text.empty()) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        gui::WaitCursor wait;
         try {
             db::Connection connection;
             connection.open(text);
             connected = connection.isOpen();
             connection.close();
         } catch (const std::exception& e) {
-            QApplication::restoreOverrideCursor();
+            wait.restore();
             preview::ShowReportMessage(preview::DatabaseErrorText(e));
             return;
         }
-        QApplication::restoreOverrideCursor();
+        wait.restore();
     }
     preview::ShowReportMessage(
         connected ? "Test connection successful." : "Invalid connection string.");
