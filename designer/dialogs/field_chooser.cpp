@@ -28,21 +28,6 @@
 
 namespace omx::designer
 {
-namespace
-{
-
-std::string trimmed(const std::string& text)
-{
-    std::size_t a = 0, b = text.size();
-    while (a < b && static_cast<unsigned char>(text[a]) <= ' ')
-        ++a;
-    while (b > a && static_cast<unsigned char>(text[b - 1]) <= ' ')
-        --b;
-    return text.substr(a, b - a);
-}
-
-} // namespace
-
 // ---------------------------------------------------------------- Insert Field
 
 TfrFieldsForm::TfrFieldsForm(QWidget* parent)
@@ -180,7 +165,7 @@ bool ChooseField(std::string& text, QWidget* parent)
         TfrFieldsForm form(parent);
         (DialogServices().FieldSortOrder == 1 ? form.SortByPosition : form.SortByName)
             ->setChecked(true);
-        if (!trimmed(text).empty()) {
+        if (!trim(text).empty()) {
             std::string part3;
             report::SplitFieldName(text, form.PresetTable, form.PresetField, part3);
         }
@@ -280,7 +265,7 @@ bool EditPictureObject(report::TfrPictureView& view, bool isNew, QWidget* parent
 {
     try {
         TfrGEditorForm form(parent);
-        const std::string text = trimmed(report::StringListText(view.Lines));
+        const std::string text = trim(report::StringListText(view.Lines));
         if (!text.empty()) {
             form.FieldOption->setChecked(true);
             form.FieldBox->setText(QString::fromStdString(text));
