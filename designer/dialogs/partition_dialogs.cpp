@@ -70,11 +70,6 @@ void placeButtonsBelow(QDialog& dialog, QWidget* above, int gap, const DialogBut
 
 } // namespace
 
-bool IsOnceOnlyBandType(int bandType)
-{
-    return !((bandType >= 4 && bandType <= 12) || bandType == 16 || bandType == 17);
-}
-
 // ------------------------------------------------------------ Insert Partition
 
 TfrBandTypesForm::TfrBandTypesForm(
@@ -93,7 +88,7 @@ TfrBandTypesForm::TfrBandTypesForm(
         b->setGeometry(8, 26 + kBoxStep * i - 6, 184, 20);
         const bool enabled = subReportTarget
             ? (type >= 4 && type <= 6)
-            : !(IsOnceOnlyBandType(type) && pageHasBand(page, type));
+            : !(report::IsOnceOnlyBandType(type) && pageHasBand(page, type));
         b->setEnabled(enabled);
         if (enabled && !first)
             first = b;
