@@ -3,6 +3,7 @@
 #include "base/string_table.h"
 #include "base/text.h"
 #include "gui/canvas.h"
+#include "gui/qt_color.h"
 #include "report/preview/error_display.h"
 
 #include <QApplication>
@@ -111,9 +112,7 @@ void EnableControls(const std::vector<QWidget*>& controls, bool enabled)
         w->setEnabled(enabled);
         if (auto* label = qobject_cast<QLabel*>(w)) {
             QPalette pal = label->palette();
-            const Color c = ColorToRGB(enabled ? clWindowText : clGrayText);
-            pal.setColor(
-                QPalette::WindowText, QColor(int(redOf(c)), int(greenOf(c)), int(blueOf(c))));
+            pal.setColor(QPalette::WindowText, gui::toQColor(enabled ? clWindowText : clGrayText));
             label->setPalette(pal);
         }
     }
