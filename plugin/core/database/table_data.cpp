@@ -56,9 +56,7 @@ int listedSize(const db::Field& f)
 std::string definitionType(const db::Field& f)
 {
     using db::FieldType;
-    const auto& names = FieldDataTypeNames();
-    const auto index = static_cast<std::size_t>(f.type());
-    std::string word = index < names.size() ? names[index] : names[0];
+    std::string word(db::fieldTypeName(f.type()));
     switch (f.type()) {
     case FieldType::Char:
     case FieldType::String:
