@@ -8,6 +8,7 @@
 #include "plugin/core/database/ado_form.h"
 #include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/database/database_list.h"
+#include "plugin/core/database/table_csv.h"
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/prop_utils.h"
 #include "plugin/core/ui_module.h"
@@ -244,24 +245,10 @@ void fieldToVar(TADOForm& db, const ActionCall& c)
             SetHostVariable(c.param(3), *values);
 }
 
-struct DelimitedOptions {
-    std::string delimiter = ",";
-    bool includeHidden = false;
-    bool forceQuotes = false;
-};
-
-DelimitedOptions delimitedOptions(const std::string& text)
+CsvTextOptions delimitedOptions(const std::string& text)
 {
-    DelimitedOptions o;
     OptionListGuard guard;
-    if (ParseOptions(text)) {
-        std::string value;
-        if (GetOptionRaw("Delimiter", value))
-            o.delimiter = value;
-        o.includeHidden = IsOptionTrue("IncludeHidden");
-        o.forceQuotes = IsOptionTrue("ForceQuotes");
-    }
-    return o;
+    return ParseOptions(text) ? ReadCsvTextOptions() : CsvTextOptions();
 }
 
 void recordToVar(TADOForm& db, const ActionCall& c)
