@@ -6,22 +6,13 @@
 #include "base/string_table.h"
 #include "base/text.h"
 #include "db/connection.h"
+#include "db/connection_string.h"
 #include "gui/wait_cursor.h"
 #include "plugin/core/prop_utils.h"
 #include "report/text_utils.h"
 
 namespace omx::editor
 {
-
-namespace
-{
-
-bool IsAccessFile(const std::string& name)
-{
-    return endsWithText(name, ".mdb") || endsWithText(name, ".accdb");
-}
-
-} // namespace
 
 EditorConnection::EditorConnection() = default;
 
@@ -139,7 +130,7 @@ bool ParseAccessConnection(const std::string& text, std::string& file, std::stri
     // Values in braces or double quotes may hold ";" and "=" (the history
     // writes them so), read as the data layer reads them.
     for (const auto& [key, value] : db::parseConnectionString(text)) {
-        if (sameText(key, "Data Source") && IsAccessFile(value))
+        if (sameText(key, "Data Source") && db::isAccessFileName(value))
             file = value;
         else if (sameText(key, "Jet OLEDB:Database Password"))
             password = value;
@@ -153,7 +144,7 @@ std::vector<std::string> AccessDatabaseIDs(const ConnectionHistory& history)
     for (const auto& [id, connection] : history.entries()) {
         std::string file, password;
         if (ParseAccessConnection(connection, file, password)
-            || (!report::IsConnectionString(connection) && IsAccessFile(connection)))
+            || (!report::IsConnectionString(connection) && db::isAccessFileName(connection)))
             ids.push_back(id);
     }
     return ids;

@@ -32,7 +32,7 @@ std::string FilterOf(FileFilter filter)
     case FileFilter::AnyFile:
         return LoadStr(2160) + "|*.*";
     case FileFilter::Access:
-        return LoadStr(2092) + "|*.mdb;*.accdb";
+        return AccessFilter();
     case FileFilter::Pictures:
         return LoadStr(2113) + "|*.BMP;*.GIF;*.PCX;*.PNG;*.JPG;*.TIF";
     case FileFilter::Reports:
