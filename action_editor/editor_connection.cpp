@@ -7,46 +7,13 @@
 #include "base/string_table.h"
 #include "base/text.h"
 #include "db/connection.h"
+#include "db/connection_string.h"
+#include "gui/wait_cursor.h"
 #include "plugin/core/prop_utils.h"
 #include "report/text_utils.h"
 
-#include <QApplication>
-#include <QGuiApplication>
-
 namespace omx::editor
 {
-
-namespace
-{
-
-// The hourglass while the editor works on the database.
-class WaitCursor
-{
-public:
-    WaitCursor()
-        : m_on(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_on)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (m_on)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool m_on;
-};
-
-bool IsAccessFile(const std::string& name)
-{
-    return endsWithText(name, ".mdb") || endsWithText(name, ".accdb");
-}
-
-} // namespace
 
 EditorConnection::EditorConnection() = default;
 
@@ -57,7 +24,7 @@ EditorConnection::~EditorConnection()
 
 bool EditorConnection::open(const std::string& text, bool report)
 {
-    WaitCursor wait;
+    gui::WaitCursor wait;
     try {
         std::string conn = ExpandPathVariables(text);
         if (!report::IsConnectionString(text))
@@ -125,7 +92,7 @@ std::string EditorConnection::error() const
 
 std::vector<std::string> EditorConnection::tableNames(const std::string& text, bool report)
 {
-    WaitCursor wait;
+    gui::WaitCursor wait;
     std::vector<std::string> names;
     if (open(text, report)) {
         try {
@@ -139,7 +106,7 @@ std::vector<std::string> EditorConnection::tableNames(const std::string& text, b
 
 std::vector<std::string> EditorConnection::fieldNames(const std::string& table, bool report)
 {
-    WaitCursor wait;
+    gui::WaitCursor wait;
     std::vector<std::string> names;
     if (!isOpen() && !open(m_current, report))
         return names;
@@ -164,7 +131,7 @@ bool ParseAccessConnection(const std::string& text, std::string& file, std::stri
     // Values in braces or double quotes may hold ";" and "=" (the history
     // writes them so), read as the data layer reads them.
     for (const auto& [key, value] : db::parseConnectionString(text)) {
-        if (sameText(key, "Data Source") && IsAccessFile(value))
+        if (sameText(key, "Data Source") && db::isAccessFileName(value))
             file = value;
         else if (sameText(key, "Jet OLEDB:Database Password"))
             password = value;
@@ -178,7 +145,7 @@ std::vector<std::string> AccessDatabaseIDs(const ConnectionHistory& history)
     for (const auto& [id, connection] : history.entries()) {
         std::string file, password;
         if (ParseAccessConnection(connection, file, password)
-            || (!report::IsConnectionString(connection) && IsAccessFile(connection)))
+            || (!report::IsConnectionString(connection) && db::isAccessFileName(connection)))
             ids.push_back(id);
     }
     return ids;

@@ -12,6 +12,7 @@
 #include "gui/guard.h"
 #include "gui/head_panel.h"
 #include "gui/list_controls.h"
+#include "gui/wait_cursor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -148,11 +149,10 @@ void MoveSelected(QListWidget* list, int step)
     const int j = i + step;
     if (i < 0 || j < 0 || j >= list->count())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    gui::WaitCursor wait;
     QListWidgetItem* item = list->takeItem(i);
     list->insertItem(j, item);
     list->setCurrentRow(j);
-    QApplication::restoreOverrideCursor();
 }
 
 // Deletes the selected item and selects the one at its place (or the last).

@@ -32,7 +32,7 @@ std::string FilterOf(FileFilter filter)
     case FileFilter::AnyFile:
         return LoadStr(sidAnyFile) + "|*.*";
     case FileFilter::Access:
-        return LoadStr(sidAccessFiles) + "|*.mdb;*.accdb";
+        return AccessFilter();
     case FileFilter::Pictures:
         return LoadStr(sidGraphicsFiles) + "|*.BMP;*.GIF;*.PCX;*.PNG;*.JPG;*.TIF";
     case FileFilter::Reports:

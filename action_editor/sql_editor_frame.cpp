@@ -13,6 +13,7 @@
 #include "gui/head_panel.h"
 #include "gui/headless.h"
 #include "gui/list_controls.h"
+#include "gui/wait_cursor.h"
 #include "plugin/core/host_helpers.h"
 
 #include <QApplication>
@@ -613,7 +614,7 @@ void TSQLEditorFrame::Print()
         s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
         text = s.toStdString();
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    gui::WaitCursor wait;
     try {
         TVelPrinter printer(*job.target, job.paper);
         printer.Options.Copies = static_cast<std::int16_t>(std::max(1, job.copies));
@@ -641,11 +642,9 @@ void TSQLEditorFrame::Print()
     } catch (const std::exception& e) {
         if (job.target->printing())
             job.target->AbortJob();
-        QApplication::restoreOverrideCursor();
+        wait.restore();
         plugin::ReportException(e);
-        return;
     }
-    QApplication::restoreOverrideCursor();
 }
 
 } // namespace omx::editor

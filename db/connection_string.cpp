@@ -649,6 +649,12 @@ std::string buildConnectionString(const std::vector<ConnectionPair>& pairs)
     return out;
 }
 
+bool isAccessFileName(std::string_view path)
+{
+    const FileRule* rule = findFileRule(std::string(path));
+    return rule && rule->route == FileRoute::Access;
+}
+
 bool hasSqliteHeader(const std::string& path)
 {
     // Read through SQLite's own file layer, never through a descriptor of our

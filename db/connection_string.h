@@ -78,6 +78,10 @@ bool isPasswordKey(std::string_view key);
 std::string HidePasswords(const std::string& text, std::vector<std::string>& hidden);
 std::string RevealPasswords(const std::string& text, const std::vector<std::string>& hidden);
 
+// True when the file name ends in an Access database's extension (".mdb",
+// ".accdb", without case): the files opening takes for Access databases.
+bool isAccessFileName(std::string_view path);
+
 // True when the file starts with the 16-byte SQLite 3 header. Safe while
 // connections of this process have the file open: it is read through
 // SQLite's file layer, so the locks they hold on it stay.

@@ -1,5 +1,6 @@
 #include "base/text.h"
 #include "db/connection.h"
+#include "db/connection_string.h"
 #include "db/database_error.h"
 
 #include <sqlite3.h>
@@ -24,12 +25,6 @@ constexpr const char* kCreatableExtensions = ".db, .sqlite, .sqlite3 or .db3";
 [[noreturn]] void fail(const std::string& text)
 {
     throw DatabaseError("SQLite", text);
-}
-
-bool isAccessName(const std::string& path)
-{
-    const std::string ext = fileExtension(path);
-    return ext == ".mdb" || ext == ".accdb";
 }
 
 std::string folderOf(const std::string& path)
@@ -104,7 +99,7 @@ bool isBusy(int code)
 
 void createDatabaseFile(const std::string& path)
 {
-    if (isAccessName(path))
+    if (isAccessFileName(path))
         throw DatabaseError("Connection",
             "Creating Access databases is not supported on this platform; use a "
             "file name ending in "
@@ -141,7 +136,7 @@ void createDatabaseFile(const std::string& path)
 
 void compactDatabaseFile(const std::string& path)
 {
-    if (isAccessName(path))
+    if (isAccessFileName(path))
         throw DatabaseError(
             "Connection", "Compacting Access databases is not supported on this platform");
     struct stat st {

@@ -208,12 +208,6 @@ std::string SubstituteFontName(std::string_view name)
     return std::string(name);
 }
 
-QColor toQColor(Color color)
-{
-    const Color rgb = ColorToRGB(color);
-    return QColor(int(redOf(rgb)), int(greenOf(rgb)), int(blueOf(rgb)));
-}
-
 QFont MakeQFont(const CanvasFont& font, int pixelsPerInch)
 {
     QFont f(QString::fromStdString(SubstituteFontName(font.spec.name)));

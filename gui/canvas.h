@@ -11,6 +11,7 @@
 
 #include "base/color.h"
 #include "base/font_spec.h"
+#include "gui/qt_color.h"
 
 #include <cstddef>
 #include <functional>
@@ -20,7 +21,6 @@
 #include <vector>
 
 class QPainter;
-class QColor;
 class QFont;
 class QString;
 class QGlyphRun;
@@ -136,8 +136,6 @@ std::string SubstituteFontName(std::string_view name);
 
 // A QFont for `font` at `pixelsPerInch` (used when the height is 0).
 QFont MakeQFont(const CanvasFont& font, int pixelsPerInch);
-// The colour as Qt draws it, system colours resolved.
-QColor toQColor(Color color);
 
 class Canvas
 {

@@ -57,12 +57,12 @@ void drawRadioGlyph(QPainter& painter, const QRect& box, const CheckFaceState& s
     const GlyphColors c = glyphColors(state);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(detail::toQColor(c.frame), 1));
-    painter.setBrush(detail::toQColor(c.fill));
+    painter.setPen(QPen(toQColor(c.frame), 1));
+    painter.setBrush(toQColor(c.fill));
     painter.drawEllipse(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5));
     if (state.mark != CheckFaceState::Unchecked) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(detail::toQColor(c.mark));
+        painter.setBrush(toQColor(c.mark));
         painter.drawEllipse(QRectF(box).adjusted(3.5, 3.5, -3.5, -3.5));
     }
     painter.restore();

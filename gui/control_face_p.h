@@ -1,10 +1,11 @@
 #pragma once
 
-// Helpers the maker's controls share (kept to gui/): colour conversion and
-// the off-screen face every control paints into before it reaches the screen,
-// so that what a test reads back is exactly what the control shows.
+// Helpers the maker's controls share (kept to gui/): the off-screen face
+// every control paints into before it reaches the screen, so that what a
+// test reads back is exactly what the control shows.
 
 #include "base/color.h"
+#include "gui/qt_color.h"
 
 #include <QColor>
 #include <QFontMetrics>
@@ -19,17 +20,6 @@ class QShortcut;
 
 namespace omx::gui::detail
 {
-
-inline QColor toQColor(Color c)
-{
-    c = ColorToRGB(c);
-    return QColor(int(redOf(c)), int(greenOf(c)), int(blueOf(c)));
-}
-
-inline Color fromQColor(const QColor& c)
-{
-    return rgbColor(unsigned(c.red()), unsigned(c.green()), unsigned(c.blue()));
-}
 
 // An opaque image of the widget's size to paint a face into.
 inline QImage newFace(const QWidget& widget)

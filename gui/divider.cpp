@@ -53,7 +53,7 @@ void TTessaryDivider::drawLines(QImage& face) const
 QImage TTessaryDivider::renderFace() const
 {
     QImage face = detail::newFace(*this);
-    face.fill(detail::toQColor(clBtnFace));
+    face.fill(toQColor(clBtnFace));
     drawLines(face);
     return face;
 }

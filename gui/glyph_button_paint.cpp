@@ -2,6 +2,7 @@
 // system parts in the visual style, and the classic edges.
 
 #include "gui/glyph_buttons.h"
+#include "gui/qt_color.h"
 
 #include "gui/tab_panel.h"
 #include "gui/tessary_palette.h"
@@ -74,14 +75,8 @@ QRect drawPushFrame(QPainter& p, const QRect& r, bool pushed)
 // The checkered fill of an exclusive classic button.
 void fillChecker(QPainter& p, const QRect& r)
 {
-    const QRgb face = [] {
-        const Color c = ColorToRGB(clBtnFace);
-        return qRgb(int(redOf(c)), int(greenOf(c)), int(blueOf(c)));
-    }();
-    const QRgb light = [] {
-        const Color c = ColorToRGB(clBtnHighlight);
-        return qRgb(int(redOf(c)), int(greenOf(c)), int(blueOf(c)));
-    }();
+    const QRgb face = toQRgb(clBtnFace);
+    const QRgb light = toQRgb(clBtnHighlight);
     QImage pattern(2, 2, QImage::Format_RGB32);
     pattern.setPixel(0, 0, face);
     pattern.setPixel(1, 1, face);

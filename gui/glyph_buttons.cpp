@@ -21,20 +21,9 @@ bool VisualStylesEnabled = true;
 namespace
 {
 
-QRgb toRgb(Color color)
-{
-    const Color c = ColorToRGB(color);
-    return qRgb(int(redOf(c)), int(greenOf(c)), int(blueOf(c)));
-}
-
-Color fromRgb(QRgb rgb)
-{
-    return rgbColor(unsigned(qRed(rgb)), unsigned(qGreen(rgb)), unsigned(qBlue(rgb)));
-}
-
 Color pixelAt(const QImage& image, int x, int y)
 {
-    return fromRgb(image.pixel(x, y));
+    return fromQRgb(image.pixel(x, y));
 }
 
 // The bottom-left pixel: the class library's default mask colour.
@@ -89,7 +78,7 @@ int TVelGlyphList::AddMasked(const QImage& image, Color maskColor)
 {
     const int index = allocate();
     QImage masked = image.convertToFormat(QImage::Format_ARGB32);
-    const QRgb mask = toRgb(maskColor) & RGB_MASK;
+    const QRgb mask = toQRgb(maskColor) & RGB_MASK;
     for (int y = 0; y < masked.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(masked.scanLine(y));
         for (int x = 0; x < masked.width(); ++x)
@@ -193,27 +182,27 @@ QSize TVelButtonGlyph::CellSize() const
 QImage TVelButtonGlyph::makeDisabled(const QImage& cell, Color& mask) const
 {
     QImage work = cell;
-    const QRgb face = toRgb(clBtnFace);
+    const QRgb face = toQRgb(clBtnFace);
     if (IsHiColorDisplay) {
         mask = bottomLeft(work);
         for (int y = 0; y < work.height(); ++y)
             for (int x = 0; x < work.width(); ++x) {
                 const Color c = pixelAt(work, x, y);
                 if (c != mask)
-                    work.setPixel(x, y, toRgb(BlendColors(c, clBtnFace, 20)));
+                    work.setPixel(x, y, toQRgb(BlendColors(c, clBtnFace, 20)));
             }
         return work;
     }
     if (m_numGlyphs >= 2) {
         const QRgb white = qRgb(255, 255, 255), grey = qRgb(128, 128, 128);
-        const QRgb transparent = toRgb(m_transparentColor);
+        const QRgb transparent = toQRgb(m_transparentColor);
         for (int y = 0; y < work.height(); ++y)
             for (int x = 0; x < work.width(); ++x) {
                 const QRgb p = cell.pixel(x, y) | 0xFF000000;
                 if (p == white)
-                    work.setPixel(x, y, toRgb(clBtnHighlight));
+                    work.setPixel(x, y, toQRgb(clBtnHighlight));
                 else if (p == grey)
-                    work.setPixel(x, y, toRgb(clBtnShadow));
+                    work.setPixel(x, y, toQRgb(clBtnShadow));
                 else if (p == transparent)
                     work.setPixel(x, y, face);
             }
@@ -224,7 +213,7 @@ QImage TVelButtonGlyph::makeDisabled(const QImage& cell, Color& mask) const
         work.fill(face);
         for (int pass = 0; pass < 2; ++pass) {
             const int d = pass == 0 ? 1 : 0;
-            const QRgb colour = toRgb(pass == 0 ? clBtnHighlight : clBtnShadow);
+            const QRgb colour = toQRgb(pass == 0 ? clBtnHighlight : clBtnShadow);
             for (int y = 0; y < cell.height(); ++y)
                 for (int x = 0; x < cell.width(); ++x)
                     if (pixelAt(cell, x, y) != background && x + d < work.width()

@@ -267,7 +267,7 @@ void TVelHeadPanel::paintHiColor(QImage& face, const Band& band) const
         FillGradient(painter, QRect(m_dividerPos, 2, 1, h - 2), m_color, top, 1);
     }
     painter.setFont(font());
-    painter.setPen(detail::toQColor(m_fontColor));
+    painter.setPen(toQColor(m_fontColor));
     painter.drawText(t, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip | textFlags(),
         QString::fromStdString(m_caption));
     if (!m_subCaption.empty())
@@ -293,7 +293,7 @@ void TVelHeadPanel::paintLowColor(QImage& face, const Band& band) const
     painter.drawText(
         t, Qt::AlignCenter | Qt::TextSingleLine | textFlags(), QString::fromStdString(m_caption));
     if (!m_subCaption.empty()) {
-        painter.setPen(detail::toQColor(clBtnText));
+        painter.setPen(toQColor(clBtnText));
         const int left = t.x() + t.width() + 4;
         painter.drawText(QRect(left, t.y(), w - left, t.height()),
             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextExpandTabs,

@@ -146,14 +146,14 @@ void TTessaryHelpBox::paintHiColor(QPainter& painter) const
 void TTessaryHelpBox::paintLowColor(QPainter& painter) const
 {
     const int L = 0, T = 0, R = width(), B = height(), W = tabWidth(), H = tabHeight();
-    const QColor shadow = detail::toQColor(clBtnShadow), info = detail::toQColor(clInfoBk);
+    const QColor shadow = toQColor(clBtnShadow), info = toQColor(clInfoBk);
     painter.setPen(shadow);
     painter.setBrush(shadow);
     painter.drawRoundedRect(QRect(L, T, W - 1, H + 9), 5, 5);
     painter.setBrush(info);
     painter.drawRoundedRect(QRect(L, T + H, R - L - 1, B - T - H - 1), 5, 5);
     fillSolid(painter, QRect(QPoint(L + 1, T + H + 1), QPoint(L + 9, T + H + 9)), clInfoBk);
-    painter.setPen(detail::toQColor(clBtnHighlight));
+    painter.setPen(toQColor(clBtnHighlight));
 }
 
 QImage TTessaryHelpBox::renderFace() const

@@ -57,7 +57,7 @@ void TTessaryURL::showColor(Color color)
 {
     m_shownColor = color;
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, detail::toQColor(color));
+    p.setColor(QPalette::WindowText, toQColor(color));
     setPalette(p);
     update();
 }

@@ -46,8 +46,8 @@ public:
         const QRect r = option.rect;
         painter->save();
         fillSolid(*painter, r, highlight ? clHighlight : look.color);
-        painter->setPen(detail::toQColor(highlight ? clHighlightText : clWindowText));
-        painter->setBrush(detail::toQColor(highlight ? clHighlight : look.color));
+        painter->setPen(toQColor(highlight ? clHighlightText : clWindowText));
+        painter->setBrush(toQColor(highlight ? clHighlight : look.color));
         painter->setFont(option.font);
         if (look.drawItem && *look.drawItem)
             (*look.drawItem)(*painter, index.row(), r, selected);

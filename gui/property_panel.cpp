@@ -238,7 +238,7 @@ void TTessaryPropertyPanel::paintVertical(QPainter& painter, const QRect& r) con
         fillSolid(painter, band, m_captionColor);
         fillSolid(painter, line, clBtnShadow);
     }
-    painter.setPen(detail::toQColor(textColor()));
+    painter.setPen(toQColor(textColor()));
     painter.drawText(caption, Qt::AlignCenter | Qt::TextSingleLine | textFlags(),
         QString::fromStdString(m_caption));
 }
@@ -251,7 +251,7 @@ void TTessaryPropertyPanel::paintHorizontal(QPainter& painter, const QRect& r) c
     const int valueLeft = r.x() + m_dividerPos - bw;
     insideFrame(painter, QRect(valueLeft, r.y(), r.x() + r.width() - valueLeft, r.height()), bw,
         clBtnShadow, &m_color);
-    painter.setPen(detail::toQColor(textColor()));
+    painter.setPen(toQColor(textColor()));
     painter.drawText(captionRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | textFlags(),
         QString::fromStdString(m_caption));
     if (!m_subCaption.empty())

@@ -20,12 +20,6 @@ const Color ThemeDisabledFrameColor = rgbColor(189, 189, 189);
 namespace
 {
 
-QColor qcolor(Color c)
-{
-    c = ColorToRGB(c);
-    return QColor(int(redOf(c)), int(greenOf(c)), int(blueOf(c)));
-}
-
 constexpr Color kOrange = rgbColor(230, 139, 44);
 
 } // namespace
@@ -55,7 +49,7 @@ Color ShiftColor(Color color, int amount)
 void fillSolid(QPainter& painter, const QRect& rect, Color color)
 {
     if (rect.width() > 0 && rect.height() > 0)
-        painter.fillRect(rect, qcolor(color));
+        painter.fillRect(rect, toQColor(color));
 }
 
 void lineWithoutEnd(QPainter& painter, QPoint from, QPoint to, Color color)
@@ -103,8 +97,7 @@ std::optional<Color> readPixel(QPainter& painter, int x, int y)
     const int dx = x + qRound(t.dx()), dy = y + qRound(t.dy());
     if (!image->valid(dx, dy))
         return std::nullopt;
-    const QRgb p = image->pixel(dx, dy);
-    return rgbColor(qRed(p), qGreen(p), qBlue(p));
+    return fromQRgb(image->pixel(dx, dy));
 }
 
 void BlendPixel(QPainter& painter, int x, int y, Color color, int alpha)
@@ -119,7 +112,7 @@ void BlendPixel(QPainter& painter, int x, int y, Color color, int alpha)
     const uint32_t a = alpha > 127 ? uint32_t(alpha) + 1 : uint32_t(alpha);
     if (!pixel) {
         // A device that cannot be read back composes the colour itself.
-        QColor c = qcolor(color);
+        QColor c = toQColor(color);
         c.setAlpha(int(a) * 255 / 256);
         painter.fillRect(QRect(x, y, 1, 1), c);
         return;

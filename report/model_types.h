@@ -66,6 +66,14 @@ enum TfrBandType : int {
 };
 constexpr int BandTypeCount = 22;
 
+// Band types a page holds at most one band of: all but the data bands with
+// their headers and footers and the group headers and footers.
+constexpr bool IsOnceOnlyBandType(int type)
+{
+    return !((type >= btMasterHeader && type <= btSubDetailFooter) || type == btGroupHeader
+        || type == btGroupFooter);
+}
+
 // Object types as stored in report files and prepared pages.
 enum TfrObjectType : int {
     gtMemo = 0,

@@ -1,5 +1,6 @@
 #include "report/read_blob_picture.h"
 
+#include "base/text.h"
 #include "db/field.h"
 #include "imaging/image_stream.h"
 #include "imaging/image_view.h"
@@ -109,22 +110,13 @@ void findWrappedPicture(const std::vector<uint8_t>& blob, BlobPictureLayout& lay
     }
 }
 
-std::string extensionOf(const std::string& fileName)
-{
-    const size_t slash = fileName.find_last_of("/\\");
-    const size_t dot = fileName.rfind('.');
-    return dot == std::string::npos || (slash != std::string::npos && dot < slash)
-        ? std::string()
-        : fileName.substr(dot);
-}
-
 bool writeFile(const std::vector<uint8_t>& blob, const BlobPictureLayout& layout,
     std::string& fileName, std::string& errorText)
 {
     const std::string ext = layout.extension.empty()
         ? PictureTypeExtensions[std::clamp(layout.type, 0, 11)]
         : layout.extension;
-    if (!fileName.empty() && extensionOf(fileName) == ".*")
+    if (!fileName.empty() && fileExtension(fileName) == ".*")
         fileName = fileName.substr(0, fileName.size() - 2) + "." + ext;
     if (fileName.empty() && !CreateUniqueTempFile(ext, fileName))
         return false;

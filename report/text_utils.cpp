@@ -122,15 +122,6 @@ constexpr ExtensionRule kExtensionRules[] = {
     { ".db3", sqlite },
 };
 
-std::string extensionOf(const std::string& fileName)
-{
-    const auto dot = fileName.find_last_of('.');
-    const auto slash = fileName.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    return fileName.substr(dot);
-}
-
 // The MS-DOS packed date and time of now: date in the high word (years since
 // 1980, month, day), time in the low word (hours, minutes, seconds / 2).
 std::uint32_t dosDateTimeNow()
@@ -219,7 +210,7 @@ bool IsConnectionString(std::string_view text)
 
 std::string ConnectionStringForFile(const std::string& fileName)
 {
-    const std::string ext = lowerCase(extensionOf(fileName));
+    const std::string ext = fileExtension(fileName);
     for (const auto& rule : kExtensionRules)
         if (rule.extension == ext)
             return rule.build(fileName);

@@ -66,7 +66,7 @@ void DesignerDocument::pasteRecords(const std::vector<std::uint8_t>& block)
     for (auto& view : read) {
         if (view->ObjectType == report::gtBand) {
             const int bandType = static_cast<report::TfrBandView&>(*view).GetBandType();
-            if (isOnceOnlyBand(bandType)
+            if (report::IsOnceOnlyBandType(bandType)
                 && std::any_of(objects.begin(), objects.end(), [&](const auto& v) {
                        return v->ObjectType == report::gtBand
                            && static_cast<report::TfrBandView&>(*v).GetBandType() == bandType;

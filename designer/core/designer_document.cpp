@@ -658,12 +658,6 @@ StyleControlsState DesignerDocument::styleControlsState() const
 
 // ---- commands ---------------------------------------------------------------
 
-bool DesignerDocument::isOnceOnlyBand(int bandType)
-{
-    return !((bandType >= report::btMasterHeader && bandType <= report::btSubDetailFooter)
-        || bandType == report::btGroupHeader || bandType == report::btGroupFooter);
-}
-
 void DesignerDocument::partitionsFirst()
 {
     auto& objects = page().Objects;
@@ -722,7 +716,7 @@ void DesignerDocument::duplicateSelection(int dx, int dy)
         // A partition whose band type may appear once per page is not
         // copied onto the page that holds it.
         if (source.ObjectType == report::gtBand
-            && isOnceOnlyBand(static_cast<TfrBandView&>(source).GetBandType()))
+            && report::IsOnceOnlyBandType(static_cast<TfrBandView&>(source).GetBandType()))
             continue;
         auto copy = m_report->CreateView(source.ObjectType);
         copy->Assign(source);

@@ -303,8 +303,6 @@ public:
     void redo();
     void clearUndo();
 
-    // The engine's type of a band: may appear only once on a page.
-    static bool isOnceOnlyBand(int bandType);
     // The base name of partitions of a band type: its name with the first
     // blank removed and the letter after it upper-cased ("PageHeader").
     static std::string partitionBaseName(int bandType);

@@ -1,6 +1,7 @@
 #include "designer/dialogs/dialog_utils.h"
 
 #include "base/color.h"
+#include "gui/qt_color.h"
 
 #include <QLabel>
 
@@ -46,9 +47,7 @@ void EnableControls(const std::vector<QWidget*>& controls, bool enabled)
         w->setEnabled(enabled);
         if (auto* label = qobject_cast<QLabel*>(w)) {
             QPalette pal = label->palette();
-            const Color c = ColorToRGB(enabled ? clWindowText : clGrayText);
-            pal.setColor(
-                QPalette::WindowText, QColor(int(redOf(c)), int(greenOf(c)), int(blueOf(c))));
+            pal.setColor(QPalette::WindowText, gui::toQColor(enabled ? clWindowText : clGrayText));
             label->setPalette(pal);
         }
     }

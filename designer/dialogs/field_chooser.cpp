@@ -5,10 +5,10 @@
 #include "designer/widgets/error_display.h"
 #include "gui/guard.h"
 #include "gui/list_controls.h"
+#include "gui/wait_cursor.h"
 #include "report/data_source.h"
 #include "report/model.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,16 +20,6 @@
 
 namespace omx::designer
 {
-namespace
-{
-
-// The hourglass while the database is asked.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
 
 TfrFieldsForm::TfrFieldsForm(QWidget* parent)
     : QDialog(parent)
@@ -100,7 +90,7 @@ TfrFieldsForm::~TfrFieldsForm() = default;
 
 void TfrFieldsForm::FillTables()
 {
-    WaitCursor wait;
+    gui::WaitCursor wait;
     std::vector<std::string> tables;
     if (DesignerConnected()) {
         tables = DialogServices().DesignerConnection->ConnectionTableNames();
@@ -130,7 +120,7 @@ void TfrFieldsForm::TableChosen()
 
 void TfrFieldsForm::FillFields()
 {
-    WaitCursor wait;
+    gui::WaitCursor wait;
     const QString selected
         = FieldList->currentItem() ? FieldList->currentItem()->text() : QString();
     FieldList->clear();

@@ -73,12 +73,6 @@ void placeButtonsBelow(QDialog& dialog, QWidget* above, int gap, const DialogBut
 
 } // namespace
 
-bool IsOnceOnlyBandType(int bandType)
-{
-    return !((bandType >= report::btMasterHeader && bandType <= report::btSubDetailFooter)
-        || bandType == report::btGroupHeader || bandType == report::btGroupFooter);
-}
-
 // ------------------------------------------------------------ Insert Partition
 
 TfrBandTypesForm::TfrBandTypesForm(
@@ -97,7 +91,7 @@ TfrBandTypesForm::TfrBandTypesForm(
         b->setGeometry(8, 26 + kBoxStep * i - 6, 184, 20);
         const bool enabled = subReportTarget
             ? (type >= report::btMasterHeader && type <= report::btMasterFooter)
-            : !(IsOnceOnlyBandType(type) && pageHasBand(page, type));
+            : !(report::IsOnceOnlyBandType(type) && pageHasBand(page, type));
         b->setEnabled(enabled);
         if (enabled && !first)
             first = b;

@@ -30,9 +30,6 @@ class TfrPage;
 namespace omx::designer
 {
 
-// Band types a page holds at most one partition of.
-bool IsOnceOnlyBandType(int bandType);
-
 class TfrBandTypesForm : public QDialog
 {
 public:

@@ -11,11 +11,11 @@
 #include "designer/widgets/error_display.h"
 #include "gui/guard.h"
 #include "gui/help_box.h"
+#include "gui/wait_cursor.h"
 #include "report/data_source.h"
 #include "report/printer.h"
 #include "report/text_utils.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -231,18 +231,18 @@ void TestOpen(const std::string& text)
 {
     bool connected = false;
     if (!text.empty()) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        gui::WaitCursor wait;
         try {
             db::Connection connection;
             connection.open(text);
             connected = connection.isOpen();
             connection.close();
         } catch (const std::exception& e) {
-            QApplication::restoreOverrideCursor();
+            wait.restore();
             ShowReportMessage(DatabaseErrorText(e));
             return;
         }
-        QApplication::restoreOverrideCursor();
+        wait.restore();
     }
     ShowReportMessage(connected ? "Test connection successful." : "Invalid connection string.");
 }

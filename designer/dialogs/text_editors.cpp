@@ -1,5 +1,6 @@
 #include "designer/dialogs/text_editors.h"
 
+#include "base/text.h"
 #include "designer/dialogs/dialog_services.h"
 #include "designer/dialogs/field_chooser.h"
 #include "designer/widgets/color_controls.h"
@@ -37,17 +38,6 @@ const char* const kFormulaFunctions[12] = { "AVG", "COUNT", "SUM", "MIN", "MAX",
 
 namespace
 {
-
-// Blanks and control characters off both ends (the class library's Trim).
-std::string trimmed(const std::string& text)
-{
-    std::size_t a = 0, b = text.size();
-    while (a < b && static_cast<unsigned char>(text[a]) <= ' ')
-        ++a;
-    while (b > a && static_cast<unsigned char>(text[b - 1]) <= ' ')
-        --b;
-    return text.substr(a, b - a);
-}
 
 std::string withoutCarriageReturns(std::string text)
 {
@@ -195,7 +185,7 @@ HighlightBlock THighlightForm::Block() const
 
 std::string THighlightForm::Condition() const
 {
-    return trimmed(ConditionBox->text().toStdString());
+    return trim(ConditionBox->text().toStdString());
 }
 
 bool THighlightForm::Validate()
@@ -476,7 +466,7 @@ bool EditTextObject(report::TfrMemoView& view, bool isNew, QWidget* parent)
     try {
         TfrEditorForm form(parent);
         const QString shown = QString::fromStdString(
-            withoutCarriageReturns(trimmed(report::StringListText(view.Lines))));
+            withoutCarriageReturns(trim(report::StringListText(view.Lines))));
         form.TextBox->setPlainText(shown);
         form.TextBox->moveCursor(QTextCursor::End);
         form.WordWrapBox->setChecked(view.Flags & report::flWordWrap);
@@ -495,8 +485,7 @@ bool EditTextObject(report::TfrMemoView& view, bool isNew, QWidget* parent)
             return true;
         noteChanging(isNew);
         if (isNew || textChanged)
-            view.Lines
-                = report::TextToStringList(trimmed(form.TextBox->toPlainText().toStdString()));
+            view.Lines = report::TextToStringList(trim(form.TextBox->toPlainText().toStdString()));
         if (isNew || flagsChanged) {
             std::uint16_t flags = 0;
             if (form.WordWrapBox->isChecked())
@@ -518,7 +507,7 @@ bool EditFormulaObject(report::TfrMemoView& view, bool isNew, QWidget* parent)
     try {
         TfrFormulaEditorForm form(parent);
         const QString shown = QString::fromStdString(
-            withoutCarriageReturns(trimmed(report::StringListText(view.Lines))));
+            withoutCarriageReturns(trim(report::StringListText(view.Lines))));
         form.FormulaBox->setText(shown);
         form.FormulaBox->end(false);
         form.AutoSizeBox->setChecked(view.Flags & report::flAutoSize);
@@ -534,7 +523,7 @@ bool EditFormulaObject(report::TfrMemoView& view, bool isNew, QWidget* parent)
             return true;
         noteChanging(isNew);
         if (isNew || textChanged)
-            view.Lines = report::TextToStringList(trimmed(form.FormulaBox->text().toStdString()));
+            view.Lines = report::TextToStringList(trim(form.FormulaBox->text().toStdString()));
         if (isNew || flagsChanged)
             view.Flags = std::uint16_t(report::flStretched | report::flFormula
                 | (form.AutoSizeBox->isChecked() ? report::flAutoSize : 0));

@@ -4,6 +4,7 @@
 #include "designer/widgets/slider.h"
 #include "gui/glyph_buttons.h"
 #include "gui/guard.h"
+#include "gui/qt_color.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -24,19 +25,6 @@ namespace omx::designer
 
 namespace
 {
-
-QColor qc(Color c)
-{
-    c = ColorToRGB(c);
-    return QColor(
-        static_cast<int>(redOf(c)), static_cast<int>(greenOf(c)), static_cast<int>(blueOf(c)));
-}
-
-Color fromQ(const QColor& c)
-{
-    return rgbColor(static_cast<unsigned>(c.red()), static_cast<unsigned>(c.green()),
-        static_cast<unsigned>(c.blue()));
-}
 
 // The registry section of the colour dialog's custom colours.
 const char* const kCustomColorsKey = "Software\\Varnel\\Tessary\\CustomColors";
@@ -113,22 +101,23 @@ void TTessaryColorBox::paintEvent(QPaintEvent*)
     gui::guarded([&] {
         QPainter p(this);
         if (m_color == ColorNone || m_color == ColorDefault) {
-            p.fillRect(rect(), qc(clWindow));
+            p.fillRect(rect(), gui::toQColor(clWindow));
             QFont f(QStringLiteral("Arial"));
             f.setPixelSize(11);
             p.setFont(f);
-            p.setPen(qc(isEnabled() ? clWindowText : clGrayText));
+            p.setPen(gui::toQColor(isEnabled() ? clWindowText : clGrayText));
             p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine,
                 m_color == ColorNone ? QStringLiteral("None") : QStringLiteral("Default"));
         } else if (Pattern == 0) {
-            p.fillRect(rect(), qc(m_color));
+            p.fillRect(rect(), gui::toQColor(m_color));
         } else if (Pattern >= 2) {
             if (const auto rows = PatternPicture(Pattern)) {
                 QImage tile(8, 8, QImage::Format_RGB32);
                 for (int y = 0; y < 8; ++y)
                     for (int x = 0; x < 8; ++x)
-                        tile.setPixelColor(
-                            x, y, ((*rows)[y] & (0x80 >> x)) ? qc(m_color) : QColor(Qt::white));
+                        tile.setPixelColor(x, y,
+                            ((*rows)[y] & (0x80 >> x)) ? gui::toQColor(m_color)
+                                                       : QColor(Qt::white));
                 p.fillRect(rect(), QBrush(tile));
             }
         }
@@ -454,7 +443,7 @@ Color TColorPalette::paletteColorAt(int x, int y, int width, int height)
     const int rows = height - greyRows;
     const int hue = width > 1 ? x * 359 / (width - 1) : 0;
     const int lightness = rows > 1 ? 255 - y * 255 / (rows - 1) : 128;
-    return fromQ(QColor::fromHsl(hue, 255, std::clamp(lightness, 0, 255)));
+    return gui::fromQColor(QColor::fromHsl(hue, 255, std::clamp(lightness, 0, 255)));
 }
 
 TColorPalette::TColorPalette(QWidget* parent)
@@ -470,7 +459,7 @@ TColorPalette::TColorPalette(QWidget* parent)
     m_picture = QImage(165, 150, QImage::Format_RGB32);
     for (int y = 0; y < m_picture.height(); ++y)
         for (int x = 0; x < m_picture.width(); ++x)
-            m_picture.setPixelColor(x, y, qc(paletteColorAt(x, y, 165, 150)));
+            m_picture.setPixelColor(x, y, gui::toQColor(paletteColorAt(x, y, 165, 150)));
     m_palette->OnPaint = [this](QPainter& p) { p.drawImage(0, 0, m_picture); };
     m_palette->OnMouseDown = [this](QMouseEvent* e) {
         m_tracking = true;
@@ -530,7 +519,7 @@ void TColorPalette::pick(int x, int y)
 {
     x = std::clamp(x, 0, m_picture.width() - 1);
     y = std::clamp(y, 0, m_picture.height() - 1);
-    CurrentColor = fromQ(m_picture.pixelColor(x, y));
+    CurrentColor = gui::fromQColor(m_picture.pixelColor(x, y));
     m_box->setColor(CurrentColor);
 }
 
@@ -581,18 +570,18 @@ void TColorPalette::custom()
 {
     const auto saved = loadCustomColors();
     for (std::size_t i = 0; i < saved.size() && i < 16; ++i)
-        QColorDialog::setCustomColor(static_cast<int>(i), qc(saved[i]));
+        QColorDialog::setCustomColor(static_cast<int>(i), gui::toQColor(saved[i]));
     keepOpen = true;
     hide();
-    const QColor chosen = QColorDialog::getColor(qc(m_box->color()), parentWidget());
+    const QColor chosen = QColorDialog::getColor(gui::toQColor(m_box->color()), parentWidget());
     keepOpen = false;
     if (chosen.isValid()) {
-        CurrentColor = fromQ(chosen);
+        CurrentColor = gui::fromQColor(chosen);
         refresh();
     }
     std::vector<Color> colors;
     for (int i = 0; i < QColorDialog::customCount(); ++i)
-        colors.push_back(fromQ(QColorDialog::customColor(i)));
+        colors.push_back(gui::fromQColor(QColorDialog::customColor(i)));
     saveCustomColors(colors);
     // The popup comes back to the front, its loop still running.
     if (m_loop) {

@@ -2,6 +2,7 @@
 
 #include "base/string_table.h"
 #include "designer/widgets/varnel_theme.h"
+#include "gui/qt_color.h"
 #include "gui/tessary_palette.h"
 
 #include <QMouseEvent>
@@ -236,10 +237,7 @@ QIcon ColorItemIcon(const QString& kind, Color color)
             p.drawText(
                 field, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(LoadStr(1408)));
         } else {
-            const Color c = ColorToRGB(color);
-            p.fillRect(field,
-                QColor(static_cast<int>(redOf(c)), static_cast<int>(greenOf(c)),
-                    static_cast<int>(blueOf(c))));
+            p.fillRect(field, gui::toQColor(color));
         }
         p.setPen(QColor(128, 128, 128));
         p.drawRect(field.adjusted(0, 0, -1, -1));
@@ -263,10 +261,7 @@ QIcon ColorItemIcon(const QString& kind, Color color)
         p.setPen(QColor(128, 128, 128));
         p.drawRect(bar.adjusted(0, 0, -1, -1));
     } else {
-        const Color c = ColorToRGB(color);
-        p.fillRect(bar,
-            QColor(static_cast<int>(redOf(c)), static_cast<int>(greenOf(c)),
-                static_cast<int>(blueOf(c))));
+        p.fillRect(bar, gui::toQColor(color));
     }
     return QIcon(pm);
 }
@@ -287,10 +282,7 @@ void DrawLineWidthEntry(
     const VarnelColors colors = BuildVarnelColors();
     painter.save();
     if (themed) {
-        const Color face = ColorToRGB(colors.popupFace);
-        painter.fillRect(rect,
-            QColor(static_cast<int>(redOf(face)), static_cast<int>(greenOf(face)),
-                static_cast<int>(blueOf(face))));
+        painter.fillRect(rect, gui::toQColor(colors.popupFace));
         DrawVarnelMenuItemFrame(painter, rect, 18, hot, false, colors);
         if (checked)
             DrawVarnelCheckMark(

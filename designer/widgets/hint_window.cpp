@@ -1,5 +1,6 @@
 #include "designer/widgets/hint_window.h"
 
+#include "gui/qt_color.h"
 #include "gui/theme_utils.h"
 
 #include <QApplication>
@@ -15,13 +16,6 @@ namespace
 {
 
 constexpr int kWrapWidth = 250;
-
-QColor qc(Color c)
-{
-    c = ColorToRGB(c);
-    return QColor(
-        static_cast<int>(redOf(c)), static_cast<int>(greenOf(c)), static_cast<int>(blueOf(c)));
-}
 
 class HintFilter : public QObject
 {
@@ -119,7 +113,7 @@ void TTessaryHintWindow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     gui::DrawButtonFace(p, rect(), rgbColor(118, 118, 118), ColorToRGB(clInfoBk), false);
-    p.setPen(qc(clInfoText));
+    p.setPen(gui::toQColor(clInfoText));
     p.drawText(rect().adjusted(5, 3, 0, 0), Qt::TextWordWrap, m_text);
 }
 

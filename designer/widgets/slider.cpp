@@ -3,6 +3,7 @@
 #include "base/rounding.h"
 #include "designer/widgets/image_list.h"
 #include "gui/guard.h"
+#include "gui/qt_color.h"
 #include "gui/tessary_palette.h"
 #include "gui/theme_utils.h"
 
@@ -18,13 +19,6 @@ namespace omx::designer
 
 namespace
 {
-
-QColor qc(Color c)
-{
-    c = ColorToRGB(c);
-    return QColor(
-        static_cast<int>(redOf(c)), static_cast<int>(greenOf(c)), static_cast<int>(blueOf(c)));
-}
 
 // The themed track: a sunken rounded face.
 void drawTrackFace(QPainter& p, const QRect& track, bool enabled)
@@ -179,7 +173,7 @@ QRect TTessarySlider::thumbRect() const
 void TTessarySlider::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), qc(BackColor));
+    p.fillRect(rect(), gui::toQColor(BackColor));
     const QRect track = trackRect();
     const QRect thumb = thumbRect();
     const bool enabled = isEnabled();
@@ -205,15 +199,15 @@ void TTessarySlider::paintEvent(QPaintEvent*)
     option.rect = track;
     option.state |= QStyle::State_Sunken;
     style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &p, this);
-    p.fillRect(track.adjusted(2, 2, -2, -2), qc(BackColor));
+    p.fillRect(track.adjusted(2, 2, -2, -2), gui::toQColor(BackColor));
     option.rect = thumb;
     option.state &= ~QStyle::State_Sunken;
     option.state |= QStyle::State_Raised;
     style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &p, this);
     if (ThumbColor != BackColor)
-        p.fillRect(thumb.adjusted(2, 2, -2, -2), qc(ThumbColor));
+        p.fillRect(thumb.adjusted(2, 2, -2, -2), gui::toQColor(ThumbColor));
     if (!enabled) {
-        p.setPen(qc(clBtnFace));
+        p.setPen(gui::toQColor(clBtnFace));
         for (int y = 0; y < height(); ++y)
             for (int x = (y & 1); x < width(); x += 2)
                 p.drawPoint(x, y);

@@ -1,5 +1,6 @@
 #include "designer/widgets/varnel_theme.h"
 
+#include "gui/qt_color.h"
 #include "gui/tessary_palette.h"
 #include "gui/theme_utils.h"
 
@@ -29,13 +30,6 @@ const char* const VarnelTheme3::Name = "Varnel3";
 
 namespace
 {
-
-QColor qc(Color c)
-{
-    c = ColorToRGB(c);
-    return QColor(
-        static_cast<int>(redOf(c)), static_cast<int>(greenOf(c)), static_cast<int>(blueOf(c)));
-}
 
 int weightedDistance(Color a, Color b)
 {
@@ -540,7 +534,7 @@ void DrawVarnelDockPanelFrame(QPainter& painter, const QRect& rect, int captionH
         : QRect(band.x() + band.width() - band.height(), band.y(), band.height(), band.height());
     DrawVarnelCloseButton(painter, close, closeState);
     painter.save();
-    painter.setPen(qc(clBtnText));
+    painter.setPen(gui::toQColor(clBtnText));
     if (verticalCaption) {
         painter.translate(band.x(), band.y() + band.height());
         painter.rotate(-90);
@@ -584,7 +578,7 @@ void DrawVarnelFloatingFrame(QPainter& painter, const QRect& rect, int captionHe
         bar.x() + bar.width() - bar.height(), bar.y(), bar.height(), bar.height() - 1);
     DrawVarnelCloseButton(painter, close, closeState);
     painter.save();
-    painter.setPen(qc(captionText));
+    painter.setPen(gui::toQColor(captionText));
     const QRect text = bar.adjusted(4, 0, -close.width() - 2, -1);
     painter.drawText(text, Qt::AlignVCenter | Qt::TextSingleLine,
         painter.fontMetrics().elidedText(caption, Qt::ElideRight, text.width()));
@@ -633,13 +627,14 @@ void DrawVarnelRadioButton(QPainter& painter, const QRect& rect, bool checked, b
                                  : gui::ThemeFrameColor;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(qc(frame));
-    painter.setBrush(enabled && (hot || pushed) ? QBrush(qc(colors.hotFill)) : QBrush(Qt::NoBrush));
+    painter.setPen(gui::toQColor(frame));
+    painter.setBrush(
+        enabled && (hot || pushed) ? QBrush(gui::toQColor(colors.hotFill)) : QBrush(Qt::NoBrush));
     painter.drawEllipse(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
     if (checked) {
         const Color ink = enabled ? colors.itemText[0] : colors.disabledText;
         painter.setPen(Qt::NoPen);
-        painter.setBrush(qc(ink));
+        painter.setBrush(gui::toQColor(ink));
         painter.drawEllipse(QRectF(rect).adjusted(3.5, 3.5, -3.5, -3.5));
     }
     painter.restore();
@@ -658,7 +653,7 @@ void DrawVarnelSizeGrip(QPainter& painter, const QRect& rect)
             const int o = d - k;
             if (o <= 0 || o > size)
                 continue;
-            painter.setPen(qc(pens[k]));
+            painter.setPen(gui::toQColor(pens[k]));
             painter.drawLine(r - o + 1, b, r, b - o + 1);
         }
     }
@@ -705,10 +700,10 @@ bool VarnelTheme3::event(QEvent* event)
 void VarnelTheme3::polish(QPalette& palette)
 {
     QProxyStyle::polish(palette);
-    palette.setColor(QPalette::Window, qc(rgbColor(240, 240, 240)));
-    palette.setColor(QPalette::Button, qc(rgbColor(240, 240, 240)));
-    palette.setColor(QPalette::ToolTipBase, qc(clInfoBk));
-    palette.setColor(QPalette::ToolTipText, qc(clInfoText));
+    palette.setColor(QPalette::Window, gui::toQColor(rgbColor(240, 240, 240)));
+    palette.setColor(QPalette::Button, gui::toQColor(rgbColor(240, 240, 240)));
+    palette.setColor(QPalette::ToolTipBase, gui::toQColor(clInfoBk));
+    palette.setColor(QPalette::ToolTipText, gui::toQColor(clInfoText));
 }
 
 namespace
@@ -724,7 +719,7 @@ void toolbarBackground(QPainter& p, const QRect& r, bool frame)
         rgbColor(229, 234, 245), 1);
     gui::FillGradient(p, QRect(r.left(), r.top() + half, r.width(), r.height() - half),
         rgbColor(212, 219, 237), frame ? rgbColor(225, 230, 246) : rgbColor(234, 239, 255), 1);
-    p.setPen(qc(rgbColor(182, 188, 204)));
+    p.setPen(gui::toQColor(rgbColor(182, 188, 204)));
     p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
 }
 
@@ -860,13 +855,13 @@ void VarnelTheme3::drawPrimitive(PrimitiveElement element, const QStyleOption* o
             drawPopup(*painter, widget);
             return;
         }
-        painter->fillRect(option->rect, qc(m_colors.popupFace));
-        painter->setPen(qc(m_colors.popupFrame));
+        painter->fillRect(option->rect, gui::toQColor(m_colors.popupFace));
+        painter->setPen(gui::toQColor(m_colors.popupFrame));
         painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
         return;
     case PE_FrameStatusBarItem:
         gui::fillSolid(*painter, option->rect, clBtnFace);
-        painter->setPen(qc(rgbColor(145, 155, 156)));
+        painter->setPen(gui::toQColor(rgbColor(145, 155, 156)));
         painter->drawLine(option->rect.topLeft(), option->rect.bottomLeft());
         painter->drawLine(option->rect.topRight(), option->rect.bottomRight());
         if (widget && qobject_cast<const QStatusBar*>(widget->parentWidget())) {
@@ -903,13 +898,13 @@ void VarnelTheme3::drawPrimitive(PrimitiveElement element, const QStyleOption* o
             const QPoint at = horizontal ? QPoint(r.center().x() - 1, r.top() + i)
                                          : QPoint(r.left() + i, r.center().y() - 1);
             painter->fillRect(QRect(at + QPoint(1, 1), QSize(2, 2)), Qt::white);
-            painter->fillRect(QRect(at, QSize(2, 2)), qc(rgbColor(145, 155, 156)));
+            painter->fillRect(QRect(at, QSize(2, 2)), gui::toQColor(rgbColor(145, 155, 156)));
         }
         return;
     }
     case PE_IndicatorToolBarSeparator: {
         const QRect r = option->rect;
-        painter->setPen(qc(m_colors.menuLines));
+        painter->setPen(gui::toQColor(m_colors.menuLines));
         if (option->state & State_Horizontal)
             for (int y = r.top() + 2; y < r.bottom() - 1; y += 3)
                 painter->drawPoint(r.center().x(), y);
@@ -953,7 +948,7 @@ void VarnelTheme3::drawControl(ControlElement element, const QStyleOption* optio
             copy.icon = QIcon(toPixmap(FadedImage(image, m_colors.toolbarFace), dpr));
         }
         if (enabled && (hot || pushed || selected))
-            copy.palette.setColor(QPalette::ButtonText, qc(clHighlightText));
+            copy.palette.setColor(QPalette::ButtonText, gui::toQColor(clHighlightText));
         const QPoint offset = look == ImageLook::Offset
             ? QPoint(1, 1)
             : VarnelImageOffset(enabled, hot, pushed, selected, false);
@@ -987,7 +982,7 @@ void VarnelTheme3::drawControl(ControlElement element, const QStyleOption* optio
         const QRect band = r;
         gui::FillGradient(*painter, band, clWhite, clBtnFace, vertical ? 1 : 0);
         painter->save();
-        painter->setPen(qc(clBtnText));
+        painter->setPen(gui::toQColor(clBtnText));
         const QRect text
             = subElementRect(SE_DockWidgetTitleBarText, option, widget).adjusted(2, 0, 0, 0);
         painter->drawText(text, Qt::AlignVCenter | Qt::TextSingleLine,
@@ -1007,14 +1002,14 @@ void VarnelTheme3::drawControl(ControlElement element, const QStyleOption* optio
         if (hot && enabled) {
             const QRect r = option->rect.adjusted(0, 1, -1, -2);
             if (state == 7) {
-                painter->fillRect(r, qc(m_colors.itemFill[7]));
+                painter->fillRect(r, gui::toQColor(m_colors.itemFill[7]));
             } else {
                 gui::FillGradient(*painter, r, m_colors.itemFill[state], kWhite, 1);
             }
-            painter->setPen(qc(m_colors.itemFrame[state]));
+            painter->setPen(gui::toQColor(m_colors.itemFrame[state]));
             painter->drawRect(r);
         }
-        painter->setPen(qc(m_colors.itemText[state]));
+        painter->setPen(gui::toQColor(m_colors.itemText[state]));
         painter->drawText(option->rect, Qt::AlignCenter | Qt::TextShowMnemonic, item->text);
         return;
     }
@@ -1024,7 +1019,7 @@ void VarnelTheme3::drawControl(ControlElement element, const QStyleOption* optio
             break;
         const QRect r = option->rect;
         const int imageWidth = 22;
-        painter->fillRect(r, qc(m_colors.popupFace));
+        painter->fillRect(r, gui::toQColor(m_colors.popupFace));
         if (item->menuItemType == QStyleOptionMenuItem::Separator) {
             // The image strip, then a line in two halves fading out.
             DrawVarnelMenuItemFrame(*painter, r, imageWidth, false, false, m_colors);
@@ -1047,7 +1042,7 @@ void VarnelTheme3::drawControl(ControlElement element, const QStyleOption* optio
             item->icon.paint(painter, QRect(r.left() + 4, r.top() + (r.height() - 16) / 2, 16, 16),
                 Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
         }
-        painter->setPen(qc(text));
+        painter->setPen(gui::toQColor(text));
         QString caption = item->text;
         QString shortcut;
         if (const int tab = caption.indexOf(QLatin1Char('\t')); tab >= 0) {
@@ -1239,14 +1234,14 @@ void VarnelTheme3::drawPopup(QPainter& painter, const QWidget* menu) const
 {
     const QRect all = menu->rect();
     const QRect face = all.adjusted(0, 0, -VarnelShadowDepth, -VarnelShadowDepth);
-    painter.fillRect(face, qc(m_colors.popupFace));
+    painter.fillRect(face, gui::toQColor(m_colors.popupFace));
     gui::rectangleOutline(painter, face, m_colors.popupFrame);
     // The shadow over what lay under the popup when it opened; over the
     // button face where the screen cannot be read.
     QImage shadow = menu->property(kBackdrop).value<QImage>();
     if (shadow.size() != all.size()) {
         QImage plain(all.size(), QImage::Format_RGB32);
-        plain.fill(qc(clBtnFace));
+        plain.fill(gui::toQColor(clBtnFace));
         shadow = CastVarnelShadow(plain, VarnelShadowDepth);
     }
     const QRect right(face.right() + 1, 0, VarnelShadowDepth, all.height());

@@ -2,6 +2,7 @@
 
 #include "designer/widgets/image_list.h"
 #include "gui/guard.h"
+#include "gui/qt_color.h"
 #include "gui/tessary_palette.h"
 #include "gui/theme_utils.h"
 
@@ -23,12 +24,6 @@ using gui::BlendColors;
 namespace
 {
 
-QColor qc(Color c)
-{
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-        static_cast<int>((c >> 16) & 0xFF));
-}
-
 struct TabColours {
     Color base, selectedFace, face, frame, accent;
 };
@@ -48,7 +43,7 @@ const Color kBtnFace = rgbColor(240, 240, 240);
 void arrow(QPainter& p, int x, bool left, bool pressed, bool enabled)
 {
     const QRect r(x, 0, 12, 13);
-    p.fillRect(r, pressed ? QColor(200, 200, 200) : qc(kBtnFace));
+    p.fillRect(r, pressed ? QColor(200, 200, 200) : gui::toQColor(kBtnFace));
     p.setPen(QColor(145, 155, 156));
     p.drawRect(r.adjusted(0, 0, -1, -1));
     p.setPen(Qt::NoPen);
@@ -418,18 +413,18 @@ void TVelTabSet::paintEvent(QPaintEvent*)
     arrange();
     const TabColours c = tabColours();
     const int tabHeight = height() - 2;
-    p.fillRect(rect(), qc(kBtnFace));
+    p.fillRect(rect(), gui::toQColor(kBtnFace));
     const bool top = Orientation == 0;
     const int baseY = top ? 0 : height() - 1;
     const int dir = top ? 1 : -1;
-    p.setPen(qc(c.base));
+    p.setPen(gui::toQColor(c.base));
     p.drawLine(0, baseY, width(), baseY);
     if (SoftTop) {
-        p.setPen(
-            gui::IsHiColorDisplay ? qc(BlendColors(c.base, kBtnFace, 40)) : QColor(192, 192, 192));
+        p.setPen(gui::IsHiColorDisplay ? gui::toQColor(BlendColors(c.base, kBtnFace, 40))
+                                       : QColor(192, 192, 192));
         p.drawLine(0, baseY + dir, width(), baseY + dir);
         if (gui::IsHiColorDisplay) {
-            p.setPen(qc(BlendColors(c.base, kBtnFace, 20)));
+            p.setPen(gui::toQColor(BlendColors(c.base, kBtnFace, 20)));
             p.drawLine(0, baseY + 2 * dir, width(), baseY + 2 * dir);
         }
     }

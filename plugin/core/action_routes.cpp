@@ -8,6 +8,7 @@
 #include "plugin/core/database/ado_form.h"
 #include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/database/database_list.h"
+#include "plugin/core/database/table_csv.h"
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/prop_utils.h"
 #include "plugin/core/ui_module.h"
@@ -23,11 +24,6 @@ namespace
 bool isBlank(const std::string& text)
 {
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
-std::string filePath(const std::string& name)
-{
-    return ActionFilePath(name);
 }
 
 // ---- actions served without a database lookup ------------------------------
@@ -48,7 +44,7 @@ bool openAccessDatabase(const ActionCall& c)
 
 bool createAccessDatabase(const ActionCall& c)
 {
-    CreateAccessDatabase(filePath(c.param(0)), c.param(1));
+    CreateAccessDatabase(ActionFilePath(c.param(0)), c.param(1));
     return true;
 }
 
@@ -90,17 +86,6 @@ void uiOnDatabase(TADOForm& db, const ActionCall& c)
 
 // ---- actions on an open database -------------------------------------------
 
-TADOTableForm* table(TADOForm& db, const ActionCall& c)
-{
-    return RouteTable(db, c);
-}
-
-template <void (TADOTableForm::*Method)()> void onTable(TADOForm& db, const ActionCall& c)
-{
-    if (auto* t = table(db, c))
-        (t->*Method)();
-}
-
 void closeDatabase(TADOForm&, const ActionCall& c)
 {
     CloseDatabase(c.param(0));
@@ -126,7 +111,7 @@ void execSql(TADOForm& db, const ActionCall& c)
 
 void query(TADOForm& db, const ActionCall& c)
 {
-    if (!table(db, c))
+    if (!RouteTable(db, c))
         return;
     std::string sql = "SELECT * FROM " + db.QuoteName(c.param(1));
     if (!c.param(2).empty())
@@ -136,7 +121,7 @@ void query(TADOForm& db, const ActionCall& c)
 
 void showAll(TADOForm& db, const ActionCall& c)
 {
-    if (table(db, c))
+    if (RouteTable(db, c))
         db.ExecSQL("SELECT * FROM " + db.QuoteName(c.param(1)), c.param(1));
 }
 
@@ -181,27 +166,14 @@ void createIndex(TADOForm& db, const ActionCall& c)
 
 void sort(TADOForm& db, const ActionCall& c)
 {
-    if (auto* t = table(db, c))
+    if (auto* t = RouteTable(db, c))
         t->Sort(c.id == aidUnSort ? std::string() : c.param(2));
 }
 
 void getFieldNames(TADOForm& db, const ActionCall& c)
 {
-    if (auto* t = table(db, c))
+    if (auto* t = RouteTable(db, c))
         t->GetFieldNamesToVariable(c.param(2), c.param(3), c.id == aidGetFieldDefs);
-}
-
-void gotoRecord(TADOForm& db, const ActionCall& c)
-{
-    if (auto* t = table(db, c))
-        t->GotoRecord(c.param(2));
-}
-
-template <void (TADOTableForm::*Method)(const std::string&, const std::string&)>
-void fileAndOptions(TADOForm& db, const ActionCall& c)
-{
-    if (auto* t = table(db, c))
-        (t->*Method)(filePath(c.param(2)), c.param(3));
 }
 
 void deleteRecord(TADOForm& db, const ActionCall& c)
@@ -221,38 +193,38 @@ void emptyTable(TADOForm& db, const ActionCall& c)
 void aggregate(TADOForm& db, const ActionCall& c)
 {
     std::string result = "0";
-    if (auto* t = table(db, c))
+    if (auto* t = RouteTable(db, c))
         result = t->Aggregate(c.param(2), static_cast<AggregateKind>(c.id - aidSum + 1));
     SetHostVariable(c.param(3), result);
 }
 
 void setAutoEdit(TADOForm& db, const ActionCall& c)
 {
-    if (auto* t = table(db, c))
+    if (auto* t = RouteTable(db, c))
         t->SetAutoEdit(IsTrueText(c.param(2)));
 }
 
 void saveEdits(TADOForm& db, const ActionCall& c)
 {
-    if (auto* t = table(db, c))
+    if (auto* t = RouteTable(db, c))
         t->SaveEdits(true);
 }
 
 void replaceInField(TADOForm& db, const ActionCall& c)
 {
-    if (auto* t = table(db, c))
+    if (auto* t = RouteTable(db, c))
         t->ReplaceInField(c.param(2), c.param(3), c.param(4));
 }
 
 void exportBlob(TADOForm& db, const ActionCall& c)
 {
-    if (auto* t = table(db, c))
-        t->ExportBlob(c.param(2), filePath(c.param(3)));
+    if (auto* t = RouteTable(db, c))
+        t->ExportBlob(c.param(2), ActionFilePath(c.param(3)));
 }
 
 void find(TADOForm& db, const ActionCall& c)
 {
-    auto* t = table(db, c);
+    auto* t = RouteTable(db, c);
     if (!t)
         return;
     FindOptions options;
@@ -268,34 +240,20 @@ void find(TADOForm& db, const ActionCall& c)
 
 void fieldToVar(TADOForm& db, const ActionCall& c)
 {
-    if (auto* t = table(db, c))
+    if (auto* t = RouteTable(db, c))
         if (auto values = t->FieldValuesText(c.param(2), c.param(4)))
             SetHostVariable(c.param(3), *values);
 }
 
-struct DelimitedOptions {
-    std::string delimiter = ",";
-    bool includeHidden = false;
-    bool forceQuotes = false;
-};
-
-DelimitedOptions delimitedOptions(const std::string& text)
+CsvTextOptions delimitedOptions(const std::string& text)
 {
-    DelimitedOptions o;
     OptionListGuard guard;
-    if (ParseOptions(text)) {
-        std::string value;
-        if (GetOptionRaw("Delimiter", value))
-            o.delimiter = value;
-        o.includeHidden = IsOptionTrue("IncludeHidden");
-        o.forceQuotes = IsOptionTrue("ForceQuotes");
-    }
-    return o;
+    return ParseOptions(text) ? ReadCsvTextOptions() : CsvTextOptions();
 }
 
 void recordToVar(TADOForm& db, const ActionCall& c)
 {
-    auto* t = table(db, c);
+    auto* t = RouteTable(db, c);
     if (!t)
         return;
     const auto o = delimitedOptions(c.param(3));
@@ -304,7 +262,7 @@ void recordToVar(TADOForm& db, const ActionCall& c)
 
 void varToRecord(TADOForm& db, const ActionCall& c)
 {
-    auto* t = table(db, c);
+    auto* t = RouteTable(db, c);
     if (!t)
         return;
     const auto o = delimitedOptions(c.param(3));
@@ -390,10 +348,10 @@ constexpr ActionRoute kRoutes[] = {
     { aidExecSQL, nullptr, execSql },
     { aidQuery, nullptr, query },
     { aidShowAll, nullptr, showAll },
-    { aidNext, nullptr, onTable<&TADOTableForm::Next> },
-    { aidPrev, nullptr, onTable<&TADOTableForm::Prior> },
-    { aidFirst, nullptr, onTable<&TADOTableForm::First> },
-    { aidLast, nullptr, onTable<&TADOTableForm::Last> },
+    { aidNext, nullptr, OnTable<&TADOTableForm::Next> },
+    { aidPrev, nullptr, OnTable<&TADOTableForm::Prior> },
+    { aidFirst, nullptr, OnTable<&TADOTableForm::First> },
+    { aidLast, nullptr, OnTable<&TADOTableForm::Last> },
     { aidShowErrors, showErrors, nullptr },
     { aidExecProc, nullptr, execProc },
     { aidAddParameter, nullptr, addParameter },
@@ -408,13 +366,13 @@ constexpr ActionRoute kRoutes[] = {
     { aidSort, nullptr, sort },
     { aidUnSort, nullptr, sort },
     { aidGetFieldNames, nullptr, getFieldNames },
-    { aidGotoRecord, nullptr, gotoRecord },
+    { aidGotoRecord, nullptr, OnTableText<&TADOTableForm::GotoRecord> },
     { aidExportToHTML, nullptr, uiOnDatabase },
     { aidExportToXML, nullptr, uiOnDatabase },
-    { aidExportToCSV, nullptr, fileAndOptions<&TADOTableForm::ExportCSV> },
-    { aidImportFromCSV, nullptr, fileAndOptions<&TADOTableForm::ImportCSV> },
+    { aidExportToCSV, nullptr, OnTableFile<&TADOTableForm::ExportCSV> },
+    { aidImportFromCSV, nullptr, OnTableFile<&TADOTableForm::ImportCSV> },
     { aidGetFieldDefs, nullptr, getFieldNames },
-    { aidAddRecord, nullptr, onTable<&TADOTableForm::Append> },
+    { aidAddRecord, nullptr, OnTable<&TADOTableForm::Append> },
     { aidDeleteRecord, nullptr, deleteRecord },
     { aidDeleteAll, nullptr, deleteAll },
     { aidEmptyTable, nullptr, emptyTable },
@@ -424,11 +382,11 @@ constexpr ActionRoute kRoutes[] = {
     { aidAvg, nullptr, aggregate },
     { aidSetAutoEdit, nullptr, setAutoEdit },
     { aidSaveEdits, nullptr, saveEdits },
-    { aidCancelEdits, nullptr, onTable<&TADOTableForm::CancelEdits> },
+    { aidCancelEdits, nullptr, OnTable<&TADOTableForm::CancelEdits> },
     { aidStrReplace, nullptr, replaceInField },
     { aidExportBlob, nullptr, exportBlob },
     { aidFind, nullptr, find },
-    { aidFindNext, nullptr, onTable<&TADOTableForm::FindNext> },
+    { aidFindNext, nullptr, OnTable<&TADOTableForm::FindNext> },
     { aidFieldToVar, nullptr, fieldToVar },
     { aidRecordToVar, nullptr, recordToVar },
     { aidVarToRecord, nullptr, varToRecord },

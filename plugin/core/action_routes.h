@@ -3,6 +3,7 @@
 #include "plugin/core/action_call.h"
 #include "plugin/core/action_table.h"
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -35,6 +36,29 @@ struct ActionRoute {
 std::string ActionFilePath(const std::string& name);
 // The table window named by parameter 1; reports string 108 when not open.
 TADOTableForm* RouteTable(TADOForm& database, const ActionCall& call);
+
+// Database handlers made from what serves a table window, for the core's
+// and the module's tables alike. `Serve` is a member function of
+// TADOTableForm or a free function taking the table first; nothing is done
+// when the table is not open (RouteTable has reported it).
+// OnTable: Serve(table).
+template <auto Serve> void OnTable(TADOForm& database, const ActionCall& call)
+{
+    if (auto* table = RouteTable(database, call))
+        std::invoke(Serve, *table);
+}
+// OnTableText: Serve(table, parameter 2).
+template <auto Serve> void OnTableText(TADOForm& database, const ActionCall& call)
+{
+    if (auto* table = RouteTable(database, call))
+        std::invoke(Serve, *table, call.param(2));
+}
+// OnTableFile: Serve(table, file of parameter 2 (ActionFilePath), parameter 3).
+template <auto Serve> void OnTableFile(TADOForm& database, const ActionCall& call)
+{
+    if (auto* table = RouteTable(database, call))
+        std::invoke(Serve, *table, ActionFilePath(call.param(2)), call.param(3));
+}
 
 // Every route, by id. The routes of actions that show or draw lead to the
 // user-interface module, which serves them from its own table

@@ -6,17 +6,6 @@
 namespace omx::plugin
 {
 
-const std::vector<std::string>& FieldDataTypeNames()
-{
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> all;
-        for (int i = 0; i < db::kFieldTypeCount; ++i)
-            all.emplace_back(db::fieldTypeName(static_cast<db::FieldType>(i)));
-        return all;
-    }();
-    return names;
-}
-
 int FieldDataTypeFromName(std::string_view text)
 {
     return static_cast<int>(db::fieldTypeFromName(text));

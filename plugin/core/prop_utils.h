@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // The option-text conventions of the plug-in that know the data layer:
 // field data type names, database kinds by provider and the connection
@@ -17,10 +16,8 @@ namespace omx::plugin
 
 // ------------------------------------------------------- field-type names
 
-// The 38 field data type names in the class library's order, index 0
-// (Unknown) to 37 (FMTBcd).
-const std::vector<std::string>& FieldDataTypeNames();
-// Index of the name equal to `text` without case; 0 (Unknown) when none.
+// Index of the field data type name (db::fieldTypeName, index 0 Unknown to
+// 37 FMTBcd) equal to `text` without case; 0 (Unknown) when none.
 int FieldDataTypeFromName(std::string_view text);
 
 // ----------------------------------------------------- database kinds

@@ -22,35 +22,12 @@ namespace omx::plugin
 namespace
 {
 
-TADOTableForm* table(TADOForm& db, const ActionCall& c)
-{
-    return RouteTable(db, c);
-}
-
-std::string filePath(const std::string& name)
-{
-    return ActionFilePath(name);
-}
-
-template <void (*Function)(TADOTableForm&)> void onTable(TADOForm& db, const ActionCall& c)
-{
-    if (auto* t = table(db, c))
-        Function(*t);
-}
-
-template <void (*Function)(TADOTableForm&, const std::string&, const std::string&)>
-void fileAndOptions(TADOForm& db, const ActionCall& c)
-{
-    if (auto* t = table(db, c))
-        Function(*t, filePath(c.param(2)), c.param(3));
-}
-
 // The background picture, looked up in the publication folder like every
 // file an action names.
 void setGridBackground(TADOForm& db, const ActionCall& c)
 {
-    if (auto* t = table(db, c))
-        SetGridBackground(*t, filePath(trim(c.param(2))));
+    if (auto* t = RouteTable(db, c))
+        SetGridBackground(*t, ActionFilePath(trim(c.param(2))));
 }
 
 bool popupDateSelector(const ActionCall& c)
@@ -67,12 +44,12 @@ bool setPreviewHints(const ActionCall& c)
 
 bool reportWithoutDatabase(const ActionCall& c)
 {
-    RunReportWithoutDatabase(filePath(c.param(1)), c.param(2), c.id == aidPreviewReport);
+    RunReportWithoutDatabase(ActionFilePath(c.param(1)), c.param(2), c.id == aidPreviewReport);
     return true;
 }
 void showGrid(TADOForm& db, const ActionCall& c)
 {
-    auto* t = table(db, c);
+    auto* t = RouteTable(db, c);
     if (!t)
         return;
     if (auto* other = db.FindTableInObject(c.param(2)); other && other != t)
@@ -82,20 +59,13 @@ void showGrid(TADOForm& db, const ActionCall& c)
 
 void setGridProperties(TADOForm& db, const ActionCall& c)
 {
-    if (auto* t = table(db, c))
+    if (auto* t = RouteTable(db, c))
         SetGridProperties(*t, c.param(2));
-}
-
-template <void (*Function)(TADOTableForm&, const std::string&)>
-void tableText(TADOForm& db, const ActionCall& c)
-{
-    if (auto* t = table(db, c))
-        Function(*t, c.param(2));
 }
 
 void setFieldProperties(TADOForm& db, const ActionCall& c)
 {
-    if (auto* t = table(db, c))
+    if (auto* t = RouteTable(db, c))
         SetFieldProperties(*t, c.param(2), c.param(3));
 }
 
@@ -104,14 +74,14 @@ template <std::string (*Function)(TADOTableForm&)>
 void tableGetter(TADOForm& db, const ActionCall& c)
 {
     std::string result;
-    if (auto* t = table(db, c))
+    if (auto* t = RouteTable(db, c))
         result = Function(*t);
     SetHostVariable(c.param(2), result);
 }
 
 void listAddHeaderFooter(TADOForm& db, const ActionCall& c)
 {
-    auto* t = table(db, c);
+    auto* t = RouteTable(db, c);
     if (!t)
         return;
     char* end = nullptr;
@@ -129,45 +99,45 @@ void defineValueList(TADOForm& db, const ActionCall& c)
 }
 void popupValueList(TADOForm& db, const ActionCall& c)
 {
-    if (auto* t = table(db, c))
+    if (auto* t = RouteTable(db, c))
         PopupValueList(*t, c.param(2), c.param(3), c.param(4), c.param(5));
 }
 
 void gridClientInfo(TADOForm& db, const ActionCall& c)
 {
-    if (auto* t = table(db, c))
+    if (auto* t = RouteTable(db, c))
         GetGridClientInfo(*t, c.param(2), c.param(3));
 }
 
 void runReport(TADOForm& db, const ActionCall& c)
 {
-    RunReport(db, filePath(c.param(1)), c.param(2), c.id == aidPreviewReport, true);
+    RunReport(db, ActionFilePath(c.param(1)), c.param(2), c.id == aidPreviewReport, true);
 }
 
 void listPrint(TADOForm& db, const ActionCall& c)
 {
-    if (auto* t = table(db, c))
+    if (auto* t = RouteTable(db, c))
         ListPrint(*t, c.param(2));
 }
 
 constexpr ActionRoute kUiRoutes[] = {
     { aidShowGrid, nullptr, showGrid },
-    { aidHideGrid, nullptr, onTable<&HideGrid> },
+    { aidHideGrid, nullptr, OnTable<&HideGrid> },
     { aidSetGridProperties, nullptr, setGridProperties },
-    { aidExportToHTML, nullptr, fileAndOptions<&ExportHTML> },
-    { aidExportToXML, nullptr, fileAndOptions<&ExportXML> },
+    { aidExportToHTML, nullptr, OnTableFile<&ExportHTML> },
+    { aidExportToXML, nullptr, OnTableFile<&ExportXML> },
     { aidSetFieldProperties, nullptr, setFieldProperties },
     { aidGetActiveField, nullptr, tableGetter<&GetActiveField> },
-    { aidSetColumnTitles, nullptr, tableText<&SetColumnTitles> },
-    { aidSetColumnOrder, nullptr, tableText<&SetColumnOrder> },
-    { aidSetColumnWidths, nullptr, tableText<&SetColumnWidths> },
+    { aidSetColumnTitles, nullptr, OnTableText<&SetColumnTitles> },
+    { aidSetColumnOrder, nullptr, OnTableText<&SetColumnOrder> },
+    { aidSetColumnWidths, nullptr, OnTableText<&SetColumnWidths> },
     { aidGetColumnWidths, nullptr, tableGetter<&GetColumnWidths> },
-    { aidSetRowHeight, nullptr, tableText<&SetRowHeight> },
+    { aidSetRowHeight, nullptr, OnTableText<&SetRowHeight> },
     { aidGetRowHeight, nullptr, tableGetter<&GetRowHeight> },
     { aidListPrint, nullptr, listPrint },
     { aidListAddHeader, nullptr, listAddHeaderFooter },
     { aidListAddFooter, nullptr, listAddHeaderFooter },
-    { aidListClearHeadersAndFooters, nullptr, onTable<&ListClearHeadersAndFooters> },
+    { aidListClearHeadersAndFooters, nullptr, OnTable<&ListClearHeadersAndFooters> },
     { aidDefineValueList, nullptr, defineValueList },
     { aidPopupValueList, nullptr, popupValueList },
     { aidSetGridBackground, nullptr, setGridBackground },

@@ -141,6 +141,29 @@ TEST(ConnectionString, RefusesWhatCannotWorkOrWouldLoadCode)
             << c.text << " -> " << errorOf(c.text);
 }
 
+// The one test of an Access file name: creating a database and the action
+// editor's connection both ask it (the editor read a name's end itself).
+TEST(ConnectionString, AccessFileNamesByExtension)
+{
+    const struct {
+        const char* name;
+        bool access;
+    } cases[] = {
+        { "shop.mdb", true },
+        { "Shop.ACCDB", true },
+        { "C:\\Data\\shop.Mdb", true },
+        { "/data/.mdb", true },
+        { "shop.mdb.bak", false },
+        { "shop.accdb ", false },
+        { "/data.mdb/shop", false },
+        { "shop.db", false },
+        { "mdb", false },
+        { "", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isAccessFileName(c.name), c.access) << c.name;
+}
+
 TEST(ConnectionString, FilesAreTypedByHeaderAndExtension)
 {
     TempDir dir;

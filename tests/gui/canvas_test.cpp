@@ -224,6 +224,31 @@ TEST(Canvas, FontNamesMapToInstalledFonts)
     EXPECT_EQ(QFontInfo(q).family(), "Liberation Sans");
 }
 
+// The one conversion every drawing file uses: byte order, system colours
+// resolved on the way to Qt, alpha dropped on the way back.
+TEST(QtColor, ConvertsBothWays)
+{
+    const struct {
+        Color color;
+        QColor qt;
+    } cases[] = {
+        { rgbColor(0x12, 0x34, 0x56), QColor(0x12, 0x34, 0x56) },
+        { clNavy, QColor(0, 0, 0x80) },
+        { clBtnFace, QColor(240, 240, 240) },
+        { clHighlight, QColor(51, 153, 255) },
+        { clWindowText, QColor(0, 0, 0) },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(toQColor(c.color), c.qt) << std::hex << c.color;
+        EXPECT_EQ(toQRgb(c.color), c.qt.rgb()) << std::hex << c.color;
+        const Color rgb = rgbColor(c.qt.red(), c.qt.green(), c.qt.blue());
+        EXPECT_EQ(fromQColor(c.qt), rgb) << std::hex << c.color;
+        EXPECT_EQ(fromQRgb(c.qt.rgb()), rgb) << std::hex << c.color;
+    }
+    EXPECT_EQ(fromQColor(QColor(1, 2, 3, 4)), rgbColor(1, 2, 3));
+    EXPECT_EQ(fromQRgb(qRgba(1, 2, 3, 4)), rgbColor(1, 2, 3));
+}
+
 class DrawTextTest : public ::testing::Test
 {
 protected:

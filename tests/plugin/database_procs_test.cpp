@@ -3,6 +3,7 @@
 #include "plugin/core/database/ado_form_procs.h"
 
 #include "base/format_settings.h"
+#include "base/text.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,24 @@ TEST_F(ParameterValues, OtherTypesKeepTheText)
 
 TEST(ParameterWords, TypeAndDirectionWords)
 {
+    // The class library's names, in its field-type order: every one reads
+    // as its own type, without case.
+    const char* const typeWords[db::kFieldTypeCount] = { "Unknown", "String", "SmallInt", "Integer",
+        "Word", "Boolean", "Float", "Currency", "BCD", "Date", "Time", "DateTime", "Bytes",
+        "VarBytes", "AutoInc", "Blob", "Memo", "Graphic", "FmtMemo", "ParadoxOle", "dBaseOle",
+        "TypedBinary", "Cursor", "FixedChar", "WideString", "LargeInt", "ADT", "Array", "Reference",
+        "DataSet", "HugeBlob", "HugeClob", "Variant", "Interface", "Dispatch", "Guid",
+        "SQLTimeStamp", "FMTBcdField" };
+    for (int i = 0; i < db::kFieldTypeCount; ++i) {
+        EXPECT_EQ(ParameterTypeFromWord(typeWords[i]), static_cast<FieldType>(i)) << typeWords[i];
+        EXPECT_EQ(ParameterTypeFromWord(upperCase(typeWords[i])), static_cast<FieldType>(i))
+            << typeWords[i];
+    }
+    // The data layer's own names where the class library's differ are no
+    // parameter words (String is the class library's Char).
+    EXPECT_EQ(ParameterTypeFromWord("Picture"), FieldType::Char);
+    EXPECT_EQ(ParameterTypeFromWord("TimeStamp"), FieldType::Char);
+    EXPECT_EQ(ParameterTypeFromWord("FMTBcd"), FieldType::Char);
     EXPECT_EQ(ParameterTypeFromWord("smallint"), FieldType::SmallInt);
     EXPECT_EQ(ParameterTypeFromWord("LargeInt"), FieldType::BigInt);
     EXPECT_EQ(ParameterTypeFromWord("WideString"), FieldType::String);

@@ -11,7 +11,6 @@ namespace
 
 TEST(Words, FieldDataTypeNames)
 {
-    EXPECT_EQ(FieldDataTypeNames().size(), 38u);
     EXPECT_EQ(FieldDataTypeFromName("fmtbcd"), 37);
     EXPECT_EQ(FieldDataTypeFromName("String"), 24);
     EXPECT_EQ(FieldDataTypeFromName("WideString"), 0);

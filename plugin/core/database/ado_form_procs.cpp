@@ -25,47 +25,31 @@ namespace
 using db::FieldType;
 using db::ParameterDirection;
 
-// The type words of parameter lines, in the class library's field-type order.
-constexpr const char* kParameterTypeWords[db::kFieldTypeCount] = {
-    "Unknown",
-    "String",
-    "SmallInt",
-    "Integer",
-    "Word",
-    "Boolean",
-    "Float",
-    "Currency",
-    "BCD",
-    "Date",
-    "Time",
-    "DateTime",
-    "Bytes",
-    "VarBytes",
-    "AutoInc",
-    "Blob",
-    "Memo",
-    "Graphic",
-    "FmtMemo",
-    "ParadoxOle",
-    "dBaseOle",
-    "TypedBinary",
-    "Cursor",
-    "FixedChar",
-    "WideString",
-    "LargeInt",
-    "ADT",
-    "Array",
-    "Reference",
-    "DataSet",
-    "HugeBlob",
-    "HugeClob",
-    "Variant",
-    "Interface",
-    "Dispatch",
-    "Guid",
-    "SQLTimeStamp",
-    "FMTBcdField",
-};
+// The type word of parameter lines: the class library's name of the field
+// type, which is the data layer's name (db::fieldTypeName) but for these.
+std::string_view parameterTypeWord(FieldType type)
+{
+    switch (type) {
+    case FieldType::Char:
+        return "String";
+    case FieldType::Picture:
+        return "Graphic";
+    case FieldType::String:
+        return "WideString";
+    case FieldType::BigInt:
+        return "LargeInt";
+    case FieldType::OraBlob:
+        return "HugeBlob";
+    case FieldType::OraClob:
+        return "HugeClob";
+    case FieldType::TimeStamp:
+        return "SQLTimeStamp";
+    case FieldType::FMTBcd:
+        return "FMTBcdField";
+    default:
+        return db::fieldTypeName(type);
+    }
+}
 
 bool receivesValue(ParameterDirection d)
 {
@@ -132,7 +116,7 @@ std::string outputText(const db::ProcedureParameter& p)
 FieldType ParameterTypeFromWord(std::string_view word)
 {
     for (int i = 0; i < db::kFieldTypeCount; ++i)
-        if (sameText(word, kParameterTypeWords[i]))
+        if (sameText(word, parameterTypeWord(static_cast<FieldType>(i))))
             return static_cast<FieldType>(i);
     return FieldType::Char; // the class library's String
 }

@@ -1,5 +1,6 @@
 #include "plugin/core/database/table_csv.h"
 
+#include "base/option_text.h"
 #include "base/text.h"
 
 #include <algorithm>
@@ -247,6 +248,15 @@ bool CsvReader::nextRecord(std::size_t& begin, std::size_t& size)
         // fill() moved the unread bytes to the front of the buffer; `scan`
         // counts from there.
     }
+}
+
+CsvTextOptions ReadCsvTextOptions()
+{
+    CsvTextOptions o;
+    GetOptionRaw("Delimiter", o.delimiter);
+    o.includeHidden = IsOptionTrue("IncludeHidden");
+    o.forceQuotes = IsOptionTrue("ForceQuotes");
+    return o;
 }
 
 void SplitCsvRecord(

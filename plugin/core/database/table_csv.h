@@ -31,6 +31,16 @@ void AppendCsvValue(
 // The value in double quotes, inner double quotes doubled.
 std::string QuoteCsvValue(std::string_view value);
 
+// The options every action on delimited texts reads from the option list
+// ParseOptions filled: Delimiter, taken as written ("," when absent), and
+// for record texts and exported rows IncludeHidden and ForceQuotes.
+struct CsvTextOptions {
+    std::string delimiter = ",";
+    bool includeHidden = false;
+    bool forceQuotes = false;
+};
+CsvTextOptions ReadCsvTextOptions();
+
 // Cuts one record at every `delimiter` outside double quotes and reads each
 // value as CsvReader does (trimmed, then unquoted when it begins with a
 // double quote). An empty delimiter gives the whole record as one value.

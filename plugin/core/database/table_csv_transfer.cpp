@@ -32,14 +32,11 @@ constexpr int kImportBatch = 250000;
 // $RecCount is written after every this many imported records.
 constexpr int kProgressStep = 500;
 
-struct ExportOptions {
+struct ExportOptions : CsvTextOptions {
     bool currentOnly = false;
-    std::string delimiter = ",";
-    bool includeHidden = false;
     bool includeFieldNames = false;
     bool useColumnTitles = false;
     bool append = false;
-    bool forceQuotes = false;
 };
 
 ExportOptions exportOptions(const std::string& text)
@@ -49,14 +46,11 @@ ExportOptions exportOptions(const std::string& text)
     if (!ParseOptions(text))
         return o;
     std::string v;
+    static_cast<CsvTextOptions&>(o) = ReadCsvTextOptions();
     o.currentOnly = GetOption("Range", v) && sameText(v, "Current");
-    if (GetOptionRaw("Delimiter", v))
-        o.delimiter = v;
-    o.includeHidden = IsOptionTrue("IncludeHidden");
     o.includeFieldNames = IsOptionTrue("IncludeFieldNames");
     o.useColumnTitles = IsOptionTrue("UseColumnTitles");
     o.append = IsOptionTrue("Append");
-    o.forceQuotes = IsOptionTrue("ForceQuotes");
     return o;
 }
 
@@ -72,9 +66,7 @@ ImportOptions importOptions(const std::string& text)
     OptionListGuard guard;
     if (!ParseOptions(text))
         return o;
-    std::string v;
-    if (GetOptionRaw("Delimiter", v))
-        o.delimiter = v;
+    o.delimiter = ReadCsvTextOptions().delimiter;
     o.containsFieldNames = IsOptionTrue("ContainsFieldNames");
     o.matchFieldNames = IsOptionTrue("MatchFieldNames");
     return o;

@@ -35,11 +35,6 @@ namespace omx::plugin
 namespace
 {
 
-std::string quoteText(const std::string& text)
-{
-    return QuoteCsvValue(text);
-}
-
 // The size the field list shows: decimals for BCD fields, else the size.
 int listedSize(const db::Field& f)
 {
@@ -56,9 +51,7 @@ int listedSize(const db::Field& f)
 std::string definitionType(const db::Field& f)
 {
     using db::FieldType;
-    const auto& names = FieldDataTypeNames();
-    const auto index = static_cast<std::size_t>(f.type());
-    std::string word = index < names.size() ? names[index] : names[0];
+    std::string word(db::fieldTypeName(f.type()));
     switch (f.type()) {
     case FieldType::Char:
     case FieldType::String:
@@ -275,11 +268,10 @@ ValueListOptions valueListOptions(const std::string& text)
     OptionListGuard guard;
     if (!ParseOptions(text))
         return o;
-    std::string v;
-    if (GetOptionRaw("Delimiter", v))
-        o.delimiter = v;
+    o.delimiter = ReadCsvTextOptions().delimiter;
     o.skipBlanks = IsOptionTrue("SkipBlanks");
     o.noDuplicates = IsOptionTrue("NoDuplicates");
+    std::string v;
     if (GetOption("DelimiterInContext", v)) {
         o.replace = sameText(v, "Replace");
         o.useCsvRules = sameText(v, "UseCSVRules");
@@ -291,7 +283,7 @@ std::string listValue(std::string value, const ValueListOptions& o)
 {
     if (o.useCsvRules) {
         if (CsvNeedsQuotes(value, o.delimiter))
-            value = quoteText(value);
+            value = QuoteCsvValue(value);
     } else if (o.replace && !o.delimiter.empty() && value.find(o.delimiter) != std::string::npos) {
         if (o.delimiter != "\r\n" && o.delimiter != "\r" && o.delimiter != "\n") {
             value = replaceAll(value, o.delimiter, " ");
@@ -312,7 +304,7 @@ std::string FieldListEntry(const db::Field& field, const std::vector<db::ColumnI
 {
     std::string item = field.name();
     if (item.find(' ') != std::string::npos)
-        item = quoteText(item);
+        item = QuoteCsvValue(item);
     return item + typeText(field, schema);
 }
 
@@ -335,11 +327,11 @@ std::string TADOTableForm::GetFieldListText(bool withTypes, bool quoteEach, bool
             continue;
         std::string item = useTitles ? col.title : f->name();
         if (item.find(' ') != std::string::npos)
-            item = quoteText(item);
+            item = QuoteCsvValue(item);
         if (withTypes)
             item += typeText(*f, schema);
         if (quoteEach)
-            item = quoteText(item);
+            item = QuoteCsvValue(item);
         if (!firstWritten)
             text += delimiter;
         text += item;

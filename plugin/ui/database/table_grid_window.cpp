@@ -7,13 +7,14 @@
 #include "controls/vel_db_grid.h"
 #include "db/dataset.h"
 #include "gui/guard.h"
+#include "gui/qt_color.h"
 #include "plugin/core/database/ado_form.h"
 #include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/database/table_field_text.h"
 #include "plugin/core/host_helpers.h"
-#include "plugin/ui/host_object_event.h"
 #include "plugin/core/prop_utils.h"
 #include "plugin/core/ui.h"
+#include "plugin/ui/host_object_event.h"
 #include "plugin/ui/vel_db_navigator.h"
 
 #include <QApplication>
@@ -282,10 +283,7 @@ void TableGridWindow::settingsChanged()
     if (!w)
         return;
     QPalette pal = w->window->palette();
-    const Color rgb = ColorToRGB(m_model.color);
-    pal.setColor(QPalette::Window,
-        QColor(static_cast<int>(redOf(rgb)), static_cast<int>(greenOf(rgb)),
-            static_cast<int>(blueOf(rgb))));
+    pal.setColor(QPalette::Window, gui::toQColor(m_model.color));
     w->window->setPalette(pal);
     w->grid->SetScrollBarMode(m_model.scrollBarMode);
     w->grid->layoutColumns();
