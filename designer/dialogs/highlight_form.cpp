@@ -1,7 +1,7 @@
 #include "designer/dialogs/highlight_form.h"
 
 #include "designer/dialogs/dialog_services.h"
-#include "designer/widgets/color_controls.h"
+#include "designer/widgets/vel_color_button.h"
 #include "report/expr/expr_parser.h"
 
 #include <QGroupBox>

@@ -8,7 +8,7 @@
 #include "designer/dialogs/group_editor_form.h"
 #include "designer/dialogs/header_editor_form.h"
 #include "designer/dialogs/highlight_form.h"
-#include "designer/widgets/color_controls.h"
+#include "designer/widgets/vel_color_button.h"
 #include "tests/designer/dialogs/dialog_test_support.h"
 
 #include "report/expr/expr_parser.h"

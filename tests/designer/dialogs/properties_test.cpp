@@ -9,8 +9,9 @@
 #include "designer/dialogs/page_bknd_form.h"
 #include "designer/dialogs/pgopt_form.h"
 #include "designer/dialogs/report_properties_dialog.h"
-#include "designer/widgets/color_controls.h"
+#include "designer/widgets/color_palette.h"
 #include "designer/widgets/picture_preview.h"
+#include "designer/widgets/vel_color_button.h"
 #include "tests/designer/dialogs/dialog_test_support.h"
 
 #include "base/data_protection.h"

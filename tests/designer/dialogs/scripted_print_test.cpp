@@ -14,7 +14,7 @@
 #include "designer/dialogs/page_bknd_form.h"
 #include "designer/dialogs/pgopt_form.h"
 #include "designer/dialogs/report_properties_dialog.h"
-#include "designer/widgets/color_controls.h"
+#include "designer/widgets/vel_color_button.h"
 #include "tests/designer/dialogs/dialog_test_support.h"
 
 #include "db/connection.h"
