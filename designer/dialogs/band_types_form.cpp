@@ -15,7 +15,10 @@ namespace omx::designer
 namespace
 {
 
-constexpr int kChoiceTypes[11] = { 0, 1, 2, 3, 4, 5, 6, 14, 15, 16, 17 };
+constexpr int kChoiceTypes[11] = { report::btReportTitle, report::btReportSummary,
+    report::btPageHeader, report::btPageFooter, report::btMasterHeader, report::btMasterData,
+    report::btMasterFooter, report::btColumnHeader, report::btColumnFooter, report::btGroupHeader,
+    report::btGroupFooter };
 
 bool pageHasBand(const report::TfrPage& page, int bandType)
 {
@@ -31,7 +34,8 @@ bool pageHasBand(const report::TfrPage& page, int bandType)
 
 bool IsOnceOnlyBandType(int bandType)
 {
-    return !((bandType >= 4 && bandType <= 12) || bandType == 16 || bandType == 17);
+    return !((bandType >= report::btMasterHeader && bandType <= report::btSubDetailFooter)
+        || bandType == report::btGroupHeader || bandType == report::btGroupFooter);
 }
 
 TfrBandTypesForm::TfrBandTypesForm(
@@ -49,7 +53,7 @@ TfrBandTypesForm::TfrBandTypesForm(
         b->setProperty("tag", type);
         b->setGeometry(8, 26 + kBoxStep * i - 6, 184, 20);
         const bool enabled = subReportTarget
-            ? (type >= 4 && type <= 6)
+            ? (type >= report::btMasterHeader && type <= report::btMasterFooter)
             : !(IsOnceOnlyBandType(type) && pageHasBand(page, type));
         b->setEnabled(enabled);
         if (enabled && !first)

@@ -45,9 +45,10 @@ TfrHeaderEditorForm::TfrHeaderEditorForm(int bandType, QWidget* parent)
     LastPageBox->setObjectName("LastPage");
     AutoSizeBox = new QCheckBox(tr("&Auto-size"), Options);
     AutoSizeBox->setObjectName("AutoSize");
-    FirstPageBox->setVisible(bandType == 2 || bandType == 3);
-    LastPageBox->setVisible(bandType == 3);
-    AutoSizeBox->setVisible(bandType == 0 || bandType == 2 || bandType == 4 || bandType == 14);
+    FirstPageBox->setVisible(bandType == report::btPageHeader || bandType == report::btPageFooter);
+    LastPageBox->setVisible(bandType == report::btPageFooter);
+    AutoSizeBox->setVisible(bandType == report::btReportTitle || bandType == report::btPageHeader
+        || bandType == report::btMasterHeader || bandType == report::btColumnHeader);
     int shown = 0;
     for (QCheckBox* box : { FirstPageBox, LastPageBox, AutoSizeBox }) {
         if (box->isHidden())
