@@ -1,5 +1,6 @@
 #include "designer/dialogs/editor_form.h"
 
+#include "base/text.h"
 #include "designer/dialogs/dialog_services.h"
 #include "designer/dialogs/dialog_utils.h"
 #include "designer/dialogs/field_chooser.h"
@@ -154,7 +155,7 @@ bool EditTextObject(report::TfrMemoView& view, bool isNew, QWidget* parent)
     try {
         TfrEditorForm form(parent);
         const QString shown = QString::fromStdString(
-            withoutCarriageReturns(trimmed(report::StringListText(view.Lines))));
+            withoutCarriageReturns(trim(report::StringListText(view.Lines))));
         form.TextBox->setPlainText(shown);
         form.TextBox->moveCursor(QTextCursor::End);
         form.WordWrapBox->setChecked(view.Flags & report::flWordWrap);
@@ -173,8 +174,7 @@ bool EditTextObject(report::TfrMemoView& view, bool isNew, QWidget* parent)
             return true;
         noteChanging(isNew);
         if (isNew || textChanged)
-            view.Lines
-                = report::TextToStringList(trimmed(form.TextBox->toPlainText().toStdString()));
+            view.Lines = report::TextToStringList(trim(form.TextBox->toPlainText().toStdString()));
         if (isNew || flagsChanged) {
             std::uint16_t flags = 0;
             if (form.WordWrapBox->isChecked())

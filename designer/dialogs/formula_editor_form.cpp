@@ -1,5 +1,6 @@
 #include "designer/dialogs/formula_editor_form.h"
 
+#include "base/text.h"
 #include "designer/dialogs/dialog_services.h"
 #include "designer/dialogs/dialog_utils.h"
 #include "designer/dialogs/field_chooser.h"
@@ -109,7 +110,7 @@ bool EditFormulaObject(report::TfrMemoView& view, bool isNew, QWidget* parent)
     try {
         TfrFormulaEditorForm form(parent);
         const QString shown = QString::fromStdString(
-            withoutCarriageReturns(trimmed(report::StringListText(view.Lines))));
+            withoutCarriageReturns(trim(report::StringListText(view.Lines))));
         form.FormulaBox->setText(shown);
         form.FormulaBox->end(false);
         form.AutoSizeBox->setChecked(view.Flags & report::flAutoSize);
@@ -125,7 +126,7 @@ bool EditFormulaObject(report::TfrMemoView& view, bool isNew, QWidget* parent)
             return true;
         noteChanging(isNew);
         if (isNew || textChanged)
-            view.Lines = report::TextToStringList(trimmed(form.FormulaBox->text().toStdString()));
+            view.Lines = report::TextToStringList(trim(form.FormulaBox->text().toStdString()));
         if (isNew || flagsChanged)
             view.Flags = std::uint16_t(report::flStretched | report::flFormula
                 | (form.AutoSizeBox->isChecked() ? report::flAutoSize : 0));

@@ -1,5 +1,6 @@
 #include "designer/dialogs/highlight_form.h"
 
+#include "base/text.h"
 #include "designer/dialogs/dialog_services.h"
 #include "designer/widgets/vel_color_button.h"
 #include "report/expr/expr_parser.h"
@@ -110,7 +111,7 @@ HighlightBlock THighlightForm::Block() const
 
 std::string THighlightForm::Condition() const
 {
-    return trimmed(ConditionBox->text().toStdString());
+    return trim(ConditionBox->text().toStdString());
 }
 
 bool THighlightForm::Validate()

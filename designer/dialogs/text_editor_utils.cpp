@@ -14,17 +14,6 @@ namespace omx::designer
 
 using report::ExpressionFault;
 
-// Blanks and control characters off both ends (the class library's Trim).
-std::string trimmed(const std::string& text)
-{
-    std::size_t a = 0, b = text.size();
-    while (a < b && static_cast<unsigned char>(text[a]) <= ' ')
-        ++a;
-    while (b > a && static_cast<unsigned char>(text[b - 1]) <= ' ')
-        --b;
-    return text.substr(a, b - a);
-}
-
 std::string withoutCarriageReturns(std::string text)
 {
     std::erase(text, '\r');

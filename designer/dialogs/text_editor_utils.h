@@ -37,8 +37,6 @@ std::optional<report::ExpressionFault> CheckFieldText(const std::string& text);
 // before a "|" is the expression, the rest its format).
 std::optional<report::ExpressionFault> CheckFormulaText(const std::string& text);
 
-// Blanks and control characters off both ends (the class library's Trim).
-std::string trimmed(const std::string& text);
 std::string withoutCarriageReturns(std::string text);
 // The text position (UTF-16) of a byte offset of the UTF-8 text.
 int textPosition(const std::string& text, std::size_t offset);
