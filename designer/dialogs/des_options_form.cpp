@@ -1,8 +1,8 @@
 #include "designer/dialogs/des_options_form.h"
 
 #include "designer/dialogs/dialog_services.h"
-#include "designer/widgets/color_controls.h"
 #include "designer/widgets/error_display.h"
+#include "designer/widgets/vel_color_button.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,6 +1,7 @@
 #include "designer/dialogs/dialog_services.h"
 
-#include "designer/widgets/color_controls.h"
+#include "designer/widgets/color_palette.h"
+#include "designer/widgets/vel_color_button.h"
 #include "gui/guard.h"
 #include "report/data_source.h"
 

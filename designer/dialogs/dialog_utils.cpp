@@ -1,6 +1,7 @@
 #include "designer/dialogs/dialog_utils.h"
 
 #include "base/color.h"
+#include "designer/dialogs/dialog_services.h"
 #include "gui/qt_color.h"
 
 #include <QLabel>
@@ -51,6 +52,12 @@ void EnableControls(const std::vector<QWidget*>& controls, bool enabled)
             label->setPalette(pal);
         }
     }
+}
+
+void noteChanging(bool isNew)
+{
+    if (!isNew && DialogServices().NoteObjectsChanging)
+        DialogServices().NoteObjectsChanging();
 }
 
 } // namespace omx::designer

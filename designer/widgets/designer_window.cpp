@@ -2,7 +2,7 @@
 
 #include "base/text.h"
 #include "designer/core/designer_dialogs.h"
-#include "designer/widgets/color_controls.h"
+#include "designer/widgets/color_palette.h"
 #include "designer/widgets/design_surface.h"
 #include "designer/widgets/designer_help.h"
 #include "designer/widgets/designer_icons.h"

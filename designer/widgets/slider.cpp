@@ -290,21 +290,4 @@ void TTessarySlider::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-TTessaryImage::TTessaryImage(QWidget* parent)
-    : QLabel(parent)
-{
-}
-
-void TTessaryImage::Loaded()
-{
-    if (!LoResResource.isEmpty() && !gui::IsHiColorDisplay) {
-        const QPixmap lowColour(
-            QStringLiteral(":/glyphs/") + LoResResource + QStringLiteral(".png"));
-        if (!lowColour.isNull())
-            setPixmap(lowColour);
-    }
-    if (Tile)
-        setScaledContents(false);
-}
-
 } // namespace omx::designer

@@ -10,9 +10,8 @@
 
 #include <functional>
 
-// The designer's slider (horizontal or vertical, with an optional feedback
-// label and the themed look) and its picture control with a low-colour
-// replacement picture.
+// The designer's slider: horizontal or vertical, with an optional feedback
+// label and the themed look.
 
 namespace omx::designer
 {
@@ -76,18 +75,6 @@ private:
     int m_grab = 0;
     QLabel* m_feedback = nullptr;
     QPointer<TImageList> m_thumbImage, m_trackImage;
-};
-
-// A picture control whose picture is replaced by a low-colour resource on
-// displays of 256 colours or fewer.
-class TTessaryImage : public QLabel
-{
-public:
-    explicit TTessaryImage(QWidget* parent = nullptr);
-    QString LoResResource;
-    bool Tile = false;
-    // After the properties were set.
-    void Loaded();
 };
 
 } // namespace omx::designer

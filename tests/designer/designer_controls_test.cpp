@@ -2,13 +2,15 @@
 // popup, hint window, toolbar theme and the design surface's overlays.
 
 #include "base/settings_store.h"
-#include "designer/widgets/color_controls.h"
+#include "designer/widgets/color_palette.h"
 #include "designer/widgets/design_surface.h"
 #include "designer/widgets/designer_icons.h"
 #include "designer/widgets/hint_window.h"
 #include "designer/widgets/image_list.h"
 #include "designer/widgets/slider.h"
+#include "designer/widgets/tessary_color_box.h"
 #include "designer/widgets/varnel_theme.h"
+#include "designer/widgets/vel_color_button.h"
 #include "designer/widgets/vel_tab_set.h"
 #include "gui/glyph_buttons.h"
 #include "gui/tessary_palette.h"

@@ -1,9 +1,14 @@
 // The text, formula and conditional formatting editors, and the partition
 // dialogs: what OK stores, what Cancel keeps, and texts refused before
 // anything is stored.
-#include "designer/dialogs/partition_dialogs.h"
-#include "designer/dialogs/text_editors.h"
-#include "designer/widgets/color_controls.h"
+#include "designer/dialogs/band_editor_form.h"
+#include "designer/dialogs/band_types_form.h"
+#include "designer/dialogs/editor_form.h"
+#include "designer/dialogs/formula_editor_form.h"
+#include "designer/dialogs/group_editor_form.h"
+#include "designer/dialogs/header_editor_form.h"
+#include "designer/dialogs/highlight_form.h"
+#include "designer/widgets/vel_color_button.h"
 #include "tests/designer/dialogs/dialog_test_support.h"
 
 #include "report/expr/expr_parser.h"

@@ -3,8 +3,8 @@
 // the suite is instantiated for.
 #include "tests/designer/dialogs/field_chooser_suite.h"
 
+#include "designer/dialogs/band_editor_form.h"
 #include "designer/dialogs/field_chooser.h"
-#include "designer/dialogs/partition_dialogs.h"
 #include "gui/list_controls.h"
 #include "report/data_source.h"
 #include "report/model.h"

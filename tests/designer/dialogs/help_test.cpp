@@ -1,11 +1,12 @@
 // The designer's help: F1 and the Help buttons of the dialogs open their
 // topics, the installed pages hold every topic, and missing help is said.
 
+#include "designer/dialogs/band_editor_form.h"
 #include "designer/dialogs/dialog_services.h"
-#include "designer/dialogs/page_properties_dialog.h"
-#include "designer/dialogs/partition_dialogs.h"
+#include "designer/dialogs/editor_form.h"
+#include "designer/dialogs/formula_editor_form.h"
+#include "designer/dialogs/pgopt_form.h"
 #include "designer/dialogs/report_properties_dialog.h"
-#include "designer/dialogs/text_editors.h"
 #include "designer/widgets/designer_help.h"
 #include "gui/help_viewer.h"
 #include "report/model.h"

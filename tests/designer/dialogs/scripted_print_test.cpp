@@ -2,13 +2,19 @@
 // changed, confirmed, the report saved and printed by the plug-in's report
 // runner (tqhost with the run-time library, omxPrintReport into a PDF file
 // over the Chinook database); the PDF shows the change.
+#include "designer/dialogs/band_editor_form.h"
+#include "designer/dialogs/band_types_form.h"
+#include "designer/dialogs/editor_form.h"
+#include "designer/dialogs/formula_editor_form.h"
 #include "designer/dialogs/g_editor_form.h"
+#include "designer/dialogs/group_editor_form.h"
+#include "designer/dialogs/header_editor_form.h"
+#include "designer/dialogs/highlight_form.h"
 #include "designer/dialogs/obj_pos_form.h"
-#include "designer/dialogs/page_properties_dialog.h"
-#include "designer/dialogs/partition_dialogs.h"
+#include "designer/dialogs/page_bknd_form.h"
+#include "designer/dialogs/pgopt_form.h"
 #include "designer/dialogs/report_properties_dialog.h"
-#include "designer/dialogs/text_editors.h"
-#include "designer/widgets/color_controls.h"
+#include "designer/widgets/vel_color_button.h"
 #include "tests/designer/dialogs/dialog_test_support.h"
 
 #include "db/connection.h"

@@ -1,11 +1,14 @@
 // Every dialog opened on the sample report and confirmed without a change
 // leaves the report saving byte for byte as before, in every ruler unit.
+#include "designer/dialogs/band_editor_form.h"
+#include "designer/dialogs/editor_form.h"
+#include "designer/dialogs/formula_editor_form.h"
 #include "designer/dialogs/g_editor_form.h"
+#include "designer/dialogs/group_editor_form.h"
+#include "designer/dialogs/header_editor_form.h"
 #include "designer/dialogs/obj_pos_form.h"
-#include "designer/dialogs/page_properties_dialog.h"
-#include "designer/dialogs/partition_dialogs.h"
+#include "designer/dialogs/pgopt_form.h"
 #include "designer/dialogs/report_properties_dialog.h"
-#include "designer/dialogs/text_editors.h"
 #include "tests/designer/dialogs/dialog_test_support.h"
 
 #include "base/byte_stream.h"

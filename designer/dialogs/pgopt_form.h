@@ -1,8 +1,8 @@
 #pragma once
 
-// Page Properties (paper, orientation, margins, columns of a design page,
-// lengths in the designer's ruler unit) and Page Background (a picture
-// behind the page, inside the margins or on the whole paper).
+// Page Properties: paper, orientation, margins and columns of a design
+// page, lengths in the designer's ruler unit; its Page Background button
+// opens the page background dialog (page_bknd_form).
 
 #include <QDialog>
 
@@ -34,8 +34,6 @@ class TfrPage;
 
 namespace omx::designer
 {
-
-class PicturePreview;
 
 // Lengths of the dialog: margins and gutter in page units (points) to the
 // ruler unit and back (pixels: the printer's dots at `dpi`), and paper
@@ -90,30 +88,5 @@ public:
 // true on OK. What the author did not change stays as it was; the paper is
 // applied again only when it or the orientation changed.
 bool EditPageProperties(report::TfrPage& page, int unit, QWidget* parent = nullptr);
-
-class TPageBkndForm : public QDialog
-{
-public:
-    explicit TPageBkndForm(QWidget* parent = nullptr);
-    ~TPageBkndForm() override;
-    void Browse();
-
-    std::unique_ptr<imaging::TTQImageView> Picture; // the picture being edited
-    bool PictureLoaded = false;
-
-    QRadioButton* NoneOption;
-    QRadioButton* PictureOption;
-    QPushButton* BrowseButton;
-    QRadioButton* AlignMargins;
-    QRadioButton* AlignPaper;
-    PicturePreview* Preview;
-};
-
-// The Page Background dialog on a picture (null: none) and mode (1 inside
-// the margins, 2 the whole paper); true on OK, when both are set. Cancel
-// leaves both as they were. `pictureLoaded` (when given) tells whether a
-// file was loaded.
-bool ShowPageBackground(std::unique_ptr<imaging::TTQImageView>& picture, int& mode,
-    QWidget* parent = nullptr, bool* pictureLoaded = nullptr);
 
 } // namespace omx::designer
