@@ -6,7 +6,10 @@
 
 #include "action_editor/action_wizard_form.h"
 #include "action_editor/connection_history.h"
-#include "action_editor/field_list_frames.h"
+#include "action_editor/field_def_frame.h"
+#include "action_editor/field_edit_frame.h"
+#include "action_editor/field_list_frame.h"
+#include "action_editor/field_picker_frame.h"
 #include "action_editor/table_field_frames.h"
 #include "base/data_protection.h"
 #include "base/settings_store.h"

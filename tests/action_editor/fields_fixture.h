@@ -5,11 +5,16 @@
 // with QTest and to run a script through the real tqhost.
 
 #include "action_editor/action_wizard_form.h"
+#include "action_editor/column_picker.h"
 #include "action_editor/connection_history.h"
 #include "action_editor/editor_frame.h"
 #include "action_editor/editor_services.h"
+#include "action_editor/field_def_frame.h"
 #include "action_editor/field_edit_form.h"
-#include "action_editor/field_list_frames.h"
+#include "action_editor/field_edit_frame.h"
+#include "action_editor/field_frame_parts.h"
+#include "action_editor/field_list_frame.h"
+#include "action_editor/field_picker_frame.h"
 #include "action_editor/table_field_frames.h"
 #include "base/data_protection.h"
 #include "base/settings_store.h"
