@@ -25,7 +25,6 @@ DialogButtonRow MakeDialogButtonRow(
 {
     DialogButtonRow row;
     row.ok = new QPushButton(QStringLiteral("OK"), parent);
-    row.ok->setDefault(true);
     row.cancel = new QPushButton(QStringLiteral("Cancel"), parent);
     if (!onOk)
         onOk = [&dialog] { dialog.accept(); };
@@ -37,6 +36,7 @@ DialogButtonRow MakeDialogButtonRow(
         QObject::connect(row.help, &QPushButton::clicked, &dialog,
             [onHelp = std::move(onHelp)] { guarded([&] { onHelp(); }); });
     }
+    row.ok->setDefault(true);
     return row;
 }
 
