@@ -1,6 +1,7 @@
 #include "action_editor/access_connect_frame.h"
 
 #include "action_editor/connection_source.h"
+#include "action_editor/database_id_panel.h"
 #include "action_editor/editor_connection.h"
 #include "action_editor/editor_services.h"
 #include "action_editor/editor_string_ids.h"
@@ -27,16 +28,10 @@ TAccessConnectFrame::TAccessConnectFrame(FrameHost& host, const FrameSpec& spec,
     : TEditorFrame(host, spec, parent)
 {
     setDesignSize(441, kIdHeight + 2 * kRowHeight + 8);
-    IDPanel = MakeHeader(this, "Database ID:", "required");
-    DatabaseEdit = new gui::TTessaryCombo(IDPanel);
-    DatabaseEdit->setEditable(true);
-    DatabaseEdit->setInsertPolicy(QComboBox::NoInsert);
-    IDPanel->setFocusControl(DatabaseEdit);
-    auto* note = new QLabel(QStringLiteral("The ID is simply a name that you will use to refer to "
-                                           "this database after it's open."),
-        IDPanel);
-    note->setWordWrap(true);
-    IDNote = note;
+    m_idPanel = MakeDatabaseIdPanel(this, "Database ID:", "required", true);
+    IDPanel = m_idPanel.panel;
+    DatabaseEdit = m_idPanel.box;
+    IDNote = m_idPanel.note;
     connect(DatabaseEdit, &QComboBox::textActivated, this,
         [this](const QString& id) { DatabaseSelected(id.toStdString()); });
 
@@ -63,10 +58,7 @@ void TAccessConnectFrame::arrange()
 {
     if (!PasswordVarBtn)
         return;
-    IDPanel->setGeometry(0, 0, width(), kIdHeight);
-    const QRect ia = IDPanel->clientArea();
-    DatabaseEdit->setGeometry(ia.left(), ia.top() + 2, 200, 24);
-    IDNote->setGeometry(ia.left() + 212, ia.top(), ia.width() - 218, ia.height() - 2);
+    m_idPanel.place(width(), kIdHeight);
 
     FilePanel->setGeometry(0, kIdHeight + 3, width(), kRowHeight);
     const QRect fa = FilePanel->clientArea();

@@ -4,6 +4,7 @@
 // from the Access entries of the connection history), the Access file and
 // its password (masked).
 
+#include "action_editor/database_id_panel.h"
 #include "action_editor/editor_frame.h"
 
 class QLineEdit;
@@ -49,6 +50,9 @@ public:
 
 protected:
     void arrange() override;
+
+private:
+    DatabaseIdPanel m_idPanel;
 };
 
 } // namespace omx::editor

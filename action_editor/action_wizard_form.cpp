@@ -4,19 +4,17 @@
 #include "action_editor/editor_frame.h"
 #include "action_editor/editor_services.h"
 #include "action_editor/editor_string_ids.h"
-#include "action_editor/prop_edit_frame.h"
 #include "action_editor/table_objects_text.h"
 #include "action_editor/table_select_frame.h"
-#include "base/data_protection.h"
 #include "base/number_format.h"
 #include "base/option_text.h"
-#include "base/settings_store.h"
 #include "base/string_table.h"
 #include "base/text.h"
 #include "controls/vel_db_grid.h"
 #include "controls/vel_grid_model.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "gui/dialog_button_row.h"
 #include "gui/glyph_buttons.h"
 #include "gui/guard.h"
 #include "gui/head_panel.h"
@@ -146,14 +144,11 @@ TActionWizardForm::TActionWizardForm(QWidget* parent)
     }
     m_title->setGeometry(38, 9, 150, 14);
     m_publisher->setGeometry(38, 23, 150, 14);
-    m_ok = new QPushButton(QStringLiteral("OK"), m_buttonPanel);
-    m_ok->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), m_buttonPanel);
-    m_help = new QPushButton(QStringLiteral("Help"), m_buttonPanel);
-    connect(m_ok, &QPushButton::clicked, this, [this] { gui::guarded([this] { accept(); }); });
-    connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(m_help, &QPushButton::clicked, this,
-        [this] { gui::guarded([this] { ShowHelpTopic(helpTopic()); }); });
+    const gui::DialogButtonRow buttons = gui::MakeDialogButtonRow(
+        m_buttonPanel, *this, {}, [this] { ShowHelpTopic(helpTopic()); });
+    m_ok = buttons.ok;
+    m_cancel = buttons.cancel;
+    m_help = buttons.help;
     // F1 anywhere in the dialog is the Help button.
     auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(helpKey, &QShortcut::activated, m_help, &QPushButton::click);
@@ -289,10 +284,7 @@ void TActionWizardForm::BuildActionFrames(int id, const std::vector<std::string>
     const QRect area = m_helpBox->clientArea();
     m_descScroll->setGeometry(area.adjusted(1, 0, -1, -1));
     m_buttonPanel->setGeometry(8, height - 8 - kButtonPanelHeight, inner, kButtonPanelHeight);
-    const int bw = 75, bh = 25, gap = 6, top = kButtonPanelHeight - bh - 2;
-    m_help->setGeometry(inner - bw, top, bw, bh);
-    m_cancel->setGeometry(inner - 2 * bw - gap, top, bw, bh);
-    m_ok->setGeometry(inner - 3 * bw - 2 * gap, top, bw, bh);
+    gui::DialogButtonRow { m_ok, m_cancel, m_help }.place(inner, kButtonPanelHeight - 25 - 2);
     if (m_previewPanel) {
         m_previewPanel->setGeometry(m_widest, 0, kPreviewWidth, height);
         m_previewPanel->hide();

@@ -3,6 +3,7 @@
 #include "action_editor/editor_services.h"
 #include "base/text.h"
 #include "db/connection_string.h"
+#include "gui/dialog_button_row.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -44,17 +45,12 @@ TConnectionWizardForm::TConnectionWizardForm(QWidget* parent)
         label->setBuddy(*boxes[i]);
     }
     PasswordEdit->setEchoMode(QLineEdit::Password);
-    OkBtn = new QPushButton(QStringLiteral("OK"), this);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    HelpBtn = new QPushButton(QStringLiteral("Help"), this);
-    const int top = 302 - 25 - 14;
-    OkBtn->setGeometry(303 - 3 * 80 - 4, top, 75, 25);
-    CancelBtn->setGeometry(303 - 2 * 80 - 4, top, 75, 25);
-    HelpBtn->setGeometry(303 - 80 - 4, top, 75, 25);
-    OkBtn->setDefault(true);
-    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpTopic("OpeningADatabase.html"); });
+    const gui::DialogButtonRow buttons
+        = gui::MakeDialogButtonRow(this, *this, {}, [] { ShowHelpTopic("OpeningADatabase.html"); });
+    buttons.place(303 - 4 - 5, 302 - 25 - 14, 80);
+    OkBtn = buttons.ok;
+    CancelBtn = buttons.cancel;
+    HelpBtn = buttons.help;
 }
 
 bool RunConnectionWizard(const std::string& name, std::string& connection)

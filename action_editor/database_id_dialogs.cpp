@@ -7,6 +7,7 @@
 #include "action_editor/editor_string_ids.h"
 #include "base/string_table.h"
 #include "base/text.h"
+#include "gui/dialog_button_row.h"
 #include "gui/guard.h"
 #include "gui/head_panel.h"
 #include "gui/help_box.h"
@@ -106,14 +107,12 @@ TIDBrowseForm::TIDBrowseForm(std::string& databaseDir, QWidget* parent)
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setGeometry(HelpBox->clientArea());
 
-    OkBtn = new QPushButton(QStringLiteral("OK"), this);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    HelpBtn = new QPushButton(QStringLiteral("Help"), this);
-    const int top = 346 - 25 - 10;
-    OkBtn->setGeometry(322 - 3 * 81 - 8, top, 75, 25);
-    CancelBtn->setGeometry(322 - 2 * 81 - 8, top, 75, 25);
-    HelpBtn->setGeometry(322 - 81 - 8, top, 75, 25);
-    OkBtn->setDefault(true);
+    const gui::DialogButtonRow buttons
+        = gui::MakeDialogButtonRow(this, *this, {}, [] { ShowHelpTopic("OpeningADatabase.html"); });
+    buttons.place(322 - 8 - 6, 346 - 25 - 10);
+    OkBtn = buttons.ok;
+    CancelBtn = buttons.cancel;
+    HelpBtn = buttons.help;
 
     connect(NewBtn, &QToolButton::clicked, this, [this] { gui::guarded([&] { NewClick(); }); });
     connect(EditBtn, &QToolButton::clicked, this, [this] { gui::guarded([&] { EditClick(); }); });
@@ -122,9 +121,6 @@ TIDBrowseForm::TIDBrowseForm(std::string& databaseDir, QWidget* parent)
     connect(IDList, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(IDList, &QListWidget::itemDoubleClicked, this,
         [this] { gui::guarded([&] { EditClick(); }); });
-    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpTopic("OpeningADatabase.html"); });
     UpdateButtons();
 }
 
@@ -249,17 +245,12 @@ TIDEditForm::TIDEditForm(std::string& databaseDir, const TIDBrowseForm* browser,
     Source->setCaptions(
         "File (mdb, accdb, db, dbf, udl, dsn, etc.):", "Connection String (Advanced):");
 
-    OkBtn = new QPushButton(QStringLiteral("OK"), this);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    HelpBtn = new QPushButton(QStringLiteral("Help"), this);
-    const int top = 350 - 25 - 12;
-    OkBtn->setGeometry(459 - 3 * 81 - 8, top, 75, 25);
-    CancelBtn->setGeometry(459 - 2 * 81 - 8, top, 75, 25);
-    HelpBtn->setGeometry(459 - 81 - 8, top, 75, 25);
-    OkBtn->setDefault(true);
-    connect(OkBtn, &QPushButton::clicked, this, [this] { gui::guarded([&] { OkClick(); }); });
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpTopic("OpeningADatabase.html"); });
+    const gui::DialogButtonRow buttons = gui::MakeDialogButtonRow(
+        this, *this, [this] { OkClick(); }, [] { ShowHelpTopic("OpeningADatabase.html"); });
+    buttons.place(459 - 8 - 6, 350 - 25 - 12);
+    OkBtn = buttons.ok;
+    CancelBtn = buttons.cancel;
+    HelpBtn = buttons.help;
     NameEdit->setFocus();
 }
 

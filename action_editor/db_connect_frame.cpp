@@ -1,6 +1,7 @@
 #include "action_editor/db_connect_frame.h"
 
 #include "action_editor/connection_source.h"
+#include "action_editor/database_id_panel.h"
 #include "action_editor/editor_services.h"
 #include "base/text.h"
 #include "gui/head_panel.h"
@@ -23,17 +24,11 @@ TDBConnectFrame::TDBConnectFrame(FrameHost& host, const FrameSpec& spec, QWidget
     : TEditorFrame(host, spec, parent)
 {
     setDesignSize(441, 307);
-    IDPanel = MakeHeader(this, "&Database ID:", "required");
-    DatabaseEdit = new gui::TTessaryCombo(IDPanel);
-    DatabaseEdit->setEditable(true);
-    DatabaseEdit->setInsertPolicy(QComboBox::NoInsert);
-    IDPanel->setFocusControl(DatabaseEdit);
-    auto* note = new QLabel(QStringLiteral("The ID is simply a name that you will use to refer to "
-                                           "this database after it's open."),
-        IDPanel);
-    note->setWordWrap(true);
-    note->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    IDNote = note;
+    m_idPanel = MakeDatabaseIdPanel(this, "&Database ID:", "required", true);
+    m_idPanel.note->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    IDPanel = m_idPanel.panel;
+    DatabaseEdit = m_idPanel.box;
+    IDNote = m_idPanel.note;
     connect(DatabaseEdit, &QComboBox::textActivated, this,
         [this](const QString& id) { DatabaseSelected(id.toStdString()); });
 
@@ -47,10 +42,7 @@ void TDBConnectFrame::arrange()
 {
     if (!Source)
         return;
-    IDPanel->setGeometry(0, 0, width(), kIdPanelHeight);
-    const QRect ia = IDPanel->clientArea();
-    DatabaseEdit->setGeometry(ia.left(), ia.top() + 2, 200, 24);
-    IDNote->setGeometry(ia.left() + 212, ia.top(), ia.width() - 218, ia.height() - 2);
+    m_idPanel.place(width(), kIdPanelHeight);
     SourcePanel->setGeometry(0, kIdPanelHeight + 3, width(), height() - kIdPanelHeight - 7);
     const QRect sa = SourcePanel->clientArea();
     Source->setGeometry(sa.left(), sa.top() + 2, sa.width() - 6, sa.height() - 6);

@@ -5,6 +5,7 @@
 // connection string (TConnectionSource). Choosing an ID of the history
 // fills the source from its entry.
 
+#include "action_editor/database_id_panel.h"
 #include "action_editor/editor_frame.h"
 
 namespace omx::gui
@@ -43,6 +44,9 @@ public:
 
 protected:
     void arrange() override;
+
+private:
+    DatabaseIdPanel m_idPanel;
 };
 
 } // namespace omx::editor

@@ -5,10 +5,13 @@
 // (action_layout.h). A frame is made for one FrameSpec, opened once with the
 // texts of the parameters it shows and read once by the write-back.
 //
-// Adding a frame kind: derive from TEditorFrame, give the class its own
-// file, and register it in frame_registry.cpp. Kinds without a class of
-// their own are shown by TPlainTextFrame (one line per parameter, written
-// back unchanged), so every action opens whatever frames exist.
+// Adding a frame kind: name it in FrameKind (action_layout.h), derive from
+// TEditorFrame in a file of its own, and register it in frame_registry.cpp;
+// only a kind whose parameters are stored in another form than it shows
+// them needs a rule in the session (editor_session.cpp). Kinds without a
+// class of their own are shown by TPlainTextFrame (one line per parameter,
+// written back unchanged), so every action opens whatever frames exist. A
+// frame sees the dialog only as its FrameHost.
 
 #include "action_editor/action_layout.h"
 #include "action_editor/editor_session.h"
@@ -44,8 +47,9 @@ public:
     EditorSession& session() const { return m_host.session(); }
 
     // Shows the parameters: texts[i] is parameter spec().params[i] as the
-    // host stores it (double quotes as "[#34]"); frames whose text is
-    // SQL, a query, options, a connection or field definitions decode it.
+    // session reads it for the kind (else as the host stores it, double
+    // quotes as "[#34]"); frames whose text is SQL, a query, options, a
+    // connection or field definitions decode it.
     virtual void open(const std::vector<std::string>& texts) = 0;
     // The texts written back on OK, one per spec().params entry, encoded as
     // the host stores them.

@@ -12,7 +12,6 @@
 #include "db/connection_string.h"
 #include "plugin/core/action_table.h"
 #include "plugin/core/host_helpers.h"
-#include "plugin/core/prop_utils.h"
 
 #include <map>
 

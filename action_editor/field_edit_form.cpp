@@ -6,6 +6,7 @@
 #include "base/string_table.h"
 #include "base/text.h"
 #include "gui/check_controls.h"
+#include "gui/dialog_button_row.h"
 #include "gui/guard.h"
 #include "gui/head_panel.h"
 #include "gui/spin_edit.h"
@@ -155,18 +156,12 @@ TFieldEditForm::TFieldEditForm(db::DatabaseKind kind, QWidget* parent)
     PrimaryKeyBtn->setCaption("&Primary Key");
     PrimaryKeyBtn->setGeometry(ia.left() + 200, ia.top() + 6, 120, 18);
 
-    OkBtn = new QPushButton(QStringLiteral("OK"), this);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    HelpBtn = new QPushButton(QStringLiteral("Help"), this);
-    const int bw = 75, bh = 25, top = 362 - 8 - bh;
-    HelpBtn->setGeometry(374 - bw, top, bw, bh);
-    CancelBtn->setGeometry(374 - 2 * bw - 6, top, bw, bh);
-    OkBtn->setGeometry(374 - 3 * bw - 12, top, bw, bh);
-    OkBtn->setDefault(true);
-    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(HelpBtn, &QPushButton::clicked, this,
-        [] { gui::guarded([] { ShowHelpTopic("Tables.html#omxCreateTable"); }); });
+    const gui::DialogButtonRow buttons = gui::MakeDialogButtonRow(
+        this, *this, {}, [] { ShowHelpTopic("Tables.html#omxCreateTable"); });
+    buttons.place(374, 362 - 8 - 25);
+    OkBtn = buttons.ok;
+    CancelBtn = buttons.cancel;
+    HelpBtn = buttons.help;
 
     FieldName->setFocus();
 }

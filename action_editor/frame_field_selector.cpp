@@ -1,7 +1,7 @@
 #include "action_editor/frame_field_selector.h"
 
 #include "action_editor/editor_services.h"
-#include "action_editor/table_field_frames.h"
+#include "action_editor/table_field_selector_frame.h"
 #include "gui/head_panel.h"
 #include "gui/list_controls.h"
 

@@ -6,9 +6,13 @@
 #include "action_editor/db_connect_frame.h"
 #include "action_editor/edit_box_frame.h"
 #include "action_editor/editor_frame.h"
-#include "action_editor/field_list_frames.h"
+#include "action_editor/field_def_frame.h"
+#include "action_editor/field_edit_frame.h"
+#include "action_editor/field_list_frame.h"
+#include "action_editor/field_picker_frame.h"
 #include "action_editor/file_name_frame.h"
 #include "action_editor/frame_field_selector.h"
+#include "action_editor/master_detail_frame.h"
 #include "action_editor/plain_text_frame.h"
 #include "action_editor/prop_edit_frame.h"
 #include "action_editor/query_frame.h"
@@ -16,7 +20,7 @@
 #include "action_editor/rect_select_frame.h"
 #include "action_editor/sort_frame.h"
 #include "action_editor/sql_editor_frame.h"
-#include "action_editor/table_field_frames.h"
+#include "action_editor/table_field_selector_frame.h"
 #include "action_editor/table_select_frame.h"
 
 #include <map>

@@ -1,6 +1,7 @@
 #include "action_editor/object_pos_form.h"
 
 #include "action_editor/editor_frame.h"
+#include "gui/dialog_button_row.h"
 #include "gui/glyph_buttons.h"
 #include "gui/guard.h"
 #include "gui/property_panel.h"
@@ -263,17 +264,13 @@ TObjectPosForm::TObjectPosForm(QWidget* parent)
     }
     row->addWidget(pad);
     row->addSpacing(4);
-    auto* ok = new QPushButton(QStringLiteral("OK"), bottom);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), bottom);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    ok->setFixedSize(75, 25);
-    cancel->setFixedSize(75, 25);
-    OKBtn = ok;
-    CancelBtn = cancel;
-    row->addWidget(ok);
-    row->addWidget(cancel);
+    const gui::DialogButtonRow buttons = gui::MakeDialogButtonRow(bottom, *this);
+    OKBtn = buttons.ok;
+    CancelBtn = buttons.cancel;
+    for (QPushButton* b : { buttons.ok, buttons.cancel }) {
+        b->setFixedSize(75, 25);
+        row->addWidget(b);
+    }
     layout->addWidget(bottom);
 
     loadPage();

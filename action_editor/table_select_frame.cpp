@@ -2,6 +2,7 @@
 
 #include "action_editor/connection_source.h"
 #include "action_editor/database_id_dialogs.h"
+#include "action_editor/database_id_panel.h"
 #include "action_editor/editor_services.h"
 #include "action_editor/prop_edit_frame.h"
 #include "controls/value_list_strings.h"
@@ -75,12 +76,10 @@ TTableSelectFrame::TTableSelectFrame(FrameHost& host, const FrameSpec& spec, QWi
     : TEditorFrame(host, spec, parent)
 {
     setDesignSize(442, 80);
-    IDPanel = MakeHeader(this, "Database ID:", {});
+    const DatabaseIdPanel idPanel = MakeDatabaseIdPanel(this, "Database ID:", {}, false);
+    IDPanel = idPanel.panel;
+    DatabaseEdit = idPanel.box;
     IDPanel->setGeometry(0, 0, 201, 69);
-    DatabaseEdit = new gui::TTessaryCombo(IDPanel);
-    DatabaseEdit->setEditable(true);
-    DatabaseEdit->setInsertPolicy(QComboBox::NoInsert);
-    IDPanel->setFocusControl(DatabaseEdit);
     RefreshBtn
         = MakeGlyphButton(IDPanel, ButtonGlyph::Refresh, "Refresh", [this] { RefreshLists(true); });
     const QRect ia = IDPanel->clientArea();

@@ -9,6 +9,7 @@
 #include "gui/help_viewer.h"
 #include "plugin/core/action_table.h"
 #include "plugin/core/host_helpers.h"
+#include "tests/action_editor/editor_dialog_fixture.h"
 #include "tests/gui/widgets_application.h"
 
 #include <QPushButton>
@@ -27,32 +28,20 @@ namespace
 
 namespace fs = std::filesystem;
 
-class EditorHelp : public ::testing::Test
+class EditorHelp : public EditorDialogFixture
 {
 protected:
-    static void SetUpTestSuite() { test::ensureWidgetsApplication(); }
-
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / ("omx_editor_help_" + std::to_string(::getpid()));
-        fs::create_directories(m_dir);
-        ::setenv("OMBREXA_CONFIG_DIR", m_dir.c_str(), 1);
-        gui::setHeadless(false);
-        plugin::ResetHostHelpers();
-        ResetEditorServices();
-        InstallEditorAlerts({ [this](const std::string& p) { m_alerts.push_back(p); },
-            [](const std::string&) { return false; } });
-        plugin::LoadActionHints();
+        EditorDialogFixture::SetUp();
+        plugin::ResetHostHelpers(); // no host
     }
 
     void TearDown() override
     {
-        SetEditorShownHook({});
-        ResetEditorServices();
         if (gui::HelpViewer::instance())
             delete gui::HelpViewer::instance();
-        ::unsetenv("OMBREXA_CONFIG_DIR");
-        fs::remove_all(m_dir);
+        EditorDialogFixture::TearDown();
     }
 
     // The host lists the plug-in in `folder`.
@@ -72,9 +61,6 @@ protected:
         std::vector<std::string> params(3);
         EditActionTexts(id, params);
     }
-
-    fs::path m_dir;
-    std::vector<std::string> m_alerts;
 };
 
 TEST_F(EditorHelp, F1AndHelpOpenTheActionsAnchorInTheViewer)

@@ -3,7 +3,8 @@
 // acceptance run: an author defines a table and picks columns and a
 // relation through the editor, and tqhost runs the texts that come back.
 
-#include "action_editor/table_field_frames.h"
+#include "action_editor/master_detail_frame.h"
+#include "action_editor/table_field_selector_frame.h"
 #include "action_editor/table_select_frame.h"
 #include "db/connection.h"
 #include "gui/head_panel.h"

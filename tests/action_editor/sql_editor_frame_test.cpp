@@ -16,6 +16,7 @@
 #include "plugin/core/host_helpers.h"
 #include "plugin/ui/plain_text_print.h"
 #include "plugin/ui/report_print_dialog.h"
+#include "tests/action_editor/editor_dialog_fixture.h"
 #include "tests/gui/widgets_application.h"
 
 #include <QAction>
@@ -65,34 +66,19 @@ TEST(SqlEditorText, LineBreaksAndPilcrowsBothWays)
     EXPECT_EQ(SqlStoredText("a\r\nb"), "a|b");
 }
 
-class SqlEditorFrameTest : public ::testing::Test
+class SqlEditorFrameTest : public EditorDialogFixture
 {
 protected:
-    static void SetUpTestSuite() { test::ensureWidgetsApplication(); }
-
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path()
-            / ("omx_sql_frame_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        ::setenv("OMBREXA_CONFIG_DIR", (m_dir / "config").c_str(), 1);
-        gui::setHeadless(false);
-        ResetEditorServices();
-        ResetHostHelpers();
-        LoadActionHints();
-        InstallEditorAlerts({ [this](const std::string& p) { alerts.push_back(p); },
-            [](const std::string&) { return false; } });
+        EditorDialogFixture::SetUp();
+        ResetHostHelpers(); // no host: the frame's own texts only
     }
     void TearDown() override
     {
-        SetEditorShownHook({});
         SetPlainTextPrintDialog({});
         SetSqlFileDialog({});
-        ResetEditorServices();
-        ::unsetenv("OMBREXA_CONFIG_DIR");
-        fs::remove_all(m_dir);
+        EditorDialogFixture::TearDown();
     }
 
     // Opens omxExecSQL with `params`, runs `step` on its SQL frame, OK.
@@ -130,14 +116,8 @@ protected:
         db::Connection(path).executeScript(
             "CREATE TABLE Album (AlbumId INTEGER PRIMARY KEY, Title TEXT, Price REAL);"
             "CREATE TABLE People (Name TEXT, Age INTEGER);");
-        SettingsStore store;
-        ConnectionHistory h;
-        h.append("Shop", path);
-        WriteConnectionHistory(store, DataProtector(), h);
+        remember({ { "Shop", path } });
     }
-
-    fs::path m_dir;
-    std::vector<std::string> alerts;
 };
 
 TEST_F(SqlEditorFrameTest, StatementsShowAsLinesAndComeBackUnchanged)
@@ -328,7 +308,7 @@ TEST_F(SqlEditorFrameTest, PrintsIntoThePdfFileChosenInThePluginsPrintDialog)
          at = pdf.find("/Type /Page\n", at + 1))
         ++pages;
     EXPECT_EQ(pages, 1u);
-    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(m_alerts.empty());
 }
 
 TEST_F(SqlEditorFrameTest, InsertButtonsFollowTheTablesAndInsertAtTheCaret)

@@ -5,6 +5,7 @@
 #include "action_editor/action_wizard_form.h"
 #include "action_editor/connection_history.h"
 #include "action_editor/editor_services.h"
+#include "action_editor/editor_string_ids.h"
 #include "action_editor/table_objects_text.h"
 #include "base/data_protection.h"
 #include "base/settings_store.h"
@@ -15,6 +16,7 @@
 #include "gui/headless.h"
 #include "plugin/core/action_table.h"
 #include "plugin/core/host_helpers.h"
+#include "tests/action_editor/editor_dialog_fixture.h"
 #include "tests/gui/widgets_application.h"
 
 #include <QClipboard>
@@ -186,47 +188,23 @@ TEST(TableObjectsText, TypeWordsSizesQuotedNamesAndVisualStyles)
     EXPECT_EQ(themed, 1 + 1 + 6); // check box, "Change..." and the row
 }
 
-class TableObjectsEditor : public ::testing::Test
+class TableObjectsEditor : public EditorDialogFixture
 {
 protected:
-    static void SetUpTestSuite() { test::ensureWidgetsApplication(); }
-
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path()
-            / ("omx_table_objects_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        ::setenv("OMBREXA_CONFIG_DIR", (m_dir / "config").c_str(), 1);
-        gui::setHeadless(false);
-        ResetEditorServices();
-        ResetHostHelpers();
-        LoadActionHints();
-        InstallEditorAlerts({ [this](const std::string& p) { alerts.push_back(p); },
+        EditorDialogFixture::SetUp();
+        ResetHostHelpers(); // no host
+        InstallEditorAlerts({ [this](const std::string& p) { m_alerts.push_back(p); },
             [this](const std::string& p) {
                 questions.push_back(p);
                 return answer;
             } });
         QGuiApplication::clipboard()->setText("before");
     }
-    void TearDown() override
-    {
-        SetEditorShownHook({});
-        ResetEditorServices();
-        ::unsetenv("OMBREXA_CONFIG_DIR");
-        fs::remove_all(m_dir);
-    }
-    bool edit(int id, std::vector<std::string>& params)
-    {
-        SetEditorShownHook([](TActionWizardForm& form) { form.accept(); });
-        return EditActionTexts(id, params);
-    }
     std::string clipboard() const { return QGuiApplication::clipboard()->text().toStdString(); }
 
-    fs::path m_dir;
     bool answer = false;
-    std::vector<std::string> alerts;
     std::vector<std::string> questions;
 };
 
@@ -244,8 +222,8 @@ TEST_F(TableObjectsEditor, CreateTableOffersTheObjectsOfTheFieldsEntered)
     const std::string text = clipboard();
     EXPECT_EQ(text.rfind("{Tessary 5 Objects}\r\n", 0), 0u);
     EXPECT_NE(text.find("VarName=[Shop.Items.Qty]\r\n"), std::string::npos);
-    ASSERT_FALSE(alerts.empty());
-    EXPECT_EQ(alerts.back(), LoadStr(2190));
+    ASSERT_FALSE(m_alerts.empty());
+    EXPECT_EQ(m_alerts.back(), LoadStr(sidTableObjectsCopied));
 }
 
 TEST_F(TableObjectsEditor, OpenTableReadsTheTablesFieldsThroughTheEditorsConnection)
@@ -274,12 +252,12 @@ TEST_F(TableObjectsEditor, OpenTableReadsTheTablesFieldsThroughTheEditorsConnect
 
     // A table that is not there ends the offer without a word.
     questions.clear();
-    alerts.clear();
+    m_alerts.clear();
     QGuiApplication::clipboard()->setText("before");
     params = { "Shop", "Missing", "" };
     ASSERT_TRUE(edit(aidOpenTable, params));
     EXPECT_TRUE(questions.empty());
-    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(m_alerts.empty());
     EXPECT_EQ(clipboard(), "before");
 }
 
