@@ -202,6 +202,11 @@ bool PrepareAndPrint(
     copies = std::max(copies, 1);
     const std::string title = report.Title.empty() ? LoadStr(6006) : report.Title;
     TfrEMFPages& prepared = *report.EMFPages;
+    // A failed job stops the build as a Cancel would, without its mark.
+    struct ClearTerminated {
+        TfrReport& r;
+        ~ClearTerminated() { r.Terminated = false; }
+    } clear { report };
     PrintPipeline pipeline(report, target, std::move(pages), copies, title);
     struct Unhook {
         TfrEMFPages& pages;
