@@ -24,12 +24,12 @@ namespace
 {
 
 // Pages built and not drawn yet, at most: the build waits while there are
-// as many. Each holds its rebuilt objects until it is drawn.
+// as many. Each holds its stream until it is drawn.
 constexpr std::size_t kMaxWaiting = 8;
 
 // A page the build is done with, on its way to the drawing thread: the
-// prepared page and its stream as written, both read on the build's
-// thread, and the objects of its first copy rebuilt there.
+// prepared page and its stream as written, read on the build's thread
+// (the records the stream is expanded from are the build's).
 struct HandedPage {
     TfrPreparedPage* page = nullptr;
     std::vector<std::uint8_t> stream;
@@ -82,11 +82,9 @@ public:
         } catch (const std::exception&) {
             // Printed as an empty page, as TfrEMFPages::RebuildPage does.
         }
-        handed.page->Page = ReadPreparedObjects(handed.stream, handed.page->Margins);
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return m_waiting.size() < kMaxWaiting || m_error; });
         if (m_error) {
-            handed.page->Page.reset();
             m_report.Terminated = true;
             return;
         }
@@ -140,8 +138,7 @@ private:
             while (nextPage(handed)) {
                 for (int copy = 0; copy < m_copies; ++copy) {
                     TfrPreparedPage& page = *handed.page;
-                    if (!page.Page)
-                        page.Page = ReadPreparedObjects(handed.stream, page.Margins);
+                    page.Page = ReadPreparedObjects(handed.stream, page.Margins);
                     PrintPreparedPage(m_target, page, m_title, begun);
                 }
             }
@@ -149,7 +146,7 @@ private:
             {
                 std::lock_guard lock(m_mutex);
                 complete = m_complete;
-                dropWaiting();
+                m_waiting.clear();
             }
             if (begun && complete)
                 m_target.EndJob();
@@ -166,17 +163,9 @@ private:
             }
             std::lock_guard lock(m_mutex);
             m_error = std::move(error);
-            dropWaiting();
+            m_waiting.clear();
             m_changed.notify_all();
         }
-    }
-
-    // The objects of pages that will not be drawn; with the mutex held.
-    void dropWaiting()
-    {
-        for (HandedPage& handed : m_waiting)
-            handed.page->Page.reset();
-        m_waiting.clear();
     }
 
     TfrReport& m_report;
