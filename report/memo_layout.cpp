@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 using namespace omx::gui;
@@ -203,14 +204,21 @@ void Wrapper::wrapParagraph(std::string_view s)
 }
 
 struct DefaultMeasurer {
-    TextMeasurer* installed = nullptr;
-    std::unique_ptr<CanvasTextMeasurer> canvas;
+    std::atomic<TextMeasurer*> installed = nullptr;
 };
 
 DefaultMeasurer& measurerState()
 {
     static DefaultMeasurer state;
     return state;
+}
+
+// Each thread measures on a canvas of its own: a report's pages are drawn
+// into a print job on one thread while the build measures on another.
+std::unique_ptr<CanvasTextMeasurer>& threadMeasurer()
+{
+    thread_local std::unique_ptr<CanvasTextMeasurer> measurer;
+    return measurer;
 }
 
 } // namespace
@@ -251,17 +259,17 @@ int FixedTextMeasurer::TextWidth(std::string_view text)
 
 TextMeasurer& LayoutMeasurer()
 {
-    DefaultMeasurer& s = measurerState();
-    if (s.installed)
-        return *s.installed;
-    if (!s.canvas) {
+    if (TextMeasurer* installed = measurerState().installed)
+        return *installed;
+    std::unique_ptr<CanvasTextMeasurer>& canvas = threadMeasurer();
+    if (!canvas) {
         // Fonts need the display library's application object; without
         // one Qt would abort the process.
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             throw std::runtime_error("Text layout needs a running QGuiApplication.");
-        s.canvas = std::make_unique<CanvasTextMeasurer>();
+        canvas = std::make_unique<CanvasTextMeasurer>();
     }
-    return *s.canvas;
+    return *canvas;
 }
 
 void SetLayoutMeasurer(TextMeasurer* measurer)

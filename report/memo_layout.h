@@ -68,9 +68,10 @@ private:
     int m_pixelHeight = 13;
 };
 
-// The measurer of the text layout: the one set, else a CanvasTextMeasurer
-// made on first use (std::runtime_error when no QGuiApplication runs). Set
-// nullptr to return to the default.
+// The measurer of the text layout: the one set (shared by every thread),
+// else the thread's own CanvasTextMeasurer, made on its first use there
+// (std::runtime_error when no QGuiApplication runs). Set nullptr to return
+// to the default.
 TextMeasurer& LayoutMeasurer();
 void SetLayoutMeasurer(TextMeasurer* measurer);
 

@@ -13,6 +13,7 @@
 #include "report/text_utils.h"
 
 #include "report/printer.h"
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -39,6 +40,7 @@ void TfrEMFPages::Clear()
 {
     m_pages.clear();
     m_records.clear();
+    m_finished = 0;
 }
 
 void TfrEMFPages::Delete(int index)
@@ -93,12 +95,29 @@ void TfrEMFPages::Add(
     const TfrPage& page, const std::array<int, 4>& margins, int pageNo, bool counting)
 {
     Insert(Count(), page, margins);
+    // The build writes to page `pageNo` and after it, and never again to
+    // a page before the one just begun.
+    if (m_sink && !counting)
+        FinishPagesBefore(std::min(pageNo, Count() - 1));
     if (Parent && Parent->OnBeginPage)
         Parent->OnBeginPage(pageNo);
     // A preview that shows pages while they are built takes the pages
     // finished so far.
     if (PreparedPageWatcher* watcher = PageWatcher(); watcher && Parent && !counting)
         watcher->PageAdded(*Parent);
+}
+
+void TfrEMFPages::SetFinishedPageSink(FinishedPageSink* sink)
+{
+    m_sink = sink;
+    m_finished = std::min(m_finished, Count());
+}
+
+void TfrEMFPages::FinishPagesBefore(int end)
+{
+    end = std::min(end, Count());
+    while (m_sink && m_finished < end)
+        m_sink->PageFinished(m_finished++);
 }
 
 void TfrEMFPages::AddObject(int index, TfrView& view, ViewContext& context)
@@ -120,25 +139,18 @@ std::size_t TfrEMFPages::RecordBytes() const
     return bytes;
 }
 
-void TfrEMFPages::RebuildPage(int index)
+std::unique_ptr<TfrPage> ReadPreparedObjects(
+    const std::vector<std::uint8_t>& bytes, const std::array<int, 4>& margins)
 {
-    TfrPreparedPage& p = GetPage(index);
-    p.Page.reset();
     // The page only holds the objects: its paper and metrics are the
     // prepared page's.
-    p.Page = std::make_unique<TfrPage>();
-    p.Page->Margins = p.Margins;
-    MemoryStream bytes;
-    try {
-        bytes = PageStream(index);
-    } catch (const std::exception&) {
-        return;
-    }
+    auto page = std::make_unique<TfrPage>();
+    page->Margins = margins;
     // Read through a view, whose get area lets the readers of the many
     // small fields copy them without a call each.
-    ByteViewStream stream(bytes.data());
+    ByteViewStream stream(bytes);
     if (!ReadReportHeader(stream))
-        return;
+        return page;
     try {
         while (stream.position() < stream.size()) {
             const std::uint8_t type = readU8(stream);
@@ -150,11 +162,27 @@ void TfrEMFPages::RebuildPage(int index)
             view->PreparedMode = true;
             view->LoadFromStream(stream);
             view->PreparedMode = false;
-            p.Page->Objects.push_back(std::move(view));
+            page->Objects.push_back(std::move(view));
         }
     } catch (const std::exception&) {
         // Our own records: damage here keeps what was read so far.
     }
+    return page;
+}
+
+void TfrEMFPages::RebuildPage(int index)
+{
+    TfrPreparedPage& p = GetPage(index);
+    p.Page.reset();
+    MemoryStream bytes;
+    try {
+        bytes = PageStream(index);
+    } catch (const std::exception&) {
+        p.Page = std::make_unique<TfrPage>();
+        p.Page->Margins = p.Margins;
+        return;
+    }
+    p.Page = ReadPreparedObjects(bytes.data(), p.Margins);
 }
 
 void TfrEMFPages::Draw(int index, Canvas& canvas, const TRect& rect, bool printing)
@@ -166,6 +194,11 @@ void TfrEMFPages::Draw(int index, Canvas& canvas, const TRect& rect, bool printi
     }
     if (!p.Page)
         RebuildPage(index);
+    DrawPreparedPage(p, canvas, rect, printing);
+}
+
+void DrawPreparedPage(TfrPreparedPage& p, Canvas& canvas, const TRect& rect, bool printing)
+{
     const double kx = p.PrnInfo.Pgw > 0 ? double(rect.width()) / p.PrnInfo.Pgw : 1.0;
     const double ky = p.PrnInfo.Pgh > 0 ? double(rect.height()) / p.PrnInfo.Pgh : 1.0;
     // The printer gets the page's background here; on screen the preview
@@ -279,6 +312,28 @@ PrintPaper paperOf(const TfrPreparedPage& p)
 
 } // namespace
 
+void PrintPreparedPage(
+    PrintTarget& target, TfrPreparedPage& page, const std::string& title, bool& begun)
+{
+    const PrintPaper paper = paperOf(page);
+    // A change of paper continues the same job on the new paper, so the
+    // pages already printed stay in it.
+    if (!begun) {
+        target.BeginJob(title, paper);
+        begun = true;
+    } else {
+        target.NewPage(paper);
+    }
+    const PrintDeviceMetrics m = target.currentMetrics();
+    page.PrnInfo = PageInfoOf(m);
+    page.Visible = true;
+    DrawPreparedPage(page, target.canvas(),
+        { -m.offsetX, -m.offsetY, m.physicalWidth - m.offsetX, m.physicalHeight - m.offsetY },
+        true);
+    page.Visible = false;
+    page.Page.reset();
+}
+
 void TfrReport::PrintPreparedTo(PrintTarget& target, const std::string& pageList, int copies)
 {
     Terminated = Cancelled = false;
@@ -317,24 +372,9 @@ void TfrReport::PrintPages(PrintTarget& target, const std::string& pageList, int
             continue;
         for (int copy = 0; copy < copies; ++copy) {
             TfrPreparedPage& page = EMFPages->GetPage(i);
-            const PrintPaper paper = paperOf(page);
-            // A change of paper continues the same job on the new paper, so
-            // the pages already printed stay in it.
-            if (!begun) {
-                target.BeginJob(title, paper);
-                begun = true;
-            } else {
-                target.NewPage(paper);
-            }
-            const PrintDeviceMetrics m = target.currentMetrics();
-            page.PrnInfo = PageInfoOf(m);
-            page.Visible = true;
-            EMFPages->Draw(i, target.canvas(),
-                { -m.offsetX, -m.offsetY, m.physicalWidth - m.offsetX,
-                    m.physicalHeight - m.offsetY },
-                true);
-            page.Visible = false;
-            EMFPages->Draw(i, target.canvas(), {}, true);
+            if (!page.Page)
+                EMFPages->RebuildPage(i);
+            PrintPreparedPage(target, page, title, begun);
             DoReportProgress(*this, i + 1, nullptr);
             if (Terminated) {
                 target.AbortJob();

@@ -20,6 +20,7 @@
 namespace omx::gui
 {
 class Canvas;
+class PrintTarget;
 } // namespace omx::gui
 
 namespace omx::imaging
@@ -69,6 +70,31 @@ struct PageRanges {
 // that is not a number.
 PageRanges ParsePageList(const std::string& text);
 
+// Told, in page order, of each page of a build's final pass once the build
+// writes nothing more to it (see TfrEMFPages::SetFinishedPageSink).
+class FinishedPageSink
+{
+public:
+    virtual ~FinishedPageSink() = default;
+    virtual void PageFinished(int index) = 0;
+};
+
+// Reads a page's stream (as PageStream gives it) back into objects, on a
+// page that holds nothing else; an unreadable stream gives the objects
+// read so far.
+std::unique_ptr<TfrPage> ReadPreparedObjects(
+    const std::vector<std::uint8_t>& stream, const std::array<int, 4>& margins);
+
+// Draws `page`, whose objects are rebuilt (Page), scaled into `rect` as
+// TfrEMFPages::Draw does.
+void DrawPreparedPage(TfrPreparedPage& page, gui::Canvas& canvas, const TRect& rect, bool printing);
+
+// One copy of a prepared page in a print job: the job begins with it (when
+// `begun` is false) or a new page on its paper does, and its rebuilt
+// objects are drawn and then dropped.
+void PrintPreparedPage(
+    gui::PrintTarget& target, TfrPreparedPage& page, const std::string& title, bool& begun);
+
 class TfrEMFPages
 {
 public:
@@ -98,6 +124,14 @@ public:
     // Reads the page's records back into objects (Page); an unreadable
     // stream leaves the page empty.
     void RebuildPage(int index);
+    // From now on, and until it is set again, `sink` is told of each page
+    // of a final pass once that pass writes nothing more to it (pages
+    // before the one being written; the rest when the build ends, see
+    // FinishPagesBefore). Each page is told of once; Clear starts again
+    // from the first. Null stops it.
+    void SetFinishedPageSink(FinishedPageSink* sink);
+    // Tells the sink of the pages before `end` it was not told of yet.
+    void FinishPagesBefore(int end);
     // Draws page `index` scaled into `rect` (device pixels) of `canvas`;
     // `printing` draws the background too (the preview draws its own). A
     // page that is not Visible drops its rebuilt objects instead.
@@ -108,6 +142,8 @@ public:
 private:
     std::vector<std::unique_ptr<TfrPreparedPage>> m_pages;
     PreparedRecords m_records; // the styles every page's records refer to
+    FinishedPageSink* m_sink = nullptr;
+    int m_finished = 0; // pages the sink was told of
 };
 
 } // namespace omx::report

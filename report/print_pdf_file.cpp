@@ -2,6 +2,7 @@
 
 #include "gui/print_pdf.h"
 #include "report/model.h"
+#include "report/print_while_building.h"
 
 #include <stdexcept>
 
@@ -16,6 +17,16 @@ void PrintPreparedToPdfFile(
     if (report.Cancelled)
         throw std::runtime_error("Printing was cancelled; " + fileName + " was not written.");
     pdf.commit();
+}
+
+bool PrepareAndPrintToPdfFile(
+    TfrReport& report, const std::string& fileName, const std::string& pageList, int copies)
+{
+    gui::PdfFileTarget pdf(fileName);
+    if (!PrepareAndPrint(report, pdf, pageList, copies))
+        return false;
+    pdf.commit();
+    return true;
 }
 
 } // namespace omx::report

@@ -18,4 +18,12 @@ class TfrReport;
 void PrintPreparedToPdfFile(
     TfrReport& report, const std::string& fileName, const std::string& pageList, int copies);
 
+// Builds `report` and prints it into `fileName` as PrintPreparedToPdfFile
+// would after Prepare, but each page is drawn while the later ones are
+// built (PrepareAndPrint). Returns false, and writes no file, when the
+// build fails or is cancelled: what Prepare returns. Throws as
+// PrintPreparedToPdfFile when the print fails or prints no page.
+bool PrepareAndPrintToPdfFile(
+    TfrReport& report, const std::string& fileName, const std::string& pageList, int copies);
+
 } // namespace omx::report

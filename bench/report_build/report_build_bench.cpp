@@ -1,5 +1,5 @@
 // Builds a list report over an SQLite table of 10,000 and of 100,000
-// orders and prints it to a PDF file: a page header with title and date, a
+// orders and prints it to a PDF file while it is built: a page header with title and date, a
 // group header per customer, a data band of six text objects bound to
 // fields with number and date formats, a group footer with SUM and a page
 // footer "Page N of M" (two passes). Prints records and pages per second
@@ -11,6 +11,8 @@
 //        engine and the floor alternated, and prints the medians of their
 //        time and peak memory and the ratios (goal: at most 1.1 times).
 //        report_build_bench --engine records...  the engine, with stages
+//        report_build_bench --engine --serial records...  the engine building
+//                 every page before it prints the first, stage by stage
 //        report_build_bench --floor records...   the floor
 //        (with OMX_BENCH_KEEP_PDF=<file> the engine's PDF is copied there)
 //
@@ -30,6 +32,7 @@
 #include "report/expr/function_library.h"
 #include "report/model.h"
 #include "report/prepared_pages.h"
+#include "report/print_while_building.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -96,7 +99,45 @@ double seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-void run(int records)
+void keepPdf(const std::string& pdf)
+{
+    if (const char* keep = std::getenv("OMX_BENCH_KEEP_PDF"))
+        std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
+}
+
+// Pages printed into the PDF while later ones are built, as the report
+// runner prints into a PDF file.
+void runPipelined(int records)
+{
+    auto start = std::chrono::steady_clock::now();
+    bench::OrdersData data("omx_report_bench_", records);
+    std::printf("%7d records: table made in %.3f s\n", records, seconds(start));
+    const std::string pdfFile = data.Folder + "/orders.pdf";
+    TfrReport report;
+    data.bind(report);
+    const double before = peakMb();
+    memory("data");
+
+    start = std::chrono::steady_clock::now();
+    bool ok = false;
+    {
+        PdfPrintTarget pdf(pdfFile, 300);
+        ok = PrepareAndPrint(report, pdf, "", 1);
+    }
+    const double both = seconds(start);
+    const int pages = report.EMFPages->Count();
+    std::printf("%7d records: prepare and print to PDF %s in %.3f s, %d pages: %.0f records/s, "
+                "%.0f pages/s, %.1f MB file, peak %.1f MB (%.1f MB before)\n",
+        records, ok ? "ok" : "FAILED", both, pages, records / both, pages / both,
+        std::filesystem::file_size(pdfFile) / 1048576.0, peakMb(), before);
+    std::printf("    prepared pages keep their records in %.2f MB\n",
+        report.EMFPages->RecordBytes() / 1048576.0);
+    memory("print");
+    keepPdf(pdfFile);
+}
+
+// Every page built first, then printed.
+void runSerial(int records)
 {
     auto start = std::chrono::steady_clock::now();
     bench::OrdersData data("omx_report_bench_", records);
@@ -127,9 +168,7 @@ void run(int records)
         records, print, pages / print,
         std::filesystem::file_size(folder + "/orders.pdf") / 1048576.0, peakMb());
     memory("print");
-    if (const char* keep = std::getenv("OMX_BENCH_KEEP_PDF"))
-        std::filesystem::copy_file(
-            folder + "/orders.pdf", keep, std::filesystem::copy_options::overwrite_existing);
+    keepPdf(folder + "/orders.pdf");
 }
 
 // The libraries' own share of the same job, without the engine: the same
@@ -208,13 +247,15 @@ void compare(const std::vector<int>& sizes, int runs)
 int main(int argc, char** argv)
 {
     std::vector<int> sizes;
-    enum { Compare, Engine, Floor } mode = Compare;
+    enum { Compare, Engine, Serial, Floor } mode = Compare;
     int runs = 5;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--floor") == 0)
             mode = Floor;
         else if (std::strcmp(argv[i], "--engine") == 0)
-            mode = Engine;
+            mode = mode == Serial ? Serial : Engine;
+        else if (std::strcmp(argv[i], "--serial") == 0)
+            mode = Serial;
         else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::atoi(argv[++i]);
         else
@@ -234,6 +275,6 @@ int main(int argc, char** argv)
     SetDefaultFormatSettings(FormatSettings::fixed());
     ResetFunctionLibraries();
     for (int n : sizes)
-        mode == Floor ? floor(n) : run(n);
+        mode == Floor ? floor(n) : mode == Serial ? runSerial(n) : runPipelined(n);
     return 0;
 }

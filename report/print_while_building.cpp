@@ -1,0 +1,216 @@
+#include "report/print_while_building.h"
+
+#include "base/string_table.h"
+#include "gui/print_target.h"
+#include "report/model.h"
+#include "report/prepared_pages.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using omx::gui::PrintTarget;
+
+namespace omx::report
+{
+
+namespace
+{
+
+// Pages built and not drawn yet, at most: the build waits while there are
+// as many. Each holds its stream until it is drawn.
+constexpr std::size_t kMaxWaiting = 8;
+
+// A page the build is done with, on its way to the drawing thread: the
+// prepared page and its stream as written, read on the build's thread
+// (the records the stream is expanded from are the build's).
+struct HandedPage {
+    TfrPreparedPage* page = nullptr;
+    std::vector<std::uint8_t> stream;
+};
+
+// The hand-over between the build (the caller's thread) and the drawing
+// thread, which owns the print job from its first page to its end. The
+// drawing thread touches no more of the report than the prepared pages
+// handed to it: the pages' list and their shared records stay the build's.
+class PrintPipeline : public FinishedPageSink
+{
+public:
+    PrintPipeline(
+        TfrReport& report, PrintTarget& target, PageRanges pages, int copies, std::string title)
+        : m_report(report)
+        , m_target(target)
+        , m_pages(std::move(pages))
+        , m_copies(copies)
+        , m_title(std::move(title))
+    {
+        m_thread = std::thread([this] { drawPages(); });
+    }
+
+    ~PrintPipeline() override
+    {
+        try {
+            finish(false);
+        } catch (...) {
+            // An error that ends the build is already on its way.
+        }
+    }
+
+    PrintPipeline(const PrintPipeline&) = delete;
+    PrintPipeline& operator=(const PrintPipeline&) = delete;
+
+    // On the build's thread.
+    void PageFinished(int index) override
+    {
+        if (!m_pages.contains(index + 1))
+            return;
+        if (failed()) {
+            // The job failed: the build stops at its next check.
+            m_report.Terminated = true;
+            return;
+        }
+        HandedPage handed;
+        handed.page = &m_report.EMFPages->GetPage(index);
+        try {
+            handed.stream = m_report.EMFPages->PageStream(index).data();
+        } catch (const std::exception&) {
+            // Printed as an empty page, as TfrEMFPages::RebuildPage does.
+        }
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_waiting.size() < kMaxWaiting || m_error; });
+        if (m_error) {
+            m_report.Terminated = true;
+            return;
+        }
+        m_waiting.push_back(std::move(handed));
+        m_changed.notify_all();
+    }
+
+    // Tells the drawing thread that no page follows: it ends the job once
+    // the pages handed over are drawn (`complete`) or aborts it at once.
+    // Waits for the thread and throws the job's error.
+    void finish(bool complete)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = true;
+            m_complete = complete;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_error)
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+    }
+
+private:
+    bool failed()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_error != nullptr;
+    }
+
+    // The next page to draw; false once no page is to be drawn.
+    bool nextPage(HandedPage& next)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_waiting.empty() || m_closed; });
+        if (m_waiting.empty() || (m_closed && !m_complete))
+            return false;
+        next = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+
+    // The drawing thread.
+    void drawPages()
+    {
+        bool begun = false;
+        try {
+            HandedPage handed;
+            while (nextPage(handed)) {
+                for (int copy = 0; copy < m_copies; ++copy) {
+                    TfrPreparedPage& page = *handed.page;
+                    page.Page = ReadPreparedObjects(handed.stream, page.Margins);
+                    PrintPreparedPage(m_target, page, m_title, begun);
+                }
+            }
+            bool complete = false;
+            {
+                std::lock_guard lock(m_mutex);
+                complete = m_complete;
+                m_waiting.clear();
+            }
+            if (begun && complete)
+                m_target.EndJob();
+            else if (begun)
+                m_target.AbortJob();
+        } catch (...) {
+            std::exception_ptr error = std::current_exception();
+            if (begun) {
+                try {
+                    m_target.AbortJob();
+                } catch (...) {
+                    // The job's first error is the one told.
+                }
+            }
+            std::lock_guard lock(m_mutex);
+            m_error = std::move(error);
+            m_waiting.clear();
+            m_changed.notify_all();
+        }
+    }
+
+    TfrReport& m_report;
+    PrintTarget& m_target;
+    const PageRanges m_pages;
+    const int m_copies;
+    const std::string m_title;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<HandedPage> m_waiting;
+    bool m_closed = false;
+    bool m_complete = false;
+    std::exception_ptr m_error; // of the drawing thread
+    std::thread m_thread;
+};
+
+} // namespace
+
+bool PrepareAndPrint(
+    TfrReport& report, PrintTarget& target, const std::string& pageList, int copies)
+{
+    PageRanges pages = ParsePageList(pageList);
+    copies = std::max(copies, 1);
+    const std::string title = report.Title.empty() ? LoadStr(6006) : report.Title;
+    TfrEMFPages& prepared = *report.EMFPages;
+    // A failed job stops the build as a Cancel would, without its mark.
+    struct ClearTerminated {
+        TfrReport& r;
+        ~ClearTerminated() { r.Terminated = false; }
+    } clear { report };
+    PrintPipeline pipeline(report, target, std::move(pages), copies, title);
+    struct Unhook {
+        TfrEMFPages& pages;
+        ~Unhook() { pages.SetFinishedPageSink(nullptr); }
+    } unhook { prepared };
+    prepared.SetFinishedPageSink(&pipeline);
+    const bool built = report.Prepare();
+    // The pages the build was still writing to are done too.
+    if (built)
+        prepared.FinishPagesBefore(prepared.Count());
+    prepared.SetFinishedPageSink(nullptr);
+    pipeline.finish(built);
+    report.PrintPageList = pageList;
+    report.PrintCopies = copies;
+    return built;
+}
+
+} // namespace omx::report
