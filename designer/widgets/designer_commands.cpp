@@ -1,4 +1,6 @@
-#include "designer/widgets/designer_commands.h"
+// The designer window's command table: a part of DesignerWindow kept apart
+// from the window's code (its types are in window_command.h).
+#include "designer/widgets/window_command.h"
 
 #include "designer/core/designer_dialogs.h"
 #include "designer/widgets/design_surface.h"

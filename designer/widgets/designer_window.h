@@ -3,7 +3,7 @@
 #include "designer/core/designer_document.h"
 #include "designer/core/designer_settings.h"
 #include "designer/core/surface_controller.h"
-#include "designer/widgets/designer_commands.h"
+#include "designer/widgets/window_command.h"
 
 #include <QMainWindow>
 
