@@ -2,6 +2,7 @@
 
 #include "designer/widgets/color_palette.h"
 #include "designer/widgets/vel_color_button.h"
+#include "gui/dialog_button_row.h"
 #include "gui/guard.h"
 #include "report/data_source.h"
 
@@ -104,33 +105,30 @@ DialogButtons MakeDialogButtons(
     QDialog& dialog, const std::string& helpTopic, std::function<bool()> validate)
 {
     DialogButtons b;
-    b.layout = new QHBoxLayout;
-    b.layout->addStretch(1);
-    b.ok = new QPushButton(QObject::tr("OK"), &dialog);
-    b.cancel = new QPushButton(QObject::tr("Cancel"), &dialog);
-    b.help = new QPushButton(QObject::tr("&Help"), &dialog);
+    const gui::DialogButtonRow row = gui::MakeDialogButtonRow(
+        &dialog, dialog,
+        [&dialog, validate] {
+            if (!validate || validate())
+                dialog.accept();
+        },
+        [helpTopic] {
+            if (DialogServices().ShowHelp)
+                DialogServices().ShowHelp(helpTopic);
+        });
+    b.ok = row.ok;
+    b.cancel = row.cancel;
+    b.help = row.help;
+    b.help->setText(QObject::tr("&Help"));
     b.ok->setObjectName("OK");
     b.cancel->setObjectName("Cancel");
     b.help->setObjectName("Help");
+    b.layout = new QHBoxLayout;
+    b.layout->addStretch(1);
     for (QPushButton* button : { b.ok, b.cancel, b.help }) {
         button->setMinimumWidth(75);
         b.layout->addWidget(button);
     }
-    b.ok->setDefault(true);
-    QObject::connect(b.ok, &QPushButton::clicked, &dialog, [&dialog, validate] {
-        gui::guarded([&] {
-            if (!validate || validate())
-                dialog.accept();
-        });
-    });
-    QObject::connect(b.cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     b.help->setVisible(static_cast<bool>(DialogServices().ShowHelp));
-    QObject::connect(b.help, &QPushButton::clicked, &dialog, [helpTopic] {
-        gui::guarded([&] {
-            if (DialogServices().ShowHelp)
-                DialogServices().ShowHelp(helpTopic);
-        });
-    });
     // F1 in the dialog is its Help button (while the button is offered).
     auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), &dialog);
     QObject::connect(helpKey, &QShortcut::activated, b.help, [help = b.help] {
