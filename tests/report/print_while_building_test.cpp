@@ -15,6 +15,7 @@
 #include "report/prepared_pages.h"
 #include "report/print_pdf_file.h"
 #include "tests/db/db_test_support.h"
+#include "tests/report/orders_report_fixture.h"
 #include "tests/report/pdf_pages.h"
 
 #include <gtest/gtest.h>
@@ -71,72 +72,14 @@ std::string fileBytes(const std::filesystem::path& path)
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-class PrintWhileBuildingTest : public ::testing::Test
+class PrintWhileBuildingTest : public report::test::OrdersReportFixture
 {
 protected:
     void SetUp() override
     {
-        SetDefaultFormatSettings(FormatSettings::fixed());
-        ResetFunctionLibraries();
-        const std::string path = dir.file("orders.sqlite");
-        db::test::writeFile(path, "");
-        connection.open(path);
-        connection.executeScript(
-            "CREATE TABLE Orders (Id INTEGER PRIMARY KEY, Customer VARCHAR(20), Amount REAL);");
-        connection.executeScript("BEGIN;");
-        for (int i = 1; i <= kOrders; ++i)
-            connection.executeCommand("INSERT INTO Orders (Id, Customer, Amount) VALUES (?, ?, ?)",
-                { db::Value::integer(i), db::Value::text("C" + std::to_string(1000 + i / 7)),
-                    db::Value::real(i * 1.5) });
-        connection.executeScript("COMMIT;");
-        orders.openQuery("SELECT Id, Customer, Amount FROM Orders ORDER BY Customer, Id");
-        source.Name = "Orders";
-        source.SetDataSet(&orders);
-        report.OnCreateDataset = [this](const std::string& name, TfrDataset*& ds) {
-            if (name == "Orders")
-                ds = &source;
-        };
-        page = &report.Pages->Add();
-        page->ChangePaper(9, 2100, 2970, poPortrait);
-        // Title, a page header, customer and amount per row and the page
-        // footer "Page N of M" (two passes); 36 rows a page.
-        band(btReportTitle, 40, 30, "Title");
-        memo(45, "Orders by customer");
-        band(btPageHeader, 80, 20, "PageHeader", flBandOnLastPage);
-        memo(82, "Customer / Amount");
-        band(btMasterData, 120, 20, "MasterData1", 0, "Orders");
-        memo(122, "[Orders.Customer] [Orders.Amount]");
-        band(btPageFooter, 780, 20, "PageFooter", flBandOnFirstPage | flBandOnLastPage);
-        memo(782, "Page [PAGE#] of [TOTALPAGES]");
-    }
-
-    void band(int type, int top, int height, const std::string& name, std::uint16_t flags,
-        const std::string& formatText = {})
-    {
-        auto b = std::make_unique<TfrBandView>();
-        b->SetBandType(type);
-        b->Name = name;
-        b->Top = top;
-        b->Height = height;
-        b->Width = 500;
-        b->Flags = flags;
-        b->FormatText = formatText;
-        page->Objects.push_back(std::move(b));
-    }
-    void band(int type, int top, int height, const std::string& name)
-    {
-        band(type, top, height, name, flBandOnFirstPage | flBandOnLastPage);
-    }
-
-    void memo(int top, const std::string& text)
-    {
-        auto m = std::make_unique<TfrMemoView>();
-        m->Left = 40;
-        m->Top = top;
-        m->Width = 300;
-        m->Height = 16;
-        m->Lines = { text };
-        page->Objects.push_back(std::move(m));
+        OrdersReportFixture::SetUp();
+        addOrders(kOrders, [](int i) { return "C" + std::to_string(1000 + i / 7); });
+        listReport();
     }
 
     // Stops the build once it reaches page `n` of the final pass, as the
@@ -170,12 +113,6 @@ protected:
     }
 
     static constexpr int kOrders = 700; // 20 pages
-    db::test::TempDir dir;
-    db::Connection connection;
-    db::Dataset orders { connection };
-    TfrDBDataSet source;
-    TfrReport report;
-    TfrPage* page = nullptr;
 };
 
 // Every call, paper, text and pixel of the job is that of the job printed
