@@ -131,6 +131,11 @@ MemoryStream TfrEMFPages::PageStream(int index)
     return MemoryStream(m_records.expand(GetPage(index).Records));
 }
 
+void TfrEMFPages::DropRecords(int index)
+{
+    GetPage(index).Records = CompactRecords();
+}
+
 std::size_t TfrEMFPages::RecordBytes() const
 {
     std::size_t bytes = m_records.styleBytes();

@@ -121,6 +121,9 @@ public:
     MemoryStream PageStream(int index);
     // Bytes the pages' records take (pages and the styles they share).
     std::size_t RecordBytes() const;
+    // Lets go of the records of page `index`: it keeps its paper and prints
+    // empty. For a job that prints each page once and keeps none.
+    void DropRecords(int index);
     // Reads the page's records back into objects (Page); an unreadable
     // stream leaves the page empty.
     void RebuildPage(int index);

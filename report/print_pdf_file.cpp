@@ -2,7 +2,6 @@
 
 #include "gui/print_pdf.h"
 #include "report/model.h"
-#include "report/print_while_building.h"
 
 #include <stdexcept>
 
@@ -19,11 +18,11 @@ void PrintPreparedToPdfFile(
     pdf.commit();
 }
 
-bool PrepareAndPrintToPdfFile(
-    TfrReport& report, const std::string& fileName, const std::string& pageList, int copies)
+bool PrepareAndPrintToPdfFile(TfrReport& report, const std::string& fileName,
+    const std::string& pageList, int copies, PagesAfterPrinting pages)
 {
     gui::PdfFileTarget pdf(fileName);
-    if (!PrepareAndPrint(report, pdf, pageList, copies))
+    if (!PrepareAndPrint(report, pdf, pageList, copies, pages))
         return false;
     pdf.commit();
     return true;

@@ -3,6 +3,8 @@
 // Printing a prepared report into a PDF file, as the report runner and the
 // preview's Print button do when a script or a person names a PDF file.
 
+#include "report/print_while_building.h"
+
 #include <string>
 
 namespace omx::report
@@ -20,10 +22,11 @@ void PrintPreparedToPdfFile(
 
 // Builds `report` and prints it into `fileName` as PrintPreparedToPdfFile
 // would after Prepare, but each page is drawn while the later ones are
-// built (PrepareAndPrint). Returns false, and writes no file, when the
-// build fails or is cancelled: what Prepare returns. Throws as
-// PrintPreparedToPdfFile when the print fails or prints no page.
-bool PrepareAndPrintToPdfFile(
-    TfrReport& report, const std::string& fileName, const std::string& pageList, int copies);
+// built (PrepareAndPrint, which says what `pages` does). Returns false, and
+// writes no file, when the build fails or is cancelled: what Prepare
+// returns. Throws as PrintPreparedToPdfFile when the print fails or prints
+// no page.
+bool PrepareAndPrintToPdfFile(TfrReport& report, const std::string& fileName,
+    const std::string& pageList, int copies, PagesAfterPrinting pages = PagesAfterPrinting::Kept);
 
 } // namespace omx::report

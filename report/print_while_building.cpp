@@ -1,5 +1,6 @@
 #include "report/print_while_building.h"
 
+#include "base/heap_reserve.h"
 #include "base/string_table.h"
 #include "gui/print_target.h"
 #include "report/model.h"
@@ -11,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -27,6 +29,14 @@ namespace
 // as many. Each holds its stream until it is drawn.
 constexpr std::size_t kMaxWaiting = 8;
 
+// Room for the buffers a print job takes for each page it writes (Qt's PDF
+// writer compresses a page through blocks of 10 MB it allocates and frees
+// every page): kept in the drawing thread's heap once the second page is
+// begun, when the first page was written, they reuse the same memory from
+// page to page instead of being given back to the system and faulted in
+// again.
+constexpr std::size_t kPageBufferRoom = 32u << 20;
+
 // A page the build is done with, on its way to the drawing thread: the
 // prepared page and its stream as written, read on the build's thread
 // (the records the stream is expanded from are the build's).
@@ -42,13 +52,14 @@ struct HandedPage {
 class PrintPipeline : public FinishedPageSink
 {
 public:
-    PrintPipeline(
-        TfrReport& report, PrintTarget& target, PageRanges pages, int copies, std::string title)
+    PrintPipeline(TfrReport& report, PrintTarget& target, PageRanges pages, int copies,
+        std::string title, PagesAfterPrinting after)
         : m_report(report)
         , m_target(target)
         , m_pages(std::move(pages))
         , m_copies(copies)
         , m_title(std::move(title))
+        , m_dropPages(after == PagesAfterPrinting::Dropped)
     {
         m_thread = std::thread([this] { drawPages(); });
     }
@@ -68,8 +79,11 @@ public:
     // On the build's thread.
     void PageFinished(int index) override
     {
-        if (!m_pages.contains(index + 1))
+        if (!m_pages.contains(index + 1)) {
+            if (m_dropPages)
+                m_report.EMFPages->DropRecords(index);
             return;
+        }
         if (failed()) {
             // The job failed: the build stops at its next check.
             m_report.Terminated = true;
@@ -82,6 +96,8 @@ public:
         } catch (const std::exception&) {
             // Printed as an empty page, as TfrEMFPages::RebuildPage does.
         }
+        if (m_dropPages)
+            m_report.EMFPages->DropRecords(index);
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return m_waiting.size() < kMaxWaiting || m_error; });
         if (m_error) {
@@ -133,6 +149,8 @@ private:
     void drawPages()
     {
         bool begun = false;
+        std::optional<HeapReserve> pageBuffers;
+        int drawn = 0;
         try {
             HandedPage handed;
             while (nextPage(handed)) {
@@ -140,6 +158,8 @@ private:
                     TfrPreparedPage& page = *handed.page;
                     page.Page = ReadPreparedObjects(handed.stream, page.Margins);
                     PrintPreparedPage(m_target, page, m_title, begun);
+                    if (++drawn == 2)
+                        pageBuffers.emplace(kPageBufferRoom);
                 }
             }
             bool complete = false;
@@ -173,6 +193,7 @@ private:
     const PageRanges m_pages;
     const int m_copies;
     const std::string m_title;
+    const bool m_dropPages;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<HandedPage> m_waiting;
@@ -184,8 +205,8 @@ private:
 
 } // namespace
 
-bool PrepareAndPrint(
-    TfrReport& report, PrintTarget& target, const std::string& pageList, int copies)
+bool PrepareAndPrint(TfrReport& report, PrintTarget& target, const std::string& pageList,
+    int copies, PagesAfterPrinting after)
 {
     PageRanges pages = ParsePageList(pageList);
     copies = std::max(copies, 1);
@@ -196,7 +217,7 @@ bool PrepareAndPrint(
         TfrReport& r;
         ~ClearTerminated() { r.Terminated = false; }
     } clear { report };
-    PrintPipeline pipeline(report, target, std::move(pages), copies, title);
+    PrintPipeline pipeline(report, target, std::move(pages), copies, title, after);
     struct Unhook {
         TfrEMFPages& pages;
         ~Unhook() { pages.SetFinishedPageSink(nullptr); }

@@ -24,12 +24,19 @@ class TfrReport;
 // `target` must not be used elsewhere until this returns, and the job
 // reports no progress of its own (the build's progress does).
 //
+// With `pages` Dropped, each page lets go of its records once it is handed
+// to the job (or left out by the page list): the report then holds its
+// pages' paper but prints and shows them empty, and a long report never
+// holds all its records. For a job whose report is not kept.
+//
 // Returns what Prepare returns. A build that fails or is cancelled aborts
 // the job (the pages sent stay sent: a gui::PdfFileTarget then writes no
 // file). An error of the job stops the build and is thrown once both
 // threads stopped, as is an error that ends the build; a page list entry
 // that is not a number throws std::invalid_argument before the build.
-bool PrepareAndPrint(
-    TfrReport& report, gui::PrintTarget& target, const std::string& pageList, int copies);
+enum class PagesAfterPrinting { Kept, Dropped };
+
+bool PrepareAndPrint(TfrReport& report, gui::PrintTarget& target, const std::string& pageList,
+    int copies, PagesAfterPrinting pages = PagesAfterPrinting::Kept);
 
 } // namespace omx::report

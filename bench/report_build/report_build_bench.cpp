@@ -106,7 +106,8 @@ void keepPdf(const std::string& pdf)
 }
 
 // Pages printed into the PDF while later ones are built, as the report
-// runner prints into a PDF file.
+// runner prints into a PDF file: each page lets go of its records once it
+// is handed to the PDF.
 void runPipelined(int records)
 {
     auto start = std::chrono::steady_clock::now();
@@ -122,7 +123,7 @@ void runPipelined(int records)
     bool ok = false;
     {
         PdfPrintTarget pdf(pdfFile, 300);
-        ok = PrepareAndPrint(report, pdf, "", 1);
+        ok = PrepareAndPrint(report, pdf, "", 1, PagesAfterPrinting::Dropped);
     }
     const double both = seconds(start);
     const int pages = report.EMFPages->Count();

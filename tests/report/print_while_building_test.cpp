@@ -116,18 +116,12 @@ protected:
 };
 
 // Every call, paper, text and pixel of the job is that of the job printed
-// after the build, whatever the page list and the copies.
+// after the build, whatever the page list and the copies; a job that keeps
+// no page prints the same and leaves every page without its records.
 TEST_F(PrintWhileBuildingTest, PrintsTheSameJobAsPrintingAfterTheBuild)
 {
-    const std::vector<std::pair<std::string, int>> cases { { "", 1 }, { "2-3, 19", 2 }, { "7", 1 },
-        { "30-40", 1 } };
-    for (const auto& [pageList, copies] : cases) {
-        SCOPED_TRACE(pageList);
-        ASSERT_TRUE(report.Prepare());
-        RecordingPrintTarget after;
-        report.PrintPreparedTo(after, pageList, copies);
-        RecordingPrintTarget during;
-        ASSERT_TRUE(PrepareAndPrint(report, during, pageList, copies));
+    const auto expectSameJob = [](const RecordingPrintTarget& during,
+                                   const RecordingPrintTarget& after) {
         ASSERT_EQ(during.calls(), after.calls());
         ASSERT_EQ(during.pages().size(), after.pages().size());
         for (std::size_t p = 0; p < after.pages().size(); ++p) {
@@ -141,6 +135,26 @@ TEST_F(PrintWhileBuildingTest, PrintsTheSameJobAsPrintingAfterTheBuild)
                     << p << ": " << d.texts[t].text << " for " << a.texts[t].text;
             EXPECT_EQ(d.image, a.image) << p;
         }
+    };
+    const std::vector<std::pair<std::string, int>> cases { { "", 1 }, { "2-3, 19", 2 }, { "7", 1 },
+        { "30-40", 1 } };
+    for (const auto& [pageList, copies] : cases) {
+        SCOPED_TRACE(pageList);
+        ASSERT_TRUE(report.Prepare());
+        RecordingPrintTarget after;
+        report.PrintPreparedTo(after, pageList, copies);
+        RecordingPrintTarget during;
+        ASSERT_TRUE(PrepareAndPrint(report, during, pageList, copies));
+        expectSameJob(during, after);
+        EXPECT_FALSE(report.EMFPages->GetPage(6).Records.bytes.empty());
+
+        RecordingPrintTarget dropping;
+        ASSERT_TRUE(
+            PrepareAndPrint(report, dropping, pageList, copies, PagesAfterPrinting::Dropped));
+        expectSameJob(dropping, after);
+        ASSERT_EQ(report.EMFPages->Count(), 20);
+        for (int p = 0; p < report.EMFPages->Count(); ++p)
+            EXPECT_TRUE(report.EMFPages->GetPage(p).Records.bytes.empty()) << p;
     }
 }
 

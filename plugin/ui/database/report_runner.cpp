@@ -22,11 +22,14 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
 using namespace omx::gui;
 using namespace omx::report;
+using omx::report::PagesAfterPrinting;
+using omx::report::PrepareAndPrintToPdfFile;
 using omx::report::PrintPreparedToPdfFile;
 
 namespace omx::plugin
@@ -212,24 +215,28 @@ void runLoadedReport(TADOForm& form, TfrReport& report, const std::string& repor
         report.PrepareAndShow();
         return;
     }
-    if (!report.Prepare()) {
-        // A build that failed on an object says where; its pages would be
-        // incomplete, so nothing is shown or printed. A cancelled build
-        // ends quietly.
+    // A build that failed on an object says where; its pages would be
+    // incomplete, so nothing is shown or printed. A cancelled build ends
+    // quietly.
+    const auto buildFailed = [&report] {
         if (report.ProcessingError)
             ShowReportError(report.ProcessingErrorText);
+    };
+    if (!o.pdfFile.empty()) {
+        // The file is written while the report is built: the page list
+        // runs to the last page, whichever it will be. The run keeps no
+        // page once it is written.
+        if (!PrepareAndPrintToPdfFile(report, ResolvePubPath(o.pdfFile),
+                pageListWithoutDialog(o.startPage, o.endPage, std::numeric_limits<int>::max()),
+                o.copies, PagesAfterPrinting::Dropped))
+            buildFailed();
+        return;
+    }
+    if (!report.Prepare()) {
+        buildFailed();
         return;
     }
     const int pageCount = report.EMFPages ? report.EMFPages->Count() : 0;
-    // The file is written once the report is built. Writing each page while
-    // later ones are built (PrepareAndPrintToPdfFile) measured slower at ten
-    // thousand records: the drawing thread's memory for Qt's page streams is
-    // given back to the system and taken again at every page.
-    if (!o.pdfFile.empty()) {
-        PrintPreparedToPdfFile(report, ResolvePubPath(o.pdfFile),
-            pageListWithoutDialog(o.startPage, o.endPage, pageCount), o.copies);
-        return;
-    }
     // The report's own printer, when its file names one, prints it (and is
     // what the print dialog proposes).
     report.SelectPrinter();

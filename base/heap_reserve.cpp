@@ -1,0 +1,39 @@
+#include "base/heap_reserve.h"
+
+#include <cstdlib>
+
+namespace omx
+{
+
+namespace
+{
+
+// Each part writes its header into one page of the area: parts of this
+// size touch a page in 256.
+constexpr std::size_t kPart = 1024 * 1024;
+
+} // namespace
+
+HeapReserve::HeapReserve(std::size_t bytes)
+{
+    std::vector<void*> parts;
+    parts.reserve(bytes / kPart + 1);
+    for (std::size_t taken = 0; taken < bytes; taken += kPart) {
+        void* part = std::malloc(kPart);
+        if (!part)
+            break;
+        parts.push_back(part);
+    }
+    // Taken after the parts, so above them once they are merged as they are
+    // freed.
+    m_keep = std::malloc(kPart);
+    for (void* part : parts)
+        std::free(part);
+}
+
+HeapReserve::~HeapReserve()
+{
+    std::free(m_keep);
+}
+
+} // namespace omx
