@@ -93,14 +93,24 @@ struct Side {
     }
 };
 
-// "what: ours 1.234 s 25.1 MB, <name> 1.111 s 24.0 MB, ratio time 1.11 memory 1.05 (goal <= 1.1)"
+// "what: ours 1.234 s 25.1 MB, <name> 1.111 s 24.0 MB: ratio time 1.11, memory 1.05
+// (goal <= 1.1)", or with a goal of its own for each "(goals: time <= 0.9, memory <= 1.1)".
+inline void printRatio(const char* what, const Side& ours, const char* name, const Side& theirs,
+    double timeGoal, double memoryGoal)
+{
+    std::printf("%-8s ours %.3f s %5.1f MB, %s %.3f s %5.1f MB: ratio time %.2f, memory %.2f ",
+        what, ours.seconds(), ours.peakMb(), name, theirs.seconds(), theirs.peakMb(),
+        ours.seconds() / theirs.seconds(), ours.peakMb() / theirs.peakMb());
+    if (timeGoal == memoryGoal)
+        std::printf("(goal <= %.1f)\n", timeGoal);
+    else
+        std::printf("(goals: time <= %.1f, memory <= %.1f)\n", timeGoal, memoryGoal);
+}
+
 inline void printRatio(
     const char* what, const Side& ours, const char* name, const Side& theirs, double goal)
 {
-    std::printf("%-8s ours %.3f s %5.1f MB, %s %.3f s %5.1f MB: ratio time %.2f, memory %.2f "
-                "(goal <= %.1f)\n",
-        what, ours.seconds(), ours.peakMb(), name, theirs.seconds(), theirs.peakMb(),
-        ours.seconds() / theirs.seconds(), ours.peakMb() / theirs.peakMb(), goal);
+    printRatio(what, ours, name, theirs, goal, goal);
 }
 
 // The load average over the last minute, as `uptime` gives it.

@@ -9,8 +9,11 @@
 // Usage: report_build_bench [--runs N] [records...]  (default 5 runs of
 //        10000 and 100000 records): runs itself as whole processes, the
 //        engine and the floor alternated, and prints the medians of their
-//        time and peak memory and the ratios (goal: at most 1.1 times).
-//        report_build_bench --engine records...  the engine, with stages
+//        time and peak memory and the ratios (goals: at most 0.9 times the
+//        floor's time and 1.1 times its memory).
+//        report_build_bench --engine records...  the engine as the report
+//                 runner prints to a PDF file: each page drawn while later
+//                 ones are built, and let go of once drawn, with stages
 //        report_build_bench --engine --serial records...  the engine building
 //                 every page before it prints the first, stage by stage
 //        report_build_bench --floor records...   the floor
@@ -238,7 +241,7 @@ void compare(const std::vector<int>& sizes, int runs)
                 engine.add(runProcess({ self, "--engine", std::to_string(n) }));
         }
         const std::string what = std::to_string(n) + ":";
-        printRatio(what.c_str(), engine, "floor", libraries, 1.1);
+        printRatio(what.c_str(), engine, "floor", libraries, 0.9, 1.1);
     }
     std::printf("load %.2f\n", loadAverage());
 }
