@@ -60,6 +60,9 @@ long faultsOfRounds(int rounds, bool reserve)
 
 TEST(HeapReserve, BlocksTakenAgainReuseTheirMemory)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator holds freed blocks back on its own";
+#endif
     const int rounds = 20;
     const long pagesPerRound = 3 * kUsed / 4096;
     const long without = faultsOfRounds(rounds, false);

@@ -120,22 +120,22 @@ protected:
 // no page prints the same and leaves every page without its records.
 TEST_F(PrintWhileBuildingTest, PrintsTheSameJobAsPrintingAfterTheBuild)
 {
-    const auto expectSameJob = [](const RecordingPrintTarget& during,
-                                   const RecordingPrintTarget& after) {
-        ASSERT_EQ(during.calls(), after.calls());
-        ASSERT_EQ(during.pages().size(), after.pages().size());
-        for (std::size_t p = 0; p < after.pages().size(); ++p) {
-            const RecordedPage& a = after.pages()[p];
-            const RecordedPage& d = during.pages()[p];
-            EXPECT_EQ(d.paper, a.paper) << p;
-            ASSERT_EQ(d.texts.size(), a.texts.size()) << p;
-            for (std::size_t t = 0; t < a.texts.size(); ++t)
-                EXPECT_TRUE(d.texts[t].x == a.texts[t].x && d.texts[t].y == a.texts[t].y
-                    && d.texts[t].text == a.texts[t].text)
-                    << p << ": " << d.texts[t].text << " for " << a.texts[t].text;
-            EXPECT_EQ(d.image, a.image) << p;
-        }
-    };
+    const auto expectSameJob
+        = [](const RecordingPrintTarget& during, const RecordingPrintTarget& after) {
+              ASSERT_EQ(during.calls(), after.calls());
+              ASSERT_EQ(during.pages().size(), after.pages().size());
+              for (std::size_t p = 0; p < after.pages().size(); ++p) {
+                  const RecordedPage& a = after.pages()[p];
+                  const RecordedPage& d = during.pages()[p];
+                  EXPECT_EQ(d.paper, a.paper) << p;
+                  ASSERT_EQ(d.texts.size(), a.texts.size()) << p;
+                  for (std::size_t t = 0; t < a.texts.size(); ++t)
+                      EXPECT_TRUE(d.texts[t].x == a.texts[t].x && d.texts[t].y == a.texts[t].y
+                          && d.texts[t].text == a.texts[t].text)
+                          << p << ": " << d.texts[t].text << " for " << a.texts[t].text;
+                  EXPECT_EQ(d.image, a.image) << p;
+              }
+          };
     const std::vector<std::pair<std::string, int>> cases { { "", 1 }, { "2-3, 19", 2 }, { "7", 1 },
         { "30-40", 1 } };
     for (const auto& [pageList, copies] : cases) {
