@@ -1,6 +1,7 @@
 #include "base/heap_reserve.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace omx
 {

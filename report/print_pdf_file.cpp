@@ -19,10 +19,10 @@ void PrintPreparedToPdfFile(
 }
 
 bool PrepareAndPrintToPdfFile(TfrReport& report, const std::string& fileName,
-    const std::string& pageList, int copies, PagesAfterPrinting pages)
+    const std::string& pageList, int copies, PagesAfterPrinting after)
 {
     gui::PdfFileTarget pdf(fileName);
-    if (!PrepareAndPrint(report, pdf, pageList, copies, pages))
+    if (!PrepareAndPrint(report, pdf, pageList, copies, after))
         return false;
     pdf.commit();
     return true;

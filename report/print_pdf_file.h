@@ -22,11 +22,11 @@ void PrintPreparedToPdfFile(
 
 // Builds `report` and prints it into `fileName` as PrintPreparedToPdfFile
 // would after Prepare, but each page is drawn while the later ones are
-// built (PrepareAndPrint, which says what `pages` does). Returns false, and
+// built (PrepareAndPrint, which says what `after` does). Returns false, and
 // writes no file, when the build fails or is cancelled: what Prepare
 // returns. Throws as PrintPreparedToPdfFile when the print fails or prints
 // no page.
 bool PrepareAndPrintToPdfFile(TfrReport& report, const std::string& fileName,
-    const std::string& pageList, int copies, PagesAfterPrinting pages = PagesAfterPrinting::Kept);
+    const std::string& pageList, int copies, PagesAfterPrinting after = PagesAfterPrinting::Kept);
 
 } // namespace omx::report

@@ -16,6 +16,10 @@ namespace omx::report
 
 class TfrReport;
 
+// What becomes of the prepared pages of a report printed while it is
+// built: kept, or each let go of once it is handed to the job.
+enum class PagesAfterPrinting { Kept, Dropped };
+
 // Builds `report` (Prepare) and prints the pages of `pageList` ("1,3-5";
 // empty for all), each `copies` times in a row, as one job on `target`:
 // the same job as Prepare followed by PrintPreparedTo, but drawn while the
@@ -24,7 +28,7 @@ class TfrReport;
 // `target` must not be used elsewhere until this returns, and the job
 // reports no progress of its own (the build's progress does).
 //
-// With `pages` Dropped, each page lets go of its records once it is handed
+// With `after` Dropped, each page lets go of its records once it is handed
 // to the job (or left out by the page list): the report then holds its
 // pages' paper but prints and shows them empty, and a long report never
 // holds all its records. For a job whose report is not kept.
@@ -34,9 +38,7 @@ class TfrReport;
 // file). An error of the job stops the build and is thrown once both
 // threads stopped, as is an error that ends the build; a page list entry
 // that is not a number throws std::invalid_argument before the build.
-enum class PagesAfterPrinting { Kept, Dropped };
-
 bool PrepareAndPrint(TfrReport& report, gui::PrintTarget& target, const std::string& pageList,
-    int copies, PagesAfterPrinting pages = PagesAfterPrinting::Kept);
+    int copies, PagesAfterPrinting after = PagesAfterPrinting::Kept);
 
 } // namespace omx::report
