@@ -1,6 +1,7 @@
 // Times the running designer window over one page of 2,000 text objects,
 // as an author meets it: Select All, an arrow key that moves all of them,
-// Undo, and a drag of all of them with the mouse. Each is timed from the
+// Undo, a drag of all of them with the mouse, and Copy, Duplicate and Paste
+// of all of them (each new object is given a name of its own). Each is timed from the
 // command (menu action, key or mouse event sent to the window) until the
 // window has handled it and repainted, with the median and the slowest of
 // several rounds against the goal of 100 ms. The window runs offscreen
@@ -150,6 +151,9 @@ int main(int argc, char** argv)
     Figures move { "drag: each mouse move (slowest of 10)", {} };
     Figures release { "drag: release", {} };
     Figures dragWhole { "drag of all of them, press to release", {} };
+    Figures copy { "Copy of all of them (menu)", {} };
+    Figures duplicate { "Duplicate of all of them (menu)", {} };
+    Figures paste { "Paste of all of them (menu)", {} };
     for (int r = 0; r < rounds; ++r) {
         doc.clearSelection();
         window.surfaceWidget()->update();
@@ -201,10 +205,37 @@ int main(int argc, char** argv)
         dragWhole.times.push_back(ms(whole));
         window.action("Undo")->trigger();
         settle();
+
+        // Copy, Duplicate and Paste of the whole page; each new set is
+        // taken back by Undo before the next step.
+        window.action("Select All")->trigger();
+        settle();
+        t = Clock::now();
+        window.action("Copy")->trigger();
+        settle();
+        copy.times.push_back(ms(t));
+        t = Clock::now();
+        window.action("Duplicate")->trigger();
+        settle();
+        duplicate.times.push_back(ms(t));
+        window.action("Undo")->trigger();
+        settle();
+        t = Clock::now();
+        window.action("Paste")->trigger();
+        settle();
+        paste.times.push_back(ms(t));
+        if (doc.page().Objects.size() != 2 * static_cast<std::size_t>(count)) {
+            std::fprintf(
+                stderr, "Paste gave %zu objects, not %d\n", doc.page().Objects.size(), 2 * count);
+            return 1;
+        }
+        window.action("Undo")->trigger();
+        settle();
     }
-    for (const Figures* f : { &selectAll, &arrow, &undo, &press, &move, &release, &dragWhole })
+    for (const Figures* f : { &selectAll, &arrow, &undo, &press, &move, &release, &dragWhole, &copy,
+             &duplicate, &paste })
         printFigures(*f);
-    timedSteps = rounds * (3 + 1 + 10 + 1);
+    timedSteps = rounds * (3 + 1 + 10 + 1 + 2);
     std::printf(
         "surface paints during the rounds: %d (timed steps that change what is shown: %d)\n",
         painted.paints, timedSteps);

@@ -62,6 +62,7 @@ void DesignerDocument::pasteRecords(const std::vector<std::uint8_t>& block)
     clearSelection();
     m_reference = nullptr;
     auto& objects = page().Objects;
+    ObjectNames names(*m_report);
     int droppedSubReports = 0;
     for (auto& view : read) {
         if (view->ObjectType == report::gtBand) {
@@ -82,8 +83,10 @@ void DesignerDocument::pasteRecords(const std::vector<std::uint8_t>& block)
                 continue;
             }
         }
-        if (view->Name.empty() || m_report->FindObject(view->Name))
-            createUniqueName(*view);
+        if (view->Name.empty() || names.contains(view->Name))
+            names.nameUniquely(*view);
+        else
+            names.add(view->Name);
         view->Unplaced = true;
         objects.push_back(std::move(view));
         ++m_selectedCount;

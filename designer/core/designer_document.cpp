@@ -690,24 +690,46 @@ std::string DesignerDocument::partitionBaseName(int bandType)
     return name;
 }
 
-void DesignerDocument::createUniqueName(TfrView& view) const
+DesignerDocument::ObjectNames::ObjectNames(const report::TfrReport& report)
+{
+    for (int i = 0; i < report.Pages->Count(); ++i)
+        for (const auto& view : report.Pages->GetPage(i).Objects)
+            add(view->Name);
+}
+
+bool DesignerDocument::ObjectNames::contains(std::string_view name) const
+{
+    return m_names.contains(upperCase(name));
+}
+
+void DesignerDocument::ObjectNames::add(std::string_view name)
+{
+    m_names.insert(upperCase(name));
+}
+
+void DesignerDocument::ObjectNames::nameUniquely(TfrView& view)
 {
     if (view.ObjectType == report::gtBand)
         view.BaseName = partitionBaseName(static_cast<const TfrBandView&>(view).GetBandType());
-    view.Name.clear();
-    for (int n = 1; n <= 10000; ++n) {
-        std::string name = view.BaseName + std::to_string(n);
-        if (!m_report->FindObject(name)) {
-            view.Name = std::move(name);
-            return;
-        }
-    }
+    const std::string base = upperCase(view.BaseName);
+    std::uint64_t& number = m_nextNumber.try_emplace(base, 1).first->second;
+    while (m_names.contains(base + std::to_string(number)))
+        ++number;
+    view.Name = view.BaseName + std::to_string(number);
+    m_names.insert(base + std::to_string(number));
+    ++number;
+}
+
+void DesignerDocument::createUniqueName(TfrView& view) const
+{
+    ObjectNames(*m_report).nameUniquely(view);
 }
 
 void DesignerDocument::duplicateSelection(int dx, int dy)
 {
     auto& objects = page().Objects;
     const std::size_t before = objects.size();
+    ObjectNames names(*m_report);
     for (std::size_t i = 0; i < before; ++i) {
         TfrView& source = *objects[i];
         if (!source.Unplaced)
@@ -723,7 +745,7 @@ void DesignerDocument::duplicateSelection(int dx, int dy)
         copy->Left += dx;
         copy->Top += dy;
         copy->Unplaced = true;
-        createUniqueName(*copy);
+        names.nameUniquely(*copy);
         objects.push_back(std::move(copy));
     }
     recountSelection();

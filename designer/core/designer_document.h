@@ -13,6 +13,9 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // The designer's document and its commands, without widgets: one report
@@ -282,8 +285,27 @@ public:
     // insertion. Geometry as given.
     report::TfrView& insertObject(
         std::unique_ptr<report::TfrView> view, int left, int top, int width, int height);
-    // The name of `view` made unique in the report (BaseName + 1..10000).
+    // The name of `view` made unique in the report: BaseName with the least
+    // number from 1 up that no object of any page bears (letter case
+    // ignored). Never empty.
     void createUniqueName(report::TfrView& view) const;
+
+    // The names of every page's objects, read once, for a command that names
+    // many objects (Duplicate, Paste): each name it gives is taken at once,
+    // and the search for a base name goes on where its last one stopped.
+    class ObjectNames
+    {
+    public:
+        explicit ObjectNames(const report::TfrReport& report);
+        bool contains(std::string_view name) const;
+        void add(std::string_view name);
+        // createUniqueName() against these names; the name given is added.
+        void nameUniquely(report::TfrView& view);
+
+    private:
+        std::unordered_set<std::string> m_names; // upper-cased
+        std::unordered_map<std::string, std::uint64_t> m_nextNumber; // by upper-cased base
+    };
 
     // ---- clipboard ---------------------------------------------------------
     // The selected objects as clipboard records.

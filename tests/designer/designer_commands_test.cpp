@@ -300,6 +300,39 @@ TEST_F(DesignerCommands, UniqueNameTakesTheFirstFreeNumber)
     EXPECT_EQ(memo->Name, "Memo2");
 }
 
+TEST_F(DesignerCommands, DuplicateAndPasteNameEveryObjectUniquelyPastTenThousand)
+{
+    // Memo1..Memo10000 are taken, and MEMO10002 in another letter case.
+    for (int i = 1; i <= 10000; ++i)
+        text("Memo" + std::to_string(i), 0, 0);
+    text("MEMO10002", 0, 0);
+    text("Other", 0, 0);
+    selectOnly(doc, { "Memo7", "Memo10", "Other" });
+    const auto records = doc.copyRecords();
+
+    doc.duplicateSelection(0, 0);
+    std::vector<std::string> names;
+    for (const auto* view : doc.selectedObjects())
+        names.push_back(view->Name);
+    // A new name is the base name of the kind with a number.
+    EXPECT_EQ(names, (std::vector<std::string> { "Memo10001", "Memo10003", "Memo10004" }));
+
+    // Pasting into the same report renames what clashes.
+    doc.deleteSelection();
+    selectOnly(doc, { "MEMO10002" });
+    doc.deleteSelection();
+    doc.pasteRecords(records);
+    names.clear();
+    for (const auto* view : doc.selectedObjects())
+        names.push_back(view->Name);
+    EXPECT_EQ(names, (std::vector<std::string> { "Memo10001", "Memo10002", "Memo10003" }));
+    doc.pasteRecords(records);
+    names.clear();
+    for (const auto* view : doc.selectedObjects())
+        names.push_back(view->Name);
+    EXPECT_EQ(names, (std::vector<std::string> { "Memo10004", "Memo10005", "Memo10006" }));
+}
+
 // ---- clipboard --------------------------------------------------------------
 
 TEST_F(DesignerCommands, PastedOnceOnlyPartitionsAndDataBodies)
