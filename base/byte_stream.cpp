@@ -385,6 +385,10 @@ ReplacementFile::ReplacementFile(std::filesystem::path target)
     // replaced.
     std::string tmpl = (folderOf(m_file) / ".omx-XXXXXX").string();
     m_fd = ::mkostemp(tmpl.data(), O_CLOEXEC); // mode 0600 until commit
+    // A file with more than one name is one file under each of them: a
+    // rename would give this name a new file and leave the others with the
+    // old content, so it is written in place on commit.
+    m_inPlace = m_fd >= 0 && exists && S_ISREG(st.st_mode) && st.st_nlink > 1;
     if (m_fd < 0 && exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
         // The folder cannot take a new name but the file can be written:
         // the new content waits in the temporary folder and is written

@@ -331,9 +331,10 @@ inline void writeString(Stream& s, std::string_view text)
 // gets 0666 less the umask.
 // What a file is stays as it was: a symbolic link is followed and the file
 // it names is replaced (the link stays); a read-only file is refused at
-// construction; a writable file in a folder that takes no new name is
-// written in place on commit, and a write that fails part-way puts its
-// earlier content back. The constructor, write and commit throw StreamError.
+// construction; a writable file with more than one name (hard links) or in
+// a folder that takes no new name is written in place on commit, and a
+// write that fails part-way puts its earlier content back. The constructor, write and commit throw
+// StreamError.
 class ReplacementFile
 {
 public:

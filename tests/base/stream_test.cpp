@@ -357,5 +357,45 @@ TEST(ReplacementFile, AWritableFileInAFolderThatTakesNoNewNameIsWrittenInPlace)
     EXPECT_EQ(code, 0);
 }
 
+TEST(ReplacementFile, AFileWithMoreThanOneNameIsWrittenInPlaceUnderEveryName)
+{
+    auto dir = TempDir::create("omx-replace");
+    ::chmod(dir.path().c_str(), 0755);
+    const auto folder = dir.path() / "links";
+    std::filesystem::create_directory(folder);
+    const auto file = folder / "report.omr";
+    const auto other = folder / "copy.omr";
+    const int code = runUnprivileged(folder, [&] {
+        writeFileAtomic(file, std::string_view("earlier content"));
+        std::filesystem::create_hard_link(file, other);
+        struct stat before {
+        };
+        ::stat(file.c_str(), &before);
+        writeFileAtomic(file, std::string_view("new"));
+        struct stat after {
+        };
+        ::stat(file.c_str(), &after);
+        if (textOf(other) != "new" || after.st_ino != before.st_ino || after.st_nlink != 2)
+            return 1;
+        if (namesIn(folder) != std::vector<std::string> { "copy.omr", "report.omr" })
+            return 2;
+        // A write that fails part-way puts the earlier content back.
+        try {
+            ReplacementFile big(other);
+            big.write(std::vector<std::uint8_t>(64 * 1024, 'x'));
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit { 16 * 1024, 16 * 1024 };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            big.commit();
+            return 3;
+        } catch (const StreamError&) {
+        }
+        if (textOf(file) != "new" || namesIn(folder).size() != 2)
+            return 4;
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace
 } // namespace omx
