@@ -207,10 +207,19 @@ OpenResult DesignerDocument::loadFromFile(const std::string& path, bool allowMis
             m_prompts->message(path + "\n\nThis file does not exist.");
         return OpenResult::Failed;
     }
-    if (std::filesystem::is_directory(path, ec)) {
+    const auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(status)) {
         if (m_prompts)
             m_prompts->showError(std::make_exception_ptr(
                 std::runtime_error(path + "\n\nThis is a folder, not a report file.")));
+        return OpenResult::Failed;
+    }
+    // A named pipe, a device or a socket is not read: opening a pipe waits
+    // for a writer, and reading a device may never end.
+    if (!std::filesystem::is_regular_file(status)) {
+        if (m_prompts)
+            m_prompts->showError(std::make_exception_ptr(std::runtime_error(
+                path + "\n\nThis is not a regular file, so it cannot be a report file.")));
         return OpenResult::Failed;
     }
     const std::string oldConnection = m_report->ConnectionString;

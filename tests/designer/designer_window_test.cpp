@@ -28,7 +28,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace omx::designer
 {
@@ -250,6 +257,56 @@ TEST_F(DesignerWindowRun, FontBoxKeepsTheNameOfAFontTheMachineLacks)
     }
     EXPECT_EQ(memo.Font.name, box->itemText(1).toStdString()); // showing it changed nothing
     w.document().setModified(false);
+    w.close();
+}
+
+TEST_F(DesignerWindowRun, ANamedPipeIsRefusedAtStartAndAtOpen)
+{
+    const fs::path pipe = dir / "pipe.omr";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // A reader stuck opening the pipe is let go (and the fault recorded), so
+    // that the test ends either way.
+    std::atomic<bool> finished { false }, readerWaited { false };
+    std::thread watchdog([&] {
+        for (int i = 0; i < 300 && !finished; ++i) {
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                readerWaited = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+
+    DesignerWindow w;
+    w.promptOverride = &prompts;
+    w.show();
+    w.start(QString::fromStdString(pipe.string()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_EQ(prompts.errors.size(), 1u);
+    EXPECT_EQ(prompts.errors[0].rfind(pipe.string() + "\n\n", 0), 0u) << prompts.errors[0];
+    EXPECT_TRUE(w.document().currentFile().empty());
+    EXPECT_EQ(w.document().pageCount(), 1);
+    EXPECT_FALSE(w.document().modified());
+
+    // File > Open (Ctrl+O) of the pipe over an opened report keeps the report.
+    const fs::path good = dir / "good.omr";
+    {
+        DesignerDocument other;
+        test::addObject(other, report::gtMemo, "Memo1", 10, 10, 100, 20);
+        other.saveToFile(good.string());
+    }
+    ASSERT_EQ(w.document().loadFromFile(good.string()), OpenResult::Opened);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    prompts.openFile = pipe.string();
+    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(prompts.errors.size(), 2u);
+    EXPECT_EQ(w.document().currentFile(), good.string());
+    EXPECT_NE(find(w, "Memo1"), nullptr);
+    finished = true;
+    watchdog.join();
+    EXPECT_FALSE(readerWaited) << "the designer waited for a writer on the pipe";
     w.close();
 }
 
