@@ -371,8 +371,12 @@ bool EditPageProperties(report::TfrPage& page, int unit, QWidget* parent)
                 paperId = printer.PaperSizes[std::size_t(form.PaperList->currentIndex())];
             }
             page.ChangePaper(paperId, width, height, orientation);
-            if (form.CustomSize->isChecked()
-                && (page.PaperWidth != width || page.PaperHeight != height))
+            // The printer reports a landscape sheet as it lies, turned: it
+            // is compared upright, as it was asked for.
+            const bool turned = page.Orientation == report::poLandscape;
+            const int takenWidth = turned ? page.PaperHeight : page.PaperWidth;
+            const int takenHeight = turned ? page.PaperWidth : page.PaperHeight;
+            if (form.CustomSize->isChecked() && (takenWidth != width || takenHeight != height))
                 ShowReportMessage("Specified paper size is too small for selected printer.");
         }
         return true;

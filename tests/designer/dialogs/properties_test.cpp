@@ -158,6 +158,49 @@ TEST(PageProperties, CustomPaperInPixelsAndLandscapeBoxesExchanged)
     EXPECT_FALSE(EditPageProperties(page, 0));
 }
 
+TEST(PageProperties, TooSmallOnlyWhenThePrinterDidNotTakeTheCustomSize)
+{
+    const std::string tooSmall = "Specified paper size is too small for selected printer.";
+    struct Case {
+        bool landscape;
+        const char *width, *height;
+        bool message;
+    } cases[] = {
+        { false, "8.50", "11.00", false },
+        { true, "8.50", "11.00", false },
+        { true, "11.00", "8.50", false },
+        { true, "5.00", "5.00", false },
+        // A zero side is not a paper: the printer gives the least it takes.
+        { false, "0.00", "11.00", true },
+        { true, "0.00", "11.00", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            std::string(c.landscape ? "landscape " : "portrait ") + c.width + " x " + c.height);
+        TfrReport r;
+        TfrPage& page = r.Pages->Add();
+        page.ChangePaper(PaperCustom, 1000, 1500, poPortrait);
+        DialogScript script { [&](QDialog& d) {
+            auto& form = static_cast<TfrPgoptForm&>(d);
+            (c.landscape ? form.Landscape : form.Portrait)->setChecked(true);
+            form.WidthBox->setText(c.width);
+            form.HeightBox->setText(c.height);
+            return ok(d);
+        } };
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(EditPageProperties(page, 2));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find(tooSmall) != std::string::npos, c.message) << said;
+        if (!c.message) {
+            // The sheet lies as asked: turned in landscape.
+            const int width = PaperFromUnits(std::stod(c.width), 2);
+            const int height = PaperFromUnits(std::stod(c.height), 2);
+            EXPECT_EQ(page.PaperWidth, c.landscape ? height : width);
+            EXPECT_EQ(page.PaperHeight, c.landscape ? width : height);
+        }
+    }
+}
+
 TEST(PageProperties, StandardPaperChosenFromThePrintersList)
 {
     TfrReport r;
