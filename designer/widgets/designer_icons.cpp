@@ -326,7 +326,9 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        DrawLineWidthEntry(p, rect(), m_width, m_action->isChecked(), underMouse(),
+        // The entry chosen with the arrow keys is the menu's active one.
+        const bool hot = underMouse() || m_menu->activeAction() == m_action;
+        DrawLineWidthEntry(p, rect(), m_width, m_action->isChecked(), hot,
             gui::IsHiColorDisplay && gui::UseThemedLook);
     }
     void enterEvent(QEnterEvent*) override { update(); }
@@ -360,6 +362,12 @@ LineWidthMenu::LineWidthMenu(int current, QWidget* parent)
         connect(action, &QAction::triggered, this, [this, w] { m_chosen = w; });
         addAction(action);
     }
+    // The highlight moves with the keys as with the mouse.
+    connect(this, &QMenu::hovered, this, [this] {
+        for (QAction* action : actions())
+            if (auto* entry = static_cast<QWidgetAction*>(action)->defaultWidget())
+                entry->update();
+    });
 }
 
 } // namespace omx::designer

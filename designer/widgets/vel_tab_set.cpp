@@ -44,7 +44,10 @@ void arrow(QPainter& p, int x, bool left, bool pressed, bool enabled)
 {
     const QRect r(x, 0, 12, 13);
     p.fillRect(r, pressed ? QColor(200, 200, 200) : gui::toQColor(kBtnFace));
+    // The frame is an outline: the brush of the other arrow's triangle must
+    // not fill it.
     p.setPen(QColor(145, 155, 156));
+    p.setBrush(Qt::NoBrush);
     p.drawRect(r.adjusted(0, 0, -1, -1));
     p.setPen(Qt::NoPen);
     p.setBrush(enabled ? QColor(0, 0, 0) : QColor(160, 160, 160));

@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,36 @@ TEST(StyleItems, LineWidthEntriesDrawTheirWidthFromX25ToFourBeforeTheEdge)
     EXPECT_EQ(menu.chosen(), 7);
 }
 
+TEST(StyleItems, LineWidthEntryChosenWithTheKeysIsHighlightedAndTakenByEnter)
+{
+    LineWidthMenu menu(3);
+    menu.popup(QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    const bool themed = gui::IsHiColorDisplay && gui::UseThemedLook;
+    auto entryImage = [&](int index) {
+        auto* action = static_cast<QWidgetAction*>(menu.actions()[index]);
+        QWidget* entry = action->defaultWidget();
+        entry->repaint();
+        return entry->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto drawn = [&](int index, bool hot) {
+        return render(57, 22, [&](QPainter& p) {
+            DrawLineWidthEntry(p, QRect(0, 0, 57, 22), index + 1, index == 2, hot, themed);
+        });
+    };
+    for (int down = 0; down < 4; ++down)
+        QTest::keyClick(&menu, Qt::Key_Down);
+    QAction* active = menu.activeAction();
+    ASSERT_NE(active, nullptr);
+    const int index = int(menu.actions().indexOf(active));
+    EXPECT_EQ(entryImage(index), drawn(index, true)) << "entry " << index + 1;
+    const int other = index == 0 ? 1 : 0;
+    EXPECT_EQ(entryImage(other), drawn(other, false));
+    QTest::keyClick(&menu, Qt::Key_Return);
+    EXPECT_EQ(menu.chosen(), index + 1);
+    EXPECT_FALSE(menu.isVisible());
+}
+
 // ---- page tabs --------------------------------------------------------------
 
 TEST(PageTabs, TenTabsScrollInANarrowStrip)
@@ -118,9 +149,21 @@ TEST(PageTabs, TenTabsScrollInANarrowStrip)
     EXPECT_TRUE(tabs.scroller()->isVisible());
     EXPECT_LT(tabs.VisibleTabs(), 10);
     EXPECT_EQ(tabs.scroller()->x() + tabs.scroller()->width(), 198);
+    // Both buttons show the button face round their arrows, whichever can
+    // scroll (the right one was a solid block of the left arrow's ink).
+    auto faceAround = [&](int arrowLeft) {
+        const QImage image = tabs.scroller()->grab().toImage();
+        const QColor face(240, 240, 240);
+        return image.pixelColor(arrowLeft + 2, 2) == face
+            && image.pixelColor(arrowLeft + 9, 10) == face;
+    };
+    EXPECT_TRUE(faceAround(0));
+    EXPECT_TRUE(faceAround(11));
     QTest::mouseClick(tabs.scroller(), Qt::LeftButton, {}, QPoint(17, 6));
     EXPECT_EQ(tabs.firstVisible(), 1);
     EXPECT_EQ(tabs.TabIndex(), 0); // scrolling does not select
+    EXPECT_TRUE(faceAround(0));
+    EXPECT_TRUE(faceAround(11));
 
     // Selecting the last tab scrolls it into view.
     tabs.setTabIndex(9);
