@@ -15,7 +15,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFontComboBox>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -399,6 +401,84 @@ TEST_F(DesignerWindowRun, ArrowKeysMoveTheSelectionWhereverTheFocusIs)
     w.action("Undo")->trigger();
     EXPECT_EQ(first.Left, 101);
     EXPECT_EQ(first.Top, 101);
+    doc.setModified(false);
+    w.close();
+}
+
+TEST_F(DesignerWindowRun, EachArrowKeyMovesTheSelectionItsOwnWayFromEveryControl)
+{
+    DesignerWindow w;
+    w.promptOverride = &prompts;
+    w.show();
+    w.start({});
+    w.resize(1500, 900); // the palettes whole, none folded away
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    DesignerDocument& doc = w.document();
+    auto& first = static_cast<report::TfrMemoView&>(
+        test::addObject(doc, report::gtMemo, "Memo1", 100, 100, 100, 20));
+    auto& second = static_cast<report::TfrMemoView&>(
+        test::addObject(doc, report::gtMemo, "Memo2", 100, 200, 100, 20));
+    for (auto* memo : { &first, &second }) {
+        memo->Font.name = "Arial";
+        memo->Font.size = 9;
+    }
+    auto* fontBox = w.findChild<QFontComboBox*>();
+    ASSERT_NE(fontBox, nullptr);
+    QComboBox* sizeBox = nullptr;
+    for (auto* box : w.findChildren<QComboBox*>())
+        if (box->isEditable() && qobject_cast<const QIntValidator*>(box->validator()))
+            sizeBox = box;
+    ASSERT_NE(sizeBox, nullptr);
+
+    struct Key {
+        Qt::Key key;
+        const char* name;
+        int dx, dy;
+    } keys[] = {
+        { Qt::Key_Left, "Left", -1, 0 },
+        { Qt::Key_Right, "Right", 1, 0 },
+        { Qt::Key_Up, "Up", 0, -1 },
+        { Qt::Key_Down, "Down", 0, 1 },
+    };
+    struct Focus {
+        const char* name;
+        QWidget* widget;
+    } places[] = {
+        { "font box", fontBox },
+        { "font size box", sizeBox },
+        { "design surface", w.surfaceWidget() },
+    };
+    for (const Focus& place : places)
+        for (const Key& key : keys) {
+            SCOPED_TRACE(std::string(key.name) + " in the " + place.name);
+            w.action("Select All")->trigger();
+            ASSERT_EQ(doc.selectedCount(), 2);
+            place.widget->setFocus();
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus == place.widget || place.widget->isAncestorOf(focus));
+            const QString fontShown = fontBox->currentText(), sizeShown = sizeBox->currentText();
+            const int steps = doc.undoHistory().count(true);
+            QTest::keyClick(focus, key.key);
+            EXPECT_EQ(first.Left, 100 + key.dx);
+            EXPECT_EQ(first.Top, 100 + key.dy);
+            EXPECT_EQ(second.Left, 100 + key.dx);
+            EXPECT_EQ(second.Top, 200 + key.dy);
+            for (const auto* memo : { &first, &second }) {
+                EXPECT_EQ(memo->Width, 100);
+                EXPECT_EQ(memo->Height, 20);
+                EXPECT_EQ(memo->Font.name, "Arial");
+                EXPECT_EQ(memo->Font.size, 9);
+            }
+            EXPECT_EQ(fontBox->currentText(), fontShown);
+            EXPECT_EQ(sizeBox->currentText(), sizeShown);
+            EXPECT_EQ(doc.undoHistory().count(true), steps + 1);
+            w.action("Undo")->trigger();
+            EXPECT_EQ(first.Left, 100);
+            EXPECT_EQ(first.Top, 100);
+            EXPECT_EQ(second.Top, 200);
+        }
     doc.setModified(false);
     w.close();
 }

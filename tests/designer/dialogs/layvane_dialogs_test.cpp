@@ -5,15 +5,18 @@
 #include "designer/dialogs/layvane_dialogs.h"
 
 #include "designer/core/designer_document.h"
+#include "designer/widgets/design_surface.h"
 #include "designer/widgets/designer_window.h"
 #include "tests/designer/designer_test_support.h"
 #include "tests/designer/dialogs/dialog_test_support.h"
 #include "tests/report/report_test_support.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTest>
 #include <functional>
 
 namespace omx::designer::test
@@ -109,6 +112,101 @@ TEST_F(LayvaneDialogsRun, ANewObjectIsOneUndoStepAndTakesTheFlagsOfANewObject)
         doc.undo();
         EXPECT_EQ(doc.report().FindObject(name), nullptr);
     }
+}
+
+// Each kind of object drawn with its tool in the window: its dialog opens
+// for a new object (one box changed, so that a dialog that took it for an
+// existing one would record a second undo entry), writes the flags of a new
+// object, and one Undo takes the object away.
+TEST_F(LayvaneDialogsRun, EachKindDrawnWithItsToolIsOneUndoStepWithTheFlagsOfANewObject)
+{
+    DesignerDocument& doc = window.document();
+    doc.report().Pages->Add();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    doc.showPage(1);
+    ASSERT_EQ(doc.pageIndex(), 1);
+    QWidget* surface = window.surfaceWidget();
+    auto click = [](const char* box) {
+        return [box](QDialog& d) {
+            auto* button = child<QAbstractButton>(d, box);
+            if (button)
+                QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, button->height() / 2));
+            return ok(d);
+        };
+    };
+    auto partition = [](int bandType) {
+        return [bandType](QDialog& d) {
+            auto* button = child<QRadioButton>(d, QString("Type%1").arg(bandType).toLatin1());
+            if (button)
+                QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, button->height() / 2));
+            return ok(d);
+        };
+    };
+    using namespace report;
+    const std::uint16_t initialBand = flBandStretched | flBandOnFirstPage | flBandOnLastPage;
+    struct Case {
+        const char* what;
+        const char* tool;
+        std::vector<DialogStep> steps;
+        std::uint16_t flags;
+        std::string text; // FormatText of a partition
+    };
+    const std::vector<Case> cases = {
+        { "text", "Text/Field", { click("WordWrap") }, flWordWrap, "" },
+        { "formula", "Formula", { click("AutoSize") },
+            std::uint16_t(flStretched | flFormula | flAutoSize), "" },
+        { "picture", "Picture", { click("Center") },
+            std::uint16_t(flPictStretched | flPictCenter | flPictRatio), "" },
+        { "line", "Line", {}, flStretched, "" },
+        { "report title", "Partition", { partition(btReportTitle), click("AutoSize") }, 0, "" },
+        { "report summary", "Partition", { partition(btReportSummary), click("Split") },
+            std::uint16_t(flBandStretched | flBandSplit), "" },
+        { "page header", "Partition", { partition(btPageHeader), click("AutoSize") },
+            flBandOnFirstPage, "" },
+        { "page footer", "Partition", { partition(btPageFooter), click("LastPage") },
+            std::uint16_t(flBandStretched | flBandOnFirstPage), "" },
+        { "data header", "Partition", { partition(btMasterHeader), click("AutoSize") }, 0, "" },
+        { "data body", "Partition", { partition(btMasterData), click("Split") },
+            std::uint16_t(flBandStretched | flBandSplit), "" },
+        { "data footer", "Partition", { partition(btMasterFooter) }, initialBand, "" },
+        { "column header", "Partition", { partition(btColumnHeader), click("AutoSize") }, 0, "" },
+        { "column footer", "Partition", { partition(btColumnFooter) }, initialBand, "" },
+        { "group header", "Partition",
+            { partition(btGroupHeader),
+                [](QDialog& d) {
+                    if (auto* field = child<QLineEdit>(d, "Field"))
+                        QTest::keyClicks(field, "Customers.City");
+                    return ok(d);
+                } },
+            flBandStretched, "[Customers.City]" },
+        { "group footer", "Partition", { partition(btGroupFooter), click("PageBreak") },
+            std::uint16_t(flBandStretched | flBandPageBreak), "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(doc.page().Objects.empty());
+        DialogScript script {};
+        for (const DialogStep& step : c.steps)
+            script.add(step);
+        window.action(c.tool)->trigger();
+        QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(60, 100));
+        QTest::mouseMove(surface, QPoint(120, 130));
+        QTest::mouseMove(surface, QPoint(200, 160));
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(200, 160));
+        EXPECT_TRUE(script.done());
+        ASSERT_EQ(doc.page().Objects.size(), 1u);
+        const TfrView& made = *doc.page().Objects[0];
+        EXPECT_EQ(made.Flags, c.flags);
+        if (made.ObjectType == gtBand) {
+            EXPECT_EQ(made.FormatText, c.text);
+        }
+        EXPECT_EQ(doc.undoHistory().count(true), 1);
+        window.action("Undo")->trigger();
+        EXPECT_TRUE(doc.page().Objects.empty());
+        doc.clearUndo();
+    }
+    doc.setModified(false);
 }
 
 TEST_F(LayvaneDialogsRun, PreferencesReachTheSurfaceAndFoldersTheSettings)
