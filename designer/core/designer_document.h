@@ -290,23 +290,6 @@ public:
     // ignored). Never empty.
     void createUniqueName(report::TfrView& view) const;
 
-    // The names of every page's objects, read once, for a command that names
-    // many objects (Duplicate, Paste): each name it gives is taken at once,
-    // and the search for a base name goes on where its last one stopped.
-    class ObjectNames
-    {
-    public:
-        explicit ObjectNames(const report::TfrReport& report);
-        bool contains(std::string_view name) const;
-        void add(std::string_view name);
-        // createUniqueName() against these names; the name given is added.
-        void nameUniquely(report::TfrView& view);
-
-    private:
-        std::unordered_set<std::string> m_names; // upper-cased
-        std::unordered_map<std::string, std::uint64_t> m_nextNumber; // by upper-cased base
-    };
-
     // ---- clipboard ---------------------------------------------------------
     // The selected objects as clipboard records.
     std::vector<std::uint8_t> copyRecords() const;
@@ -333,6 +316,23 @@ public:
     static std::string fullPath(const std::string& path);
 
 private:
+    // The names of every page's objects, read once, for a command that names
+    // many objects (Duplicate, Paste): each name it gives is taken at once,
+    // and the search for a base name goes on where its last one stopped.
+    class ObjectNames
+    {
+    public:
+        explicit ObjectNames(const report::TfrReport& report);
+        bool contains(std::string_view name) const;
+        void add(std::string_view name);
+        // createUniqueName() against these names; the name given is added.
+        void nameUniquely(report::TfrView& view);
+
+    private:
+        std::unordered_set<std::string> m_names; // upper-cased
+        std::unordered_map<std::string, std::uint64_t> m_nextNumber; // by upper-cased base
+    };
+
     void attachReport();
     void replaceReport(std::unique_ptr<report::TfrReport> report);
     void afterPaste();
