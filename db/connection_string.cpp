@@ -665,10 +665,20 @@ bool hasSqliteHeader(const std::string& path)
     if (sqlite3_initialize() != SQLITE_OK)
         return false;
     sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
-    sqlite3_filename name = sqlite3_create_filename(path.c_str(), "", "", 0, nullptr);
-    auto* file = static_cast<sqlite3_file*>(sqlite3_malloc(vfs ? vfs->szOsFile : 0));
+    if (!vfs)
+        return false;
+    // The file layer opens no symbolic link: the full path name resolves it,
+    // as opening the database does.
+    std::string full(static_cast<std::size_t>(vfs->mxPathname) + 1, '\0');
+    // SQLITE_OK_SYMLINK says that a link was resolved.
+    if ((vfs->xFullPathname(vfs, path.c_str(), vfs->mxPathname + 1, full.data()) & 0xFF)
+        != SQLITE_OK)
+        return false;
+    full.resize(std::strlen(full.c_str()));
+    sqlite3_filename name = sqlite3_create_filename(full.c_str(), "", "", 0, nullptr);
+    auto* file = static_cast<sqlite3_file*>(sqlite3_malloc(vfs->szOsFile));
     bool matches = false;
-    if (vfs && name && file) {
+    if (name && file) {
         file->pMethods = nullptr;
         int flags = 0;
         char header[16] = {};

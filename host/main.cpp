@@ -35,11 +35,11 @@ using namespace omx::host;
 constexpr const char* kUsage
     = "usage: tqhost [--plugin PATH] [--design] [--host-version N] [--var NAME=VALUE]...\n"
       "              [--dump-vars] [--gui [--screenshot PNG]] SCRIPT\n"
-      "       tqhost --design [--publication SCRIPT] [--var NAME=VALUE]... --edit ACTION "
-      "[TEXT]...\n"
+      "       tqhost [--plugin PATH] [--host-version N] [--var NAME=VALUE]...\n"
+      "              [--publication SCRIPT] --edit ACTION [TEXT]...\n"
       "\n"
       "Runs the publication script SCRIPT with an Ombrexa plug-in library\n"
-      "(by default Ombrexa.tqr beside tqhost; with --design Ombrexa.tqp).\n"
+      "(by default Ombrexa.tqr beside tqhost; with --design or --edit Ombrexa.tqp).\n"
       "  --plugin PATH       the plug-in library to load\n"
       "  --design            load the design-time library\n"
       "  --host-version N    the host version reported to the plug-in (default 552)\n"
@@ -54,9 +54,10 @@ constexpr const char* kUsage
       "                      parameter texts TEXT... on the display and prints the\n"
       "                      texts that come back, one a line\n"
       "  --publication SCRIPT  with --edit: the publication the editor works for\n"
-      "Exit status: 0 the script ran to its end, 1 it failed while running,\n"
-      "2 syntax error, 3 the plug-in cannot be loaded. With --edit: 0 OK (the\n"
-      "texts follow), 1 Cancel.\n";
+      "Exit status: 0 the script ran to its end (or ran Quit), 1 it stopped on a\n"
+      "run-time error, 2 syntax error, unusable arguments or no display for --gui\n"
+      "or --edit, 3 the plug-in cannot be loaded. With --edit: 0 OK (the texts\n"
+      "follow), 1 Cancel. Errors that actions report do not change the status.\n";
 
 struct Arguments {
     std::string plugin;
@@ -142,6 +143,10 @@ bool parseArguments(int argc, char** argv, Arguments& args)
     }
     if (args.script.empty() && args.edit.empty()) {
         std::cerr << kUsage;
+        return false;
+    }
+    if (!args.screenshot.empty() && !args.gui) {
+        std::cerr << "tqhost: --screenshot needs --gui\n" << kUsage;
         return false;
     }
     return true;

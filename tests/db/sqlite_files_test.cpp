@@ -61,6 +61,26 @@ TEST(SqliteLocks, OpeningAnotherConnectionKeepsThoseOpenLocked)
     EXPECT_EQ(first.scalar("PRAGMA quick_check").asText(), "ok");
 }
 
+// A database file reached through a symbolic link (relative or absolute) is
+// recognised and opens on the file the link names, as SQLite's own open does.
+TEST(SqliteFiles, ASymbolicLinkToADatabaseOpensTheFileItNames)
+{
+    TempDir dir;
+    const std::string path = dir.file("real.sqlite");
+    createDatabaseFile(path);
+    Connection(path).executeScript("CREATE TABLE t (n); INSERT INTO t VALUES (7)");
+    const std::string relative = dir.file("relative.sqlite");
+    const std::string absolute = dir.file("absolute.sqlite");
+    ASSERT_EQ(::symlink("real.sqlite", relative.c_str()), 0);
+    ASSERT_EQ(::symlink(path.c_str(), absolute.c_str()), 0);
+    for (const std::string& link : { relative, absolute }) {
+        EXPECT_TRUE(hasSqliteHeader(link)) << link;
+        Connection viaLink(link);
+        viaLink.executeScript("INSERT INTO t VALUES (8)");
+    }
+    EXPECT_EQ(Connection(path).scalar("SELECT group_concat(n) FROM t").asText(), "7,8,8");
+}
+
 // `count` rows for t from id `first` on, about 300 bytes each.
 std::string rows(int first, int count)
 {

@@ -1,6 +1,7 @@
 # tqhost links no Qt and hands a run with --gui to tqhost-gui beside it:
 # the same command line reaches tqhost-gui (which alone answers
-# --screenshot), and without tqhost-gui beside it --gui fails with status 3.
+# --screenshot, which needs --gui), and without tqhost-gui beside it --gui
+# fails with status 3.
 #   cmake -DTQHOST=<tqhost> -DWORK=<folder> -P gui_host_check.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/alone")
@@ -21,6 +22,15 @@ execute_process(COMMAND "${TQHOST}" "${WORK}/echo.tqs"
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0 OR NOT out STREQUAL "[Greeting] from the page\n" OR NOT err STREQUAL "")
   message(FATAL_ERROR "tqhost: status ${status}, output '${out}', errors '${err}'")
+endif()
+
+# A screenshot is of the page: without --gui it is refused before anything
+# runs, not silently skipped.
+execute_process(COMMAND "${TQHOST}" --screenshot "${WORK}/lost.png" "${WORK}/echo.tqs"
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 2 OR NOT err MATCHES "--screenshot needs --gui" OR NOT out STREQUAL ""
+    OR EXISTS "${WORK}/lost.png")
+  message(FATAL_ERROR "tqhost --screenshot without --gui: status ${status}, output '${out}', errors '${err}'")
 endif()
 
 file(COPY "${TQHOST}" DESTINATION "${WORK}/alone")
