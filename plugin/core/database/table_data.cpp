@@ -4,6 +4,7 @@
 
 #include "plugin/core/database/ado_form.h"
 #include "plugin/core/database/ado_table_form_p.h"
+#include "plugin/core/database/field_definition_text.h"
 #include "plugin/core/database/table_csv.h"
 #include "plugin/core/database/table_field_text.h"
 #include "plugin/core/host_helpers.h"
@@ -79,14 +80,41 @@ std::string definitionType(const db::Field& f)
     return word;
 }
 
-// A column default as a definition's Default= value: a quoted text in
-// double quotes instead.
-std::string definitionDefault(const std::string& sqlDefault)
+// A column default as a definition's Default= value, in words every
+// database takes: a Boolean's as True or False (MariaDB gives b'1',
+// PostgreSQL true, SQLite what was written), the current date or time as
+// CURRENT_TIMESTAMP, CURRENT_DATE or CURRENT_TIME whatever the server's
+// spelling ("current_timestamp(3)", "now()"), a number of a number type
+// bare (without PostgreSQL's cast, "'-1'::integer"), a quoted text (and
+// any text the reader would cut) in double quotes instead.
+std::string definitionDefault(const db::Field& f, const std::string& sqlDefault)
 {
-    std::string def = UnquoteText(sqlDefault, '\'');
-    if (def != sqlDefault)
-        def = "\"" + def + "\"";
-    return def;
+    if (f.type() == db::FieldType::Boolean) {
+        bool known = false;
+        const bool truth = BooleanDefault(sqlDefault, known);
+        if (known)
+            return truth ? "True" : "False";
+    }
+    const bool textType = db::isTextType(f.type()) || f.type() == db::FieldType::Memo
+        || f.type() == db::FieldType::FmtMemo;
+    if (const std::string now = CurrentTimeDefault(sqlDefault); !now.empty() && !textType)
+        return now;
+    const std::string def = UnquoteText(sqlDefault, '\'');
+    double number = 0;
+    if (!textType && !def.empty() && TryStrToFloat(def, number, FormatSettings::fixed()))
+        return def;
+    if (def == sqlDefault && def.find_first_of(" ;,'\"") == std::string::npos)
+        return def;
+    return "\"" + replaceAll(def, "\"", "\"\"") + "\"";
+}
+
+// A field name as a definition writes it: in double quotes (inner ones
+// doubled) when a blank, a quote or ";" would cut it.
+std::string definitionName(const std::string& name)
+{
+    if (name.find_first_of(" '\";") == std::string::npos)
+        return name;
+    return QuoteCsvValue(name);
 }
 
 std::string typeText(const db::Field& f, const std::vector<db::ColumnInfo>& schema)
@@ -101,7 +129,7 @@ std::string typeText(const db::Field& f, const std::vector<db::ColumnInfo>& sche
         if (col.primaryKey)
             text += " PrimaryKey";
         if (col.hasDefault && !col.defaultValue.empty())
-            text += " Default=" + definitionDefault(col.defaultValue);
+            text += " Default=" + definitionDefault(f, col.defaultValue);
     }
     return text;
 }
@@ -302,10 +330,7 @@ std::string listValue(std::string value, const ValueListOptions& o)
 
 std::string FieldListEntry(const db::Field& field, const std::vector<db::ColumnInfo>& schema)
 {
-    std::string item = field.name();
-    if (item.find(' ') != std::string::npos)
-        item = QuoteCsvValue(item);
-    return item + typeText(field, schema);
+    return definitionName(field.name()) + typeText(field, schema);
 }
 
 std::string TADOTableForm::GetFieldListText(bool withTypes, bool quoteEach, bool skipHidden,
@@ -326,10 +351,10 @@ std::string TADOTableForm::GetFieldListText(bool withTypes, bool quoteEach, bool
         if (!f || (skipNonData && !IsDataField(f->type())) || (skipHidden && !col.visible))
             continue;
         std::string item = useTitles ? col.title : f->name();
-        if (item.find(' ') != std::string::npos)
-            item = QuoteCsvValue(item);
         if (withTypes)
-            item += typeText(*f, schema);
+            item = definitionName(item) + typeText(*f, schema);
+        else if (item.find(' ') != std::string::npos)
+            item = QuoteCsvValue(item);
         if (quoteEach)
             item = QuoteCsvValue(item);
         if (!firstWritten)
