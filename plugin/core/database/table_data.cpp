@@ -49,15 +49,31 @@ int listedSize(const db::Field& f)
 // text is String(size), fixed text Char(size), an exact decimal with four
 // places Currency and with other places Float(precision,places), a date and
 // time stamp DateTime and a blob Picture. Other types keep their type word.
-std::string definitionType(const db::Field& f)
+// `declared` is the column's type as the database names it: SQLite keeps
+// the words the column was made with, so a text of no bound (TEXT) is a
+// Memo there, a Float's places are read from it, and FLOAT(18,2), what a
+// Currency is made as there, is Currency again.
+std::string definitionType(const db::Field& f, const std::string& declared)
 {
     using db::FieldType;
     std::string word(db::fieldTypeName(f.type()));
     switch (f.type()) {
     case FieldType::Char:
     case FieldType::String:
+        if (listedSize(f) <= 0)
+            return "Memo";
         word = "String";
         break;
+    case FieldType::Float: {
+        int precision = 0, places = 0;
+        const auto open = declared.find('(');
+        if (open == std::string::npos
+            || std::sscanf(declared.c_str() + open, "(%d,%d)", &precision, &places) != 2)
+            return "Float";
+        if (precision == 18 && places == 2)
+            return "Currency";
+        return "Float(" + std::to_string(precision) + "," + std::to_string(places) + ")";
+    }
     case FieldType::FixedChar:
         word = "Char";
         break;
@@ -99,10 +115,18 @@ std::string definitionDefault(const db::Field& f, const std::string& sqlDefault)
         || f.type() == db::FieldType::FmtMemo;
     if (const std::string now = CurrentTimeDefault(sqlDefault); !now.empty() && !textType)
         return now;
-    const std::string def = UnquoteText(sqlDefault, '\'');
+    std::string def = UnquoteText(sqlDefault, '\'');
     double number = 0;
-    if (!textType && !def.empty() && TryStrToFloat(def, number, FormatSettings::fixed()))
+    if (!textType && !def.empty() && TryStrToFloat(def, number, FormatSettings::fixed())) {
+        // A decimal's places as the server shows them ("-1.50") say
+        // nothing of the value.
+        if (def.find('.') != std::string::npos && def.find_first_of("eE") == std::string::npos) {
+            def.erase(def.find_last_not_of('0') + 1);
+            if (def.back() == '.')
+                def.pop_back();
+        }
         return def;
+    }
     if (def == sqlDefault && def.find_first_of(" ;,'\"") == std::string::npos)
         return def;
     return "\"" + replaceAll(def, "\"", "\"\"") + "\"";
@@ -119,17 +143,17 @@ std::string definitionName(const std::string& name)
 
 std::string typeText(const db::Field& f, const std::vector<db::ColumnInfo>& schema)
 {
-    std::string text = " " + definitionType(f);
+    const auto col = std::find_if(schema.begin(), schema.end(),
+        [&f](const db::ColumnInfo& c) { return sameText(c.name, f.name()); });
+    std::string text = " " + definitionType(f, col == schema.end() ? "" : col->typeName);
     // A number the database gives is never empty: AutoInc says it all.
     if (f.required() && f.type() != db::FieldType::AutoInc)
         text += " Required";
-    for (const auto& col : schema) {
-        if (!sameText(col.name, f.name()))
-            continue;
-        if (col.primaryKey)
+    if (col != schema.end()) {
+        if (col->primaryKey)
             text += " PrimaryKey";
-        if (col.hasDefault && !col.defaultValue.empty())
-            text += " Default=" + definitionDefault(f, col.defaultValue);
+        if (col->hasDefault && !col->defaultValue.empty())
+            text += " Default=" + definitionDefault(f, col->defaultValue);
     }
     return text;
 }
