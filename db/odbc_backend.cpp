@@ -93,8 +93,12 @@ public:
         CallText text(connection, m_path);
         SQLSMALLINT outLength = 0;
         SQLWCHAR out[1024];
-        auto watch
-            = std::make_shared<ServerWatch>(m_dbc, serverTimeout, ServerWatch::openSockets());
+        // Drivers that work on a local file (SQLite, mdbtools) have no
+        // server to fall silent.
+        const bool fileDriver
+            = target.kind == DatabaseKind::Sqlite || target.kind == DatabaseKind::Access;
+        auto watch = std::make_shared<ServerWatch>(
+            m_dbc, fileDriver ? 0 : serverTimeout, ServerWatch::openSockets());
         SQLRETURN rc = SQL_ERROR;
         bool cut = false;
         {
