@@ -284,6 +284,8 @@ omxOpenDatabase "Db" "[Conn]"
 omxOpenTable "Db" "omx_save" ""
 omxExecSQL "Db" "SELECT pg_backend_pid() AS pid" "Me"
 omxExecSQL "Admin" "SELECT pg_terminate_backend([Db.Me.pid])" ""
+omxNext "Db" "omx_save"
+Echo "moved: [Db.omx_save.$RecNum] [Db.omx_save.name] [[omxError]]"
 SetVar "[Db.omx_save.name]" "changed"
 omxSaveEdits "Db" "omx_save"
 Echo "save: [omxError]"
@@ -291,7 +293,7 @@ SetVar "[omxError]" ""
 omxCloseTable "Db" "omx_save"
 Echo "closed: [[omxError]]"
 omxCloseDatabase "Db"
-omxExecSQL "Admin" "SELECT name FROM omx_save WHERE id = 1" "R"
+omxExecSQL "Admin" "SELECT name FROM omx_save WHERE id = 2" "R"
 Echo "stored: [Admin.R.name]"
 omxExecSQL "Admin" "DROP TABLE omx_save" ""
 Quit
@@ -317,8 +319,9 @@ Return
     }
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(closes, 1);
+    EXPECT_EQ(r.out.rfind("moved: 2 row 2 []\nsave: ", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("Close the database and open it again to reconnect.\nclosed: []\n"
-                         "stored: row 1\n"),
+                         "stored: row 2\n"),
         std::string::npos)
         << r.out;
 }
