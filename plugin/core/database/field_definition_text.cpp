@@ -63,9 +63,9 @@ namespace
         "The field definition " + std::string(definition) + " cannot be read: " + why);
 }
 
-// The quote that a run opened at a delimiter-free stretch of `text` leaves
-// open, or 0: quotes open as NextQuotedToken opens them.
-char unclosedQuote(std::string_view text)
+// Refuses `text` when a quote opens a run (as NextQuotedToken opens one)
+// that nothing closes: the run would take in the rest of the text.
+void checkQuotesClosed(std::string_view text)
 {
     char open = 0;
     for (char c : text) {
@@ -74,7 +74,11 @@ char unclosedQuote(std::string_view text)
         else if (c == open)
             open = 0;
     }
-    return open;
+    if (open)
+        unreadable(text,
+            std::string("its ") + open
+                + " is never closed. A name that holds a blank or a quote is written in double "
+                  "quotes, inner double quotes doubled.");
 }
 
 bool isTypeToken(const std::string& token)
@@ -87,11 +91,7 @@ bool isTypeToken(const std::string& token)
 
 std::vector<std::string> FieldDefinitionList(std::string_view definitions)
 {
-    if (const char open = unclosedQuote(definitions))
-        unreadable(definitions,
-            std::string("its ") + open
-                + " is never closed. A name that holds a blank or a quote is written in double "
-                  "quotes, inner double quotes doubled.");
+    checkQuotesClosed(definitions);
     std::vector<std::string> list;
     std::size_t pos = 0;
     std::string piece;
@@ -104,11 +104,7 @@ std::vector<std::string> FieldDefinitionList(std::string_view definitions)
 
 void CheckFieldDefinition(std::string_view definition)
 {
-    if (const char open = unclosedQuote(definition))
-        unreadable(definition,
-            std::string("its ") + open
-                + " is never closed. A name that holds a blank or a quote is written in double "
-                  "quotes, inner double quotes doubled.");
+    checkQuotesClosed(definition);
     const auto tokens = FieldDefinitionTokens(definition);
     if (tokens.empty())
         return;
