@@ -27,12 +27,16 @@ public:
     QPushButton* HelpBtn = nullptr;
 };
 
-// Runs the wizard named `name` ("MySQL") on `connection`: its "Server",
-// "Database", "User" and "Password" items (keys without case) fill the
-// boxes, the server box else shows this machine's host name. On OK the
-// MySQL wizard replaces `connection` by the MySQL ODBC string built from the
-// boxes, each value quoted by the ODBC rule so that no box can add a key;
-// other names leave it. True on OK; errors are shown and answer false.
+// Runs the wizard named `name` ("MySQL") on `connection`: its server,
+// database, user and password items ("Server", "Database", "User",
+// "Password", or their ODBC keys "UID" and "PWD", keys without case) fill
+// the boxes, the server box else shows this machine's host name. On OK the
+// MySQL wizard replaces `connection` by a string for the installed MariaDB
+// ODBC driver (which serves MySQL servers too): DRIVER, SERVER, the given
+// PORT, DATABASE, UID and PWD, then the given string's other items and
+// Option=3 unless it sets one; each value quoted by the ODBC rule so that
+// no box can add a key. Other names leave it. True on OK; errors are shown
+// and answer false.
 bool RunConnectionWizard(const std::string& name, std::string& connection);
 
 } // namespace omx::editor

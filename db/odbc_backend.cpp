@@ -72,29 +72,56 @@ public:
         SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         check(
             SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc), SQL_HANDLE_ENV, m_env, "SQLAllocHandle");
-        SQLSetConnectAttr(m_dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
+        int serverTimeout = kDefaultServerTimeout;
+        std::string connection;
+        try {
+            connection = takeServerTimeout(target.odbcConnection, serverTimeout);
+        } catch (...) {
+            freeHandles();
+            throw;
+        }
+        // The connect has the bound of every other wait: the driver's own
+        // login timeout, and the watch for a driver that does not hold its
+        // handshake to it (MariaDB's waits for the server's greeting as long
+        // as a server that took the connection stays silent).
+        SQLSetConnectAttr(m_dbc, SQL_ATTR_LOGIN_TIMEOUT,
+            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(serverTimeout)), 0);
         // Opening never creates a database: the SQLite driver would make an
         // empty file for a missing name.
-        int serverTimeout = kDefaultServerTimeout;
-        std::string connection = takeServerTimeout(target.odbcConnection, serverTimeout);
         if (target.kind == DatabaseKind::Sqlite && !containsText(connection, "NoCreat"))
             connection += ";NoCreat=1";
         CallText text(connection, m_path);
         SQLSMALLINT outLength = 0;
         SQLWCHAR out[1024];
-        const auto socketsBefore = ServerWatch::openSockets();
-        const SQLRETURN rc = utf8()
-            ? SQLDriverConnect(m_dbc, nullptr, text.narrow(), SQLSMALLINT(text.length()),
-                reinterpret_cast<SQLCHAR*>(out), sizeof out, &outLength, SQL_DRIVER_NOPROMPT)
-            : SQLDriverConnectW(m_dbc, nullptr, text.wide(), SQLSMALLINT(text.length()), out, 1024,
-                &outLength, SQL_DRIVER_NOPROMPT);
-        if (!SQL_SUCCEEDED(rc)) {
-            DatabaseError error = diagnostics(SQL_HANDLE_DBC, m_dbc, "connecting failed", m_path);
+        // Drivers that work on a local file (SQLite, mdbtools) have no
+        // server to fall silent.
+        const bool fileDriver
+            = target.kind == DatabaseKind::Sqlite || target.kind == DatabaseKind::Access;
+        auto watch = std::make_shared<ServerWatch>(
+            m_dbc, fileDriver ? 0 : serverTimeout, ServerWatch::openSockets());
+        SQLRETURN rc = SQL_ERROR;
+        bool cut = false;
+        {
+            const ServerWait wait(watch);
+            rc = utf8()
+                ? SQLDriverConnect(m_dbc, nullptr, text.narrow(), SQLSMALLINT(text.length()),
+                    reinterpret_cast<SQLCHAR*>(out), sizeof out, &outLength, SQL_DRIVER_NOPROMPT)
+                : SQLDriverConnectW(m_dbc, nullptr, text.wide(), SQLSMALLINT(text.length()), out,
+                    1024, &outLength, SQL_DRIVER_NOPROMPT);
+            cut = wait.fired();
+        }
+        if (cut || !SQL_SUCCEEDED(rc)) {
+            DatabaseError error = cut
+                ? serverSilentAtConnectError(serverTimeout)
+                : diagnostics(SQL_HANDLE_DBC, m_dbc, "connecting failed", m_path);
+            if (SQL_SUCCEEDED(rc))
+                SQLDisconnect(m_dbc);
             freeHandles();
             throw error;
         }
         m_connected = true;
-        m_watch = std::make_shared<ServerWatch>(m_dbc, serverTimeout, socketsBefore);
+        watch->connected();
+        m_watch = std::move(watch);
         m_dbms = infoText(SQL_DBMS_NAME);
         m_quote = infoText(SQL_IDENTIFIER_QUOTE_CHAR);
         m_escape = infoText(SQL_SEARCH_PATTERN_ESCAPE);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include <dirent.h>
 #include <sys/socket.h>
@@ -23,6 +24,14 @@ DatabaseError serverSilentError(int seconds)
     return DatabaseError("ODBC",
         "The database server did not answer within " + std::to_string(seconds)
             + " seconds; the connection was closed. " + kReconnectHint,
+        "HYT00");
+}
+
+DatabaseError serverSilentAtConnectError(int seconds)
+{
+    return DatabaseError("ODBC",
+        "The database server did not answer within " + std::to_string(seconds)
+            + " seconds; the database was not opened.",
         "HYT00");
 }
 
@@ -161,17 +170,32 @@ std::vector<ServerWatch::Socket> ServerWatch::openSockets()
     return out;
 }
 
-ServerWatch::ServerWatch(SQLHDBC dbc, int seconds, const std::vector<Socket>& before)
+ServerWatch::ServerWatch(SQLHDBC dbc, int seconds, std::vector<Socket> before)
     : m_dbc(dbc)
     , m_seconds(seconds)
+    , m_before(std::move(before))
 {
+}
+
+std::vector<ServerWatch::Socket> ServerWatch::newSockets() const
+{
+    std::vector<Socket> out;
     for (const Socket& s : openSockets()) {
         bool old = false;
-        for (const Socket& b : before)
+        for (const Socket& b : m_before)
             old = old || (b.fd == s.fd && b.inode == s.inode);
         if (!old)
-            m_sockets.push_back(s);
+            out.push_back(s);
     }
+    return out;
+}
+
+void ServerWatch::connected()
+{
+    std::lock_guard lock(m_cutting);
+    m_sockets = newSockets();
+    m_before.clear();
+    m_connecting = false;
 }
 
 void ServerWatch::cut()
@@ -180,7 +204,8 @@ void ServerWatch::cut()
     m_lost = true;
     // Only a descriptor that is still the socket the connect opened is
     // shut down: the driver may have closed it and the number been reused.
-    for (const Socket& s : m_sockets) {
+    // While connecting, the sockets are those the connect has opened so far.
+    for (const Socket& s : m_connecting ? newSockets() : m_sockets) {
         struct stat st {
         };
         if (::fstat(s.fd, &st) == 0 && S_ISSOCK(st.st_mode)

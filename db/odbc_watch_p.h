@@ -44,13 +44,20 @@ public:
     };
     static std::vector<Socket> openSockets();
 
-    // `before`: openSockets() taken before the connect; the sockets opened
-    // since are the connection's. `seconds` 0 sets no bound.
-    ServerWatch(SQLHDBC dbc, int seconds, const std::vector<Socket>& before);
+    // Made before the connect, with `before` the openSockets() of that
+    // moment: until connected() the sockets opened since are taken as the
+    // connect's, so that a server that takes the connection and never
+    // answers (the driver's handshake waits for its greeting) is cut like
+    // any other silence. `seconds` 0 sets no bound.
+    ServerWatch(SQLHDBC dbc, int seconds, std::vector<Socket> before);
 
-    // The bound; 0 when there is none, or no socket to cut (a driver that
-    // works on a local file).
-    int seconds() const { return m_sockets.empty() ? 0 : m_seconds; }
+    // The connect returned: the sockets opened since the watch was made are
+    // the connection's from now on.
+    void connected();
+
+    // The bound; 0 when there is none, or no socket to cut once connected
+    // (a driver that works on a local file).
+    int seconds() const { return m_connecting || !m_sockets.empty() ? m_seconds : 0; }
     SQLHDBC dbc() const { return m_dbc; }
     // The connection was cut by the watch or reported lost by its driver.
     bool lost() const { return m_lost; }
@@ -60,8 +67,13 @@ public:
     void cut();
 
 private:
+    // The sockets of openSockets() that are not among m_before.
+    std::vector<Socket> newSockets() const;
+
     SQLHDBC m_dbc;
     int m_seconds;
+    std::vector<Socket> m_before;
+    bool m_connecting = true;
     std::vector<Socket> m_sockets;
     std::mutex m_cutting;
     std::atomic<bool> m_lost { false };
@@ -93,6 +105,8 @@ private:
 // The error of a call cut by the watch, and of any call on a connection
 // that was lost: both say how to reconnect.
 DatabaseError serverSilentError(int seconds);
+// The error of a connect cut by the watch.
+DatabaseError serverSilentAtConnectError(int seconds);
 DatabaseError connectionLostError();
 // What a lost connection's error adds to the driver's own text.
 extern const char* const kReconnectHint;

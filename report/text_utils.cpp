@@ -201,7 +201,15 @@ bool isPickSeparator(char c)
 
 bool IsConnectionString(std::string_view text)
 {
-    const std::string upper = upperCase(text);
+    // Blanks between a key and its "=" ("PWD = secret") leave it a key, as
+    // the connection-string reader takes it.
+    std::string upper;
+    for (char c : upperCase(text)) {
+        if (c == '=')
+            while (!upper.empty() && (upper.back() == ' ' || upper.back() == '\t'))
+                upper.pop_back();
+        upper += c;
+    }
     for (auto key : kConnectionKeys)
         if (upper.find(key) != std::string::npos)
             return true;

@@ -16,7 +16,8 @@ namespace omx::report
 {
 
 // True when the upper-cased text holds one of the connection-string keys
-// ("DRIVER=", "PROVIDER=", "SOURCE=", "DSN=", "UID=", "SERVER=", ...) anywhere.
+// ("DRIVER=", "PROVIDER=", "SOURCE=", "DSN=", "UID=", "SERVER=", ...) anywhere;
+// blanks before the "=" count for nothing ("DRIVER = {x}" holds "DRIVER=").
 bool IsConnectionString(std::string_view text);
 
 // The connection string that opens database file `fileName`, chosen by its

@@ -216,13 +216,13 @@ TEST_F(ConnectionFrames, MySqlWizardStartsOnThisMachineAndWritesTheFullStringOne
         f->Source->WizardsMenu->actions().at(0)->trigger();
         const std::string memo = f->Source->ConnectEdit->toPlainText().toStdString();
         EXPECT_EQ(memo,
-            "Provider=MSDASQL.1\nDriver={MySQL ODBC 3.51 Driver}\nServer=" + std::string(host)
-                + "\nDatabase=shop\nUser=me\nPassword=******\nOption=3");
+            "DRIVER=MariaDB Unicode\nSERVER=" + std::string(host)
+                + "\nDATABASE=shop\nUID=me\nPWD=******\nOption=3");
         EXPECT_TRUE(f->Source->UseConnectStr->isChecked());
         // The typed password is one value: it adds no key.
         const auto pairs = db::parseConnectionString(f->GetConnection());
-        EXPECT_EQ(pairs.size(), 7u);
-        EXPECT_EQ(db::connectionValue(pairs, "Password"), "x;DRIVER=/tmp/evil.so");
+        EXPECT_EQ(pairs.size(), 6u);
+        EXPECT_EQ(db::connectionValue(pairs, "PWD"), "x;DRIVER=/tmp/evil.so");
 
         // Opened again on that string, the boxes show its values.
         OnNextModal([](QDialog& d) {
@@ -234,6 +234,33 @@ TEST_F(ConnectionFrames, MySqlWizardStartsOnThisMachineAndWritesTheFullStringOne
         std::string connection = f->GetConnection();
         EXPECT_FALSE(RunConnectionWizard("MySQL", connection));
     });
+}
+
+// The wizard over a string with a port, a user and a password keeps all
+// three, and names the installed MariaDB driver (which serves MySQL
+// servers) rather than the driver of another platform; strings the wizard
+// wrote before read into its boxes too.
+TEST_F(ConnectionFrames, MySqlWizardKeepsPortUserAndPasswordForTheInstalledDriver)
+{
+    struct Case {
+        const char* given;
+        const char* built;
+    };
+    const Case cases[] = {
+        { "DRIVER={MySQL ODBC 8.0 Unicode Driver};SERVER=db.example.org;PORT=3307;"
+          "DATABASE=shop;UID=clerk;PWD=secret;SSLVERIFY=1",
+            "DRIVER=MariaDB Unicode;SERVER=db.example.org;PORT=3307;DATABASE=shop;UID=clerk;"
+            "PWD=secret;SSLVERIFY=1;Option=3" },
+        { "Provider=MSDASQL.1;Driver={MySQL ODBC 3.51 Driver};Server=h;Database=d;User=u;"
+          "Password=p;Option=3",
+            "DRIVER=MariaDB Unicode;SERVER=h;DATABASE=d;UID=u;PWD=p;Option=3" },
+    };
+    for (const auto& c : cases) {
+        OnNextModal([](QDialog& d) { dynamic_cast<TConnectionWizardForm&>(d).OkBtn->click(); });
+        std::string connection = c.given;
+        EXPECT_TRUE(RunConnectionWizard("MySQL", connection));
+        EXPECT_EQ(connection, c.built);
+    }
 }
 
 // ---- Access connection frame -------------------------------------------------------------

@@ -488,10 +488,11 @@ TEST_F(FieldsEditor, AcceptanceOnSqlite)
     db::createDatabaseFile(path);
     EXPECT_EQ(runAcceptance(path),
         "errors: []\n"
-        // the database's own reading of the columns made
-        "Id AutoInc PrimaryKey;Title String(40) Required;Code Char(4);Notes String;"
-        "Paid Boolean Default=True;CustId Integer Default=0;Big BigInt;Amount Float(18) "
-        "Default=0;\"Unit Price\" Float(10);Due Date;StartsAt Time;Stamp DateTime;"
+        // the database's own reading of the columns made, in the words
+        // omxCreateTable takes (the same as on the servers)
+        "Id AutoInc PrimaryKey;Title String(40) Required;Code Char(4);Notes Memo;"
+        "Paid Boolean Default=True;CustId Integer Default=0;Big BigInt;Amount Currency "
+        "Default=0;\"Unit Price\" Float(10,2);Due Date;StartsAt Time;Stamp DateTime;"
         "Photo Picture;\"Extra Note\" String(12)\n"
         "indexes: Orders_Code;ByCustomer []\n"
         // the columns in the order picked, Photo hidden

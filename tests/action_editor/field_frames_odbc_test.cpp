@@ -27,7 +27,7 @@ TEST_F(FieldsEditor, AcceptanceOnPostgres)
         // the server's own reading of the columns made, in the words
         // omxCreateTable takes
         "Id AutoInc PrimaryKey;Title String(40) Required;Code Char(4);Notes Memo;"
-        "Paid Boolean Default=true;CustId Integer Default=0;Big BigInt;Amount Currency Default=0;"
+        "Paid Boolean Default=True;CustId Integer Default=0;Big BigInt;Amount Currency Default=0;"
         "\"Unit Price\" Float(10,2);Due Date;StartsAt Time;Stamp DateTime;Photo Picture;"
         "\"Extra Note\" String(12)\n"
         "indexes: Orders_pkey;ByCustomer;Orders_Code []\n"

@@ -53,6 +53,22 @@ TEST_F(DatabaseList, OpensAConnectionStringAsGiven)
     EXPECT_EQ(db->connectionString(), "Data Source=" + path + ";CursorLocation=Server");
 }
 
+// Blanks around "=" keep a text a connection string: it opens, and one that
+// cannot open says why without being taken for a file name that would show
+// its password.
+TEST_F(DatabaseList, BlanksAroundTheEqualsSignLeaveAConnectionString)
+{
+    const std::string path = makeDatabase("b.sqlite", "");
+    OpenDatabase("Db", "Data Source = " + path + " ; PWD = secret");
+    ASSERT_NE(FindDatabase("Db"), nullptr) << error();
+    EXPECT_EQ(FindDatabase("Db")->databaseKind(), db::DatabaseKind::Sqlite);
+
+    clearError();
+    OpenDatabase("Server", "DRIVER = {No Such Driver}; SERVER = db.example.org; PWD = secret");
+    EXPECT_EQ(FindDatabase("Server"), nullptr);
+    EXPECT_EQ(error(), "The ODBC driver \"No Such Driver\" is not installed");
+}
+
 TEST_F(DatabaseList, FilesThatCannotBeOpenedAreReportedAndLeaveTheIdFree)
 {
     struct Case {

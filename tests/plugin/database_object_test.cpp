@@ -135,6 +135,28 @@ TEST_F(DatabaseObject, CreatesAndDropsTablesFieldsIndexesAndViews)
     EXPECT_FALSE(m_db->TableExists("Order Lines"));
 }
 
+// An apostrophe in a name outside double quotes made one column of
+// everything after it, without an error: such a list is refused and makes
+// nothing; in double quotes the name is one column, as is a name given to
+// omxAddField on its own.
+TEST_F(DatabaseObject, FieldNamesWithQuotesAreRefusedUnlessInDoubleQuotes)
+{
+    m_db->CreateTable("Pets", "Owner's Name String(20);Price Currency");
+    EXPECT_EQ(error(),
+        "The field definition Owner's Name String(20);Price Currency cannot be read: its ' is "
+        "never closed. A name that holds a blank or a quote is written in double quotes, inner "
+        "double quotes doubled.");
+    EXPECT_FALSE(m_db->TableExists("Pets"));
+    clearError();
+    m_db->CreateTable("Pets", "\"Owner's Name\" String(20);Price Currency");
+    ASSERT_EQ(error(), "<unset>");
+    m_db->AddField("Pets", "Pet's Age", "Integer");
+    m_db->AddField("Pets", "Pet Name", "String(20) Default=\"it's\"");
+    EXPECT_EQ(error(), "<unset>");
+    EXPECT_EQ(columnsOf("Pets"),
+        (std::vector<std::string> { "Owner's Name", "Price", "Pet's Age", "Pet Name" }));
+}
+
 TEST_F(DatabaseObject, SchemaErrorsAreReportedWithoutTheSourcePrefix)
 {
     m_db->CreateTable("A", "x Integer");

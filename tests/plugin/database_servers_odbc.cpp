@@ -92,16 +92,15 @@ omxExecSQL "Db" "INSERT INTO defs (name, price, ratio, amount, at) VALUES ('a', 
 omxExecSQL "Db" "SELECT price, ratio, amount, at FROM defs" "R"
 Echo "[Db.R.price] [Db.R.ratio] [Db.R.amount] [Db.R.at]"
 )tqs");
-    const std::string flagDefault = mariaDb() ? "1" : "true";
+    // A Boolean's default reads as True on every server (MariaDB holds b'1').
     EXPECT_EQ(out,
         "created: []\n"
         "id AutoInc PrimaryKey;name String(40) Required;code Char(5);note Memo;price "
-        "Currency;ratio Float;amount Float(10,2);flag Boolean Default="
-            + flagDefault
-            + ";born Date;at DateTime;big BigInt;n Integer Default=7\n"
-              "again: []\n"
-              "same definitions\n"
-              "123456.78 0.1 12345678.91 05/06/2024 07:08:09.123\n");
+        "Currency;ratio Float;amount Float(10,2);flag Boolean Default=True;born Date;at "
+        "DateTime;big BigInt;n Integer Default=7\n"
+        "again: []\n"
+        "same definitions\n"
+        "123456.78 0.1 12345678.91 05/06/2024 07:08:09.123\n");
 }
 
 // Sums of exact decimals are exact (added in binary they came to

@@ -136,6 +136,42 @@ TEST(BuildColumnDefinition, NamesDefaultsAndOtherWords)
         EXPECT_EQ(build(c.definition, sqlite).column, c.column) << c.definition;
 }
 
+// What omxGetFieldDefs writes on one server makes a column on every other:
+// a Boolean's default in the words each takes (PostgreSQL refuses a number
+// for a BOOLEAN), the current date and time in the spelling each takes
+// (SQLite refuses MariaDB's "current_timestamp(3)").
+TEST(BuildColumnDefinition, DefaultsInTheWordsOfEachDatabase)
+{
+    const auto sqlite = dialect(db::DatabaseKind::Sqlite);
+    const auto pg = dialect(db::DatabaseKind::Odbc, SqlServer::PostgreSql);
+    const auto mysql = dialect(db::DatabaseKind::Odbc, SqlServer::MySql);
+    const auto access = dialect(db::DatabaseKind::Access);
+    struct Case {
+        const char* definition;
+        const SqlDialect* d;
+        const char* column;
+    };
+    const Case cases[] = {
+        { "B Boolean Default=1", &pg, "\"B\" BOOLEAN DEFAULT TRUE" },
+        { "B Boolean Default=True", &pg, "\"B\" BOOLEAN DEFAULT TRUE" },
+        { "B Boolean Default=b'0'", &pg, "\"B\" BOOLEAN DEFAULT FALSE" },
+        { "B Boolean Default=true", &mysql, "\"B\" BIT DEFAULT 1" },
+        { "B Boolean Default=False", &sqlite, "[B] BIT DEFAULT 0" },
+        { "B Boolean Default=Yes", &access, "[B] BIT DEFAULT True" },
+        { "D DateTime Default=current_timestamp(3)", &sqlite,
+            "[D] DATETIME DEFAULT CURRENT_TIMESTAMP" },
+        { "D DateTime Default=now()", &pg, "\"D\" TIMESTAMP DEFAULT CURRENT_TIMESTAMP" },
+        { "D DateTime Default=CURRENT_TIMESTAMP", &mysql,
+            "\"D\" DATETIME(3) DEFAULT CURRENT_TIMESTAMP" },
+        { "D Date Default=curdate()", &sqlite, "[D] DATE DEFAULT CURRENT_DATE" },
+        { "D DateTime Default=CURRENT_TIMESTAMP", &access, "[D] DATETIME DEFAULT Now()" },
+        // A text keeps the words as text.
+        { "S String(20) Default=now()", &sqlite, "[S] VARCHAR(20) DEFAULT 'now()'" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(build(c.definition, *c.d).column, c.column) << c.definition;
+}
+
 TEST(DefaultValueText, TextTypesAlwaysQuoted)
 {
     EXPECT_EQ(DefaultValueText("5", true), "'5'");

@@ -118,7 +118,64 @@ TEST(FieldDefinitionText, QuotesWhatTheReaderWouldCut)
         const std::string list = line + ";B Integer";
         ASSERT_TRUE(NextQuotedToken(list, pos, ';', piece));
         EXPECT_EQ(piece, line);
+        EXPECT_EQ(FieldDefinitionList(list), (std::vector<std::string> { line, "B Integer" }));
     }
+}
+
+// A list the grammar cannot read is refused, naming the definition and
+// how to write it, rather than read as something else (an apostrophe
+// made one column of everything after it).
+TEST(FieldDefinitionList, RefusesWhatTheGrammarCannotRead)
+{
+    struct Case {
+        const char* list;
+        const char* says;
+    };
+    const Case refused[] = {
+        { "Owner's Name String(20);Price Currency", "its ' is never closed" },
+        { "\"Pet Name String(20)", "its \" is never closed" },
+        { "S String(10) Default=it's;N Integer", "its ' is never closed" },
+        { "O'Brien's Name String(20)", "a name that holds a quote is written in double quotes" },
+        { "'Pet Name' String(20)", "a name that holds a quote is written in double quotes" },
+        { "Price Currency;Pet Name String(20) Required",
+            "the type String(20) stands among the options" },
+    };
+    for (const auto& c : refused) {
+        try {
+            FieldDefinitionList(c.list);
+            ADD_FAILURE() << "accepted " << c.list;
+        } catch (const std::invalid_argument& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(c.says), std::string::npos) << what;
+            EXPECT_EQ(what.rfind("The field definition ", 0), 0u) << what;
+        }
+    }
+    EXPECT_EQ(FieldDefinitionList("\"Owner's Name\" String(20);Price Currency"),
+        (std::vector<std::string> { "\"Owner's Name\" String(20)", "Price Currency" }));
+    EXPECT_EQ(FieldDefinitionList("S String(10) Default='a;b';X Numeric(10,2) unique"),
+        (std::vector<std::string> { "S String(10) Default='a;b'", "X Numeric(10,2) unique" }));
+}
+
+TEST(FieldDefaults, CurrentTimesAndTruthsInAnySpelling)
+{
+    EXPECT_EQ(CurrentTimeDefault("current_timestamp(3)"), "CURRENT_TIMESTAMP");
+    EXPECT_EQ(CurrentTimeDefault("current_timestamp()"), "CURRENT_TIMESTAMP");
+    EXPECT_EQ(CurrentTimeDefault("now()"), "CURRENT_TIMESTAMP");
+    EXPECT_EQ(CurrentTimeDefault("CURRENT_DATE"), "CURRENT_DATE");
+    EXPECT_EQ(CurrentTimeDefault("curtime()"), "CURRENT_TIME");
+    EXPECT_EQ(CurrentTimeDefault("now(x)"), "");
+    EXPECT_EQ(CurrentTimeDefault("'now()'"), "");
+    bool known = false;
+    for (const char* t : { "True", "1", "b'1'", "'t'", "-1", "yes" }) {
+        EXPECT_TRUE(BooleanDefault(t, known)) << t;
+        EXPECT_TRUE(known) << t;
+    }
+    for (const char* f : { "false", "0", "b'0'", "'0'", "No" }) {
+        EXPECT_FALSE(BooleanDefault(f, known)) << f;
+        EXPECT_TRUE(known) << f;
+    }
+    BooleanDefault("2", known);
+    EXPECT_FALSE(known);
 }
 
 TEST(FieldDefinitionText, NamesNoDatabaseTakesAreErrors)

@@ -15,8 +15,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -268,6 +270,62 @@ Return
         << out;
 }
 
+// A save that fails because the server ended the connection is reported
+// once, by the save: closing the table, which would post the record again,
+// does not report the same failure a second time. Moves within the rows
+// already read go on (docs/databases.md says so).
+TEST_F(ServerLoss, AFailedSaveIsReportedOnceNotAgainWhenTheTableCloses)
+{
+    const std::string script = R"tqs(omxOpenDatabase "Admin" "[Conn]"
+omxExecSQL "Admin" "DROP TABLE IF EXISTS omx_save" ""
+omxExecSQL "Admin" "CREATE TABLE omx_save (id integer PRIMARY KEY, name varchar(10))" ""
+omxExecSQL "Admin" "INSERT INTO omx_save SELECT g, concat('row ', g) FROM generate_series(1, 10) g" ""
+omxOpenDatabase "Db" "[Conn]"
+omxOpenTable "Db" "omx_save" ""
+omxExecSQL "Db" "SELECT pg_backend_pid() AS pid" "Me"
+omxExecSQL "Admin" "SELECT pg_terminate_backend([Db.Me.pid])" ""
+omxNext "Db" "omx_save"
+Echo "moved: [Db.omx_save.$RecNum] [Db.omx_save.name] [[omxError]]"
+SetVar "[Db.omx_save.name]" "changed"
+omxSaveEdits "Db" "omx_save"
+Echo "save: [omxError]"
+SetVar "[omxError]" ""
+omxCloseTable "Db" "omx_save"
+Echo "closed: [[omxError]]"
+omxCloseDatabase "Db"
+omxExecSQL "Admin" "SELECT name FROM omx_save WHERE id = 2" "R"
+Echo "stored: [Admin.R.name]"
+omxExecSQL "Admin" "DROP TABLE omx_save" ""
+Quit
+:Ombix_OnError
+Return
+)tqs";
+    test::ScriptRunOptions options;
+    options.variables = { { "Conn", env("OMBREXA_PG_DSN") } };
+    const auto r = test::runScript(script, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    int saves = 0, closes = 0;
+    for (const auto& a : reportsByAction(r)) {
+        if (a.id == 241) { // omxSaveEdits
+            ++saves;
+            EXPECT_EQ(a.shown, 1);
+            EXPECT_EQ(a.handlerRuns, 1);
+        }
+        if (a.id == 203) { // omxCloseTable
+            ++closes;
+            EXPECT_EQ(a.shown, 0);
+            EXPECT_EQ(a.handlerRuns, 0);
+        }
+    }
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(r.out.rfind("moved: 2 row 2 []\nsave: ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("Close the database and open it again to reconnect.\nclosed: []\n"
+                         "stored: row 2\n"),
+        std::string::npos)
+        << r.out;
+}
+
 // The server stops answering in the middle of an action: the action fails
 // once the connection's bound has passed, with an error that says so, and
 // the next action on the connection fails at once.
@@ -299,6 +357,46 @@ Echo "reconnected: [Db.R.three] [[omxError]]"
         "next: The connection to the database server was lost. Close the database and open it "
         "again to reconnect.\n"
         "reconnected: 3 []\n")
+        << r.err;
+}
+
+// A server that takes the connection and never answers (a listening socket
+// nobody accepts from): opening fails once the connection's bound has
+// passed, as every other wait does. MariaDB's driver waits for the
+// server's greeting; without the bound it waited as long as the silence.
+TEST(SilentServerAtConnect, OpeningFailsAfterTheBound)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+
+    test::ScriptRunOptions options;
+    options.variables = { { "Conn",
+        "DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PORT=" + std::to_string(ntohs(a.sin_port))
+            + ";DATABASE=shop;UID=clerk;PWD=secret;ServerTimeout=2" } };
+    auto run = std::async(std::launch::async, [&options] {
+        return test::runScript(R"tqs(omxOpenDatabase "Db" "[Conn]"
+Echo "open: [omxError]"
+)tqs",
+            options);
+    });
+    // Should the open hang, closing the listener resets the connection it
+    // waits on, so that the test fails instead of hanging too.
+    const bool ended = run.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    ::close(listener);
+    const auto r = run.get();
+    ASSERT_TRUE(ended) << "the open waited without a bound";
+    if (r.out.find("is not installed") != std::string::npos)
+        GTEST_SKIP() << "the MariaDB ODBC driver is not installed";
+    EXPECT_EQ(r.out,
+        "open: The database server did not answer within 2 seconds; the database was not "
+        "opened.\n")
         << r.err;
 }
 

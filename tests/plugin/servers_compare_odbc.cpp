@@ -275,6 +275,76 @@ TEST_P(ServersCompare, ChinookScriptGivesWhatItGivesOnSqlite)
     expectSameLines(onSqlite.reportText, onServer.reportText, "report text");
 }
 
+// The field definitions omxGetFieldDefs writes on each database (SQLite,
+// PostgreSQL, MariaDB) make, on each of the others, the table that the
+// same definitions make there: what the copy's definitions read is what
+// the table made from the first definitions reads. MariaDB wrote its
+// Boolean default as 1, which PostgreSQL refused, and its date-and-time
+// default as current_timestamp(3), which SQLite refused.
+TEST(ServersFieldDefinitions, DefinitionsOfEachDatabaseMakeTheSameTableOnEveryOther)
+{
+    db::test::TempDir dir;
+    struct Database {
+        const char* id;
+        db::test::BackendSetup setup;
+        db::test::TestDatabase db;
+    };
+    Database databases[] = {
+        { "S", db::test::sqliteNativeBackend(), {} },
+        { "P", db::test::postgresOdbcBackend(), {} },
+        { "M", db::test::mariadbOdbcBackend(), {} },
+    };
+    test::ScriptRunOptions options;
+    options.scriptPath = dir.file("defs.tqs");
+    for (auto& d : databases) {
+        const std::string skip
+            = d.setup.create(d.db, dir, std::string("field_definitions_") + d.id);
+        if (!skip.empty())
+            GTEST_SKIP() << skip;
+        options.variables.push_back({ std::string("Conn") + d.id, d.db.connectionText });
+    }
+
+    std::string script
+        = "SetVar \"[defs]\" \"id AutoInc PrimaryKey;name String(40) Required "
+          "Default=[#34]it's[#34];code Char(5);note Memo;price Currency;ratio "
+          "Float;amount Float(10,2) Default=-1.5;flag Boolean Default=True;off "
+          "Boolean Default=False;born Date;at DateTime Default=CURRENT_TIMESTAMP;big "
+          "BigInt;n Integer Default=-7;[#34]Pet Name[#34] String(20)\"\n";
+    for (const auto& d : databases) {
+        const std::string id = d.id;
+        script += "omxOpenDatabase \"" + id + "\" \"[Conn" + id + "]\"\n";
+        script += "omxCreateTable \"" + id + "\" \"defs\" \"[defs]\"\n";
+        script += "omxOpenTable \"" + id + "\" \"defs\" \"\"\n";
+        script += "omxGetFieldDefs \"" + id + "\" \"defs\" \";\" \"[defs" + id + "]\"\n";
+        script += "Echo \"" + id + ": [defs" + id + "] [[omxError]]\"\n";
+    }
+    for (const auto& from : databases)
+        for (const auto& to : databases) {
+            const std::string f = from.id, t = to.id, table = "from_" + f;
+            script += "omxCreateTable \"" + t + "\" \"" + table + "\" \"[defs" + f + "]\"\n";
+            script += "omxOpenTable \"" + t + "\" \"" + table + "\" \"\"\n";
+            script += "omxGetFieldDefs \"" + t + "\" \"" + table + "\" \";\" \"[copy]\"\n";
+            script += "If \"[copy]\" \"=\" \"[defs" + t + "]\"\n  Echo \"" + f + " to " + t
+                + ": same [[omxError]]\"\nElse\n  Echo \"" + f + " to " + t
+                + ": [copy] [[omxError]]\"\nEndIf\n";
+        }
+    const auto r = test::runScript(script, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string expected = "id AutoInc PrimaryKey;name String(40) Required "
+                                 "Default=\"it's\";code Char(5);note Memo;price Currency;ratio "
+                                 "Float;amount Float(10,2) Default=-1.5;flag Boolean "
+                                 "Default=True;off Boolean Default=False;born Date;at DateTime "
+                                 "Default=CURRENT_TIMESTAMP;big BigInt;n Integer "
+                                 "Default=-7;\"Pet Name\" String(20) []";
+    std::string want;
+    for (const auto& d : databases)
+        want += std::string(d.id) + ": " + expected + "\n";
+    for (const auto& from : databases)
+        for (const auto& to : databases)
+            want += std::string(from.id) + " to " + to.id + ": same []\n";
+    expectSameLines(want, r.out, "definitions");
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, ServersCompare,
     ::testing::Values(db::test::postgresOdbcBackend(), db::test::mariadbOdbcBackend()),
     [](const ::testing::TestParamInfo<db::test::BackendSetup>& info) { return info.param.name; });

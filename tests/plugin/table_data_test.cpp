@@ -42,10 +42,11 @@ TEST_F(TableData, FieldListsWithAndWithoutDefinitions)
     EXPECT_EQ(t.GetFieldListText(false, true, false, false, true, ";"),
         "\"\"\"Item Name\"\"\";\"id\";\"qty\";\"price\";\"cost\";\"memo\"")
         << "quoted twice when the name holds a blank; the blob is no data field";
+    // A text of no bound (TEXT) is a Memo: a String takes a size on servers.
     t.GetFieldNamesToVariable("|", "defs", true);
     EXPECT_EQ(var("defs"),
         "pic Picture|\"Item Name\" String(20) Required Default=\"none\"|"
-        "id Integer PrimaryKey|qty Integer|price Float|cost Currency|memo String");
+        "id Integer PrimaryKey|qty Integer|price Float|cost Currency|memo Memo");
     t.GetFieldNamesToVariable(",", "[names]", false);
     EXPECT_EQ(var("names"), "pic,\"Item Name\",id,qty,price,cost,memo");
 }

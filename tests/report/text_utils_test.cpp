@@ -20,6 +20,8 @@ TEST(IsConnectionString, RecognisesKeysInAnyCaseButNotPaths)
     EXPECT_TRUE(IsConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb;"));
     EXPECT_TRUE(IsConnectionString("dsn=Sales;uid=me"));
     EXPECT_TRUE(IsConnectionString("Catalog=x"));
+    EXPECT_TRUE(IsConnectionString("DRIVER = {MariaDB Unicode}; PWD = secret"));
+    EXPECT_TRUE(IsConnectionString("file name\t= /d/a.udl"));
     EXPECT_FALSE(IsConnectionString("/home/me/data/sales.mdb"));
     EXPECT_FALSE(IsConnectionString("chinook.sqlite"));
     EXPECT_FALSE(IsConnectionString(""));

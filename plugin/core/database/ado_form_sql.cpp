@@ -8,6 +8,7 @@
 #include "db/dataset.h"
 #include "plugin/core/database/ado_form_sql.h"
 #include "plugin/core/database/ado_table_form.h"
+#include "plugin/core/database/field_definition_text.h"
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/string_ids.h"
 
@@ -31,11 +32,12 @@ bool dropsTable(const std::string& sql)
     return lowerCase(sql).find("drop table") != std::string::npos;
 }
 
-// A field name that holds a blank is put in double quotes, so that it stays
-// one token of the field definition.
+// A field name that holds a blank, a quote or ";" is put in double quotes,
+// so that it stays one token of the field definition.
 std::string definitionName(const std::string& field)
 {
-    if (field.find(' ') == std::string::npos || (!field.empty() && field.front() == '"'))
+    if (field.find_first_of(" '\";") == std::string::npos
+        || (!field.empty() && field.front() == '"'))
         return field;
     return "\"" + replaceAll(field, "\"", "\"\"") + "\"";
 }
@@ -198,9 +200,7 @@ void TADOForm::CreateTable(const std::string& table, const std::string& definiti
         const SqlDialect d = dialectOf(*this);
         TableConstraints constraints;
         std::string columns;
-        std::size_t pos = 0;
-        std::string piece;
-        while (NextQuotedToken(definitions, pos, ';', piece)) {
+        for (const std::string& piece : FieldDefinitionList(definitions)) {
             const std::string column = BuildColumnDefinition(piece, constraints, d);
             if (!column.empty())
                 columns += (columns.empty() ? "" : ",\r") + column;

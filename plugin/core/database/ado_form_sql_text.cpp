@@ -219,9 +219,41 @@ std::string DefaultValueText(std::string_view value, bool textType)
     return "'" + replaceAll(value, "'", "''") + "'";
 }
 
+namespace
+{
+
+// A default value in the words of `dialect`: a Boolean's truth as the
+// database writes it (PostgreSQL refuses a number for a BOOLEAN), the
+// current date or time in the spelling every database takes, anything
+// else as DefaultValueText writes it.
+std::string columnDefault(
+    const SqlDialect& dialect, const std::string& word, const std::string& value, bool textType)
+{
+    int index = -1;
+    const bool typed = FindFieldTypeWord(word, index);
+    bool known = false;
+    const bool truth = BooleanDefault(value, known);
+    if (typed && index == ftwBoolean && known) {
+        if (isPostgres(dialect))
+            return truth ? "TRUE" : "FALSE";
+        if (dialect.isJet())
+            return truth ? "True" : "False";
+        return truth ? "1" : "0";
+    }
+    if (const std::string now = CurrentTimeDefault(value); !textType && !now.empty()) {
+        if (!dialect.isJet())
+            return now;
+        return now == "CURRENT_DATE" ? "Date()" : now == "CURRENT_TIME" ? "Time()" : "Now()";
+    }
+    return DefaultValueText(value, textType);
+}
+
+} // namespace
+
 std::string BuildColumnDefinition(
     std::string_view definition, TableConstraints& constraints, const SqlDialect& dialect)
 {
+    CheckFieldDefinition(definition);
     const auto tokens = FieldDefinitionTokens(definition);
     if (tokens.empty())
         return {};
@@ -253,7 +285,7 @@ std::string BuildColumnDefinition(
             }
         } else if (startsWithText(t, "DEFAULT=")) {
             const std::string value = UnquoteText(std::string_view(t).substr(8), '"');
-            col.attributes += " DEFAULT " + DefaultValueText(value, textType);
+            col.attributes += " DEFAULT " + columnDefault(dialect, word, value, textType);
         } else {
             col.attributes += " " + upperCase(t);
         }

@@ -148,6 +148,8 @@ struct TableEvents {
     static void onStateChange(TADOTableForm& t)
     {
         auto& d = TableFormAccess::d(t);
+        if (!IsEditing(*d.dataset))
+            d.postFailureReported = false;
         if (!d.suspended)
             SetHostVariable(t.VariablePrefix() + "$State",
                 DatasetStateWord(static_cast<int>(d.dataset->state())));
@@ -160,6 +162,7 @@ struct TableEvents {
         auto& d = TableFormAccess::d(t);
         if (d.dataChangeDetached || d.dataset->controlsDisabled() || d.suspended)
             return;
+        d.postFailureReported = false;
         if (!d.blobListBuilt)
             buildBlobList(t);
         if (field)
@@ -515,7 +518,10 @@ void TADOTableForm::PrepareClose()
             if (IsEditing(*d->dataset) && d->dataset->modified())
                 d->dataset->post();
         } catch (const std::exception& e) {
-            ReportException(e);
+            // A failure reported when the record was saved is not reported
+            // again for the same record (one report per failure).
+            if (!d->postFailureReported)
+                ReportException(e);
         }
     }
     if (d->autoEdit && d->dataset) {
@@ -621,6 +627,7 @@ void TADOTableForm::SaveEdits(bool force)
         } catch (const std::exception& e) {
             // As the grid's own post would, the record stays in Edit state.
             ReportException(e);
+            d->postFailureReported = true;
         }
     } else {
         ReadBackRecord(force);

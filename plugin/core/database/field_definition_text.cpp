@@ -54,6 +54,117 @@ std::vector<std::string> FieldDefinitionTokens(std::string_view definition)
     return tokens;
 }
 
+namespace
+{
+
+[[noreturn]] void unreadable(std::string_view definition, const std::string& why)
+{
+    throw std::invalid_argument(
+        "The field definition " + std::string(definition) + " cannot be read: " + why);
+}
+
+// Refuses `text` when a quote opens a run (as NextQuotedToken opens one)
+// that nothing closes: the run would take in the rest of the text.
+void checkQuotesClosed(std::string_view text)
+{
+    char open = 0;
+    for (char c : text) {
+        if (open == 0 && (c == '"' || c == '\''))
+            open = c;
+        else if (c == open)
+            open = 0;
+    }
+    if (open)
+        unreadable(text,
+            std::string("its ") + open
+                + " is never closed. A name that holds a blank or a quote is written in double "
+                  "quotes, inner double quotes doubled.");
+}
+
+bool isTypeToken(const std::string& token)
+{
+    int index = -1;
+    return FindFieldTypeWord(token.substr(0, token.find('(')), index);
+}
+
+} // namespace
+
+std::vector<std::string> FieldDefinitionList(std::string_view definitions)
+{
+    checkQuotesClosed(definitions);
+    std::vector<std::string> list;
+    std::size_t pos = 0;
+    std::string piece;
+    while (NextQuotedToken(definitions, pos, ';', piece)) {
+        CheckFieldDefinition(piece);
+        list.push_back(piece);
+    }
+    return list;
+}
+
+void CheckFieldDefinition(std::string_view definition)
+{
+    checkQuotesClosed(definition);
+    const auto tokens = FieldDefinitionTokens(definition);
+    if (tokens.empty())
+        return;
+    const std::string& name = tokens[0];
+    if (name.front() != '"' && name.find_first_of("'\"") != std::string::npos)
+        unreadable(definition,
+            "a name that holds a quote is written in double quotes, inner double quotes doubled.");
+    for (std::size_t i = 2; i < tokens.size(); ++i)
+        if (isTypeToken(tokens[i]))
+            unreadable(definition,
+                "the type " + tokens[i]
+                    + " stands among the options. A name that holds a blank is written in double "
+                      "quotes.");
+}
+
+std::string CurrentTimeDefault(std::string_view value)
+{
+    std::string word = lowerCase(trim(value));
+    // A precision or an empty argument list: "current_timestamp(3)", "now()".
+    if (const auto paren = word.find('('); paren != std::string::npos && word.back() == ')'
+        && std::all_of(word.begin() + std::ptrdiff_t(paren) + 1, word.end() - 1,
+            [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
+        word.resize(paren);
+    struct Spelling {
+        const char* word;
+        const char* meaning;
+    };
+    static constexpr Spelling kSpellings[] = {
+        { "current_timestamp", "CURRENT_TIMESTAMP" },
+        { "now", "CURRENT_TIMESTAMP" },
+        { "localtimestamp", "CURRENT_TIMESTAMP" },
+        { "current_date", "CURRENT_DATE" },
+        { "curdate", "CURRENT_DATE" },
+        { "current_time", "CURRENT_TIME" },
+        { "curtime", "CURRENT_TIME" },
+    };
+    for (const Spelling& s : kSpellings)
+        if (word == s.word)
+            return s.meaning;
+    return {};
+}
+
+bool BooleanDefault(std::string_view value, bool& known)
+{
+    std::string v = trim(value);
+    if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    static constexpr const char* kTrue[] = { "true", "yes", "1", "-1", "t", "b'1'" };
+    static constexpr const char* kFalse[] = { "false", "no", "0", "f", "b'0'" };
+    known = true;
+    for (const char* w : kTrue)
+        if (sameText(v, w))
+            return true;
+    for (const char* w : kFalse)
+        if (sameText(v, w))
+            return false;
+    known = false;
+    return false;
+}
+
 bool FieldTypeHasDefaults(int typeIndex)
 {
     return typeIndex != kAutoInc && typeIndex != kPicture;

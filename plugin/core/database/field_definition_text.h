@@ -33,6 +33,27 @@ struct FieldDefinition {
 // trimmed, at most six, empty ones skipped.
 std::vector<std::string> FieldDefinitionTokens(std::string_view definition);
 
+// The definitions of a field-definitions parameter (";" between them,
+// quotes protect), each one checked to be readable by the grammar. Throws
+// std::invalid_argument naming the definition when a quote is opened and
+// never closed ("Owner's Name String(20);Price Currency" would otherwise
+// become one column of everything after the quote), when a name that is
+// not in double quotes holds a quote, or when a type word stands among the
+// options (a name holding a blank that is not in double quotes).
+std::vector<std::string> FieldDefinitionList(std::string_view definitions);
+// The same checks for one definition line.
+void CheckFieldDefinition(std::string_view definition);
+
+// A default value as it means the same on every database, for writing it
+// into a definition: CURRENT_TIMESTAMP for the current date and time in
+// any spelling ("current_timestamp(3)", "now()"), CURRENT_DATE and
+// CURRENT_TIME for the date and the time; empty for any other value.
+std::string CurrentTimeDefault(std::string_view value);
+// A Boolean default read without case: true for "True", "Yes", "1", "-1",
+// "t", "b'1'", false for "False", "No", "0", "f", "b'0'" (quotes around it
+// are ignored); `known` false for anything else.
+bool BooleanDefault(std::string_view value, bool& known);
+
 // Splits a definition line. Starts from `start` with its name, flags and
 // default cleared (the caller passes the last type, size and decimals it
 // used); an empty line gives just that. An unknown type word reads as

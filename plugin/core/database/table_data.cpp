@@ -4,6 +4,7 @@
 
 #include "plugin/core/database/ado_form.h"
 #include "plugin/core/database/ado_table_form_p.h"
+#include "plugin/core/database/field_definition_text.h"
 #include "plugin/core/database/table_csv.h"
 #include "plugin/core/database/table_field_text.h"
 #include "plugin/core/host_helpers.h"
@@ -48,15 +49,31 @@ int listedSize(const db::Field& f)
 // text is String(size), fixed text Char(size), an exact decimal with four
 // places Currency and with other places Float(precision,places), a date and
 // time stamp DateTime and a blob Picture. Other types keep their type word.
-std::string definitionType(const db::Field& f)
+// `declared` is the column's type as the database names it: SQLite keeps
+// the words the column was made with, so a text of no bound (TEXT) is a
+// Memo there, a Float's places are read from it, and FLOAT(18,2), what a
+// Currency is made as there, is Currency again.
+std::string definitionType(const db::Field& f, const std::string& declared)
 {
     using db::FieldType;
     std::string word(db::fieldTypeName(f.type()));
     switch (f.type()) {
     case FieldType::Char:
     case FieldType::String:
+        if (listedSize(f) <= 0)
+            return "Memo";
         word = "String";
         break;
+    case FieldType::Float: {
+        int precision = 0, places = 0;
+        const auto open = declared.find('(');
+        if (open == std::string::npos
+            || std::sscanf(declared.c_str() + open, "(%d,%d)", &precision, &places) != 2)
+            return "Float";
+        if (precision == 18 && places == 2)
+            return "Currency";
+        return "Float(" + std::to_string(precision) + "," + std::to_string(places) + ")";
+    }
     case FieldType::FixedChar:
         word = "Char";
         break;
@@ -79,29 +96,64 @@ std::string definitionType(const db::Field& f)
     return word;
 }
 
-// A column default as a definition's Default= value: a quoted text in
-// double quotes instead.
-std::string definitionDefault(const std::string& sqlDefault)
+// A column default as a definition's Default= value, in words every
+// database takes: a Boolean's as True or False (MariaDB gives b'1',
+// PostgreSQL true, SQLite what was written), the current date or time as
+// CURRENT_TIMESTAMP, CURRENT_DATE or CURRENT_TIME whatever the server's
+// spelling ("current_timestamp(3)", "now()"), a number of a number type
+// bare (without PostgreSQL's cast, "'-1'::integer"), a quoted text (and
+// any text the reader would cut) in double quotes instead.
+std::string definitionDefault(const db::Field& f, const std::string& sqlDefault)
 {
+    if (f.type() == db::FieldType::Boolean) {
+        bool known = false;
+        const bool truth = BooleanDefault(sqlDefault, known);
+        if (known)
+            return truth ? "True" : "False";
+    }
+    const bool textType = db::isTextType(f.type()) || f.type() == db::FieldType::Memo
+        || f.type() == db::FieldType::FmtMemo;
+    if (const std::string now = CurrentTimeDefault(sqlDefault); !now.empty() && !textType)
+        return now;
     std::string def = UnquoteText(sqlDefault, '\'');
-    if (def != sqlDefault)
-        def = "\"" + def + "\"";
-    return def;
+    double number = 0;
+    if (!textType && !def.empty() && TryStrToFloat(def, number, FormatSettings::fixed())) {
+        // A decimal's places as the server shows them ("-1.50") say
+        // nothing of the value.
+        if (def.find('.') != std::string::npos && def.find_first_of("eE") == std::string::npos) {
+            def.erase(def.find_last_not_of('0') + 1);
+            if (def.back() == '.')
+                def.pop_back();
+        }
+        return def;
+    }
+    if (def == sqlDefault && def.find_first_of(" ;,'\"") == std::string::npos)
+        return def;
+    return "\"" + replaceAll(def, "\"", "\"\"") + "\"";
+}
+
+// A field name as a definition writes it: in double quotes (inner ones
+// doubled) when a blank, a quote or ";" would cut it.
+std::string definitionName(const std::string& name)
+{
+    if (name.find_first_of(" '\";") == std::string::npos)
+        return name;
+    return QuoteCsvValue(name);
 }
 
 std::string typeText(const db::Field& f, const std::vector<db::ColumnInfo>& schema)
 {
-    std::string text = " " + definitionType(f);
+    const auto col = std::find_if(schema.begin(), schema.end(),
+        [&f](const db::ColumnInfo& c) { return sameText(c.name, f.name()); });
+    std::string text = " " + definitionType(f, col == schema.end() ? "" : col->typeName);
     // A number the database gives is never empty: AutoInc says it all.
     if (f.required() && f.type() != db::FieldType::AutoInc)
         text += " Required";
-    for (const auto& col : schema) {
-        if (!sameText(col.name, f.name()))
-            continue;
-        if (col.primaryKey)
+    if (col != schema.end()) {
+        if (col->primaryKey)
             text += " PrimaryKey";
-        if (col.hasDefault && !col.defaultValue.empty())
-            text += " Default=" + definitionDefault(col.defaultValue);
+        if (col->hasDefault && !col->defaultValue.empty())
+            text += " Default=" + definitionDefault(f, col->defaultValue);
     }
     return text;
 }
@@ -302,10 +354,7 @@ std::string listValue(std::string value, const ValueListOptions& o)
 
 std::string FieldListEntry(const db::Field& field, const std::vector<db::ColumnInfo>& schema)
 {
-    std::string item = field.name();
-    if (item.find(' ') != std::string::npos)
-        item = QuoteCsvValue(item);
-    return item + typeText(field, schema);
+    return definitionName(field.name()) + typeText(field, schema);
 }
 
 std::string TADOTableForm::GetFieldListText(bool withTypes, bool quoteEach, bool skipHidden,
@@ -326,10 +375,10 @@ std::string TADOTableForm::GetFieldListText(bool withTypes, bool quoteEach, bool
         if (!f || (skipNonData && !IsDataField(f->type())) || (skipHidden && !col.visible))
             continue;
         std::string item = useTitles ? col.title : f->name();
-        if (item.find(' ') != std::string::npos)
-            item = QuoteCsvValue(item);
         if (withTypes)
-            item += typeText(*f, schema);
+            item = definitionName(item) + typeText(*f, schema);
+        else if (item.find(' ') != std::string::npos)
+            item = QuoteCsvValue(item);
         if (quoteEach)
             item = QuoteCsvValue(item);
         if (!firstWritten)

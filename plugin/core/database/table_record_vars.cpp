@@ -211,6 +211,7 @@ bool writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republish
         // someone else since it was read): the edit stays pending, with the
         // script's values, so that it can be saved again or cancelled.
         ReportException(e);
+        d.postFailureReported = true;
         return false;
     }
     // Numbers the database gave a new row go out at once: a variable left
