@@ -42,6 +42,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace omx::designer
@@ -278,11 +279,44 @@ QWidget* DesignerWindow::makeFontNameBox(QToolBar* bar)
     m_fontName->setMaxVisibleItems(16);
     m_fontName->setCurrentFont(QFont(QStringLiteral("Arial")));
     m_fontName->setMinimumWidth(150);
-    connect(m_fontName, &QFontComboBox::currentFontChanged, this, [this](const QFont& font) {
-        if (m_updatingControls)
+    m_fontName->setInsertPolicy(QComboBox::NoInsert);
+    // A name is taken when the author ends it: a pick from the list, or
+    // Enter on the name of an installed font (the box's own Enter picks the
+    // entry of that spelling first). The box follows every letter typed
+    // (currentFontChanged), so that is not listened to.
+    auto apply = [this](const QString& family) {
+        if (m_updatingControls || family.isEmpty())
             return;
-        m_doc.style().fontName = font.family().toStdString();
+        const std::string name = family.toStdString();
+        // The box reports one Enter twice (its completer and its line):
+        // a name in force already changes nothing.
+        const auto selected = m_doc.selectedObjects();
+        if (m_doc.style().fontName == name
+            && std::all_of(selected.begin(), selected.end(), [&](const report::TfrView* view) {
+                   const auto* memo = dynamic_cast<const report::TfrMemoView*>(view);
+                   return !memo || memo->Font.name == name;
+               }))
+            return;
+        m_doc.style().fontName = name;
         styleClick(tagFontName);
+    };
+    connect(m_fontName, &QComboBox::activated, this,
+        [this, apply](int index) { apply(m_fontName->itemText(index)); });
+    connect(m_fontName->lineEdit(), &QLineEdit::returnPressed, this, [this, apply] {
+        const QString typed = m_fontName->currentText().trimmed();
+        const int found = m_fontName->findText(typed, Qt::MatchFixedString);
+        if (found < 0) {
+            // Not the name of an installed font: the box shows the font in
+            // force again.
+            beep();
+            const StyleControlsState s = m_doc.styleControlsState();
+            m_fontName->setEditText(q(s.hasTextStyle ? s.fontName : m_doc.style().fontName));
+            return;
+        }
+        const QString family = m_fontName->itemText(found);
+        if (m_fontName->currentText() != family)
+            m_fontName->setEditText(family);
+        apply(family);
     });
     return m_fontName;
 }

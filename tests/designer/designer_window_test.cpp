@@ -12,6 +12,7 @@
 #include "tests/designer/designer_test_support.h"
 #include "tests/report/report_test_support.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -250,6 +251,76 @@ TEST_F(DesignerWindowRun, FontBoxKeepsTheNameOfAFontTheMachineLacks)
     }
     EXPECT_EQ(memo.Font.name, box->itemText(1).toStdString()); // showing it changed nothing
     w.document().setModified(false);
+    w.close();
+}
+
+// The font name box takes a name when the author ends it: Enter on the name
+// of an installed font (in any letter case) or a pick from the list. The
+// letters typed before change nothing; a name no installed font has is not
+// taken.
+TEST_F(DesignerWindowRun, FontBoxAppliesANameWhenTheAuthorEndsIt)
+{
+    DesignerWindow w;
+    w.promptOverride = &prompts;
+    w.show();
+    w.start({});
+    auto& memo = static_cast<report::TfrMemoView&>(
+        test::addObject(w.document(), report::gtMemo, "Memo1", 100, 100, 50, 20));
+    memo.Font.name = "Liberation Sans";
+    w.document().selectAll();
+    auto* box = w.findChild<QFontComboBox*>();
+    ASSERT_NE(box, nullptr);
+    const int serif = box->findText("Liberation Serif");
+    const int mono = box->findText("Liberation Mono");
+    ASSERT_GE(serif, 0) << "the Liberation fonts are installed";
+    ASSERT_GE(mono, 0);
+    const int undoBefore = w.document().undoHistory().count(true);
+
+    auto type = [&](const QString& text) {
+        box->lineEdit()->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), text);
+    };
+    type("L");
+    EXPECT_EQ(memo.Font.name, "Liberation Sans");
+    type("Liberation Serif");
+    EXPECT_EQ(memo.Font.name, "Liberation Sans") << "unchanged while typing";
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(memo.Font.name, "Liberation Serif");
+    EXPECT_EQ(w.document().undoHistory().count(true), undoBefore + 1);
+
+    // A name no installed font has is not taken; the box shows the font in
+    // force again.
+    type("Nowhere Sans Zq");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(memo.Font.name, "Liberation Serif");
+    EXPECT_EQ(box->currentText(), QStringLiteral("Liberation Serif"));
+
+    // Typed in another letter case, the installed font's own name is taken.
+    type("liberation mono");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(memo.Font.name, "Liberation Mono");
+
+    // A pick from the list.
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(list->isVisible());
+    const QModelIndex item = list->model()->index(serif, 0);
+    list->scrollTo(item);
+    list->setCurrentIndex(item);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(memo.Font.name, "Liberation Serif");
+    EXPECT_EQ(w.document().undoHistory().count(true), undoBefore + 3);
+
+    // Saved with the name as taken.
+    const std::string file = (dir / "fonts.omr").string();
+    prompts.saveFiles = { file };
+    w.document().saveAs();
+    report::TfrReport loaded;
+    loaded.LoadFromFile(file);
+    const auto* back = dynamic_cast<const report::TfrMemoView*>(loaded.FindObject("Memo1"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Font.name, "Liberation Serif");
     w.close();
 }
 
