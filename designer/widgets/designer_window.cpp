@@ -354,7 +354,22 @@ QWidget* DesignerWindow::makeCharsetBox(QToolBar* bar)
     connect(m_charset, &QComboBox::activated, this, [this](int index) {
         if (m_updatingControls || index < 0)
             return;
-        m_doc.style().fontCharset = m_charset->itemData(index).toInt();
+        const int charset = m_charset->itemData(index).toInt();
+        // A text object whose text the set cannot hold keeps its set: its
+        // lines could not be stored.
+        for (const report::TfrView* view : m_doc.selectedObjects()) {
+            const auto* memo = dynamic_cast<const report::TfrMemoView*>(view);
+            if (!memo)
+                continue;
+            if (auto fault
+                = CheckCharsetText(report::StringListText(memo->Lines), charset, memo->Name)) {
+                message(fault->message);
+                m_charset->setCurrentIndex(m_charset->findData(m_doc.style().fontCharset));
+                syncStyleControls();
+                return;
+            }
+        }
+        m_doc.style().fontCharset = charset;
         styleClick(tagCharset);
     });
     return m_charset;

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -321,6 +322,45 @@ TEST_F(DesignerWindowRun, FontBoxAppliesANameWhenTheAuthorEndsIt)
     const auto* back = dynamic_cast<const report::TfrMemoView*>(loaded.FindObject("Memo1"));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->Font.name, "Liberation Serif");
+    w.close();
+}
+
+// A text object keeps a character set that cannot hold its text: the
+// author is told which object, and the set stays.
+TEST_F(DesignerWindowRun, CharacterSetThatCannotHoldTheTextIsRefusedNamingTheObject)
+{
+    DesignerWindow w;
+    w.promptOverride = &prompts;
+    w.show();
+    w.start({});
+    auto& memo = static_cast<report::TfrMemoView&>(
+        test::addObject(w.document(), report::gtMemo, "Greeting", 100, 100, 80, 20));
+    memo.Font.charset = 204;
+    memo.Lines = { "Привет мир" };
+    w.document().selectAll();
+    QComboBox* charset = nullptr;
+    for (auto* box : w.findChildren<QComboBox*>())
+        if (box->findText("Russian") >= 0)
+            charset = box;
+    ASSERT_NE(charset, nullptr);
+    ASSERT_EQ(charset->currentText(), QStringLiteral("Russian"));
+
+    charset->setFocus();
+    QTest::keyClick(charset, 'w');
+    EXPECT_EQ(memo.Font.charset, 204);
+    EXPECT_EQ(charset->currentText(), QStringLiteral("Russian"));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(
+        prompts.messages[0], "\"П\" is not a character of the Western character set of Greeting");
+
+    // A set that holds the text is taken.
+    memo.Lines = { "Hello" };
+    QTest::qWait(QApplication::keyboardInputInterval() + 50); // a new search
+    charset->setFocus();
+    QTest::keyClick(charset, 'g');
+    EXPECT_EQ(memo.Font.charset, 161);
+    EXPECT_EQ(prompts.messages.size(), 1u);
+    w.document().setModified(false);
     w.close();
 }
 
