@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QFontComboBox>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -44,6 +45,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace omx::designer
 {
@@ -58,6 +60,27 @@ QString q(const std::string& text)
 {
     return QString::fromStdString(text);
 }
+
+// Calls its function with the reason before the watched widget handles
+// losing the focus.
+class FocusOutFilter : public QObject
+{
+public:
+    FocusOutFilter(QObject* parent, std::function<void(Qt::FocusReason)> onFocusOut)
+        : QObject(parent)
+        , m_onFocusOut(std::move(onFocusOut))
+    {
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut)
+            m_onFocusOut(static_cast<QFocusEvent*>(event)->reason());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(Qt::FocusReason)> m_onFocusOut;
+};
 
 QString withoutDecor(QString caption)
 {
@@ -302,15 +325,19 @@ QWidget* DesignerWindow::makeFontNameBox(QToolBar* bar)
     };
     connect(m_fontName, &QComboBox::activated, this,
         [this, apply](int index) { apply(m_fontName->itemText(index)); });
-    connect(m_fontName->lineEdit(), &QLineEdit::returnPressed, this, [this, apply] {
+    // The name of the selected text object's font, else the current one.
+    auto fontInForce = [this] {
+        const StyleControlsState s = m_doc.styleControlsState();
+        return q(s.hasTextStyle ? s.fontName : m_doc.style().fontName);
+    };
+    connect(m_fontName->lineEdit(), &QLineEdit::returnPressed, this, [this, apply, fontInForce] {
         const QString typed = m_fontName->currentText().trimmed();
         const int found = m_fontName->findText(typed, Qt::MatchFixedString);
         if (found < 0) {
             // Not the name of an installed font: the box shows the font in
             // force again.
             beep();
-            const StyleControlsState s = m_doc.styleControlsState();
-            m_fontName->setEditText(q(s.hasTextStyle ? s.fontName : m_doc.style().fontName));
+            m_fontName->setEditText(fontInForce());
             return;
         }
         const QString family = m_fontName->itemText(found);
@@ -318,6 +345,13 @@ QWidget* DesignerWindow::makeFontNameBox(QToolBar* bar)
             m_fontName->setEditText(family);
         apply(family);
     });
+    // Left without Enter, a name typed is dropped before the box would take
+    // it on its own.
+    m_fontName->installEventFilter(
+        new FocusOutFilter(m_fontName, [this, fontInForce](Qt::FocusReason reason) {
+            if (reason != Qt::PopupFocusReason && m_fontName->currentText() != fontInForce())
+                m_fontName->setEditText(fontInForce());
+        }));
     return m_fontName;
 }
 
@@ -363,9 +397,9 @@ QWidget* DesignerWindow::makeCharsetBox(QToolBar* bar)
                 continue;
             if (auto fault
                 = CheckCharsetText(report::StringListText(memo->Lines), charset, memo->Name)) {
-                message(fault->message);
                 m_charset->setCurrentIndex(m_charset->findData(m_doc.style().fontCharset));
                 syncStyleControls();
+                message(fault->message);
                 return;
             }
         }

@@ -265,6 +265,8 @@ TEST_F(DesignerWindowRun, FontBoxAppliesANameWhenTheAuthorEndsIt)
     w.promptOverride = &prompts;
     w.show();
     w.start({});
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w)); // focus changes reach the box
     auto& memo = static_cast<report::TfrMemoView&>(
         test::addObject(w.document(), report::gtMemo, "Memo1", 100, 100, 50, 20));
     memo.Font.name = "Liberation Sans";
@@ -301,6 +303,12 @@ TEST_F(DesignerWindowRun, FontBoxAppliesANameWhenTheAuthorEndsIt)
     type("liberation mono");
     QTest::keyClick(box->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(memo.Font.name, "Liberation Mono");
+
+    // Left without Enter, the name typed is dropped.
+    type("Liberation Se");
+    w.surfaceWidget()->setFocus();
+    EXPECT_EQ(memo.Font.name, "Liberation Mono");
+    EXPECT_EQ(box->currentText(), QStringLiteral("Liberation Mono"));
 
     // A pick from the list.
     box->showPopup();
