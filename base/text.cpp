@@ -249,6 +249,18 @@ std::size_t encodeUtf8(char* out, char32_t c)
     return 4;
 }
 
+bool isUtf8(std::string_view text)
+{
+    char32_t cp = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t len = decodeUtf8(text, i, cp);
+        if (len == 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
 // Calls `piece` with the folded UTF-8 of each character of `s` in turn
 // until it answers false; answers whether it ran to the end.
 template <typename Piece> static bool forEachFolded(std::string_view s, Piece piece)

@@ -52,6 +52,8 @@ bool foldedEquals(std::string_view text, std::string_view folded, bool prefix = 
 // Writes the UTF-8 of code point `c` to `out` (room for four bytes); answers
 // how many bytes it wrote.
 std::size_t encodeUtf8(char* out, char32_t c);
+// Whether every byte of `text` belongs to a whole UTF-8 sequence.
+bool isUtf8(std::string_view text);
 
 // The extension of a path including the dot, ASCII lower-cased; empty when
 // the last name of the path has none.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace omx::imaging;
 
@@ -73,13 +74,29 @@ void RequireBytes(Stream& s, std::int64_t count, const char* what)
 namespace
 {
 
-std::string readText(Stream& s, std::size_t n, RecordText coding)
+// A text the system code page cannot hold is written as the UTF-8 byte
+// order mark and its UTF-8. A text whose code-page bytes would begin with
+// the mark ("\u00EF\u00BB\u00BF") is written so too, so that every text
+// reads back as it was written.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// The text of a record's bytes.
+std::string textOfFile(std::string bytes)
 {
-    std::string bytes = readString(s, n);
     // Plain ASCII reads the same in the code page and in UTF-8.
     const bool ascii = std::all_of(
         bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    return coding == RecordText::CodePage && !ascii ? fromSystemCodePage(bytes) : bytes;
+    if (ascii)
+        return bytes;
+    if (bytes.starts_with(kUtf8Mark) && isUtf8(std::string_view(bytes).substr(kUtf8Mark.size())))
+        return bytes.substr(kUtf8Mark.size());
+    return fromSystemCodePage(bytes);
+}
+
+std::string readText(Stream& s, std::size_t n, RecordText coding)
+{
+    std::string bytes = readString(s, n);
+    return coding == RecordText::CodePage ? textOfFile(std::move(bytes)) : bytes;
 }
 
 // The bytes a text is written as.
@@ -87,10 +104,14 @@ std::string fileText(std::string_view text, RecordText coding)
 {
     if (coding != RecordText::CodePage)
         return std::string(text);
-    std::string bytes, refused;
-    if (!toSystemCodePage(text, bytes, &refused))
-        cannotStore("the text \"" + std::string(text) + "\": \"" + refused
-            + "\" is not a character of the system code page");
+    std::string bytes;
+    if (toSystemCodePage(text, bytes) && !bytes.starts_with(kUtf8Mark))
+        return bytes;
+    // The engine's texts are UTF-8; anything else is a fault of the caller.
+    if (!isUtf8(text))
+        cannotStore("a text that is not UTF-8");
+    bytes.assign(kUtf8Mark);
+    bytes.append(text);
     return bytes;
 }
 
@@ -167,7 +188,8 @@ void WriteByteString(Stream& s, std::string_view text)
 {
     const std::string bytes = fileText(text, RecordText::CodePage);
     if (bytes.size() > 255)
-        cannotStore("a value name of " + std::to_string(bytes.size()) + " bytes (at most 255)");
+        cannotStore("the name \"" + std::string(text) + "\" of " + std::to_string(bytes.size())
+            + " bytes (at most 255)");
     writeU8(s, static_cast<std::uint8_t>(bytes.size()));
     writeString(s, bytes);
 }
@@ -251,24 +273,28 @@ bool ReadReportHeader(Stream& s, std::uint8_t* version)
 namespace
 {
 
-// The code page of an object's lines: a text object's character set's,
-// the system code page for the others.
-int linesCodePage(const TfrView& view)
+// The code page of a text object's lines (its character set's); nullopt
+// for the other objects, whose lines are texts as every other.
+std::optional<int> linesCodePage(const TfrView& view)
 {
     const auto* memo = dynamic_cast<const TfrMemoView*>(&view);
-    return memo ? CharsetCodePage(memo->Font.charset) : SystemCodePage;
+    if (!memo)
+        return std::nullopt;
+    return CharsetCodePage(memo->Font.charset);
 }
 
 StringList encodedLines(const TfrView& view)
 {
-    const int codePage = linesCodePage(view);
+    const auto codePage = linesCodePage(view);
     StringList bytes(view.Lines.size());
     std::string refused;
     for (std::size_t i = 0; i < view.Lines.size(); ++i) {
-        if (!toCodePage(view.Lines[i], codePage, bytes[i], &refused))
+        if (!codePage)
+            bytes[i] = fileText(view.Lines[i], RecordText::CodePage);
+        else if (!toCodePage(view.Lines[i], *codePage, bytes[i], &refused))
             cannotStore("the text \"" + view.Lines[i] + "\" of " + view.Name + ": \"" + refused
                 + "\" is not a character of its character set (code page "
-                + std::to_string(codePage) + ")");
+                + std::to_string(*codePage) + ")");
     }
     return bytes;
 }
@@ -301,9 +327,9 @@ void TfrView::LoadFromStream(Stream& s)
     LoadTail(s);
     if (!PreparedMode) {
         // The character set comes in the tail.
-        const int codePage = linesCodePage(*this);
+        const auto codePage = linesCodePage(*this);
         for (std::string& line : Lines)
-            line = fromCodePage(line, codePage);
+            line = codePage ? fromCodePage(line, *codePage) : textOfFile(std::move(line));
     }
 }
 
@@ -621,7 +647,7 @@ bool TfrReport::ReadFromStream(Stream& s)
     if (stored.empty())
         ConnectionString.clear();
     else if (version > 2)
-        ConnectionString = fromSystemCodePage(DecipherConnectionString(stored));
+        ConnectionString = textOfFile(DecipherConnectionString(stored));
     else
         ConnectionString = stored;
     Pages->LoadFromStream(s);

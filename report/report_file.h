@@ -41,13 +41,17 @@ private:
 enum : std::uint8_t { mkPage = 255, mkValues = 254, mkExtension = 253 };
 
 // The texts of report files are single-byte text in the system code page
-// (see fromSystemCodePage); the engine holds UTF-8. Reading converts every
-// byte; writing refuses, with a ReportFileError naming the text, a
-// character the code page cannot hold. A text object's lines are in the
-// code page of its font's character set (CharsetCodePage); they are read
-// and written as bytes (RecordText::Bytes) and converted by the object. The
-// records of prepared pages are the engine's own and keep its UTF-8
-// (RecordText::Utf8).
+// (see fromSystemCodePage); the engine holds UTF-8. A text the code page
+// cannot hold (or whose bytes would begin with the mark) is written as the
+// UTF-8 byte order mark EF BB BF followed by its UTF-8; reading takes bytes
+// that begin with the mark and are UTF-8 after it so, and converts every
+// other byte from the code page. A text of the code page alone is written
+// as before. A text object's lines are in the code page of its font's
+// character set (CharsetCodePage), which refuses, with a ReportFileError
+// naming the object, a character the set cannot hold; they are read and
+// written as bytes (RecordText::Bytes) and converted by the object. The
+// lines of the other objects are texts as the rest. The records of prepared
+// pages are the engine's own and keep its UTF-8 (RecordText::Utf8).
 enum class RecordText { CodePage, Utf8, Bytes };
 
 // u16 length, the bytes, one byte (written 0, its value ignored on reading).

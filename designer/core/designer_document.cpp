@@ -93,6 +93,22 @@ const std::vector<CharsetEntry>& CharsetTable()
     return table;
 }
 
+std::optional<CharsetFault> CheckCharsetText(
+    const std::string& text, int charset, const std::string& objectName)
+{
+    std::string bytes, refused;
+    if (toCodePage(text, CharsetCodePage(charset), bytes, &refused))
+        return std::nullopt;
+    std::string set = "character set " + std::to_string(charset);
+    for (const auto& entry : CharsetTable())
+        if (entry.value == (charset & 0xFF))
+            set = std::string(entry.name) + " character set";
+    // The same character is refused wherever it stands: its first place is
+    // the first refused.
+    return CharsetFault { std::min(text.find(refused), text.size()),
+        "\"" + refused + "\" is not a character of the " + set + " of " + objectName };
+}
+
 // The report's value request (the date and time names) and its tables: a
 // band or field naming a table of the design connection reads that table,
 // as the report runner's tables are read where it prints.

@@ -148,6 +148,17 @@ struct CharsetEntry {
 };
 const std::vector<CharsetEntry>& CharsetTable();
 
+// A text object's lines are stored in the code page of its character set.
+// Where `text` holds a character that character set `charset` cannot hold
+// (its byte offset), with a message naming the object `objectName`;
+// nullopt when the set holds every character.
+struct CharsetFault {
+    std::size_t offset = 0;
+    std::string message;
+};
+std::optional<CharsetFault> CheckCharsetText(
+    const std::string& text, int charset, const std::string& objectName);
+
 // The private clipboard format's name and the largest block the designer
 // reads from it.
 extern const char* const ClipboardFormatName;

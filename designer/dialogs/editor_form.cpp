@@ -111,7 +111,10 @@ void TfrEditorForm::InsertField()
 bool TfrEditorForm::Validate()
 {
     const std::string text = TextBox->toPlainText().toStdString();
-    if (auto fault = CheckFieldText(text)) {
+    auto fault = CheckFieldText(text);
+    if (!fault)
+        fault = CheckCharacterSet(text, Charset, ObjectName);
+    if (fault) {
         showFault(Fault, text, *fault, true);
         QTextCursor cursor = TextBox->textCursor();
         cursor.setPosition(textPosition(text, fault->offset));
@@ -162,6 +165,8 @@ bool EditTextObject(report::TfrMemoView& view, bool isNew, QWidget* parent)
         form.AutoSizeBox->setChecked(view.Flags & (report::flAutoSize | report::flStretched));
         const bool wrap = form.WordWrapBox->isChecked(), autoSize = form.AutoSizeBox->isChecked();
         readHighlight(view, form.Highlight, form.Condition);
+        form.Charset = view.Font.charset;
+        form.ObjectName = view.Name;
         form.TextBox->setFocus();
         if (RunDialog(form) != QDialog::Accepted)
             return false;

@@ -45,6 +45,10 @@ public:
     QPushButton* FormattingButton;
     HighlightBlock Highlight;
     std::string Condition;
+    // The object's character set and name: a text the set cannot hold is
+    // refused.
+    int Charset = 1;
+    std::string ObjectName;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

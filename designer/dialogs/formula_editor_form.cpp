@@ -95,7 +95,10 @@ void TfrFormulaEditorForm::InsertField()
 bool TfrFormulaEditorForm::Validate()
 {
     const std::string text = FormulaBox->text().toStdString();
-    if (auto fault = CheckFormulaText(text)) {
+    auto fault = CheckFormulaText(text);
+    if (!fault)
+        fault = CheckCharacterSet(text, Charset, ObjectName);
+    if (fault) {
         showFault(Fault, text, *fault, false);
         FormulaBox->setFocus();
         FormulaBox->setCursorPosition(textPosition(text, fault->offset));
@@ -116,6 +119,8 @@ bool EditFormulaObject(report::TfrMemoView& view, bool isNew, QWidget* parent)
         form.AutoSizeBox->setChecked(view.Flags & report::flAutoSize);
         const bool autoSize = form.AutoSizeBox->isChecked();
         readHighlight(view, form.Highlight, form.Condition);
+        form.Charset = view.Font.charset;
+        form.ObjectName = view.Name;
         if (RunDialog(form) != QDialog::Accepted)
             return false;
 

@@ -42,6 +42,10 @@ public:
     QPushButton* FormattingButton;
     HighlightBlock Highlight;
     std::string Condition;
+    // The object's character set and name: a formula the set cannot hold
+    // is refused.
+    int Charset = 1;
+    std::string ObjectName;
 };
 
 // True on OK. Unless the object is new, OK first records an undo entry.

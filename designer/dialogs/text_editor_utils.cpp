@@ -1,5 +1,6 @@
 #include "designer/dialogs/text_editor_utils.h"
 
+#include "designer/core/designer_document.h"
 #include "report/expr/expr_parser.h"
 #include "report/model.h"
 
@@ -63,6 +64,15 @@ std::optional<ExpressionFault> CheckFormulaText(const std::string& text)
     const auto bar = text.find('|');
     return report::TfrParser::CheckExpression(
         std::string_view(text).substr(0, bar == std::string::npos ? text.size() : bar));
+}
+
+std::optional<ExpressionFault> CheckCharacterSet(
+    const std::string& text, int charset, const std::string& objectName)
+{
+    auto fault = CheckCharsetText(text, charset, objectName);
+    if (!fault)
+        return std::nullopt;
+    return ExpressionFault { fault->offset, fault->message };
 }
 
 // The conditional formatting of a text object, to and from the editors.

@@ -36,6 +36,11 @@ std::optional<report::ExpressionFault> CheckFieldText(const std::string& text);
 // Where a formula or condition cannot be read as one expression (the part
 // before a "|" is the expression, the rest its format).
 std::optional<report::ExpressionFault> CheckFormulaText(const std::string& text);
+// Where a text object's text holds a character that its character set
+// `charset` cannot hold (its lines are stored in that set's code page), with
+// a message naming the object.
+std::optional<report::ExpressionFault> CheckCharacterSet(
+    const std::string& text, int charset, const std::string& objectName);
 
 std::string withoutCarriageReturns(std::string text);
 // The text position (UTF-16) of a byte offset of the UTF-8 text.

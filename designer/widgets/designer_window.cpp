@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QFontComboBox>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -42,7 +43,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace omx::designer
 {
@@ -57,6 +60,27 @@ QString q(const std::string& text)
 {
     return QString::fromStdString(text);
 }
+
+// Calls its function with the reason before the watched widget handles
+// losing the focus.
+class FocusOutFilter : public QObject
+{
+public:
+    FocusOutFilter(QObject* parent, std::function<void(Qt::FocusReason)> onFocusOut)
+        : QObject(parent)
+        , m_onFocusOut(std::move(onFocusOut))
+    {
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut)
+            m_onFocusOut(static_cast<QFocusEvent*>(event)->reason());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(Qt::FocusReason)> m_onFocusOut;
+};
 
 QString withoutDecor(QString caption)
 {
@@ -278,12 +302,56 @@ QWidget* DesignerWindow::makeFontNameBox(QToolBar* bar)
     m_fontName->setMaxVisibleItems(16);
     m_fontName->setCurrentFont(QFont(QStringLiteral("Arial")));
     m_fontName->setMinimumWidth(150);
-    connect(m_fontName, &QFontComboBox::currentFontChanged, this, [this](const QFont& font) {
-        if (m_updatingControls)
+    m_fontName->setInsertPolicy(QComboBox::NoInsert);
+    // A name is taken when the author ends it: a pick from the list, or
+    // Enter on the name of an installed font (the box's own Enter picks the
+    // entry of that spelling first). The box follows every letter typed
+    // (currentFontChanged), so that is not listened to.
+    auto apply = [this](const QString& family) {
+        if (m_updatingControls || family.isEmpty())
             return;
-        m_doc.style().fontName = font.family().toStdString();
+        const std::string name = family.toStdString();
+        // The box reports one Enter twice (its completer and its line):
+        // a name in force already changes nothing.
+        const auto selected = m_doc.selectedObjects();
+        if (m_doc.style().fontName == name
+            && std::all_of(selected.begin(), selected.end(), [&](const report::TfrView* view) {
+                   const auto* memo = dynamic_cast<const report::TfrMemoView*>(view);
+                   return !memo || memo->Font.name == name;
+               }))
+            return;
+        m_doc.style().fontName = name;
         styleClick(tagFontName);
+    };
+    connect(m_fontName, &QComboBox::activated, this,
+        [this, apply](int index) { apply(m_fontName->itemText(index)); });
+    // The name of the selected text object's font, else the current one.
+    auto fontInForce = [this] {
+        const StyleControlsState s = m_doc.styleControlsState();
+        return q(s.hasTextStyle ? s.fontName : m_doc.style().fontName);
+    };
+    connect(m_fontName->lineEdit(), &QLineEdit::returnPressed, this, [this, apply, fontInForce] {
+        const QString typed = m_fontName->currentText().trimmed();
+        const int found = m_fontName->findText(typed, Qt::MatchFixedString);
+        if (found < 0) {
+            // Not the name of an installed font: the box shows the font in
+            // force again.
+            beep();
+            m_fontName->setEditText(fontInForce());
+            return;
+        }
+        const QString family = m_fontName->itemText(found);
+        if (m_fontName->currentText() != family)
+            m_fontName->setEditText(family);
+        apply(family);
     });
+    // Left without Enter, a name typed is dropped before the box would take
+    // it on its own.
+    m_fontName->installEventFilter(
+        new FocusOutFilter(m_fontName, [this, fontInForce](Qt::FocusReason reason) {
+            if (reason != Qt::PopupFocusReason && m_fontName->currentText() != fontInForce())
+                m_fontName->setEditText(fontInForce());
+        }));
     return m_fontName;
 }
 
@@ -320,7 +388,22 @@ QWidget* DesignerWindow::makeCharsetBox(QToolBar* bar)
     connect(m_charset, &QComboBox::activated, this, [this](int index) {
         if (m_updatingControls || index < 0)
             return;
-        m_doc.style().fontCharset = m_charset->itemData(index).toInt();
+        const int charset = m_charset->itemData(index).toInt();
+        // A text object whose text the set cannot hold keeps its set: its
+        // lines could not be stored.
+        for (const report::TfrView* view : m_doc.selectedObjects()) {
+            const auto* memo = dynamic_cast<const report::TfrMemoView*>(view);
+            if (!memo)
+                continue;
+            if (auto fault
+                = CheckCharsetText(report::StringListText(memo->Lines), charset, memo->Name)) {
+                m_charset->setCurrentIndex(m_charset->findData(m_doc.style().fontCharset));
+                syncStyleControls();
+                message(fault->message);
+                return;
+            }
+        }
+        m_doc.style().fontCharset = charset;
         styleClick(tagCharset);
     });
     return m_charset;

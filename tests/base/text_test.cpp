@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -158,6 +161,46 @@ TEST(Text, SystemCodePageRoundTripsEveryByte)
         EXPECT_FALSE(toSystemCodePage(c.text, back, &refused)) << c.text;
         EXPECT_EQ(refused, c.refused) << c.text;
     }
+}
+
+// Every high byte of each code page of text objects against glibc's iconv
+// (tests/base/fixtures/windows_code_pages.txt, written by the command at
+// its top): decoded to the reference's character and encoded back to the
+// byte. A byte the reference leaves unassigned stands for the control
+// character of its own number and reads back as the same byte, so that a
+// file's bytes survive.
+TEST(Text, CodePagesMatchTheReferenceBothWays)
+{
+    std::ifstream file(OMBREXA_SOURCE_DIR "/tests/base/fixtures/windows_code_pages.txt");
+    ASSERT_TRUE(file) << "reference table";
+    std::map<int, int> rows;
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream in(line);
+        int codePage = 0;
+        std::string byteText, charText;
+        ASSERT_TRUE(in >> codePage >> byteText >> charText) << line;
+        const int byte = std::stoi(byteText, nullptr, 16);
+        const auto character
+            = charText == "-" ? char32_t(byte) : char32_t(std::stoul(charText, nullptr, 16));
+        ++rows[codePage];
+        char expected[4];
+        const std::string utf8(expected, encodeUtf8(expected, character));
+        const std::string single(1, static_cast<char>(byte));
+        EXPECT_EQ(fromCodePage(single, codePage), utf8) << codePage << " byte " << byteText;
+        std::string back;
+        EXPECT_TRUE(toCodePage(utf8, codePage, back)) << codePage << " byte " << byteText;
+        EXPECT_EQ(back, single) << codePage << " byte " << byteText;
+    }
+    EXPECT_EQ(rows,
+        (std::map<int, int> { { 1250, 128 }, { 1251, 128 }, { 1252, 128 }, { 1253, 128 },
+            { 1254, 128 }, { 1255, 128 }, { 1256, 128 }, { 1257, 128 } }));
+    // The character sets of text objects reach these code pages.
+    EXPECT_EQ(CharsetCodePage(204), 1251);
+    std::string bytes;
+    ASSERT_TRUE(toCodePage("Ёлка ёж", 1251, bytes));
+    EXPECT_EQ(bytes, "\xA8\xEB\xEA\xE0 \xB8\xE6");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "tests/designer/designer_test_support.h"
 #include "tests/report/report_test_support.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -309,6 +310,123 @@ TEST_F(DesignerWindowRun, ANamedPipeIsRefusedAtStartAndAtOpen)
     finished = true;
     watchdog.join();
     EXPECT_FALSE(readerWaited) << "the designer waited for a writer on the pipe";
+    w.close();
+}
+
+// The font name box takes a name when the author ends it: Enter on the name
+// of an installed font (in any letter case) or a pick from the list. The
+// letters typed before change nothing; a name no installed font has is not
+// taken.
+TEST_F(DesignerWindowRun, FontBoxAppliesANameWhenTheAuthorEndsIt)
+{
+    DesignerWindow w;
+    w.promptOverride = &prompts;
+    w.show();
+    w.start({});
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w)); // focus changes reach the box
+    auto& memo = static_cast<report::TfrMemoView&>(
+        test::addObject(w.document(), report::gtMemo, "Memo1", 100, 100, 50, 20));
+    memo.Font.name = "Liberation Sans";
+    w.document().selectAll();
+    auto* box = w.findChild<QFontComboBox*>();
+    ASSERT_NE(box, nullptr);
+    const int serif = box->findText("Liberation Serif");
+    const int mono = box->findText("Liberation Mono");
+    ASSERT_GE(serif, 0) << "the Liberation fonts are installed";
+    ASSERT_GE(mono, 0);
+    const int undoBefore = w.document().undoHistory().count(true);
+
+    auto type = [&](const QString& text) {
+        box->lineEdit()->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), text);
+    };
+    type("L");
+    EXPECT_EQ(memo.Font.name, "Liberation Sans");
+    type("Liberation Serif");
+    EXPECT_EQ(memo.Font.name, "Liberation Sans") << "unchanged while typing";
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(memo.Font.name, "Liberation Serif");
+    EXPECT_EQ(w.document().undoHistory().count(true), undoBefore + 1);
+
+    // A name no installed font has is not taken; the box shows the font in
+    // force again.
+    type("Nowhere Sans Zq");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(memo.Font.name, "Liberation Serif");
+    EXPECT_EQ(box->currentText(), QStringLiteral("Liberation Serif"));
+
+    // Typed in another letter case, the installed font's own name is taken.
+    type("liberation mono");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(memo.Font.name, "Liberation Mono");
+
+    // Left without Enter, the name typed is dropped.
+    type("Liberation Se");
+    w.surfaceWidget()->setFocus();
+    EXPECT_EQ(memo.Font.name, "Liberation Mono");
+    EXPECT_EQ(box->currentText(), QStringLiteral("Liberation Mono"));
+
+    // A pick from the list.
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(list->isVisible());
+    const QModelIndex item = list->model()->index(serif, 0);
+    list->scrollTo(item);
+    list->setCurrentIndex(item);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(memo.Font.name, "Liberation Serif");
+    EXPECT_EQ(w.document().undoHistory().count(true), undoBefore + 3);
+
+    // Saved with the name as taken.
+    const std::string file = (dir / "fonts.omr").string();
+    prompts.saveFiles = { file };
+    w.document().saveAs();
+    report::TfrReport loaded;
+    loaded.LoadFromFile(file);
+    const auto* back = dynamic_cast<const report::TfrMemoView*>(loaded.FindObject("Memo1"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Font.name, "Liberation Serif");
+    w.close();
+}
+
+// A text object keeps a character set that cannot hold its text: the
+// author is told which object, and the set stays.
+TEST_F(DesignerWindowRun, CharacterSetThatCannotHoldTheTextIsRefusedNamingTheObject)
+{
+    DesignerWindow w;
+    w.promptOverride = &prompts;
+    w.show();
+    w.start({});
+    auto& memo = static_cast<report::TfrMemoView&>(
+        test::addObject(w.document(), report::gtMemo, "Greeting", 100, 100, 80, 20));
+    memo.Font.charset = 204;
+    memo.Lines = { "Привет мир" };
+    w.document().selectAll();
+    QComboBox* charset = nullptr;
+    for (auto* box : w.findChildren<QComboBox*>())
+        if (box->findText("Russian") >= 0)
+            charset = box;
+    ASSERT_NE(charset, nullptr);
+    ASSERT_EQ(charset->currentText(), QStringLiteral("Russian"));
+
+    charset->setFocus();
+    QTest::keyClick(charset, 'w');
+    EXPECT_EQ(memo.Font.charset, 204);
+    EXPECT_EQ(charset->currentText(), QStringLiteral("Russian"));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(
+        prompts.messages[0], "\"П\" is not a character of the Western character set of Greeting");
+
+    // A set that holds the text is taken.
+    memo.Lines = { "Hello" };
+    QTest::qWait(QApplication::keyboardInputInterval() + 50); // a new search
+    charset->setFocus();
+    QTest::keyClick(charset, 'g');
+    EXPECT_EQ(memo.Font.charset, 161);
+    EXPECT_EQ(prompts.messages.size(), 1u);
+    w.document().setModified(false);
     w.close();
 }
 

@@ -44,6 +44,43 @@ TEST(ReportRecords, StringListBytes)
         written([](Stream& s) { WriteByteString(s, "Total"); }), Bytes().u8(5).raw("Total").data());
 }
 
+// Texts as the records store them: the system code page where it holds
+// the text, else the UTF-8 mark and the text's UTF-8.
+TEST(ReportRecords, TextsTheCodePageCannotHoldAreWrittenAsMarkedUtf8)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+        std::string text, bytes;
+    } cases[] = {
+        { "Total", "Total" },
+        { "Café €", "Caf\xE9 \x80" },
+        { "Клиенты", mark + "Клиенты" },
+        { "Café Ё", mark + "Café Ё" },
+        // Code-page bytes that would begin with the mark.
+        { "ï»¿x", mark + "ï»¿x" },
+        { "ï»", "\xEF\xBB" },
+    };
+    for (const auto& c : cases) {
+        const auto bytes = written([&](Stream& s) { WriteShortString(s, c.text); });
+        EXPECT_EQ(bytes, Bytes().shortString(c.bytes).data()) << c.text;
+        MemoryStream back(bytes);
+        EXPECT_EQ(ReadShortString(back), c.text);
+        MemoryStream list(written([&](Stream& s) { WriteStringList(s, { c.text, "a" }); }));
+        EXPECT_EQ(ReadStringList(list), (StringList { c.text, "a" }));
+        MemoryStream name(written([&](Stream& s) { WriteByteString(s, c.text); }));
+        EXPECT_EQ(ReadByteString(name), c.text);
+    }
+    // Files written before: bytes that begin as the mark but are no UTF-8
+    // after it are code-page text, as they always were.
+    MemoryStream old(Bytes().shortString("\xEF\xBB\xBF\xE9t\xE9").data());
+    EXPECT_EQ(ReadShortString(old), "ï»¿été");
+    // A name is at most 255 bytes as written.
+    std::string name(126, 'x');
+    for (int i = 0; i < 65; ++i)
+        name += "Ж";
+    EXPECT_THROW(written([&](Stream& s) { WriteByteString(s, name); }), ReportFileError);
+}
+
 TEST(ReportRecords, StringListReaderStopsAtZeroNotAtCount)
 {
     // The count says 5, but the 0 after the second item ends the list.
@@ -656,6 +693,69 @@ TEST_F(ReportFileTest, TextsAreSingleByteTextInTheSystemCodePage)
             << error.what();
     }
     EXPECT_EQ(refused.size(), 0);
+}
+
+// What the designer takes beyond the system code page is saved and read
+// back: a condition in a Russian text object, a partition's table, the
+// connection's folder, names, variables and the lines of other objects. The
+// text object's own lines stay in its character set's code page.
+TEST_F(ReportFileTest, TextsBeyondTheSystemCodePageSaveAndReadBack)
+{
+    TfrReport report;
+    report.Pages->Add();
+    auto& objects = report.Pages->GetPage(0).Objects;
+    auto band = CreateViewByType(gtBand);
+    static_cast<TfrBandView&>(*band).SetBandType(btMasterData);
+    band->Name = "Band1";
+    band->FormatText = "Клиенты";
+    objects.push_back(std::move(band));
+    auto memo = CreateViewByType(gtMemo);
+    auto& text = static_cast<TfrMemoView&>(*memo);
+    text.Name = "Текст1";
+    text.Font.charset = 204;
+    text.Lines = { "Привет мир", "[Клиенты.Имя]" };
+    text.HighlightCondition = "VALUE = \"Привет мир\"";
+    text.ExtraLines = { "Ελληνικά" };
+    objects.push_back(std::move(memo));
+    auto shape = CreateViewByType(gtShape);
+    shape->Name = "Shape1";
+    shape->Lines = { "[Клиенты.Фото]" };
+    objects.push_back(std::move(shape));
+    report.ConnectionString = "Data Source=/home/author/Отчёты/база.db;";
+    report.Variables = { "Заголовок=Отчёт" };
+    const int value = report.Values->AddValue();
+    report.Values->SetName(value, "Итог");
+    report.Values->Items(value).DataSet = "Клиенты";
+    report.Values->Items(value).Field = "Сумма";
+
+    MemoryStream s;
+    ASSERT_NO_THROW(report.SaveToStream(s));
+    const std::string bytes(s.data().begin(), s.data().end());
+    // The Russian text object's lines in code page 1251.
+    EXPECT_NE(bytes.find("\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0"), std::string::npos);
+    EXPECT_NE(bytes.find("\xEF\xBB\xBFVALUE = \"Привет мир\""), std::string::npos);
+
+    s.setPosition(0);
+    TfrReport loaded;
+    loaded.LoadFromStream(s);
+    ASSERT_TRUE(errors.messages.empty()) << errors.messages.front();
+    EXPECT_EQ(loaded.ConnectionString, report.ConnectionString);
+    const auto diffs = test::reportDifferences(report, loaded);
+    EXPECT_TRUE(diffs.empty()) << ::testing::PrintToString(diffs);
+    MemoryStream again;
+    loaded.SaveToStream(again);
+    EXPECT_EQ(again.data(), s.data());
+
+    // A line its character set cannot hold is refused, naming the object.
+    auto& western = static_cast<TfrMemoView&>(*report.Pages->GetPage(0).Objects[1]);
+    western.Font.charset = 0;
+    MemoryStream refused;
+    try {
+        report.SaveToStream(refused);
+        ADD_FAILURE() << "saved";
+    } catch (const ReportFileError& error) {
+        EXPECT_NE(std::string(error.what()).find("of Текст1"), std::string::npos) << error.what();
+    }
 }
 
 TEST_F(ReportFileTest, PictureWithoutABitCountIsABadPictureAndTheFileLoads)

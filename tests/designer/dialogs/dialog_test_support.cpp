@@ -6,6 +6,7 @@
 #include "tests/gui/qt_widgets_env.h"
 
 #include <QApplication>
+#include <QTest>
 
 namespace omx::designer::test
 {
@@ -21,6 +22,15 @@ struct MessagesToStandardError : ::testing::Environment {
     = ::testing::AddGlobalTestEnvironment(new MessagesToStandardError);
 
 } // namespace
+
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        const auto key = c == QLatin1Char('\n') ? Qt::Key_Return : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Click, widget, key,
+            c == QLatin1Char('\n') ? QString() : QString(c), Qt::NoModifier);
+    }
+}
 
 int ok(QDialog& dialog)
 {

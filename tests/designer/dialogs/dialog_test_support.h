@@ -10,6 +10,8 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <QString>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,10 @@ template <typename T> T* child(QDialog& dialog, const char* name)
     EXPECT_NE(found, nullptr) << "no child " << name;
     return found;
 }
+
+// Types `text` into `widget` one key press at a time, as a keyboard of the
+// text's script would (QTest's key clicks take ASCII only).
+void typeText(QWidget* widget, const QString& text);
 
 // The bytes a report saves as.
 std::vector<std::uint8_t> SavedBytes(report::TfrReport& report);

@@ -112,6 +112,55 @@ TEST(TextEditor, AnUnclosedBracketIsShownWhereItIsAndNothingStored)
     EXPECT_EQ(undo.count, 0);
 }
 
+// A text object's lines are stored in its character set's code page: a
+// character the set cannot hold is refused where it is typed, naming the
+// object, and nothing is stored.
+TEST(TextEditor, ACharacterTheObjectsSetCannotHoldIsRefusedNamingTheObject)
+{
+    UndoCounter undo;
+    TfrMemoView memo;
+    memo.Name = "Greeting";
+    memo.Lines = { "kept" };
+    DialogScript script { [](QDialog& d) {
+        auto* box = child<QPlainTextEdit>(d, "Caption");
+        box->selectAll();
+        typeText(box, "Hello\nПривет мир");
+        EXPECT_NE(ok(d), QDialog::Accepted);
+        EXPECT_EQ(child<QLabel>(d, "Fault")->text(),
+            "Line 2, column 1: \"П\" is not a character of the Western character set of "
+            "Greeting");
+        EXPECT_EQ(box->textCursor().position(), 6);
+        return cancel(d);
+    } };
+    memo.Font.charset = 0;
+    EXPECT_FALSE(EditTextObject(memo, false));
+    EXPECT_EQ(memo.Lines, StringList { "kept" });
+    EXPECT_EQ(undo.count, 0);
+
+    // A formula the same.
+    DialogScript formula { [](QDialog& d) {
+        auto* box = child<QLineEdit>(d, "Formula");
+        box->selectAll();
+        typeText(box, "UPPERCASE(\"Ελλάδα\")");
+        EXPECT_NE(ok(d), QDialog::Accepted);
+        EXPECT_EQ(child<QLabel>(d, "Fault")->text(),
+            "Column 12: \"Ε\" is not a character of the Russian character set of Greeting");
+        return cancel(d);
+    } };
+    memo.Font.charset = 204;
+    EXPECT_FALSE(EditFormulaObject(memo, false));
+
+    // In a Russian text object the Russian text is taken.
+    DialogScript russian { [](QDialog& d) {
+        auto* box = child<QPlainTextEdit>(d, "Caption");
+        box->selectAll();
+        typeText(box, "Привет мир, Ёлка");
+        return ok(d);
+    } };
+    EXPECT_TRUE(EditTextObject(memo, false));
+    EXPECT_EQ(memo.Lines, StringList { "Привет мир, Ёлка" });
+}
+
 TEST(FormulaEditor, FunctionsGoInWithTheCaretBetweenTheBlanks)
 {
     TfrMemoView memo;

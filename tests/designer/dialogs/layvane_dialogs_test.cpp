@@ -1,28 +1,39 @@
 // The designer window opens the property dialogs through its dialog seam:
 // an edit records one undo entry and can be taken back, the preferences
 // reach the design surface, the dialogs' folders and last table go into
-// the designer's settings.
+// the designer's settings, and texts of any script entered in the dialogs
+// are saved and read back.
 #include "designer/dialogs/layvane_dialogs.h"
 
 #include "designer/core/designer_document.h"
+#include "designer/dialogs/report_properties_dialog.h"
 #include "designer/widgets/design_surface.h"
 #include "designer/widgets/designer_window.h"
+#include "tests/db/db_test_support.h"
 #include "tests/designer/designer_test_support.h"
 #include "tests/designer/dialogs/dialog_test_support.h"
 #include "tests/report/report_test_support.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
+
+#include <sqlite3.h>
+
+#include <filesystem>
 #include <functional>
 
 namespace omx::designer::test
 {
 namespace
 {
+
+namespace fs = std::filesystem;
 
 class LayvaneDialogsRun : public ::testing::Test
 {
@@ -207,6 +218,110 @@ TEST_F(LayvaneDialogsRun, EachKindDrawnWithItsToolIsOneUndoStepWithTheFlagsOfANe
         doc.clearUndo();
     }
     doc.setModified(false);
+}
+
+// Texts beyond the Western code page as an author enters them: a database
+// in a folder named "Отчёты" (Report Properties), a table named "Клиенты"
+// picked from the Data Body's own list, and a condition in a Russian text
+// object. Save stores them and the file gives them back.
+TEST_F(LayvaneDialogsRun, TextsBeyondWesternAreTakenSavedAndReadBack)
+{
+    db::test::TempDir temp;
+    const fs::path folder = fs::path(temp.path()) / "Отчёты";
+    fs::create_directories(folder);
+    const std::string database = (folder / "база.db").string();
+    sqlite3* created = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &created), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(created, "CREATE TABLE \"Клиенты\" (\"Имя\" TEXT)", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(created);
+    DesignerDocument& doc = window.document();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget* surface = window.surfaceWidget();
+
+    DialogScript properties { [&](QDialog& d) {
+        auto& form = static_cast<TfrDocOptForm&>(d);
+        form.FileOption->click();
+        form.FileBox->setFocus();
+        form.FileBox->selectAll();
+        typeText(form.FileBox, QString::fromStdString(database));
+        return ok(d);
+    } };
+    window.action("Report Properties")->trigger();
+    EXPECT_TRUE(properties.done());
+    ASSERT_TRUE(doc.connected()) << ::testing::PrintToString(prompts.errors);
+
+    DialogScript partition { [](QDialog& d) {
+        auto* tables = child<QComboBox>(d, "Table");
+        const int at = tables->findText("Клиенты");
+        EXPECT_GE(at, 1);
+        tables->showPopup();
+        QAbstractItemView* list = tables->view();
+        list->setCurrentIndex(list->model()->index(at, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_EQ(tables->currentText(), "Клиенты");
+        return ok(d);
+    } };
+    // A double click on the Data Body left of its fields (page units are
+    // the surface's pixels).
+    const report::TfrView* body = doc.report().FindObject("MasterData1");
+    ASSERT_NE(body, nullptr);
+    QTest::mouseDClick(surface, Qt::LeftButton, {}, QPoint(10, body->Top + 5));
+    EXPECT_TRUE(partition.done());
+
+    // The title becomes Russian through the palette's character set list,
+    // then takes its text and condition.
+    auto* title = dynamic_cast<report::TfrMemoView*>(doc.report().FindObject("Title"));
+    ASSERT_NE(title, nullptr);
+    const QPoint onTitle(title->Left + 5, title->Top + 5);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, onTitle);
+    ASSERT_EQ(doc.selectedObjects(), std::vector<report::TfrView*> { title });
+    QComboBox* charset = nullptr;
+    for (auto* box : window.findChildren<QComboBox*>())
+        if (box->findText("Russian") >= 0)
+            charset = box;
+    ASSERT_NE(charset, nullptr);
+    charset->setFocus();
+    QTest::keyClick(charset, 'r');
+    EXPECT_EQ(title->Font.charset, 204);
+    DialogScript text {
+        [](QDialog& d) {
+            auto* box = child<QPlainTextEdit>(d, "Caption");
+            box->selectAll();
+            typeText(box, "Привет мир");
+            child<QPushButton>(d, "Formatting")->click();
+            return ok(d);
+        },
+        [](QDialog& d) {
+            auto* condition = child<QLineEdit>(d, "Condition");
+            condition->selectAll();
+            typeText(condition, "VALUE = \"Привет мир\"");
+            return ok(d);
+        },
+    };
+    QTest::mouseDClick(surface, Qt::LeftButton, {}, onTitle);
+    EXPECT_TRUE(text.done());
+    EXPECT_EQ(title->HighlightCondition, "VALUE = \"Привет мир\"");
+
+    const fs::path file = fs::path(temp.path()) / "Отчёт.omr";
+    prompts.saveFiles = { file.string() };
+    window.action("Save As")->trigger();
+    EXPECT_TRUE(prompts.errors.empty()) << ::testing::PrintToString(prompts.errors);
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_FALSE(doc.modified());
+
+    DesignerDocument check;
+    ASSERT_EQ(check.loadFromFile(file.string()), OpenResult::Opened);
+    EXPECT_EQ(check.report().ConnectionString, doc.report().ConnectionString);
+    EXPECT_NE(check.report().ConnectionString.find("Отчёты/база.db"), std::string::npos);
+    EXPECT_EQ(check.report().FindObject("MasterData1")->FormatText, "Клиенты");
+    const auto* back = dynamic_cast<report::TfrMemoView*>(check.report().FindObject("Title"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Lines, report::StringList { "Привет мир" });
+    EXPECT_EQ(back->HighlightCondition, "VALUE = \"Привет мир\"");
+    EXPECT_TRUE(omx::test::reportDifferences(doc.report(), check.report()).empty());
 }
 
 TEST_F(LayvaneDialogsRun, PreferencesReachTheSurfaceAndFoldersTheSettings)
