@@ -294,7 +294,7 @@ void TActionWizardForm::BuildActionFrames(int id, const std::vector<std::string>
         first->setFocus();
 }
 
-QWidget* TActionWizardForm::FirstInputControl()
+QWidget* TActionWizardForm::FirstInputControl(const TEditorFrame* within)
 {
     // The frames' controls in tab order; push and tool buttons take no input.
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
@@ -302,7 +302,7 @@ QWidget* TActionWizardForm::FirstInputControl()
             || qobject_cast<QPushButton*>(w) || qobject_cast<QToolButton*>(w))
             continue;
         for (TEditorFrame* f : m_frames)
-            if (f->isAncestorOf(w))
+            if (f->isAncestorOf(w) && (!within || within == f))
                 return w;
     }
     return nullptr;
@@ -318,8 +318,12 @@ void TActionWizardForm::done(int result)
             [this](std::size_t i) { return frame(static_cast<int>(i) + 1)->texts(); });
         if (!refused.reason.empty()) {
             ShowAlert(refused.reason);
-            if (TEditorFrame* f = frame(refused.frame + 1))
-                f->setFocus();
+            // The refused box takes the keys the author types next.
+            if (TEditorFrame* f = frame(refused.frame + 1)) {
+                activateWindow();
+                if (QWidget* box = FirstInputControl(f))
+                    box->setFocus();
+            }
             return;
         }
         for (TEditorFrame* f : m_frames)

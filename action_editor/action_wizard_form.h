@@ -109,8 +109,9 @@ protected:
 
 private:
     void placeFrame(TEditorFrame* frame, bool inPair);
-    // The first control of the frames that takes input (null without one).
-    QWidget* FirstInputControl();
+    // The first control of the frames (or of `within` alone) that takes
+    // input (null without one).
+    QWidget* FirstInputControl(const TEditorFrame* within = nullptr);
     void layoutPairs();
     void buildPreviewModel();
     void buildPreviewPanel();

@@ -4,6 +4,7 @@
 #include "base/settings_store.h"
 #include "base/string_table.h"
 #include "base/text.h"
+#include "db/connection_string.h"
 #include "gui/headless.h"
 #include "gui/help_viewer.h"
 #include "gui/message_box.h"
@@ -298,8 +299,9 @@ std::string DialogFilter(const std::string& filter)
 
 std::string DatabaseFilter()
 {
-    return LoadStr(sidDatabases) + "|*.mdb;*.accdb;*.db;*.dbf|" + LoadStr(sidDataLinkFiles)
-        + "|*.udl|" + LoadStr(sidOdbcDsnFiles) + "|*.dsn|" + LoadStr(sidAnyFile) + "|*.*";
+    return LoadStr(sidDatabases) + "|" + db::databaseFilePatterns() + "|"
+        + LoadStr(sidDataLinkFiles) + "|*.udl|" + LoadStr(sidOdbcDsnFiles) + "|*.dsn|"
+        + LoadStr(sidAnyFile) + "|*.*";
 }
 
 std::string AccessFilter()

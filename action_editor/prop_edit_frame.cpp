@@ -96,12 +96,13 @@ int KeyWidth(const QFontMetrics& fm, const std::string& name, bool spacing)
     return w;
 }
 
-// One pair of an option text; a value holding ";" makes the whole pair
+// One pair of an option text as the actions read it back (SplitOptionList):
+// a value holding ";" or a name holding a double quote makes the whole pair
 // quoted, inner double quotes doubled.
 std::string OptionPair(const std::string& key, const std::string& value)
 {
     const std::string pair = key + "=" + value;
-    if (value.find(';') == std::string::npos)
+    if (value.find(';') == std::string::npos && key.find('"') == std::string::npos)
         return pair;
     return "\"" + replaceAll(pair, "\"", "\"\"") + "\"";
 }
@@ -230,8 +231,10 @@ void TPropEditFrame::Open(
     m_updateDepth = 0;
     m_stored.clear();
     std::vector<std::string> pairs;
+    // Read as the actions read it, so that a value holding a lone quote
+    // keeps the options after it.
     if (!optionText.empty())
-        SplitQuotedList(optionText, ';', pairs);
+        SplitOptionList(optionText, ';', pairs);
     for (const auto& pair : pairs) {
         const auto eq = pair.find('=');
         if (eq == std::string::npos)

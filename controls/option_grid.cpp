@@ -618,7 +618,12 @@ bool TTessaryPropertyGrid::insideGrid(QWidget* widget) const
 
 void TTessaryPropertyGrid::onFocusChanged(QWidget* old, QWidget* now)
 {
-    if (m_exiting || !now || !insideGrid(old) || insideGrid(now))
+    // The focus going to another window (a picker the grid's menu opens, a
+    // message) leaves the grid's window with the editor as its focus
+    // widget, which has the focus again when the window is active again: no
+    // exit, so that the editor keeps its text and caret for what the
+    // other window hands back.
+    if (m_exiting || !now || !insideGrid(old) || insideGrid(now) || now->window() != window())
         return;
     guarded([this] { exitGrid(); });
 }

@@ -649,6 +649,19 @@ std::string buildConnectionString(const std::vector<ConnectionPair>& pairs)
     return out;
 }
 
+std::string databaseFilePatterns()
+{
+    std::string patterns;
+    for (const FileRule& r : kFileRules)
+        if (r.route == FileRoute::Sqlite || r.route == FileRoute::Access) {
+            if (!patterns.empty())
+                patterns += ';';
+            patterns += '*';
+            patterns += r.extension;
+        }
+    return patterns;
+}
+
 bool isAccessFileName(std::string_view path)
 {
     const FileRule* rule = findFileRule(std::string(path));

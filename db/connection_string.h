@@ -78,6 +78,11 @@ bool isPasswordKey(std::string_view key);
 std::string HidePasswords(const std::string& text, std::vector<std::string>& hidden);
 std::string RevealPasswords(const std::string& text, const std::vector<std::string>& hidden);
 
+// The file patterns of the database files that open here, SQLite's and
+// Access's, for the first filter of a database file dialog
+// ("*.db;*.sqlite;...").
+std::string databaseFilePatterns();
+
 // True when the file name ends in an Access database's extension (".mdb",
 // ".accdb", without case): the files opening takes for Access databases.
 bool isAccessFileName(std::string_view path);

@@ -46,7 +46,10 @@ void TAlertDialog::Arrange(const std::string& caption, const std::string& prompt
 {
     setWindowTitle(QString::fromStdString(caption));
     QString text = QString::fromStdString(prompt);
+    // "|", CR LF and a lone CR each break the line.
     text.replace(u'|', u'\n');
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
     Prompt->setText(text);
     Prompt->adjustSize();
 

@@ -56,6 +56,12 @@ QString escaped(const std::string& text)
 // transient parent is the modal dialog is not blocked by it. The window is
 // shown again when its parent changes, so that Qt computes its blocked
 // state anew.
+//
+// A dialog opened over the help window itself (an alert or a picker asked
+// for while the help window was active) hangs on that window: it is hung
+// on the window the help window stood beside instead before the help
+// window follows it, since a window transient for its own transient child
+// is a cycle that Qt's walks along transient parents never leave.
 void followModalDialog(HelpViewer& viewer)
 {
     QWidget* modal = QApplication::activeModalWidget();
@@ -64,6 +70,11 @@ void followModalDialog(HelpViewer& viewer)
     QWindow* own = viewer.windowHandle();
     if (!own || own->transientParent() == parent)
         return;
+    for (QWindow* w = parent; w; w = w->transientParent())
+        if (w->transientParent() == own) {
+            w->setTransientParent(own->transientParent());
+            break;
+        }
     const bool shown = viewer.isVisible();
     if (shown)
         viewer.hide();
@@ -175,6 +186,10 @@ HelpViewer::HelpViewer(QWidget* parent)
     : QMainWindow(parent)
 {
     setObjectName("HelpViewer");
+    // The help never keeps a program running: closing the program's own
+    // last window (the designer window, the host's page) ends it with the
+    // help window open.
+    setAttribute(Qt::WA_QuitOnClose, false);
     resize(920, 640);
 
     auto* splitter = new QSplitter(this);

@@ -46,9 +46,10 @@ QUrl HelpTopicUrl(const std::string& folder, const std::string& topic);
 
 // Opens the process's help window (made on first use, then reused) on
 // `topic` of the help in `folder` and brings it to the front, above a modal
-// dialog that is open and usable beside it. A topic that is not among the
-// pages shows a page saying so. False, and nothing shown, when the folder
-// holds no help; without a QApplication nothing is shown either.
+// dialog that is open and usable beside it. The window does not keep the
+// program running once its other windows are closed. A topic that is not
+// among the pages shows a page saying so. False, and nothing shown, when the
+// folder holds no help; without a QApplication nothing is shown either.
 bool ShowHelp(const std::string& folder, const std::string& topic);
 
 class HelpViewer : public QMainWindow

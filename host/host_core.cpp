@@ -135,6 +135,21 @@ std::string PublicationRelativePath(const std::string& file, const std::string& 
     return file;
 }
 
+std::string PublicationFilePath(const std::string& name, const std::string& publicationFolder)
+{
+    std::string file = !name.empty() && name[0] == '!' ? name.substr(1) : name;
+    if (publicationFolder.empty() || file.empty())
+        return file;
+    std::string folder = publicationFolder;
+    if (folder.back() != '/')
+        folder += '/';
+    if (startsWithText(file, "[PubDir]"))
+        return folder + file.substr(8);
+    if (file.find('/') == std::string::npos && file.find('[') == std::string::npos)
+        return folder + file;
+    return file;
+}
+
 // ---- the callbacks handed to the plug-in -----------------------------------------
 
 struct Host::ActiveScope {

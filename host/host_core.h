@@ -55,6 +55,10 @@ FileOptionsRequest ParseFileOptionsRequest(const std::string& input);
 // it lies there (the publication then finds it wherever it is copied), else
 // unchanged.
 std::string PublicationRelativePath(const std::string& file, const std::string& publicationFolder);
+// The file a publication's file name stands for, as the actions read it: a
+// leading "!" dropped, "[PubDir]" and a name without a folder in
+// `publicationFolder`, any other name as written (so without a publication).
+std::string PublicationFilePath(const std::string& name, const std::string& publicationFolder);
 
 struct HostOptions {
     std::string pluginPath;

@@ -160,13 +160,14 @@ bool FileOptionsDialog(const FileOptionsRequest& request, std::string& answer)
     // folder, and taken at the start when the file is already named so.
     auto update = [&] {
         const std::string name = file->text().trimmed().toStdString();
-        const std::string relative = PublicationRelativePath(name, request.publicationFolder);
-        const bool offered = relative != name || startsWithText(name, "[PubDir]");
+        const std::string relative = PublicationRelativePath(
+            PublicationFilePath(name, request.publicationFolder), request.publicationFolder);
+        const bool offered = startsWithText(relative, "[PubDir]");
         inPublication->setEnabled(offered);
-        inPublication->setText(offered ? QStringLiteral("the publication's folder: %1")
-                                             .arg(qs(relative == name ? name : relative))
-                                       : QStringLiteral("the publication's folder (the file is "
-                                                        "not in it)"));
+        inPublication->setText(offered
+                ? QStringLiteral("the publication's folder: %1").arg(qs(relative))
+                : QStringLiteral("the publication's folder (the file is "
+                                 "not in it)"));
         if (!offered)
             fullPath->setChecked(true);
     };
@@ -175,7 +176,9 @@ bool FileOptionsDialog(const FileOptionsRequest& request, std::string& answer)
     fullPath->setChecked(!inPublication->isEnabled());
     QObject::connect(file, &QLineEdit::textChanged, &dialog, update);
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
-        QString folder = QFileInfo(file->text()).absolutePath();
+        QString folder = QFileInfo(qs(PublicationFilePath(file->text().trimmed().toStdString(),
+                                       request.publicationFolder)))
+                             .absolutePath();
         if (file->text().trimmed().isEmpty() || !QFileInfo(folder).isDir())
             folder = qs(!request.folder.empty() ? request.folder : request.publicationFolder);
         const QString chosen = request.writesFile
@@ -196,10 +199,9 @@ bool FileOptionsDialog(const FileOptionsRequest& request, std::string& answer)
         std::string name = file->text().trimmed().toStdString();
         if (name.empty())
             return;
-        // "[PubDir]x" is the publication's folder joined with x.
-        std::string onDisk = name;
-        if (startsWithText(name, "[PubDir]"))
-            onDisk = request.publicationFolder + name.substr(8);
+        // The file the publication reads: "[PubDir]x" and a bare name are
+        // in the publication's folder.
+        const std::string onDisk = PublicationFilePath(name, request.publicationFolder);
         if (request.readsFile && !request.writesFile && !QFileInfo::exists(qs(onDisk))) {
             QMessageBox::warning(&dialog, dialog.windowTitle(),
                 QStringLiteral("The file %1 does not exist.").arg(qs(onDisk)));

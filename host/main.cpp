@@ -206,12 +206,9 @@ int editAction(int argc, char** argv, const Arguments& args)
         std::ifstream file(args.script, std::ios::binary);
         std::ostringstream text;
         text << file.rdbuf();
-        try {
-            host.setScript(parseScript(text.str(), args.script));
-        } catch (const ScriptError& e) {
-            std::cerr << e.what() << "\n";
-            return exitSyntaxError;
-        }
+        // The author edits actions while writing the script: the editor
+        // needs only its subroutines, variables and objects.
+        host.setScript(readPublication(text.str(), args.script));
     }
     for (const auto& [name, value] : args.variables)
         host.setVariable(name, value);

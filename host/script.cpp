@@ -336,7 +336,15 @@ const Subroutine* Script::findSubroutine(const std::string& name) const
     return nullptr;
 }
 
-Script parseScript(const std::string& text, const std::string& path)
+namespace
+{
+
+// The lines of a script. `lenient` reads what the action editor needs of a
+// publication being written (its subroutines, SetVar statements and
+// Rectangle objects): lines that do not read are passed over, the first of
+// two labels or objects of one name counts, and blocks and GoSub targets
+// are not checked.
+Script readScript(const std::string& text, const std::string& path, bool lenient)
 {
     Script script;
     script.path = path;
@@ -352,36 +360,55 @@ Script parseScript(const std::string& text, const std::string& path)
         ++lineNumber;
         if (line.empty() || line[0] == '#')
             continue;
-        if (line[0] == ':') {
-            const std::string name = trim(line.substr(1));
-            if (name.empty())
-                throw ScriptError(path, lineNumber, "a label needs a name");
-            if (name.find_first_of(" \t\"") != std::string::npos)
-                throw ScriptError(path, lineNumber, "a label name holds no blanks or quotes");
-            if (script.findSubroutine(name))
-                throw ScriptError(path, lineNumber, "subroutine " + name + " is defined twice");
-            if (inMain)
-                script.mainEnd = script.statements.size();
-            inMain = false;
-            script.subroutines.push_back({ name, script.statements.size(), lineNumber });
-            continue;
+        try {
+            if (line[0] == ':') {
+                const std::string name = trim(line.substr(1));
+                if (name.empty())
+                    throw ScriptError(path, lineNumber, "a label needs a name");
+                if (name.find_first_of(" \t\"") != std::string::npos)
+                    throw ScriptError(path, lineNumber, "a label name holds no blanks or quotes");
+                if (script.findSubroutine(name))
+                    throw ScriptError(path, lineNumber, "subroutine " + name + " is defined twice");
+                if (inMain)
+                    script.mainEnd = script.statements.size();
+                inMain = false;
+                script.subroutines.push_back({ name, script.statements.size(), lineNumber });
+                continue;
+            }
+            if (upperCase(firstWord(line)) == "RECTANGLE") {
+                PageObject object = LineParser(path, lineNumber).rectangle(line);
+                for (const auto& o : script.objects)
+                    if (upperCase(o.name) == upperCase(object.name))
+                        throw ScriptError(
+                            path, lineNumber, "object " + object.name + " is declared twice");
+                script.objects.push_back(std::move(object));
+                continue;
+            }
+            script.statements.push_back(parseStatement(line, path, lineNumber));
+        } catch (const ScriptError&) {
+            if (!lenient)
+                throw;
         }
-        if (upperCase(firstWord(line)) == "RECTANGLE") {
-            PageObject object = LineParser(path, lineNumber).rectangle(line);
-            for (const auto& o : script.objects)
-                if (upperCase(o.name) == upperCase(object.name))
-                    throw ScriptError(
-                        path, lineNumber, "object " + object.name + " is declared twice");
-            script.objects.push_back(std::move(object));
-            continue;
-        }
-        script.statements.push_back(parseStatement(line, path, lineNumber));
     }
     if (inMain)
         script.mainEnd = script.statements.size();
-    checkSections(script, lineNumber);
-    checkGoSubTargets(script);
+    if (!lenient) {
+        checkSections(script, lineNumber);
+        checkGoSubTargets(script);
+    }
     return script;
+}
+
+} // namespace
+
+Script parseScript(const std::string& text, const std::string& path)
+{
+    return readScript(text, path, false);
+}
+
+Script readPublication(const std::string& text, const std::string& path)
+{
+    return readScript(text, path, true);
 }
 
 Statement parseLine(const std::string& line, const std::string& path, int lineNumber)

@@ -97,6 +97,12 @@ struct Script {
 // Throws ScriptError.
 Script parseScript(const std::string& text, const std::string& path);
 
+// What the action editor needs of a publication that may be half written
+// (an If or While not yet closed, a line being typed): its subroutines,
+// SetVar statements and Rectangle objects. Lines that do not read are
+// passed over; blocks and GoSub targets are not checked. Never throws.
+Script readPublication(const std::string& text, const std::string& path);
+
 // Parses one line run on its own (as the plug-in's run-script callback sends
 // it): an action call, SetVar, GoSub, Echo or Quit. Throws ScriptError.
 Statement parseLine(const std::string& line, const std::string& path, int lineNumber);

@@ -213,9 +213,8 @@ void TfrDocOptForm::Browse()
     const std::string current = FileBox->text().toStdString();
     const std::string folder = current.empty() ? DialogServices().DatabaseDir : FolderOf(current);
     const std::string file = ChooseOpenFile(this, tr("Open").toStdString(), folder,
-        "Databases|*.mdb;*.accdb;*.db;*.dbf|Microsoft Data Link Files|*.udl|ODBC DSN "
-        "Files|*.dsn|All "
-        "Files|*.*");
+        "Databases|" + db::databaseFilePatterns()
+            + "|Microsoft Data Link Files|*.udl|ODBC DSN Files|*.dsn|All Files|*.*");
     if (file.empty())
         return;
     DialogServices().DatabaseDir = FolderOf(file);

@@ -6,7 +6,9 @@
 One page per help category (Grids.html, Tables.html, ...) with an anchor per
 action (its name), the reference page ActionCommandReference.html (the
 conventions, the list of all actions, and the actions that have no category
-page) and contents.txt for the help viewer. The category of an action comes
+page), OpeningADatabase.html (the connection dialogs' page, from the body in
+OpeningADatabase.html beside this script) and contents.txt for the help
+viewer. The category of an action comes
 from its id, as the editor's Help button chooses the page; a test checks
 that every registered action has its anchor on the page the editor opens.
 """
@@ -52,6 +54,18 @@ CATEGORIES = [
      [211, 272]),
 ]
 REFERENCE = "ActionCommandReference"
+# The page the connection frames, the Database ID dialogs, the wizard and the
+# data-link dialog open, with its sections as they are listed in the contents.
+OPENING = "OpeningADatabase"
+OPENING_SECTIONS = [
+    ("Database ID", "DatabaseID"),
+    ("Database Source", "DatabaseSource"),
+    ("Connection String Wizards", "ConnectionWizards"),
+    ("Test Connection", "TestConnection"),
+    ("Database ID Browser", "DatabaseIDBrowser"),
+    ("Edit Database ID", "EditDatabaseID"),
+    ("Access files", "AccessFiles"),
+]
 
 
 def category_of(action_id):
@@ -263,6 +277,14 @@ def main():
         by_page.setdefault(category_of(a.id), []).append(a)
 
     contents = ["Ombrexa Help", "Action Command Reference\t%s.html" % REFERENCE]
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), OPENING + ".html"),
+              encoding="utf-8") as f:
+        opening = f.read()
+    with open(os.path.join(out, OPENING + ".html"), "w", encoding="utf-8") as f:
+        f.write(page("Opening a Database", opening.strip()))
+    contents.append("  Opening a Database\t%s.html" % OPENING)
+    contents += ["    %s\t%s.html#%s" % (title, OPENING, anchor)
+                 for title, anchor in OPENING_SECTIONS]
     for word, title, intro, _ids in CATEGORIES:
         members = by_page.get(word, [])
         body = ["<h1>%s actions</h1>" % html.escape(title), "<p>%s</p>" % html.escape(intro)]

@@ -22,6 +22,7 @@
 #include "action_editor/sort_frame.h"
 #include "action_editor/table_select_frame.h"
 #include "base/data_protection.h"
+#include "base/option_text.h"
 #include "base/settings_store.h"
 #include "base/text.h"
 #include "controls/option_grid.h"
@@ -391,6 +392,53 @@ TEST_F(ActionEditor, OptionValuesWithSemicolonsArePairsInQuotes)
     EXPECT_EQ(params[4], "[#34]Font=a;b [#34][#34]c[#34][#34][#34]");
 }
 
+TEST_F(ActionEditor, OptionTextsReadBackAsTheActionsReadThem)
+{
+    // A value holding a lone quote keeps the options after it.
+    std::vector<std::string> params { "Shop", "Album", "out.html",
+        "Title=12[#34] Vinyl;HtmlFooter=end" };
+    edit(aidExportToHTML, params, [](TActionWizardForm& form) {
+        auto* options = frameAt<TPropEditFrame>(form, 3);
+        EXPECT_EQ(options->PropEditor->GetValue("Title"), "12\" Vinyl");
+        EXPECT_EQ(options->PropEditor->GetValue("HtmlFooter"), "end");
+        EXPECT_TRUE(options->PropEditor->GetItemProp("HtmlFooter").Active());
+    });
+    EXPECT_EQ(params[3], "Title=12[#34] Vinyl;HtmlFooter=end");
+
+    // Every value the grid writes reads back the same, in the editor and
+    // in the run time's option list.
+    for (const std::string value :
+        { "12\" Vinyl", "\"quoted\"", "\"", "\"\"", "a;b \"c", "\";\"", "x=y;z", "" }) {
+        params = { "Shop", "Album", "out.html", "" };
+        edit(aidExportToHTML, params, [&value](TActionWizardForm& form) {
+            auto* options = frameAt<TPropEditFrame>(form, 3);
+            options->EnableAll(false);
+            auto& lines = options->PropEditor->Strings();
+            for (const char* name : { "Title", "HtmlFooter" }) {
+                const int row = lines.IndexOfName(name);
+                lines.Put(row, std::string(name) + "=" + (name[0] == 'T' ? value : "end"));
+                lines.ItemProp(row).SetActive(true);
+            }
+        });
+        {
+            OptionListGuard guard;
+            ASSERT_TRUE(ParseOptions(DecodeQuotes(params[3]))) << value;
+            std::string title, footer;
+            EXPECT_TRUE(GetOptionRaw("Title", title)) << value;
+            EXPECT_EQ(title, value) << params[3];
+            EXPECT_TRUE(GetOptionRaw("HtmlFooter", footer)) << params[3];
+            EXPECT_EQ(footer, "end") << params[3];
+        }
+        const std::string written = params[3];
+        edit(aidExportToHTML, params, [&value](TActionWizardForm& form) {
+            auto* options = frameAt<TPropEditFrame>(form, 3);
+            EXPECT_EQ(options->PropEditor->GetValue("Title"), value);
+            EXPECT_EQ(options->PropEditor->GetValue("HtmlFooter"), "end") << value;
+        });
+        EXPECT_EQ(params[3], written);
+    }
+}
+
 TEST_F(ActionEditor, PickListRowsShowWordsAndStoreCodes)
 {
     std::vector<std::string> params { "Shop", "Album", "out.csv", "Delimiter=[#9];Range=Odd" };
@@ -716,12 +764,22 @@ TEST_F(ActionEditor, ReservedTableNamesKeepTheDialogOpen)
     std::ofstream(m_dir / "ReservedWords.txt") << "SELECT\n";
     std::vector<std::string> params { "Shop", "select ", "" };
     bool stayed = false;
+    std::string typedName;
     EXPECT_FALSE(edit(aidCreateTable, params, [&](TActionWizardForm& form) {
-        form.accept();
+        form.activateWindow();
+        QApplication::processEvents();
+        QTest::mouseClick(form.okButton(), Qt::LeftButton);
         stayed = form.isVisible();
+        // The name box has the focus: what the author types lands there.
+        QWidget* focused = form.focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focused, "Orders");
+        typedName = frameAt<TEditBoxFrame>(form, 2)->TextEdit->text().toStdString();
         form.reject();
     }));
     EXPECT_TRUE(stayed);
+    EXPECT_EQ(typedName, "Orders");
     EXPECT_EQ(m_alerts,
         (std::vector<std::string> { "The name SELECT is a special reserved word|which "
                                     "cannot be used as a table name. Please|select a "

@@ -70,7 +70,8 @@ TEST(ActionHelp, ContentsListEveryCategoryPageAndAction)
 }
 
 // The reserved words beside the plug-in: the editor refuses them as table
-// names and warns of them as field names, whatever dialect they come from.
+// names and warns of them as field names, whatever database refuses them;
+// everyday names the databases take are free.
 TEST(ActionHelp, ReservedWordsShipBesideThePlugIn)
 {
     const fs::path config
@@ -88,12 +89,26 @@ TEST(ActionHelp, ReservedWordsShipBesideThePlugIn)
     } cases[] = {
         { " select ", true }, // SQL itself, trimmed and without case
         { "Table", true },
-        { "PRAGMA", true }, // SQLite
+        { "AUTOINCREMENT", true }, // SQLite
         { "ilike", true }, // PostgreSQL
         { "ZEROFILL", true }, // MariaDB
-        { "YesNo", true }, // Jet
         { "Customers", false },
         { "Album Title", false },
+        // Names every database here takes bare (the sample's Artist.Name).
+        { "Name", false },
+        { "Description", false },
+        { "Date", false },
+        { "Time", false },
+        { "Value", false },
+        { "Type", false },
+        { "Count", false },
+        { "Number", false },
+        { "Text", false },
+        { "Year", false },
+        { "Level", false },
+        { "Position", false },
+        { "Note", false },
+        { "PRAGMA", false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsReservedWord(c.name), c.reserved) << c.name;

@@ -10,6 +10,7 @@
 #include "base/data_protection.h"
 #include "base/settings_store.h"
 #include "base/text.h"
+#include "db/connection_string.h"
 #include "plugin/core/action_table.h"
 #include "plugin/core/host_helpers.h"
 
@@ -410,6 +411,34 @@ TEST_F(EditorServices, ProgramsStartWithAnArgumentListAndAMissingOneIsReported)
     // The default starter refuses a program that is not there.
     SetProgramStarter({});
     EXPECT_FALSE(LaunchProgram((m_dir / "layvane").string(), "x.omr"));
+}
+
+TEST(EditorTexts, TheFirstDatabaseFilterListsTheFilesThatOpenHere)
+{
+    // "Databases (*.db *.sqlite ...)": its patterns, and that a file of each
+    // SQLite or Access pattern is taken for what opens here.
+    const std::string filter = DialogFilter(DatabaseFilter());
+    const std::string first = filter.substr(0, filter.find(";;"));
+    const auto open = first.find('('), close = first.find(')');
+    ASSERT_NE(close, std::string::npos) << first;
+    const auto patterns = splitText(first.substr(open + 1, close - open - 1), ' ');
+    const std::set<std::string> shown(patterns.begin(), patterns.end());
+    for (const char* p : { "*.sqlite", "*.sqlite3", "*.db", "*.db3", "*.mdb", "*.accdb" })
+        EXPECT_EQ(shown.count(p), 1u) << p << " in " << first;
+    EXPECT_EQ(shown.count("*.dbf"), 0u) << first;
+    const fs::path dir = fs::temp_directory_path() / ("omx-filter-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    for (const std::string& p : patterns) {
+        const std::string file = (dir / ("x" + p.substr(1))).string();
+        std::ofstream { file };
+        if (db::isAccessFileName(file))
+            continue; // Access files go to the MDB driver when it is installed
+        const db::ConnectionTarget t = db::translateConnection(file);
+        EXPECT_EQ(t.backend, db::Backend::Sqlite) << p;
+    }
+    fs::remove_all(dir);
+    // The Access dialogs show Access files first.
+    EXPECT_EQ(DialogFilter(AccessFilter()).rfind("MS Access Files (*.mdb *.accdb)", 0), 0u);
 }
 
 TEST(EditorTexts, QuotesAndPickListParts)

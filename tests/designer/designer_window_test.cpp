@@ -5,8 +5,10 @@
 
 #include "designer/core/designer_dialogs.h"
 #include "designer/widgets/design_surface.h"
+#include "designer/widgets/designer_help.h"
 #include "designer/widgets/designer_window.h"
 #include "designer/widgets/vel_tab_set.h"
+#include "gui/help_viewer.h"
 #include "gui/print_pdf.h"
 #include "report/prepared_pages.h"
 #include "tests/designer/designer_test_support.h"
@@ -26,6 +28,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -667,6 +670,36 @@ TEST_F(DesignerWindowRun, CommandsHaveIconsAndMenusAccelerators)
         keys.push_back(key);
     }
     EXPECT_GE(keys.size(), 8u);
+}
+
+// The author opens the help with F1, then closes the designer window: the
+// program ends, although the help window is still open.
+TEST_F(DesignerWindowRun, ClosingTheWindowEndsTheProgramWithTheHelpOpen)
+{
+    SetDesignerHelpFolder(std::string(OMBREXA_SOURCE_DIR) + "/resources/help/layvane");
+    bool helpShown = false;
+    int code = -1;
+    {
+        DesignerWindow w;
+        w.promptOverride = &prompts;
+        w.show();
+        QTimer::singleShot(0, &w, [&] {
+            QApplication::setActiveWindow(&w);
+            QTest::keyClick(&w, Qt::Key_F1);
+            helpShown = gui::HelpViewer::instance() && gui::HelpViewer::instance()->isVisible();
+            w.close();
+        });
+        // A program that does not end is stopped with another code.
+        QTimer stop;
+        stop.setSingleShot(true);
+        QObject::connect(&stop, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+        stop.start(10000);
+        code = QApplication::exec();
+    }
+    EXPECT_TRUE(helpShown);
+    EXPECT_EQ(code, 0) << "the program went on running with the help window";
+    delete gui::HelpViewer::instance();
+    SetDesignerHelpFolder({});
 }
 
 } // namespace

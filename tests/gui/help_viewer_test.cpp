@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -144,6 +145,46 @@ TEST_F(HelpViewerTest, UsableBesideTheModalDialogThatOpenedIt)
         dialog.reject();
     });
     dialog.exec();
+    EXPECT_TRUE(wentBack);
+}
+
+// A dialog opened over the help window itself (an alert asked for while the
+// author read the help) asks for help again: the help window follows it and
+// stays usable, and no window is transient for its own transient child.
+TEST_F(HelpViewerTest, UsableBesideADialogOpenedOverItself)
+{
+    QDialog editor;
+    bool wentBack = false;
+    bool cycle = true;
+    QTimer::singleShot(0, &editor, [&] {
+        ShowHelp(folder(), "Start.html");
+        HelpViewer* viewer = HelpViewer::instance();
+        QApplication::processEvents();
+        QDialog alert(viewer);
+        QTimer::singleShot(0, &alert, [&] {
+            ShowHelp(folder(), "Lists.html#second");
+            QApplication::processEvents();
+            // Every chain of transient parents ends.
+            cycle = false;
+            for (QWindow* start : QGuiApplication::allWindows()) {
+                int steps = 0;
+                for (QWindow* w = start; w && !cycle; w = w->transientParent())
+                    cycle = ++steps > 16;
+            }
+            if (!cycle) {
+                auto* bar = viewer->findChild<QToolBar*>();
+                QWidget* back = bar->widgetForAction(viewer->backAction());
+                const QPoint at = back->mapTo(viewer, back->rect().center());
+                QTest::mouseClick(viewer->windowHandle(), Qt::LeftButton, {}, at);
+                wentBack = viewer->source().fileName() == "Start.html";
+            }
+            alert.reject();
+        });
+        alert.exec();
+        editor.reject();
+    });
+    editor.exec();
+    EXPECT_FALSE(cycle);
     EXPECT_TRUE(wentBack);
 }
 

@@ -9,6 +9,7 @@
 #include "action_editor/file_name_frame.h"
 #include "action_editor/prop_edit_frame.h"
 #include "action_editor/rect_select_frame.h"
+#include "controls/option_grid.h"
 #include "gui/headless.h"
 #include "host/host_core.h"
 #include "host/host_dialogs.h"
@@ -16,20 +17,25 @@
 #include "plugin/core/host_helpers.h"
 #include "tests/gui/widgets_application.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -165,6 +171,50 @@ TEST_F(HostPickers, InsertVariableOffersThePublicationsVariables)
     EXPECT_TRUE(m_alerts.empty());
 }
 
+TEST_F(HostPickers, InsertVariableFromTheOptionMenuInsertsAtTheCaret)
+{
+    // The author types in a row, opens the edit menu with a right click and
+    // picks "Insert Variable...": the host's list takes the focus, and the
+    // chosen name lands at the caret of the row's editor.
+    std::vector<std::string> params { "Shop", "Album", "out.html", "" };
+    ASSERT_TRUE(edit(plugin::aidExportToHTML, params, [&](TActionWizardForm& form) {
+        auto* options = frameAt<TPropEditFrame>(form, 3);
+        form.activateWindow();
+        options->PropEditor->setFocus();
+        QApplication::processEvents();
+        const int title = options->PropEditor->Strings().IndexOfName("Title");
+        ASSERT_TRUE(options->PropEditor->FocusCell(1, title));
+        QLineEdit* editor = options->PropEditor->InplaceEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "Sum: ");
+        QTest::mouseClick(editor, Qt::RightButton, {}, QPoint(10, 5));
+        ASSERT_TRUE(options->ContextMenu->isVisible());
+        QAction* insert = nullptr;
+        for (QAction* a : options->ContextMenu->actions())
+            if (a->text() == "Insert Variable...")
+                insert = a;
+        ASSERT_NE(insert, nullptr);
+        answerHostDialog([editor](QDialog& d) {
+            // The list takes the focus. A window system hands it over from
+            // the editor straight to the list (X11 does; the offscreen
+            // platform passes through no focus widget): told so here.
+            auto* list = d.findChild<QListWidget*>("Variables");
+            list->setFocus();
+            emit qApp->focusChanged(editor, list);
+            list->setCurrentItem(list->findItems("[Total]", Qt::MatchExactly).value(0));
+            d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        QTest::mouseClick(options->ContextMenu, Qt::LeftButton, {},
+            options->ContextMenu->actionGeometry(insert).center());
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(form.focusWidget(), editor);
+        EXPECT_EQ(editor->text(), "Sum: [Total]");
+        EXPECT_EQ(editor->selectedText(), "[Total]");
+    }));
+    EXPECT_EQ(params[3].substr(0, params[3].find(';')), "Title=Sum: [Total]");
+}
+
 TEST_F(HostPickers, ColourPickerStartsAtTheResolvedColourAndAnswersTheChoice)
 {
     std::vector<std::string> params { "Shop", "Album", "Color=Window" };
@@ -240,6 +290,56 @@ TEST_F(HostPickers, FileOptionsNameAFileOfThePublicationByItsFolder)
         EXPECT_EQ(offered, c.offered) << c.file;
         EXPECT_EQ(params[2], c.answer);
     }
+}
+
+TEST_F(HostPickers, FileOptionsFindABareNameInThePublicationsFolder)
+{
+    // The import reads "albums.csv" from the publication's folder, as the
+    // script line does: the dialog takes it and offers "[PubDir]".
+    std::ofstream(m_dir / "albums.csv") << "Title\n";
+    for (const std::string name : { "albums.csv", "!albums.csv", "[PubDir]albums.csv" }) {
+        std::vector<std::string> params { "Shop", "Album", name, "" };
+        bool offered = false, warned = false;
+        ASSERT_TRUE(edit(plugin::aidImportFromCSV, params, [&](TActionWizardForm& form) {
+            auto* frame = frameAt<TFileNameFrame>(form, 2);
+            answerHostDialog([&](QDialog& d) {
+                auto* inFolder = d.findChild<QRadioButton*>("PublicationFolder");
+                offered = inFolder->isEnabled() && inFolder->isChecked();
+                // A refusal is a message box over the dialog: note and close it.
+                QTimer::singleShot(200, &d, [&warned, &d] {
+                    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                        warned = true;
+                        box->accept();
+                        d.reject();
+                    }
+                });
+                d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+            frame->FileOptions();
+        }));
+        EXPECT_FALSE(warned) << name;
+        EXPECT_TRUE(offered) << name;
+        EXPECT_EQ(params[2], "[PubDir]albums.csv") << name;
+    }
+    // The same bare name of a file that is not there is refused.
+    std::vector<std::string> params { "Shop", "Album", "missing.csv", "" };
+    bool warned = false;
+    edit(plugin::aidImportFromCSV, params, [&](TActionWizardForm& form) {
+        answerHostDialog([&](QDialog& d) {
+            QTimer::singleShot(200, &d, [this, &warned, &d] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    warned = box->text().contains(
+                        QString::fromStdString((m_dir / "missing.csv").string()));
+                    box->accept();
+                }
+                d.reject();
+            });
+            d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        frameAt<TFileNameFrame>(form, 2)->FileOptions();
+    });
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(params[2], "missing.csv");
 }
 
 } // namespace

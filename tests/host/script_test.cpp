@@ -121,6 +121,40 @@ TEST(ScriptParser, SyntaxErrorsNameFileAndLine)
     }
 }
 
+TEST(ScriptParser, APublicationBeingWrittenGivesTheEditorItsNames)
+{
+    // Open blocks, a line being typed, a GoSub to a subroutine not yet
+    // written, a subroutine without its Return, names twice: tqhost --edit
+    // still reads the subroutines, variables and objects.
+    const std::string text = "Rectangle \"Albums\" 1 2 3 4\n"
+                             "SetVar \"[Total]\" \"0\"\n"
+                             "If \"[Total]\" \"=\" \"0\"\n"
+                             "  While \"[i]\" \"<\" \"3\"\n"
+                             "  omxSort \"Shop\n"
+                             "  GoSub \"NotYet\"\n"
+                             ":Sub1\n"
+                             "SetVar \"[inner]\" \"1\"\n"
+                             "Else\n"
+                             ":Sub2\n"
+                             "Return\n"
+                             "Rectangle \"albums\" 1 2 3 4\n"
+                             "Rectangle \"Tracks\" 1 2 x\n"
+                             ":sub1\n";
+    EXPECT_THROW(parseScript(text, "t.tqs"), ScriptError);
+    const Script s = readPublication(text, "t.tqs");
+    EXPECT_EQ(s.path, "t.tqs");
+    ASSERT_EQ(s.subroutines.size(), 2u);
+    EXPECT_EQ(s.subroutines[0].name, "Sub1");
+    EXPECT_EQ(s.subroutines[1].name, "Sub2");
+    ASSERT_EQ(s.objects.size(), 1u);
+    EXPECT_EQ(s.objects[0].name, "Albums");
+    std::vector<std::string> variables;
+    for (const Statement& st : s.statements)
+        if (st.kind == StatementKind::SetVar)
+            variables.push_back(st.args.at(0));
+    EXPECT_EQ(variables, (std::vector<std::string> { "[Total]", "[inner]" }));
+}
+
 TEST(ScriptParser, GoSubWithAVariableIsCheckedWhenItRuns)
 {
     EXPECT_NO_THROW(parseScript("GoSub \"[target]\"\n", "t.tqs"));

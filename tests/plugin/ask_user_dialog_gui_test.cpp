@@ -102,6 +102,19 @@ TEST_F(AlertDialog, LongAndSeveralLinePromptsSizeTheDialog)
     test::screenshot(d, "alert_long_prompt");
 }
 
+TEST_F(AlertDialog, CarriageReturnsBreakLines)
+{
+    // The editor's launch failure: the program, an empty line, the reason.
+    TAskUserDialog bars, returns, both;
+    bars.Arrange("Ombrexa", "layvane||Unable to launch this application.", "OK", "", "");
+    returns.Arrange("Ombrexa", "layvane\r\rUnable to launch this application.", "OK", "", "");
+    both.Arrange("Ombrexa", "layvane\r\n\r\nUnable to launch this application.", "OK", "", "");
+    for (const TAskUserDialog* d : { &returns, &both }) {
+        EXPECT_EQ(d->Prompt->text(), bars.Prompt->text());
+        EXPECT_EQ(d->Prompt->size(), bars.Prompt->size());
+    }
+}
+
 TEST_F(AlertDialog, EscapePressesTheCancelRoleButton)
 {
     struct Case {
