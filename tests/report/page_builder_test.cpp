@@ -338,7 +338,7 @@ TEST_F(PageBuilderTest, AColumnCountPastTheLimitBuildsAsTheLimit)
     const std::vector<std::string> atLimit = build(kMaxColumns);
     ASSERT_EQ(atLimit.size(), 2u);
     for (const int columns : { kMaxColumns + 1, 1 << 20, std::numeric_limits<int>::max() })
-        EXPECT_EQ(build(columns), atLimit) << columns;
+        EXPECT_TRUE(build(columns) == atLimit) << columns << " columns build other pages";
 }
 
 // ---- what users rely on ----------------------------------------------------
