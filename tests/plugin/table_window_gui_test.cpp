@@ -279,24 +279,33 @@ TEST_F(TableWindow, ADateTypedInItsCellIsStoredAsTyped)
     ShowGrid(t, "Rect1");
     ASSERT_EQ(lastError(), "");
     TVelDBGrid& grid = *GridWindowOf(t).grid();
-    grid.selectColumn(1, false);
     const TGridColumn born = GridWindowOf(t).model().columns().at(1);
     EXPECT_EQ(grid.CellText(born, t.dataset().fieldByName("born").value()), "12/31/1999");
-    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
-    QApplication::sendEvent(&grid, &f2);
-    auto* picker = GridWindowOf(t).window()->findChild<TVelDBDateTimePicker*>("_born");
-    ASSERT_NE(picker, nullptr);
-    ASSERT_TRUE(picker->isVisible());
-    EXPECT_EQ(picker->text(), "12/31/1999") << "the editor shows the year as the cell does";
-    picker->setSelectedSection(QDateTimeEdit::MonthSection);
-    // The separators are typed too, also after digits that filled a
-    // section and moved on to the next.
-    QTest::keyClicks(picker, "06/15/2023");
-    EXPECT_EQ(picker->text(), "06/15/2023");
-    QTest::keyClick(picker, Qt::Key_Tab);
-    EXPECT_FALSE(picker->isVisible());
-    EXPECT_EQ(grid.selectedColumn(), 2);
-    EXPECT_EQ(var("Club.P.born"), "06/15/2023");
+    // The separators are typed too, also after digits that filled a section
+    // and so moved on to the next.
+    const struct {
+        const char* typed;
+        const char* shown;
+    } dates[] = { { "06/15/2023", "06/15/2023" }, { "2/9/2024", "02/09/2024" },
+        { "06152023", "06/15/2023" } };
+    QString shownBefore = "12/31/1999";
+    for (const auto& d : dates) {
+        grid.selectColumn(1, false);
+        QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+        QApplication::sendEvent(&grid, &f2);
+        auto* picker = GridWindowOf(t).window()->findChild<TVelDBDateTimePicker*>("_born");
+        ASSERT_NE(picker, nullptr);
+        ASSERT_TRUE(picker->isVisible());
+        EXPECT_EQ(picker->text(), shownBefore) << "the editor shows the year as the cell does";
+        picker->setSelectedSection(QDateTimeEdit::MonthSection);
+        QTest::keyClicks(picker, d.typed);
+        EXPECT_EQ(picker->text(), d.shown) << d.typed;
+        QTest::keyClick(picker, Qt::Key_Tab);
+        EXPECT_FALSE(picker->isVisible());
+        EXPECT_EQ(grid.selectedColumn(), 2);
+        EXPECT_EQ(var("Club.P.born"), d.shown) << d.typed;
+        shownBefore = d.shown;
+    }
     db.CloseTable("P");
     EXPECT_EQ(lastError(), "");
     EXPECT_EQ(db.connection().scalar("SELECT born FROM P").asText(), "2023-06-15");
