@@ -98,11 +98,15 @@ TEST_F(TableQuery, AKeptSortOrdersTheRowsBeforeTheFirstIsPublished)
         "CREATE TABLE T (id INTEGER PRIMARY KEY, m INT, name VARCHAR(9));"
         "INSERT INTO M (id) VALUES (1), (2);"
         "INSERT INTO T (m, name) VALUES (1, 'b'), (1, 'a'), (1, 'c'), (2, 'y'), (2, 'x');");
-    auto& t = openTable(db, "T");
+    auto& t = openTable(db, "T", "Moved");
     t.Sort("name=ASC");
     const auto published = [&] { return var("Shop.T.$RecNum") + ":" + var("Shop.T.name"); };
+    // The record-change subroutine runs once, on the first sorted record.
+    std::vector<std::string> seen;
+    test::scripts().actions["GoSub \"Moved\""] = [&] { seen.push_back(published()); };
     t.OpenQuery("SELECT * FROM T WHERE m = 1");
     EXPECT_EQ(published(), "1:a");
+    EXPECT_EQ(seen, std::vector<std::string> { "1:a" });
     EXPECT_EQ(t.dataset().recNo(), 1);
     db.ExecSQL("SELECT * FROM " + db.QuoteName("T"), "T");
     EXPECT_EQ(published(), "1:a");
