@@ -1,5 +1,6 @@
 #include "controls/db_date_picker.h"
 
+#include "base/data_text.h"
 #include "base/format_settings.h"
 #include "db/dataset.h"
 #include "db/field.h"
@@ -104,7 +105,9 @@ void TVelDBDateTimePicker::setFormat(const std::string& format)
     const bool time = m_kind == TDateTimeKind::dtkTime;
     std::string f = format;
     if (f.empty()) {
-        f = time ? fs.LongTimeFormat : fs.ShortDateFormat;
+        // A date shows its year in four digits, as the grid's cells do, so
+        // that a year is typed and stored as it is read.
+        f = time ? fs.LongTimeFormat : DataDateFormat(fs);
         // The separators of the settings.
         for (char& c : f) {
             if (!time && c == '/')
@@ -157,6 +160,7 @@ void TVelDBDateTimePicker::showValue(DateTime value, bool empty)
 {
     m_value = value;
     m_empty = empty;
+    m_movedOn = false;
     m_showing = true;
     // An empty date box opens its calendar at today.
     setDateTime(ToQDateTime(empty ? Today() : value));
@@ -261,10 +265,23 @@ void TVelDBDateTimePicker::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
+        // A separator typed after digits that filled a section (and so
+        // moved on to the next one) is the move already made: it must not
+        // skip the section the date goes on in.
+        const QString typed = event->text();
+        const bool separator = typed.size() == 1 && !typed[0].isLetterOrNumber()
+            && typed[0] != QLatin1Char(' ') && displayFormat().contains(typed[0]);
+        if (separator && m_movedOn) {
+            m_movedOn = false;
+            event->accept();
+            return;
+        }
         // Typing into an empty box starts from the date it opens at.
-        if (m_empty && !event->text().isEmpty() && event->text()[0].unicode() >= 32)
+        if (m_empty && !typed.isEmpty() && typed[0].unicode() >= 32)
             showValue(FromQDateTime(QDateTimeEdit::dateTime()), false);
+        const Section before = currentSection();
         QDateTimeEdit::keyPressEvent(event);
+        m_movedOn = typed.size() == 1 && typed[0].isDigit() && currentSection() != before;
         if (key == Qt::Key_Delete)
             return;
         if (key == Qt::Key_Insert && mods != Qt::ShiftModifier)

@@ -46,7 +46,8 @@ public:
     void setKind(TDateTimeKind kind);
     TDateTimeKind Kind() const { return m_kind; }
     // The display format while a value is shown (Qt's date-time format
-    // letters); empty: the locale's short date or long time.
+    // letters); empty: the locale's short date with a four-digit year (as
+    // the grid shows dates) or its long time.
     void setFormat(const std::string& format);
     // The value the picker holds (days since 30 December 1899).
     DateTime dateTimeValue() const { return m_value; }
@@ -87,6 +88,7 @@ private:
     DateTime m_value = 0;
     bool m_empty = true;
     bool m_showing = false; // the value is being shown, not changed by the user
+    bool m_movedOn = false; // the last digit typed filled a section and moved on
 };
 
 // The Qt date-time of a value and back (local time, no time zone).

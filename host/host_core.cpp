@@ -559,8 +559,10 @@ int Host::run()
 void Host::runLine(const std::string& line)
 {
     try {
-        m_interpreter->execute(
-            parseLine(line, m_script.path.empty() ? "(host)" : m_script.path, 0));
+        // A line the plug-in runs belongs to the action that runs it: its
+        // errors name that action's line.
+        m_interpreter->execute(parseLine(
+            line, m_script.path.empty() ? "(host)" : m_script.path, m_interpreter->site().line));
     } catch (const Interpreter::Aborted&) {
     } catch (const ScriptError& e) {
         err() << e.what() << std::endl;

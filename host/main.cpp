@@ -42,7 +42,8 @@ constexpr const char* kUsage
       "(by default Ombrexa.tqr beside tqhost; with --design or --edit Ombrexa.tqp).\n"
       "  --plugin PATH       the plug-in library to load\n"
       "  --design            load the design-time library\n"
-      "  --host-version N    the host version reported to the plug-in (default 552)\n"
+      "  --host-version N    the host version reported to the plug-in, a number\n"
+      "                      (default 552; 409 means 4.0.9)\n"
       "  --var NAME=VALUE    sets a variable before the script runs\n"
       "  --dump-vars         prints every variable as [name]=value at the end\n"
       "  --gui               shows the page with its Rectangle objects; on a display\n"
@@ -82,6 +83,22 @@ fs::path programFolder(const char* argv0)
     return self.parent_path();
 }
 
+// The plug-in reads the host version as a plain decimal number: digits,
+// with at most one decimal point among them.
+bool usableHostVersion(const std::string& text)
+{
+    bool digit = false, point = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
 // Returns false (after printing why) when the arguments are unusable.
 bool parseArguments(int argc, char** argv, Arguments& args)
 {
@@ -103,6 +120,12 @@ bool parseArguments(int argc, char** argv, Arguments& args)
         } else if (a == "--host-version") {
             if (!value(args.hostVersion))
                 return false;
+            if (!usableHostVersion(args.hostVersion)) {
+                std::cerr << "tqhost: --host-version wants a number such as 552 (409 means "
+                             "4.0.9), not "
+                          << args.hostVersion << "\n";
+                return false;
+            }
         } else if (a == "--var") {
             std::string pair;
             if (!value(pair))

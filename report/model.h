@@ -517,16 +517,18 @@ public:
 
     // Report streams and files (report_file.cpp). LoadFromStream reports a
     // damaged stream through ShowReportError and keeps one empty page; an
-    // unrecognised header changes nothing. Save throws ReportFileError for
-    // what the format cannot hold.
-    void LoadFromStream(Stream& stream);
+    // unrecognised header changes nothing. Both answer what was read, so
+    // that a caller can refuse to go on with a report that did not load.
+    // Save throws ReportFileError for what the format cannot hold.
+    enum class LoadResult { Loaded, NotAReport, Damaged };
+    LoadResult LoadFromStream(Stream& stream);
     void SaveToStream(Stream& stream);
     // LoadFromStream without its error handling, for callers that keep the
     // report they had when a file fails: false for an unrecognised header
     // (nothing read), ReportFileError or StreamError for a damaged stream
     // (the pages then hold what was read before the damage).
     bool ReadFromStream(Stream& stream);
-    void LoadFromFile(const std::string& fileName);
+    LoadResult LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName);
     // The ReportForm property: a report embedded in a form file.
     void WriteReportForm(Stream& stream);

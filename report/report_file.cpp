@@ -654,23 +654,25 @@ bool TfrReport::ReadFromStream(Stream& s)
     return true;
 }
 
-void TfrReport::LoadFromStream(Stream& s)
+TfrReport::LoadResult TfrReport::LoadFromStream(Stream& s)
 {
     try {
-        ReadFromStream(s);
+        return ReadFromStream(s) ? LoadResult::Loaded : LoadResult::NotAReport;
     } catch (const std::exception&) {
         // The cause is not shown: the message could carry file content.
         Pages->Clear();
         Pages->Add();
         ShowReportError(LoadStr(6005));
+        return LoadResult::Damaged;
     }
 }
 
-void TfrReport::LoadFromFile(const std::string& fileName)
+TfrReport::LoadResult TfrReport::LoadFromFile(const std::string& fileName)
 {
     FileStream file(fileName, FileStream::Mode::Read);
-    LoadFromStream(file);
+    const LoadResult result = LoadFromStream(file);
     FileName = fileName;
+    return result;
 }
 
 void TfrReport::SaveToFile(const std::string& fileName)

@@ -13,7 +13,9 @@
 //        floor's time and 1.1 times its memory).
 //        report_build_bench --engine records...  the engine as the report
 //                 runner prints to a PDF file: each page drawn while later
-//                 ones are built, and let go of once drawn, with stages
+//                 ones are built, and let go of once drawn, with stages and
+//                 the minor page faults per page, checked against their
+//                 goal (exit status 1 when missed)
 //        report_build_bench --engine --serial records...  the engine building
 //                 every page before it prints the first, stage by stage
 //        report_build_bench --floor records...   the floor
@@ -59,6 +61,14 @@ using namespace omx::bench;
 
 namespace
 {
+
+// Minor page faults of the whole process so far.
+long minorFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 double peakMb()
 {
@@ -108,10 +118,15 @@ void keepPdf(const std::string& pdf)
         std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
 }
 
+// The most minor page faults (of the whole process, the build included) a
+// printed page may cost when the report runner prints into a PDF file.
+constexpr double kFaultsPerPageGoal = 12;
+
 // Pages printed into the PDF while later ones are built, as the report
 // runner prints into a PDF file: each page lets go of its records once it
-// is handed to the PDF.
-void runPipelined(int records)
+// is handed to the PDF. False when the build failed or the page faults
+// missed their goal.
+bool runPipelined(int records)
 {
     auto start = std::chrono::steady_clock::now();
     bench::OrdersData data("omx_report_bench_", records);
@@ -123,6 +138,7 @@ void runPipelined(int records)
     memory("data");
 
     start = std::chrono::steady_clock::now();
+    const long faultsBefore = minorFaults();
     bool ok = false;
     {
         PdfPrintTarget pdf(pdfFile, 300);
@@ -130,6 +146,7 @@ void runPipelined(int records)
     }
     const double both = seconds(start);
     const int pages = report.EMFPages->Count();
+    const double faultsPerPage = pages > 0 ? double(minorFaults() - faultsBefore) / pages : 0;
     std::printf("%7d records: prepare and print to PDF %s in %.3f s, %d pages: %.0f records/s, "
                 "%.0f pages/s, %.1f MB file, peak %.1f MB (%.1f MB before)\n",
         records, ok ? "ok" : "FAILED", both, pages, records / both, pages / both,
@@ -137,7 +154,14 @@ void runPipelined(int records)
     std::printf("    prepared pages keep their records in %.2f MB\n",
         report.EMFPages->RecordBytes() / 1048576.0);
     memory("print");
+    // The drawing thread's heap reserve keeps the PDF writer's page buffers
+    // in memory already faulted in; without it every page faults them in
+    // anew (some 35 faults a page).
+    const bool faultsMet = faultsPerPage <= kFaultsPerPageGoal;
+    std::printf("    %.1f minor page faults per printed page (goal: at most %.0f) %s\n",
+        faultsPerPage, kFaultsPerPageGoal, faultsMet ? "met" : "MISSED");
     keepPdf(pdfFile);
+    return ok && faultsMet;
 }
 
 // Every page built first, then printed.
@@ -278,7 +302,14 @@ int main(int argc, char** argv)
     memory("application");
     SetDefaultFormatSettings(FormatSettings::fixed());
     ResetFunctionLibraries();
-    for (int n : sizes)
-        mode == Floor ? floor(n) : mode == Serial ? runSerial(n) : runPipelined(n);
-    return 0;
+    bool met = true;
+    for (int n : sizes) {
+        if (mode == Floor)
+            floor(n);
+        else if (mode == Serial)
+            runSerial(n);
+        else
+            met = runPipelined(n) && met;
+    }
+    return met ? 0 : 1;
 }

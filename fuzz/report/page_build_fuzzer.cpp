@@ -1,9 +1,13 @@
 // Report files as a user may hand them in, loaded and built into pages
 // without a database (every table a report names is a data source of three
 // records that reads no field): every shape of bands, sub-reports, margins and
-// objects must end, within the engine's bound of pages, in pages or an error.
+// objects must end, within the engine's bound of pages, in pages or an error,
+// and the pages built must draw, as the report runner prints them into a
+// PDF file. A file that does not load is not built (the runner refuses it).
+// report.dict beside this file holds the record bytes of the file format.
 #include "base/byte_stream.h"
 #include "gui/gui_application.h"
+#include "gui/print_pdf.h"
 #include "imaging/bitmap.h"
 #include "report/data_source.h"
 #include "report/model.h"
@@ -11,10 +15,12 @@
 #include "report/prepared_pages.h"
 #include "report/run_page.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -49,6 +55,20 @@ bool printedPerPage(int bandType)
     }
 }
 
+// The pages drawn of each input: enough for every shape of page a build
+// makes, few enough that an input building the most pages the bound allows
+// is drawn within the fuzzer's time per input.
+constexpr int kPagesDrawn = 32;
+
+// The PDF file the pages are drawn into, in a private folder.
+std::string g_pdfFile;
+
+void removePdfFolder()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(g_pdfFile).parent_path(), ec);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -59,6 +79,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     omx::imaging::pictureLimits().maxPixels = 4'000'000;
     omx::imaging::pictureLimits().maxDimension = 16384;
     omx::gui::EnsureGuiApplication();
+    std::string folder = (std::filesystem::temp_directory_path() / "omx-fuzz-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    g_pdfFile = folder + "/pages.pdf";
+    std::atexit(removePdfFolder);
     return 0;
 }
 
@@ -74,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         s.RangeEndCount = 3;
         source = &s;
     };
-    report.LoadFromStream(stream);
+    if (report.LoadFromStream(stream) != TfrReport::LoadResult::Loaded)
+        return 0;
     report.ShowProgress = false;
     // Pages come from bands: a build whose pages outgrow what the bands
     // printed so far can take makes pages without moving on, and never ends.
@@ -96,8 +124,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const std::exception&) {
         // Errors outside object printing end the build; the caller reports them.
     }
-    // Every prepared page reads back.
-    for (int i = 0; i < report.EMFPages->Count(); ++i)
+    // Every prepared page reads back, and the first ones draw.
+    const int pages = report.EMFPages->Count();
+    for (int i = 0; i < pages; ++i)
         report.EMFPages->RebuildPage(i);
+    if (pages > 0) {
+        omx::gui::PdfPrintTarget pdf(g_pdfFile);
+        try {
+            report.PrintPreparedTo(pdf, "1-" + std::to_string(std::min(pages, kPagesDrawn)), 1);
+        } catch (const std::exception&) {
+            // A print job that fails says so to the caller.
+        }
+    }
     return 0;
 }

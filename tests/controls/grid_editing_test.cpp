@@ -10,6 +10,7 @@
 #include "gui/canvas.h"
 #include "gui/head_panel.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -113,25 +114,35 @@ TEST_F(GridEditing, TheIndicatorShowsTheEditMarkAsSoonAsTheTextChanges)
 
 // The indicator's glyphs stay visible on every title colour: black on a
 // light one, white on a dark one.
-// The wheel turned while a cell is being edited, over the editor or over
-// another row, drops the edit and then scrolls: nothing typed reaches the
-// record.
+// The wheel turned while a cell is being edited, over the editor (a plain
+// one, or a pick list's combo and its text) or over another row, drops the
+// edit and then scrolls: nothing typed reaches the record.
 TEST_F(GridEditing, TheWheelDuringAnEditCancelsTheEditThenScrolls)
 {
-    for (const bool overEditor : { true, false }) {
-        SCOPED_TRACE(overEditor ? "over the editor" : "over another row");
+    enum Over { Editor, Combo, ComboText, Row };
+    for (const Over over : { Editor, Combo, ComboText, Row, Editor }) {
+        SCOPED_TRACE(over);
+        const bool pickList = over == Combo || over == ComboText;
+        m_model.columns()[1].pickList = pickList ? std::vector<std::string> { "Apple", "Banana" }
+                                                 : std::vector<std::string> {};
         m_ds->first();
         m_grid->selectColumn(1, false);
         key(Qt::Key_F2);
-        ASSERT_TRUE(editor() && editor()->isVisible());
-        type(editor(), "typed");
+        QComboBox* combo = m_grid->findChild<QComboBox*>();
+        QWidget* edited = pickList ? static_cast<QWidget*>(combo ? combo->lineEdit() : nullptr)
+                                   : static_cast<QWidget*>(editor());
+        ASSERT_TRUE(edited && edited->isVisible());
+        type(edited, "typed");
         ASSERT_EQ(m_ds->state(), db::DatasetState::Edit);
-        QWidget* target = overEditor ? static_cast<QWidget*>(editor()) : m_grid->viewport();
-        const QPointF at = overEditor ? QPointF(2, 2) : QPointF(cellPoint(1, 2));
+        QWidget* target = over == Row ? m_grid->viewport()
+            : over == Combo           ? static_cast<QWidget*>(combo)
+                                      : edited;
+        const QPointF at = over == Row ? QPointF(cellPoint(1, 2)) : QPointF(2, 2);
         QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
             Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(target, &wheel);
-        EXPECT_FALSE(editor()->isVisible());
+        EXPECT_FALSE(edited->isVisible());
+        EXPECT_FALSE(m_grid->editorActive());
         EXPECT_EQ(m_ds->state(), db::DatasetState::Browse);
         EXPECT_EQ(m_ds->recNo(), 2) << "the wheel still scrolls one record";
         EXPECT_EQ(stored(1), "row 1") << "the edit was not posted";

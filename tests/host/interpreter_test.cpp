@@ -3,6 +3,10 @@
 #include "tests/host/host_test_support.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 using omx::host::CallKind;
 using omx::test::runScript;
@@ -117,6 +121,31 @@ TEST(Interpreter, RuntimeErrorsStopTheScript)
     r = runScript("GoSub \"Loop\"\n:Loop\nGoSub \"Loop\"\nReturn\n");
     EXPECT_EQ(r.status, omx::host::exitScriptError);
     EXPECT_NE(r.err.find("subroutines nested more than 256 deep"), std::string::npos);
+}
+
+// A subroutine the plug-in runs (a table's record-change subroutine) that
+// does not exist stops the script at the line of the action that ran it.
+TEST(Interpreter, AMissingSubroutineThePluginRunsNamesTheActionsLine)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path()
+        / ("omx_interpreter_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "shop.sqlite").flush(); // an empty file is an empty database
+    ScriptRunOptions o;
+    o.scriptPath = (dir / "test.tqs").string();
+    const auto r = runScript(R"s(omxOpenDatabase "Shop" "shop.sqlite"
+omxExecSQL "Shop" "CREATE TABLE Items (id INTEGER PRIMARY KEY, name TEXT)" ""
+omxExecSQL "Shop" "INSERT INTO Items (name) VALUES ('pen')" ""
+omxOpenTable "Shop" "Items" "Typo"
+Echo "not reached"
+:Moved
+Return
+)s",
+        o);
+    EXPECT_EQ(r.status, omx::host::exitScriptError);
+    EXPECT_EQ(r.out, "");
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(r.err, o.scriptPath + ":4: no subroutine named Typo\n");
 }
 
 TEST(Interpreter, QuitEndsTheRunWithoutAnError)

@@ -369,6 +369,35 @@ TEST_F(ReportRunner, ValuesAreDateWordsOrHostVariables)
     EXPECT_EQ(value.toString(), FormatDateTime("m", Now()));
 }
 
+// A report that does not load is not run: neither printed (an earlier PDF
+// keeps its pages) nor previewed, and the author is told why.
+TEST_F(ReportRunner, AReportThatDoesNotLoadPrintsNothing)
+{
+    print("PrintDialog=No;PdfFile=out.pdf");
+    const int pages = pdfPages("out.pdf");
+    ASSERT_GE(pages, 8);
+    std::ifstream in(report(), std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const fs::path bad = m_dir / "bad.omr";
+    const std::string notAReport = bad.string() + " is not a report file.";
+    const std::vector<std::pair<std::string, std::string>> files {
+        { whole.substr(0, whole.size() / 2), "Invalid report file format." },
+        { "Some text, not a report\n", notAReport },
+        { "", notAReport },
+    };
+    for (const auto& [content, message] : files) {
+        std::ofstream(bad, std::ios::binary | std::ios::trunc) << content;
+        for (const bool previewed : { false, true }) {
+            clearError();
+            RunReport(*music, bad.string(), "PrintDialog=No;PdfFile=out.pdf", previewed, true);
+            EXPECT_EQ(error(), message) << previewed;
+            EXPECT_EQ(pdfPages("out.pdf"), pages) << message;
+            EXPECT_EQ(preview.shown, 0) << message;
+            EXPECT_FALSE(music->reportRunning());
+        }
+    }
+}
+
 TEST_F(ReportRunner, MissingReportFileIsReported)
 {
     RunReport(*music, (m_dir / "none.omr").string(), "", true, true);

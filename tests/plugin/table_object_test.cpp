@@ -221,6 +221,17 @@ TEST_F(TableObject, CancelEditsRestoresTheVariables)
     EXPECT_EQ(var("Shop.T.name"), "pen");
     EXPECT_EQ(var("Shop.T.$State"), "Browse");
     EXPECT_EQ(cell(db, "SELECT name FROM T WHERE id = 1"), "pen");
+
+    // A cancelled new record: back on the record it began on, and counted
+    // no more.
+    t.Last();
+    t.Append();
+    EXPECT_EQ(var("Shop.T.$RecNum"), "3");
+    t.CancelEdits();
+    EXPECT_EQ(var("Shop.T.$RecNum"), "2");
+    EXPECT_EQ(var("Shop.T.$RecCount"), "2");
+    EXPECT_EQ(var("Shop.T.name"), "ink");
+    EXPECT_EQ(cell(db, "SELECT COUNT(*) FROM T"), "2");
 }
 
 TEST_F(TableObject, ReadOnlyResultRefusesChanges)

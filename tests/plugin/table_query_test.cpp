@@ -88,6 +88,40 @@ TEST_F(TableQuery, QueryWithoutTheSortedFieldDropsTheSort)
     EXPECT_EQ(names(t, "ArtistId", 3), "3,2,1") << "a sort the new rows can keep stays";
 }
 
+// Under a kept sort, the record published after a query, a return to all
+// records or a move of the master is the first of the sorted rows, and
+// $RecNum counts it as the first.
+TEST_F(TableQuery, AKeptSortOrdersTheRowsBeforeTheFirstIsPublished)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE M (id INTEGER PRIMARY KEY);"
+        "CREATE TABLE T (id INTEGER PRIMARY KEY, m INT, name VARCHAR(9));"
+        "INSERT INTO M (id) VALUES (1), (2);"
+        "INSERT INTO T (m, name) VALUES (1, 'b'), (1, 'a'), (1, 'c'), (2, 'y'), (2, 'x');");
+    auto& t = openTable(db, "T", "Moved");
+    t.Sort("name=ASC");
+    const auto published = [&] { return var("Shop.T.$RecNum") + ":" + var("Shop.T.name"); };
+    // The record-change subroutine runs once, on the first sorted record.
+    std::vector<std::string> seen;
+    test::scripts().actions["GoSub \"Moved\""] = [&] { seen.push_back(published()); };
+    t.OpenQuery("SELECT * FROM T WHERE m = 1");
+    EXPECT_EQ(published(), "1:a");
+    EXPECT_EQ(seen, std::vector<std::string> { "1:a" });
+    EXPECT_EQ(t.dataset().recNo(), 1);
+    db.ExecSQL("SELECT * FROM " + db.QuoteName("T"), "T");
+    EXPECT_EQ(published(), "1:a");
+    t.Next();
+    EXPECT_EQ(published(), "2:b");
+
+    auto& m = openTable(db, "M");
+    db.DefineRelationship("M", "id", "T", "m", "");
+    ASSERT_EQ(lastError(), "");
+    EXPECT_EQ(published(), "1:a");
+    m.Next();
+    EXPECT_EQ(published(), "1:x");
+    EXPECT_EQ(var("Shop.T.$RecCount"), "2");
+}
+
 TEST_F(TableQuery, FindAndFindNext)
 {
     auto& db = openChinook();

@@ -4,6 +4,7 @@
 
 #include "table_fixture.h"
 
+#include "controls/db_date_picker.h"
 #include "controls/db_memo.h"
 #include "controls/vel_db_grid.h"
 #include "plugin/ui/database/table_grid_actions.h"
@@ -261,6 +262,53 @@ TEST_F(TableWindowNumbers, ClosingTheTableSavesWhatWasTypedInItsGrid)
     EXPECT_EQ(stored(db, "SELECT note FROM Pay WHERE id = 1"), "typed");
     EXPECT_EQ(stored(db, "SELECT quote(amount) FROM Pay WHERE id = 1"),
         stored(db, "SELECT quote(1278 * 0.01)"));
+}
+
+// Settings whose short date writes a two-digit year (as the C locale's
+// does): the grid still shows and edits four.
+TEST_F(TableWindow, ADateTypedInItsCellIsStoredAsTyped)
+{
+    FormatSettings fs = FormatSettings::fixed();
+    fs.ShortDateFormat = "mm/dd/yy";
+    SetDefaultFormatSettings(fs);
+    auto& db = openNew("Club",
+        "CREATE TABLE P (id INTEGER PRIMARY KEY, born DATE, name TEXT);"
+        "INSERT INTO P (born, name) VALUES ('1999-12-31', 'Ada');");
+    auto& t = openTable(db, "P");
+    m_object->show();
+    ShowGrid(t, "Rect1");
+    ASSERT_EQ(lastError(), "");
+    TVelDBGrid& grid = *GridWindowOf(t).grid();
+    const TGridColumn born = GridWindowOf(t).model().columns().at(1);
+    EXPECT_EQ(grid.CellText(born, t.dataset().fieldByName("born").value()), "12/31/1999");
+    // The separators are typed too, also after digits that filled a section
+    // and so moved on to the next.
+    const struct {
+        const char* typed;
+        const char* shown;
+    } dates[] = { { "06/15/2023", "06/15/2023" }, { "2/9/2024", "02/09/2024" },
+        { "06152023", "06/15/2023" } };
+    QString shownBefore = "12/31/1999";
+    for (const auto& d : dates) {
+        grid.selectColumn(1, false);
+        QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+        QApplication::sendEvent(&grid, &f2);
+        auto* picker = GridWindowOf(t).window()->findChild<TVelDBDateTimePicker*>("_born");
+        ASSERT_NE(picker, nullptr);
+        ASSERT_TRUE(picker->isVisible());
+        EXPECT_EQ(picker->text(), shownBefore) << "the editor shows the year as the cell does";
+        picker->setSelectedSection(QDateTimeEdit::MonthSection);
+        QTest::keyClicks(picker, d.typed);
+        EXPECT_EQ(picker->text(), d.shown) << d.typed;
+        QTest::keyClick(picker, Qt::Key_Tab);
+        EXPECT_FALSE(picker->isVisible());
+        EXPECT_EQ(grid.selectedColumn(), 2);
+        EXPECT_EQ(var("Club.P.born"), d.shown) << d.typed;
+        shownBefore = d.shown;
+    }
+    db.CloseTable("P");
+    EXPECT_EQ(lastError(), "");
+    EXPECT_EQ(db.connection().scalar("SELECT born FROM P").asText(), "2023-06-15");
 }
 
 TEST_F(TableWindow, RefreshKeepsTheRecordOnItsRowAndRepublishesTheCount)

@@ -13,6 +13,7 @@
 #include "report/data_source.h"
 #include "report/expr/function_library.h"
 #include "report/memo_layout.h"
+#include "report/page_limits.h"
 #include "report/prepared_pages.h"
 #include "report_test_support.h"
 #include "tests/db/db_test_support.h"
@@ -273,6 +274,8 @@ TEST_F(PageBuilderTest, ProcessingErrorMakesPrepareFail)
     report.OnEnterRect = nullptr;
     EXPECT_TRUE(report.Prepare());
     EXPECT_FALSE(report.ProcessingError);
+    EXPECT_EQ(report.ProcessingErrorText, "") << "nothing of the failed build is left";
+    EXPECT_EQ(pageTexts(report, 0), (std::vector<std::string> { "C1", "C2", "C3", "C4", "C5" }));
 }
 
 TEST_F(PageBuilderTest, CancelledCountingPassRunsNoFinalPass)
@@ -308,6 +311,34 @@ TEST_F(PageBuilderTest, ErrorsOutsideObjectsPropagateAndLeaveTheReportReusable)
     source.OnFirst = nullptr;
     EXPECT_TRUE(report.Prepare());
     EXPECT_EQ(report.EMFPages->Count(), 1);
+}
+
+// A column count a file gives past the engine's limit builds as the limit:
+// each record fills a column of its own, so the columns of a page show.
+TEST_F(PageBuilderTest, AColumnCountPastTheLimitBuildsAsTheLimit)
+{
+    addOrders(kMaxColumns + 6, [](int i) { return "C" + std::to_string(i); });
+    band(btMasterData, 40, 700, "MasterData1", 0, "Orders");
+    memo(42, "[Orders.Id]");
+    page->ColumnGap = 1;
+    const auto build = [&](int columns) {
+        page->ColumnCount = columns;
+        EXPECT_TRUE(report.Prepare()) << columns;
+        std::vector<std::string> pages;
+        for (int p = 0; p < report.EMFPages->Count(); ++p) {
+            report.EMFPages->RebuildPage(p);
+            std::string placed;
+            for (const auto& view : report.EMFPages->GetPage(p).Page->Objects)
+                placed += std::to_string(view->Left) + "," + std::to_string(view->Top) + " "
+                    + StringListText(view->Lines);
+            pages.push_back(placed);
+        }
+        return pages;
+    };
+    const std::vector<std::string> atLimit = build(kMaxColumns);
+    ASSERT_EQ(atLimit.size(), 2u);
+    for (const int columns : { kMaxColumns + 1, 1 << 20, std::numeric_limits<int>::max() })
+        EXPECT_TRUE(build(columns) == atLimit) << columns << " columns build other pages";
 }
 
 // ---- what users rely on ----------------------------------------------------

@@ -649,7 +649,9 @@ void TADOTableForm::CancelEdits()
         ControlsDisabled off(*d->dataset);
         d->dataset->cancel();
     }
+    // A cancelled insert goes back to the record it began on.
     PublishRecord();
+    PublishPosition();
 }
 
 // ---- subroutines --------------------------------------------------------------------------

@@ -137,8 +137,14 @@ void OpenQueryWithParams(
     auto& ds = t.dataset();
     t.ClearFieldVariables();
     t.ClearCellEditors();
+    // The first record is the first of the kept sort: the scroll work of
+    // the opening (the position, the record-change subroutine, the details)
+    // waits until the rows are in their order.
+    bool opened = false;
     try {
-        if (ds.openQuery(sql, params)) {
+        FlagGuard handled(d.scrollEventsHandled);
+        opened = ds.openQuery(sql, params);
+        if (opened) {
             // A sort whose fields the new rows still have is kept.
             const bool keep = std::all_of(d.sortList.begin(), d.sortList.end(),
                 [&](const TADOTableForm::SortField& s) { return ds.findField(s.name); });
@@ -152,6 +158,7 @@ void OpenQueryWithParams(
                     items.push_back(db::SortItem { s.name, !s.ascending });
                 ControlsDisabled off(ds);
                 ds.sort(items);
+                ds.first();
             }
         } else {
             t.PublishRecord();
@@ -160,7 +167,7 @@ void OpenQueryWithParams(
         t.PublishRecord();
         ReportException(e);
     }
-    if (!ds.active() || ds.isEmpty())
+    if (opened || !ds.active() || ds.isEmpty())
         t.AfterScrollWork();
     t.SetupCellEditors();
 }

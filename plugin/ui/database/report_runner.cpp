@@ -195,7 +195,18 @@ void printWithDialog(TfrReport& report, const ReportRunOptions& o, int pageCount
 void runLoadedReport(TADOForm& form, TfrReport& report, const std::string& reportFile,
     const ReportRunOptions& o, bool preview, bool withDatabase)
 {
-    report.LoadFromFile(reportFile);
+    // A report that did not load is not run: its pages would be empty, and
+    // a PdfFile of that name keeps what it holds. A damaged file has been
+    // reported by the engine.
+    switch (report.LoadFromFile(reportFile)) {
+    case TfrReport::LoadResult::Loaded:
+        break;
+    case TfrReport::LoadResult::NotAReport:
+        ShowReportError(reportFile + " is not a report file.");
+        return;
+    case TfrReport::LoadResult::Damaged:
+        return;
+    }
     if (o.zoomGiven)
         report.InitialZoom = o.zoom;
     report.Title = std::filesystem::path(reportFile).stem().string();
