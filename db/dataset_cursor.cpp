@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <set>
+#include <unordered_set>
 
 namespace omx::db
 {
@@ -92,6 +94,7 @@ bool ValueRowLess::operator()(const std::vector<Value>& a, const std::vector<Val
 DatasetCursor::DatasetCursor(Connection& connection)
     : m_connection(connection)
     , m_backend(connection.backendImpl())
+    , m_pageSize(connection.backend() == Backend::Odbc ? kServerPageSize : kPageSize)
 {
 }
 
@@ -738,7 +741,7 @@ void DatasetCursor::storeRow(Page& page, int offset, Result& result, int skip)
 
 RowRef DatasetCursor::keysetRow(int pos)
 {
-    const int index = pos / kPageSize;
+    const int index = pos / m_pageSize;
     // A record read field by field asks for its page again and again.
     Page* page = m_pages[m_lastPage].index == index ? &m_pages[m_lastPage] : nullptr;
     for (std::size_t i = 0; !page && i < m_pages.size(); ++i)
@@ -752,7 +755,7 @@ RowRef DatasetCursor::keysetRow(int pos)
         page->index = index;
     }
     m_lastPage = std::size_t(page - m_pages.data());
-    const auto offset = static_cast<std::size_t>(pos - index * kPageSize);
+    const auto offset = static_cast<std::size_t>(pos - index * m_pageSize);
     if (!page->present[offset]) {
         // The record was deleted by someone else: shown as nulls.
         m_missingRow.assign(m_fields.size(), Value());
@@ -763,8 +766,8 @@ RowRef DatasetCursor::keysetRow(int pos)
 
 void DatasetCursor::fetchPage(int pageIndex, Page& page)
 {
-    const int first = pageIndex * kPageSize;
-    const int last = std::min(count(), first + kPageSize) - 1;
+    const int first = pageIndex * m_pageSize;
+    const int last = std::min(count(), first + m_pageSize) - 1;
     const auto rows = static_cast<std::size_t>(last - first + 1);
     // The cells of a record not marked present are never read: the page's
     // values are overwritten in place rather than cleared first.
@@ -847,6 +850,43 @@ bool DatasetCursor::fetchPageWithKeys(int first, int last, Page& page)
     }
     frontKeysRead(std::size_t(first) + std::size_t(wanted));
     return true;
+}
+
+// The database reads the keys of the rows the condition selects; the
+// records are placed by walking the order once over the keys in memory.
+std::optional<std::vector<int>> DatasetCursor::positionsWhere(
+    const std::string& condition, const std::vector<Value>& params, int from)
+{
+    if (!m_keyset || m_countPending || m_keysPending || !m_pinned.empty())
+        return std::nullopt;
+    const RowForgetter forget(*this);
+    const int keyWidth = m_intKeyed ? 1 : static_cast<int>(m_keyFields.size());
+    auto r = m_backend.execute(
+        "SELECT " + commaList(keyColumnNames()) + " FROM " + m_tableSql + " WHERE " + condition,
+        params);
+    std::unordered_set<std::int64_t> intKeys;
+    std::set<std::vector<Value>, ValueRowLess> tupleKeys;
+    while (r->next()) {
+        if (m_intKeyed) {
+            if (const auto k = r->value(0).toInteger())
+                intKeys.insert(*k);
+            continue;
+        }
+        std::vector<Value> key;
+        for (int k = 0; k < keyWidth; ++k)
+            key.push_back(r->value(k));
+        tupleKeys.insert(std::move(key));
+    }
+    std::vector<int> positions;
+    if (intKeys.empty() && tupleKeys.empty())
+        return positions;
+    const int n = static_cast<int>(m_order.size());
+    for (int pos = std::max(from, 0); pos < n; ++pos) {
+        const std::uint32_t slot = m_order[std::size_t(pos)];
+        if (m_intKeyed ? intKeys.count(intKey(slot)) > 0 : tupleKeys.count(m_tupleKeys[slot]) > 0)
+            positions.push_back(pos);
+    }
+    return positions;
 }
 
 // The columns that identify a record, as the queries name them: the row id,
@@ -966,7 +1006,7 @@ void DatasetCursor::invalidatePagesFrom(int pos)
 {
     forgetRow();
     m_scratchSlot = UINT32_MAX;
-    const int firstStale = pos / kPageSize;
+    const int firstStale = pos / m_pageSize;
     for (Page& p : m_pages) {
         if (p.index >= 0 && p.index < firstStale)
             continue;

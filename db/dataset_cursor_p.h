@@ -186,8 +186,9 @@ struct ValueRowLess {
 // The rows of an open dataset in their current order, and the means to
 // write changes back. Two ways of holding rows:
 //  - keyset: only each record's key is kept (an integer rowid or key, or a
-//    key tuple); rows are read by key in pages of kPageSize into a small
-//    cache of a few pages. A table with a rowid notes its highest rowid
+//    key tuple); rows are read by key in pages of kPageSize (kServerPageSize
+//    through ODBC, where every page is a round trip to the server) into a
+//    small cache of a few pages. A table with a rowid notes its highest rowid
 //    when it opens and is counted when something first needs more than
 //    its first record (see resolveCount); when its rowids run without a
 //    gap they are known from the count, else they are read in rising
@@ -202,6 +203,7 @@ class DatasetCursor
 {
 public:
     static constexpr int kPageSize = 256;
+    static constexpr int kServerPageSize = 1024;
 
     // All records of a table or view.
     static std::unique_ptr<DatasetCursor> forTable(
@@ -269,6 +271,12 @@ public:
     // Reads up to `atMost` more of the keys still pending (see
     // Dataset::readMoreKeys); answers whether some are still pending.
     bool readMoreKeys(std::size_t atMost);
+
+    // The positions, from `from` on, of the records whose rows `condition`
+    // selects (see Dataset::recordsWhere); nullopt when the records are not
+    // all placed by keys in hand.
+    std::optional<std::vector<int>> positionsWhere(
+        const std::string& condition, const std::vector<Value>& params, int from);
 
 private:
     // Rows of one page, fieldCount values each; `present` is 0 for a record
@@ -412,6 +420,7 @@ private:
 
     Connection& m_connection;
     ConnectionBackend& m_backend;
+    int m_pageSize; // records a page holds
     std::vector<FieldDescription> m_fields;
 
     // Where changes go.
