@@ -158,7 +158,7 @@ std::unique_ptr<DatasetCursor> DatasetCursor::forTable(
         c->findGuardFields();
         if (!c->m_rowId.empty())
             c->openRowidTable();
-        else
+        else if (!c->m_intKeyed || !c->loadKeyRun(keyList))
             c->loadKeys("SELECT " + keyList + " FROM " + quoted + " ORDER BY " + keyList, {});
     }
     c->setIdentityOrder();
@@ -252,6 +252,32 @@ void DatasetCursor::loadKeys(const std::string& sql, const std::vector<Value>& p
         m_tupleKeys.push_back(std::move(key));
     }
     m_slotCount = static_cast<std::uint32_t>(m_tupleKeys.size());
+}
+
+// A table whose integer key runs without a gap, its count filling the span
+// from its lowest to its highest key, has its keys known from those three
+// numbers, read by one statement (one snapshot): a million keys are not
+// read to be counted up one by one. Answers false when the keys have gaps.
+bool DatasetCursor::loadKeyRun(const std::string& key)
+{
+    auto r = m_backend.execute(
+        "SELECT COUNT(*), MIN(" + key + "), MAX(" + key + ") FROM " + m_tableSql, {});
+    if (!r->next())
+        return false;
+    const std::optional<std::int64_t> count = r->value(0).toInteger();
+    if (count && *count == 0) {
+        m_slotCount = 0;
+        return true;
+    }
+    const std::optional<std::int64_t> lowest = r->value(1).toInteger();
+    const std::optional<std::int64_t> highest = r->value(2).toInteger();
+    if (!count || !lowest || !highest || *highest < *lowest || *count > INT32_MAX
+        || static_cast<std::uint64_t>(*highest) - static_cast<std::uint64_t>(*lowest)
+            != static_cast<std::uint64_t>(*count - 1))
+        return false;
+    m_intKeys.setRun(*lowest, static_cast<std::size_t>(*count));
+    m_slotCount = static_cast<std::uint32_t>(*count);
+    return true;
 }
 
 // Opening a rowid table reads its highest rowid only (a look-up, where a

@@ -308,6 +308,9 @@ private:
     static std::unique_ptr<DatasetCursor> keysetForQuery(
         Connection& connection, const std::string& sql, const std::vector<Value>& params);
     void loadKeys(const std::string& sql, const std::vector<Value>& params);
+    // Takes the keys of a table whose integer key `key` runs without a gap
+    // as a run; false when it has gaps (they must be read).
+    bool loadKeyRun(const std::string& key);
     // Notes the highest rowid of a rowid table being opened; the count
     // follows when something needs it (resolveCount).
     void openRowidTable();

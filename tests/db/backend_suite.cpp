@@ -294,6 +294,42 @@ TEST_P(BackendTest, NavigatesATable)
     EXPECT_TRUE(ds.eof());
 }
 
+// A table whose integer key runs without a gap is taken from its count,
+// lowest and highest key; one with a gap has its keys read. Either way the
+// records are the rows in key order, and rows added since the open stay
+// out until the table is read again.
+TEST_P(BackendTest, IntegerKeysWithAndWithoutGapsGiveTheRowsInKeyOrder)
+{
+    exec("CREATE TABLE k (id INTEGER PRIMARY KEY, n INTEGER)");
+    for (const bool gap : { false, true }) {
+        exec("DELETE FROM k");
+        conn().beginTransaction();
+        for (int i = 1; i <= 600; ++i)
+            conn().executeCommand("INSERT INTO k (id, n) VALUES (?, ?)",
+                { Value::integer(gap && i > 300 ? i + 5 : i), Value::integer(i) });
+        conn().commit();
+        Dataset ds(conn());
+        ds.openTable("k");
+        Field& id = ds.fieldByName("id");
+        Field& n = ds.fieldByName("n");
+        exec("INSERT INTO k (id, n) VALUES (2000, 2000)");
+        EXPECT_EQ(ds.recordCount(), 600) << gap;
+        ds.setRecNo(450);
+        EXPECT_EQ(n.asInteger(), 450) << gap;
+        EXPECT_EQ(id.asInteger(), gap ? 455 : 450);
+        std::int64_t sum = 0;
+        for (ds.first(); !ds.eof(); ds.next())
+            sum += n.asInteger();
+        EXPECT_EQ(sum, 600 * 601 / 2) << gap;
+        ds.last();
+        EXPECT_EQ(n.asInteger(), 600) << gap;
+        ds.requery();
+        EXPECT_EQ(ds.recordCount(), 601) << gap;
+        ds.last();
+        EXPECT_EQ(n.asInteger(), 2000) << gap;
+    }
+}
+
 // Values are read into storage kept from row to row and page to page: each
 // record must still show its own values, whatever the one before held
 // (longer or shorter text, null, a number), and the record's new values once

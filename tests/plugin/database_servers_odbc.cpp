@@ -180,7 +180,7 @@ TEST_P(ServerScript, FindLandsOnTheFirstMatchingRecord)
     const std::string out = run(R"tqs(omxShowErrors "No"
 omxOpenDatabase "Db" "[Conn]"
 omxCreateTable "Db" "words" "id Integer PrimaryKey;word String(40);note String(40);n Integer"
-omxExecSQL "Db" "INSERT INTO words (id, word, note, n) VALUES (1, 'Apple pie', 'x', 10), (2, 'apple', '50%_off!', 20), (3, 'Banana', '50 percent', 30), (4, 'APPLE', NULL, 40), (5, 'pineapple', 'apple', 50)" ""
+omxExecSQL "Db" "INSERT INTO words (id, word, note, n) VALUES (1, 'Apple pie', 'x', 10), (2, 'apple', '50%_off!', 20), (3, 'Banana', '50 percent', 30), (4, 'APPLE', NULL, 40), (7, 'pineapple', 'apple', 50)" ""
 omxOpenTable "Db" "words" ""
 omxFind "Db" "words" "word" "apple" "ExactMatch=Yes;CaseSensitive=Yes"
 Echo "exact: [Db.words.id] [[omxError]]"
@@ -215,7 +215,7 @@ Echo "sorted next: [Db.words.id]"
         "mark in part: 2\n"
         "none: 2 [No matching records found.]\n"
         "number: 4 []\n"
-        "sorted: 5\n"
+        "sorted: 7\n"
         "sorted next: 4\n");
 }
 
