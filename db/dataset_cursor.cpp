@@ -769,19 +769,20 @@ RowRef DatasetCursor::keysetRow(int pos)
 {
     const int index = pos / m_pageSize;
     // A record read field by field asks for its page again and again.
-    Page* page = m_pages[m_lastPage].index == index ? &m_pages[m_lastPage] : nullptr;
+    Page* page = m_pages[m_lastPage].holds(index) ? &m_pages[m_lastPage] : nullptr;
     for (std::size_t i = 0; !page && i < m_pages.size(); ++i)
-        if (m_pages[i].index == index)
+        if (m_pages[i].holds(index))
             page = &m_pages[i];
     if (!page) {
+        const int span = readAheadSpan(index);
         page = &m_pages[m_nextPage];
         m_nextPage = (m_nextPage + 1) % m_pages.size();
         page->index = -1;
-        fetchPage(index, *page);
+        fetchPage(index, *page, span);
         page->index = index;
     }
     m_lastPage = std::size_t(page - m_pages.data());
-    const auto offset = static_cast<std::size_t>(pos - index * m_pageSize);
+    const auto offset = static_cast<std::size_t>(pos - page->index * m_pageSize);
     if (!page->present[offset]) {
         // The record was deleted by someone else: shown as nulls.
         m_missingRow.assign(m_fields.size(), Value());
@@ -790,10 +791,24 @@ RowRef DatasetCursor::keysetRow(int pos)
     return { page->cells.data() + offset * m_fields.size(), m_fields.size() };
 }
 
-void DatasetCursor::fetchPage(int pageIndex, Page& page)
+// A walk over a table on a server reads up to eight pages ahead, fewer for
+// a table of many fields (about 64 fields' worth of pages), so that the
+// pages in the cache stay small.
+int DatasetCursor::readAheadSpan(int index) const
 {
+    if (m_pageSize != kServerPageSize || index == 0)
+        return 1;
+    const Page& last = m_pages[m_lastPage];
+    if (last.index < 0 || last.index + last.span != index)
+        return 1;
+    return std::clamp(64 / std::max<int>(1, int(m_fields.size())), 1, 8);
+}
+
+void DatasetCursor::fetchPage(int pageIndex, Page& page, int span)
+{
+    page.span = span;
     const int first = pageIndex * m_pageSize;
-    const int last = std::min(count(), first + m_pageSize) - 1;
+    const int last = std::min(count(), first + span * m_pageSize) - 1;
     const auto rows = static_cast<std::size_t>(last - first + 1);
     // The cells of a record not marked present are never read: the page's
     // values are overwritten in place rather than cleared first.
@@ -1034,9 +1049,10 @@ void DatasetCursor::invalidatePagesFrom(int pos)
     m_scratchSlot = UINT32_MAX;
     const int firstStale = pos / m_pageSize;
     for (Page& p : m_pages) {
-        if (p.index >= 0 && p.index < firstStale)
+        if (p.index >= 0 && p.index + p.span <= firstStale)
             continue;
         p.index = -1;
+        p.span = 1;
         p.present.clear();
         p.cells.clear();
     }

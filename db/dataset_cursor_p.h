@@ -283,9 +283,15 @@ private:
     // the database no longer holds.
     struct Page {
         int index = -1;
+        int span = 1; // pages of m_pageSize records it holds from `index` on
         std::vector<Value> cells;
         std::vector<std::uint8_t> present;
+        bool holds(int i) const { return index >= 0 && i >= index && i < index + span; }
     };
+    // The pages a miss of page `index` reads at once: on a database server,
+    // several when a walk goes on from the page read last (one statement
+    // rather than one per page); else one.
+    int readAheadSpan(int index) const;
 
     explicit DatasetCursor(Connection& connection);
     RowRef readRow(int pos);
@@ -394,7 +400,7 @@ private:
     // The values that locate the record: as read (memory), as written (pinned).
     std::vector<Value> identityValues(std::uint32_t slot, const std::vector<Value>& current) const;
     void storeRow(Page& page, int offset, Result& result, int skip);
-    void fetchPage(int pageIndex, Page& page);
+    void fetchPage(int pageIndex, Page& page, int span = 1);
     // Reads a page whose records come next in key order and whose keys are
     // still unread: rows and keys with one statement. False when the page
     // is not such a page.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 namespace omx::db::test
 {
@@ -328,6 +329,59 @@ TEST_P(BackendTest, IntegerKeysWithAndWithoutGapsGiveTheRowsInKeyOrder)
         ds.last();
         EXPECT_EQ(n.asInteger(), 2000) << gap;
     }
+}
+
+// A walk over many pages (on a server, a walk reads several pages ahead
+// with one statement) meets every record once with its own values, forward
+// and backward, after a jump and after a change in the middle.
+TEST_P(BackendTest, AWalkOverManyPagesMeetsEveryRecordOnce)
+{
+    exec("CREATE TABLE many (id INTEGER PRIMARY KEY, n INTEGER, t VARCHAR(20))");
+    const int rows = 12000;
+    conn().beginTransaction();
+    auto insert = conn().prepareCommand("INSERT INTO many (id, n, t) VALUES (?, ?, ?)");
+    for (int i = 1; i <= rows; ++i) {
+        const std::string text = "r" + std::to_string(i);
+        insert->bindInteger(0, i % 7 ? i : i + rows); // gaps, and keys out of walk order
+        insert->bindInteger(1, i);
+        insert->bindText(2, text);
+        insert->run();
+    }
+    conn().commit();
+    Dataset ds(conn());
+    ds.openTable("many");
+    ds.sort("n");
+    Field& n = ds.fieldByName("n");
+    Field& t = ds.fieldByName("t");
+    int expected = 0;
+    for (ds.first(); !ds.eof(); ds.next()) {
+        ++expected;
+        ASSERT_EQ(n.asInteger(), expected);
+        ASSERT_EQ(t.asString(), "r" + std::to_string(expected));
+    }
+    EXPECT_EQ(expected, rows);
+    for (ds.last(); !ds.bof(); ds.prior()) {
+        ASSERT_EQ(n.asInteger(), expected);
+        --expected;
+    }
+    EXPECT_EQ(expected, 0);
+    ds.sort(std::vector<SortItem> {});
+    ds.setRecNo(5000);
+    const std::int64_t at5000 = n.asInteger();
+    ds.edit();
+    t.setValue(Value::text("changed"));
+    ds.post();
+    std::set<std::int64_t> seen;
+    int changed = 0;
+    for (ds.first(); !ds.eof(); ds.next()) {
+        seen.insert(n.asInteger());
+        changed += t.asString() == "changed" ? 1 : 0;
+    }
+    EXPECT_EQ(seen.size(), std::size_t(rows));
+    EXPECT_EQ(changed, 1);
+    ds.setRecNo(5000);
+    EXPECT_EQ(n.asInteger(), at5000);
+    EXPECT_EQ(t.asString(), "changed");
 }
 
 // Values are read into storage kept from row to row and page to page: each
