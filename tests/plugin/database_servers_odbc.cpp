@@ -140,6 +140,10 @@ TEST_P(ServerScript, CurrencyAndWideDecimalsAreAggregated)
 omxOpenDatabase "Db" "[Conn]"
 omxCreateTable "Db" "pay" "id Integer PrimaryKey;grp Integer;price Currency;rate Float(12,6)"
 omxExecSQL "Db" "INSERT INTO pay (id, grp, price, rate) VALUES (1, 1, 1234567890.1234, 0.000125), (2, 1, 0.1, 2.5), (3, 2, 0.2, -1), (4, 2, NULL, NULL)" ""
+omxOpenTable "Db" "PAY" ""
+omxSum "Db" "PAY" "price" "[sum]"
+Echo "other case: [sum] [[omxError]]"
+omxCloseTable "Db" "PAY"
 omxOpenTable "Db" "pay" ""
 omxSum "Db" "pay" "price" "[sum]"
 omxAvg "Db" "pay" "price" "[avg]"
@@ -165,6 +169,7 @@ omxAvg "Db" "pay" "rate" "[avg]"
 Echo "detail: [Db.pay.$RecCount] [sum] [avg] [[omxError]]"
 )tqs");
     EXPECT_EQ(out,
+        "other case: 1234567890.4234 []\n"
         "price: 1234567890.4234 308641972.60585 1234567890.1234 0 []\n"
         "rate: 1.500125 0.37503125 2.5 -1 []\n"
         "query: 2 0.2 -0.5 -1 []\n"

@@ -227,8 +227,11 @@ AggregateSource aggregateSource(const db::Dataset& ds, const db::Field& f, bool 
     db::Connection& conn = ds.connection();
     AggregateSource s;
     if (!ds.tableName().empty()) {
+        // The table as the database names it (a name given in another case
+        // opens it too, where the server tells case apart).
+        const std::string table = server ? ds.updateTable() : std::string();
         const std::string& base = f.description().baseColumn;
-        s.from = conn.quoteIdentifier(ds.tableName());
+        s.from = conn.quoteIdentifier(table.empty() ? ds.tableName() : table);
         s.column = conn.quoteIdentifier(base.empty() ? f.name() : base);
         return s;
     }
@@ -311,8 +314,8 @@ bool sqlAggregate(
         r = conn.execute("SELECT " + select + " FROM " + source.from, source.params);
     } catch (const db::DatabaseError&) {
         // A query the server takes as written but not as a derived table
-        // is walked; a table that cannot be read says why.
-        if (!ds.tableName().empty())
+        // is walked (a table that cannot be read says why there).
+        if (conn.inTransaction())
             throw;
         return false;
     }
