@@ -3,7 +3,6 @@
 #include "plugin/core/database/ado_table_form.h"
 
 #include "plugin/core/database/ado_form.h"
-#include "plugin/core/database/ado_form_sql.h"
 #include "plugin/core/database/ado_table_form_p.h"
 #include "plugin/core/database/table_csv.h"
 #include "plugin/core/database/table_field_text.h"
@@ -265,10 +264,7 @@ bool sqlAggregate(
 {
     db::Connection& conn = ds.connection();
     const bool sqlite = conn.kind() == db::DatabaseKind::Sqlite;
-    const SqlServer server = sqlite || conn.kind() != db::DatabaseKind::Odbc
-        ? SqlServer::Other
-        : sqlServerFromDbmsName(conn.dbmsName());
-    const bool onServer = server == SqlServer::PostgreSql || server == SqlServer::MySql;
+    const bool onServer = OnDatabaseServer(conn);
     if (!sqlite && !onServer)
         return false;
     const AggregateSource source = aggregateSource(ds, f, onServer);

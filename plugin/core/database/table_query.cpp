@@ -309,7 +309,10 @@ std::optional<std::vector<int>> serverCandidates(TADOTableForm& t,
             || std::none_of(d.searchFields.begin(), d.searchFields.end(),
                 [&](const std::string& name) { return sameText(name, f->name()); }))
             continue;
-        if (!IsTextField(f->type()) && f->type() != db::FieldType::Memo)
+        // Fixed-width text is left to the walk: the server may compare it
+        // without its padding, which the text searched here keeps.
+        if (f->type() == db::FieldType::FixedChar
+            || (!IsTextField(f->type()) && f->type() != db::FieldType::Memo))
             return std::nullopt;
         fields.push_back(f);
         const std::string& base = f->description().baseColumn;
