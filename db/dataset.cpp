@@ -745,6 +745,19 @@ int Dataset::findRecord(
     return 0;
 }
 
+std::optional<std::vector<int>> Dataset::recordsWhere(
+    std::string_view condition, const std::vector<Value>& params, int startRecNo) const
+{
+    if (!m_cursor || m_state != DatasetState::Browse)
+        return std::nullopt;
+    auto positions
+        = m_cursor->positionsWhere(std::string(condition), params, std::max(startRecNo, 1) - 1);
+    if (positions)
+        for (int& p : *positions)
+            ++p;
+    return positions;
+}
+
 int Dataset::findRecord(
     const std::function<bool(const std::vector<Value>&)>& match, int startRecNo, bool forward) const
 {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -156,6 +157,8 @@ public:
     const std::string& tableName() const { return m_tableName; }
     // The SQL of openQuery(), else empty.
     const std::string& commandText() const { return m_commandText; }
+    // The values bound to its placeholders.
+    const std::vector<Value>& commandParams() const { return m_commandParams; }
     // The table changes are written to; empty for a read-only result.
     std::string updateTable() const;
     // Whether records can be edited, inserted and deleted.
@@ -265,6 +268,17 @@ public:
     // record's values in place.
     int findRecord(const std::function<bool(const RecordView&)>& match, int startRecNo,
         bool forward = true) const;
+    // The record numbers, from `startRecNo` on in the current order, of the
+    // records whose rows `condition` selects: SQL over the columns of the
+    // table opened by name (Field::description().baseColumn), "?" bound to
+    // `params`. The database picks the rows and the keys in hand place
+    // them, so a search over a large table reads only the rows it finds;
+    // rows added since the open are not records and stay out. Nullopt
+    // when the records cannot be told so (a result held in memory, a table
+    // without a key, a record whose key is unknown, keys still to be read,
+    // a pending edit): the caller then scans them with findRecord.
+    std::optional<std::vector<int>> recordsWhere(
+        std::string_view condition, const std::vector<Value>& params, int startRecNo) const;
     // The same for handlers that want the values as a vector: each record is
     // copied into one vector that is reused for the whole scan.
     int findRecord(const std::function<bool(const std::vector<Value>&)>& match, int startRecNo,

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <set>
+#include <unordered_set>
 
 namespace omx::db
 {
@@ -92,6 +94,7 @@ bool ValueRowLess::operator()(const std::vector<Value>& a, const std::vector<Val
 DatasetCursor::DatasetCursor(Connection& connection)
     : m_connection(connection)
     , m_backend(connection.backendImpl())
+    , m_pageSize(connection.backend() == Backend::Odbc ? kServerPageSize : kPageSize)
 {
 }
 
@@ -155,7 +158,7 @@ std::unique_ptr<DatasetCursor> DatasetCursor::forTable(
         c->findGuardFields();
         if (!c->m_rowId.empty())
             c->openRowidTable();
-        else
+        else if (!c->m_intKeyed || !c->loadKeyRun(keyList))
             c->loadKeys("SELECT " + keyList + " FROM " + quoted + " ORDER BY " + keyList, {});
     }
     c->setIdentityOrder();
@@ -249,6 +252,32 @@ void DatasetCursor::loadKeys(const std::string& sql, const std::vector<Value>& p
         m_tupleKeys.push_back(std::move(key));
     }
     m_slotCount = static_cast<std::uint32_t>(m_tupleKeys.size());
+}
+
+// A table whose integer key runs without a gap, its count filling the span
+// from its lowest to its highest key, has its keys known from those three
+// numbers, read by one statement (one snapshot): a million keys are not
+// read to be counted up one by one. Answers false when the keys have gaps.
+bool DatasetCursor::loadKeyRun(const std::string& key)
+{
+    auto r = m_backend.execute(
+        "SELECT COUNT(*), MIN(" + key + "), MAX(" + key + ") FROM " + m_tableSql, {});
+    if (!r->next())
+        return false;
+    const std::optional<std::int64_t> count = r->value(0).toInteger();
+    if (count && *count == 0) {
+        m_slotCount = 0;
+        return true;
+    }
+    const std::optional<std::int64_t> lowest = r->value(1).toInteger();
+    const std::optional<std::int64_t> highest = r->value(2).toInteger();
+    if (!count || !lowest || !highest || *highest < *lowest || *count > INT32_MAX
+        || static_cast<std::uint64_t>(*highest) - static_cast<std::uint64_t>(*lowest)
+            != static_cast<std::uint64_t>(*count - 1))
+        return false;
+    m_intKeys.setRun(*lowest, static_cast<std::size_t>(*count));
+    m_slotCount = static_cast<std::uint32_t>(*count);
+    return true;
 }
 
 // Opening a rowid table reads its highest rowid only (a look-up, where a
@@ -738,21 +767,22 @@ void DatasetCursor::storeRow(Page& page, int offset, Result& result, int skip)
 
 RowRef DatasetCursor::keysetRow(int pos)
 {
-    const int index = pos / kPageSize;
+    const int index = pos / m_pageSize;
     // A record read field by field asks for its page again and again.
-    Page* page = m_pages[m_lastPage].index == index ? &m_pages[m_lastPage] : nullptr;
+    Page* page = m_pages[m_lastPage].holds(index) ? &m_pages[m_lastPage] : nullptr;
     for (std::size_t i = 0; !page && i < m_pages.size(); ++i)
-        if (m_pages[i].index == index)
+        if (m_pages[i].holds(index))
             page = &m_pages[i];
     if (!page) {
+        const int span = readAheadSpan(index);
         page = &m_pages[m_nextPage];
         m_nextPage = (m_nextPage + 1) % m_pages.size();
         page->index = -1;
-        fetchPage(index, *page);
+        fetchPage(index, *page, span);
         page->index = index;
     }
     m_lastPage = std::size_t(page - m_pages.data());
-    const auto offset = static_cast<std::size_t>(pos - index * kPageSize);
+    const auto offset = static_cast<std::size_t>(pos - page->index * m_pageSize);
     if (!page->present[offset]) {
         // The record was deleted by someone else: shown as nulls.
         m_missingRow.assign(m_fields.size(), Value());
@@ -761,10 +791,24 @@ RowRef DatasetCursor::keysetRow(int pos)
     return { page->cells.data() + offset * m_fields.size(), m_fields.size() };
 }
 
-void DatasetCursor::fetchPage(int pageIndex, Page& page)
+// A walk over a table on a server reads up to eight pages ahead, fewer for
+// a table of many fields (about 64 fields' worth of pages), so that the
+// pages in the cache stay small.
+int DatasetCursor::readAheadSpan(int index) const
 {
-    const int first = pageIndex * kPageSize;
-    const int last = std::min(count(), first + kPageSize) - 1;
+    if (m_pageSize != kServerPageSize || index == 0)
+        return 1;
+    const Page& last = m_pages[m_lastPage];
+    if (last.index < 0 || last.index + last.span != index)
+        return 1;
+    return std::clamp(64 / std::max<int>(1, int(m_fields.size())), 1, 8);
+}
+
+void DatasetCursor::fetchPage(int pageIndex, Page& page, int span)
+{
+    page.span = span;
+    const int first = pageIndex * m_pageSize;
+    const int last = std::min(count(), first + span * m_pageSize) - 1;
     const auto rows = static_cast<std::size_t>(last - first + 1);
     // The cells of a record not marked present are never read: the page's
     // values are overwritten in place rather than cleared first.
@@ -847,6 +891,43 @@ bool DatasetCursor::fetchPageWithKeys(int first, int last, Page& page)
     }
     frontKeysRead(std::size_t(first) + std::size_t(wanted));
     return true;
+}
+
+// The database reads the keys of the rows the condition selects; the
+// records are placed by walking the order once over the keys in memory.
+std::optional<std::vector<int>> DatasetCursor::positionsWhere(
+    const std::string& condition, const std::vector<Value>& params, int from)
+{
+    if (!m_keyset || m_countPending || m_keysPending || !m_pinned.empty())
+        return std::nullopt;
+    const RowForgetter forget(*this);
+    const int keyWidth = m_intKeyed ? 1 : static_cast<int>(m_keyFields.size());
+    auto r = m_backend.execute(
+        "SELECT " + commaList(keyColumnNames()) + " FROM " + m_tableSql + " WHERE " + condition,
+        params);
+    std::unordered_set<std::int64_t> intKeys;
+    std::set<std::vector<Value>, ValueRowLess> tupleKeys;
+    while (r->next()) {
+        if (m_intKeyed) {
+            if (const auto k = r->value(0).toInteger())
+                intKeys.insert(*k);
+            continue;
+        }
+        std::vector<Value> key;
+        for (int k = 0; k < keyWidth; ++k)
+            key.push_back(r->value(k));
+        tupleKeys.insert(std::move(key));
+    }
+    std::vector<int> positions;
+    if (intKeys.empty() && tupleKeys.empty())
+        return positions;
+    const int n = static_cast<int>(m_order.size());
+    for (int pos = std::max(from, 0); pos < n; ++pos) {
+        const std::uint32_t slot = m_order[std::size_t(pos)];
+        if (m_intKeyed ? intKeys.count(intKey(slot)) > 0 : tupleKeys.count(m_tupleKeys[slot]) > 0)
+            positions.push_back(pos);
+    }
+    return positions;
 }
 
 // The columns that identify a record, as the queries name them: the row id,
@@ -966,11 +1047,12 @@ void DatasetCursor::invalidatePagesFrom(int pos)
 {
     forgetRow();
     m_scratchSlot = UINT32_MAX;
-    const int firstStale = pos / kPageSize;
+    const int firstStale = pos / m_pageSize;
     for (Page& p : m_pages) {
-        if (p.index >= 0 && p.index < firstStale)
+        if (p.index >= 0 && p.index + p.span <= firstStale)
             continue;
         p.index = -1;
+        p.span = 1;
         p.present.clear();
         p.cells.clear();
     }

@@ -186,8 +186,9 @@ struct ValueRowLess {
 // The rows of an open dataset in their current order, and the means to
 // write changes back. Two ways of holding rows:
 //  - keyset: only each record's key is kept (an integer rowid or key, or a
-//    key tuple); rows are read by key in pages of kPageSize into a small
-//    cache of a few pages. A table with a rowid notes its highest rowid
+//    key tuple); rows are read by key in pages of kPageSize (kServerPageSize
+//    through ODBC, where every page is a round trip to the server) into a
+//    small cache of a few pages. A table with a rowid notes its highest rowid
 //    when it opens and is counted when something first needs more than
 //    its first record (see resolveCount); when its rowids run without a
 //    gap they are known from the count, else they are read in rising
@@ -202,6 +203,7 @@ class DatasetCursor
 {
 public:
     static constexpr int kPageSize = 256;
+    static constexpr int kServerPageSize = 1024;
 
     // All records of a table or view.
     static std::unique_ptr<DatasetCursor> forTable(
@@ -270,14 +272,26 @@ public:
     // Dataset::readMoreKeys); answers whether some are still pending.
     bool readMoreKeys(std::size_t atMost);
 
+    // The positions, from `from` on, of the records whose rows `condition`
+    // selects (see Dataset::recordsWhere); nullopt when the records are not
+    // all placed by keys in hand.
+    std::optional<std::vector<int>> positionsWhere(
+        const std::string& condition, const std::vector<Value>& params, int from);
+
 private:
     // Rows of one page, fieldCount values each; `present` is 0 for a record
     // the database no longer holds.
     struct Page {
         int index = -1;
+        int span = 1; // pages of m_pageSize records it holds from `index` on
         std::vector<Value> cells;
         std::vector<std::uint8_t> present;
+        bool holds(int i) const { return index >= 0 && i >= index && i < index + span; }
     };
+    // The pages a miss of page `index` reads at once: on a database server,
+    // several when a walk goes on from the page read last (one statement
+    // rather than one per page); else one.
+    int readAheadSpan(int index) const;
 
     explicit DatasetCursor(Connection& connection);
     RowRef readRow(int pos);
@@ -300,6 +314,9 @@ private:
     static std::unique_ptr<DatasetCursor> keysetForQuery(
         Connection& connection, const std::string& sql, const std::vector<Value>& params);
     void loadKeys(const std::string& sql, const std::vector<Value>& params);
+    // Takes the keys of a table whose integer key `key` runs without a gap
+    // as a run; false when it has gaps (they must be read).
+    bool loadKeyRun(const std::string& key);
     // Notes the highest rowid of a rowid table being opened; the count
     // follows when something needs it (resolveCount).
     void openRowidTable();
@@ -383,7 +400,7 @@ private:
     // The values that locate the record: as read (memory), as written (pinned).
     std::vector<Value> identityValues(std::uint32_t slot, const std::vector<Value>& current) const;
     void storeRow(Page& page, int offset, Result& result, int skip);
-    void fetchPage(int pageIndex, Page& page);
+    void fetchPage(int pageIndex, Page& page, int span = 1);
     // Reads a page whose records come next in key order and whose keys are
     // still unread: rows and keys with one statement. False when the page
     // is not such a page.
@@ -412,6 +429,7 @@ private:
 
     Connection& m_connection;
     ConnectionBackend& m_backend;
+    int m_pageSize; // records a page holds
     std::vector<FieldDescription> m_fields;
 
     // Where changes go.

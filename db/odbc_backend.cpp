@@ -153,6 +153,14 @@ public:
         return makeOdbcResult(std::move(stmt), std::move(bound));
     }
 
+    // Keys are read in blocks of rows (see readIntegerColumn).
+    std::vector<std::int64_t> integerColumn(
+        std::string_view sql, const std::vector<Value>& params, int column) override
+    {
+        auto r = execute(sql, params);
+        return readIntegerColumn(*r, column);
+    }
+
     void executeScript(std::string_view sql) override
     {
         const ServerWait wait(m_watch);

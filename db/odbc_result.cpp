@@ -232,7 +232,66 @@ public:
     {
         return m_row.at(static_cast<std::size_t>(index));
     }
+    // A page of the dataset keeps every value it reads: moved there, a text
+    // is not copied once more.
+    void readValueInto(int index, Value& into) override
+    {
+        into = std::move(m_row.at(static_cast<std::size_t>(index)));
+    }
     std::int64_t rowsAffected() const override { return m_rowsAffected; }
+
+    // Every remaining row's integer at `column`, read in blocks of rows: a
+    // row array bound to the column, so one call to the driver (and one
+    // wait for the server) reads a block rather than a row. A driver that
+    // takes no row array is read row by row.
+    std::vector<std::int64_t> integerColumn(int column)
+    {
+        std::vector<std::int64_t> out;
+        if (m_done || column < 0 || std::size_t(column) >= m_columns.size())
+            return out;
+        constexpr SQLULEN kBlock = 4096;
+        std::vector<SQLBIGINT> values(kBlock);
+        std::vector<SQLLEN> indicators(kBlock);
+        std::vector<SQLUSMALLINT> status(kBlock);
+        SQLULEN fetched = 0;
+        const SQLHSTMT stmt = h();
+        const bool bound = SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE,
+                               reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_BIND_BY_COLUMN)), 0))
+            && SQL_SUCCEEDED(SQLSetStmtAttr(
+                stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0))
+            && SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0))
+            && SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0))
+            && SQL_SUCCEEDED(SQLBindCol(stmt, SQLUSMALLINT(column + 1), SQL_C_SBIGINT,
+                values.data(), sizeof(SQLBIGINT), indicators.data()));
+        if (!bound) {
+            SQLFreeStmt(stmt, SQL_UNBIND);
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+            while (next())
+                out.push_back(m_row[std::size_t(column)].asInteger());
+            return out;
+        }
+        for (;;) {
+            SQLRETURN rc = 0;
+            {
+                const ServerWait wait(m_stmt->watch);
+                rc = SQLFetch(stmt);
+            }
+            if (rc == SQL_NO_DATA)
+                break;
+            check(rc, SQL_HANDLE_STMT, stmt, "SQLFetch", m_stmt->path());
+            for (SQLULEN i = 0; i < fetched; ++i) {
+                if (status[i] == SQL_ROW_NOROW)
+                    continue;
+                if (status[i] == SQL_ROW_ERROR)
+                    throw DatabaseError("ODBC", "SQLFetch: a row could not be read");
+                out.push_back(indicators[i] == SQL_NULL_DATA ? 0 : values[i]);
+            }
+        }
+        m_done = true;
+        return out;
+    }
 
 private:
     SQLHSTMT h() const { return m_stmt->get(); }
@@ -322,6 +381,11 @@ std::unique_ptr<Result> makeOdbcResult(
     std::unique_ptr<Statement> stmt, std::vector<BoundParam> params)
 {
     return std::make_unique<OdbcResult>(std::move(stmt), std::move(params));
+}
+
+std::vector<std::int64_t> readIntegerColumn(Result& odbcResult, int column)
+{
+    return static_cast<OdbcResult&>(odbcResult).integerColumn(column);
 }
 
 std::vector<std::vector<Value>> readAll(Statement& stmt)

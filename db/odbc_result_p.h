@@ -3,6 +3,7 @@
 #include "db/odbc_params_p.h"
 #include "db/result.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,10 @@ FieldType fieldTypeOf(SQLSMALLINT sqlType, int precision, int scale);
 // parameters it still refers to.
 std::unique_ptr<Result> makeOdbcResult(
     std::unique_ptr<Statement> stmt, std::vector<BoundParam> params);
+
+// The integer at `column` of every remaining row of a result that
+// makeOdbcResult made, read in blocks of rows.
+std::vector<std::int64_t> readIntegerColumn(Result& odbcResult, int column);
 
 // Reads every row of a catalog function's result.
 std::vector<std::vector<Value>> readAll(Statement& stmt);

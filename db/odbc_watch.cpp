@@ -64,9 +64,14 @@ public:
         if (!m_thread.joinable())
             m_thread = std::thread([this] { run(); });
         const std::uint64_t ticket = ++m_tickets;
-        m_armed.emplace(
-            ticket, Armed { Clock::now() + std::chrono::seconds(watch->seconds()), watch });
-        m_wake.notify_one();
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(watch->seconds());
+        m_armed.emplace(ticket, Armed { deadline, watch });
+        // The thread is woken only when it would sleep past the new
+        // deadline: waits are armed and disarmed around every call to the
+        // server (every fetched row), and waking it for each would cost
+        // two thread switches a row.
+        if (deadline < m_sleepingUntil)
+            m_wake.notify_one();
         return ticket;
     }
 
@@ -110,11 +115,14 @@ private:
                 if (!armed.fired && (!next || armed.deadline < next->deadline))
                     next = &armed;
             if (!next) {
+                m_sleepingUntil = Clock::time_point::max();
                 m_wake.wait(lock);
                 continue;
             }
             if (Clock::now() < next->deadline) {
+                m_sleepingUntil = next->deadline;
                 m_wake.wait_until(lock, next->deadline);
+                m_sleepingUntil = Clock::time_point::min();
                 continue;
             }
             next->fired = true;
@@ -129,6 +137,9 @@ private:
     std::condition_variable m_wake;
     std::map<std::uint64_t, Armed> m_armed;
     std::uint64_t m_tickets = 0;
+    // The deadline the thread sleeps until (max: until woken); min while it
+    // is awake, or not started.
+    Clock::time_point m_sleepingUntil = Clock::time_point::min();
     bool m_stop = false;
     std::thread m_thread;
 };

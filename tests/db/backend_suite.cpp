@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 namespace omx::db::test
 {
@@ -292,6 +293,95 @@ TEST_P(BackendTest, NavigatesATable)
     EXPECT_TRUE(n.isNull());
     ds.next();
     EXPECT_TRUE(ds.eof());
+}
+
+// A table whose integer key runs without a gap is taken from its count,
+// lowest and highest key; one with a gap has its keys read. Either way the
+// records are the rows in key order, and rows added since the open stay
+// out until the table is read again.
+TEST_P(BackendTest, IntegerKeysWithAndWithoutGapsGiveTheRowsInKeyOrder)
+{
+    exec("CREATE TABLE k (id INTEGER PRIMARY KEY, n INTEGER)");
+    for (const bool gap : { false, true }) {
+        exec("DELETE FROM k");
+        conn().beginTransaction();
+        for (int i = 1; i <= 600; ++i)
+            conn().executeCommand("INSERT INTO k (id, n) VALUES (?, ?)",
+                { Value::integer(gap && i > 300 ? i + 5 : i), Value::integer(i) });
+        conn().commit();
+        Dataset ds(conn());
+        ds.openTable("k");
+        Field& id = ds.fieldByName("id");
+        Field& n = ds.fieldByName("n");
+        exec("INSERT INTO k (id, n) VALUES (2000, 2000)");
+        EXPECT_EQ(ds.recordCount(), 600) << gap;
+        ds.setRecNo(450);
+        EXPECT_EQ(n.asInteger(), 450) << gap;
+        EXPECT_EQ(id.asInteger(), gap ? 455 : 450);
+        std::int64_t sum = 0;
+        for (ds.first(); !ds.eof(); ds.next())
+            sum += n.asInteger();
+        EXPECT_EQ(sum, 600 * 601 / 2) << gap;
+        ds.last();
+        EXPECT_EQ(n.asInteger(), 600) << gap;
+        ds.requery();
+        EXPECT_EQ(ds.recordCount(), 601) << gap;
+        ds.last();
+        EXPECT_EQ(n.asInteger(), 2000) << gap;
+    }
+}
+
+// A walk over many pages (on a server, a walk reads several pages ahead
+// with one statement) meets every record once with its own values, forward
+// and backward, after a jump and after a change in the middle.
+TEST_P(BackendTest, AWalkOverManyPagesMeetsEveryRecordOnce)
+{
+    exec("CREATE TABLE many (id INTEGER PRIMARY KEY, n INTEGER, t VARCHAR(20))");
+    const int rows = 12000;
+    conn().beginTransaction();
+    auto insert = conn().prepareCommand("INSERT INTO many (id, n, t) VALUES (?, ?, ?)");
+    for (int i = 1; i <= rows; ++i) {
+        const std::string text = "r" + std::to_string(i);
+        insert->bindInteger(0, i % 7 ? i : i + rows); // gaps, and keys out of walk order
+        insert->bindInteger(1, i);
+        insert->bindText(2, text);
+        insert->run();
+    }
+    conn().commit();
+    Dataset ds(conn());
+    ds.openTable("many");
+    ds.sort("n");
+    Field& n = ds.fieldByName("n");
+    Field& t = ds.fieldByName("t");
+    int expected = 0;
+    for (ds.first(); !ds.eof(); ds.next()) {
+        ++expected;
+        ASSERT_EQ(n.asInteger(), expected);
+        ASSERT_EQ(t.asString(), "r" + std::to_string(expected));
+    }
+    EXPECT_EQ(expected, rows);
+    for (ds.last(); !ds.bof(); ds.prior()) {
+        ASSERT_EQ(n.asInteger(), expected);
+        --expected;
+    }
+    EXPECT_EQ(expected, 0);
+    ds.sort(std::vector<SortItem> {});
+    ds.setRecNo(5000);
+    const std::int64_t at5000 = n.asInteger();
+    ds.edit();
+    t.setValue(Value::text("changed"));
+    ds.post();
+    std::set<std::int64_t> seen;
+    int changed = 0;
+    for (ds.first(); !ds.eof(); ds.next()) {
+        seen.insert(n.asInteger());
+        changed += t.asString() == "changed" ? 1 : 0;
+    }
+    EXPECT_EQ(seen.size(), std::size_t(rows));
+    EXPECT_EQ(changed, 1);
+    ds.setRecNo(5000);
+    EXPECT_EQ(n.asInteger(), at5000);
+    EXPECT_EQ(t.asString(), "changed");
 }
 
 // Values are read into storage kept from row to row and page to page: each

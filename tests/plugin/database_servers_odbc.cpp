@@ -128,6 +128,101 @@ Echo "new record flag: [Db.inv.flag]"
         "new record flag: True\n");
 }
 
+// A Currency column (an exact decimal of 19 digits and 4 places on a
+// server, written as decimals are) and a Float with more than 4 places are
+// numbers to every aggregate, over the table and over the rows of a query
+// (with its parameters, as a detail table's); nulls count as 0 and the
+// sums are exact.
+TEST_P(ServerScript, CurrencyAndWideDecimalsAreAggregated)
+{
+    const std::string out = run(R"tqs(omxShowErrors "No"
+omxOpenDatabase "Db" "[Conn]"
+omxCreateTable "Db" "pay" "id Integer PrimaryKey;grp Integer;price Currency;rate Float(12,6)"
+omxExecSQL "Db" "INSERT INTO pay (id, grp, price, rate) VALUES (1, 1, 1234567890.1234, 0.000125), (2, 1, 0.1, 2.5), (3, 2, 0.2, -1), (4, 2, NULL, NULL)" ""
+omxOpenTable "Db" "PAY" ""
+omxSum "Db" "PAY" "price" "[sum]"
+Echo "other case: [sum] [[omxError]]"
+omxCloseTable "Db" "PAY"
+omxOpenTable "Db" "pay" ""
+omxSum "Db" "pay" "price" "[sum]"
+omxAvg "Db" "pay" "price" "[avg]"
+omxMax "Db" "pay" "price" "[max]"
+omxMin "Db" "pay" "price" "[min]"
+Echo "price: [sum] [avg] [max] [min] [[omxError]]"
+omxSum "Db" "pay" "rate" "[sum]"
+omxAvg "Db" "pay" "rate" "[avg]"
+omxMax "Db" "pay" "rate" "[max]"
+omxMin "Db" "pay" "rate" "[min]"
+Echo "rate: [sum] [avg] [max] [min] [[omxError]]"
+omxQuery "Db" "pay" "grp = 2"
+omxSum "Db" "pay" "price" "[sum]"
+omxAvg "Db" "pay" "rate" "[avg]"
+omxMin "Db" "pay" "rate" "[min]"
+Echo "query: [Db.pay.$RecCount] [sum] [avg] [min] [[omxError]]"
+omxCreateTable "Db" "grps" "grp Integer PrimaryKey"
+omxExecSQL "Db" "INSERT INTO grps (grp) VALUES (1), (2)" ""
+omxOpenTable "Db" "grps" ""
+omxDefineRelationship "Db" "grps" "grp" "pay" "grp" ""
+omxSum "Db" "pay" "price" "[sum]"
+omxAvg "Db" "pay" "rate" "[avg]"
+Echo "detail: [Db.pay.$RecCount] [sum] [avg] [[omxError]]"
+)tqs");
+    EXPECT_EQ(out,
+        "other case: 1234567890.4234 []\n"
+        "price: 1234567890.4234 308641972.60585 1234567890.1234 0 []\n"
+        "rate: 1.500125 0.37503125 2.5 -1 []\n"
+        "query: 2 0.2 -0.5 -1 []\n"
+        "detail: 2 1234567890.2234 1.2500625 []\n");
+}
+
+// A search lands on the record the walk over the records finds: the first
+// in the table's order (as sorted) whose searched text matches, with or
+// without case, whole or in part; LIKE's own marks in the value are text;
+// a number field is searched by its text; no match keeps the record.
+TEST_P(ServerScript, FindLandsOnTheFirstMatchingRecord)
+{
+    const std::string out = run(R"tqs(omxShowErrors "No"
+omxOpenDatabase "Db" "[Conn]"
+omxCreateTable "Db" "words" "id Integer PrimaryKey;word String(40);note String(40);n Integer"
+omxExecSQL "Db" "INSERT INTO words (id, word, note, n) VALUES (1, 'Apple pie', 'x', 10), (2, 'apple', '50%_off!', 20), (3, 'Banana', '50 percent', 30), (4, 'APPLE', NULL, 40), (7, 'pineapple', 'apple', 50)" ""
+omxOpenTable "Db" "words" ""
+omxFind "Db" "words" "word" "apple" "ExactMatch=Yes;CaseSensitive=Yes"
+Echo "exact: [Db.words.id] [[omxError]]"
+omxFind "Db" "words" "word" "APPLE" "ExactMatch=Yes"
+omxFindNext "Db" "words"
+Echo "without case: [Db.words.id]"
+omxFind "Db" "words" "word;note" "apple" ""
+Echo "in part: [Db.words.id]"
+omxFindNext "Db" "words"
+Echo "next: [Db.words.id]"
+omxFind "Db" "words" "note" "50%_OFF!" "ExactMatch=Yes"
+Echo "marks: [Db.words.id]"
+omxGotoRecord "Db" "words" "1"
+omxFind "Db" "words" "note" "_" ""
+Echo "mark in part: [Db.words.id]"
+omxFind "Db" "words" "word" "cherry" ""
+Echo "none: [Db.words.id] [[omxError]]"
+omxFind "Db" "words" "n" "40" ""
+Echo "number: [Db.words.id] [[omxError]]"
+omxSort "Db" "words" "id=DESC"
+omxFind "Db" "words" "word" "APPLE" ""
+Echo "sorted: [Db.words.id]"
+omxFindNext "Db" "words"
+Echo "sorted next: [Db.words.id]"
+)tqs");
+    EXPECT_EQ(out,
+        "exact: 2 []\n"
+        "without case: 4\n"
+        "in part: 1\n"
+        "next: 2\n"
+        "marks: 2\n"
+        "mark in part: 2\n"
+        "none: 2 [No matching records found.]\n"
+        "number: 4 []\n"
+        "sorted: 7\n"
+        "sorted next: 4\n");
+}
+
 // The existence test and the opening agree on a name in another case; a
 // table that cannot be opened says why; several statements run in one
 // omxExecSQL; a primary index is listed and dropped by the name it was made

@@ -222,12 +222,12 @@ TEST_F(ServerLoss, AConnectionEndedByTheServerFailsOnceAndSaysHowToReconnect)
     const std::string script = R"tqs(omxOpenDatabase "Admin" "[Conn]"
 omxExecSQL "Admin" "DROP TABLE IF EXISTS omx_gone" ""
 omxExecSQL "Admin" "CREATE TABLE omx_gone (id integer PRIMARY KEY, name varchar(10))" ""
-omxExecSQL "Admin" "INSERT INTO omx_gone SELECT g, concat('row ', g) FROM generate_series(1, 1000) g" ""
+omxExecSQL "Admin" "INSERT INTO omx_gone SELECT g, concat('row ', g) FROM generate_series(1, 3000) g" ""
 omxOpenDatabase "Db" "[Conn]"
 omxOpenTable "Db" "omx_gone" ""
 omxExecSQL "Db" "SELECT pg_backend_pid() AS pid" "Me"
 omxExecSQL "Admin" "SELECT pg_terminate_backend([Db.Me.pid])" ""
-omxGotoRecord "Db" "omx_gone" "900"
+omxGotoRecord "Db" "omx_gone" "2900"
 Echo "after: [Db.omx_gone.$RecNum] [Db.omx_gone.name]"
 Echo "error: [omxError]"
 omxExecSQL "Db" "SELECT 1 AS one" "R"
@@ -235,7 +235,7 @@ Echo "again: [omxError]"
 omxCloseDatabase "Db"
 omxOpenDatabase "Db" "[Conn]"
 omxOpenTable "Db" "omx_gone" ""
-omxGotoRecord "Db" "omx_gone" "900"
+omxGotoRecord "Db" "omx_gone" "2900"
 Echo "reconnected: [Db.omx_gone.$RecNum] [Db.omx_gone.name] [[omxError]]"
 omxExecSQL "Admin" "DROP TABLE omx_gone" ""
 Quit
@@ -266,7 +266,7 @@ Return
     EXPECT_EQ(out.substr(again),
         "again: The connection to the database server was lost. Close the database and open it "
         "again to reconnect.\n"
-        "reconnected: 900 row 900 []\n")
+        "reconnected: 2900 row 2900 []\n")
         << out;
 }
 

@@ -192,6 +192,42 @@ TEST_F(TableData, SumsOfExactDecimalsAreExactOverTables)
     EXPECT_EQ(lastError(), "");
 }
 
+// Every number a column holds is a number to the aggregates: decimals of
+// more than 18 digits or 4 places too; and exact decimals declared without
+// places (which SQLite holds as they are given) add up exactly.
+TEST_F(TableData, AggregatesTakeEveryDecimalColumn)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE W (big DECIMAL(20,2), fine NUMERIC(12,6), n NUMERIC, d DECIMAL(10));"
+        "INSERT INTO W VALUES (12345678901234.25, 0.000125, 1.25, 1.25),"
+        " (0.5, 2.5, 2.5, 2.5), (NULL, -1, NULL, NULL);");
+    auto& t = openTable(db, "W");
+    struct Case {
+        const char* field;
+        AggregateKind kind;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "big", AggregateKind::Sum, "12345678901234.8" },
+        { "big", AggregateKind::Max, "12345678901234.3" },
+        { "fine", AggregateKind::Sum, "1.500125" },
+        { "fine", AggregateKind::Min, "-1" },
+        { "fine", AggregateKind::Avg, "0.500041666666667" },
+        { "n", AggregateKind::Sum, "3.75" },
+        { "n", AggregateKind::Avg, "1.25" },
+        { "d", AggregateKind::Sum, "3.75" },
+        { "d", AggregateKind::Avg, "1.25" },
+    };
+    for (const std::string source : { "table", "query" }) {
+        if (source == "query")
+            t.OpenQuery("SELECT * FROM W WHERE 1");
+        for (const auto& c : cases)
+            EXPECT_EQ(t.Aggregate(c.field, c.kind), c.expected)
+                << source << " " << c.field << " " << static_cast<int>(c.kind);
+    }
+    EXPECT_EQ(lastError(), "");
+}
+
 // Nulls among the values count as 0 whether the database computes an
 // aggregate or the records are walked: the minimum of values above zero
 // with a null among them is 0, and the average divides by every record.

@@ -184,6 +184,10 @@ void CheckBrowseMode(db::Dataset& ds);
 // Edit or Insert.
 bool IsEditing(const db::Dataset& ds);
 
+// PostgreSQL or MariaDB (MySQL) behind an ODBC connection: a server that
+// can be given a search or an aggregate to run over its rows.
+bool OnDatabaseServer(const db::Connection& connection);
+
 // Runs `scanRow` over every record from `startRecNo` on, without moving
 // and without events; `scanRow` answers true to stop and must not keep the
 // view past its call. Answers the record number it stopped at, or 0.

@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "db/connection.h"
 #include "db/database_error.h"
+#include "db/sql_scan.h"
 #include "imaging/image_view.h"
 #include "report/read_blob_picture.h"
 
@@ -158,9 +159,10 @@ std::string typeText(const db::Field& f, const std::vector<db::ColumnInfo>& sche
     return text;
 }
 
+// Every number a column holds, exact decimals of any size included.
 bool isAggregateType(db::FieldType t)
 {
-    return db::isIntegerType(t) || db::isFractionalType(t);
+    return db::isIntegerType(t) || db::isFloatType(t);
 }
 
 bool isExactDecimal(db::FieldType t)
@@ -233,36 +235,113 @@ void addValue(AggregateState& a, db::FieldType type, const db::Value& v, int sca
     a.first = false;
 }
 
-// The database computes the aggregate of a whole table when it is an SQLite
-// database: the same value the walk over the records gives (null and
-// unreadable values count as 0, currency rounded to four decimals, whole
-// numbers cut), without reading every row into the cursor. Only the
-// aggregate asked for is computed; the sum needs no null test, as SUM
-// passes nulls over, which is adding 0. A fractional sum is TOTAL of the
-// column as it stands: it adds every value as a real number, read as CAST
-// AS REAL reads it, in the same order, without a cast per row.
+// The rows an aggregate runs over, as the database reads them: the table a
+// dataset opened by name, or on a database server the statement of the
+// active query as a derived table. Empty `from` when the records must be
+// walked.
+struct AggregateSource {
+    std::string from;
+    std::vector<db::Value> params;
+    std::string column; // the field's column there, quoted
+};
+
+// The statement of a query result as a derived table can take it: one
+// SELECT (or WITH), without the ";" that ends it and what follows its last
+// token (a comment would swallow the closing parenthesis). Empty when it is
+// something else, or several statements.
+std::string derivedTableText(const std::string& sql)
+{
+    const auto tokens = db::sqlTokens(sql);
+    if (tokens.empty() || !(tokens.front().isWord("SELECT") || tokens.front().isWord("WITH")))
+        return {};
+    std::size_t last = 0;
+    bool ended = false;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].isSymbol(';')) {
+            ended = true;
+            continue;
+        }
+        if (ended)
+            return {};
+        last = i;
+    }
+    return sql.substr(0, tokens[last].end());
+}
+
+// Where the database can compute an aggregate with the walk's result: a
+// whole table, on SQLite and on the servers; the rows of a query on
+// PostgreSQL and MariaDB, when its columns have names of their own (the
+// derived table takes them) and no transaction is open (a statement the
+// server refuses would end it there). SQLite query results are walked.
+AggregateSource aggregateSource(const db::Dataset& ds, const db::Field& f, bool server)
+{
+    db::Connection& conn = ds.connection();
+    AggregateSource s;
+    if (!ds.tableName().empty()) {
+        // The table as the database names it (a name given in another case
+        // opens it too, where the server tells case apart).
+        const std::string table = server ? ds.updateTable() : std::string();
+        const std::string& base = f.description().baseColumn;
+        s.from = conn.quoteIdentifier(table.empty() ? ds.tableName() : table);
+        s.column = conn.quoteIdentifier(base.empty() ? f.name() : base);
+        return s;
+    }
+    if (!server || ds.commandText().empty() || conn.inTransaction())
+        return s;
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        for (int j = 0; j < i; ++j)
+            if (sameText(ds.field(i).name(), ds.field(j).name()))
+                return s;
+    const std::string body = derivedTableText(ds.commandText());
+    if (body.empty())
+        return s;
+    s.from = "(\n" + body + "\n) omx_rows";
+    s.params = ds.commandParams();
+    s.column = conn.quoteIdentifier(f.name());
+    return s;
+}
+
+// The database computes the aggregate when it can (see aggregateSource):
+// the same value the walk over the records gives (null and unreadable
+// values count as 0, currency rounded to four decimals, whole numbers cut),
+// without reading every row into the cursor. Only the aggregate asked for
+// is computed; the sum needs no null test, as SUM passes nulls over, which
+// is adding 0. On SQLite a fractional sum is TOTAL of the column as it
+// stands: it adds every value as a real number, read as CAST AS REAL reads
+// it, in the same order, without a cast per row. A server's columns hold
+// their type, so they are added as they are; exact decimals are added
+// exactly there.
 bool sqlAggregate(
     const db::Dataset& ds, const db::Field& f, AggregateKind kind, AggregateState& a, int& count)
 {
     db::Connection& conn = ds.connection();
-    if (ds.tableName().empty() || conn.kind() != db::DatabaseKind::Sqlite)
+    const bool sqlite = conn.kind() == db::DatabaseKind::Sqlite;
+    const bool onServer = OnDatabaseServer(conn);
+    if (!sqlite && !onServer)
+        return false;
+    const AggregateSource source = aggregateSource(ds, f, onServer);
+    if (source.from.empty())
         return false;
     const auto type = f.type();
-    const std::string& base = f.description().baseColumn;
-    const std::string column = conn.quoteIdentifier(base.empty() ? f.name() : base);
+    const std::string& column = source.column;
     const bool integral = !(type == db::FieldType::Float || isExactDecimal(type));
     // An exact decimal's sum is rounded to its places, as the walk rounds
-    // it; without declared places only the walk knows them.
+    // it; without declared places only the walk knows them on SQLite, which
+    // holds any number in such a column (a server holds whole numbers).
     const int places = type == db::FieldType::Currency ? 4
         : isExactDecimal(type)                         ? std::min(f.scale(), 15)
                                                        : -1;
-    if (isExactDecimal(type) && places <= 0)
+    if (sqlite && isExactDecimal(type) && places <= 0)
         return false;
-    std::string e = "CAST(" + column + (integral ? " AS INTEGER)" : " AS REAL)");
-    if (type == db::FieldType::Currency)
-        e = "ROUND(" + e + ", 4)";
-    const std::string sum
-        = integral || type == db::FieldType::Currency ? "SUM(" + e + ")" : "TOTAL(" + column + ")";
+    std::string e = column;
+    std::string sum = "SUM(" + column + ")";
+    if (sqlite) {
+        e = "CAST(" + column + (integral ? " AS INTEGER)" : " AS REAL)");
+        if (type == db::FieldType::Currency)
+            e = "ROUND(" + e + ", 4)";
+        sum = integral || type == db::FieldType::Currency ? "SUM(" + e + ")"
+                                                          : "TOTAL(" + column + ")";
+    }
     std::string select;
     switch (kind) {
     case AggregateKind::Sum:
@@ -278,7 +357,16 @@ bool sqlAggregate(
         select = "MAX(COALESCE(" + e + ", 0))";
         break;
     }
-    auto r = conn.execute("SELECT " + select + " FROM " + conn.quoteIdentifier(ds.tableName()));
+    std::unique_ptr<db::Result> r;
+    try {
+        r = conn.execute("SELECT " + select + " FROM " + source.from, source.params);
+    } catch (const db::DatabaseError&) {
+        // A query the server takes as written but not as a derived table
+        // is walked (a table that cannot be read says why there).
+        if (conn.inTransaction())
+            throw;
+        return false;
+    }
     if (!r->next())
         return false;
     a.integral = integral;
@@ -300,7 +388,7 @@ std::string aggregateText(const db::Field& f, const TFieldPropsRec* props, doubl
         return FormatFloat(props->displayFormat, value, fs);
     if (f.type() == db::FieldType::Currency)
         return FloatToStrF(value, FloatFormat::Fixed, 15, 2, fs);
-    if (f.type() == db::FieldType::Float || f.type() == db::FieldType::BCD)
+    if (db::isFloatType(f.type()))
         return FloatToStrF(value, FloatFormat::General, 15, 0, fs);
     return std::to_string(static_cast<std::int64_t>(std::trunc(value)));
 }

@@ -4,6 +4,7 @@
 
 #include "controls/table_grid_view.h"
 #include "plugin/core/database/ado_form.h"
+#include "plugin/core/database/ado_form_sql.h"
 #include "plugin/core/database/ado_table_form_p.h"
 #include "plugin/core/database/table_field_text.h"
 #include "plugin/core/host_helpers.h"
@@ -17,6 +18,7 @@
 #include "db/result.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 using namespace omx::controls;
@@ -126,6 +128,14 @@ int ScanRecords(const db::Dataset& ds, int startRecNo,
             return scanRow(rec, row);
         },
         std::max(startRecNo, 1), true);
+}
+
+bool OnDatabaseServer(const db::Connection& connection)
+{
+    if (connection.kind() != db::DatabaseKind::Odbc)
+        return false;
+    const SqlServer server = sqlServerFromDbmsName(connection.dbmsName());
+    return server == SqlServer::PostgreSql || server == SqlServer::MySql;
 }
 
 // ---- queries -----------------------------------------------------------------------------
@@ -263,6 +273,78 @@ void TADOTableForm::Sort(const std::string& sortText)
 namespace
 {
 
+// A LIKE pattern that finds `text` as it stands ("!" escapes).
+std::string likePattern(const std::string& text, bool partial)
+{
+    std::string p = partial ? "%" : "";
+    for (const char c : text) {
+        if (c == '!' || c == '%' || c == '_')
+            p += '!';
+        p += c;
+    }
+    return partial ? p + "%" : p;
+}
+
+// On a database server the search of text fields over a table asks the
+// server for the records that can match: every record the walk below would
+// find is among them (the server's comparison takes at least what the
+// walk's takes: "=" and LIKE over LOWER for a search without case, whose
+// value must then be ASCII, so that both lower it alike), and the walk's
+// own test then decides among them, in the records' order. Nullopt when
+// the records must be walked: another database, a query, a searched field
+// that is no text (its text is formatted here), or a transaction (a
+// statement the server refused would end it).
+std::optional<std::vector<int>> serverCandidates(TADOTableForm& t,
+    const std::vector<TableColumn>& cols, int startRec, bool ignoreCase, bool partial)
+{
+    auto& d = TableFormAccess::d(t);
+    auto& ds = t.dataset();
+    db::Connection& conn = ds.connection();
+    if (ds.tableName().empty() || !OnDatabaseServer(conn) || conn.inTransaction())
+        return std::nullopt;
+    const std::string& value = d.searchValue;
+    if (ignoreCase && std::any_of(value.begin(), value.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80;
+        }))
+        return std::nullopt;
+    std::string condition;
+    std::vector<db::Value> params;
+    std::vector<const db::Field*> fields;
+    for (const auto& col : cols) {
+        const db::Field* f = col.field;
+        if (!f || std::find(fields.begin(), fields.end(), f) != fields.end()
+            || std::none_of(d.searchFields.begin(), d.searchFields.end(),
+                [&](const std::string& name) { return sameText(name, f->name()); }))
+            continue;
+        // Fixed-width text is left to the walk: the server may compare it
+        // without its padding, which the text searched here keeps.
+        if (f->type() == db::FieldType::FixedChar
+            || (!IsTextField(f->type()) && f->type() != db::FieldType::Memo))
+            return std::nullopt;
+        fields.push_back(f);
+        const std::string& base = f->description().baseColumn;
+        std::string column = conn.quoteIdentifier(base.empty() ? f->name() : base);
+        if (ignoreCase)
+            column = "LOWER(" + column + ")";
+        condition += condition.empty() ? "" : " OR ";
+        if (partial || ignoreCase) {
+            condition += column + " LIKE ? ESCAPE '!'";
+            params.push_back(
+                db::Value::text(likePattern(ignoreCase ? lowerCase(value) : value, partial)));
+        } else {
+            condition += column + " = ?";
+            params.push_back(db::Value::text(value));
+        }
+    }
+    if (fields.empty())
+        return std::nullopt;
+    try {
+        return ds.recordsWhere(condition, params, startRec);
+    } catch (const db::DatabaseError&) {
+        return std::nullopt;
+    }
+}
+
 // The grid's search over its columns: from the first record and column 0 (a
 // new search) or from the column after the current one on the current
 // record (from the next record when whole rows are selected); the first column whose field is in
@@ -289,7 +371,7 @@ bool searchRecords(TADOTableForm& t, bool newSearch)
     }
     int foundCol = -1;
     std::string foundName;
-    const int foundRec = ScanRecords(ds, startRec, [&](int rec, const db::RecordView& row) {
+    const auto matches = [&](int rec, const db::RecordView& row) {
         for (int c = rec == startRec ? startCol : 0; c < static_cast<int>(cols.size()); ++c) {
             const db::Field* f = cols[static_cast<std::size_t>(c)].field;
             if (!f)
@@ -312,7 +394,17 @@ bool searchRecords(TADOTableForm& t, bool newSearch)
             }
         }
         return false;
-    });
+    };
+    int foundRec = 0;
+    if (const auto candidates = serverCandidates(t, cols, startRec, ignoreCase, partial)) {
+        for (const int rec : *candidates)
+            if (matches(rec, ds.recordAt(rec))) {
+                foundRec = rec;
+                break;
+            }
+    } else {
+        foundRec = ScanRecords(ds, startRec, matches);
+    }
     if (!foundRec)
         return false;
     ds.setRecNo(foundRec);
