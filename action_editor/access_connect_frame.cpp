@@ -32,8 +32,8 @@ TAccessConnectFrame::TAccessConnectFrame(FrameHost& host, const FrameSpec& spec,
     IDPanel = m_idPanel.panel;
     DatabaseEdit = m_idPanel.box;
     IDNote = m_idPanel.note;
-    connect(DatabaseEdit, &QComboBox::textActivated, this,
-        [this](const QString& id) { DatabaseSelected(id.toStdString()); });
+    FollowDatabaseIdPicks(
+        DatabaseEdit, this, SelectedID, [this](const std::string& id) { DatabaseSelected(id); });
 
     FilePanel = MakeHeader(this, "Database File Name:", "MS Access mdb or accdb files only");
     FileEdit = new QLineEdit(FilePanel);
@@ -81,6 +81,7 @@ void TAccessConnectFrame::Init(
 {
     RefillCombo(DatabaseEdit, SortedDatabaseIds(AccessDatabaseIDs(session().History)));
     DatabaseEdit->setEditText(QString::fromStdString(id));
+    SelectedID = id;
     FileEdit->setText(QString::fromStdString(file));
     PasswordEdit->setText(QString::fromStdString(password));
 }

@@ -1,10 +1,12 @@
 #include "action_editor/database_id_panel.h"
 
 #include "action_editor/editor_frame.h"
+#include "base/text.h"
 #include "gui/head_panel.h"
 #include "gui/list_controls.h"
 
 #include <QLabel>
+#include <QLineEdit>
 
 namespace omx::editor
 {
@@ -26,6 +28,10 @@ DatabaseIdPanel MakeDatabaseIdPanel(
     p.box = new gui::TTessaryCombo(p.panel);
     p.box->setEditable(true);
     p.box->setInsertPolicy(QComboBox::NoInsert);
+    // The combo box takes a typed text that names an item as a pick when its
+    // line loses the focus or Enter is pressed, and writes the item's text
+    // over the author's: here only the list picks.
+    QObject::disconnect(p.box->lineEdit(), &QLineEdit::editingFinished, p.box, nullptr);
     p.panel->setFocusControl(p.box);
     if (withNote) {
         p.note = new QLabel(QStringLiteral("The ID is simply a name that you will use to refer to "
@@ -34,6 +40,19 @@ DatabaseIdPanel MakeDatabaseIdPanel(
         p.note->setWordWrap(true);
     }
     return p;
+}
+
+void FollowDatabaseIdPicks(gui::TTessaryCombo* box, QWidget* context, std::string& selected,
+    std::function<void(const std::string& id)> picked)
+{
+    QObject::connect(box, &QComboBox::textActivated, context,
+        [&selected, picked = std::move(picked)](const QString& text) {
+            const std::string id = text.toStdString();
+            if (sameText(id, selected))
+                return;
+            selected = id;
+            picked(id);
+        });
 }
 
 } // namespace omx::editor

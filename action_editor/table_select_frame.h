@@ -35,7 +35,8 @@ public:
     void Init(bool showTable);
     // Fills every list from the current Database ID and table.
     void RefreshLists(bool report);
-    // The Database ID box: a selection that differs from the last one.
+    // The Database ID box: the author picked another ID than the one shown
+    // (SelectedID, which starts as the ID the frame opens with).
     void DatabaseSelected();
     // Every edit or selection in the table box.
     void TableChanged();
