@@ -242,21 +242,23 @@ TEST_F(ActionEditor, EveryActionGivesBackHardTextsItsBoxesWereOpenedWith)
         if (!layout)
             continue;
         const auto free = FreeTextParams(*layout);
-        for (const std::string& hard : hardTexts) {
-            std::vector<std::string> params = examples.at(a.name);
-            for (int p : free)
-                params[static_cast<std::size_t>(p)] = hard;
-            std::vector<std::string> expected = params;
-            if (auto r = ReEncodings().find(a.id); r != ReEncodings().end())
-                for (const auto& [index, text] : r->second)
-                    if (std::find(free.begin(), free.end(), index) == free.end())
-                        expected[static_cast<std::size_t>(index)] = text;
-            ASSERT_TRUE(edit(a.id, params)) << a.name;
-            for (int p : free)
-                EXPECT_EQ(params[static_cast<std::size_t>(p)].size(), hard.size())
-                    << a.name << " parameter " << p;
-            EXPECT_EQ(params, expected) << a.name;
-        }
+        for (const OkBy how : { OkBy::Click, OkBy::Enter })
+            for (const std::string& hard : hardTexts) {
+                SCOPED_TRACE(OkByName(how));
+                std::vector<std::string> params = examples.at(a.name);
+                for (int p : free)
+                    params[static_cast<std::size_t>(p)] = hard;
+                std::vector<std::string> expected = params;
+                if (auto r = ReEncodings().find(a.id); r != ReEncodings().end())
+                    for (const auto& [index, text] : r->second)
+                        if (std::find(free.begin(), free.end(), index) == free.end())
+                            expected[static_cast<std::size_t>(index)] = text;
+                ASSERT_TRUE(edit(a.id, params, {}, true, how)) << a.name;
+                for (int p : free)
+                    EXPECT_EQ(params[static_cast<std::size_t>(p)].size(), hard.size())
+                        << a.name << " parameter " << p;
+                EXPECT_EQ(params, expected) << a.name;
+            }
     }
     EXPECT_TRUE(m_alerts.empty()) << m_alerts.front();
 }
