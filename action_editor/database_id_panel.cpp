@@ -6,7 +6,6 @@
 #include "gui/list_controls.h"
 
 #include <QLabel>
-#include <QLineEdit>
 
 namespace omx::editor
 {
@@ -28,10 +27,6 @@ DatabaseIdPanel MakeDatabaseIdPanel(
     p.box = new gui::TTessaryCombo(p.panel);
     p.box->setEditable(true);
     p.box->setInsertPolicy(QComboBox::NoInsert);
-    // The combo box takes a typed text that names an item as a pick when its
-    // line loses the focus or Enter is pressed, and writes the item's text
-    // over the author's: here only the list picks.
-    QObject::disconnect(p.box->lineEdit(), &QLineEdit::editingFinished, p.box, nullptr);
     p.panel->setFocusControl(p.box);
     if (withNote) {
         p.note = new QLabel(QStringLiteral("The ID is simply a name that you will use to refer to "

@@ -8,7 +8,8 @@
 // The frames react to an ID the author picks from the box's list (or with
 // the arrow keys) that names another Database ID than the one they show.
 // Leaving the box, or pressing Enter in it, picks nothing: the text stays as
-// typed, and typing refreshes nothing.
+// typed (KeepTypedComboTexts, which CreateFrame runs over every frame), and
+// typing refreshes nothing.
 
 #include <functional>
 #include <string>

@@ -41,6 +41,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -814,6 +815,39 @@ TEST_F(ActionEditor, NamesInAnotherLetterCaseAreFoundAndKeptAsWritten)
         EXPECT_FALSE(sort->levels[0].fieldError->isVisibleTo(sort));
     });
     EXPECT_EQ(params[2], "title=ASC;PRICE=DESC");
+}
+
+TEST_F(ActionEditor, BoxesTheAuthorPassesThroughKeepTheLetterCaseAsWritten)
+{
+    // The author clicks through every box (each gets and loses the focus),
+    // then OK: a name in another letter case than the list's item stays as
+    // written, and the lists do not change the author's names.
+    rememberShop();
+    const struct {
+        int id;
+        std::vector<std::string> params;
+    } cases[] = {
+        { aidSum, { "shop", "album", "price", "v" } },
+        { aidAddParameter, { "shop", "@Year", "integer", "input", "4", "2024" } },
+        { aidDefineValueList, { "shop", "album", "title", "people", "name", "age" } },
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> params = c.params;
+        EXPECT_TRUE(edit(
+            c.id, params,
+            [](TActionWizardForm& form) {
+                activate(form);
+                for (QComboBox* box : form.findChildren<QComboBox*>()) {
+                    if (!box->isVisibleTo(&form) || !box->lineEdit())
+                        continue;
+                    QTest::mouseClick(box->lineEdit(), Qt::LeftButton, {}, QPoint(4, 4));
+                    EXPECT_EQ(QApplication::focusWidget(), box);
+                }
+            },
+            true, OkBy::Click))
+            << ActionName(c.id);
+        EXPECT_EQ(params, c.params) << ActionName(c.id);
+    }
 }
 
 TEST_F(ActionEditor, TableSelectorListsTheDatabaseIdsSorted)
