@@ -340,6 +340,16 @@ TEST_F(ConnectionFrames, LeavingTheDatabaseIdBoxPicksNothing)
             m_alerts.clear();
         }
 
+    // Enter in the Database ID box itself is OK, not a pick.
+    rememberIds();
+    std::vector<std::string> typed { "Shop", "DSN=mine" };
+    EXPECT_TRUE(edit(aidOpenDatabase, typed, [](TActionWizardForm& form) {
+        activate(form);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(form.isVisible());
+    }));
+    EXPECT_EQ(typed, (std::vector<std::string> { "Shop", "DSN=mine" }));
+
     // A click into the Access frame's password box keeps file and password.
     rememberIds();
     std::vector<std::string> params { "Acc", "/d/mine.mdb", "pw" };
