@@ -169,9 +169,7 @@ void TTableSelectFrame::link(TEditorFrame& next)
 
 void TTableSelectFrame::Init(bool showTable)
 {
-    // The lists are filled for the ID shown: only another one refills them.
     const std::string id = databaseId();
-    SelectedID = id;
     RefillCombo(DatabaseEdit, SortedDatabaseIds(session().GetDatabaseIDs()));
     DatabaseEdit->setEditText(QString::fromStdString(id));
     if (!showTable)
@@ -220,7 +218,9 @@ void TTableSelectFrame::fillOptionRows(const std::vector<std::string>& fields)
 
 void TTableSelectFrame::RefreshLists(bool report)
 {
+    // The lists are filled for this ID: only another one picked refills them.
     const std::string id = databaseId();
+    SelectedID = id;
     bool ran = false;
     const bool tableShown = TablePanel->isVisibleTo(this);
     if (!id.empty() && tableShown) {

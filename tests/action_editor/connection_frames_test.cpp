@@ -405,6 +405,14 @@ TEST_F(ConnectionFrames, OnlyAnotherIdPickedFromTheListRefreshesTheFrames)
         EXPECT_TRUE(f->TablePanel->ShowGlyph()); // Album is not a table of Empty
         PickFromList(f->DatabaseEdit, "Shop");
         EXPECT_EQ(f->TableEdit->count(), 1);
+        // an ID typed and refreshed: picking the one before refills again
+        f->DatabaseEdit->lineEdit()->selectAll();
+        QTest::keyClicks(f->DatabaseEdit->lineEdit(), "Empty");
+        EXPECT_EQ(f->TableEdit->count(), 1);
+        QTest::mouseClick(f->RefreshBtn, Qt::LeftButton);
+        EXPECT_EQ(f->TableEdit->count(), 0);
+        PickFromList(f->DatabaseEdit, "Shop");
+        EXPECT_EQ(f->TableEdit->count(), 1);
     });
     EXPECT_EQ(params, (std::vector<std::string> { "Shop", "Album" }));
 }
