@@ -32,8 +32,8 @@ TAccessConnectFrame::TAccessConnectFrame(FrameHost& host, const FrameSpec& spec,
     IDPanel = m_idPanel.panel;
     DatabaseEdit = m_idPanel.box;
     IDNote = m_idPanel.note;
-    connect(DatabaseEdit, &QComboBox::textActivated, this,
-        [this](const QString& id) { DatabaseSelected(id.toStdString()); });
+    FollowDatabaseIdPicks(
+        DatabaseEdit, this, SelectedID, [this](const std::string& id) { DatabaseSelected(id); });
 
     FilePanel = MakeHeader(this, "Database File Name:", "MS Access mdb or accdb files only");
     FileEdit = new QLineEdit(FilePanel);
@@ -62,7 +62,8 @@ void TAccessConnectFrame::arrange()
 
     FilePanel->setGeometry(0, kIdHeight + 3, width(), kRowHeight);
     const QRect fa = FilePanel->clientArea();
-    const int fileTop = fa.bottom() - 26;
+    // Each box sits in the middle of its section, as the ID box sits under its caption.
+    const int fileTop = fa.top() + (fa.height() - 24) / 2;
     const int right = fa.left() + fa.width() - 6;
     FileVarBtn->move(right - FileVarBtn->width(), fileTop + 1);
     FileOpBtn->move(FileVarBtn->x() - FileOpBtn->width() - 1, fileTop + 1);
@@ -71,7 +72,7 @@ void TAccessConnectFrame::arrange()
 
     PasswordPanel->setGeometry(0, kIdHeight + kRowHeight + 6, width(), kRowHeight);
     const QRect pa = PasswordPanel->clientArea();
-    const int passTop = pa.bottom() - 26;
+    const int passTop = pa.top() + (pa.height() - 24) / 2;
     PasswordVarBtn->move(pa.left() + 210 - PasswordVarBtn->width(), passTop + 1);
     PasswordEdit->setGeometry(pa.left(), passTop, 210 - PasswordVarBtn->width() - 2, 24);
 }
@@ -81,6 +82,7 @@ void TAccessConnectFrame::Init(
 {
     RefillCombo(DatabaseEdit, SortedDatabaseIds(AccessDatabaseIDs(session().History)));
     DatabaseEdit->setEditText(QString::fromStdString(id));
+    SelectedID = id;
     FileEdit->setText(QString::fromStdString(file));
     PasswordEdit->setText(QString::fromStdString(password));
 }

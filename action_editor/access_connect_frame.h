@@ -30,8 +30,10 @@ public:
     bool acceptOk() override;
 
     void Init(const std::string& id, const std::string& file, const std::string& password);
-    // An ID chosen in the box: a file entry fills the file and empties the
-    // password; an Access connection string fills both; others change nothing.
+    // An ID picked in the box (another than SelectedID, the ID the frame
+    // opened with or last picked): a file entry fills the file and empties
+    // the password; an Access connection string fills both; others change
+    // nothing.
     void DatabaseSelected(const std::string& id);
     void Browse();
     void FileOptions();
@@ -47,6 +49,7 @@ public:
     QWidget* FileVarBtn = nullptr;
     QLineEdit* PasswordEdit = nullptr;
     QWidget* PasswordVarBtn = nullptr;
+    std::string SelectedID;
 
 protected:
     void arrange() override;

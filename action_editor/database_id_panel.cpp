@@ -1,6 +1,7 @@
 #include "action_editor/database_id_panel.h"
 
 #include "action_editor/editor_frame.h"
+#include "base/text.h"
 #include "gui/head_panel.h"
 #include "gui/list_controls.h"
 
@@ -34,6 +35,19 @@ DatabaseIdPanel MakeDatabaseIdPanel(
         p.note->setWordWrap(true);
     }
     return p;
+}
+
+void FollowDatabaseIdPicks(gui::TTessaryCombo* box, QWidget* context, std::string& selected,
+    std::function<void(const std::string& id)> picked)
+{
+    QObject::connect(box, &QComboBox::textActivated, context,
+        [&selected, picked = std::move(picked)](const QString& text) {
+            const std::string id = text.toStdString();
+            if (sameText(id, selected))
+                return;
+            selected = id;
+            picked(id);
+        });
 }
 
 } // namespace omx::editor

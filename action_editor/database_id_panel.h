@@ -4,7 +4,14 @@
 // frame, Access frame): a captioned section holding the editable box of
 // Database IDs (typing adds no item), which the caption's accelerator
 // focuses; the connection frames add the note beside the box.
+//
+// The frames react to an ID the author picks from the box's list (or with
+// the arrow keys) that names another Database ID than the one they show.
+// Leaving the box, or pressing Enter in it, picks nothing: the text stays as
+// typed (KeepTypedComboTexts, which CreateFrame runs over every frame), and
+// typing refreshes nothing.
 
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -32,5 +39,11 @@ struct DatabaseIdPanel {
 // Makes the panel in `frame`; `withNote` adds the line that says what an ID is.
 DatabaseIdPanel MakeDatabaseIdPanel(
     QWidget* frame, const std::string& caption, const std::string& subCaption, bool withNote);
+
+// Calls `picked` with each ID the author picks in `box` that differs from
+// `selected` (without case, as the history compares names); `selected`,
+// which the frame sets to the ID it opens with, then holds the pick.
+void FollowDatabaseIdPicks(gui::TTessaryCombo* box, QWidget* context, std::string& selected,
+    std::function<void(const std::string& id)> picked);
 
 } // namespace omx::editor

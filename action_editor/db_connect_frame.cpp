@@ -29,8 +29,8 @@ TDBConnectFrame::TDBConnectFrame(FrameHost& host, const FrameSpec& spec, QWidget
     IDPanel = m_idPanel.panel;
     DatabaseEdit = m_idPanel.box;
     IDNote = m_idPanel.note;
-    connect(DatabaseEdit, &QComboBox::textActivated, this,
-        [this](const QString& id) { DatabaseSelected(id.toStdString()); });
+    FollowDatabaseIdPicks(
+        DatabaseEdit, this, SelectedID, [this](const std::string& id) { DatabaseSelected(id); });
 
     SourcePanel = MakeHeader(this, "Database Source:", {});
     Source = new TConnectionSource(host.session().DatabaseDir, true, SourcePanel);
@@ -52,6 +52,7 @@ void TDBConnectFrame::Init(const std::string& id, const std::string& connection)
 {
     RefillCombo(DatabaseEdit, SortedDatabaseIds(session().GetDatabaseIDs()));
     DatabaseEdit->setEditText(QString::fromStdString(id));
+    SelectedID = id;
     SetConnection(connection);
 }
 

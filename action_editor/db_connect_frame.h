@@ -33,7 +33,8 @@ public:
     void Init(const std::string& id, const std::string& connection);
     void SetConnection(const std::string& connection);
     std::string GetConnection() const;
-    // An ID chosen in the box: its history entry's connection, if any.
+    // An ID picked in the box (another than SelectedID, the ID the frame
+    // opened with or last picked): its history entry's connection, if any.
     void DatabaseSelected(const std::string& id);
 
     gui::TVelHeadPanel* IDPanel = nullptr;
@@ -41,6 +42,7 @@ public:
     gui::TTessaryCombo* DatabaseEdit = nullptr;
     QWidget* IDNote = nullptr;
     TConnectionSource* Source = nullptr;
+    std::string SelectedID;
 
 protected:
     void arrange() override;

@@ -196,6 +196,13 @@ void LiftLengthLimits(QWidget* root)
             edit->setMaxLength(std::numeric_limits<int>::max());
 }
 
+void KeepTypedComboTexts(QWidget* root)
+{
+    for (QComboBox* box : root->findChildren<QComboBox*>())
+        if (QLineEdit* line = box->lineEdit())
+            QObject::disconnect(line, &QLineEdit::editingFinished, box, nullptr);
+}
+
 void RefillCombo(QComboBox* box, const std::vector<std::string>& items)
 {
     const QString text = box->currentText();

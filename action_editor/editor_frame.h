@@ -114,6 +114,12 @@ gui::TVelHeadPanel* MakeHeader(
 // text of any length (the class library's boxes stop at 32,767 characters
 // and would cut a longer parameter without a word).
 void LiftLengthLimits(QWidget* root);
+// Keeps the text typed into every editable box under `root` as typed: the
+// combo box takes a typed text that names an item (letters compared without
+// case) as a choice of that item when its line loses the focus or Enter is
+// pressed, and writes the item's text over the author's. Only choices from
+// the list (or with the arrow keys) choose.
+void KeepTypedComboTexts(QWidget* root);
 // Replaces the items of an editable box, keeping the text it shows.
 void RefillCombo(QComboBox* box, const std::vector<std::string>& items);
 // Whether `text` is one of the box's items, letters compared without case

@@ -74,6 +74,7 @@ TEditorFrame* CreateFrame(FrameHost& host, const FrameSpec& spec, QWidget* paren
     TEditorFrame* frame
         = it != f.end() ? it->second(host, spec, parent) : new TPlainTextFrame(host, spec, parent);
     LiftLengthLimits(frame);
+    KeepTypedComboTexts(frame);
     return frame;
 }
 

@@ -117,8 +117,8 @@ TTableSelectFrame::TTableSelectFrame(FrameHost& host, const FrameSpec& spec, QWi
     TableEdit->setGeometry(ta.left(), ta.top() + 2, 234 - ta.left() - 32, 24);
     VarBtn1->move(234 - 29, ta.top() + 3);
 
-    connect(
-        DatabaseEdit, qOverload<int>(&QComboBox::activated), this, [this] { DatabaseSelected(); });
+    FollowDatabaseIdPicks(
+        DatabaseEdit, this, SelectedID, [this](const std::string&) { DatabaseSelected(); });
     connect(TableEdit, &QComboBox::editTextChanged, this, [this] { TableChanged(); });
 }
 
@@ -169,7 +169,6 @@ void TTableSelectFrame::link(TEditorFrame& next)
 
 void TTableSelectFrame::Init(bool showTable)
 {
-    SelectedID.clear();
     const std::string id = databaseId();
     RefillCombo(DatabaseEdit, SortedDatabaseIds(session().GetDatabaseIDs()));
     DatabaseEdit->setEditText(QString::fromStdString(id));
@@ -219,7 +218,9 @@ void TTableSelectFrame::fillOptionRows(const std::vector<std::string>& fields)
 
 void TTableSelectFrame::RefreshLists(bool report)
 {
+    // The lists are filled for this ID: only another one picked refills them.
     const std::string id = databaseId();
+    SelectedID = id;
     bool ran = false;
     const bool tableShown = TablePanel->isVisibleTo(this);
     if (!id.empty() && tableShown) {
@@ -253,10 +254,7 @@ void TTableSelectFrame::RefreshLists(bool report)
 
 void TTableSelectFrame::DatabaseSelected()
 {
-    const std::string text = databaseId();
-    if (text != SelectedID)
-        RefreshLists(true);
-    SelectedID = text;
+    RefreshLists(true);
 }
 
 void TTableSelectFrame::TableChanged()

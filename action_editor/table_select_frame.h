@@ -35,7 +35,8 @@ public:
     void Init(bool showTable);
     // Fills every list from the current Database ID and table.
     void RefreshLists(bool report);
-    // The Database ID box: a selection that differs from the last one.
+    // The Database ID box: the author picked another ID than SelectedID, the
+    // one the lists were last filled for.
     void DatabaseSelected();
     // Every edit or selection in the table box.
     void TableChanged();

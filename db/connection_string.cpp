@@ -711,7 +711,8 @@ namespace
 {
 
 // Where a value starting at `start` ends: after its closing brace or double
-// quote (doubled ones inside belong to it), else at the next ";".
+// quote (doubled ones inside belong to it), else at the next ";" or line
+// break.
 std::size_t valueEnd(const std::string& text, std::size_t start)
 {
     if (start < text.size() && (text[start] == '{' || text[start] == '"')) {
@@ -727,15 +728,49 @@ std::size_t valueEnd(const std::string& text, std::size_t start)
         }
         return text.size();
     }
-    const std::size_t end = text.find(';', start);
+    const std::size_t end = text.find_first_of(";\r\n", start);
     return end == std::string::npos ? text.size() : end;
+}
+
+// One key=value item of a connection text: the key from `key` to `eq`, the
+// value from eq + 1 to `end`.
+struct ItemSpan {
+    std::size_t key;
+    std::size_t eq;
+    std::size_t end;
+};
+
+// The key=value items of `text`, in order. Items end at ";" or a line break
+// (a memo shows one item a line); text without "=" is no item.
+std::vector<ItemSpan> itemSpans(const std::string& text)
+{
+    std::vector<ItemSpan> items;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t eq = text.find_first_of("=;\r\n", pos);
+        if (eq == std::string::npos)
+            break;
+        if (text[eq] != '=') {
+            pos = eq + 1;
+            continue;
+        }
+        const std::size_t end = valueEnd(text, eq + 1);
+        items.push_back({ pos, eq, end });
+        pos = end;
+    }
+    return items;
+}
+
+std::string normalKey(std::string_view key)
+{
+    return upperCase(trim(key));
 }
 
 } // namespace
 
 bool isPasswordKey(std::string_view key)
 {
-    const std::string k = upperCase(trim(key));
+    const std::string k = normalKey(key);
     const auto endsWith = [&k](std::string_view tail) {
         return k.size() > tail.size() && k.compare(k.size() - tail.size(), tail.size(), tail) == 0;
     };
@@ -747,41 +782,50 @@ std::string HidePasswords(const std::string& text, std::vector<std::string>& hid
     hidden.clear();
     std::string out;
     std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t eq = text.find_first_of("=;", pos);
-        if (eq == std::string::npos) {
-            out += text.substr(pos);
-            break;
-        }
-        if (text[eq] == ';') {
-            out += text.substr(pos, eq + 1 - pos);
-            pos = eq + 1;
+    for (const ItemSpan& item : itemSpans(text)) {
+        const std::string_view key = std::string_view(text).substr(item.key, item.eq - item.key);
+        if (item.end == item.eq + 1 || !isPasswordKey(key))
             continue;
-        }
-        const std::size_t start = eq + 1;
-        const std::size_t end = valueEnd(text, start);
-        if (end > start && isPasswordKey(std::string_view(text).substr(pos, eq - pos))) {
-            out += text.substr(pos, start - pos) + kPasswordMask;
-            hidden.push_back(text.substr(start, end - start));
-        } else {
-            out += text.substr(pos, end - pos);
-        }
-        pos = end;
+        out += text.substr(pos, item.eq + 1 - pos) + kPasswordMask;
+        hidden.push_back(text.substr(item.key, item.end - item.key));
+        pos = item.end;
     }
-    return out;
+    return out + text.substr(pos);
 }
 
 std::string RevealPasswords(const std::string& text, const std::vector<std::string>& hidden)
 {
-    const std::string mask = kPasswordMask;
+    // Each hidden pair goes back once, under its own key.
+    struct Entry {
+        std::string key;
+        std::string value;
+        bool used = false;
+    };
+    std::vector<Entry> entries;
+    for (const std::string& pair : hidden) {
+        const std::size_t eq = pair.find('=');
+        if (eq != std::string::npos)
+            entries.push_back(
+                { normalKey(std::string_view(pair).substr(0, eq)), pair.substr(eq + 1) });
+    }
+    const std::string_view mask = kPasswordMask;
     std::string out;
     std::size_t pos = 0;
-    for (const std::string& value : hidden) {
-        const std::size_t at = text.find(mask, pos);
-        if (at == std::string::npos)
+    for (const ItemSpan& item : itemSpans(text)) {
+        const std::string_view value
+            = std::string_view(text).substr(item.eq + 1, item.end - item.eq - 1);
+        if (value != mask)
+            continue;
+        const std::string key
+            = normalKey(std::string_view(text).substr(item.key, item.eq - item.key));
+        for (Entry& e : entries) {
+            if (e.used || e.key != key)
+                continue;
+            e.used = true;
+            out += text.substr(pos, item.eq + 1 - pos) + e.value;
+            pos = item.end;
             break;
-        out += text.substr(pos, at - pos) + value;
-        pos = at + mask.size();
+        }
     }
     return out + text.substr(pos);
 }

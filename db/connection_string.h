@@ -69,12 +69,17 @@ inline constexpr const char* kPasswordMask = "******";
 // letter case, blanks around the key ignored.
 bool isPasswordKey(std::string_view key);
 // The text with the value of every password key (isPasswordKey) replaced by
-// kPasswordMask, and those values in `hidden` in their order, so that a
-// dialog can show a connection without its passwords. A value in braces runs
-// to its closing brace ("}}" inside it is a brace of the value), one in
-// double quotes to its closing quote (doubled quotes inside), any other to
-// the next ";"; empty values stay. RevealPasswords puts them back: the n-th
-// mask still standing gets the n-th value.
+// kPasswordMask, and the pairs masked (the key as written, "=" and the value)
+// in `hidden` in their order, so that a dialog can show a connection without
+// its passwords. A value in braces runs to its closing brace ("}}" inside it
+// is a brace of the value), one in double quotes to its closing quote
+// (doubled quotes inside), any other to the next ";" or line break; empty
+// values stay. RevealPasswords puts each value back under its own key: a
+// value that is the mask alone gets the first hidden value of the same key
+// (blanks around it and letter case aside) not yet given back. A hidden value
+// whose line was deleted is dropped with it, and a mask under a key that had
+// none stays as written, so no password moves to another key. Items may be
+// separated by ";" or by line breaks (a memo's text).
 std::string HidePasswords(const std::string& text, std::vector<std::string>& hidden);
 std::string RevealPasswords(const std::string& text, const std::vector<std::string>& hidden);
 

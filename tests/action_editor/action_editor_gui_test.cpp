@@ -42,6 +42,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,6 +88,25 @@ protected:
 
     // The history entry "Shop" for makeShop(), as the settings store holds it.
     void rememberShop() { remember({ { "Shop", makeShop() } }); }
+
+    // The history entry "Shop" for a database holding the tables and fields
+    // the action reference's examples name, under another connection than
+    // omxOpenDatabase's example: a frame that refilled itself from the
+    // history or the database would change what the author wrote. Written
+    // again before each editing (omxOpenDatabase's OK changes the entry).
+    void rememberExampleShop()
+    {
+        const std::string path = (m_dir / "examples.sqlite").string();
+        if (!fs::exists(path)) {
+            db::createDatabaseFile(path);
+            db::Connection c(path);
+            c.executeScript("CREATE TABLE Artist (ArtistId INTEGER PRIMARY KEY, Name TEXT);"
+                            "CREATE TABLE Album (AlbumId INTEGER PRIMARY KEY, Title TEXT,"
+                            " ArtistId INTEGER, Price REAL, Cover BLOB, Notes TEXT);"
+                            "INSERT INTO Album VALUES (1,'One',1,1.5,NULL,NULL);");
+        }
+        remember({ { "Shop", path } });
+    }
 };
 
 // ---- every action ------------------------------------------------------------------------
@@ -150,31 +170,39 @@ const std::map<int, std::map<int, std::string>>& ReEncodings()
 TEST_F(ActionEditor, EveryActionOpensWithItsFramesAndOkReturnsItsDocumentedExample)
 {
     const auto examples = EditorExamples();
-    for (const ActionInfo& a : RegisteredActions()) {
-        auto it = examples.find(a.name);
-        ASSERT_NE(it, examples.end()) << a.name << " has no editor example in docs/actions.md";
-        std::vector<std::string> params = it->second;
-        const std::vector<std::string> given = params;
-        ASSERT_EQ(params.size(), std::strlen(a.kinds)) << a.name;
-        const ActionLayout* layout = FindActionLayout(a.id);
-        ASSERT_TRUE(edit(a.id, params, [&](TActionWizardForm& form) {
-            ASSERT_EQ(form.frameCount(), static_cast<int>(layout->frames.size())) << a.name;
-            for (int slot = 1; slot <= form.frameCount(); ++slot) {
-                const FrameSpec& spec = layout->frames[static_cast<std::size_t>(slot - 1)];
-                EXPECT_EQ(form.frame(slot)->kind(), spec.kind) << a.name;
-                EXPECT_EQ(dynamic_cast<TPlainTextFrame*>(form.frame(slot)) != nullptr,
-                    !HasFrameClass(spec.kind))
-                    << a.name;
-            }
-            EXPECT_EQ(form.helpBox()->caption(), a.name);
-            EXPECT_EQ(form.actionDesc()->text().toStdString(), ActionHint(a.id));
-        })) << a.name;
-        std::vector<std::string> expected = given;
-        if (auto r = ReEncodings().find(a.id); r != ReEncodings().end())
-            for (const auto& [index, text] : r->second)
-                expected[static_cast<std::size_t>(index)] = text;
-        EXPECT_EQ(params, expected) << a.name;
-    }
+    for (const OkBy how : { OkBy::Accept, OkBy::Click, OkBy::Enter })
+        for (const ActionInfo& a : RegisteredActions()) {
+            SCOPED_TRACE(OkByName(how));
+            rememberExampleShop();
+            auto it = examples.find(a.name);
+            ASSERT_NE(it, examples.end()) << a.name << " has no editor example in docs/actions.md";
+            std::vector<std::string> params = it->second;
+            const std::vector<std::string> given = params;
+            ASSERT_EQ(params.size(), std::strlen(a.kinds)) << a.name;
+            const ActionLayout* layout = FindActionLayout(a.id);
+            ASSERT_TRUE(edit(
+                a.id, params,
+                [&](TActionWizardForm& form) {
+                    ASSERT_EQ(form.frameCount(), static_cast<int>(layout->frames.size())) << a.name;
+                    for (int slot = 1; slot <= form.frameCount(); ++slot) {
+                        const FrameSpec& spec = layout->frames[static_cast<std::size_t>(slot - 1)];
+                        EXPECT_EQ(form.frame(slot)->kind(), spec.kind) << a.name;
+                        EXPECT_EQ(dynamic_cast<TPlainTextFrame*>(form.frame(slot)) != nullptr,
+                            !HasFrameClass(spec.kind))
+                            << a.name;
+                    }
+                    EXPECT_EQ(form.helpBox()->caption(), a.name);
+                    EXPECT_EQ(form.actionDesc()->text().toStdString(), ActionHint(a.id));
+                },
+                true, how))
+                << a.name;
+            std::vector<std::string> expected = given;
+            if (auto r = ReEncodings().find(a.id); r != ReEncodings().end())
+                for (const auto& [index, text] : r->second)
+                    expected[static_cast<std::size_t>(index)] = text;
+            EXPECT_EQ(params, expected) << a.name;
+        }
+    EXPECT_TRUE(m_alerts.empty()) << m_alerts.front();
 }
 
 // The parameters of an action that a frame shows as free text (a box the
@@ -216,21 +244,23 @@ TEST_F(ActionEditor, EveryActionGivesBackHardTextsItsBoxesWereOpenedWith)
         if (!layout)
             continue;
         const auto free = FreeTextParams(*layout);
-        for (const std::string& hard : hardTexts) {
-            std::vector<std::string> params = examples.at(a.name);
-            for (int p : free)
-                params[static_cast<std::size_t>(p)] = hard;
-            std::vector<std::string> expected = params;
-            if (auto r = ReEncodings().find(a.id); r != ReEncodings().end())
-                for (const auto& [index, text] : r->second)
-                    if (std::find(free.begin(), free.end(), index) == free.end())
-                        expected[static_cast<std::size_t>(index)] = text;
-            ASSERT_TRUE(edit(a.id, params)) << a.name;
-            for (int p : free)
-                EXPECT_EQ(params[static_cast<std::size_t>(p)].size(), hard.size())
-                    << a.name << " parameter " << p;
-            EXPECT_EQ(params, expected) << a.name;
-        }
+        for (const OkBy how : { OkBy::Click, OkBy::Enter })
+            for (const std::string& hard : hardTexts) {
+                SCOPED_TRACE(OkByName(how));
+                std::vector<std::string> params = examples.at(a.name);
+                for (int p : free)
+                    params[static_cast<std::size_t>(p)] = hard;
+                std::vector<std::string> expected = params;
+                if (auto r = ReEncodings().find(a.id); r != ReEncodings().end())
+                    for (const auto& [index, text] : r->second)
+                        if (std::find(free.begin(), free.end(), index) == free.end())
+                            expected[static_cast<std::size_t>(index)] = text;
+                ASSERT_TRUE(edit(a.id, params, {}, true, how)) << a.name;
+                for (int p : free)
+                    EXPECT_EQ(params[static_cast<std::size_t>(p)].size(), hard.size())
+                        << a.name << " parameter " << p;
+                EXPECT_EQ(params, expected) << a.name;
+            }
     }
     EXPECT_TRUE(m_alerts.empty()) << m_alerts.front();
 }
@@ -843,6 +873,39 @@ TEST_F(ActionEditor, NamesInAnotherLetterCaseAreFoundAndKeptAsWritten)
         EXPECT_FALSE(sort->levels[0].fieldError->isVisibleTo(sort));
     });
     EXPECT_EQ(params[2], "title=ASC;PRICE=DESC");
+}
+
+TEST_F(ActionEditor, BoxesTheAuthorPassesThroughKeepTheLetterCaseAsWritten)
+{
+    // The author clicks through every box (each gets and loses the focus),
+    // then OK: a name in another letter case than the list's item stays as
+    // written, and the lists do not change the author's names.
+    rememberShop();
+    const struct {
+        int id;
+        std::vector<std::string> params;
+    } cases[] = {
+        { aidSum, { "shop", "album", "price", "v" } },
+        { aidAddParameter, { "shop", "@Year", "integer", "input", "4", "2024" } },
+        { aidDefineValueList, { "shop", "album", "title", "people", "name", "age" } },
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> params = c.params;
+        EXPECT_TRUE(edit(
+            c.id, params,
+            [](TActionWizardForm& form) {
+                activate(form);
+                for (QComboBox* box : form.findChildren<QComboBox*>()) {
+                    if (!box->isVisibleTo(&form) || !box->lineEdit())
+                        continue;
+                    QTest::mouseClick(box->lineEdit(), Qt::LeftButton, {}, QPoint(4, 4));
+                    EXPECT_EQ(QApplication::focusWidget(), box);
+                }
+            },
+            true, OkBy::Click))
+            << ActionName(c.id);
+        EXPECT_EQ(params, c.params) << ActionName(c.id);
+    }
 }
 
 TEST_F(ActionEditor, TableSelectorListsTheDatabaseIdsSorted)

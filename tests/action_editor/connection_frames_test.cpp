@@ -17,6 +17,7 @@
 #include "controls/data_link_dialog.h"
 #include "db/connection.h"
 #include "db/connection_string.h"
+#include "gui/head_panel.h"
 #include "gui/headless.h"
 #include "gui/list_controls.h"
 #include "plugin/core/action_table.h"
@@ -28,12 +29,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -301,6 +304,170 @@ TEST_F(ConnectionFrames, AccessIdsFillFileAndPasswordAndThePasswordComesBackWhol
     std::ifstream in(m_dir / "config" / "settings.ini");
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text.find("a;b=c"), std::string::npos);
+}
+
+// ---- the Database ID box, as the author leaves it or picks from it ----------------------
+
+// Picks `text` from the box's list as the author does: the list opened,
+// the item made current, Enter.
+void PickFromList(QComboBox* box, const QString& text)
+{
+    const int row = box->findText(text, Qt::MatchExactly);
+    ASSERT_GE(row, 0) << text.toStdString();
+    box->showPopup();
+    box->view()->setCurrentIndex(box->model()->index(row, 0));
+    QTest::keyClick(box->view(), Qt::Key_Return);
+}
+
+TEST_F(ConnectionFrames, LeavingTheDatabaseIdBoxPicksNothing)
+{
+    // The editor opens with the focus in the Database ID box; the frames
+    // must not take the author leaving it for a pick of the history's entry
+    // (or of the database's lists), by a click on OK or by Tab and Enter.
+    const std::string shop = makeShop();
+    const auto rememberIds = [&] {
+        remember({ { "Shop", "DSN=history;UID=h" },
+            { "Acc",
+                "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/d/other.mdb;"
+                "Jet OLEDB:Database Password=old;" },
+            { "Lite", shop }, { "Broken", (m_dir / "missing.sqlite").string() } });
+    };
+    struct Case {
+        int id;
+        std::vector<std::string> params;
+        std::vector<std::string> written; // empty: the params as given
+    };
+    const Case cases[] = {
+        { aidOpenDatabase, { "Shop", "DSN=mine;PWD=x" }, {} },
+        // an ID in another letter case is written as typed
+        { aidOpenDatabase, { "shop", "/mine.db" }, {} },
+        { aidOpenAccessDatabase, { "Acc", "/d/mine.mdb", "pw" },
+            { "Acc", "/d/mine.mdb", "Password=pw" } },
+        // the field list keeps the author's order, not the table's
+        { aidSetColumnOrder, { "Lite", "Album", "Title;AlbumId" }, {} },
+        { aidSetColumnOrder, { "lite", "Album", "Title" }, {} },
+        // a database that cannot be opened: OK is not turned into its error
+        { aidShowGrid, { "Broken", "T", "Grid1" }, {} },
+    };
+    for (const OkBy how : { OkBy::Click, OkBy::Enter })
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(OkByName(how)) + " on " + c.params[0]);
+            std::vector<std::string> params = c.params;
+            rememberIds(); // each OK makes its ID the history's
+            EXPECT_TRUE(edit(
+                c.id, params,
+                [](TActionWizardForm& form) {
+                    QWidget* box = form.focusWidget();
+                    ASSERT_NE(box, nullptr);
+                    EXPECT_TRUE(form.frame(1)->isAncestorOf(box));
+                },
+                true, how));
+            EXPECT_EQ(params, c.written.empty() ? c.params : c.written);
+            EXPECT_TRUE(m_alerts.empty()) << m_alerts.front();
+            m_alerts.clear();
+        }
+
+    // Enter in the Database ID box itself is OK, not a pick.
+    rememberIds();
+    std::vector<std::string> typed { "Shop", "DSN=mine" };
+    EXPECT_TRUE(edit(aidOpenDatabase, typed, [](TActionWizardForm& form) {
+        activate(form);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(form.isVisible());
+    }));
+    EXPECT_EQ(typed, (std::vector<std::string> { "Shop", "DSN=mine" }));
+
+    // A click into the Access frame's password box keeps file and password.
+    rememberIds();
+    std::vector<std::string> params { "Acc", "/d/mine.mdb", "pw" };
+    edit(aidOpenAccessDatabase, params, [](TActionWizardForm& form) {
+        auto* f = frameAt<TAccessConnectFrame>(form, 1);
+        activate(form);
+        ASSERT_EQ(QApplication::focusWidget(), f->DatabaseEdit);
+        QTest::mouseClick(f->PasswordEdit, Qt::LeftButton);
+        EXPECT_EQ(QApplication::focusWidget(), f->PasswordEdit);
+        EXPECT_EQ(f->FileEdit->text(), "/d/mine.mdb");
+        EXPECT_EQ(f->PasswordEdit->text(), "pw");
+    });
+}
+
+TEST_F(ConnectionFrames, OnlyAnotherIdPickedFromTheListRefreshesTheFrames)
+{
+    remember({ { "Alpha", "DSN=alpha" }, { "Beta", "/d/beta.db" } });
+    std::vector<std::string> params { "Alpha", "DSN=mine" };
+    edit(aidOpenDatabase, params, [](TActionWizardForm& form) {
+        auto* f = frameAt<TDBConnectFrame>(form, 1);
+        activate(form);
+        // typed, then left: nothing is picked
+        f->DatabaseEdit->lineEdit()->selectAll();
+        QTest::keyClicks(f->DatabaseEdit->lineEdit(), "Beta");
+        QTest::keyClick(f->DatabaseEdit->lineEdit(), Qt::Key_Tab);
+        EXPECT_EQ(f->GetConnection(), "DSN=mine");
+        // the ID shown picked again: the author's connection stays
+        PickFromList(f->DatabaseEdit, "Alpha");
+        EXPECT_EQ(f->GetConnection(), "DSN=mine");
+        // another ID: its history entry
+        PickFromList(f->DatabaseEdit, "Beta");
+        EXPECT_EQ(f->GetConnection(), "/d/beta.db");
+        f->Source->FileEdit->setText("/d/own.db");
+        PickFromList(f->DatabaseEdit, "Beta");
+        EXPECT_EQ(f->GetConnection(), "/d/own.db");
+    });
+    EXPECT_EQ(params, (std::vector<std::string> { "Beta", "/d/own.db" }));
+
+    // The table selector refills its lists only for another ID.
+    const std::string shop = makeShop();
+    remember({ { "Shop", shop }, { "Empty", (m_dir / "empty.sqlite").string() } });
+    db::createDatabaseFile((m_dir / "empty.sqlite").string());
+    params = { "Shop", "Album" };
+    edit(aidCloseTable, params, [](TActionWizardForm& form) {
+        auto* f = frameAt<TTableSelectFrame>(form, 1);
+        activate(form);
+        EXPECT_EQ(f->TableEdit->count(), 1);
+        f->TableEdit->clear(); // what a refill would put back
+        PickFromList(f->DatabaseEdit, "Shop");
+        EXPECT_EQ(f->TableEdit->count(), 0);
+        PickFromList(f->DatabaseEdit, "Empty");
+        EXPECT_EQ(f->TableEdit->count(), 0);
+        EXPECT_TRUE(f->TablePanel->ShowGlyph()); // Album is not a table of Empty
+        PickFromList(f->DatabaseEdit, "Shop");
+        EXPECT_EQ(f->TableEdit->count(), 1);
+        // an ID typed and refreshed: picking the one before refills again
+        f->DatabaseEdit->lineEdit()->selectAll();
+        QTest::keyClicks(f->DatabaseEdit->lineEdit(), "Empty");
+        EXPECT_EQ(f->TableEdit->count(), 1);
+        QTest::mouseClick(f->RefreshBtn, Qt::LeftButton);
+        EXPECT_EQ(f->TableEdit->count(), 0);
+        PickFromList(f->DatabaseEdit, "Shop");
+        EXPECT_EQ(f->TableEdit->count(), 1);
+    });
+    EXPECT_EQ(params, (std::vector<std::string> { "Shop", "Album" }));
+}
+
+TEST_F(ConnectionFrames, AMaskedPasswordGoesBackUnderItsOwnKeyOrWithItsLine)
+{
+    std::vector<std::string> params { "Shop",
+        "Provider=X;PWD=aaa;Jet OLEDB:Database Password=bbb;" };
+    ASSERT_TRUE(edit(
+        aidOpenDatabase, params,
+        [](TActionWizardForm& form) {
+            auto* f = frameAt<TDBConnectFrame>(form, 1);
+            QPlainTextEdit* memo = f->Source->ConnectEdit;
+            ASSERT_EQ(memo->toPlainText(),
+                "Provider=X\nPWD=******\nJet OLEDB:Database Password=******\n");
+            activate(form);
+            // the author deletes the PWD line: its start, Shift+Down, Delete
+            QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+            QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+            QTest::keyClick(memo, Qt::Key_Down);
+            QTest::keyClick(memo, Qt::Key_Down, Qt::ShiftModifier);
+            QTest::keyClick(memo, Qt::Key_Delete);
+            ASSERT_EQ(memo->toPlainText(), "Provider=X\nJet OLEDB:Database Password=******\n");
+        },
+        true, OkBy::Click));
+    EXPECT_EQ(params[1], "Provider=X;Jet OLEDB:Database Password=bbb;");
+    EXPECT_EQ(ReadConnectionHistory(SettingsStore(), DataProtector()).connection("Shop"),
+        "Provider=X;Jet OLEDB:Database Password=bbb;");
 }
 
 // ---- Database ID dialogs -----------------------------------------------------------------

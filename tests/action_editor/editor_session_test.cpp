@@ -6,6 +6,7 @@
 #include "action_editor/action_layout.h"
 #include "action_editor/editor_session.h"
 #include "base/data_protection.h"
+#include "db/connection.h"
 #include "plugin/core/action_table.h"
 #include "tests/action_editor/editor_fixture.h"
 
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,54 @@ TEST_F(SessionTest, AFailedWriteBackLeavesTheLastDatabaseTableAndHistoryAsTheyWe
     EXPECT_EQ(id, "Main");
     EXPECT_EQ(connection, "/main.db");
     EXPECT_EQ(session.History.names(), (Texts { "Main", "Before" }));
+}
+
+TEST_F(SessionTest, AWriteBackThatFailsLateLeavesTheLastDatabaseTableAndHistory)
+{
+    // Each action fails after its Database ID (and table) were stored: in the
+    // history's settings file or in the action's own effect (the page objects
+    // offered). Nothing of the session may keep what the write-back began.
+    const std::string shop = (m_dir / "shop.sqlite").string();
+    db::createDatabaseFile(shop);
+    db::Connection(shop).executeScript("CREATE TABLE People (Name TEXT, Age INTEGER);");
+    std::ofstream(m_dir / "pubdir") << "x"; // a folder that is a file
+    const std::string unwritable = (m_dir / "pubdir" / "pub.tqs").string();
+    struct Case {
+        int id;
+        Texts params;
+        std::vector<Texts> texts;
+        bool unwritableSettings; // else the offer fails
+    };
+    const Case cases[] = {
+        { aidOpenDatabase, { "Main", "/main.db" }, { { "Main", "/main.db" } }, true },
+        { aidOpenAccessDatabase, { "Acc", "/a.mdb", "" },
+            { { "Acc", "/a.mdb", "pw" }, { "CursorLocation=Server" } }, true },
+        { aidOpenTable, { "Shop", "People", "" }, { { "Shop", "People" }, { "" } }, false },
+        { aidCreateTable, { "Shop", "", "" },
+            { { "Shop" }, { "Orders" }, { "Id Integer;Name String(20)" } }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ActionName(c.id));
+        fakeHost().answers.erase(hqPublicationFile);
+        if (c.unwritableSettings)
+            fakeHost().answers[hqPublicationFile] = unwritable;
+        session.LastDB = "Before";
+        session.LastTable = "Table";
+        session.History.clear();
+        session.History.append("Before", "/before.db");
+        session.History.append("Shop", shop);
+        opened(c.id, c.params);
+        ASSERT_TRUE(session.connection().open(shop, false));
+        EXPECT_THROW(session.writeBack(c.texts,
+                         [](const std::string&, const std::string&, const std::string&) {
+                             throw std::runtime_error("the clipboard is gone");
+                         }),
+            std::exception);
+        EXPECT_EQ(session.LastDB, "Before");
+        EXPECT_EQ(session.LastTable, "Table");
+        EXPECT_EQ(session.History.names(), (Texts { "Before", "Shop" }));
+        EXPECT_EQ(session.History.connection("Shop"), shop);
+    }
 }
 
 TEST_F(SessionTest, SettingsComeBackInTheNextSession)

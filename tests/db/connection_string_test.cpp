@@ -86,10 +86,10 @@ TEST(ConnectionString, HidePasswordsMasksEveryPasswordKeyAndPutsEachBack)
         { "Provider=Microsoft.Jet.OLEDB.4.0;User ID=u;Password=a;Jet OLEDB:Database Password=b;",
             "Provider=Microsoft.Jet.OLEDB.4.0;User ID=u;Password=******;"
             "Jet OLEDB:Database Password=******;",
-            { "a", "b" } },
+            { "Password=a", "Jet OLEDB:Database Password=b" } },
         { "DSN=a; pwd ={x;y}}z};Data Source=p", "DSN=a; pwd =******;Data Source=p",
-            { "{x;y}}z}" } },
-        { "DSN=a;PWD=\"p;\"\"w\";UID=u", "DSN=a;PWD=******;UID=u", { "\"p;\"\"w\"" } },
+            { " pwd ={x;y}}z}" } },
+        { "DSN=a;PWD=\"p;\"\"w\";UID=u", "DSN=a;PWD=******;UID=u", { "PWD=\"p;\"\"w\"" } },
         // Keys that only contain the word, and empty passwords, stay.
         { "PasswordHint=x;Password=;NoPWD=y", "PasswordHint=x;Password=;NoPWD=y", {} },
     };
@@ -105,6 +105,44 @@ TEST(ConnectionString, HidePasswordsMasksEveryPasswordKeyAndPutsEachBack)
         EXPECT_TRUE(isPasswordKey(key)) << key;
     for (const char* key : { "UID", "PasswordHint", "MyPassword", "" })
         EXPECT_FALSE(isPasswordKey(key)) << key;
+}
+
+TEST(ConnectionString, RevealPasswordsPutsEachValueBackUnderItsOwnKey)
+{
+    // What the author made of the masked text: lines deleted, moved, added.
+    const std::string text = "Provider=X;PWD=aaa;Jet OLEDB:Database Password=bbb;";
+    std::vector<std::string> hidden;
+    const std::string shown = HidePasswords(text, hidden);
+    ASSERT_EQ(shown, "Provider=X;PWD=******;Jet OLEDB:Database Password=******;");
+    struct Case {
+        const char* edited;
+        const char* revealed;
+    };
+    const Case cases[] = {
+        // the first line deleted: the second key keeps its own password
+        { "Provider=X;Jet OLEDB:Database Password=******;",
+            "Provider=X;Jet OLEDB:Database Password=bbb;" },
+        { "Provider=X;PWD=******;", "Provider=X;PWD=aaa;" },
+        // the lines swapped; keys in another letter case and with blanks
+        { "Jet OLEDB:Database Password=******;Provider=X; pwd =******",
+            "Jet OLEDB:Database Password=bbb;Provider=X; pwd =aaa" },
+        // one item a line, as the memos show it
+        { "Provider=X\r\nJet OLEDB:Database Password=******\nPWD=******",
+            "Provider=X\r\nJet OLEDB:Database Password=bbb\nPWD=aaa" },
+        // a mask where no password was hidden stays as written
+        { "Provider=X;Password=******;Server=******;PWD=******;PWD=******",
+            "Provider=X;Password=******;Server=******;PWD=aaa;PWD=******" },
+        // a mask the author typed over or into is the author's text
+        { "PWD=new;Jet OLEDB:Database Password=******x",
+            "PWD=new;Jet OLEDB:Database Password=******x" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RevealPasswords(c.edited, hidden), c.revealed) << c.edited;
+
+    // Two passwords under one key go back in their order.
+    const std::string twice = "PWD=one;UID=u;PWD={t;wo}";
+    EXPECT_EQ(RevealPasswords(HidePasswords(twice, hidden), hidden), twice);
+    EXPECT_EQ(RevealPasswords("UID=u;PWD=******", hidden), "UID=u;PWD=one");
 }
 
 TEST(ConnectionString, RefusesWhatCannotWorkOrWouldLoadCode)
