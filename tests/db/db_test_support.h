@@ -57,6 +57,10 @@ struct BackendSetup {
     std::string blobType;
     std::string dateTimeType;
     std::string booleanType = "BOOLEAN"; // MariaDB's BOOLEAN is a TINYINT
+    // A date-time column that keeps microseconds.
+    std::string microDateTimeType = "DATETIME";
+    // Exact decimals keep every digit (the servers; SQLite holds doubles).
+    bool exactDecimals = false;
     bool supportsProcedures = false;
     // Statements that make the procedures of the procedure test: add_two
     // (inputs a, b; outputs total, label), the functions twice and
