@@ -111,7 +111,7 @@ public:
         const ServerWait wait(m_watch);
         auto stmt = std::make_unique<Statement>(m_dbc, m_path);
         stmt->watch = m_watch;
-        stmt->setDatesAsText(datesAsText());
+        stmt->setDatesAsText(isMariaDbFamily());
         std::vector<BoundParam> bound(params.size());
         if (params.empty()) {
             check(stmt->execDirect(sql), SQL_HANDLE_STMT, stmt->get(), "SQLExecDirect", m_path);
@@ -428,7 +428,7 @@ public:
 
         const ServerWait wait(m_watch);
         Statement stmt(m_dbc, m_path);
-        stmt.setDatesAsText(datesAsText());
+        stmt.setDatesAsText(isMariaDbFamily());
         std::vector<BoundParam> bound(params.size());
         std::vector<OutputBinding> outputs(params.size(), OutputBinding { 0, 0, 0 });
         for (std::size_t k = 0; k < order.size(); ++k) {
@@ -537,13 +537,13 @@ public:
 
     Value toStorage(FieldType type, const Value& value) const override
     {
-        if (m_kind == DatabaseKind::Sqlite && value.kind() == Value::Kind::Decimal)
+        const bool sqlite = m_kind == DatabaseKind::Sqlite;
+        if (sqlite && value.kind() == Value::Kind::Decimal)
             return Value::real(value.asFloat()); // SQLite holds doubles, as natively
         // SQLite keeps dates as text; write them the way the native back end
         // does. MariaDB's are written as the text it reads them in, which it
         // compares with a TIME as a time of day (a timestamp it would take
         // as today's date and time) and with a DATETIME to the microsecond.
-        const bool sqlite = m_kind == DatabaseKind::Sqlite;
         if ((!sqlite && !isMariaDbFamily()) || value.kind() != Value::Kind::DateTime)
             return value;
         const double days = *value.toDateTime();
@@ -560,10 +560,6 @@ private:
     {
         return startsWithText(m_dbms, "MariaDB") || startsWithText(m_dbms, "MySQL");
     }
-
-    // MariaDB's dates and times are read as the server's text: its zero
-    // dates and TIMEs past 24 hours have no timestamp structure.
-    bool datesAsText() const { return isMariaDbFamily(); }
 
     // MariaDB's catalog functions span every database the account sees (the
     // server's own included): they are held to the connection's database.

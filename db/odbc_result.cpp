@@ -107,8 +107,8 @@ bool getChunks(SQLHSTMT stmt, SQLUSMALLINT col, SQLSMALLINT cType, std::basic_st
 
 // A date, time or timestamp as the server writes it: its day number (with
 // what lies below the millisecond) when it is one, else the text itself (a
-// zero date, a negative TIME or one past 24 hours), which reads back and compares as the server
-// holds it.
+// zero date, a negative TIME or one past 24 hours), which reads back and
+// compares as the server holds it.
 Value readDateText(SQLHSTMT stmt, SQLUSMALLINT col)
 {
     std::string text;
