@@ -163,15 +163,9 @@ Value readColumn(const Statement& s, SQLUSMALLINT col, Fetch kind)
         const auto v = encodeDateTime(d.year, d.month, d.day);
         return v ? Value::dateTime(*v) : Value();
     }
-    case Fetch::Time: {
-        SQL_TIME_STRUCT t {};
-        check(SQLGetData(stmt, col, SQL_C_TYPE_TIME, &t, 0, &indicator), SQL_HANDLE_STMT, stmt,
-            "SQLGetData");
-        if (indicator == SQL_NULL_DATA)
-            return Value();
-        const auto v = encodeDateTime(1899, 12, 30, t.hour, t.minute, t.second);
-        return v ? Value::dateTime(*v) : Value();
-    }
+    case Fetch::Time:
+        // As text: a time structure has no fraction of a second.
+        return readDateText(stmt, col);
     case Fetch::Timestamp: {
         SQL_TIMESTAMP_STRUCT t {};
         check(SQLGetData(stmt, col, SQL_C_TYPE_TIMESTAMP, &t, 0, &indicator), SQL_HANDLE_STMT, stmt,

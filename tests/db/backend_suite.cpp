@@ -1165,13 +1165,17 @@ TEST_P(BackendTest, DateTimesWithMicrosecondsFindTheirRow)
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM loose_stamp").asInteger(), 0);
 }
 
-// A TIME read, or just written by the dataset, finds its row again.
+// A TIME read, with or without a fraction of a second, or just written by
+// the dataset, finds its row again.
 TEST_P(BackendTest, TimesFindTheirRow)
 {
     exec("CREATE TABLE shift (id INTEGER NOT NULL PRIMARY KEY, starts TIME, note VARCHAR(5))");
-    exec("CREATE TABLE loose_shift (starts TIME, note VARCHAR(5))");
+    exec("CREATE TABLE loose_shift (starts " + backend().microTimeType + ", note VARCHAR(5))");
     exec("INSERT INTO shift VALUES (1, '08:30:00', 'a')");
-    exec("INSERT INTO loose_shift VALUES ('08:30:00', 'a')");
+    // SQLite's ODBC driver reads times to the millisecond, and SQLite
+    // compares them as text, in the form written here.
+    const std::string starts = backend().rowIds ? "08:30:00.250" : "08:30:00.250001";
+    exec("INSERT INTO loose_shift VALUES ('" + starts + "', 'a')");
 
     Dataset ds(conn());
     ds.openTable("shift");

@@ -153,6 +153,7 @@ BackendSetup postgresOdbcBackend()
     b.blobType = "BYTEA";
     b.dateTimeType = "TIMESTAMP";
     b.microDateTimeType = "TIMESTAMP";
+    b.microTimeType = "TIME(6)";
     b.exactDecimals = true;
     b.supportsProcedures = true;
     b.procedureSql = {
@@ -207,6 +208,7 @@ BackendSetup mariadbOdbcBackend()
     b.blobType = "LONGBLOB";
     b.dateTimeType = "DATETIME(3)";
     b.microDateTimeType = "DATETIME(6)";
+    b.microTimeType = "TIME(6)";
     b.exactDecimals = true;
     b.booleanType = "BIT(1)";
     b.supportsProcedures = true;

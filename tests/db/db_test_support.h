@@ -57,8 +57,9 @@ struct BackendSetup {
     std::string blobType;
     std::string dateTimeType;
     std::string booleanType = "BOOLEAN"; // MariaDB's BOOLEAN is a TINYINT
-    // A date-time column that keeps microseconds.
+    // A date-time column and a time column that keep microseconds.
     std::string microDateTimeType = "DATETIME";
+    std::string microTimeType = "TIME";
     // Exact decimals keep every digit (the servers; SQLite holds doubles).
     bool exactDecimals = false;
     bool supportsProcedures = false;
