@@ -120,10 +120,14 @@ constexpr DriverDefault kDriverDefaults[] = {
 };
 
 // MariaDB's (and MySQL's) driver: its text goes through the narrow calls as
-// UTF-8, which the connection's character set must then be, and a command
-// text may hold several statements, as on the other databases.
+// UTF-8, which the connection's character set must then be, a command text
+// may hold several statements, and a command counts the rows it found, not
+// only those whose stored values it changed, as on the other databases (a
+// save that stores what was there is no lost row).
 constexpr std::string_view kMariaDbCharset = "utf8mb4";
 constexpr std::uint64_t kMariaDbMultiStatements = 67108864; // OPTION bit
+constexpr std::uint64_t kMariaDbFoundRows = 2; // OPTION bit
+constexpr std::uint64_t kMariaDbOptions = kMariaDbMultiStatements | kMariaDbFoundRows;
 
 bool isMariaDbDriver(std::string_view driver)
 {
@@ -144,13 +148,13 @@ void applyMariaDbOptions(std::vector<ConnectionPair>& pairs)
             const auto [end, ec] = std::from_chars(given.data(), given.data() + given.size(), bits);
             if (ec != std::errc() || end != given.data() + given.size())
                 bits = 0;
-            value = std::to_string(bits | kMariaDbMultiStatements);
+            value = std::to_string(bits | kMariaDbOptions);
             option = true;
         }
     if (!charset)
         pairs.emplace_back("CHARSET", std::string(kMariaDbCharset));
     if (!option)
-        pairs.emplace_back("OPTION", std::to_string(kMariaDbMultiStatements));
+        pairs.emplace_back("OPTION", std::to_string(kMariaDbOptions));
 }
 
 // Connection keys that would let a connection text make a driver load code

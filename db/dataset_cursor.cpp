@@ -1103,7 +1103,7 @@ std::string DatasetCursor::keyCondition(
             where += " IS NULL";
         } else {
             where += " = ?";
-            params.push_back(key[k]);
+            params.push_back(storage(m_keyFields[k], key[k]));
         }
     }
     return where;
@@ -1122,7 +1122,7 @@ std::string DatasetCursor::originalCondition(
             where += " IS NULL";
         } else {
             where += " = ?";
-            params.push_back(row[i]);
+            params.push_back(storage(int(i), row[i]));
         }
     }
     if (where.empty())

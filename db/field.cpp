@@ -84,8 +84,57 @@ Value toFloatValue(const Value& v)
     throw conversionError(v, "floating point value");
 }
 
-Value toDateTimeValue(const Value& v)
+// An exact decimal keeps every digit it is given: text is read as it is
+// written, a double by the shortest text that reads back as it.
+Value toDecimalValue(const Value& v)
 {
+    if (v.kind() == Value::Kind::Decimal)
+        return v;
+    if (v.kind() != Value::Kind::DateTime && v.kind() != Value::Kind::Blob)
+        if (auto d = Value::decimal(v.asText()))
+            return *std::move(d);
+    throw conversionError(v, "floating point value");
+}
+
+// A TIME of a server may lie outside a day ("100:00:00", "-01:30:00"):
+// hours, minutes and seconds with an optional sign and fraction.
+bool isDurationText(std::string_view text)
+{
+    std::size_t pos = !text.empty() && text.front() == '-' ? 1 : 0;
+    const std::size_t hours = pos;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
+        ++pos;
+    if (pos == hours)
+        return false;
+    for (int part = 0; part < 2; ++part) {
+        if (part == 1 && pos == text.size())
+            return true;
+        if (pos + 3 > text.size() || text[pos] != ':' || text[pos + 1] < '0' || text[pos + 1] > '5'
+            || text[pos + 2] < '0' || text[pos + 2] > '9')
+            return false;
+        pos += 3;
+    }
+    if (pos < text.size() && text[pos] == '.') {
+        const std::size_t fraction = ++pos;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
+            ++pos;
+        if (pos == fraction)
+            return false;
+    }
+    return pos == text.size();
+}
+
+Value toDateTimeValue(FieldType type, const Value& v)
+{
+    if (v.kind() == Value::Kind::Text) {
+        if (auto d = parseIsoDateTimeExact(v.textRef()))
+            return Value::dateTime(d->days, d->nanoseconds);
+        const std::string_view t = trimView(v.textRef());
+        if (type == FieldType::Time && isDurationText(t))
+            return Value::text(std::string(t));
+    } else if (v.kind() == Value::Kind::DateTime) {
+        return v;
+    }
     if (auto d = v.toDateTime())
         return Value::dateTime(*d);
     throw conversionError(v, "date and time");
@@ -142,6 +191,12 @@ bool isFloatType(FieldType t)
     return isFractionalType(t) || t == FieldType::FMTBcd;
 }
 
+bool isExactDecimalType(FieldType t)
+{
+    static constexpr FieldType list[] = { FieldType::Currency, FieldType::BCD, FieldType::FMTBcd };
+    return isOneOf(t, list);
+}
+
 bool isDateTimeType(FieldType t)
 {
     static constexpr FieldType list[]
@@ -189,10 +244,12 @@ Value convertForField(FieldType type, const Value& value)
         return toIntegerValue(value);
     if (type == FieldType::Boolean)
         return toBooleanValue(value);
+    if (isExactDecimalType(type))
+        return toDecimalValue(value);
     if (isFloatType(type))
         return toFloatValue(value);
     if (isDateTimeType(type))
-        return toDateTimeValue(value);
+        return toDateTimeValue(type, value);
     if (isTextType(type) || type == FieldType::Memo || type == FieldType::FmtMemo
         || type == FieldType::OraClob)
         return value.kind() == Value::Kind::Text ? value : toTextValue(value);
@@ -210,8 +267,8 @@ Value normalizeFromDatabase(FieldType type, Value value)
 {
     if (value.kind() == Value::Kind::Text) {
         if (isDateTimeType(type)) {
-            if (auto d = parseIsoDateTime(value.textRef()))
-                return Value::dateTime(*d);
+            if (auto d = parseIsoDateTimeExact(value.textRef()))
+                return Value::dateTime(d->days, d->nanoseconds);
         } else if (type == FieldType::Boolean) {
             if (auto b = parseBooleanText(value.textRef()))
                 return Value::boolean(*b);

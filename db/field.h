@@ -80,6 +80,8 @@ bool isWholeNumberType(FieldType t); // SmallInt, Integer, Word, BigInt
 bool isFractionalType(FieldType t); // Float, Currency, BCD
 bool isIntegerType(FieldType t); // the whole numbers and AutoInc
 bool isFloatType(FieldType t); // the fractional numbers and FMTBcd
+// Currency, BCD, FMTBcd: values kept as exact decimals (Value::decimal)
+bool isExactDecimalType(FieldType t);
 bool isDateTimeType(FieldType t); // Date, Time, DateTime, TimeStamp
 bool isBlobType(FieldType t); // Bytes, VarBytes, Blob, Memo, Picture, FmtMemo, the Ole types,
                               // TypedBinary, OraBlob, OraClob

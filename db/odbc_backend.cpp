@@ -572,14 +572,20 @@ public:
 
     Value toStorage(FieldType type, const Value& value) const override
     {
-        // SQLite keeps dates as text; write them the way the native back end does.
-        if (m_kind != DatabaseKind::Sqlite || value.kind() != Value::Kind::DateTime)
+        const bool sqlite = m_kind == DatabaseKind::Sqlite;
+        if (sqlite && value.kind() == Value::Kind::Decimal)
+            return Value::real(value.asFloat()); // SQLite holds doubles, as natively
+        // SQLite keeps dates as text; write them the way the native back end
+        // does. MariaDB's are written as the text it reads them in, which it
+        // compares with a TIME as a time of day (a timestamp it would take
+        // as today's date and time) and with a DATETIME to the microsecond.
+        if ((!sqlite && !isMariaDbFamily()) || value.kind() != Value::Kind::DateTime)
             return value;
         const double days = *value.toDateTime();
         const DateTimePart part = type == FieldType::Date ? DateTimePart::Date
             : type == FieldType::Time                     ? DateTimePart::Time
                                                           : DateTimePart::DateTime;
-        return Value::text(formatIsoDateTime(days, part));
+        return Value::text(formatIsoDateTime(days, part, value.subMillisecondNanoseconds()));
     }
 
 private:

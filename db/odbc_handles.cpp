@@ -120,7 +120,7 @@ ColumnShape describeColumn(SQLHSTMT stmt, SQLUSMALLINT col, TextPath path)
     return c;
 }
 
-SQL_TIMESTAMP_STRUCT toTimestamp(double days)
+SQL_TIMESTAMP_STRUCT toTimestamp(double days, std::int32_t nanoseconds)
 {
     const DateTimeParts p = decodeDateTime(days);
     SQL_TIMESTAMP_STRUCT t {};
@@ -130,7 +130,7 @@ SQL_TIMESTAMP_STRUCT toTimestamp(double days)
     t.hour = SQLUSMALLINT(p.hour);
     t.minute = SQLUSMALLINT(p.minute);
     t.second = SQLUSMALLINT(p.second);
-    t.fraction = SQLUINTEGER(p.millisecond) * 1000000u;
+    t.fraction = SQLUINTEGER(p.millisecond) * 1000000u + SQLUINTEGER(nanoseconds);
     return t;
 }
 
@@ -138,7 +138,7 @@ Value fromTimestamp(const SQL_TIMESTAMP_STRUCT& t)
 {
     const auto d = encodeDateTime(
         t.year, t.month, t.day, t.hour, t.minute, t.second, int(t.fraction / 1000000));
-    return d ? Value::dateTime(*d) : Value();
+    return d ? Value::dateTime(*d, std::int32_t(t.fraction % 1000000)) : Value();
 }
 
 namespace

@@ -57,8 +57,9 @@ private:
 };
 
 // A day number (days since 1899-12-30 with the time as fraction) as an ODBC
-// timestamp, and back; a timestamp out of range reads as null.
-SQL_TIMESTAMP_STRUCT toTimestamp(double days);
+// timestamp, and back, with the nanoseconds below its millisecond; a
+// timestamp out of range reads as null.
+SQL_TIMESTAMP_STRUCT toTimestamp(double days, std::int32_t nanoseconds = 0);
 Value fromTimestamp(const SQL_TIMESTAMP_STRUCT& t);
 
 // What SQLDescribeCol tells of a result column.

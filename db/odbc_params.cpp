@@ -50,11 +50,37 @@ void bindInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p, TextPath path)
         rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_VARBINARY,
             std::max<SQLULEN>(1, p.bytes.size()), 0, p.bytes.data(), p.indicator, &p.indicator);
         break;
-    case Value::Kind::DateTime:
-        p.timestamp = toTimestamp(*p.value.toDateTime());
+    case Value::Kind::DateTime: {
+        // To the nanosecond when the value holds more than milliseconds.
+        const std::int32_t nanoseconds = p.value.subMillisecondNanoseconds();
+        p.timestamp = toTimestamp(*p.value.toDateTime(), nanoseconds);
         rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
-            SQL_TYPE_TIMESTAMP, 23, 3, &p.timestamp, 0, nullptr);
+            SQL_TYPE_TIMESTAMP, nanoseconds ? 29 : 23, nanoseconds ? 9 : 3, &p.timestamp, 0,
+            nullptr);
         break;
+    }
+    case Value::Kind::Decimal: {
+        // Its digits, as an exact numeric of their precision and scale.
+        const std::string digits = p.value.asText();
+        const std::size_t point = digits.find('.');
+        const SQLSMALLINT scale
+            = point == std::string::npos ? 0 : SQLSMALLINT(digits.size() - point - 1);
+        const SQLULEN precision = std::max<SQLULEN>(1,
+            SQLULEN(std::count_if(
+                digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })));
+        if (path == TextPath::Utf8) {
+            p.narrowText = digits;
+            p.indicator = SQLLEN(p.narrowText.size());
+            rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_NUMERIC, precision,
+                scale, p.narrowText.data(), p.indicator, &p.indicator);
+            break;
+        }
+        p.text = toWide(digits);
+        p.indicator = SQLLEN(p.text.size() * sizeof(SQLWCHAR));
+        rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_NUMERIC, precision,
+            scale, wptr(p.text), p.indicator, &p.indicator);
+        break;
+    }
     }
     check(rc, SQL_HANDLE_STMT, stmt, "SQLBindParameter");
 }

@@ -44,7 +44,7 @@ constexpr SqlTypeRule kSqlTypes[] = {
 };
 
 // How a column's data is read.
-enum class Fetch { Integer, Float, Decimal, Date, Time, Timestamp, Binary, Text };
+enum class Fetch { Integer, Unsigned, Float, Decimal, Date, Time, Timestamp, Binary, Text };
 
 Fetch fetchKindOf(SQLSMALLINT sqlType)
 {
@@ -105,16 +105,33 @@ bool getChunks(SQLHSTMT stmt, SQLUSMALLINT col, SQLSMALLINT cType, std::basic_st
     }
 }
 
-// A date, time or timestamp as the server writes it: its day number when it
-// is one, else the text itself (a zero date, a negative TIME or one past 24
-// hours), which reads back and compares as the server holds it.
+// A date, time or timestamp as the server writes it: its day number (with
+// what lies below the millisecond) when it is one, else the text itself (a
+// zero date, a negative TIME or one past 24 hours), which reads back and
+// compares as the server holds it.
 Value readDateText(SQLHSTMT stmt, SQLUSMALLINT col)
 {
     std::string text;
     if (!getChunks(stmt, col, SQL_C_CHAR, text))
         return Value();
-    if (auto d = parseIsoDateTime(text))
-        return Value::dateTime(*d);
+    if (auto d = parseIsoDateTimeExact(text))
+        return Value::dateTime(d->days, d->nanoseconds);
+    return Value::text(std::move(text));
+}
+
+// An exact number read as the server writes it: a decimal keeps every digit
+// (a double would hold some 16), an unsigned integer past the signed range
+// reads as a decimal; other text stays text.
+Value readNumberText(SQLHSTMT stmt, SQLUSMALLINT col, bool whole)
+{
+    std::string text;
+    if (!getChunks(stmt, col, SQL_C_CHAR, text))
+        return Value();
+    if (whole)
+        if (const Value v = Value::text(text); v.toInteger())
+            return Value::integer(*v.toInteger());
+    if (auto d = Value::decimal(text))
+        return *std::move(d);
     return Value::text(std::move(text));
 }
 
@@ -146,15 +163,9 @@ Value readColumn(const Statement& s, SQLUSMALLINT col, Fetch kind)
         const auto v = encodeDateTime(d.year, d.month, d.day);
         return v ? Value::dateTime(*v) : Value();
     }
-    case Fetch::Time: {
-        SQL_TIME_STRUCT t {};
-        check(SQLGetData(stmt, col, SQL_C_TYPE_TIME, &t, 0, &indicator), SQL_HANDLE_STMT, stmt,
-            "SQLGetData");
-        if (indicator == SQL_NULL_DATA)
-            return Value();
-        const auto v = encodeDateTime(1899, 12, 30, t.hour, t.minute, t.second);
-        return v ? Value::dateTime(*v) : Value();
-    }
+    case Fetch::Time:
+        // As text: a time structure has no fraction of a second.
+        return readDateText(stmt, col);
     case Fetch::Timestamp: {
         SQL_TIMESTAMP_STRUCT t {};
         check(SQLGetData(stmt, col, SQL_C_TYPE_TIMESTAMP, &t, 0, &indicator), SQL_HANDLE_STMT, stmt,
@@ -167,14 +178,10 @@ Value readColumn(const Statement& s, SQLUSMALLINT col, Fetch kind)
             return Value();
         return Value::blob(Blob(bytes.begin(), bytes.end()));
     }
-    case Fetch::Decimal: {
-        std::basic_string<char> text;
-        if (!getChunks(stmt, col, SQL_C_CHAR, text))
-            return Value();
-        if (auto d = Value::text(text).toFloat())
-            return Value::real(*d);
-        return Value::text(text);
-    }
+    case Fetch::Decimal:
+        return readNumberText(stmt, col, false);
+    case Fetch::Unsigned:
+        return readNumberText(stmt, col, true);
     case Fetch::Text:
         break;
     }
@@ -352,7 +359,10 @@ private:
         d.readOnly
             = numericAttribute(col, SQL_DESC_UPDATABLE) == SQL_ATTR_READONLY && d.baseTable.empty();
         m_columns.push_back(std::move(d));
-        m_fetch.push_back(fetchKindOf(sqlType));
+        Fetch fetch = fetchKindOf(sqlType);
+        if (sqlType == SQL_BIGINT && numericAttribute(col, SQL_DESC_UNSIGNED) == SQL_TRUE)
+            fetch = Fetch::Unsigned;
+        m_fetch.push_back(fetch);
     }
 
     std::unique_ptr<Statement> m_stmt;

@@ -112,6 +112,7 @@ void bindValue(sqlite3* db, sqlite3_stmt* stmt, int index, const Value& v)
         rc = sqlite3_bind_int64(stmt, index, v.asInteger());
         break;
     case Value::Kind::Float:
+    case Value::Kind::Decimal: // SQLite's numbers are doubles
         rc = sqlite3_bind_double(stmt, index, v.asFloat());
         break;
     case Value::Kind::Text:
@@ -778,6 +779,8 @@ public:
 
     Value toStorage(FieldType type, const Value& value) const override
     {
+        if (value.kind() == Value::Kind::Decimal)
+            return Value::real(value.asFloat()); // SQLite's numbers are doubles
         if (value.kind() != Value::Kind::DateTime)
             return value;
         const double days = *value.toDateTime();

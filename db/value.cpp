@@ -68,10 +68,12 @@ bool readDigits(std::string_view s, std::size_t& pos, int n, int& out)
     return true;
 }
 
-// "HH:MM[:SS[.fff]]" at pos; leaves pos after it.
-bool readTime(std::string_view s, std::size_t& pos, int& h, int& mi, int& sec, int& ms)
+// "HH:MM[:SS[.fff]]" at pos; leaves pos after it. The fraction of the
+// second is read to the nanosecond (further digits are dropped).
+bool readTime(std::string_view s, std::size_t& pos, int& h, int& mi, int& sec, long& nanos)
 {
-    sec = ms = 0;
+    sec = 0;
+    nanos = 0;
     if (!readDigits(s, pos, 2, h) || pos >= s.size() || s[pos] != ':')
         return false;
     ++pos;
@@ -84,18 +86,15 @@ bool readTime(std::string_view s, std::size_t& pos, int& h, int& mi, int& sec, i
         if (pos < s.size() && s[pos] == '.') {
             ++pos;
             int digits = 0;
-            double frac = 0, scale = 0.1;
+            long unit = 100000000;
             while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
-                frac += (s[pos] - '0') * scale;
-                scale /= 10;
+                nanos += (s[pos] - '0') * unit;
+                unit /= 10;
                 ++pos;
                 ++digits;
             }
             if (digits == 0)
                 return false;
-            ms = static_cast<int>(std::lround(frac * 1000));
-            if (ms > 999)
-                ms = 999;
         }
     }
     return h < 24 && mi < 60 && sec < 60;
@@ -216,6 +215,96 @@ std::optional<std::int64_t> parseInteger(std::string_view text)
     return v;
 }
 
+// The nearest whole number; nothing outside the 64-bit range.
+std::optional<std::int64_t> roundedInteger(double d)
+{
+    if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
+        return std::nullopt;
+    return static_cast<std::int64_t>(std::nearbyint(d));
+}
+
+// The digits of an exact decimal in the normal form DecimalValue keeps, from
+// C-form text with an optional sign, point and exponent; nothing for any
+// other text or an exponent that would write more than a few hundred digits.
+std::optional<std::string> normalDecimal(std::string_view text)
+{
+    std::string_view t = trimView(text);
+    bool negative = false;
+    if (!t.empty() && (t.front() == '-' || t.front() == '+')) {
+        negative = t.front() == '-';
+        t.remove_prefix(1);
+    }
+    std::string digits;
+    long point = -1; // digits before the point
+    std::size_t i = 0;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9')
+            digits += c;
+        else if (c == '.' && point < 0)
+            point = long(digits.size());
+        else
+            break;
+    }
+    if (digits.empty())
+        return std::nullopt;
+    if (point < 0)
+        point = long(digits.size());
+    if (i < t.size()) {
+        if (t[i] != 'e' && t[i] != 'E')
+            return std::nullopt;
+        int exponent = 0;
+        std::string_view e = t.substr(i + 1);
+        if (!e.empty() && e.front() == '+')
+            e.remove_prefix(1);
+        const auto [end, ec] = std::from_chars(e.data(), e.data() + e.size(), exponent);
+        if (e.empty() || ec != std::errc() || end != e.data() + e.size()
+            || std::abs(exponent) > 400)
+            return std::nullopt;
+        point += exponent;
+    }
+    if (point < 0) {
+        digits.insert(0, std::size_t(-point), '0');
+        point = 0;
+    } else if (point > long(digits.size())) {
+        digits.append(std::size_t(point) - digits.size(), '0');
+    }
+    std::string whole = digits.substr(0, std::size_t(point));
+    std::string fraction = digits.substr(std::size_t(point));
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    if (whole.empty())
+        whole = "0";
+    std::string out;
+    if (negative && (whole != "0" || !fraction.empty()))
+        out += '-';
+    out += whole;
+    if (!fraction.empty())
+        out += '.' + fraction;
+    return out;
+}
+
+// Compares two exact decimals in normal form: <0, 0 or >0.
+int compareDecimals(std::string_view a, std::string_view b)
+{
+    const bool negA = !a.empty() && a.front() == '-';
+    const bool negB = !b.empty() && b.front() == '-';
+    if (negA != negB)
+        return negA ? -1 : 1;
+    if (negA) {
+        a.remove_prefix(1);
+        b.remove_prefix(1);
+    }
+    const std::size_t pointA = std::min(a.find('.'), a.size());
+    const std::size_t pointB = std::min(b.find('.'), b.size());
+    int c = 0;
+    if (pointA != pointB)
+        c = pointA < pointB ? -1 : 1;
+    else
+        c = a.compare(b) < 0 ? -1 : (a.compare(b) > 0 ? 1 : 0);
+    return negA ? -c : c;
+}
+
 int kindRank(Value::Kind k)
 {
     switch (k) {
@@ -224,6 +313,7 @@ int kindRank(Value::Kind k)
     case Value::Kind::Integer:
     case Value::Kind::Float:
     case Value::Kind::DateTime:
+    case Value::Kind::Decimal:
         return 1;
     case Value::Kind::Text:
         return 2;
@@ -270,29 +360,55 @@ DateTimeParts decodeDateTime(double days)
     return p;
 }
 
-std::optional<double> parseIsoDateTime(std::string_view text)
+namespace
+{
+
+// The parts of ISO date, time or date-time text, the second's fraction in
+// nanoseconds; false when the text is none.
+bool readIsoDateTime(std::string_view text, DateTimeParts& p, long& nanos)
 {
     const std::string_view s = trimView(text);
     std::size_t pos = 0;
-    int h = 0, mi = 0, sec = 0, ms = 0;
-    if (s.size() >= 5 && s[2] == ':') { // time alone
-        if (!readTime(s, pos, h, mi, sec, ms) || !atEndOrZone(s, pos))
-            return std::nullopt;
-        return encodeDateTime(1899, 12, 30, h, mi, sec, ms);
-    }
-    int y = 0, mo = 0, d = 0;
-    if (!readDigits(s, pos, 4, y) || pos >= s.size() || s[pos++] != '-'
-        || !readDigits(s, pos, 2, mo) || pos >= s.size() || s[pos++] != '-'
-        || !readDigits(s, pos, 2, d))
-        return std::nullopt;
+    p = DateTimeParts {};
+    if (s.size() >= 5 && s[2] == ':') // time alone
+        return readTime(s, pos, p.hour, p.minute, p.second, nanos) && atEndOrZone(s, pos);
+    nanos = 0;
+    if (!readDigits(s, pos, 4, p.year) || pos >= s.size() || s[pos++] != '-'
+        || !readDigits(s, pos, 2, p.month) || pos >= s.size() || s[pos++] != '-'
+        || !readDigits(s, pos, 2, p.day))
+        return false;
+    p.hour = p.minute = p.second = 0;
     if (pos < s.size() && (s[pos] == ' ' || s[pos] == 'T')) {
         ++pos;
-        if (!readTime(s, pos, h, mi, sec, ms))
-            return std::nullopt;
+        if (!readTime(s, pos, p.hour, p.minute, p.second, nanos))
+            return false;
     }
-    if (!atEndOrZone(s, pos))
+    return atEndOrZone(s, pos);
+}
+
+} // namespace
+
+std::optional<double> parseIsoDateTime(std::string_view text)
+{
+    DateTimeParts p;
+    long nanos = 0;
+    if (!readIsoDateTime(text, p, nanos))
         return std::nullopt;
-    return encodeDateTime(y, mo, d, h, mi, sec, ms);
+    const int ms = std::min(999, int((nanos + 500000) / 1000000));
+    return encodeDateTime(p.year, p.month, p.day, p.hour, p.minute, p.second, ms);
+}
+
+std::optional<ExactDateTime> parseIsoDateTimeExact(std::string_view text)
+{
+    DateTimeParts p;
+    long nanos = 0;
+    if (!readIsoDateTime(text, p, nanos))
+        return std::nullopt;
+    const auto days
+        = encodeDateTime(p.year, p.month, p.day, p.hour, p.minute, p.second, int(nanos / 1000000));
+    if (!days)
+        return std::nullopt;
+    return ExactDateTime { *days, std::int32_t(nanos % 1000000) };
 }
 
 namespace
@@ -312,8 +428,13 @@ char* putDigits(char* out, int value, int width)
 
 std::string formatIsoDateTime(double days, DateTimePart part)
 {
+    return formatIsoDateTime(days, part, 0);
+}
+
+std::string formatIsoDateTime(double days, DateTimePart part, std::int32_t nanoseconds)
+{
     const DateTimeParts p = decodeDateTime(days);
-    char buffer[32];
+    char buffer[48];
     char* out = buffer;
     if (part != DateTimePart::Time) {
         if (p.year < 0 || p.year > 9999) {
@@ -336,25 +457,51 @@ std::string formatIsoDateTime(double days, DateTimePart part)
         out = putDigits(out, p.minute, 2);
         *out++ = ':';
         out = putDigits(out, p.second, 2);
-        if (p.millisecond != 0) {
+        if (p.millisecond != 0 || nanoseconds != 0) {
             *out++ = '.';
             out = putDigits(out, p.millisecond, 3);
+        }
+        if (nanoseconds != 0) {
+            int digits = 6;
+            while (nanoseconds % 10 == 0) {
+                nanoseconds /= 10;
+                --digits;
+            }
+            out = putDigits(out, nanoseconds, digits);
         }
     }
     return std::string(buffer, out);
 }
 
+std::optional<Value> Value::decimal(std::string_view text)
+{
+    std::optional<std::string> digits = normalDecimal(text);
+    if (!digits)
+        return std::nullopt;
+    std::optional<Value> out(std::in_place);
+    out->m_data.emplace<DecimalValue>(DecimalValue { std::move(*digits) });
+    return out;
+}
+
+std::int32_t Value::subMillisecondNanoseconds() const
+{
+    const auto* d = std::get_if<DateTimeValue>(&m_data);
+    return d ? d->nanoseconds : 0;
+}
+
 std::optional<std::int64_t> Value::toInteger() const
 {
     switch (kind()) {
+    case Kind::Decimal: {
+        const std::string& digits = std::get<DecimalValue>(m_data).digits;
+        if (digits.find('.') == std::string::npos)
+            return parseInteger(digits);
+        return roundedInteger(asFloat());
+    }
     case Kind::Integer:
         return std::get<std::int64_t>(m_data);
-    case Kind::Float: {
-        const double d = std::get<double>(m_data);
-        if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
-            return std::nullopt;
-        return static_cast<std::int64_t>(std::nearbyint(d));
-    }
+    case Kind::Float:
+        return roundedInteger(std::get<double>(m_data));
     case Kind::DateTime:
         return static_cast<std::int64_t>(std::trunc(std::get<DateTimeValue>(m_data).days));
     case Kind::Text: {
@@ -381,6 +528,8 @@ std::optional<double> Value::toFloat() const
         return std::get<DateTimeValue>(m_data).days;
     case Kind::Text:
         return parseDouble(std::get<std::string>(m_data));
+    case Kind::Decimal:
+        return parseDouble(std::get<DecimalValue>(m_data).digits);
     case Kind::Null:
     case Kind::Blob:
         break;
@@ -395,6 +544,7 @@ std::optional<double> Value::toDateTime() const
         return std::get<DateTimeValue>(m_data).days;
     case Kind::Integer:
     case Kind::Float:
+    case Kind::Decimal:
         return toFloat();
     case Kind::Text:
         return parseIsoDateTime(std::get<std::string>(m_data));
@@ -416,6 +566,8 @@ std::string Value::asText() const
         return formatDouble(std::get<double>(m_data));
     case Kind::Text:
         return std::get<std::string>(m_data);
+    case Kind::Decimal:
+        return std::get<DecimalValue>(m_data).digits;
     case Kind::Blob: {
         const Blob& b = std::get<Blob>(m_data);
         return std::string(b.begin(), b.end());
@@ -448,6 +600,10 @@ int Value::compare(const Value& a, const Value& b, bool caseInsensitive)
     case 1:
         if (a.kind() == Kind::Integer && b.kind() == Kind::Integer)
             return threeWay(std::get<std::int64_t>(a.m_data), std::get<std::int64_t>(b.m_data));
+        if ((a.kind() == Kind::Decimal || b.kind() == Kind::Decimal)
+            && (a.kind() == Kind::Decimal || a.kind() == Kind::Integer)
+            && (b.kind() == Kind::Decimal || b.kind() == Kind::Integer))
+            return compareDecimals(a.asText(), b.asText());
         return threeWay(a.asFloat(), b.asFloat());
     case 2:
         if (caseInsensitive)

@@ -1167,4 +1167,153 @@ TEST_P(BackendTest, AScriptRunsEachOfItsStatements)
         column(conn(), "SELECT n FROM s ORDER BY n"), (std::vector<std::string> { "10", "20" }));
 }
 
+// An exact decimal read and not changed finds its row again, whatever its
+// digits (0.99 is no double), on tables with and without a key; on the
+// servers it keeps every digit its column holds, both ways.
+TEST_P(BackendTest, ExactDecimalsFindTheirRowAndKeepTheirDigits)
+{
+    exec("CREATE TABLE price (id INTEGER NOT NULL PRIMARY KEY, amount NUMERIC(10,2), "
+         "cur NUMERIC(19,4), wide NUMERIC(30,10))");
+    exec("INSERT INTO price VALUES (1, 0.99, 0, 0), (2, 0.10, 0, 0), (3, 1234.56, 0, 0), "
+         "(4, 1.98, 0, 0)");
+    Dataset ds(conn());
+    ds.openTable("price");
+    for (const char* text : { "0.99", "0.1", "1234.56", "1.98" }) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ds.fieldByName("amount").asString(), text);
+        ds.edit();
+        ds.fieldByName("amount").setAsString("7.25");
+        ds.post();
+        EXPECT_EQ(ds.state(), DatasetState::Browse);
+        ds.next();
+    }
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM price WHERE amount = 7.25").asInteger(), 4);
+
+    ds.first();
+    ds.edit();
+    ds.fieldByName("cur").setAsString("1234567890123.4567");
+    ds.fieldByName("wide").setAsString("-12345678901234567890.0123456789");
+    ds.post();
+    if (backend().exactDecimals) {
+        Dataset again(conn());
+        again.openTable("price");
+        EXPECT_EQ(again.fieldByName("cur").asString(), "1234567890123.4567");
+        EXPECT_EQ(again.fieldByName("wide").asString(), "-12345678901234567890.0123456789");
+        again.edit();
+        again.fieldByName("cur").setAsString("1234567890123.4566");
+        again.fieldByName("wide").setAsString("0.0000000001");
+        again.post();
+        EXPECT_EQ(
+            conn().scalar("SELECT cur FROM price WHERE id = 1").asText(), "1234567890123.4566");
+        EXPECT_EQ(conn().scalar("SELECT wide FROM price WHERE id = 1").asText(), "0.0000000001");
+    }
+
+    exec("CREATE TABLE loose_price (amount NUMERIC(10,2), note VARCHAR(5))");
+    exec("INSERT INTO loose_price VALUES (0.99, 'a'), (0.10, 'b')");
+    Dataset loose(conn());
+    loose.openTable("loose_price");
+    loose.edit();
+    loose.fieldByName("note").setValue(Value::text("c"));
+    loose.post();
+    loose.next();
+    loose.deleteRecord();
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM loose_price WHERE note = 'c'").asInteger(), 1);
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM loose_price").asInteger(), 1);
+}
+
+// A date-time read to the millisecond from a column that holds
+// microseconds still finds its row: it can be changed, and a row of a
+// table without a key changed and deleted.
+TEST_P(BackendTest, DateTimesWithMicrosecondsFindTheirRow)
+{
+    const std::string type = backend().microDateTimeType;
+    exec("CREATE TABLE stamp (id INTEGER NOT NULL PRIMARY KEY, at " + type + ", note VARCHAR(5))");
+    exec("CREATE TABLE loose_stamp (at " + type + ", note VARCHAR(5))");
+    for (const char* table : { "stamp (id, at, note) VALUES (1, ", "loose_stamp VALUES (" })
+        exec(std::string("INSERT INTO ") + table + "'2024-05-01 12:34:56.123456', 'a')");
+
+    Dataset ds(conn());
+    ds.openTable("stamp");
+    EXPECT_EQ(ds.fieldByName("at").asString(), "2024-05-01 12:34:56.123");
+    ds.edit();
+    ds.fieldByName("note").setValue(Value::text("b"));
+    ds.post();
+    ds.edit();
+    ds.fieldByName("at").setAsString("2024-06-01 10:00:00");
+    ds.post();
+    EXPECT_EQ(ds.fieldByName("at").asString(), "2024-06-01 10:00:00");
+    EXPECT_EQ(
+        conn().scalar("SELECT note FROM stamp WHERE at = '2024-06-01 10:00:00'").asText(), "b");
+
+    Dataset loose(conn());
+    loose.openTable("loose_stamp");
+    loose.edit();
+    loose.fieldByName("note").setValue(Value::text("b"));
+    loose.post();
+    EXPECT_EQ(conn().scalar("SELECT note FROM loose_stamp").asText(), "b");
+    loose.deleteRecord();
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM loose_stamp").asInteger(), 0);
+}
+
+// A TIME read, with or without a fraction of a second, or just written by
+// the dataset, finds its row again.
+TEST_P(BackendTest, TimesFindTheirRow)
+{
+    exec("CREATE TABLE shift (id INTEGER NOT NULL PRIMARY KEY, starts TIME, note VARCHAR(5))");
+    exec("CREATE TABLE loose_shift (starts " + backend().microTimeType + ", note VARCHAR(5))");
+    exec("INSERT INTO shift VALUES (1, '08:30:00', 'a')");
+    // SQLite's ODBC driver reads times to the millisecond, and SQLite
+    // compares them as text, in the form written here.
+    const std::string starts = backend().rowIds ? "08:30:00.250" : "08:30:00.250001";
+    exec("INSERT INTO loose_shift VALUES ('" + starts + "', 'a')");
+
+    Dataset ds(conn());
+    ds.openTable("shift");
+    EXPECT_EQ(ds.fieldByName("starts").type(), FieldType::Time);
+    EXPECT_EQ(ds.fieldByName("starts").asString(), "08:30:00");
+    ds.edit();
+    ds.fieldByName("starts").setAsString("09:15:00");
+    ds.post();
+    ds.append();
+    ds.fieldByName("id").setValue(Value::integer(2));
+    ds.fieldByName("starts").setAsString("10:00:00");
+    ds.post();
+    ds.edit();
+    ds.fieldByName("starts").setAsString("11:00:00");
+    ds.post();
+    EXPECT_EQ(fieldTexts(ds, "starts"), (std::vector<std::string> { "09:15:00", "11:00:00" }));
+
+    Dataset loose(conn());
+    loose.openTable("loose_shift");
+    loose.edit();
+    loose.fieldByName("note").setValue(Value::text("b"));
+    loose.post();
+    loose.edit();
+    loose.fieldByName("starts").setAsString("12:00:00");
+    loose.post();
+    loose.deleteRecord();
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM loose_shift").asInteger(), 0);
+}
+
+// A save whose values the server keeps as they were (a decimal rounded to
+// what is stored, a CHAR's trailing blank) is no one else's change.
+TEST_P(BackendTest, ASaveThatChangesNothingStoredIsNoConflict)
+{
+    exec("CREATE TABLE kept (id INTEGER NOT NULL PRIMARY KEY, amount NUMERIC(10,2), code CHAR(4))");
+    exec("INSERT INTO kept VALUES (1, 1.25, 'ab')");
+    Dataset ds(conn());
+    ds.openTable("kept");
+    ds.edit();
+    ds.fieldByName("amount").setAsString("1.2501");
+    ds.post();
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
+    ds.edit();
+    ds.fieldByName("code").setValue(Value::text("ab "));
+    ds.post();
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
+    if (backend().exactDecimals) { // SQLite keeps what it is given
+        EXPECT_EQ(conn().scalar("SELECT amount FROM kept").asText(), "1.25");
+    }
+}
+
 } // namespace omx::db::test

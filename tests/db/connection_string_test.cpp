@@ -64,7 +64,7 @@ TEST(ConnectionString, OdbcStringsGoToTheDriverManager)
         { "DRIVER={PostgreSQL Unicode(x64)};SERVER=h;PWD={a;b}", DatabaseKind::Odbc,
             "DRIVER=PostgreSQL Unicode;SERVER=h;PWD={a;b};BoolsAsChar=0" },
         { "Driver={MySQL ODBC 8.0 Unicode Driver};Server=h", DatabaseKind::Odbc,
-            "Driver=MariaDB Unicode;Server=h;CHARSET=utf8mb4;OPTION=67108864" },
+            "Driver=MariaDB Unicode;Server=h;CHARSET=utf8mb4;OPTION=67108866" },
     };
     for (const Case& c : cases) {
         const ConnectionTarget t = translateConnection(c.text);

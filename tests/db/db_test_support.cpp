@@ -152,6 +152,9 @@ BackendSetup postgresOdbcBackend()
     b.autoIncKey = "SERIAL PRIMARY KEY";
     b.blobType = "BYTEA";
     b.dateTimeType = "TIMESTAMP";
+    b.microDateTimeType = "TIMESTAMP";
+    b.microTimeType = "TIME(6)";
+    b.exactDecimals = true;
     b.supportsProcedures = true;
     b.procedureSql = {
         "CREATE FUNCTION add_two(a integer, b integer, OUT total integer, OUT label text) AS "
@@ -204,6 +207,9 @@ BackendSetup mariadbOdbcBackend()
     b.autoIncKey = "INTEGER AUTO_INCREMENT PRIMARY KEY";
     b.blobType = "LONGBLOB";
     b.dateTimeType = "DATETIME(3)";
+    b.microDateTimeType = "DATETIME(6)";
+    b.microTimeType = "TIME(6)";
+    b.exactDecimals = true;
     b.booleanType = "BIT(1)";
     b.supportsProcedures = true;
     b.procedureSql = {

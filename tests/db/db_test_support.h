@@ -57,6 +57,11 @@ struct BackendSetup {
     std::string blobType;
     std::string dateTimeType;
     std::string booleanType = "BOOLEAN"; // MariaDB's BOOLEAN is a TINYINT
+    // A date-time column and a time column that keep microseconds.
+    std::string microDateTimeType = "DATETIME";
+    std::string microTimeType = "TIME";
+    // Exact decimals keep every digit (the servers; SQLite holds doubles).
+    bool exactDecimals = false;
     bool supportsProcedures = false;
     // Statements that make the procedures of the procedure test: add_two
     // (inputs a, b; outputs total, label), the functions twice and

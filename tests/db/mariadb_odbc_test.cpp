@@ -66,6 +66,33 @@ TEST_F(MariaDb, TimesAndDatesReadAsTheServerHoldsThem)
     EXPECT_EQ(conn().scalar("SELECT CAST(tm AS CHAR) FROM t WHERE id = 1").asText(), "100:00:00");
 }
 
+// A TIME past 24 hours or below zero is set as it is written, and such a
+// record finds its row again; an unsigned BIGINT past the signed range
+// reads as the server holds it.
+TEST_F(MariaDb, LongTimesAreSetAndUnsignedIntegersReadWhole)
+{
+    conn().executeCommand("CREATE TABLE t (tm TIME, n BIGINT UNSIGNED, note VARCHAR(5))");
+    conn().executeCommand("INSERT INTO t VALUES ('12:00:00', 18446744073709551615, 'a')");
+    Dataset ds(conn());
+    ds.openTable("t");
+    EXPECT_EQ(ds.fieldByName("n").asString(), "18446744073709551615");
+    ds.edit();
+    ds.fieldByName("tm").setAsString("100:00:00");
+    ds.post();
+    EXPECT_EQ(conn().scalar("SELECT CAST(tm AS CHAR) FROM t").asText(), "100:00:00");
+    ds.edit();
+    ds.fieldByName("note").setValue(Value::text("b"));
+    ds.post();
+    ds.edit();
+    ds.fieldByName("tm").setAsString("-01:30:00");
+    ds.post();
+    EXPECT_EQ(
+        conn().scalar("SELECT CAST(tm AS CHAR) FROM t WHERE note = 'b'").asText(), "-01:30:00");
+    EXPECT_EQ(conn().scalar("SELECT n FROM t").asText(), "18446744073709551615");
+    ds.deleteRecord();
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM t").asInteger(), 0);
+}
+
 // A BIT column's default reads as its number, as every reader of a
 // default takes it.
 TEST_F(MariaDb, BitDefaultsReadAsNumbers)
@@ -81,7 +108,8 @@ TEST_F(MariaDb, BitDefaultsReadAsNumbers)
 
 // The driver's text goes through its UTF-8 calls, which the connection's
 // character set must then be, whatever the string says; one command may
-// hold several statements, whatever other options the string sets.
+// hold several statements, and a command counts the rows it found rather
+// than those it changed, whatever other options the string sets.
 TEST(MariaDbConnection, StringGetsTheDriversTextAndStatementOptions)
 {
     const ConnectionTarget t
@@ -93,7 +121,7 @@ TEST(MariaDbConnection, StringGetsTheDriversTextAndStatementOptions)
     const ConnectionTarget plain
         = translateConnection("DRIVER={MySQL ODBC 8.0 Unicode Driver};SERVER=127.0.0.1");
     EXPECT_TRUE(plain.utf8Text);
-    EXPECT_EQ(connectionValue(parseConnectionString(plain.odbcConnection), "OPTION"), "67108864");
+    EXPECT_EQ(connectionValue(parseConnectionString(plain.odbcConnection), "OPTION"), "67108866");
     EXPECT_FALSE(translateConnection("DRIVER={PostgreSQL Unicode};SERVER=x").utf8Text);
 }
 

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -133,6 +134,73 @@ TEST(Value, WritesDoublesAsTheShortestTextThatReadsBack)
         ASSERT_EQ(Value::real(d).asText(), expected(d))
             << "bits of the double: " << std::hex << std::bit_cast<std::uint64_t>(d);
     }
+}
+
+// An exact decimal keeps its digits in one form whatever text wrote it, and
+// orders exactly where a double could not tell two apart.
+TEST(Value, ExactDecimalsKeepTheirDigits)
+{
+    const struct {
+        const char* text;
+        const char* digits; // nullptr: no decimal
+    } cases[] = {
+        { "0.990", "0.99" },
+        { " -0010.100 ", "-10.1" },
+        { "-0.00", "0" },
+        { "+7", "7" },
+        { "1.", "1" },
+        { ".5", "0.5" },
+        { "1.5e3", "1500" },
+        { "-25E-4", "-0.0025" },
+        { "12345678901234567890.0123456789", "12345678901234567890.0123456789" },
+        { "", nullptr },
+        { ".", nullptr },
+        { "1,5", nullptr },
+        { "1e", nullptr },
+        { "1e999", nullptr },
+        { "abc", nullptr },
+    };
+    for (const auto& c : cases) {
+        const std::optional<Value> v = Value::decimal(c.text);
+        ASSERT_EQ(v.has_value(), c.digits != nullptr) << c.text;
+        if (!v)
+            continue;
+        EXPECT_EQ(v->kind(), Value::Kind::Decimal);
+        EXPECT_EQ(v->asText(), c.digits) << c.text;
+    }
+    const Value big = *Value::decimal("12345678901234567890.5");
+    const Value bigger = *Value::decimal("12345678901234567890.51");
+    EXPECT_EQ(big.asFloat(), bigger.asFloat());
+    EXPECT_LT(Value::compare(big, bigger), 0);
+    EXPECT_GT(Value::compare(*Value::decimal("-1.5"), *Value::decimal("-1.55")), 0);
+    EXPECT_LT(Value::compare(*Value::decimal("9.99"), *Value::decimal("10")), 0);
+    EXPECT_EQ(Value::compare(*Value::decimal("3"), Value::integer(3)), 0);
+    EXPECT_LT(Value::compare(
+                  Value::integer(9223372036854775807), *Value::decimal("18446744073709551615")),
+        0);
+    EXPECT_EQ(Value::compare(*Value::decimal("0.5"), Value::real(0.5)), 0);
+    EXPECT_EQ(Value::decimal("18446744073709551615")->toInteger(), std::nullopt);
+    EXPECT_EQ(Value::decimal("-42")->toInteger(), -42);
+    EXPECT_EQ(Value::decimal("2.5")->toInteger(), 2);
+}
+
+// Text with more than milliseconds keeps what lies below them apart from the
+// day number, and writes it back.
+TEST(DateTimeValue, KeepsWhatLiesBelowTheMillisecond)
+{
+    const auto exact = parseIsoDateTimeExact("2024-05-01 12:34:56.123456");
+    ASSERT_TRUE(exact);
+    EXPECT_EQ(exact->days, *encodeDateTime(2024, 5, 1, 12, 34, 56, 123));
+    EXPECT_EQ(exact->nanoseconds, 456000);
+    EXPECT_EQ(formatIsoDateTime(exact->days, DateTimePart::DateTime, exact->nanoseconds),
+        "2024-05-01 12:34:56.123456");
+    EXPECT_EQ(formatIsoDateTime(exact->days, DateTimePart::Time, 7), "12:34:56.123000007");
+    EXPECT_EQ(parseIsoDateTimeExact("12:00:00.000001")->nanoseconds, 1000);
+    EXPECT_EQ(parseIsoDateTimeExact("2024-05-01")->nanoseconds, 0);
+    EXPECT_EQ(
+        *parseIsoDateTime("2024-05-01 12:34:56.1236"), *encodeDateTime(2024, 5, 1, 12, 34, 56, 124))
+        << "rounded to the millisecond";
+    EXPECT_NE(Value::dateTime(exact->days, 456000), Value::dateTime(exact->days));
 }
 
 TEST(Value, OrdersNullsNumbersTextAndBytes)

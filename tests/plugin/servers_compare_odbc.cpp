@@ -219,6 +219,38 @@ Echo "-- report"
 SetVar "[PreparedFor]" "Prepared for the sales team"
 omxPrintReport "Music" "invoices.omr" "PrintDialog=No;PdfFile=invoices.pdf"
 Echo "printed: [[omxError]]"
+
+Echo "-- edits"
+omxShowAll "Music" "Track"
+omxFind "Music" "Track" "TrackId" "1" "ExactMatch=Yes"
+Echo "track [Music.Track.TrackId]: [Music.Track.UnitPrice]"
+SetVar "[Music.Track.UnitPrice]" "0.10"
+omxSaveEdits "Music" "Track"
+Echo "price: [Music.Track.UnitPrice] [[omxError]]"
+SetVar "[Music.Track.UnitPrice]" "1234.56"
+omxSaveEdits "Music" "Track"
+Echo "price: [Music.Track.UnitPrice] [[omxError]]"
+SetVar "[Music.Track.UnitPrice]" "0.99"
+omxSaveEdits "Music" "Track"
+Echo "price: [Music.Track.UnitPrice] [[omxError]]"
+omxExecSQL "Music" "CREATE TABLE [Q]Shift[Q] ([Q]ShiftId[Q] INTEGER NOT NULL PRIMARY KEY, [Q]Starts[Q] TIME, [Q]Stamp[Q] [Stamp], [Q]Note[Q] VARCHAR(10))" ""
+omxExecSQL "Music" "CREATE TABLE [Q]Loose[Q] ([Q]Stamp[Q] [Stamp], [Q]Note[Q] VARCHAR(10))" ""
+omxExecSQL "Music" "INSERT INTO [Q]Shift[Q] VALUES (1, '08:30:00', '2024-05-01 12:34:56.123456', 'a')" ""
+omxExecSQL "Music" "INSERT INTO [Q]Loose[Q] VALUES ('2024-05-01 12:34:56.123456', 'a')" ""
+Echo "made: [[omxError]]"
+omxOpenTable "Music" "Shift" ""
+SetVar "[Music.Shift.Starts]" "09:15:00"
+omxSaveEdits "Music" "Shift"
+Echo "starts: [Music.Shift.Starts] [[omxError]]"
+SetVar "[Music.Shift.Stamp]" "2024-06-01 10:00:00"
+omxSaveEdits "Music" "Shift"
+Echo "stamp: [Music.Shift.Stamp] [[omxError]]"
+omxOpenTable "Music" "Loose" ""
+SetVar "[Music.Loose.Note]" "b"
+omxSaveEdits "Music" "Loose"
+Echo "loose: [Music.Loose.Note] [[omxError]]"
+omxDeleteRecord "Music" "Loose"
+Echo "deleted: [Music.Loose.$RecCount] [[omxError]]"
 omxCloseDatabase "Music"
 )tqs";
 
@@ -231,14 +263,16 @@ protected:
     };
 
     // Runs the script in a publication folder of its own holding the report.
-    Run run(const std::string& connection, const std::string& quote)
+    Run run(const std::string& connection, const std::string& quote,
+        const std::string& microDateTimeType)
     {
         auto dir = std::make_unique<db::test::TempDir>();
         db::test::copyFile(
             std::string(OMBREXA_DATA_DIR) + "/reports/invoices.omr", dir->file("invoices.omr"));
         test::ScriptRunOptions options;
         options.scriptPath = dir->file("compare.tqs");
-        options.variables = { { "Conn", connection }, { "Q", quote } };
+        options.variables
+            = { { "Conn", connection }, { "Q", quote }, { "Stamp", microDateTimeType } };
         const auto r = test::runScript(kScript, options);
         EXPECT_EQ(r.status, 0) << r.err;
         Run result { r.out, pdfText(dir->file("invoices.pdf")) };
@@ -274,8 +308,9 @@ TEST_P(ServersCompare, ChinookScriptGivesWhatItGivesOnSqlite)
     // SQL written by the author quotes names as the database does: SQLite
     // and PostgreSQL with double quotes (PostgreSQL would fold unquoted
     // names to lower case), MariaDB with back quotes.
-    const Run onSqlite = run(sqliteFile, "\"");
-    const Run onServer = run(server.connectionText, mariaDb ? "`" : "\"");
+    const Run onSqlite = run(sqliteFile, "\"", "DATETIME");
+    const Run onServer
+        = run(server.connectionText, mariaDb ? "`" : "\"", GetParam().microDateTimeType);
 
     // The run on SQLite is itself sound, so that agreeing with it means
     // something.
@@ -284,6 +319,8 @@ TEST_P(ServersCompare, ChinookScriptGivesWhatItGivesOnSqlite)
         << onSqlite.out;
     EXPECT_NE(onSqlite.out.find("printed: []"), std::string::npos) << onSqlite.out;
     EXPECT_NE(onSqlite.reportText.find("Chinook invoices"), std::string::npos);
+    EXPECT_NE(onSqlite.out.find("price: 0.99 []"), std::string::npos) << onSqlite.out;
+    EXPECT_NE(onSqlite.out.find("deleted: 0 []"), std::string::npos) << onSqlite.out;
 
     expectSameLines(onSqlite.out, onServer.out, "script output");
     expectSameLines(onSqlite.reportText, onServer.reportText, "report text");

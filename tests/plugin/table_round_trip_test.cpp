@@ -90,6 +90,32 @@ TEST_F(TableRoundTrip, RecordVariablesAndTextsKeepEveryValue)
     EXPECT_EQ(rows(db, "T"), before);
 }
 
+// An exact decimal with more digits than a double holds keeps them from the
+// text it is given to the text it gives, in the locale's decimal separator.
+TEST_F(TableRoundTrip, ExactDecimalsKeepEveryDigitOfTheirText)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE P (id INTEGER PRIMARY KEY, n NUMERIC(30,10), c CURRENCY);"
+        "INSERT INTO P (n, c) VALUES (0.1, 0.99);");
+    auto& t = openTable(db, "P");
+    auto& ds = t.dataset();
+    FormatSettings comma = FormatSettings::fixed();
+    comma.DecimalSeparator = ',';
+    ds.edit();
+    db::Field& n = ds.fieldByName("n");
+    db::Field& c = ds.fieldByName("c");
+    SetFieldText(n, "-12345678901234567890.0123456789");
+    EXPECT_EQ(FieldAsString(n), "-12345678901234567890.0123456789");
+    SetFieldText(n, "12345678901234567890,5", comma);
+    EXPECT_EQ(FieldAsString(n, comma), "12345678901234567890,5");
+    EXPECT_EQ(FieldAsString(n), "12345678901234567890.5");
+    SetFieldText(c, "1234567890123456.7");
+    EXPECT_EQ(FieldAsString(c), "1234567890123456.70");
+    SetFieldText(c, "0.5");
+    EXPECT_EQ(FieldAsString(c), "0.50") << "a value a double holds reads as before";
+    ds.cancel();
+}
+
 TEST_F(TableRoundTrip, CsvExportReadsBackIntoTheSameValues)
 {
     auto& db = openNew("Shop", kValues);

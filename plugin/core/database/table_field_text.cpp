@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 using namespace omx::controls;
 
@@ -46,6 +47,31 @@ std::string wholeNumberText(
     return std::string(buf, r.ptr);
 }
 
+// An exact decimal with more digits than a double holds, written with every
+// digit (a currency with at least two decimals); nothing for any other value,
+// which is written as the double it reads as.
+std::optional<std::string> exactDecimalText(
+    FieldType type, const db::Value& v, double d, const FormatSettings& fs)
+{
+    if (v.kind() != db::Value::Kind::Decimal)
+        return std::nullopt;
+    std::string out = v.asText();
+    if (db::Value::real(d).asText() == out)
+        return std::nullopt;
+    std::size_t point = out.find('.');
+    if (type == FieldType::Currency) {
+        if (point == std::string::npos) {
+            point = out.size();
+            out += '.';
+        }
+        if (out.size() - point < 3)
+            out.append(3 - (out.size() - point), '0');
+    }
+    if (point != std::string::npos)
+        out[point] = fs.DecimalSeparator;
+    return out;
+}
+
 std::string fractionalText(FieldType type, const db::Value& v, FieldTextKind kind,
     const TFieldPropsRec* props, const FormatSettings& fs)
 {
@@ -54,6 +80,9 @@ std::string fractionalText(FieldType type, const db::Value& v, FieldTextKind kin
         return v.asText();
     if (const std::string* f = numberFormat(props, kind))
         return FormatFloat(*f, *d, fs);
+    if (kind != FieldTextKind::Display || type != FieldType::Currency)
+        if (auto exact = exactDecimalText(type, v, *d, fs))
+            return *exact;
     if (type == FieldType::Currency)
         return DataCurrencyText(*d, kind == FieldTextKind::Display, fs);
     return kind == FieldTextKind::Data ? DataFloatText(*d, fs) : FloatToStr(*d, fs);
@@ -216,6 +245,14 @@ db::Value FieldValueFromText(
         return db::Value::integer(i);
     }
     if (kind == TextValueKind::Float) {
+        // An exact decimal keeps every digit it is given.
+        if (db::isExactDecimalType(t)
+            && (fs.DecimalSeparator == '.' || text.find('.') == std::string_view::npos)) {
+            std::string digits(text);
+            std::replace(digits.begin(), digits.end(), fs.DecimalSeparator, '.');
+            if (auto exact = db::Value::decimal(digits))
+                return *std::move(exact);
+        }
         double d = 0;
         if (!TryStrToFloat(text, d, fs))
             conversionError(text, "floating point value");
