@@ -98,6 +98,24 @@ protected:
         QTest::mouseMove(w, to);
         QTest::mouseRelease(w, Qt::LeftButton, mods, to);
     }
+    // The window shown whole and active over a new report holding two
+    // Arial text objects, Memo1 at (100, 100) and Memo2 at (100, 200).
+    void showWithTwoMemos(
+        DesignerWindow& w, report::TfrMemoView*& first, report::TfrMemoView*& second)
+    {
+        w.promptOverride = &prompts;
+        w.show();
+        w.start({});
+        w.resize(1500, 900); // the palettes whole, none folded away
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        first = &static_cast<report::TfrMemoView&>(
+            test::addObject(w.document(), report::gtMemo, "Memo1", 100, 100, 100, 20));
+        second = &static_cast<report::TfrMemoView&>(
+            test::addObject(w.document(), report::gtMemo, "Memo2", 100, 200, 100, 20));
+        first->Font.name = second->Font.name = "Arial";
+    }
     static TfrView* find(DesignerWindow& w, const std::string& name)
     {
         return w.document().report().FindObject(name);
@@ -482,19 +500,11 @@ TEST_F(DesignerWindowRun, ArrowKeysMoveTheSelectionAndPasteTakesText)
 TEST_F(DesignerWindowRun, ArrowKeysMoveTheSelectionWhereverTheFocusIs)
 {
     DesignerWindow w;
-    w.promptOverride = &prompts;
-    w.show();
-    w.start({});
-    w.resize(1500, 900); // the palettes whole, none folded away
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    report::TfrMemoView *firstMemo = nullptr, *secondMemo = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showWithTwoMemos(w, firstMemo, secondMemo));
     DesignerDocument& doc = w.document();
-    auto& first = static_cast<report::TfrMemoView&>(
-        test::addObject(doc, report::gtMemo, "Memo1", 100, 100, 100, 20));
-    auto& second = static_cast<report::TfrMemoView&>(
-        test::addObject(doc, report::gtMemo, "Memo2", 100, 200, 100, 20));
-    first.Font.name = second.Font.name = "Arial";
+    auto& first = *firstMemo;
+    auto& second = *secondMemo;
     auto* fontBox = w.findChild<QFontComboBox*>();
     ASSERT_NE(fontBox, nullptr);
     ASSERT_NE(fontBox->lineEdit(), nullptr);
@@ -529,22 +539,12 @@ TEST_F(DesignerWindowRun, ArrowKeysMoveTheSelectionWhereverTheFocusIs)
 TEST_F(DesignerWindowRun, EachArrowKeyMovesTheSelectionItsOwnWayFromEveryControl)
 {
     DesignerWindow w;
-    w.promptOverride = &prompts;
-    w.show();
-    w.start({});
-    w.resize(1500, 900); // the palettes whole, none folded away
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    report::TfrMemoView *firstMemo = nullptr, *secondMemo = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showWithTwoMemos(w, firstMemo, secondMemo));
     DesignerDocument& doc = w.document();
-    auto& first = static_cast<report::TfrMemoView&>(
-        test::addObject(doc, report::gtMemo, "Memo1", 100, 100, 100, 20));
-    auto& second = static_cast<report::TfrMemoView&>(
-        test::addObject(doc, report::gtMemo, "Memo2", 100, 200, 100, 20));
-    for (auto* memo : { &first, &second }) {
-        memo->Font.name = "Arial";
-        memo->Font.size = 9;
-    }
+    auto& first = *firstMemo;
+    auto& second = *secondMemo;
+    first.Font.size = second.Font.size = 9;
     auto* fontBox = w.findChild<QFontComboBox*>();
     ASSERT_NE(fontBox, nullptr);
     QComboBox* sizeBox = nullptr;
