@@ -124,11 +124,25 @@ void DesignerDocument::pasteText(const std::string& text)
         ++begin;
     while (end > begin && blankOrControl(static_cast<unsigned char>(text[end - 1])))
         --end;
+    const std::string pasted = text.substr(begin, end - begin);
+    // The text object's lines are kept in its character set's code page: the
+    // current set when it holds the text, else the first set that does.
+    int charset = m_style.fontCharset;
+    if (CheckCharsetText(pasted, charset, {})) {
+        const auto& sets = CharsetTable();
+        const auto holding = std::find_if(sets.begin(), sets.end(),
+            [&](const CharsetEntry& set) { return !CheckCharsetText(pasted, set.value, {}); });
+        if (holding == sets.end())
+            throw ClipboardError("The text holds characters that no character set of a text "
+                                 "object can hold together; nothing was pasted.");
+        charset = holding->value;
+    }
     auto view = m_report->CreateView(report::gtMemo);
-    view->Lines = report::TextToStringList(text.substr(begin, end - begin));
+    view->Lines = report::TextToStringList(pasted);
     const int width = 150, height = 150;
-    insertObject(std::move(view), page().PrnInfo.Pgw / 2 - width / 2,
-        page().PrnInfo.Pgh / 2 - height / 2, width, height);
+    auto& memo = static_cast<report::TfrMemoView&>(insertObject(std::move(view),
+        page().PrnInfo.Pgw / 2 - width / 2, page().PrnInfo.Pgh / 2 - height / 2, width, height));
+    memo.Font.charset = charset;
 }
 
 void DesignerDocument::pasteBitmap(const imaging::TTQBitmap& bitmap)

@@ -307,6 +307,9 @@ public:
     // Pastes clipboard records; throws ClipboardError for a damaged or too
     // large block (objects read before the damage stay, as in a file).
     void pasteRecords(const std::vector<std::uint8_t>& block);
+    // Plain text as a new text object in the middle of the page, in the
+    // current character set when it holds the text, else in the first set
+    // that does; throws ClipboardError (nothing pasted) when none does.
     void pasteText(const std::string& text);
     void pasteBitmap(const imaging::TTQBitmap& bitmap);
 

@@ -1061,7 +1061,12 @@ void DesignerWindow::pasteFromClipboard()
             return;
         m_doc.pasteBitmap(toBitmap(image));
     } else if (mime->hasText()) {
-        m_doc.pasteText(mime->text().toStdString());
+        try {
+            m_doc.pasteText(mime->text().toStdString());
+        } catch (const ClipboardError& error) {
+            message(error.what());
+            return;
+        }
     } else {
         return;
     }

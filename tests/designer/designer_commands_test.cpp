@@ -1,6 +1,7 @@
 // Selection, arrangement, style, undo and clipboard commands of the
 // designer's document, driven without widgets.
 
+#include "base/byte_stream.h"
 #include "designer/core/designer_document.h"
 #include "imaging/bitmap.h"
 #include "report/report_file.h"
@@ -418,6 +419,43 @@ TEST_F(DesignerCommands, PastedSubReportMustPrintAnotherExistingPage)
     doc.showPage(0);
     doc.pasteRecords(toPage2);
     EXPECT_EQ(objectNames(doc), (std::vector<std::string> { "Sub1", "SubReport1" }));
+}
+
+// Pasted text becomes a text object whose character set holds it, so Save
+// stores what the author pasted: the current set when it holds the text,
+// else the first set that does. Text no set holds is refused, nothing
+// pasted.
+TEST_F(DesignerCommands, PastedTextTakesACharacterSetThatHoldsIt)
+{
+    struct Case {
+        const char* text;
+        int charset;
+    } cases[] = {
+        { "Hello", DEFAULT_CHARSET }, { "Привет мир", 204 }, // Russian
+        { "Καλημέρα", 161 }, // Greek
+        { "Příliš žluťoučký kůň", 238 }, // Central European (Baltic lacks ř)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        doc.pasteText(c.text);
+        const auto& memo = static_cast<const report::TfrMemoView&>(*doc.page().Objects.back());
+        EXPECT_EQ(memo.Lines, (report::StringList { c.text }));
+        EXPECT_EQ(memo.Font.charset, c.charset);
+    }
+    omx::MemoryStream file;
+    ASSERT_NO_THROW(doc.report().SaveToStream(file));
+    report::TfrReport back;
+    file.setPosition(0);
+    ASSERT_EQ(back.LoadFromStream(file), report::TfrReport::LoadResult::Loaded);
+    ASSERT_EQ(back.Pages->Count(), 1);
+    const auto& objects = back.Pages->GetPage(0).Objects;
+    ASSERT_EQ(objects.size(), std::size(cases));
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        EXPECT_EQ(objects[i]->Lines, (report::StringList { cases[i].text }));
+
+    const std::size_t before = doc.page().Objects.size();
+    EXPECT_THROW(doc.pasteText("Привет Καλημέρα"), ClipboardError);
+    EXPECT_EQ(doc.page().Objects.size(), before);
 }
 
 TEST_F(DesignerCommands, PastedTextAndBitmapAreCentred)
