@@ -339,6 +339,10 @@ void TADOTableForm::PublishField(db::Field& f)
             publish(FieldAsString(f, fs));
         }
     } catch (const std::exception& e) {
+        // A value that cannot be read (a date the server holds outside the
+        // years this program holds) leaves the variable empty, never holding
+        // another record's value; left so, it is not written back.
+        publish("");
         ReportException(e);
     }
 }
