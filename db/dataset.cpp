@@ -284,16 +284,13 @@ Field& Dataset::fieldByName(std::string_view name) const
 Value Dataset::fieldValue(int index) const
 {
     const auto i = static_cast<std::size_t>(index);
-    // A value the field cannot hold is an error for that value alone; one
-    // the record was given while it is edited is the field's own.
-    if (isEditing(m_state)) {
-        const Value& v = m_editBuffer.at(i);
-        if (!m_assigned.at(i) && m_cursor)
-            m_cursor->checkReadable(index, v);
-        return v;
-    }
+    // While the record is edited a value its field cannot hold stays the
+    // server's text, which the edit may replace (and a grid shows).
+    if (isEditing(m_state))
+        return m_editBuffer.at(i);
     if (!m_cursor || m_current < 0)
         return Value();
+    // Read, such a value is an error for that value alone.
     const Value& v = m_cursor->row(m_current).at(i);
     m_cursor->checkReadable(index, v);
     return v;

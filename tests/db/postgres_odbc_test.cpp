@@ -45,6 +45,8 @@ std::string readError(const Field& f)
 // A date outside the years held is an error for that value alone, with or
 // without a key: the record's other values read (a timestamp to the
 // microsecond), and changing them keeps the date as the server holds it.
+// While the record is edited the date is the server's text, and a new date
+// replaces it.
 TEST_F(Postgres, DatesOutsideTheYearsHeldAreAnErrorForThatValue)
 {
     for (const std::string table : { "keyed", "loose" }) {
@@ -64,7 +66,7 @@ TEST_F(Postgres, DatesOutsideTheYearsHeldAreAnErrorForThatValue)
         EXPECT_EQ(ds.fieldByName("at").value().subMillisecondNanoseconds(), 456000);
         EXPECT_EQ(ds.fieldByName("at").asString(), "2024-05-01 12:34:56.123");
         ds.edit();
-        EXPECT_EQ(readError(ds.fieldByName("day")), bc);
+        EXPECT_EQ(ds.fieldByName("day").value(), Value::text("0044-03-15 BC"));
         ds.fieldByName("note").setValue(Value::text("c"));
         ds.post();
         EXPECT_EQ(conn()

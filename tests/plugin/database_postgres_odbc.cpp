@@ -188,8 +188,7 @@ omxCloseDatabase "Db"
 // variable empty, while every other value, the boundary years and the
 // fraction of a second included, reads exactly; the table and a view of it
 // open and walk, and a record's other fields can be changed, its date kept.
-// A date the script gives such a record is refused with that error, and
-// nothing of the record is written.
+// A date the script gives such a field replaces it.
 TEST_F(PortableScript, PostgreSqlDatesOutsideTheYearsHeld)
 {
     const char* dsn = std::getenv("OMBREXA_PG_DSN");
@@ -228,9 +227,13 @@ omxNext "Db" "omx_days"
 Echo "saved: [[omxError]]"
 omxGotoRecord "Db" "omx_days" "4"
 SetVar "[Db.omx_days.day]" "01/02/2020"
-SetVar "[Db.omx_days.name]" "near"
 omxNext "Db" "omx_days"
-Echo "date given: [omxError]"
+Echo "date given: [[omxError]]"
+omxGotoRecord "Db" "omx_days" "6"
+SetVar "[Db.omx_days.at]" "01/02/2020 10:11:12"
+SetVar "[Db.omx_days.name]" "new"
+omxPrev "Db" "omx_days"
+Echo "timestamp given: [[omxError]]"
 omxExecSQL "Db" "SELECT id, day::text AS d, at::text AS t, name FROM omx_days ORDER BY id" "Held"
 omxFirst "Db" "Held"
 Echo "held 1: [Db.Held.d] [Db.Held.t] [Db.Held.name]"
@@ -238,6 +241,8 @@ omxGotoRecord "Db" "Held" "4"
 Echo "held 4: [Db.Held.d] [Db.Held.name]"
 omxNext "Db" "Held"
 Echo "held 5: [Db.Held.d] [Db.Held.t] [Db.Held.name]"
+omxNext "Db" "Held"
+Echo "held 6: [Db.Held.d] [Db.Held.t] [Db.Held.name]"
 omxExecSQL "Db" "DROP VIEW omx_days_v" ""
 omxExecSQL "Db" "DROP TABLE omx_days" ""
 omxCloseDatabase "Db"
@@ -267,12 +272,12 @@ omxCloseDatabase "Db"
             + "\n"
               "view 2: 01/01/0001 first []\n"
               "saved: []\n"
-              "date given: Field day: The date 12345-01-01 in omx_days.day"
-            + outside
-            + "\n"
+              "date given: []\n"
+              "timestamp given: []\n"
               "held 1: 0044-03-15 BC 2024-05-01 13:45:00.123456 renamed\n"
-              "held 4: 12345-01-01 far\n"
-              "held 5: 2024-05-01 2024-05-01 13:45:00.5 changed\n")
+              "held 4: 2020-01-02 far\n"
+              "held 5: 2024-05-01 2024-05-01 13:45:00.5 changed\n"
+              "held 6: 2024-05-02 2020-01-02 10:11:12 new\n")
         << r.err;
 }
 
