@@ -79,6 +79,14 @@ public:
     // The form in which a value is bound for a column of `type` (SQLite keeps
     // dates as ISO text; ODBC binds them as timestamps).
     virtual Value toStorage(FieldType type, const Value& value) const { return value; }
+
+    // Whether the statements a dataset builds read a column of `type` as the
+    // server's text (textOf), which the dataset reads itself: PostgreSQL's
+    // dates and timestamps, whose driver drops the " BC" of a year before 1
+    // and cuts a year past 9999.
+    virtual bool readsAsText(FieldType type) const { return false; }
+    // The expression that reads a column (its quoted name) as that text.
+    virtual std::string textOf(const std::string& column) const { return column; }
 };
 
 std::unique_ptr<ConnectionBackend> openSqliteBackend(const ConnectionTarget& target);

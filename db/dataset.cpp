@@ -284,11 +284,16 @@ Field& Dataset::fieldByName(std::string_view name) const
 Value Dataset::fieldValue(int index) const
 {
     const auto i = static_cast<std::size_t>(index);
+    // While the record is edited a value its field cannot hold stays the
+    // server's text, which the edit may replace (and a grid shows).
     if (isEditing(m_state))
         return m_editBuffer.at(i);
     if (!m_cursor || m_current < 0)
         return Value();
-    return m_cursor->row(m_current).at(i);
+    // Read, such a value is an error for that value alone.
+    const Value& v = m_cursor->row(m_current).at(i);
+    m_cursor->checkReadable(index, v);
+    return v;
 }
 
 void Dataset::setFieldValue(int index, const Value& value)

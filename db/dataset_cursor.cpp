@@ -124,8 +124,20 @@ std::unique_ptr<DatasetCursor> DatasetCursor::forTable(
             f.baseColumn = f.name;
         }
     }
+    // Every row, when no key is in hand: by name where a column is read as text.
+    std::string allRows = "SELECT * FROM " + quoted;
+    if (std::any_of(c->m_fields.begin(), c->m_fields.end(),
+            [&](const FieldDescription& f) { return b.readsAsText(f.type); })) {
+        c->m_textSource = table;
+        std::string list;
+        for (std::size_t i = 0; i < c->m_fields.size(); ++i) {
+            c->m_asText.push_back(b.readsAsText(c->m_fields[i].type));
+            list += (i ? ", " : "") + c->columnAsRead(i, b.quoteIdentifier(c->m_fields[i].name));
+        }
+        allRows = "SELECT " + list + " FROM " + quoted;
+    }
     if (view) {
-        auto all = b.execute("SELECT * FROM " + quoted, {});
+        auto all = b.execute(allRows, {});
         c->loadRows(*all);
         c->setIdentityOrder();
         return c;
@@ -151,7 +163,7 @@ std::unique_ptr<DatasetCursor> DatasetCursor::forTable(
     }
     if (keyList.empty()) {
         // No key: every row is held and changes are located by their values.
-        auto all = b.execute("SELECT * FROM " + quoted, {});
+        auto all = b.execute(allRows, {});
         c->loadRows(*all);
     } else {
         c->m_keyset = true;
@@ -949,9 +961,28 @@ std::string DatasetCursor::selectList() const
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         if (i)
             list += ", ";
-        list += m_baseColumns[i].empty() ? "NULL" : m_backend.quoteIdentifier(m_baseColumns[i]);
+        list += m_baseColumns[i].empty()
+            ? "NULL"
+            : columnAsRead(i, m_backend.quoteIdentifier(m_baseColumns[i]));
     }
     return list;
+}
+
+std::string DatasetCursor::columnAsRead(std::size_t field, const std::string& quoted) const
+{
+    return field < m_asText.size() && m_asText[field] ? m_backend.textOf(quoted) : quoted;
+}
+
+void DatasetCursor::checkReadable(int field, const Value& value) const
+{
+    // The server's text of a date reads as a date-time (storeRow) unless it
+    // lies outside the years a date-time holds: before the year 1 (" BC"),
+    // after 9999, or PostgreSQL's infinity.
+    const auto i = static_cast<std::size_t>(field);
+    if (value.kind() != Value::Kind::Text || i >= m_asText.size() || !m_asText[i])
+        return;
+    fail("The date " + value.textRef() + " in " + m_textSource + "." + m_fields[i].name
+        + " is outside the years 1 to 9999 this program holds.");
 }
 
 // Reads a run of records whose integer keys ascend with one range query.
@@ -1191,7 +1222,12 @@ std::optional<std::vector<Value>> DatasetCursor::refetch(const std::vector<Value
         "SELECT " + selectList() + " FROM " + m_tableSql + " WHERE " + where, params);
     if (!r->next())
         return std::nullopt;
-    return r->row();
+    // A date read as text is compared and bound as the date it is.
+    std::vector<Value> row = r->row();
+    for (std::size_t i = 0; i < m_asText.size(); ++i)
+        if (m_asText[i])
+            row[i] = normalizeFromDatabase(m_fields[i].type, std::move(row[i]));
+    return row;
 }
 
 Value DatasetCursor::storage(int field, const Value& v) const

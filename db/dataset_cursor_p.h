@@ -250,6 +250,11 @@ public:
     // Position of a slot; -1 when the record is gone.
     int positionOf(std::uint32_t slot);
 
+    // Raises the error for a value the database holds that a field cannot:
+    // a date read as the server's text (see ConnectionBackend::readsAsText)
+    // that is no date of the years 1 to 9999. Other values pass.
+    void checkReadable(int field, const Value& value) const;
+
     const std::string& updateTable() const { return m_table; }
     bool canModify() const { return !m_table.empty() && m_writable; }
 
@@ -418,6 +423,8 @@ private:
     std::optional<std::vector<Value>> refetch(const std::vector<Value>& key);
     std::vector<std::string> keyColumnNames() const;
     std::string selectList() const;
+    // A column as the statements read it (see m_asText).
+    std::string columnAsRead(std::size_t field, const std::string& quoted) const;
     void invalidatePages();
     // Drops the cached pages from the one holding position `pos` on.
     void invalidatePagesFrom(int pos);
@@ -442,6 +449,10 @@ private:
     int m_rowIdField = -1; // the field that is the rowid under its own name
     bool m_writable = true;
     std::vector<std::string> m_baseColumns; // per field; empty for expressions
+    // Per field of a table: read as the server's text (see
+    // ConnectionBackend::readsAsText); empty when none is.
+    std::vector<std::uint8_t> m_asText;
+    std::string m_textSource; // the table or view those fields are of
     std::string m_rowId; // hidden integer key ("rowid"); empty when none
     std::vector<int> m_keyFields; // fields forming the key when no rowid
     bool m_intKeyed = false; // keys are single integers in m_intKeys

@@ -588,6 +588,13 @@ public:
         return Value::text(formatIsoDateTime(days, part, value.subMillisecondNanoseconds()));
     }
 
+    bool readsAsText(FieldType type) const override
+    {
+        return (type == FieldType::Date || type == FieldType::DateTime)
+            && startsWithText(m_dbms, "PostgreSQL");
+    }
+    std::string textOf(const std::string& column) const override { return column + "::text"; }
+
 private:
     bool utf8() const { return m_path == TextPath::Utf8; }
 

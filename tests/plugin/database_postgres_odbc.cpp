@@ -182,6 +182,105 @@ omxCloseDatabase "Db"
         << r.err;
 }
 
+// PostgreSQL holds dates before the year 1 and past 9999, which its driver
+// misreads (the " BC" dropped, five-digit years cut): each reads as an error
+// for that value alone, naming it as the server holds it and leaving its
+// variable empty, while every other value, the boundary years and the
+// fraction of a second included, reads exactly; the table and a view of it
+// open and walk, and a record's other fields can be changed, its date kept.
+// A date the script gives such a field replaces it.
+TEST_F(PortableScript, PostgreSqlDatesOutsideTheYearsHeld)
+{
+    const char* dsn = std::getenv("OMBREXA_PG_DSN");
+    if (!dsn || !*dsn)
+        GTEST_SKIP() << "OMBREXA_PG_DSN is not set (run under scripts/with-postgres)";
+    const std::string script = R"tqs(omxShowErrors "No"
+omxOpenDatabase "Db" "[Conn]"
+omxExecSQL "Db" "DROP VIEW IF EXISTS omx_days_v" ""
+omxExecSQL "Db" "DROP TABLE IF EXISTS omx_days" ""
+omxExecSQL "Db" "CREATE TABLE omx_days (id integer PRIMARY KEY, day date, at timestamp, name varchar(20))" ""
+omxExecSQL "Db" "CREATE VIEW omx_days_v AS SELECT * FROM omx_days" ""
+omxExecSQL "Db" "INSERT INTO omx_days VALUES (1, '0044-03-15 BC', '2024-05-01 13:45:00.123456', 'ides'), (2, '0001-01-01', '0001-01-01 00:00:00', 'first'), (3, '9999-12-31', '9999-12-31 23:59:59.999', 'last'), (4, '12345-01-01', NULL, 'far'), (5, '2024-05-01', '2024-05-01 13:45:00.5', 'today'), (6, '2024-05-02', '0100-06-07 08:09:10 BC', 'old')" ""
+omxOpenTable "Db" "omx_days" ""
+Echo "open: [Db.omx_days.$RecCount]"
+omxFirst "Db" "omx_days"
+Echo "1: [Db.omx_days.id] [[Db.omx_days.day]] [Db.omx_days.at] [Db.omx_days.name] | [omxError]"
+omxNext "Db" "omx_days"
+Echo "2: [Db.omx_days.id] [Db.omx_days.day] [Db.omx_days.at] [Db.omx_days.name] | [[omxError]]"
+omxNext "Db" "omx_days"
+Echo "3: [Db.omx_days.id] [Db.omx_days.day] [Db.omx_days.at] [Db.omx_days.name] | [[omxError]]"
+omxNext "Db" "omx_days"
+Echo "4: [Db.omx_days.id] [[Db.omx_days.day]] [Db.omx_days.name] | [omxError]"
+omxNext "Db" "omx_days"
+Echo "5: [Db.omx_days.id] [Db.omx_days.day] [Db.omx_days.at] [Db.omx_days.name] | [[omxError]]"
+omxNext "Db" "omx_days"
+Echo "6: [Db.omx_days.id] [Db.omx_days.day] [[Db.omx_days.at]] [Db.omx_days.name] | [omxError]"
+omxOpenTable "Db" "omx_days_v" ""
+Echo "view: [Db.omx_days_v.$RecCount] [[Db.omx_days_v.day]] [omxError]"
+omxNext "Db" "omx_days_v"
+Echo "view 2: [Db.omx_days_v.day] [Db.omx_days_v.name] [[omxError]]"
+omxGotoRecord "Db" "omx_days" "5"
+SetVar "[Db.omx_days.name]" "changed"
+omxFirst "Db" "omx_days"
+SetVar "[Db.omx_days.name]" "renamed"
+omxNext "Db" "omx_days"
+Echo "saved: [[omxError]]"
+omxGotoRecord "Db" "omx_days" "4"
+SetVar "[Db.omx_days.day]" "01/02/2020"
+omxNext "Db" "omx_days"
+Echo "date given: [[omxError]]"
+omxGotoRecord "Db" "omx_days" "6"
+SetVar "[Db.omx_days.at]" "01/02/2020 10:11:12"
+SetVar "[Db.omx_days.name]" "new"
+omxPrev "Db" "omx_days"
+Echo "timestamp given: [[omxError]]"
+omxExecSQL "Db" "SELECT id, day::text AS d, at::text AS t, name FROM omx_days ORDER BY id" "Held"
+omxFirst "Db" "Held"
+Echo "held 1: [Db.Held.d] [Db.Held.t] [Db.Held.name]"
+omxGotoRecord "Db" "Held" "4"
+Echo "held 4: [Db.Held.d] [Db.Held.name]"
+omxNext "Db" "Held"
+Echo "held 5: [Db.Held.d] [Db.Held.t] [Db.Held.name]"
+omxNext "Db" "Held"
+Echo "held 6: [Db.Held.d] [Db.Held.t] [Db.Held.name]"
+omxExecSQL "Db" "DROP VIEW omx_days_v" ""
+omxExecSQL "Db" "DROP TABLE omx_days" ""
+omxCloseDatabase "Db"
+)tqs";
+    test::ScriptRunOptions options;
+    options.scriptPath = (m_dir / "days.tqs").string();
+    options.variables = { { "Conn", dsn } };
+    const auto r = test::runScript(script, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string outside = " is outside the years 1 to 9999 this program holds.";
+    EXPECT_EQ(r.out,
+        "open: 6\n"
+        "1: 1 [] 05/01/2024 13:45:00.123 ides | The date 0044-03-15 BC in omx_days.day"
+            + outside
+            + "\n"
+              "2: 2 01/01/0001 01/01/0001 first | []\n"
+              "3: 3 12/31/9999 12/31/9999 23:59:59.999 last | []\n"
+              "4: 4 [] far | The date 12345-01-01 in omx_days.day"
+            + outside
+            + "\n"
+              "5: 5 05/01/2024 05/01/2024 13:45:00.500 today | []\n"
+              "6: 6 05/02/2024 [] old | The date 0100-06-07 08:09:10 BC in omx_days.at"
+            + outside
+            + "\n"
+              "view: 6 [] The date 0044-03-15 BC in omx_days_v.day"
+            + outside
+            + "\n"
+              "view 2: 01/01/0001 first []\n"
+              "saved: []\n"
+              "date given: []\n"
+              "timestamp given: []\n"
+              "held 1: 0044-03-15 BC 2024-05-01 13:45:00.123456 renamed\n"
+              "held 4: 2020-01-02 far\n"
+              "held 5: 2024-05-01 2024-05-01 13:45:00.5 changed\n"
+              "held 6: 2024-05-02 2020-01-02 10:11:12 new\n")
+        << r.err;
+}
+
 TEST_F(PortableScript, SqliteThroughOdbc)
 {
     if (!odbcDriverRegistered("SQLite3"))

@@ -88,8 +88,17 @@ bool variableDiffers(
         return false;
     if (IsTextField(type))
         return var != trimRight(asPublished(FieldText(f, FieldTextKind::Data, nullptr, fs)));
-    if (db::isWholeNumberType(type) || db::isFractionalType(type) || db::isDateTimeType(type))
+    if (db::isWholeNumberType(type) || db::isFractionalType(type))
         return var != FieldText(f, FieldTextKind::Display, t.FieldProps(f.name(), false), fs);
+    if (db::isDateTimeType(type)) {
+        try {
+            return var != FieldText(f, FieldTextKind::Display, t.FieldProps(f.name(), false), fs);
+        } catch (const db::DatabaseError&) {
+            // A date the field cannot hold (its variable was left empty):
+            // the script gave it another value, which replaces it.
+            return true;
+        }
+    }
     if (type == db::FieldType::Boolean)
         return IsTrueText(var) != f.asBoolean();
     if (IsBlobColumn(type)) {
@@ -339,6 +348,10 @@ void TADOTableForm::PublishField(db::Field& f)
             publish(FieldAsString(f, fs));
         }
     } catch (const std::exception& e) {
+        // A value that cannot be read (a date the server holds outside the
+        // years this program holds) leaves the variable empty, never holding
+        // another record's value; left so, it is not written back.
+        publish("");
         ReportException(e);
     }
 }

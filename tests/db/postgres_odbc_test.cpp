@@ -1,0 +1,92 @@
+// What only PostgreSQL holds, read through its ODBC driver: dates and
+// timestamps before the year 1 and past 9999.
+
+#include "db_test_support.h"
+
+#include "db/database_error.h"
+#include "db/dataset.h"
+
+#include <gtest/gtest.h>
+
+namespace omx::db::test
+{
+namespace
+{
+
+class Postgres : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string skip = postgresOdbcBackend().create(
+            m_db, m_dir, ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        if (!skip.empty())
+            GTEST_SKIP() << skip;
+        m_conn = std::make_unique<Connection>(m_db.connectionText);
+    }
+    Connection& conn() { return *m_conn; }
+
+    TempDir m_dir;
+    TestDatabase m_db;
+    std::unique_ptr<Connection> m_conn;
+};
+
+// The error a value outside the years 1 to 9999 raises when it is read.
+std::string readError(const Field& f)
+{
+    try {
+        f.value();
+    } catch (const DatabaseError& e) {
+        return e.text();
+    }
+    return "no error";
+}
+
+// A date outside the years held is an error for that value alone, with or
+// without a key: the record's other values read (a timestamp to the
+// microsecond), and changing them keeps the date as the server holds it.
+// While the record is edited the date is the server's text, and a new date
+// replaces it.
+TEST_F(Postgres, DatesOutsideTheYearsHeldAreAnErrorForThatValue)
+{
+    for (const std::string table : { "keyed", "loose" }) {
+        SCOPED_TRACE(table);
+        conn().executeCommand("CREATE TABLE " + table + " ("
+            + (table == "keyed" ? "id SERIAL PRIMARY KEY, " : "")
+            + "day DATE, at TIMESTAMP, note VARCHAR(5))");
+        conn().executeCommand("INSERT INTO " + table
+            + " (day, at, note) VALUES ('0044-03-15 BC', "
+              "'2024-05-01 12:34:56.123456', 'a'), ('12345-01-01', '20000-01-02 03:04:05', 'b')");
+        const std::string outside = " is outside the years 1 to 9999 this program holds.";
+        const std::string bc = "The date 0044-03-15 BC in " + table + ".day" + outside;
+        Dataset ds(conn());
+        ds.openTable(table);
+        ASSERT_EQ(ds.recordCount(), 2);
+        EXPECT_EQ(readError(ds.fieldByName("day")), bc);
+        EXPECT_EQ(ds.fieldByName("at").value().subMillisecondNanoseconds(), 456000);
+        EXPECT_EQ(ds.fieldByName("at").asString(), "2024-05-01 12:34:56.123");
+        ds.edit();
+        EXPECT_EQ(ds.fieldByName("day").value(), Value::text("0044-03-15 BC"));
+        ds.fieldByName("note").setValue(Value::text("c"));
+        ds.post();
+        EXPECT_EQ(conn()
+                      .scalar("SELECT day::text || ' ' || note FROM " + table
+                          + " WHERE at < '3000-01-01'")
+                      .asText(),
+            "0044-03-15 BC c");
+        ds.next();
+        EXPECT_EQ(readError(ds.fieldByName("at")),
+            "The date 20000-01-02 03:04:05 in " + table + ".at" + outside);
+        EXPECT_EQ(ds.fieldByName("note").asString(), "b");
+        ds.edit();
+        ds.fieldByName("day").setAsString("2020-01-02");
+        ds.post();
+        EXPECT_EQ(ds.fieldByName("day").asString(), "2020-01-02");
+        EXPECT_EQ(
+            conn().scalar("SELECT at::text FROM " + table + " WHERE day = '2020-01-02'").asText(),
+            "20000-01-02 03:04:05");
+    }
+}
+
+} // namespace
+} // namespace omx::db::test
