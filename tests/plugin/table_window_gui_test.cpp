@@ -393,5 +393,38 @@ TEST_F(TableWindow, AFailedPostIsRetriedFromTheVariablesOnlyWithTheFocusOutside)
     EXPECT_EQ(ds.fieldByName("name").asString(), "from the variable");
 }
 
+// A post the grid makes as the author leaves an edited row fails and is
+// reported; closing the table, which posts the record once more, does not
+// report that failure again (one report per failure) unless the record
+// changed since.
+TEST_F(TableWindow, AFailedPostInTheGridIsReportedOnceNotAgainWhenTheTableCloses)
+{
+    for (const bool changedSince : { false, true }) {
+        SCOPED_TRACE(changedSince ? "changed after the failure" : "unchanged since");
+        auto& db = openNew(changedSince ? "Club2" : "Club",
+            "CREATE TABLE P (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+            "INSERT INTO P (name) VALUES ('a'), ('b');");
+        auto& t = openTable(db, "P");
+        m_object->show();
+        ShowGrid(t, "Rect1");
+        m_object->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_object.get()));
+        TVelDBGrid& grid = *GridWindowOf(t).grid();
+        grid.setFocus();
+        ASSERT_TRUE(grid.hasFocus());
+        auto& ds = t.dataset();
+        ds.edit();
+        ds.fieldByName("name").clear();
+        test::fakeHost().shownErrors.clear();
+        QTest::keyClick(&grid, Qt::Key_Down);
+        ASSERT_EQ(test::fakeHost().shownErrors.size(), 1u);
+        ASSERT_TRUE(ds.state() == db::DatasetState::Edit);
+        if (changedSince)
+            ds.fieldByName("id").setValue(db::Value::integer(1));
+        db.CloseTable("P");
+        EXPECT_EQ(test::fakeHost().shownErrors.size(), changedSince ? 2u : 1u);
+    }
+}
+
 } // namespace
 } // namespace omx

@@ -314,9 +314,11 @@ db::PostErrorAction TableEvents::onPostError(TADOTableForm& t)
     if (d.walking)
         return db::PostErrorAction::Fail;
     // An edit made in the grid fails as it is: the variables hold what was
-    // there before it.
-    if (d.view && d.view->hasFocusInside())
+    // there before it. The grid reports the failure where its post was made.
+    if (d.view && d.view->hasFocusInside()) {
+        d.postFailureReported = true;
         return db::PostErrorAction::Fail;
+    }
     if (d.postRetried) {
         d.postRetried = false;
         return db::PostErrorAction::Fail;
@@ -512,18 +514,25 @@ void TADOTableForm::PrepareClose()
     // What was typed in the grid is saved with the table: the editor's text
     // goes into the record and a changed record is posted.
     if (d->dataset && d->dataset->active() && !d->suspended) {
+        // A failure reported when the record was saved is not reported again
+        // for the same record (one report per failure): whether it was is
+        // read before this post, which may mark its own failure.
+        bool reportedBefore = false;
         try {
             if (d->view && d->view->editorActive())
                 d->view->leaveEditorMode();
+            reportedBefore = d->postFailureReported;
             if (IsEditing(*d->dataset) && d->dataset->modified())
                 d->dataset->post();
         } catch (const std::exception& e) {
-            // A failure reported when the record was saved is not reported
-            // again for the same record (one report per failure).
-            if (!d->postFailureReported)
+            if (!reportedBefore)
                 ReportException(e);
+            d->postFailureReported = true;
         }
     }
+    // The saves that hiding the grid makes while the table closes post the
+    // same record again: a failure reported for it is not reported again.
+    d->closing = true;
     if (d->autoEdit && d->dataset) {
         try {
             ReadBackRecord(false);
@@ -620,13 +629,16 @@ void TADOTableForm::SaveEdits(bool force)
     auto& ds = *d->dataset;
     const bool editorActive = d->view && d->view->editorActive();
     if (IsEditing(ds) && (ds.modified() || editorActive)) {
+        bool reportedBefore = false;
         try {
             if (editorActive)
                 d->view->leaveEditorMode();
+            reportedBefore = d->postFailureReported;
             ds.post();
         } catch (const std::exception& e) {
             // As the grid's own post would, the record stays in Edit state.
-            ReportException(e);
+            if (!(d->closing && reportedBefore))
+                ReportException(e);
             d->postFailureReported = true;
         }
     } else {

@@ -93,11 +93,14 @@ struct TADOTableForm::Private {
     bool scrollEventsHandled = false;
     // The post-error handler already asked for one retry of this post.
     bool postRetried = false;
-    // The pending record's last post failed and was reported, and the
-    // record has not changed since: closing the table, which posts it once
-    // more, does not report that failure again. Cleared when the record is
+    // The pending record's last post failed and was reported (by the action
+    // that saved it, or by the grid that posted it), and the record has not
+    // changed since: closing the table, which posts it once more, does not
+    // report that failure again. Cleared when the record is
     // changed in the grid or stops being edited.
     bool postFailureReported = false;
+    // The table is closing (PrepareClose has made its own save).
+    bool closing = false;
     // The new record got a value from its defaults.
     bool newRecordHasValues = false;
     // A walk over the records is under way: the record variables belong to
