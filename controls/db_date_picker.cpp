@@ -1,6 +1,7 @@
 #include "controls/db_date_picker.h"
 
 #include "base/data_text.h"
+#include "base/date_format.h"
 #include "base/format_settings.h"
 #include "db/dataset.h"
 #include "db/field.h"
@@ -9,7 +10,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace omx::gui;
@@ -119,7 +123,266 @@ void TVelDBDateTimePicker::setFormat(const std::string& format)
     m_showing = true;
     setDisplayFormat(qtFormat(f, time));
     m_showing = false;
+    parseParts();
     showValue(m_value, m_empty);
+}
+
+void TVelDBDateTimePicker::parseParts()
+{
+    m_parts.clear();
+    if (m_kind != TDateTimeKind::dtkDate)
+        return;
+    const QString f = displayFormat();
+    std::vector<Part> parts;
+    int kinds = 0;
+    const auto literal = [&](const QString& text) {
+        if (parts.empty() || parts.back().kind != 0)
+            parts.push_back({});
+        parts.back().text += text;
+    };
+    for (int i = 0; i < f.size();) {
+        const QChar c = f[i];
+        if (c == QLatin1Char('\'')) {
+            const int close = f.indexOf(QLatin1Char('\''), i + 1);
+            const int end = close < 0 ? static_cast<int>(f.size()) : close;
+            literal(f.mid(i + 1, end - i - 1));
+            i = end + 1;
+            continue;
+        }
+        if (!c.isLetter()) {
+            literal(QString(c));
+            ++i;
+            continue;
+        }
+        int n = 1;
+        while (i + n < f.size() && f[i + n] == c)
+            ++n;
+        // Names of days and months, and anything but a day, a month and a
+        // year, are typed as the base editor types them.
+        const char kind = c == QLatin1Char('d') ? 'd'
+            : c == QLatin1Char('M')             ? 'M'
+            : c == QLatin1Char('y')             ? 'y'
+                                                : 0;
+        if (kind == 0 || (kind != 'y' && n > 2) || (kind == 'y' && n != 2 && n != 4))
+            return;
+        parts.push_back({ kind, n, {} });
+        ++kinds;
+        i += n;
+    }
+    if (kinds == 3)
+        m_parts = std::move(parts);
+}
+
+int TVelDBDateTimePicker::partCount() const
+{
+    return static_cast<int>(
+        std::count_if(m_parts.begin(), m_parts.end(), [](const Part& p) { return p.kind != 0; }));
+}
+
+QString TVelDBDateTimePicker::partText(int i) const
+{
+    const auto& digits = m_digits[static_cast<std::size_t>(i)];
+    if (m_typing && (!digits.isEmpty() || m_overType))
+        return digits;
+    int k = 0;
+    for (const Part& p : m_parts) {
+        if (p.kind == 0)
+            continue;
+        if (k++ != i)
+            continue;
+        const QDate d = ToQDateTime(m_value).date();
+        const int v = p.kind == 'd' ? d.day() : p.kind == 'M' ? d.month() : d.year();
+        const int width = p.kind == 'y' ? p.letters : p.letters == 2 ? 2 : 1;
+        return QStringLiteral("%1").arg(
+            p.kind == 'y' && width == 2 ? v % 100 : v, width, 10, QLatin1Char('0'));
+    }
+    return {};
+}
+
+void TVelDBDateTimePicker::showTyped()
+{
+    QString text;
+    int caret = 0;
+    int k = 0;
+    for (const Part& p : m_parts) {
+        if (p.kind == 0) {
+            text += p.text;
+            continue;
+        }
+        text += partText(k);
+        if (k++ == m_part)
+            caret = static_cast<int>(text.size());
+    }
+    // The base editor would read the text back as a date of its own: what
+    // is typed only shows until it is taken.
+    const QSignalBlocker quiet(lineEdit());
+    lineEdit()->setText(text);
+    lineEdit()->setCursorPosition(caret);
+}
+
+void TVelDBDateTimePicker::TypeOver()
+{
+    if (m_parts.empty()) {
+        // The first part is typed over.
+        setSelectedSection(sectionAt(0));
+        return;
+    }
+    m_typing = true;
+    m_overType = true;
+    m_digits = {};
+    m_part = 0;
+    m_fresh = true;
+    m_movedOn = false;
+    showTyped();
+}
+
+bool TVelDBDateTimePicker::typeDateKey(QKeyEvent* event)
+{
+    const QString typed = event->text();
+    const int key = event->key();
+    const int count = partCount();
+    const auto start = [&] {
+        if (m_typing)
+            return;
+        m_typing = true;
+        m_overType = m_empty;
+        m_digits = {};
+        m_part = std::clamp(currentSectionIndex(), 0, count - 1);
+        m_fresh = true;
+        m_movedOn = false;
+    };
+    const auto partAt = [&](int i) -> const Part& {
+        int k = 0;
+        for (const Part& p : m_parts)
+            if (p.kind != 0 && k++ == i)
+                return p;
+        return m_parts.front();
+    };
+    const bool digit
+        = typed.size() == 1 && typed[0] >= QLatin1Char('0') && typed[0] <= QLatin1Char('9');
+    if (digit) {
+        start();
+        QString& d = m_digits[static_cast<std::size_t>(m_part)];
+        if (m_fresh) {
+            d.clear();
+            m_fresh = false;
+        }
+        const Part& p = partAt(m_part);
+        const int most = p.kind == 'y' ? p.letters : 2;
+        if (d.size() >= most) {
+            reject(event); // the last part is full
+            return true;
+        }
+        d += typed[0];
+        m_movedOn = false;
+        const int first = d[0].digitValue();
+        // Full at its last digit, or at a first digit no second one could
+        // follow (a month from 2, a day from 4).
+        const bool full = d.size() >= most
+            || (d.size() == 1 && ((p.kind == 'M' && first > 1) || (p.kind == 'd' && first > 3)));
+        linkEdit();
+        if (full && m_part < count - 1) {
+            ++m_part;
+            m_fresh = true;
+            m_movedOn = true;
+        }
+        showTyped();
+        if (full && m_part == count - 1 && !m_fresh)
+            FinishTyping();
+        return true;
+    }
+    const bool separator = typed.size() == 1 && !typed[0].isLetterOrNumber()
+        && typed[0] != QLatin1Char(' ') && displayFormat().contains(typed[0]);
+    if (separator) {
+        // After a part that filled, the move to the next one is made.
+        if (m_movedOn) {
+            m_movedOn = false;
+            return true;
+        }
+        start();
+        if (m_part < count - 1) {
+            ++m_part;
+            m_fresh = true;
+        }
+        showTyped();
+        return true;
+    }
+    if (!m_typing)
+        return false;
+    if (key == Qt::Key_Backspace) {
+        QString& d = m_digits[static_cast<std::size_t>(m_part)];
+        if (!m_fresh && !d.isEmpty()) {
+            d.chop(1);
+        } else if (m_part > 0) {
+            --m_part;
+            m_digits[static_cast<std::size_t>(m_part)].chop(1);
+        }
+        m_fresh = false;
+        m_movedOn = false;
+        showTyped();
+        return true;
+    }
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        m_part = std::clamp(m_part + (key == Qt::Key_Left ? -1 : 1), 0, count - 1);
+        m_fresh = true;
+        m_movedOn = false;
+        showTyped();
+        return true;
+    }
+    return false;
+}
+
+bool TVelDBDateTimePicker::FinishTyping()
+{
+    if (!m_typing)
+        return true;
+    const auto refuse = [&] {
+        if (BeepOnError)
+            QApplication::beep();
+        return false;
+    };
+    // Nothing typed (Backspace alone, say) changes nothing.
+    if (std::all_of(
+            m_digits.begin(), m_digits.end(), [](const QString& d) { return d.isEmpty(); })) {
+        showValue(m_value, m_empty);
+        return true;
+    }
+    // The parts as typed; the ones not typed as they show, with the whole
+    // year.
+    QString month, day, year;
+    const QDate shown = ToQDateTime(m_value).date();
+    int k = 0;
+    for (const Part& p : m_parts) {
+        if (p.kind == 0)
+            continue;
+        QString v = m_digits[static_cast<std::size_t>(k++)];
+        if (v.isEmpty()) {
+            if (m_overType)
+                return refuse();
+            v = QString::number(p.kind == 'd' ? shown.day()
+                    : p.kind == 'M'           ? shown.month()
+                                              : shown.year());
+        }
+        (p.kind == 'd' ? day : p.kind == 'M' ? month : year) = v;
+    }
+    // Read by the rule of typed dates: on the calendar, a short year in the
+    // settings' century window.
+    FormatSettings fs = DefaultFormatSettings();
+    fs.ShortDateFormat = "m/d/yyyy";
+    fs.DateSeparator = '/';
+    DateTime date = 0;
+    if (!TryStrToDate((month + '/' + day + '/' + year).toStdString(), date, fs)
+        || date < FromQDateTime(minimumDateTime()) || date > FromQDateTime(maximumDateTime()))
+        return refuse();
+    if (!linkEdit()) {
+        showValue(m_value, m_empty);
+        return true;
+    }
+    m_value = wholeValue() ? CombineDateTime(DateOf(date), TimeOf(m_value)) : DateOf(date);
+    m_empty = false;
+    UpdateData();
+    showValue(m_value, false);
+    return true;
 }
 
 db::Field* TVelDBDateTimePicker::field() const
@@ -161,6 +424,7 @@ void TVelDBDateTimePicker::showValue(DateTime value, bool empty)
     m_value = value;
     m_empty = empty;
     m_movedOn = false;
+    m_typing = false;
     m_showing = true;
     // An empty date box opens its calendar at today.
     setDateTime(ToQDateTime(empty ? Today() : value));
@@ -265,10 +529,27 @@ void TVelDBDateTimePicker::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
+        const QString typed = event->text();
+        if (!m_parts.empty()) {
+            if (typeDateKey(event)) {
+                event->accept();
+                return;
+            }
+            const bool modifierOnly = key == Qt::Key_Shift || key == Qt::Key_Control
+                || key == Qt::Key_Alt || key == Qt::Key_Meta || key == Qt::Key_AltGr;
+            if (!modifierOnly && !typed.isEmpty() && typed[0].unicode() >= 32) {
+                reject(event); // a date takes digits and its separators
+                return;
+            }
+            // Any other key (an arrow up, say) takes the typed date first.
+            if (!modifierOnly && m_typing && !FinishTyping()) {
+                event->accept();
+                return;
+            }
+        }
         // A separator typed after digits that filled a section (and so
         // moved on to the next one) is the move already made: it must not
         // skip the section the date goes on in.
-        const QString typed = event->text();
         const bool separator = typed.size() == 1 && !typed[0].isLetterOrNumber()
             && typed[0] != QLatin1Char(' ') && displayFormat().contains(typed[0]);
         if (separator && m_movedOn) {
@@ -306,7 +587,15 @@ void TVelDBDateTimePicker::mousePressEvent(QMouseEvent* event)
 
 void TVelDBDateTimePicker::focusOutEvent(QFocusEvent* event)
 {
+    bool refused = false;
     guarded([&] {
+        // A typed date that cannot be taken keeps the focus, as a failed
+        // post does.
+        if (!FinishTyping()) {
+            refused = true;
+            setFocus();
+            return;
+        }
         if (m_dataset
             && (m_dataset->state() == db::DatasetState::Edit
                 || m_dataset->state() == db::DatasetState::Insert)) {
@@ -321,6 +610,8 @@ void TVelDBDateTimePicker::focusOutEvent(QFocusEvent* event)
         }
     });
     QDateTimeEdit::focusOutEvent(event);
+    if (refused)
+        showTyped();
 }
 
 } // namespace omx::controls

@@ -14,7 +14,9 @@
 
 #include <QDateTimeEdit>
 
+#include <array>
 #include <string>
+#include <vector>
 
 namespace omx::db
 {
@@ -54,6 +56,24 @@ public:
     // The picker shows an empty box (a null or zero date, or a zero time).
     bool showsEmpty() const { return m_empty; }
 
+    // ---- typing a date --------------------------------------------------------------
+    // Digits and separators typed into a numeric date build it part by part
+    // (a part is full at its last digit, or at a digit no further one could
+    // follow, and the typing moves on to the next; a separator typed after
+    // a full part is that move already made). The date is taken when its
+    // last part fills, or when the typing ends: only when it is on the
+    // calendar (a year of one or two digits in the century of the typed
+    // dates' rule), else it is refused with a beep and the typing stays.
+    // A typing started over the shown date keeps the parts not typed; one
+    // started by TypeOver (or in an empty box) needs every part typed.
+    void TypeOver();
+    // Digits typed and not yet taken.
+    bool typing() const { return m_typing; }
+    // Takes the typed date (nothing to do when nothing is typed): false,
+    // after a beep when BeepOnError, when it is incomplete or not on the
+    // calendar.
+    bool FinishTyping();
+
     // ---- data link ------------------------------------------------------------------
     // The bound field, null when there is none (no dataset, unknown name).
     db::Field* field() const;
@@ -89,6 +109,27 @@ private:
     bool m_empty = true;
     bool m_showing = false; // the value is being shown, not changed by the user
     bool m_movedOn = false; // the last digit typed filled a section and moved on
+
+    // The numeric parts of the date format and the text between them.
+    struct Part {
+        char kind = 0; // 'd', 'M' or 'y'; 0 for literal text
+        int letters = 0;
+        QString text; // the literal text
+    };
+    std::vector<Part> m_parts; // empty: the format is not typed part by part
+    void parseParts();
+    int partCount() const;
+    // The text of part `i` (of the parts with a kind) as it shows now.
+    QString partText(int i) const;
+    void showTyped();
+    // Digits, separators, Backspace, Left and Right while typing a date;
+    // true when the key was taken.
+    bool typeDateKey(QKeyEvent* event);
+    bool m_typing = false;
+    bool m_overType = false; // every part must be typed
+    int m_part = 0; // the part typed into
+    bool m_fresh = true; // the part was just entered: a digit starts it anew
+    std::array<QString, 3> m_digits; // typed digits per part; empty: not typed
 };
 
 // The Qt date-time of a value and back (local time, no time zone).

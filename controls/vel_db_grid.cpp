@@ -1,11 +1,14 @@
 #include "controls/vel_db_grid.h"
 #include "controls/vel_db_grid_p.h"
 
+#include "base/format_settings.h"
+#include "controls/db_date_picker.h"
 #include "controls/db_memo.h"
 #include "controls/grid_draw_p.h"
 #include "controls/masked_typing.h"
 #include "db/dataset.h"
 #include "db/field.h"
+#include "db/value.h"
 #include "gui/canvas.h"
 #include "gui/guard.h"
 #include "gui/vel_utils.h"
@@ -291,9 +294,8 @@ void TVelDBGrid::readKeysWhileIdle()
 void TVelDBGrid::moveBy(int distance)
 {
     db::Dataset* ds = dataset();
-    if (!ds || !ds->active() || distance == 0)
+    if (!ds || !ds->active() || distance == 0 || !commitEditor())
         return;
-    commitEditor();
     if (ds->state() == DatasetState::Insert) {
         // From a record being inserted the move goes by the rows as drawn:
         // leaving it saves or drops it, which moves the records after it.
@@ -366,9 +368,10 @@ void TVelDBGrid::tabMove(bool forward)
         selectColumn(vis[static_cast<std::size_t>(k + (forward ? 1 : -1))], false);
         return;
     }
+    if (!commitEditor())
+        return;
     if (m_model.MultiSelect)
         clearSelectionByKey();
-    commitEditor();
     if (forward) {
         if (ds->state() == DatasetState::Insert && !ds->modified()) {
             // An untouched new record is dropped rather than posted; the
@@ -442,16 +445,17 @@ void TVelDBGrid::onVerticalAction(int action)
         moveBy(-rows);
         break;
     case QAbstractSlider::SliderToMinimum:
-        commitEditor();
-        ds->first();
+        if (commitEditor())
+            ds->first();
         break;
     case QAbstractSlider::SliderToMaximum:
-        commitEditor();
-        ds->last();
+        if (commitEditor())
+            ds->last();
         break;
     case QAbstractSlider::SliderMove: {
         // Thumb tracking: the thumb's position is a record number.
-        commitEditor();
+        if (!commitEditor())
+            break;
         const int pos = v->sliderPosition();
         if (pos <= 1)
             ds->first();
@@ -499,9 +503,8 @@ void TVelDBGrid::scrollContentsBy(int, int)
 
 void TVelDBGrid::selectColumn(int col, bool focus)
 {
-    if (col < 0 || col >= static_cast<int>(m_model.columns().size()))
+    if (col < 0 || col >= static_cast<int>(m_model.columns().size()) || !commitEditor())
         return;
-    commitEditor();
     if (col != m_selectedCol)
         m_typeAhead.clear();
     m_selectedCol = col;
@@ -609,23 +612,29 @@ bool TVelDBGrid::releaseExternal(bool focusGrid, bool keepEdits)
         return false;
     // A memo writes its text now, whether or not it has the focus that
     // hiding would take away (a failure keeps it open), or drops it when
-    // the editing is cancelled; other controls write as they change.
+    // the editing is cancelled; other controls write as they change, and a
+    // date typed but not taken is dropped.
     if (auto* memo = dynamic_cast<TDBMemo*>(m_external.data())) {
         if (keepEdits)
             memo->UpdateRecord();
         else
             memo->DataChange();
     }
+    if (auto* picker = dynamic_cast<TVelDBDateTimePicker*>(m_external.data());
+        picker && (picker->typing() || !keepEdits))
+        picker->DataChange();
     QWidget* control = m_external;
     m_external = nullptr;
     control->removeEventFilter(this);
+    for (QWidget* child : control->findChildren<QWidget*>())
+        child->removeEventFilter(this);
     control->hide();
     if (focusGrid)
         setFocus();
     return true;
 }
 
-void TVelDBGrid::startEditor(const std::string& initial, bool replace)
+void TVelDBGrid::startEditor(const std::string& initial, bool replace, bool typeOver)
 {
     db::Dataset* ds = dataset();
     if (!canWriteColumn(m_selectedCol) || !ds)
@@ -650,17 +659,32 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
     const QRect r = currentCellRect();
     if (r.isEmpty())
         return;
+    // Escape puts back what the field held when its editor opened.
+    m_editedField = &f;
+    m_editedStart = std::make_unique<db::Value>(f.value());
     if (external) {
         if (external->parentWidget() != viewport())
             external->setParent(viewport());
         external->setFont(GridQFont(m_model.columns()[m_selectedCol].font));
         external->setGeometry(r);
+        // Its keys come to the grid first, and the wheel over any part of
+        // it.
         external->installEventFilter(this);
+        for (QWidget* child : external->findChildren<QWidget*>())
+            child->installEventFilter(this);
         m_external = external;
         m_externalRecord = ds->bookmark();
         external->show();
         external->raise();
         external->setFocus();
+        if (auto* picker = dynamic_cast<TVelDBDateTimePicker*>(external)) {
+            if (typeOver)
+                picker->TypeOver();
+            else
+                picker->setSelectedSection(picker->sectionAt(0));
+        } else if (auto* memo = dynamic_cast<TDBMemo*>(external); memo && typeOver) {
+            memo->selectAll();
+        }
         return;
     }
     const TGridColumn& column = m_model.columns()[m_selectedCol];
@@ -669,6 +693,9 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
     // (also when a typed key replaced it).
     m_editorStart = EditText ? EditText(column, f.value()) : textOf(column, f.value());
     std::string text = replace ? initial : m_editorStart;
+    // A masked text is typed over from its first position.
+    if (typeOver && !m_mask.empty())
+        text.clear();
     if (!m_mask.empty()) {
         text = m_mask.FormatText(text);
         m_editorStart = m_mask.FormatText(m_editorStart);
@@ -708,10 +735,13 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
         if (m_comboLookup)
             m_combo->setCurrentIndex(current);
         else
-            m_combo->setEditText(QString::fromStdString(text));
+            m_combo->setEditText(QString::fromStdString(typeOver ? m_editorStart : text));
         m_combo->setFont(GridQFont(column.font));
         m_combo->setGeometry(r);
-        m_combo->lineEdit()->setCursorPosition(0); // the text shows from its start
+        // The text is selected, so that what is typed replaces it, from its
+        // end back to its start, so that it shows from its start.
+        const int length = static_cast<int>(m_combo->lineEdit()->text().size());
+        m_combo->lineEdit()->setSelection(length, -length);
         // The list is as wide as its longest item, and never narrower
         // than the cell.
         m_combo->view()->setMinimumWidth(
@@ -736,6 +766,66 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace)
         m_editor->setCursorPosition(0);
     else if (!replace)
         m_editor->selectAll();
+}
+
+void TVelDBGrid::typeOver(QKeyEvent* event)
+{
+    const bool backspace = event->key() == Qt::Key_Backspace;
+    // A character the field does not take opens no editor (a value list
+    // types the texts it shows, not the field's).
+    std::vector<std::string> items;
+    std::vector<db::Value> keys;
+    const bool valueList = LookupList && LookupList(m_selectedCol, items, keys);
+    if (!backspace && !valueList
+        && !acceptsTyped(m_selectedCol, localDecimalText(m_selectedCol, event->text()))) {
+        if (m_model.BeepOnError)
+            QApplication::beep();
+        return;
+    }
+    startEditor({}, false, true);
+    if (QWidget* target = keyTarget()) {
+        QKeyEvent typed(QEvent::KeyPress, event->key(), event->modifiers(), event->text());
+        QApplication::sendEvent(target, &typed);
+    }
+}
+
+QWidget* TVelDBGrid::keyTarget() const
+{
+    if (open(m_external, this))
+        return m_external;
+    if (open(m_combo.get(), this))
+        return m_combo->lineEdit();
+    if (open(m_editor.get(), this))
+        return m_editor.get();
+    return nullptr;
+}
+
+bool TVelDBGrid::acceptsTyped(int col, const QString& text) const
+{
+    if (col < 0 || col >= static_cast<int>(m_model.columns().size()))
+        return true;
+    const db::Field* f = m_model.columns()[static_cast<std::size_t>(col)].field;
+    if (!f)
+        return true;
+    const db::FieldType type = f->type();
+    const bool whole = db::isIntegerType(type);
+    const bool fraction = db::isFloatType(type);
+    for (const QChar c : text) {
+        if (whole || fraction) {
+            const bool ok = (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                || c == QLatin1Char('+') || c == QLatin1Char('-')
+                || (fraction && c == QLatin1Char(DefaultFormatSettings().DecimalSeparator))
+                || (type == db::FieldType::Float
+                    && (c == QLatin1Char('E') || c == QLatin1Char('e')));
+            if (!ok)
+                return false;
+        }
+    }
+    if (AcceptsChar)
+        for (const char c : text.toUtf8())
+            if (!AcceptsChar(col, static_cast<unsigned char>(c)))
+                return false;
+    return true;
 }
 
 void TVelDBGrid::editorTextChanged(const QString& text)
@@ -790,10 +880,21 @@ void TVelDBGrid::placeExternal()
         m_external->setGeometry(currentCellRect());
 }
 
-void TVelDBGrid::commitEditor(bool focusGrid)
+bool TVelDBGrid::commitEditor(bool focusGrid)
 {
-    if (!editorActive() || releaseExternal(focusGrid))
-        return;
+    if (!editorActive())
+        return true;
+    if (open(m_external, this)) {
+        // A placed control has written its field as it changed; a date
+        // typed into a picker is taken now, or refused.
+        if (auto* picker = dynamic_cast<TVelDBDateTimePicker*>(m_external.data());
+            picker && !picker->FinishTyping())
+            return false;
+        m_editedField = nullptr;
+        releaseExternal(focusGrid);
+        return true;
+    }
+    m_editedField = nullptr;
     db::Dataset* ds = dataset();
     const bool combo = open(m_combo.get(), this);
     if (combo && m_comboLookup) {
@@ -808,7 +909,7 @@ void TVelDBGrid::commitEditor(bool focusGrid)
         }
         if (focusGrid)
             setFocus();
-        return;
+        return true;
     }
     std::string text = (combo ? m_combo->currentText() : m_editor->text()).toStdString();
     if (!combo && !m_mask.empty())
@@ -834,13 +935,33 @@ void TVelDBGrid::commitEditor(bool focusGrid)
         m_editor->hide();
     if (focusGrid)
         setFocus();
+    return true;
+}
+
+void TVelDBGrid::restoreEditedField()
+{
+    db::Field* f = m_editedField;
+    m_editedField = nullptr;
+    db::Dataset* ds = dataset();
+    if (!f || !m_editedStart || !ds || !ds->active() || ds->state() == DatasetState::Browse)
+        return;
+    // Only while the field is still the one of a column of the grid.
+    const auto& cols = m_model.columns();
+    if (std::none_of(cols.begin(), cols.end(), [&](const TGridColumn& c) { return c.field == f; }))
+        return;
+    if (!(f->value() == *m_editedStart))
+        f->setValue(*m_editedStart);
+    viewport()->update();
 }
 
 void TVelDBGrid::cancelEditor()
 {
-    if (editorActive()) {
-        if (releaseExternal(true, false))
-            return;
+    if (!editorActive())
+        return;
+    // First the field's value, so that an editor that writes as it loses
+    // the focus (a date picker posts) writes what the field held.
+    restoreEditedField();
+    if (!releaseExternal(true, false)) {
         if (m_editor)
             m_editor->hide();
         if (m_combo)
@@ -851,7 +972,8 @@ void TVelDBGrid::cancelEditor()
 
 void TVelDBGrid::leaveEditorMode()
 {
-    commitEditor();
+    if (!commitEditor())
+        releaseExternal(true, false);
 }
 
 void TVelDBGrid::toggleBoolean(db::Field& field)
@@ -876,113 +998,110 @@ std::string TVelDBGrid::textOf(const TGridColumn& column, const db::Value& value
 
 // ---- input -------------------------------------------------------------------------------
 
-bool TVelDBGrid::externalEvent(QEvent* event)
+void TVelDBGrid::externalFocusLost(QEvent* event)
 {
-    db::Dataset* ds = dataset();
-    if (event->type() == QEvent::FocusOut) {
-        // The control lost the focus to something outside the grid: its
-        // editing ends there (once the focus has settled).
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
-            return false;
-        QMetaObject::invokeMethod(
-            this,
-            [this, control = QPointer<QWidget>(m_external)] {
-                QWidget* focus = QApplication::focusWidget();
-                if (control && control == m_external && focus != control
-                    && !control->isAncestorOf(focus))
-                    guarded([&] { releaseExternal(false); });
-            },
-            Qt::QueuedConnection);
-        return false;
-    }
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && plain) {
-        // Tab leaves the control for the next cell: the grid handles the
-        // key itself, as its own key press (with or without dgTabs).
-        releaseExternal(true);
-        QKeyEvent tab(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
-        keyPressEvent(&tab);
-        return true;
-    }
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_model.PostOnEnter
-        && plain) {
-        releaseExternal(true);
-        if (ds && ds->active() && ds->state() != DatasetState::Browse)
-            ds->post();
-        refresh();
-        return true;
-    }
-    return false;
+    // The control lost the focus to something outside the grid: its
+    // editing ends there (once the focus has settled).
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, control = QPointer<QWidget>(m_external)] {
+            QWidget* focus = QApplication::focusWidget();
+            if (control && control == m_external && focus != control
+                && !control->isAncestorOf(focus))
+                guarded([&] { releaseExternal(false); });
+        },
+        Qt::QueuedConnection);
 }
 
 bool TVelDBGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_external && watched == m_external.data()) {
-        bool handled = false;
-        guarded([&] { handled = externalEvent(event); });
-        return handled;
-    }
-    // The wheel over the editor is the grid's: it drops the edit and scrolls.
-    if (event->type() == QEvent::Wheel
-        && (watched == m_editor.get() || watched == m_combo.get()
-            || (m_combo && watched == m_combo->lineEdit()))) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const bool external
+        = m_external && widget && (widget == m_external.data() || m_external->isAncestorOf(widget));
+    const bool inPlace = watched == m_editor.get()
+        || (m_combo && (watched == m_combo.get() || watched == m_combo->lineEdit()));
+    // The wheel over any editor is the grid's: it drops the edit and
+    // scrolls.
+    if (event->type() == QEvent::Wheel && (external || inPlace)) {
         wheelEvent(static_cast<QWheelEvent*>(event));
         return true;
     }
-    if ((watched == m_editor.get() || watched == m_combo.get())
-        && event->type() == QEvent::FocusOut) {
-        editorFocusLost(watched, event);
-        return false;
-    }
-    if (watched == m_editor.get() && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress
+        && (inPlace || (external && watched == m_external.data()))) {
         bool handled = false;
-        guarded([&] { handled = editorKey(static_cast<QKeyEvent*>(event)); });
+        guarded([&] { handled = editorKeyPress(watched, static_cast<QKeyEvent*>(event)); });
         return handled;
     }
-    if (m_combo && event->type() == QEvent::KeyPress
-        && (watched == m_combo.get() || watched == m_combo->lineEdit())) {
-        bool handled = false;
-        guarded([&] { handled = comboKey(static_cast<QKeyEvent*>(event)); });
-        return handled;
+    if (event->type() == QEvent::FocusOut) {
+        if (external && watched == m_external.data())
+            guarded([&] { externalFocusLost(event); });
+        else if (watched == m_editor.get() || watched == m_combo.get())
+            editorFocusLost(watched, event);
     }
     return QAbstractScrollArea::eventFilter(watched, event);
 }
 
-bool TVelDBGrid::editorKey(QKeyEvent* event)
+bool TVelDBGrid::editorKeyPress(QObject* watched, QKeyEvent* event)
 {
-    const QString typed = event->text();
-    const bool printable = !typed.isEmpty() && typed[0].unicode() >= 32
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    const auto refuse = [&] {
-        if (m_model.BeepOnError)
-            QApplication::beep();
+    const int key = event->key();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    const bool external = m_external && watched == m_external.data();
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && plain) {
+        // Tab ends the cell's editing and goes on to the next cell.
+        if (commitEditor()) {
+            QKeyEvent tab(QEvent::KeyPress, key, event->modifiers(), event->text());
+            keyPressEvent(&tab);
+        }
         return true;
-    };
-    // "," and "." typed in a float field are its decimal separator.
-    if (printable) {
+    }
+    if (key == Qt::Key_Escape) {
+        cancelEditor();
+        return true;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain) {
+        // A memo takes its line breaks, unless Enter posts.
+        if (external && dynamic_cast<TDBMemo*>(m_external.data()) && !m_model.PostOnEnter)
+            return false;
+        QKeyEvent enter(QEvent::KeyPress, key, event->modifiers(), event->text());
+        keyPressEvent(&enter);
+        return true;
+    }
+    const QString typed = event->text();
+    const bool printable = !typed.isEmpty() && typed[0].unicode() >= 32 && plain;
+    const bool valueList = !external && watched != m_editor.get() && m_comboLookup;
+    if (printable && !valueList) {
+        // "," and "." typed in a float field are its decimal separator.
         const QString local = localDecimalText(m_selectedCol, typed);
+        if (!acceptsTyped(m_selectedCol, local)) {
+            if (m_model.BeepOnError)
+                QApplication::beep();
+            return true;
+        }
         if (local != typed) {
-            QKeyEvent substitute(event->type(), event->key(), event->modifiers(), local);
-            if (!editorKey(&substitute))
-                m_editor->insert(local);
+            QKeyEvent substitute(event->type(), key, event->modifiers(), local);
+            QApplication::sendEvent(watched, &substitute);
             return true;
         }
     }
-    if (printable && AcceptsChar) {
-        const QByteArray bytes = typed.toUtf8();
-        for (const char c : bytes)
-            if (!AcceptsChar(m_selectedCol, static_cast<unsigned char>(c)))
-                return refuse();
-    }
+    if (watched == m_editor.get())
+        return maskKey(event, printable);
+    if (!external)
+        return comboKey(event);
+    return false; // the control types it
+}
+
+bool TVelDBGrid::maskKey(QKeyEvent* event, bool printable)
+{
     if (m_mask.empty())
         return false;
     switch (TypeMaskedKey(m_mask, *m_editor, *event, printable)) {
     case MaskedKey::Refused:
-        return refuse();
+        if (m_model.BeepOnError)
+            QApplication::beep();
+        return true;
     case MaskedKey::Handled:
         return true;
     case MaskedKey::NotHandled:
@@ -1121,8 +1240,10 @@ void TVelDBGrid::mousePressEvent(QMouseEvent* event)
         if ((h.kind == Hit::Cell || h.kind == Hit::Indicator) && ds && ds->active()
             && !ds->isEmpty()) {
             // What was typed goes into the record it was typed in, before
-            // the move.
-            commitEditor();
+            // the move (an editor that refuses its text keeps the grid
+            // where it is).
+            if (!commitEditor())
+                return;
             const int row = m_topRec + h.row;
             const bool onRecord = row >= 1 && row <= rowCount();
             // A press on the current cell again toggles its check box.
@@ -1270,7 +1391,8 @@ void TVelDBGrid::keyPressEvent(QKeyEvent* event)
                 return;
             }
             if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-                commitEditor();
+                if (!commitEditor())
+                    return;
                 if (m_model.PostOnEnter && ds->state() != DatasetState::Browse)
                     ds->post();
                 viewport()->update();
@@ -1298,9 +1420,10 @@ void TVelDBGrid::keyPressEvent(QKeyEvent* event)
         case Qt::Key_Down:
             if (ds->recNo() == ds->recordCount() && m_model.AutoAppend && canInsertByKey()
                 && ds->state() != DatasetState::Insert) {
+                if (!commitEditor())
+                    return;
                 if (!shift)
                     clearSelectionByKey();
-                commitEditor();
                 ds->append();
                 refresh();
                 return;
@@ -1315,7 +1438,8 @@ void TVelDBGrid::keyPressEvent(QKeyEvent* event)
             return;
         case Qt::Key_Home:
             if (ctrl) {
-                commitEditor();
+                if (!commitEditor())
+                    return;
                 ds->first();
                 refresh();
             } else if (!vis.empty()) {
@@ -1324,7 +1448,8 @@ void TVelDBGrid::keyPressEvent(QKeyEvent* event)
             return;
         case Qt::Key_End:
             if (ctrl) {
-                commitEditor();
+                if (!commitEditor())
+                    return;
                 ds->last();
                 refresh();
             } else if (!vis.empty()) {
@@ -1347,8 +1472,7 @@ void TVelDBGrid::keyPressEvent(QKeyEvent* event)
             tabMove(key == Qt::Key_Tab && !shift);
             return;
         case Qt::Key_Insert:
-            if (canInsertByKey() && !ctrl) {
-                commitEditor();
+            if (canInsertByKey() && !ctrl && commitEditor()) {
                 ds->insert();
                 refresh();
             }
@@ -1389,11 +1513,13 @@ void TVelDBGrid::keyPressEvent(QKeyEvent* event)
             checkBoxKey(*checkBox, QChar('\b'));
             return;
         }
-        if (!text.isEmpty() && text.at(0).isPrint() && !ctrl) {
+        // A character (or Backspace) typed on a cell opens its editor and
+        // goes to it as typed into it.
+        if (((!text.isEmpty() && text.at(0).isPrint()) || key == Qt::Key_Backspace) && !ctrl) {
             if (checkBox)
                 checkBoxKey(*checkBox, text.at(0));
-            else if (m_selectedCol >= 0 && canEditColumn(m_selectedCol))
-                startEditor(localDecimalText(m_selectedCol, text).toStdString(), true);
+            else if (m_selectedCol >= 0 && canEditColumn(m_selectedCol) && !editorActive())
+                typeOver(event);
             return;
         }
         QAbstractScrollArea::keyPressEvent(event);
@@ -1425,7 +1551,10 @@ void TVelDBGrid::hideEvent(QHideEvent* event)
 {
     // The grid's window or page closes: what was typed goes into the record.
     if (!event->spontaneous() && editorActive())
-        guarded([&] { commitEditor(false); });
+        guarded([&] {
+            if (!commitEditor(false))
+                releaseExternal(false, false); // a date that cannot be taken is dropped
+        });
     QAbstractScrollArea::hideEvent(event);
 }
 

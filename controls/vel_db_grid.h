@@ -110,7 +110,8 @@ public:
     // The thumb is being dragged or a scroll-bar action is in progress.
     bool scrolling() const { return m_scrolling; }
     bool editorActive() const;
-    // Writes the editor's text into the field and hides the editor.
+    // Writes the editor's text into the field and hides the editor (a
+    // typed date that cannot be taken is dropped).
     void leaveEditorMode();
     // The selected column (index into the model's columns), -1 when none.
     int selectedColumn() const { return m_selectedCol; }
@@ -206,7 +207,28 @@ private:
     bool highlightCell(int col, int recNo, bool current, bool showSelection) const;
     // A record may be inserted or appended from the keyboard.
     bool canInsertByKey() const;
-    void startEditor(const std::string& initial, bool replace);
+    // Opens the current cell's editor; with `typeOver` the key about to be
+    // sent to it types over the cell's value (its text selected, a date
+    // typed anew).
+    void startEditor(const std::string& initial, bool replace, bool typeOver = false);
+    // A key typed on a cell without an open editor: the editor opens and
+    // the key goes to it (typeOver).
+    void typeOver(QKeyEvent* event);
+    // The widget of the open editor that takes the keys; null when none.
+    QWidget* keyTarget() const;
+    // The one path of every key typed into an open editor of the grid (the
+    // in-place editor, a list's editor, a placed control): Tab, Escape and
+    // Enter end the editing as the grid's keys; a character the field does
+    // not take is refused; then the mask, the list's type-ahead or the
+    // control types it. True when the key was taken.
+    bool editorKeyPress(QObject* watched, QKeyEvent* event);
+    // Whether the field of column `col` takes the typed characters: those
+    // of its type (signs and digits in whole numbers; the decimal
+    // separator too in decimals, and an exponent in floating numbers),
+    // narrowed by AcceptsChar.
+    bool acceptsTyped(int col, const QString& text) const;
+    // The field's value from before the editor opened is put back (Escape).
+    void restoreEditedField();
     // The editor's text changed: the record goes into Edit state as soon
     // as the text differs from the field's.
     void editorTextChanged(const QString& text);
@@ -214,16 +236,18 @@ private:
     // goes into the record.
     void editorFocusLost(QObject* editor, QEvent* event);
     // Writes the editor's text into the field and hides the editor; the
-    // grid takes the focus back with `focusGrid`.
-    void commitEditor(bool focusGrid = true);
+    // grid takes the focus back with `focusGrid`. False, with the editor
+    // still open, when the editor refuses its text (a typed date not on
+    // the calendar): the grid then does not move.
+    bool commitEditor(bool focusGrid = true);
     void cancelEditor();
     // Hides a shown external editor (and focuses the grid with
     // `focusGrid`); false when none was shown. Without `keepEdits` the
     // editing is cancelled.
     bool releaseExternal(bool focusGrid = true, bool keepEdits = true);
-    // The hooked messages of a placed external control: Tab goes on to the
-    // grid, Enter posts with PostOnEnter, losing the focus releases it.
-    bool externalEvent(QEvent* event);
+    // A placed external control lost the focus to something outside the
+    // grid: it is released.
+    void externalFocusLost(QEvent* event);
     // The current cell's rectangle in the viewport; empty when out of view.
     QRect currentCellRect() const;
     // Keeps a placed external control over the current cell.
@@ -232,8 +256,8 @@ private:
     QWidget* externalOf(int col) const;
     // The field of column `col` may be written from the grid.
     bool canWriteColumn(int col) const;
-    // Typing into the in-place editor; true when the key was handled.
-    bool editorKey(QKeyEvent* event);
+    // The mask of the in-place editor types a key; true when handled.
+    bool maskKey(QKeyEvent* event, bool printable);
     void toggleBoolean(db::Field& field);
     // ---- check boxes, type-ahead, title and row mouse work (vel_db_grid_input.cpp)
     // The field shows and edits as a check box: a Boolean field with
@@ -244,7 +268,7 @@ private:
     void checkBoxKey(db::Field& field, QChar key);
     // Sets a check box field to `on` (true/false, or 1/0 for whole numbers).
     void setCheckBox(db::Field& field, bool on);
-    // The keys of the value-list or pick-list editor; true when handled.
+    // Type-ahead of the value-list or pick-list editor; true when handled.
     bool comboKey(QKeyEvent* event);
     // Type-ahead in a value list or pick list: `key` is the typed character
     // (backspace as '\b'); true when it was taken.
@@ -325,6 +349,9 @@ private:
     // The in-place editor's mask and the text it started with.
     EditMask m_mask;
     std::string m_editorStart;
+    // The field the open editor edits and its value when it opened.
+    db::Field* m_editedField = nullptr;
+    std::unique_ptr<db::Value> m_editedStart;
     struct Background;
     std::unique_ptr<Background> m_background;
     QTimer* m_keyReader = nullptr; // child: fires while the event loop is idle

@@ -100,35 +100,14 @@ QString TVelDBGrid::localDecimalText(int col, const QString& text) const
 
 bool TVelDBGrid::comboKey(QKeyEvent* event)
 {
-    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    const int key = event->key();
-    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && plain) {
-        // Tab ends the list's editing and goes on to the next cell.
-        commitEditor();
-        QKeyEvent tab(QEvent::KeyPress, key, event->modifiers(), event->text());
-        keyPressEvent(&tab);
-        return true;
-    }
-    if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
-        QKeyEvent again(QEvent::KeyPress, key, event->modifiers(), event->text());
-        keyPressEvent(&again);
-        return true;
-    }
-    if (!plain)
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
         return false;
-    const QString typed = key == Qt::Key_Backspace ? QString(QChar('\b')) : event->text();
+    const QString typed = event->key() == Qt::Key_Backspace ? QString(QChar('\b')) : event->text();
     if (typed.size() != 1)
         return false;
-    const QString local = localDecimalText(m_selectedCol, typed);
-    if (typeAhead(local.at(0)))
+    if (typeAhead(typed.at(0)))
         return true;
-    if (m_comboLookup)
-        return true; // a value list takes no free text
-    if (local != typed) {
-        m_combo->lineEdit()->insert(local);
-        return true;
-    }
-    return false;
+    return m_comboLookup; // a value list takes no free text
 }
 
 bool TVelDBGrid::typeAhead(QChar key)

@@ -533,6 +533,9 @@ QWidget* TableGridWindow::cellControl(int col)
         picker->setObjectName(QString::fromStdString("_" + c.fieldName));
         picker->hide();
     }
+    // A picker being typed into keeps what is typed.
+    if (picker->isVisible())
+        return picker.data();
     picker->setKind(type == db::FieldType::Time ? TDateTimeKind::dtkTime : TDateTimeKind::dtkDate);
     picker->setDataSource(&m_table.dataset());
     picker->setDataField(c.fieldName);
