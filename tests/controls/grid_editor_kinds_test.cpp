@@ -201,8 +201,13 @@ TEST_F(GridEditorKinds, StoreWhatWasTypedWhateverEndsTheEdit)
             SCOPED_TRACE(std::string(kColumn[e.col]) + ", " + startName[e.start] + " \"" + e.keys
                 + "\", " + endName[end] + ", record " + std::to_string(id));
             const std::string before = stored(id, e.col);
+            // Whatever a failed case left open does not spill into this one.
+            if (m_grid->editorActive())
+                QTest::keyClick(focus(), Qt::Key_Escape);
+            if (m_e->state() != db::DatasetState::Browse)
+                m_e->cancel();
             goTo(id, e.col);
-            ASSERT_EQ(focus(), m_grid.get());
+            EXPECT_EQ(focus(), m_grid.get());
             switch (e.start) {
             case TypeOver:
                 typeKeys(e.keys);
@@ -216,7 +221,7 @@ TEST_F(GridEditorKinds, StoreWhatWasTypedWhateverEndsTheEdit)
                 break;
             }
             const bool checkBox = e.col == Flag;
-            ASSERT_EQ(m_grid->editorActive(), !checkBox);
+            EXPECT_EQ(m_grid->editorActive(), !checkBox);
             switch (end) {
             case Escape:
                 QTest::keyClick(focus(), Qt::Key_Escape);
@@ -247,7 +252,7 @@ TEST_F(GridEditorKinds, StoreWhatWasTypedWhateverEndsTheEdit)
             // Leaving the record saves it.
             if (m_e->state() != db::DatasetState::Browse)
                 QTest::keyClick(focus(), Qt::Key_Down);
-            ASSERT_EQ(m_e->state(), db::DatasetState::Browse);
+            EXPECT_EQ(m_e->state(), db::DatasetState::Browse);
             const bool dropped = end == Escape || (end == Wheel && !checkBox);
             const std::string lineBreak = e.col == Memo && end == Enter ? "\n" : "";
             EXPECT_EQ(stored(id, e.col), dropped ? before : e.stored + lineBreak);
@@ -285,10 +290,12 @@ TEST_F(GridEditorKinds, TypedDatesAreTakenWholeAndOnTheCalendarOnly)
         { false, "13/5/2024", nullptr },
         { false, "2/3", nullptr }, // no year typed
         { false, "7/4/", nullptr },
-        { true, "/20", "2023-01-20" }, // a separator first skips the month
         { true, "3", "2023-03-31" }, // as shown, with the month typed
         { true, "2", nullptr }, // 31 February
+        // The day fills and moves on to the year; the next date shown
+        // starts afresh: a separator typed first skips its month.
         { true, "6/15", "2023-06-15" },
+        { true, "/20", "2023-01-20" },
     };
     int id = 0;
     for (const auto& d : dates) {

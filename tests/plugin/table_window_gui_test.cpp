@@ -311,6 +311,35 @@ TEST_F(TableWindow, ADateTypedInItsCellIsStoredAsTyped)
     EXPECT_EQ(db.connection().scalar("SELECT born FROM P").asText(), "2023-06-15");
 }
 
+// A value list of the window's grid, typed over with real keys: the first
+// letter typed counts, and the artist's key is stored.
+TEST_F(TableWindow, AValueListTypedOverStoresTheKeyOfTheTypedName)
+{
+    auto& db = openChinook();
+    auto& album = openTable(db, "Album");
+    openTable(db, "Artist");
+    DefineValueList(db, "Album", "ArtistId", "Artist", "ArtistId", "Name");
+    m_object->show();
+    ShowGrid(album, "Rect1");
+    ASSERT_EQ(lastError(), "");
+    m_object->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_object.get()));
+    TVelDBGrid& grid = *GridWindowOf(album).grid();
+    grid.setFocus();
+    grid.selectColumn(2, false);
+    ASSERT_EQ(grid.model().columns()[2].fieldName, "ArtistId");
+    for (const auto& [typed, key] : { std::pair { "Led", "22" }, { "ed mo", "37" } }) {
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_FALSE(grid.editorActive()) << typed;
+        EXPECT_EQ(db.connection().scalar("SELECT ArtistId FROM Album WHERE AlbumId = 1").asText(),
+            key)
+            << typed;
+        album.First();
+        grid.selectColumn(2, false);
+    }
+}
+
 TEST_F(TableWindow, RefreshKeepsTheRecordOnItsRowAndRepublishesTheCount)
 {
     auto& db = openNew("Club",
