@@ -26,8 +26,8 @@ namespace
 
 // Columns of table E.
 enum Col { Id, Txt, Num, Dec, Day, Tod, Memo, Flag, Pick, Artist };
-const char* const kColumn[] = { "id", "txt", "num", "dec", "d", "t", "memo", "flag", "pick",
-    "artist" };
+const char* const kColumn[]
+    = { "id", "txt", "num", "dec", "d", "t", "memo", "flag", "pick", "artist" };
 
 class GridEditorKinds : public GridWidget
 {
@@ -137,8 +137,8 @@ protected:
     std::string stored(int id, int col) const
     {
         return m_conn
-            ->scalar(std::string("SELECT ifnull(") + kColumn[col] + ", 'NULL') FROM E WHERE id = "
-                + std::to_string(id))
+            ->scalar(std::string("SELECT ifnull(") + kColumn[col]
+                + ", 'NULL') FROM E WHERE id = " + std::to_string(id))
             .asText();
     }
 

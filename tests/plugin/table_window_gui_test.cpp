@@ -332,8 +332,8 @@ TEST_F(TableWindow, AValueListTypedOverStoresTheKeyOfTheTypedName)
         QTest::keyClicks(QApplication::focusWidget(), typed);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_FALSE(grid.editorActive()) << typed;
-        EXPECT_EQ(db.connection().scalar("SELECT ArtistId FROM Album WHERE AlbumId = 1").asText(),
-            key)
+        EXPECT_EQ(
+            db.connection().scalar("SELECT ArtistId FROM Album WHERE AlbumId = 1").asText(), key)
             << typed;
         album.First();
         grid.selectColumn(2, false);
