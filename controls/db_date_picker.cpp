@@ -213,11 +213,16 @@ void TVelDBDateTimePicker::showTyped()
         if (k++ == m_part)
             caret = static_cast<int>(text.size());
     }
-    // The base editor would read the text back as a date of its own: what
-    // is typed only shows until it is taken.
-    const QSignalBlocker quiet(lineEdit());
-    lineEdit()->setText(text);
-    lineEdit()->setCursorPosition(caret);
+    // The base editor would read the text back as a date of its own (and
+    // its validator would make one of it): what is typed only shows, as
+    // typed, until it is taken.
+    QLineEdit* line = lineEdit();
+    const QSignalBlocker quiet(line);
+    const QValidator* validator = line->validator();
+    line->setValidator(nullptr);
+    line->setText(text);
+    line->setValidator(validator);
+    line->setCursorPosition(caret);
 }
 
 void TVelDBDateTimePicker::TypeOver()

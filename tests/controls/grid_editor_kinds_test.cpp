@@ -276,6 +276,7 @@ TEST_F(GridEditorKinds, TypedDatesAreTakenWholeAndOnTheCalendarOnly)
         bool f2; // typed over the shown date (its parts not typed are kept)
         const char* keys;
         const char* stored; // nullptr: refused
+        const char* shows = nullptr; // what a refused date shows: as typed
     } dates[] = {
         { false, "6/15/2023", "2023-06-15" }, // "6" fills the month
         { false, "06/15/2023", "2023-06-15" },
@@ -284,14 +285,14 @@ TEST_F(GridEditorKinds, TypedDatesAreTakenWholeAndOnTheCalendarOnly)
         { false, "06152023", "2023-06-15" },
         { false, "12/9/99", "1999-12-09" },
         { false, "2/29/2024", "2024-02-29" },
-        { false, "2/30/2024", nullptr },
-        { false, "4/31/2024", nullptr },
-        { false, "2/29/2023", nullptr },
-        { false, "13/5/2024", nullptr },
-        { false, "2/3", nullptr }, // no year typed
-        { false, "7/4/", nullptr },
+        { false, "2/30/2024", nullptr, "2/30/2024" },
+        { false, "4/31/2024", nullptr, "4/31/2024" },
+        { false, "2/29/2023", nullptr, "2/29/2023" },
+        { false, "13/5/2024", nullptr, "13/5/2024" },
+        { false, "2/3", nullptr, "2/3/" }, // no year typed
+        { false, "7/4/", nullptr, "7/4/" },
         { true, "3", "2023-03-31" }, // as shown, with the month typed
-        { true, "2", nullptr }, // 31 February
+        { true, "2", nullptr, "2/31/2023" }, // 31 February
         // The day fills and moves on to the year; the next date shown
         // starts afresh: a separator typed first skips its month.
         { true, "6/15", "2023-06-15" },
@@ -317,6 +318,7 @@ TEST_F(GridEditorKinds, TypedDatesAreTakenWholeAndOnTheCalendarOnly)
             continue;
         }
         EXPECT_TRUE(m_grid->editorActive()) << "refused: the editor stays open";
+        EXPECT_EQ(picker->text().toStdString(), d.shows);
         EXPECT_EQ(focus(), picker);
         EXPECT_EQ(m_grid->selectedColumn(), Day);
         // Neither a click on another row nor Enter takes it.
