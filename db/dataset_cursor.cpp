@@ -942,6 +942,26 @@ std::optional<std::vector<int>> DatasetCursor::positionsWhere(
     return positions;
 }
 
+// Keys that run without a gap are the rows between the lowest and the
+// highest of them: no other row can have a key in between. Every record
+// must still hold its slot (a record deleted here leaves its key behind),
+// and every key must be in hand.
+std::optional<std::string> DatasetCursor::recordsCondition(std::vector<Value>& params)
+{
+    const RowForgetter forget(*this);
+    resolveCount();
+    if (!m_keyset || !m_intKeyed || m_keysPending || !m_pinned.empty()
+        || m_vanishedFrom < m_countedKeys || !m_intKeys.isOneRun()
+        || m_order.size() != m_intKeys.size())
+        return std::nullopt;
+    const std::string key = m_rowId.empty()
+        ? m_backend.quoteIdentifier(m_baseColumns[std::size_t(m_keyFields[0])])
+        : m_rowId;
+    params.push_back(Value::integer(m_intKeys[0]));
+    params.push_back(Value::integer(m_intKeys.back()));
+    return key + " BETWEEN ? AND ?";
+}
+
 // The columns that identify a record, as the queries name them: the row id,
 // else the quoted key fields.
 std::vector<std::string> DatasetCursor::keyColumnNames() const

@@ -431,6 +431,10 @@ void find(TADOTableForm& t, bool newSearch, const std::string& fields, const std
                 d.searchFields = splitNames(fields, false);
                 d.searchValue = value;
             }
+            // The records are searched as the database holds them now,
+            // on every engine alike (the server's candidates and the walk
+            // read the same), and the record found shows what matched.
+            ds.rereadRecords();
             found = searchRecords(t, newSearch);
         } catch (const std::exception& e) {
             t.GotoSavedBookmark();
