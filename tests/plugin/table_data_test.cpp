@@ -294,7 +294,8 @@ TEST_F(TableData, WholeNumberSumsPastTheSixtyFourBitRangeAreExact)
 // the database holds it when the action runs: a row another connection
 // adds is no record of the table, a row it deletes counts as an empty
 // record, a value it changes counts as changed, and the record a search
-// lands on shows what matched. The same over the table and a query of it.
+// lands on shows what matched. The same over the table and a query of it,
+// and for every walk over the records.
 TEST_F(TableData, AggregatesAndFindsAfterAnotherConnectionsChanges)
 {
     auto& db = openNew("Shop",
@@ -312,6 +313,8 @@ TEST_F(TableData, AggregatesAndFindsAfterAnotherConnectionsChanges)
     EXPECT_EQ(t.Aggregate("v", AggregateKind::Min), "0");
     EXPECT_EQ(t.Aggregate("v", AggregateKind::Max), "100");
     EXPECT_EQ(t.Aggregate("v", AggregateKind::Avg), "24");
+    EXPECT_EQ(t.FieldValuesText("name", "").value_or("?"), "ann,rob,cy,,eve")
+        << "every walk reads the records alike";
     EXPECT_EQ(lastError(), "");
 
     t.Find("name", "bob", FindOptions { true, false });

@@ -632,10 +632,8 @@ std::string TADOTableForm::Aggregate(const std::string& field, AggregateKind kin
         int count = 0;
         {
             // Over the records the table shows, each as the database holds
-            // it now: the walk reads every record again, and the record it
-            // returns to is read again too.
+            // it now (see RecordWalk).
             RecordWalk walk(*this);
-            ds.rereadRecords();
             if (!sqlAggregate(ds, *f, kind, a)) {
                 const auto type = f->type();
                 const auto index = static_cast<std::size_t>(f->index());

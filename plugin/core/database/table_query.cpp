@@ -511,6 +511,10 @@ RecordWalk::RecordWalk(TADOTableForm& t)
     m_ds.disableControls();
     m_t.SaveBookmark();
     TableFormAccess::d(t).walking = true;
+    // Every record is read as the database holds it now, the one returned
+    // to as well: what the walk reads, a computation the database makes
+    // over the records and the record variables afterwards agree.
+    m_ds.rereadRecords();
 }
 
 RecordWalk::~RecordWalk()
