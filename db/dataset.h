@@ -284,10 +284,10 @@ public:
     // since the open stay out; a record whose row was deleted elsewhere has
     // none), its "?" values added to `params`: what a computation the
     // database makes over the records runs over. Counts a table whose count
-    // is pending. Nullopt when it cannot be said in a few words (keys that
-    // are no one run without a gap, or still to be read, a record deleted
-    // here, a result held in memory, a pending edit): the caller then walks
-    // the records.
+    // is pending. Nullopt when it cannot be said in a few words (integer
+    // keys with many gaps, keys that are no integers, a record deleted here,
+    // a result held in memory, a pending edit): the caller then walks the
+    // records.
     std::optional<std::string> recordsCondition(std::vector<Value>& params) const;
     // Forgets the rows read so far, so that each record is read again, as
     // the database holds it then, when it is next read; the records stay

@@ -285,7 +285,8 @@ public:
     std::optional<std::vector<int>> positionsWhere(
         const std::string& condition, const std::vector<Value>& params, int from);
     // The condition that selects the rows of every record and no other
-    // (see Dataset::recordsCondition); nullopt when the keys are no one run.
+    // (see Dataset::recordsCondition); nullopt when the keys are not a few
+    // runs.
     std::optional<std::string> recordsCondition(std::vector<Value>& params);
     // Drops the rows read so far (see Dataset::rereadRecords).
     void forgetReadRows() { invalidatePages(); }

@@ -202,9 +202,9 @@ TEST_F(Keyset, RowsDeletedElsewhereShowAsEmptyUntilRequery)
 
 // The condition a computation over the records runs under selects the rows
 // of the records and none other: rows added elsewhere stay out, a record
-// appended here is in. Where a few words cannot say it (keys with a gap, a
-// record deleted here, a query's rows), there is none and the records are
-// walked.
+// appended here is in. Where a few words cannot say it (keys with many
+// gaps, a record deleted here, a query's rows), there is none and the
+// records are walked.
 TEST_F(Keyset, RecordsConditionSelectsTheRowsOfTheRecords)
 {
     const auto rowsSelected = [&](const Dataset& ds) -> std::optional<std::int64_t> {
@@ -231,9 +231,19 @@ TEST_F(Keyset, RecordsConditionSelectsTheRowsOfTheRecords)
     ds.deleteRecord();
     EXPECT_EQ(rowsSelected(ds), std::nullopt) << "a record deleted here";
 
+    // Keys with a gap: the rowids counted while they are still to be read,
+    // then the runs between the gaps, which a row added in a gap is not in.
     remakeTable(true);
     ds.openTable("big");
-    EXPECT_EQ(rowsSelected(ds), std::nullopt) << "keys with a gap";
+    other.executeCommand("INSERT INTO big (id, n) VALUES (" + std::to_string(kRows + 5) + ", 1)");
+    EXPECT_EQ(rowsSelected(ds), kRows);
+    while (ds.readMoreKeys(1000)) { }
+    other.executeCommand("INSERT INTO big (id, n) VALUES (" + std::to_string(kRows) + ", 1)");
+    EXPECT_EQ(rowsSelected(ds), kRows);
+    m_conn->executeCommand("DELETE FROM big WHERE id % 2 = 0");
+    ds.openTable("big");
+    while (ds.readMoreKeys(1000)) { }
+    EXPECT_EQ(rowsSelected(ds), std::nullopt) << "keys with many gaps";
     ds.openQuery("SELECT * FROM big WHERE id < 10");
     EXPECT_EQ(rowsSelected(ds), std::nullopt) << "the rows of a query";
 }
