@@ -763,6 +763,19 @@ std::optional<std::vector<int>> Dataset::recordsWhere(
     return positions;
 }
 
+std::optional<std::string> Dataset::recordsCondition(std::vector<Value>& params) const
+{
+    if (!m_cursor || m_state != DatasetState::Browse || m_tableName.empty())
+        return std::nullopt;
+    return m_cursor->recordsCondition(params);
+}
+
+void Dataset::rereadRecords() const
+{
+    if (m_cursor)
+        m_cursor->forgetReadRows();
+}
+
 int Dataset::findRecord(
     const std::function<bool(const std::vector<Value>&)>& match, int startRecNo, bool forward) const
 {

@@ -279,6 +279,22 @@ public:
     // a pending edit): the caller then scans them with findRecord.
     std::optional<std::vector<int>> recordsWhere(
         std::string_view condition, const std::vector<Value>& params, int startRecNo) const;
+    // An SQL condition over the columns of the table opened by name that
+    // selects the rows of the records and no other (rows added elsewhere
+    // since the open stay out; a record whose row was deleted elsewhere has
+    // none), its "?" values added to `params`: what a computation the
+    // database makes over the records runs over. Counts a table whose count
+    // is pending. Nullopt when it cannot be said in a few words (integer
+    // keys with many gaps, keys that are no integers, a record deleted here,
+    // a result held in memory, a pending edit): the caller then walks the
+    // records.
+    std::optional<std::string> recordsCondition(std::vector<Value>& params) const;
+    // Forgets the rows read so far, so that each record is read again, as
+    // the database holds it then, when it is next read; the records stay
+    // the same. What a walk that must see the rows as they stand calls
+    // first. Rows held in memory (a result without a key in hand) stay as
+    // read. Leaves a pending edit alone.
+    void rereadRecords() const;
     // The same for handlers that want the values as a vector: each record is
     // copied into one vector that is reused for the whole scan.
     int findRecord(const std::function<bool(const std::vector<Value>&)>& match, int startRecNo,

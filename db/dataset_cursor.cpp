@@ -942,6 +942,57 @@ std::optional<std::vector<int>> DatasetCursor::positionsWhere(
     return positions;
 }
 
+// Integer keys are the rows between the lowest and the highest key of each
+// run of keys that follow each other without a gap: no other row can have
+// a key inside a run. A few runs are said in a few words; a table whose
+// keys have many gaps is not. The keys of an SQLite table still to be
+// read are the rows between the lowest and the highest rowid counted,
+// which is where they will be read from. Every record must still hold its
+// slot (a record deleted here leaves its key behind, one added here
+// another key), and no record may be held by its values.
+std::optional<std::string> DatasetCursor::recordsCondition(std::vector<Value>& params)
+{
+    constexpr std::size_t kMostRuns = 32;
+    const RowForgetter forget(*this);
+    resolveCount();
+    if (!m_keyset || !m_intKeyed || !m_pinned.empty() || m_vanishedFrom < m_countedKeys
+        || m_order.size() != m_slotCount)
+        return std::nullopt;
+    const std::string key = m_rowId.empty()
+        ? m_backend.quoteIdentifier(m_baseColumns[std::size_t(m_keyFields[0])])
+        : m_rowId;
+    std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+    if (m_keysPending) {
+        if (m_slotCount != m_countedKeys)
+            return std::nullopt;
+        runs.emplace_back(m_firstKeyAtOpen, m_lastKeyAtOpen);
+    } else if (m_intKeys.isOneRun()) {
+        runs.emplace_back(m_intKeys[0], m_intKeys.back());
+    } else if (m_intKeys.size() == m_slotCount) {
+        // Keys in rising order (a table as its keys were read), in runs.
+        for (std::size_t slot = 0; slot < m_intKeys.size(); ++slot) {
+            const std::int64_t k = m_intKeys[slot];
+            if (!runs.empty() && runs.back().second != INT64_MAX && k == runs.back().second + 1) {
+                runs.back().second = k;
+                continue;
+            }
+            if ((!runs.empty() && k <= runs.back().second) || runs.size() == kMostRuns)
+                return std::nullopt;
+            runs.emplace_back(k, k);
+        }
+    }
+    if (runs.empty())
+        return std::nullopt;
+    std::string condition;
+    for (const auto& [lowest, highest] : runs) {
+        condition += condition.empty() ? "(" : " OR ";
+        condition += key + " BETWEEN ? AND ?";
+        params.push_back(Value::integer(lowest));
+        params.push_back(Value::integer(highest));
+    }
+    return condition + ")";
+}
+
 // The columns that identify a record, as the queries name them: the row id,
 // else the quoted key fields.
 std::vector<std::string> DatasetCursor::keyColumnNames() const

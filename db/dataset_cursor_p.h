@@ -115,6 +115,8 @@ public:
     }
     std::size_t size() const { return m_keys.size() + m_count + m_after.size(); }
     bool empty() const { return size() == 0; }
+    // Whether every key is in the run: they follow each other without a gap.
+    bool isOneRun() const { return m_count > 0 && m_keys.empty() && m_after.empty(); }
     std::int64_t operator[](std::size_t slot) const
     {
         assert(slot < size() && "a slot past the keys");
@@ -282,6 +284,12 @@ public:
     // all placed by keys in hand.
     std::optional<std::vector<int>> positionsWhere(
         const std::string& condition, const std::vector<Value>& params, int from);
+    // The condition that selects the rows of every record and no other
+    // (see Dataset::recordsCondition); nullopt when the keys are not a few
+    // runs.
+    std::optional<std::string> recordsCondition(std::vector<Value>& params);
+    // Drops the rows read so far (see Dataset::rereadRecords).
+    void forgetReadRows() { invalidatePages(); }
 
 private:
     // Rows of one page, fieldCount values each; `present` is 0 for a record

@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <random>
 
 namespace omx::db::test
@@ -197,6 +198,54 @@ TEST_F(Keyset, RowsDeletedElsewhereShowAsEmptyUntilRequery)
     EXPECT_EQ(ds.recordCount(), kRows - 1);
     ds.setRecNo(300);
     EXPECT_EQ(ds.fieldByName("n").asInteger(), 3 * 301);
+}
+
+// The condition a computation over the records runs under selects the rows
+// of the records and none other: rows added elsewhere stay out, a record
+// appended here is in. Where a few words cannot say it (keys with many
+// gaps, a record deleted here, a query's rows), there is none and the
+// records are walked.
+TEST_F(Keyset, RecordsConditionSelectsTheRowsOfTheRecords)
+{
+    const auto rowsSelected = [&](const Dataset& ds) -> std::optional<std::int64_t> {
+        std::vector<Value> params;
+        const auto condition = ds.recordsCondition(params);
+        if (!condition)
+            return std::nullopt;
+        return m_conn->scalar("SELECT COUNT(*) FROM big WHERE " + *condition, params).asInteger();
+    };
+    Dataset ds(*m_conn);
+    ds.openTable("big"); // its count still pending
+    Connection other(m_path);
+    other.executeCommand("INSERT INTO big (n, label) VALUES (1, 'elsewhere')");
+    EXPECT_EQ(rowsSelected(ds), kRows);
+    EXPECT_EQ(ds.recordCount(), kRows);
+    ds.requery(); // the row added elsewhere is a record now
+    ds.append();
+    ds.fieldByName("n").setValue(Value::integer(2));
+    ds.post();
+    EXPECT_EQ(rowsSelected(ds), kRows + 2);
+    ds.edit();
+    EXPECT_EQ(rowsSelected(ds), std::nullopt) << "a pending edit";
+    ds.cancel();
+    ds.deleteRecord();
+    EXPECT_EQ(rowsSelected(ds), std::nullopt) << "a record deleted here";
+
+    // Keys with a gap: the rowids counted while they are still to be read,
+    // then the runs between the gaps, which a row added in a gap is not in.
+    remakeTable(true);
+    ds.openTable("big");
+    other.executeCommand("INSERT INTO big (id, n) VALUES (" + std::to_string(kRows + 5) + ", 1)");
+    EXPECT_EQ(rowsSelected(ds), kRows);
+    while (ds.readMoreKeys(1000)) { }
+    other.executeCommand("INSERT INTO big (id, n) VALUES (" + std::to_string(kRows) + ", 1)");
+    EXPECT_EQ(rowsSelected(ds), kRows);
+    m_conn->executeCommand("DELETE FROM big WHERE id % 2 = 0");
+    ds.openTable("big");
+    while (ds.readMoreKeys(1000)) { }
+    EXPECT_EQ(rowsSelected(ds), std::nullopt) << "keys with many gaps";
+    ds.openQuery("SELECT * FROM big WHERE id < 10");
+    EXPECT_EQ(rowsSelected(ds), std::nullopt) << "the rows of a query";
 }
 
 // A table is counted when something first needs the count (here at once).

@@ -175,6 +175,33 @@ Echo "detail: [Db.pay.$RecCount] [sum] [avg] [[omxError]]"
         "detail: 2 1234567890.2234 1.2500625 []\n");
 }
 
+// MariaDB's unsigned 64-bit whole numbers are aggregated exactly past the
+// signed range, whether the server computes them (a table) or the records
+// are walked (a query): no 0 and no value wrapped around.
+TEST_P(ServerScript, UnsignedSixtyFourBitAggregatesAreExact)
+{
+    if (!mariaDb())
+        GTEST_SKIP() << "unsigned 64-bit columns are MariaDB's";
+    const std::string out = run(R"tqs(omxShowErrors "No"
+omxOpenDatabase "Db" "[Conn]"
+omxExecSQL "Db" "CREATE TABLE u (id INT PRIMARY KEY, n BIGINT UNSIGNED)" ""
+omxExecSQL "Db" "INSERT INTO u VALUES (1, 18446744073709551615), (2, 1), (3, NULL)" ""
+omxOpenTable "Db" "u" ""
+omxMax "Db" "u" "n" "[max]"
+omxMin "Db" "u" "n" "[min]"
+omxSum "Db" "u" "n" "[sum]"
+omxAvg "Db" "u" "n" "[avg]"
+Echo "table: [max] [min] [sum] [avg] [[omxError]]"
+omxQuery "Db" "u" "id > 0"
+omxMax "Db" "u" "n" "[max]"
+omxSum "Db" "u" "n" "[sum]"
+Echo "query: [max] [sum] [[omxError]]"
+)tqs");
+    EXPECT_EQ(out,
+        "table: 18446744073709551615 0 18446744073709551616 6148914691236517205 []\n"
+        "query: 18446744073709551615 18446744073709551616 []\n");
+}
+
 // A search lands on the record the walk over the records finds: the first
 // in the table's order (as sorted) whose searched text matches, with or
 // without case, whole or in part; LIKE's own marks in the value are text;

@@ -326,6 +326,176 @@ TEST_P(ServersCompare, ChinookScriptGivesWhatItGivesOnSqlite)
     expectSameLines(onSqlite.reportText, onServer.reportText, "report text");
 }
 
+// Aggregates over the records a table shows, on SQLite and on a server.
+// [Ticket] draws a number for each row where the database has sequences
+// (the row's own key on SQLite), [Random] orders at random, [Fill] puts
+// 100,000 rows of 0.1 into a REAL column; "Other" is a second connection
+// to the same database.
+constexpr const char* kAggregateScript = R"tqs(omxShowErrors "No"
+omxOpenDatabase "Db" "[Conn]"
+omxOpenDatabase "Other" "[Conn]"
+Echo "open: [[omxError]]"
+
+Echo "-- the records of a statement"
+omxExecSQL "Db" "CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, v INTEGER)" ""
+omxExecSQL "Db" "INSERT INTO t VALUES (1, 10), (2, 20), (3, 30), (4, 40), (5, 50)" ""
+omxExecSQL "Db" "[MakeSequence]" ""
+omxExecSQL "Db" "SELECT id, [Ticket] AS ticket FROM t ORDER BY id" "Tickets"
+omxSum "Db" "Tickets" "ticket" "[sum]"
+omxMax "Db" "Tickets" "ticket" "[max]"
+omxAvg "Db" "Tickets" "ticket" "[avg]"
+omxSum "Db" "Tickets" "ticket" "[again]"
+Echo "tickets: [Db.Tickets.$RecCount] sum [sum] max [max] average [avg] again [again] [[omxError]]"
+omxExecSQL "Db" "SELECT id, v FROM t ORDER BY [Random] LIMIT 2" "Pick"
+omxFieldToVar "Db" "Pick" "v" "[values]" ""
+omxSum "Db" "Pick" "v" "[sum]"
+omxMax "Db" "Pick" "v" "[max]"
+omxSum "Db" "Pick" "v" "[again]"
+Echo "pick: [values] sum [sum] max [max] again [again] [[omxError]]"
+
+Echo "-- fractions and whole numbers"
+omxExecSQL "Db" "CREATE TABLE r (id INTEGER NOT NULL PRIMARY KEY, x REAL)" ""
+omxExecSQL "Db" "[Fill]" ""
+omxOpenTable "Db" "r" ""
+omxSum "Db" "r" "x" "[sum]"
+omxAvg "Db" "r" "x" "[avg]"
+Echo "real: [Db.r.$RecCount] sum [sum] average [avg] [[omxError]]"
+omxExecSQL "Db" "CREATE TABLE b (id INTEGER NOT NULL PRIMARY KEY, n BIGINT)" ""
+omxExecSQL "Db" "INSERT INTO b VALUES (1, 9223372036854775807), (2, 9223372036854775807), (3, 5), (4, -3)" ""
+omxOpenTable "Db" "b" ""
+omxSum "Db" "b" "n" "[sum]"
+omxAvg "Db" "b" "n" "[avg]"
+omxMax "Db" "b" "n" "[max]"
+Echo "big: sum [sum] average [avg] highest [max] [[omxError]]"
+omxQuery "Db" "b" "id > 1"
+omxSum "Db" "b" "n" "[sum]"
+Echo "big query: sum [sum] [[omxError]]"
+
+Echo "-- another connection's changes"
+omxExecSQL "Db" "CREATE TABLE c (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(10), v INTEGER)" ""
+omxExecSQL "Db" "INSERT INTO c VALUES (1, 'ann', 1), (2, 'bob', 2), (3, 'cy', 4), (4, 'dee', 8), (5, 'eve', 16)" ""
+omxOpenTable "Db" "c" ""
+omxLast "Db" "c"
+omxFirst "Db" "c"
+Echo "shown: [Db.c.$RecCount] [Db.c.name]"
+omxExecSQL "Other" "INSERT INTO c VALUES (6, 'fay', 1000)" ""
+omxExecSQL "Other" "UPDATE c SET v = 100, name = 'rob' WHERE id = 2" ""
+omxExecSQL "Other" "DELETE FROM c WHERE id = 4" ""
+omxSum "Db" "c" "v" "[sum]"
+omxMin "Db" "c" "v" "[min]"
+omxMax "Db" "c" "v" "[max]"
+omxAvg "Db" "c" "v" "[avg]"
+Echo "table: [Db.c.$RecCount] sum [sum] lowest [min] highest [max] average [avg] [[omxError]]"
+omxFind "Db" "c" "name" "bob" "ExactMatch=Yes"
+Echo "bob: [Db.c.$RecNum] [Db.c.name] [[omxError]]"
+omxExecSQL "Other" "UPDATE c SET name = 'ann' WHERE id = 5" ""
+omxFind "Db" "c" "name" "ann" "ExactMatch=Yes"
+Echo "ann: [Db.c.$RecNum] [Db.c.name] [[omxError]]"
+omxFindNext "Db" "c"
+Echo "next: [Db.c.$RecNum] [Db.c.name] [Db.c.v] [[omxError]]"
+omxFind "Db" "c" "name" "rob" ""
+Echo "rob: [Db.c.$RecNum] [Db.c.name] [Db.c.v] [[omxError]]"
+omxQuery "Db" "c" "v > 1"
+omxExecSQL "Other" "INSERT INTO c VALUES (7, 'gus', 2000)" ""
+omxSum "Db" "c" "v" "[sum]"
+Echo "query: [Db.c.$RecCount] sum [sum] [[omxError]]"
+omxCloseDatabase "Other"
+omxCloseDatabase "Db"
+)tqs";
+
+// Takes the line beginning with `head` out of `text` and answers it.
+std::string takeLine(std::string& text, const std::string& head)
+{
+    const auto at = text.find(head);
+    if (at == std::string::npos)
+        return {};
+    const auto end = text.find('\n', at);
+    const std::string line = text.substr(at, end == std::string::npos ? end : end - at);
+    text.erase(at, end == std::string::npos ? end : end + 1 - at);
+    return line;
+}
+
+// An aggregate runs no statement of the author's again: a sequence drawn
+// by an omxExecSQL result, or a random pick, is totalled as the records
+// show it. REAL columns are summed in double precision, whole numbers past
+// 2^63 exactly, and after another connection's changes the aggregates and
+// finds give the answer docs/actions.md gives, on SQLite and on the server.
+TEST_P(ServersCompare, AggregatesGiveTheRecordsShown)
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    db::test::TempDir dir;
+    db::test::TestDatabase server;
+    const std::string skip = GetParam().create(server, dir, info->name());
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    const bool mariaDb = GetParam().name == "MariaDbOdbc";
+    const auto run = [&](const std::string& connection, const std::string& engine) {
+        test::ScriptRunOptions options;
+        options.scriptPath = dir.file("aggregates-" + engine + ".tqs");
+        options.variables = { { "Conn", connection } };
+        if (engine == "sqlite") {
+            options.variables.push_back({ "MakeSequence", "CREATE TABLE unused (x INTEGER)" });
+            options.variables.push_back({ "Ticket", "id" });
+            options.variables.push_back({ "Random", "random()" });
+            options.variables.push_back({ "Fill",
+                "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 100000)"
+                " INSERT INTO r SELECT n, 0.1 FROM s" });
+        } else if (mariaDb) {
+            options.variables.push_back({ "MakeSequence", "CREATE SEQUENCE tickets" });
+            options.variables.push_back({ "Ticket", "NEXTVAL(tickets)" });
+            options.variables.push_back({ "Random", "RAND()" });
+            options.variables.push_back(
+                { "Fill", "INSERT INTO r SELECT seq, 0.1 FROM seq_1_to_100000" });
+        } else {
+            options.variables.push_back({ "MakeSequence", "CREATE SEQUENCE tickets" });
+            options.variables.push_back({ "Ticket", "nextval('tickets')" });
+            options.variables.push_back({ "Random", "random()" });
+            options.variables.push_back(
+                { "Fill", "INSERT INTO r SELECT s, 0.1 FROM generate_series(1, 100000) s" });
+        }
+        const auto r = test::runScript(kAggregateScript, options);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    };
+    const std::string sqliteFile = dir.file("aggregates.sqlite");
+    db::createDatabaseFile(sqliteFile);
+    std::string onSqlite = run(sqliteFile, "sqlite");
+    std::string onServer = run(server.connectionText, "server");
+
+    // A random pick is totalled as its records show it, on each database.
+    for (std::string* out : { &onSqlite, &onServer }) {
+        const std::string pick = takeLine(*out, "pick: ");
+        int a = 0, b = 0, sum = 0, max = 0, again = 0;
+        ASSERT_EQ(std::sscanf(pick.c_str(), "pick: %d,%d sum %d max %d again %d", &a, &b, &sum,
+                      &max, &again),
+            5)
+            << pick;
+        EXPECT_EQ(sum, a + b) << pick;
+        EXPECT_EQ(again, a + b) << pick;
+        EXPECT_EQ(max, std::max(a, b)) << pick;
+        EXPECT_NE(pick.find(" []"), std::string::npos) << pick;
+    }
+    // The run on SQLite gives what docs/actions.md says, so that agreeing
+    // with it means something.
+    for (const char* line : {
+             "tickets: 5 sum 15 max 5 average 3 again 15 []",
+             "real: 100000 sum 10000.0000000188 average 0.100000000000188 []",
+             "big: sum 18446744073709551616 average 4611686018427387904 highest "
+             "9223372036854775807 []",
+             "big query: sum 9223372036854775809 []",
+             "shown: 5 ann",
+             "table: 5 sum 121 lowest 0 highest 100 average 24 []",
+             "bob: 1 ann [No matching records found.]",
+             "ann: 1 ann []",
+             "next: 5 ann 16 []",
+             "rob: 2 rob 100 []",
+             "query: 4 sum 1120 []",
+         })
+        EXPECT_NE(onSqlite.find(std::string(line) + "\n"), std::string::npos) << line << "\n"
+                                                                              << onSqlite;
+    expectSameLines(onSqlite, onServer, "script output");
+}
+
 // The field definitions omxGetFieldDefs writes on each database (SQLite,
 // PostgreSQL, MariaDB) make, on each of the others, the table that the
 // same definitions make there: what the copy's definitions read is what

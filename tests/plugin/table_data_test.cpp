@@ -271,6 +271,71 @@ TEST_F(TableData, AveragesOfIntegersAreCutAndOfNothingZero)
     EXPECT_EQ(lastError(), "");
 }
 
+// Whole numbers past the 64-bit range are summed exactly (SQLite's SUM
+// refuses them, and the walk wrapped around), over a table as over a query.
+TEST_F(TableData, WholeNumberSumsPastTheSixtyFourBitRangeAreExact)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE B (n BIGINT); INSERT INTO B VALUES (9223372036854775807),"
+        " (9223372036854775807), (5), (NULL);");
+    auto& t = openTable(db, "B");
+    for (const std::string source : { "table", "query" }) {
+        if (source == "query")
+            t.OpenQuery("SELECT * FROM B WHERE 1");
+        EXPECT_EQ(t.Aggregate("n", AggregateKind::Sum), "18446744073709551619") << source;
+        EXPECT_EQ(t.Aggregate("n", AggregateKind::Avg), "4611686018427387904") << source;
+        EXPECT_EQ(t.Aggregate("n", AggregateKind::Max), "9223372036854775807") << source;
+        EXPECT_EQ(t.Aggregate("n", AggregateKind::Min), "0") << source;
+    }
+    EXPECT_EQ(lastError(), "");
+}
+
+// Aggregates and searches run over the records the table shows, each as
+// the database holds it when the action runs: a row another connection
+// adds is no record of the table, a row it deletes counts as an empty
+// record, a value it changes counts as changed, and the record a search
+// lands on shows what matched. The same over the table and a query of it,
+// and for every walk over the records.
+TEST_F(TableData, AggregatesAndFindsAfterAnotherConnectionsChanges)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE C (id INTEGER PRIMARY KEY, name VARCHAR(10), v INT);"
+        "INSERT INTO C VALUES (1, 'ann', 1), (2, 'bob', 2), (3, 'cy', 4), (4, 'dee', 8),"
+        " (5, 'eve', 16);");
+    auto& t = openTable(db, "C");
+    t.dataset().last(); // every record read, as a grid shows them
+    t.dataset().first();
+    db::Connection other((m_dir / "Shop.sqlite").string());
+    other.executeScript("INSERT INTO C VALUES (6, 'fay', 1000);"
+                        "UPDATE C SET v = 100, name = 'rob' WHERE id = 2;"
+                        "DELETE FROM C WHERE id = 4;");
+    EXPECT_EQ(t.Aggregate("v", AggregateKind::Sum), "121");
+    EXPECT_EQ(t.Aggregate("v", AggregateKind::Min), "0");
+    EXPECT_EQ(t.Aggregate("v", AggregateKind::Max), "100");
+    EXPECT_EQ(t.Aggregate("v", AggregateKind::Avg), "24");
+    EXPECT_EQ(t.FieldValuesText("name", "").value_or("?"), "ann,rob,cy,,eve")
+        << "every walk reads the records alike";
+    EXPECT_EQ(lastError(), "");
+
+    t.Find("name", "bob", FindOptions { true, false });
+    EXPECT_EQ(lastError(), "No matching records found.");
+    clearError();
+    other.executeCommand("UPDATE C SET name = 'ann' WHERE id = 5");
+    t.Find("name", "ann", FindOptions { true, false });
+    EXPECT_EQ(var("Shop.C.$RecNum"), "1");
+    t.FindNext();
+    EXPECT_EQ(var("Shop.C.$RecNum"), "5");
+    EXPECT_EQ(var("Shop.C.name"), "ann") << "the record found shows what matched";
+    t.Find("name", "rob", FindOptions { true, false });
+    EXPECT_EQ(var("Shop.C.v"), "100");
+    EXPECT_EQ(lastError(), "");
+
+    t.OpenQuery("SELECT * FROM C WHERE v > 1");
+    other.executeCommand("INSERT INTO C VALUES (7, 'gus', 2000)");
+    EXPECT_EQ(t.Aggregate("v", AggregateKind::Sum), "1120");
+    EXPECT_EQ(lastError(), "");
+}
+
 TEST_F(TableData, AggregateUsesTheDisplayFormat)
 {
     auto& db = openNew("Shop", "CREATE TABLE N (f FLOAT); INSERT INTO N VALUES (1234.5), (1);");

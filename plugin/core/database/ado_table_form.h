@@ -282,10 +282,12 @@ private:
     std::unique_ptr<Private> d;
 };
 
-// A walk over all records: the dataset's controls are disabled and the
-// current record remembered; at the end the dataset returns to it
-// (GotoSavedBookmark) and the controls are enabled again. Meanwhile the
-// record variables belong to the record the walk started from.
+// A walk over all records: the dataset's controls are disabled, the
+// current record remembered and the rows read before dropped, so that
+// each record is read as the database holds it then; at the end the
+// dataset returns to the record (GotoSavedBookmark) and the controls are
+// enabled again. Meanwhile the record variables belong to the record the
+// walk started from.
 class RecordWalk
 {
 public:

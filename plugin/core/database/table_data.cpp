@@ -3,6 +3,7 @@
 #include "plugin/core/database/ado_table_form.h"
 
 #include "plugin/core/database/ado_form.h"
+#include "plugin/core/database/ado_form_sql.h"
 #include "plugin/core/database/ado_table_form_p.h"
 #include "plugin/core/database/field_definition_text.h"
 #include "plugin/core/database/table_csv.h"
@@ -170,18 +171,86 @@ bool isExactDecimal(db::FieldType t)
     return t == db::FieldType::BCD || t == db::FieldType::FMTBcd || t == db::FieldType::Currency;
 }
 
-// Sum, minimum and maximum of one numeric field over all records. Exact
-// decimals are added with the error of each addition carried along, and
-// the sum is rounded to the most places a value had: the sum of exact
-// decimals is the exact decimal.
+__extension__ typedef __int128 Int128;
+
+// Sum, minimum and maximum of one numeric field over all records. Whole
+// numbers are added in 128 bits, so that no sum of 64-bit values (unsigned
+// ones past the signed range included) leaves the range; exact decimals
+// are added with the error of each addition carried along, and the sum is
+// rounded to the most places a value had: the sum of exact decimals is the
+// exact decimal.
 struct AggregateState {
     bool first = true;
     bool integral = true;
-    std::int64_t isum = 0, imin = 0, imax = 0;
+    Int128 isum = 0, imin = 0, imax = 0;
     double fsum = 0, fmin = 0, fmax = 0;
     double carry = 0; // what the additions of exact decimals lost
     int places = -1; // decimal places of exact decimals; -1: none added
 };
+
+[[noreturn]] void wholeNumberTooLarge()
+{
+    throw std::runtime_error("The result is too large for a whole number.");
+}
+
+// A whole number's value, exactly: a 64-bit integer as it is, one read as
+// its digits (an unsigned 64-bit value past the signed range, a server's
+// exact sum) digit by digit, a fraction cut. Null and what is no number
+// count as 0, as the walk counts them.
+Int128 wholeValue(const db::Value& v)
+{
+    switch (v.kind()) {
+    case db::Value::Kind::Integer:
+        return v.asInteger();
+    case db::Value::Kind::Float: {
+        const double x = std::trunc(v.asFloat());
+        if (!(std::fabs(x) < 1e38))
+            wholeNumberTooLarge();
+        return static_cast<Int128>(x);
+    }
+    case db::Value::Kind::Decimal:
+    case db::Value::Kind::Text: {
+        const std::string t = trim(v.asText());
+        std::size_t i = 0;
+        const bool negative = !t.empty() && t[0] == '-';
+        if (!t.empty() && (t[0] == '-' || t[0] == '+'))
+            i = 1;
+        const std::size_t digits = i;
+        Int128 n = 0;
+        int count = 0;
+        for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+            if (n != 0 || t[i] != '0')
+                ++count;
+            if (count > 37)
+                wholeNumberTooLarge();
+            n = n * 10 + (t[i] - '0');
+        }
+        const bool whole = i > digits && (i == t.size() || t[i] == '.');
+        if (!whole || t.find_first_of("eE", i) != std::string::npos) {
+            // Another form of a number (an exponent), or none.
+            const auto f = v.toFloat();
+            return f ? wholeValue(db::Value::real(*f)) : 0;
+        }
+        return negative ? -n : n;
+    }
+    default:
+        return 0;
+    }
+}
+
+std::string wholeText(Int128 n)
+{
+    const bool negative = n < 0;
+    std::string t;
+    do {
+        const int digit = static_cast<int>(n % 10);
+        t += static_cast<char>('0' + (negative ? -digit : digit));
+        n /= 10;
+    } while (n != 0);
+    if (negative)
+        t += '-';
+    return { t.rbegin(), t.rend() };
+}
 
 // The decimal places of a value as its shortest text writes it.
 int decimalPlaces(const db::Value& v)
@@ -226,8 +295,7 @@ void addValue(AggregateState& a, db::FieldType type, const db::Value& v, int sca
         a.fmin = a.first || x < a.fmin ? x : a.fmin;
         a.fmax = a.first || x > a.fmax ? x : a.fmax;
     } else {
-        std::int64_t x = v.kind() == db::Value::Kind::Float ? static_cast<std::int64_t>(v.asFloat())
-                                                            : v.asInteger();
+        const Int128 x = wholeValue(v);
         a.isum += x;
         a.imin = a.first || x < a.imin ? x : a.imin;
         a.imax = a.first || x > a.imax ? x : a.imax;
@@ -235,95 +303,34 @@ void addValue(AggregateState& a, db::FieldType type, const db::Value& v, int sca
     a.first = false;
 }
 
-// The rows an aggregate runs over, as the database reads them: the table a
-// dataset opened by name, or on a database server the statement of the
-// active query as a derived table. Empty `from` when the records must be
-// walked.
-struct AggregateSource {
-    std::string from;
-    std::vector<db::Value> params;
-    std::string column; // the field's column there, quoted
-};
-
-// The statement of a query result as a derived table can take it: one
-// SELECT (or WITH), without the ";" that ends it and what follows its last
-// token (a comment would swallow the closing parenthesis). Empty when it is
-// something else, or several statements.
-std::string derivedTableText(const std::string& sql)
-{
-    const auto tokens = db::sqlTokens(sql);
-    if (tokens.empty() || !(tokens.front().isWord("SELECT") || tokens.front().isWord("WITH")))
-        return {};
-    std::size_t last = 0;
-    bool ended = false;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        if (tokens[i].isSymbol(';')) {
-            ended = true;
-            continue;
-        }
-        if (ended)
-            return {};
-        last = i;
-    }
-    return sql.substr(0, tokens[last].end());
-}
-
-// Where the database can compute an aggregate with the walk's result: a
-// whole table, on SQLite and on the servers; the rows of a query on
-// PostgreSQL and MariaDB, when its columns have names of their own (the
-// derived table takes them) and no transaction is open (a statement the
-// server refuses would end it there). SQLite query results are walked.
-AggregateSource aggregateSource(const db::Dataset& ds, const db::Field& f, bool server)
-{
-    db::Connection& conn = ds.connection();
-    AggregateSource s;
-    if (!ds.tableName().empty()) {
-        // The table as the database names it (a name given in another case
-        // opens it too, where the server tells case apart).
-        const std::string table = server ? ds.updateTable() : std::string();
-        const std::string& base = f.description().baseColumn;
-        s.from = conn.quoteIdentifier(table.empty() ? ds.tableName() : table);
-        s.column = conn.quoteIdentifier(base.empty() ? f.name() : base);
-        return s;
-    }
-    if (!server || ds.commandText().empty() || conn.inTransaction())
-        return s;
-    for (int i = 0; i < ds.fieldCount(); ++i)
-        for (int j = 0; j < i; ++j)
-            if (sameText(ds.field(i).name(), ds.field(j).name()))
-                return s;
-    const std::string body = derivedTableText(ds.commandText());
-    if (body.empty())
-        return s;
-    s.from = "(\n" + body + "\n) omx_rows";
-    s.params = ds.commandParams();
-    s.column = conn.quoteIdentifier(f.name());
-    return s;
-}
-
-// The database computes the aggregate when it can (see aggregateSource):
-// the same value the walk over the records gives (null and unreadable
-// values count as 0, currency rounded to four decimals, whole numbers cut),
-// without reading every row into the cursor. Only the aggregate asked for
-// is computed; the sum needs no null test, as SUM passes nulls over, which
-// is adding 0. On SQLite a fractional sum is TOTAL of the column as it
-// stands: it adds every value as a real number, read as CAST AS REAL reads
-// it, in the same order, without a cast per row. A server's columns hold
-// their type, so they are added as they are; exact decimals are added
-// exactly there.
-bool sqlAggregate(
-    const db::Dataset& ds, const db::Field& f, AggregateKind kind, AggregateState& a, int& count)
+// The database computes an aggregate over the records of a table opened
+// by name when it can select their rows in a few words
+// (Dataset::recordsCondition): the value the walk over the records gives
+// (null and unreadable values count as 0, so does a record whose row
+// another connection deleted; currency rounded to four decimals, whole
+// numbers cut), without reading every row into the cursor. The records of
+// a statement (a query, omxExecSQL, a procedure) are always walked: their
+// statement is never run again. Only the aggregate asked for is computed;
+// the sum needs no null test, as SUM passes nulls over, which is adding 0.
+// On SQLite a fractional sum is TOTAL of the column as it stands: it adds
+// every value as a real number, read as CAST AS REAL reads it, in the same
+// order, without a cast per row. A server's columns hold their type, so
+// they are added as they are: exact decimals and whole numbers exactly (the
+// sum of whole numbers is an exact decimal there); PostgreSQL's fractional
+// numbers in double precision, each as the text the walk reads (a four-byte
+// REAL would otherwise be summed in four bytes, or widened to other digits).
+bool sqlAggregate(const db::Dataset& ds, const db::Field& f, AggregateKind kind, AggregateState& a)
 {
     db::Connection& conn = ds.connection();
     const bool sqlite = conn.kind() == db::DatabaseKind::Sqlite;
     const bool onServer = OnDatabaseServer(conn);
-    if (!sqlite && !onServer)
+    if ((!sqlite && !onServer) || ds.tableName().empty())
         return false;
-    const AggregateSource source = aggregateSource(ds, f, onServer);
-    if (source.from.empty())
+    std::vector<db::Value> params;
+    const std::optional<std::string> records = ds.recordsCondition(params);
+    if (!records)
         return false;
     const auto type = f.type();
-    const std::string& column = source.column;
     const bool integral = !(type == db::FieldType::Float || isExactDecimal(type));
     // An exact decimal's sum is rounded to its places, as the walk rounds
     // it; without declared places only the walk knows them on SQLite, which
@@ -333,6 +340,11 @@ bool sqlAggregate(
                                                        : -1;
     if (sqlite && isExactDecimal(type) && places <= 0)
         return false;
+    // The table as the database names it (a name given in another case
+    // opens it too, where the server tells case apart).
+    const std::string table = onServer ? ds.updateTable() : std::string();
+    const std::string& base = f.description().baseColumn;
+    const std::string column = conn.quoteIdentifier(base.empty() ? f.name() : base);
     std::string e = column;
     std::string sum = "SUM(" + column + ")";
     if (sqlite) {
@@ -341,27 +353,36 @@ bool sqlAggregate(
             e = "ROUND(" + e + ", 4)";
         sum = integral || type == db::FieldType::Currency ? "SUM(" + e + ")"
                                                           : "TOTAL(" + column + ")";
+    } else if (type == db::FieldType::Float
+        && sqlServerFromDbmsName(conn.dbmsName()) == SqlServer::PostgreSql) {
+        sum = "SUM(CAST(CAST(" + column + " AS TEXT) AS DOUBLE PRECISION))";
     }
+    // A server's whole numbers come back as their digits: an unsigned
+    // 64-bit one past the signed range reads whole.
+    const auto exact = [&](const std::string& x) {
+        return onServer && integral ? "CAST(" + x + " AS DECIMAL(20,0))" : x;
+    };
     std::string select;
     switch (kind) {
     case AggregateKind::Sum:
+    case AggregateKind::Avg:
         select = sum;
         break;
-    case AggregateKind::Avg:
-        select = sum + ", COUNT(*)";
-        break;
     case AggregateKind::Min:
-        select = "MIN(COALESCE(" + e + ", 0))";
+        select = exact("MIN(" + e + ")") + ", COUNT(" + e + ")";
         break;
     case AggregateKind::Max:
-        select = "MAX(COALESCE(" + e + ", 0))";
+        select = exact("MAX(" + e + ")") + ", COUNT(" + e + ")";
         break;
     }
     std::unique_ptr<db::Result> r;
     try {
-        r = conn.execute("SELECT " + select + " FROM " + source.from, source.params);
+        r = conn.execute("SELECT " + select + " FROM "
+                + conn.quoteIdentifier(table.empty() ? ds.tableName() : table) + " WHERE "
+                + *records,
+            params);
     } catch (const db::DatabaseError&) {
-        // A query the server takes as written but not as a derived table
+        // What the database cannot compute (a sum past its range on SQLite)
         // is walked (a table that cannot be read says why there).
         if (conn.inTransaction())
             throw;
@@ -374,10 +395,22 @@ bool sqlAggregate(
     const db::Value v = r->value(0);
     a.first = v.isNull();
     if (integral)
-        a.isum = a.imin = a.imax = v.isNull() ? 0 : v.asInteger();
+        a.isum = a.imin = a.imax = wholeValue(v);
     else
-        a.fsum = a.fmin = a.fmax = v.isNull() ? 0 : v.asFloat();
-    count = kind == AggregateKind::Avg ? static_cast<int>(r->value(1).asInteger()) : 0;
+        a.fsum = a.fmin = a.fmax = v.asFloat();
+    if (kind == AggregateKind::Min || kind == AggregateKind::Max) {
+        // A record without a value (null, or its row deleted elsewhere)
+        // counts as 0.
+        if (r->value(1).asInteger() < ds.recordCount()) {
+            a.imin = std::min<Int128>(a.imin, 0);
+            a.imax = std::max<Int128>(a.imax, 0);
+            a.fmin = a.first ? 0 : std::min(a.fmin, 0.0);
+            a.fmax = a.first ? 0 : std::max(a.fmax, 0.0);
+            if (a.first)
+                a.imin = a.imax = 0;
+            a.first = false;
+        }
+    }
     return true;
 }
 
@@ -598,8 +631,10 @@ std::string TADOTableForm::Aggregate(const std::string& field, AggregateKind kin
         AggregateState a;
         int count = 0;
         {
+            // Over the records the table shows, each as the database holds
+            // it now (see RecordWalk).
             RecordWalk walk(*this);
-            if (!sqlAggregate(ds, *f, kind, a, count)) {
+            if (!sqlAggregate(ds, *f, kind, a)) {
                 const auto type = f->type();
                 const auto index = static_cast<std::size_t>(f->index());
                 const int scale = type == db::FieldType::Currency ? 4 : f->scale();
@@ -607,35 +642,40 @@ std::string TADOTableForm::Aggregate(const std::string& field, AggregateKind kin
                     addValue(a, type, row[index], scale);
                     return false;
                 });
-                count = ds.recordCount();
             }
+            count = ds.recordCount();
             a.fsum = exactSum(a);
+        }
+        const TFieldPropsRec* props = FieldProps(f->name(), false);
+        if (a.integral) {
+            // Without records there is nothing to divide: the average is 0.
+            const Int128 exact = kind == AggregateKind::Sum ? a.isum
+                : kind == AggregateKind::Min                ? a.imin
+                : kind == AggregateKind::Max                ? a.imax
+                : count > 0                                 ? a.isum / count
+                                                            : 0;
+            if (!props || props->displayFormat.empty())
+                return wholeText(exact);
+            return aggregateText(*f, props,
+                kind == AggregateKind::Avg && count > 0 ? static_cast<double>(a.isum) / count
+                                                        : static_cast<double>(exact));
         }
         double value = 0;
         switch (kind) {
         case AggregateKind::Sum:
-            value = a.integral ? static_cast<double>(a.isum) : a.fsum;
+            value = a.fsum;
             break;
         case AggregateKind::Min:
-            value = a.integral ? static_cast<double>(a.imin) : a.fmin;
+            value = a.fmin;
             break;
         case AggregateKind::Max:
-            value = a.integral ? static_cast<double>(a.imax) : a.fmax;
+            value = a.fmax;
             break;
         case AggregateKind::Avg:
-            // Without records there is nothing to divide: the average is 0.
-            value = count > 0 ? (a.integral ? static_cast<double>(a.isum) : a.fsum) / count : 0;
+            value = count > 0 ? a.fsum / count : 0;
             break;
         }
-        if (a.integral && kind != AggregateKind::Avg) {
-            const std::int64_t exact = kind == AggregateKind::Sum ? a.isum
-                : kind == AggregateKind::Min                      ? a.imin
-                                                                  : a.imax;
-            const TFieldPropsRec* props = FieldProps(f->name(), false);
-            if (!props || props->displayFormat.empty())
-                return std::to_string(exact);
-        }
-        return aggregateText(*f, FieldProps(f->name(), false), value);
+        return aggregateText(*f, props, value);
     } catch (const std::exception& e) {
         ReportException(e);
         return "0";

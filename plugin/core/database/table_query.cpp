@@ -431,6 +431,10 @@ void find(TADOTableForm& t, bool newSearch, const std::string& fields, const std
                 d.searchFields = splitNames(fields, false);
                 d.searchValue = value;
             }
+            // The records are searched as the database holds them now,
+            // on every engine alike (the server's candidates and the walk
+            // read the same), and the record found shows what matched.
+            ds.rereadRecords();
             found = searchRecords(t, newSearch);
         } catch (const std::exception& e) {
             t.GotoSavedBookmark();
@@ -507,6 +511,10 @@ RecordWalk::RecordWalk(TADOTableForm& t)
     m_ds.disableControls();
     m_t.SaveBookmark();
     TableFormAccess::d(t).walking = true;
+    // Every record is read as the database holds it now, the one returned
+    // to as well: what the walk reads, a computation the database makes
+    // over the records and the record variables afterwards agree.
+    m_ds.rereadRecords();
 }
 
 RecordWalk::~RecordWalk()
