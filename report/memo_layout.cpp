@@ -149,6 +149,8 @@ size_t Wrapper::hyphenBreak(std::string_view s, size_t lineStart, size_t wordSta
          ++chars)
         end = nextCodePoint(s, end);
     const std::string_view word = s.substr(wordStart, end - wordStart);
+    if (m_options.hyphenationBytes)
+        *m_options.hyphenationBytes += word.size();
     const std::vector<size_t> starts = codePointStarts(word);
     std::vector<size_t> ends; // byte ends of the breaks before the overflow
     for (int bp : HyphenBreakPoints(word))

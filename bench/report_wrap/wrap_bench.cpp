@@ -49,11 +49,15 @@ int main(int argc, char** argv)
             const long pieceLetters = piece.size() == 1 ? 1 : 2;
             for (long i = 0; i < letters / pieceLetters; ++i)
                 word += piece;
+            std::size_t looked = 0;
+            options.hyphenationBytes = &looked;
             const auto start = Clock::now();
             const StringList lines = WrapLines({ word }, measurer, options);
             const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            std::printf("%-8s %6ld letters: %5zu lines, %8.3f s, %6.2f us per letter\n", kind,
-                letters, lines.size(), seconds, seconds * 1e6 / double(letters));
+            std::printf("%-8s %6ld letters: %5zu lines, %8.3f s, %6.2f us per letter, %.1f bytes "
+                        "looked at by the hyphenation per byte\n",
+                kind, letters, lines.size(), seconds, seconds * 1e6 / double(letters),
+                double(looked) / double(word.size()));
         }
     }
     return 0;

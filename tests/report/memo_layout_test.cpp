@@ -93,7 +93,8 @@ TEST(MemoLayout, WithoutWordWrapEachLineIsOneParagraph)
     EXPECT_EQ(DecodeWrappedLine(WrapLines({ "abcdefgh" }, m, drawing)[0]).width, 12);
 }
 
-// Counts the characters measured: the work of a wrap.
+// Counts the bytes measured: with the bytes the hyphenation looks at, the
+// work of a wrap.
 class CountingMeasurer : public FixedTextMeasurer
 {
 public:
@@ -109,18 +110,22 @@ TEST(MemoLayout, ALongWordWrapsInWorkLinearInItsLength)
 {
     // One word of n letters in an object five letters wide, with and
     // without break points (Cyrillic and Latin), hyphenated: each line
-    // costs about its own length, not the rest of the word's.
+    // costs about its own length, not the rest of the word's, in what is
+    // measured and in what the hyphenation looks at.
     const std::pair<std::string, std::size_t> pieces[] = { { "информация", 10 }, { "x", 1 } };
     for (const auto& [piece, pieceLetters] : pieces) {
         std::size_t work[2] = {};
         for (int k = 0; k < 2; ++k) {
-            const std::size_t letters = k == 0 ? 4000 : 16000;
+            const std::size_t letters = k == 0 ? 500 : 2000;
             std::string word;
             for (std::size_t i = 0; i < letters / pieceLetters; ++i)
                 word += piece;
             CountingMeasurer m;
-            const StringList out = WrapLines({ word }, m, { 5 * 6, true, true });
-            work[k] = m.measured;
+            std::size_t hyphenation = 0;
+            WrapOptions options { 5 * 6, true, true };
+            options.hyphenationBytes = &hyphenation;
+            const StringList out = WrapLines({ word }, m, options);
+            work[k] = m.measured + hyphenation;
             // Nothing is lost: the lines give the word back, hyphens aside.
             std::string joined;
             for (const std::string& l : out) {
