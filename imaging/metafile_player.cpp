@@ -96,7 +96,8 @@ QFont makeFont(
     int height, int weight, bool italic, bool underline, bool strike, const QString& face)
 {
     QFont f(face.isEmpty() ? QStringLiteral("Liberation Sans") : face);
-    f.setPixelSize(std::clamp(std::abs(height), 1, 4096));
+    // Taken in 64 bits: the most negative height has no 32-bit magnitude.
+    f.setPixelSize(static_cast<int>(std::clamp<int64_t>(std::abs(int64_t(height)), 1, 4096)));
     f.setWeight(weight >= 600 ? QFont::Bold : QFont::Normal);
     f.setItalic(italic);
     f.setUnderline(underline);
@@ -199,10 +200,12 @@ public:
             m_objects[index].reset();
     }
     void save() { m_saved.push_back(m_dc); }
+    // A negative `relative` pops that many saved states (as many as there
+    // are at most, for the most negative count too); any other value one.
     void restore(int relative)
     {
-        const int n = relative < 0 ? -relative : 1;
-        for (int i = 0; i < n && !m_saved.empty(); ++i) {
+        const int64_t n = relative < 0 ? -int64_t(relative) : 1;
+        for (int64_t i = 0; i < n && !m_saved.empty(); ++i) {
             m_dc = m_saved.back();
             m_saved.pop_back();
         }

@@ -30,6 +30,16 @@ std::vector<size_t> codePointStarts(std::string_view s)
     return out;
 }
 
+// The offset of the code point after the one at `i` (the text's end at
+// most).
+size_t nextCodePoint(std::string_view s, size_t i)
+{
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+        ++i;
+    return i;
+}
+
 char32_t decodeAt(std::string_view s, size_t i)
 {
     const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -111,32 +121,57 @@ public:
 
 private:
     int width(std::string_view s) { return m_measurer.TextWidth(s); }
-    // Tries the hyphen breaks of the word after `wordStart`; the byte end
-    // of the longest prefix from `lineStart` that fits with a "-", or
-    // npos.
-    size_t hyphenBreak(std::string_view s, size_t lineStart, size_t wordStart);
+    // Tries the hyphen breaks of the word after `wordStart` that end at or
+    // before `overflow`, the character that made the line too wide (a
+    // longer prefix is wider still); the byte end of the longest prefix
+    // from `lineStart` that fits with a "-", or npos.
+    size_t hyphenBreak(std::string_view s, size_t lineStart, size_t wordStart, size_t overflow);
 
     TextMeasurer& m_measurer;
     WrapOptions m_options;
     StringList m_out;
 };
 
-size_t Wrapper::hyphenBreak(std::string_view s, size_t lineStart, size_t wordStart)
+size_t Wrapper::hyphenBreak(std::string_view s, size_t lineStart, size_t wordStart, size_t overflow)
 {
-    size_t wordEnd = wordStart;
-    while (wordEnd < s.size() && !isDelimiter(s[wordEnd]) && !isLineBreak(s[wordEnd]))
-        ++wordEnd;
-    const std::string_view word = s.substr(wordStart, wordEnd - wordStart);
+    // Only the word up to the line's end is looked at, so that a long word
+    // costs each of its lines the length of that line, not of the rest of
+    // the word. A break after the i-th of the word's n characters depends
+    // on the characters up to i + 2, on i <= n - 2 and on n > 4: a prefix
+    // reaching two characters past the overflow and at least five long
+    // has the same breaks up to the overflow as the whole word.
+    size_t before = 0; // the word's characters before the overflow
+    for (size_t p = wordStart; p < overflow; p = nextCodePoint(s, p))
+        ++before;
+    size_t end = overflow;
+    for (size_t chars = before; end < s.size() && !isDelimiter(s[end]) && !isLineBreak(s[end])
+         && (chars < before + 2 || chars < 5);
+         ++chars)
+        end = nextCodePoint(s, end);
+    const std::string_view word = s.substr(wordStart, end - wordStart);
+    if (m_options.hyphenationBytes)
+        *m_options.hyphenationBytes += word.size();
     const std::vector<size_t> starts = codePointStarts(word);
-    size_t best = std::string_view::npos;
-    for (int bp : HyphenBreakPoints(word)) {
-        const size_t end = wordStart + starts[size_t(bp)];
-        std::string candidate(s.substr(lineStart, end - lineStart));
+    std::vector<size_t> ends; // byte ends of the breaks before the overflow
+    for (int bp : HyphenBreakPoints(word))
+        if (size_t(bp) <= before)
+            ends.push_back(wordStart + starts[size_t(bp)]);
+    // Prefixes grow with the break, and so do their widths: the longest
+    // that fits is found by halving.
+    const auto fits = [&](size_t e) {
+        std::string candidate(s.substr(lineStart, e - lineStart));
         candidate += '-';
-        if (width(candidate) <= m_options.availableWidth)
-            best = end;
+        return width(candidate) <= m_options.availableWidth;
+    };
+    size_t lo = 0, hi = ends.size(); // ends[0, lo) fit, ends[hi, ...) do not
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (fits(ends[mid]))
+            lo = mid + 1;
+        else
+            hi = mid;
     }
-    return best;
+    return lo == 0 ? std::string_view::npos : ends[lo - 1];
 }
 
 void Wrapper::wrapParagraph(std::string_view s)
@@ -177,7 +212,7 @@ void Wrapper::wrapParagraph(std::string_view s)
             size_t hyphenEnd = npos;
             if (m_options.hyphenate)
                 hyphenEnd
-                    = hyphenBreak(s, lineStart, seenSinceLineStart() ? breakPos + 1 : lineStart);
+                    = hyphenBreak(s, lineStart, seenSinceLineStart() ? breakPos + 1 : lineStart, i);
             if (hyphenEnd != npos && hyphenEnd > lineStart) {
                 std::string line(s.substr(lineStart, hyphenEnd - lineStart));
                 line += '-';

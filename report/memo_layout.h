@@ -11,6 +11,7 @@
 
 #include "base/font_spec.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,6 +101,9 @@ struct WrapOptions {
     // measured and keeps width 0, for drawing, which reads a line's width
     // only to spread what it leaves over the line's blanks.
     bool measureLinesWithoutBlanks = true;
+    // When set, counts the bytes of words the hyphenation looked at: the
+    // work of a wrap besides measuring, for tests and benchmarks.
+    std::size_t* hyphenationBytes = nullptr;
 };
 
 // Lays the lines out with the measurer's current font: each line is

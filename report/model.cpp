@@ -455,7 +455,10 @@ TfrReport::TfrReport()
 {
 }
 
-TfrReport::~TfrReport() = default;
+TfrReport::~TfrReport()
+{
+    SetPreview(nullptr);
+}
 
 std::unique_ptr<TfrView> TfrReport::CreateView(int type)
 {

@@ -67,6 +67,7 @@ class TfrReport;
 class TfrView;
 class ReportViewServices; // report/view_draw.h
 struct ReportBuild; // report/page_builder.h
+class ReportPreviewPanel; // report/preview_window.h
 
 using StringList = std::vector<std::string>;
 
@@ -560,12 +561,18 @@ public:
     // the print dialogs call it first (reading a file selects no printer).
     void SelectPrinter();
 
-    // Preview (preview_window.cpp): ShowPrepared shows the prepared pages in
-    // the installed preview window (nothing without pages or without a
-    // window); PrepareAndShow builds first, shows a processing error and
-    // drops the pages of a failed or cancelled build.
+    // Preview (preview_window.cpp): ShowPrepared hands the prepared pages
+    // to the report's Preview panel when it has one, else shows them in the
+    // installed preview window (nothing without pages, or without either);
+    // PrepareAndShow builds first, shows a processing error and drops the
+    // pages of a failed or cancelled build.
     void ShowPrepared();
     void PrepareAndShow();
+    // The panel of an application's form that shows the prepared pages
+    // (not owned; nullptr: a preview window). It clears itself when the
+    // panel goes away.
+    ReportPreviewPanel* Preview() const { return m_preview; }
+    void SetPreview(ReportPreviewPanel* panel);
 
     // Objects and values.
     TfrView* FindObject(const std::string& name) const;
@@ -643,6 +650,8 @@ private:
     void PrintPages(gui::PrintTarget& target, const std::string& pageList, int copies);
     // The build Prepare runs, while it runs (prepare_passes.cpp).
     ReportBuild* m_build = nullptr;
+    friend class ReportPreviewPanel;
+    ReportPreviewPanel* m_preview = nullptr;
 };
 
 // The printer the pages apply their paper through: ReportPrinter() unless

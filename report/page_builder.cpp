@@ -1269,7 +1269,14 @@ void PageBuilder::RunSubReports(TfrBand& band, std::size_t first)
         // name each other in a cycle print each page once along the cycle.
         if (&target == &master || m_subReportPages.contains(&target))
             continue;
+        if (master.SubReportLevel >= kMaxSubReportDepth) {
+            StopWithProcessingError("Sub-reports nest more than "
+                + std::to_string(kMaxSubReportDepth) + " levels deep: sub-report " + sub->Name
+                + " is not printed.");
+            break;
+        }
         m_subReportPages.insert(&target);
+        target.SubReportLevel = master.SubReportLevel + 1;
         target.BuildingAsSubReport = true;
         target.DeferredList.clear();
         Build(target);
@@ -1336,6 +1343,7 @@ bool PageBuilder::ContinueSubReports(TfrBand& band, std::vector<std::pair<RunPag
         target->DeferredList.clear();
         target->DeferredPos = 0;
         target->PendingSubReportBand = nullptr;
+        target->SubReportLevel = 0;
         m_subReportPages.erase(target);
     }
     m_pendingTargets.erase(&band);
@@ -1378,6 +1386,13 @@ bool PageBuilder::PlayDeferred(RunPage& page)
 void PageBuilder::DoProgress(int n)
 {
     DoReportProgress(m_report, n, &m_build);
+}
+
+void PageBuilder::StopWithProcessingError(const std::string& text)
+{
+    m_report.ProcessingError = true;
+    m_report.ProcessingErrorText = text;
+    m_report.Terminated = true;
 }
 
 void PageBuilder::ReportProcessingError()

@@ -135,6 +135,8 @@ private:
     void DoProgress(int n);
     void ProcessMessages();
     void ReportProcessingError();
+    // Stops the build with a processing error that says `text`.
+    void StopWithProcessingError(const std::string& text);
 
     TfrReport& m_report;
     ReportEvaluator& m_evaluator;

@@ -3,6 +3,8 @@
 #include "report/model.h"
 #include "report/prepared_pages.h"
 
+#include <algorithm>
+
 namespace omx::report
 {
 
@@ -51,18 +53,38 @@ void SetPageWatcher(PreparedPageWatcher* watcher)
     installedWatcher() = watcher;
 }
 
+ReportPreviewPanel::~ReportPreviewPanel()
+{
+    for (TfrReport* report : m_reports)
+        report->m_preview = nullptr;
+}
+
+void TfrReport::SetPreview(ReportPreviewPanel* panel)
+{
+    if (panel == m_preview)
+        return;
+    if (m_preview)
+        std::erase(m_preview->m_reports, this);
+    m_preview = panel;
+    if (m_preview)
+        m_preview->m_reports.push_back(this);
+}
+
 void TfrReport::ShowPrepared()
 {
     if (!EMFPages || EMFPages->Count() == 0)
         return;
-    if (ReportPreviewWindow* preview = ReportPreview())
+    if (m_preview)
+        m_preview->Connect(*this);
+    else if (ReportPreviewWindow* preview = ReportPreview())
         preview->ShowReport(*this);
 }
 
 void TfrReport::PrepareAndShow()
 {
-    // An installed window may show the pages while they are built.
-    ReportPreviewWindow* preview = ReportPreview();
+    // An installed window may show the pages while they are built; a
+    // report with a Preview panel is built first and shown there.
+    ReportPreviewWindow* preview = m_preview ? nullptr : ReportPreview();
     const bool built = preview ? preview->PrepareAndShow(*this) : Prepare();
     if (ProcessingError) {
         ShowReportError(ProcessingErrorText);

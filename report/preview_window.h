@@ -3,7 +3,8 @@
 // What the engine needs of the preview window: it shows a report's
 // prepared pages. The preview library installs its window; without one
 // (headless runs, tests) ShowPrepared shows nothing and the prepared pages
-// stay with the report.
+// stay with the report. A report whose Preview names a panel shows its
+// pages there instead.
 //
 // A window may also build the report itself and show the pages while they
 // are built (PrepareAndShow): the engine tells the installed page watcher
@@ -11,6 +12,7 @@
 // is finished by then.
 
 #include <string>
+#include <vector>
 
 namespace omx::report
 {
@@ -36,6 +38,27 @@ public:
     // installed printers (empty: printers only). Set by the report runner
     // for the duration of a run.
     std::string PdfFile;
+};
+
+// A panel that an application places on a form of its own to show a
+// report's prepared pages (the report's Preview): ShowPrepared hands the
+// pages to it in place of opening a preview window. A panel that goes away
+// is no longer any report's Preview.
+class ReportPreviewPanel
+{
+public:
+    ReportPreviewPanel() = default;
+    ReportPreviewPanel(const ReportPreviewPanel&) = delete;
+    ReportPreviewPanel& operator=(const ReportPreviewPanel&) = delete;
+    virtual ~ReportPreviewPanel();
+
+    // Takes the report's prepared pages (there is at least one) and shows
+    // the first.
+    virtual void Connect(TfrReport& report) = 0;
+
+private:
+    friend class TfrReport;
+    std::vector<TfrReport*> m_reports; // the reports whose Preview this is
 };
 
 // The installed window (not owned), nullptr when none.

@@ -128,6 +128,9 @@ public:
     TfrBand* PendingSubReportBand = nullptr;
     bool IsSubReportTarget = false;
     bool BuildingAsSubReport = false;
+    // How many sub-reports deep the page prints now (0: as a page of its
+    // own).
+    int SubReportLevel = 0;
     bool BandsReady = false;
 };
 

@@ -1,6 +1,7 @@
 #include "designer/widgets/color_palette.h"
 
 #include "base/settings_store.h"
+#include "designer/widgets/designer_cursors.h"
 #include "designer/widgets/slider.h"
 #include "designer/widgets/tessary_color_box.h"
 #include "designer/widgets/tessary_paint_box.h"
@@ -52,7 +53,6 @@ TColorPalette::TColorPalette(QWidget* parent)
     resize(169, 258);
     setAutoFillBackground(true);
     m_palette->setGeometry(2, 2, 165, 150);
-    m_palette->setCursor(Qt::CrossCursor);
     m_picture = QImage(165, 150, QImage::Format_RGB32);
     for (int y = 0; y < m_picture.height(); ++y)
         for (int x = 0; x < m_picture.width(); ++x)
@@ -118,6 +118,12 @@ void TColorPalette::pick(int x, int y)
     y = std::clamp(y, 0, m_picture.height() - 1);
     CurrentColor = gui::fromQColor(m_picture.pixelColor(x, y));
     m_box->setColor(CurrentColor);
+}
+
+void TColorPalette::showEvent(QShowEvent* event)
+{
+    m_palette->setCursor(ScreenCursor(crDropper));
+    TPopUpPalette::showEvent(event);
 }
 
 void TColorPalette::refresh()

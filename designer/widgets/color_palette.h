@@ -35,6 +35,11 @@ public:
     static std::vector<Color> loadCustomColors();
     static void saveCustomColors(const std::vector<Color>& colors);
 
+protected:
+    // The palette picture shows the designer's dropper cursor (screen
+    // cursor 5), taken from the cursor table when the palette shows.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void pick(int x, int y);
     void custom();

@@ -1,6 +1,7 @@
 #include "designer/widgets/design_surface.h"
 
 #include "designer/core/designer_document.h"
+#include "designer/widgets/designer_cursors.h"
 #include "gui/canvas.h"
 #include "gui/guard.h"
 #include "imaging/image_draw.h"
@@ -291,7 +292,7 @@ void DesignSurface::updateCursor()
         unsetCursor();
         break;
     case SurfaceCursor::Cross:
-        setCursor(Qt::CrossCursor);
+        setCursor(ScreenCursor(crDrawCross));
         break;
     case SurfaceCursor::SizeAll:
         setCursor(Qt::SizeAllCursor);

@@ -4,6 +4,7 @@
 #include "designer/core/designer_dialogs.h"
 #include "designer/widgets/color_palette.h"
 #include "designer/widgets/design_surface.h"
+#include "designer/widgets/designer_cursors.h"
 #include "designer/widgets/designer_help.h"
 #include "designer/widgets/designer_icons.h"
 #include "designer/widgets/error_display.h"
@@ -982,6 +983,7 @@ void DesignerWindow::SaveSettings()
 
 void DesignerWindow::start(const QString& reportPath)
 {
+    LoadDesignerCursors();
     m_doc.clearUndo();
     m_doc.setModified(false);
     LoadSettings();

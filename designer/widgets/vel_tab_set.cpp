@@ -217,6 +217,8 @@ TVelTabSet::TVelTabSet(QWidget* parent)
         if (ScrollChangeTab)
             setTabIndex(m_first);
         update();
+        if (OnScrollClick)
+            OnScrollClick();
     };
 }
 
@@ -565,6 +567,24 @@ void TVelTabSet::mouseMoveEvent(QMouseEvent* event)
     m_hintTab = tab;
     QToolTip::hideText();
     setToolTip(tab >= 0 && tab < TabHints.size() ? TabHints[tab].trimmed() : QString());
+}
+
+void TVelTabSet::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    gui::guarded([&] {
+        if (OnMouseEnter)
+            OnMouseEnter();
+    });
+}
+
+void TVelTabSet::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    gui::guarded([&] {
+        if (OnMouseLeave)
+            OnMouseLeave();
+    });
 }
 
 } // namespace omx::designer

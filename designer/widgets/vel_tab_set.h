@@ -100,6 +100,12 @@ public:
     std::function<void()> OnClick;
     // May refuse the change by setting the flag to false.
     std::function<void(int newIndex, bool& allow)> OnChange;
+    // The arrow buttons made another tab the first one shown (after it is
+    // shown, and selected with ScrollChangeTab).
+    std::function<void()> OnScrollClick;
+    // The pointer came over the strip (its arrow buttons included) or left it.
+    std::function<void()> OnMouseEnter;
+    std::function<void()> OnMouseLeave;
     TVelTabScroller* scroller() const { return m_scroller; }
     int tabWidth(int index) const;
 
@@ -108,6 +114,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void layoutTabs(int rightLimit);

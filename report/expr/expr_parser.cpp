@@ -18,8 +18,6 @@ constexpr std::uint8_t kOpenParen = '(';
 // A report evaluates a bounded set of texts; past this many the cache starts
 // over rather than grow without end.
 constexpr std::size_t kCacheLimit = 20000;
-// Function calls inside function calls (parameters, results read again).
-constexpr int kMaxFunctionDepth = 64;
 
 bool isBlank(char c)
 {
@@ -410,7 +408,7 @@ std::optional<ExpressionFault> checkParameters(
     return std::nullopt;
 }
 
-thread_local int t_functionDepth = 0;
+thread_local int t_evaluationDepth = 0;
 
 Variant comparison(std::uint8_t op, VarRelationship r)
 {
@@ -479,6 +477,18 @@ Variant unary(std::uint8_t op, const Variant& a, const FormatSettings& fs)
 }
 
 } // namespace
+
+EvaluationDepthGuard::EvaluationDepthGuard(const char* what)
+{
+    if (t_evaluationDepth >= kMaxEvaluationDepth)
+        throw ExpressionError(what);
+    ++t_evaluationDepth;
+}
+
+EvaluationDepthGuard::~EvaluationDepthGuard()
+{
+    --t_evaluationDepth;
+}
 
 std::size_t FindBracketEnd(std::string_view text, std::size_t start, bool* closed)
 {
@@ -630,15 +640,7 @@ Variant TfrParser::functionValue(const ExprItem& item)
 {
     // Calls nest through their parameters and through results read again;
     // a text nesting them without end must not exhaust the stack.
-    struct DepthGuard {
-        DepthGuard()
-        {
-            if (t_functionDepth >= kMaxFunctionDepth)
-                throw ExpressionError("Function calls nest too deeply");
-            ++t_functionDepth;
-        }
-        ~DepthGuard() { --t_functionDepth; }
-    } guard;
+    const EvaluationDepthGuard guard("Function calls nest too deeply");
     std::string result = "0";
     if (OnFunction) {
         struct FormatGuard {

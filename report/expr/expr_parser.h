@@ -25,6 +25,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Bounds how deeply evaluations nest on one thread: function calls (their
+// parameters and results read again) and formats whose own bracket blocks
+// are expanded (a block's format may hold blocks with formats in turn).
+// Both kinds count together, so that no mix of them exhausts the stack;
+// past kMaxEvaluationDepth levels the guard throws ExpressionError with
+// `what`.
+inline constexpr int kMaxEvaluationDepth = 64;
+class EvaluationDepthGuard
+{
+public:
+    explicit EvaluationDepthGuard(const char* what);
+    ~EvaluationDepthGuard();
+    EvaluationDepthGuard(const EvaluationDepthGuard&) = delete;
+    EvaluationDepthGuard& operator=(const EvaluationDepthGuard&) = delete;
+};
+
 // Where an expression text cannot be read as one expression: the byte
 // offset into the text and what is wrong there.
 struct ExpressionFault {

@@ -254,6 +254,9 @@ std::string ReportEvaluator::FormatReportValue(const Variant& value, std::string
     std::string expanded;
     std::string_view format = formatText;
     if (formatText.find('[') != std::string_view::npos) {
+        // A block's format may hold blocks with formats of their own, as
+        // deep as a file cares to nest them.
+        const EvaluationDepthGuard guard("Formats nest too deeply");
         expanded.assign(formatText);
         ExpandBracketExpressions(expanded);
         format = expanded;

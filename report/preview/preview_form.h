@@ -224,15 +224,16 @@ private:
     bool m_paintScheduled = false;
 };
 
-// A panel that shows a report's preview inside an application's form.
-class TfrPreview : public QWidget
+// A panel that shows a report's preview inside an application's form: set
+// as a report's Preview, it takes the pages ShowPrepared hands over.
+class TfrPreview : public QWidget, public report::ReportPreviewPanel
 {
 public:
     enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
     explicit TfrPreview(QWidget* parent = nullptr);
     ~TfrPreview() override;
 
-    void Connect(report::TfrReport& report);
+    void Connect(report::TfrReport& report) override;
     TScrollStyle ScrollBars() const { return m_scrollBars; }
     void SetScrollBars(TScrollStyle style);
     TPreviewForm& Form() { return *m_form; }

@@ -4,6 +4,7 @@
 #include "base/settings_store.h"
 #include "designer/widgets/color_palette.h"
 #include "designer/widgets/design_surface.h"
+#include "designer/widgets/designer_cursors.h"
 #include "designer/widgets/designer_icons.h"
 #include "designer/widgets/hint_window.h"
 #include "designer/widgets/image_list.h"
@@ -31,7 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace omx::designer
 {
@@ -169,6 +173,56 @@ TEST(PageTabs, TenTabsScrollInANarrowStrip)
     tabs.setTabIndex(9);
     tabs.repaint();
     EXPECT_EQ(tabs.firstVisible() + tabs.VisibleTabs(), 10);
+}
+
+TEST(PageTabs, ScrollClickAndPointerEventsComeFromTheMouse)
+{
+    QWidget window;
+    window.resize(240, 80);
+    TVelTabSet tabs(&window);
+    tabs.setGeometry(0, 40, 200, 21);
+    QStringList captions;
+    for (int i = 1; i <= 10; ++i)
+        captions << QStringLiteral("Page%1").arg(i);
+    tabs.setTabs(captions);
+    tabs.ScrollChangeTab = false;
+    std::vector<std::string> events;
+    tabs.OnScrollClick = [&] {
+        events.push_back("scroll " + std::to_string(tabs.firstVisible()) + " selected "
+            + std::to_string(tabs.TabIndex()));
+    };
+    tabs.OnMouseEnter = [&] { events.push_back("enter"); };
+    tabs.OnMouseLeave = [&] { events.push_back("leave"); };
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    tabs.repaint();
+    ASSERT_TRUE(tabs.scroller()->isVisible());
+
+    QTest::mouseMove(window.windowHandle(), QPoint(100, 10)); // above the strip
+    EXPECT_TRUE(events.empty());
+    QTest::mouseMove(window.windowHandle(), QPoint(30, 50));
+    // Onto the arrow buttons, which belong to the strip: no leave.
+    const QPoint right = tabs.scroller()->mapTo(&window, QPoint(17, 6));
+    QTest::mouseMove(window.windowHandle(), right);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, right);
+    // Back with the left button; a second press there has nothing to scroll.
+    const QPoint left = tabs.scroller()->mapTo(&window, QPoint(4, 6));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, left);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, left);
+    QTest::mouseMove(window.windowHandle(), QPoint(100, 10));
+    const std::vector<std::string> expected { "enter", "scroll 1 selected 0", "scroll 0 selected 0",
+        "leave" };
+    EXPECT_EQ(events, expected);
+
+    // With ScrollChangeTab the scroll selects the tab it shows first, before
+    // the event.
+    events.clear();
+    tabs.ScrollChangeTab = true;
+    tabs.repaint();
+    QTest::mouseMove(window.windowHandle(), right);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, right);
+    const std::vector<std::string> selecting { "enter", "scroll 1 selected 1" };
+    EXPECT_EQ(events, selecting);
 }
 
 TEST(PageTabs, TabGeometryImagesAndAccelerators)
@@ -413,6 +467,64 @@ TEST(ColorControls, PopupKeysAndPlacement)
     });
     EXPECT_EQ(palette.Popup(work.right() - 5, 10), TPopUpPalette::OK);
     EXPECT_EQ(palette.CurrentColor, rgbColor(200, 20, 30));
+}
+
+// The designer's cursors: each drawn with black ink and a white fill on a
+// transparent ground, its hot spot on its ink, no two alike; the table
+// answers the arrow for a number it does not hold.
+TEST(DesignerCursors, NineCursorsDrawnAndLoadedByNumber)
+{
+    LoadDesignerCursors();
+    std::vector<QImage> images;
+    for (int i = 1; i <= kDesignerCursorCount; ++i) {
+        SCOPED_TRACE(i);
+        const QCursor cursor = ScreenCursor(i);
+        ASSERT_EQ(cursor.shape(), Qt::BitmapCursor);
+        const QImage image = cursor.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(32, 32));
+        int black = 0, white = 0, clear = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                clear += c.alpha() == 0;
+                black += c.alpha() == 255 && c.lightness() < 40;
+                white += c.alpha() == 255 && c.lightness() > 215;
+            }
+        EXPECT_GT(black, 10);
+        EXPECT_GT(white, 4);
+        EXPECT_GT(clear, 32 * 32 / 2); // a cursor, not a tile
+        EXPECT_EQ(cursor.hotSpot(), DesignerCursorHotSpot(i));
+        // The hot spot lies on the ink or right beside it.
+        const QPoint hot = cursor.hotSpot();
+        bool inked = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                inked = inked
+                    || image.pixelColor(
+                                std::clamp(hot.x() + dx, 0, 31), std::clamp(hot.y() + dy, 0, 31))
+                            .alpha()
+                        == 255;
+        EXPECT_TRUE(inked);
+        for (const QImage& other : images)
+            EXPECT_NE(image, other);
+        images.push_back(image);
+    }
+    for (const int none : { 0, -1, kDesignerCursorCount + 1 })
+        EXPECT_EQ(ScreenCursor(none).shape(), Qt::ArrowCursor) << none;
+}
+
+TEST(DesignerCursors, ThePalettePictureShowsTheDropper)
+{
+    LoadDesignerCursors();
+    TColorPalette palette;
+    QImage shown;
+    QTimer::singleShot(50, &palette, [&] {
+        shown = palette.paletteBox()->cursor().pixmap().toImage();
+        QTest::keyClick(&palette, Qt::Key_Escape);
+    });
+    palette.Popup(10, 10);
+    EXPECT_EQ(shown, ScreenCursor(crDropper).pixmap().toImage());
+    EXPECT_FALSE(shown.isNull());
 }
 
 TEST(ColorControls, PopupFilterAnswersEachInputOutside)

@@ -5,6 +5,7 @@
 
 #include "designer/core/designer_dialogs.h"
 #include "designer/widgets/design_surface.h"
+#include "designer/widgets/designer_cursors.h"
 #include "designer/widgets/designer_help.h"
 #include "designer/widgets/designer_window.h"
 #include "designer/widgets/vel_tab_set.h"
@@ -241,6 +242,34 @@ TEST_F(DesignerWindowRun, AuthorsAReportThatSavesLoadsAndPrints)
     EXPECT_TRUE(printed.contains(QStringLiteral("Second line of text"))) << printed.toStdString();
 
     a.close();
+}
+
+TEST_F(DesignerWindowRun, DrawingToolsShowTheDesignersCrossOverThePage)
+{
+    DesignerWindow w;
+    w.promptOverride = &prompts;
+    w.show();
+    w.start({});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QWidget* surface = w.surfaceWidget();
+    const QImage cross = ScreenCursor(crDrawCross).pixmap().toImage();
+    ASSERT_FALSE(cross.isNull()); // loaded when the window started
+    // Every drawing tool shows the cross; the Selection tool the arrow.
+    for (const char* tool : { "Partition", "Text/Field", "Formula", "Picture", "Line", "Rectangle",
+             "Ellipse", "Sub-Report" }) {
+        SCOPED_TRACE(tool);
+        QAction* action = w.action(tool);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        QTest::mouseMove(surface, QPoint(120, 150));
+        QTest::mouseMove(surface, QPoint(121, 151));
+        EXPECT_EQ(surface->cursor().shape(), Qt::BitmapCursor);
+        EXPECT_EQ(surface->cursor().pixmap().toImage(), cross);
+        EXPECT_EQ(surface->cursor().hotSpot(), QPoint(15, 15));
+        w.action("Selection Tool")->trigger();
+        QTest::mouseMove(surface, QPoint(122, 152));
+        EXPECT_EQ(surface->cursor().shape(), Qt::ArrowCursor);
+    }
 }
 
 TEST_F(DesignerWindowRun, OpenButtonShowsItsDropDownOnlyWithRecentFiles)

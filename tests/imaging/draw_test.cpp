@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace omx::imaging;
 
@@ -280,6 +281,71 @@ TEST(Draw, MetafilePathsClipsAndTheCallersTransform)
     wp.end();
     EXPECT_EQ(wimg.pixel(50, 50), qRgb(0, 0, 255));
     EXPECT_EQ(wimg.pixel(20, 20), white);
+}
+
+TEST(Draw, MetafileCountsAndSizesAtTheMostNegativeInteger)
+{
+    // Records whose count or size the player negates, given INT32_MIN (the
+    // fuzzer's file and one made here for each such record).
+    {
+        const std::vector<uint8_t> bytes
+            = readFile(imagesDir() + "/crashers/ubsan-emf-restoredc-intmin.emf.bin");
+        ASSERT_FALSE(bytes.empty());
+        MemoryImageStream s(bytes.data(), bytes.size());
+        TTQImageView view;
+        view.LoadFromStream(s);
+        QImage img = canvas(64, 64, qRgb(255, 255, 255));
+        QPainter p(&img);
+        StretchDraw(view, p, QRect(0, 0, 64, 64), 0, true);
+    }
+    const QRgb white = qRgb(255, 255, 255), red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    const auto play = [&](const std::function<void(EmfWriter&)>& records) {
+        EmfWriter emf(2646, 2646); // 100 x 100 pixels
+        records(emf);
+        const std::vector<uint8_t> bytes = emf.finish();
+        MemoryImageStream s(bytes.data(), bytes.size());
+        TTQImageView view;
+        view.LoadFromStream(s);
+        EXPECT_TRUE(view.IsMeta());
+        QImage img = canvas(100, 100, white);
+        QPainter p(&img);
+        StretchDraw(view, p, QRect(0, 0, 100, 100), 0, true);
+        p.end();
+        return img;
+    };
+    // Restoring by the most negative count goes back past every saved
+    // state: the red brush saved first is in force again.
+    const QImage restored = play([](EmfWriter& emf) {
+        emf.record(39, { 1, 0, 0x0000FF, 0 }); // red brush
+        emf.record(39, { 2, 0, 0x00FF00, 0 }); // green brush
+        emf.record(37, { int32_t(0x80000008) }); // no pen
+        emf.record(37, { 1 });
+        emf.record(33, {}); // save (red)
+        emf.record(37, { 2 });
+        emf.record(33, {}); // save (green)
+        emf.record(34, { INT32_MIN });
+        emf.record(43, { 20, 20, 80, 80 });
+    });
+    EXPECT_EQ(restored.pixel(50, 50), red);
+    // A font of the most negative height is the tallest there is, too tall
+    // to draw: no text and no background box behind it.
+    const QImage text = play([](EmfWriter& emf) {
+        std::vector<int32_t> font(2 + 23, 0); // handle, then the logical font
+        font[0] = 3;
+        font[1] = INT32_MIN;
+        emf.record(82, font);
+        emf.record(37, { 3 });
+        emf.record(18, { 2 }); // opaque background
+        emf.record(25, { 0xFF0000 }); // blue
+        // EXTTEXTOUTW: bounds, mode, scales, reference point, 2 characters
+        // at offset 76 of the record.
+        emf.record(84, { 0, 0, 0, 0, 1, 0, 0, 40, 40, 2, 76, 0, 0, 0, 0, 0, 0, 0x00420041 });
+    });
+    bool anyBlue = false;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            anyBlue = anyBlue || text.pixel(x, y) == blue;
+    EXPECT_FALSE(anyBlue);
 }
 
 TEST(PngWriter, OurPngsReadBackInAnIndependentReader)

@@ -284,6 +284,40 @@ TEST_F(ExprTest, ExpansionOutlivesTheTemplateCacheBeingCleared)
     EXPECT_EQ(text, "12.5 and 5 more");
 }
 
+// A block's format may hold blocks with formats in turn: a file nesting
+// them thousands deep (a system value and a numeric variable, as a field's
+// format takes the same way) ends with an error, not an exhausted stack.
+TEST_F(ExprTest, NestedFormatsAreBounded)
+{
+    host.variables["n"] = Variant(5);
+    host.page = 3;
+    const auto nested = [](const std::string& open, int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += open;
+        text += "0";
+        return text + std::string(std::size_t(depth), ']');
+    };
+    for (const std::string open : { "[PAGE#|", "[n|" }) {
+        std::string shallow = nested(open, 30);
+        EXPECT_NO_THROW(report.ExpandBracketExpressions(shallow)) << open;
+        EXPECT_FALSE(shallow.empty());
+        EXPECT_EQ(shallow.find('['), std::string::npos) << shallow;
+        for (const int depth : { kMaxEvaluationDepth + 2, 13000 }) {
+            std::string deep = nested(open, depth);
+            try {
+                report.ExpandBracketExpressions(deep);
+                ADD_FAILURE() << open << " " << depth << " levels expanded";
+            } catch (const ExpressionError& e) {
+                EXPECT_STREQ(e.what(), "Formats nest too deeply");
+            }
+        }
+        // The bound is left where it was: a shallow text expands again.
+        shallow = nested(open, 30);
+        EXPECT_NO_THROW(report.ExpandBracketExpressions(shallow)) << open;
+    }
+}
+
 TEST_F(ExprTest, BracketBlockWithAFunctionCallIsOneName)
 {
     std::string text = "[SUM([Amount])]";

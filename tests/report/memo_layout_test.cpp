@@ -61,6 +61,8 @@ TEST(MemoLayout, WrappingTable)
         { "информация", 7, true, { { "инфор-", false }, { "мация", true } } },
         { "да информация", 9, true, { { "да инфор-", false }, { "мация", true } } },
         { "information", 7, true, { { "informa", false }, { "tion", true } } },
+        // The break just before the overflowing letter is the one taken.
+        { "ааааа", 3, true, { { "аа-", false }, { "ааа", true } } },
     };
     for (const Case& c : cases)
         EXPECT_EQ(wrap(c.text, c.chars, c.hyphenate), c.expected) << c.text;
@@ -89,6 +91,56 @@ TEST(MemoLayout, WithoutWordWrapEachLineIsOneParagraph)
     EXPECT_EQ(DecodeWrappedLine(drawn[1]).width, 0);
     drawing.wordWrap = true;
     EXPECT_EQ(DecodeWrappedLine(WrapLines({ "abcdefgh" }, m, drawing)[0]).width, 12);
+}
+
+// Counts the bytes measured: with the bytes the hyphenation looks at, the
+// work of a wrap.
+class CountingMeasurer : public FixedTextMeasurer
+{
+public:
+    int TextWidth(std::string_view text) override
+    {
+        measured += text.size();
+        return FixedTextMeasurer::TextWidth(text);
+    }
+    std::size_t measured = 0;
+};
+
+TEST(MemoLayout, ALongWordWrapsInWorkLinearInItsLength)
+{
+    // One word of n letters in an object five letters wide, with and
+    // without break points (Cyrillic and Latin), hyphenated: each line
+    // costs about its own length, not the rest of the word's, in what is
+    // measured and in what the hyphenation looks at.
+    const std::pair<std::string, std::size_t> pieces[] = { { "информация", 10 }, { "x", 1 } };
+    for (const auto& [piece, pieceLetters] : pieces) {
+        std::size_t work[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            const std::size_t letters = k == 0 ? 500 : 2000;
+            std::string word;
+            for (std::size_t i = 0; i < letters / pieceLetters; ++i)
+                word += piece;
+            CountingMeasurer m;
+            std::size_t hyphenation = 0;
+            WrapOptions options { 5 * 6, true, true };
+            options.hyphenationBytes = &hyphenation;
+            const StringList out = WrapLines({ word }, m, options);
+            work[k] = m.measured + hyphenation;
+            // Nothing is lost: the lines give the word back, hyphens aside.
+            std::string joined;
+            for (const std::string& l : out) {
+                const WrappedLine w = DecodeWrappedLine(l);
+                EXPECT_LE(w.width, 5 * 6) << w.text;
+                joined += w.paragraphEnd || w.text.empty() || w.text.back() != '-'
+                    ? w.text
+                    : w.text.substr(0, w.text.size() - 1);
+            }
+            EXPECT_EQ(joined, word);
+        }
+        // Four times the letters: four times the work (sixteen when each
+        // line measured the rest of the word).
+        EXPECT_LT(work[1], work[0] * 5) << piece << ": " << work[0] << " then " << work[1];
+    }
 }
 
 TEST(MemoLayout, HyphenBreakPoints)

@@ -530,6 +530,38 @@ TEST_F(SubReportTest, SubReportsNamingEachOtherInACycleEnd)
     }
 }
 
+TEST_F(SubReportTest, SubReportsNestAtMostEightDeep)
+{
+    // A chain of pages, each a data band of two records with a sub-report
+    // of the next page; the last page prints a text alone.
+    for (const int depth : { kMaxSubReportDepth, kMaxSubReportDepth + 1 }) {
+        SCOPED_TRACE(depth);
+        report.Pages->Clear();
+        for (int k = 0; k <= depth; ++k)
+            addPage();
+        for (int k = 0; k <= depth; ++k) {
+            page = &report.Pages->GetPage(k);
+            band(btMasterData, 60, 40, "MasterData1", 0, "T" + std::to_string(k));
+            memo(60, "page " + std::to_string(k));
+            if (k < depth) {
+                subReport(78, k + 1);
+                page->Objects.back()->Name = "SubReport" + std::to_string(k + 1);
+            }
+        }
+        const bool built = report.Prepare();
+        if (depth == kMaxSubReportDepth) {
+            ASSERT_TRUE(built) << report.ProcessingErrorText;
+            // Each level prints once per record of the level above.
+            EXPECT_EQ(countText(allPages(report), "page " + std::to_string(depth)), 2 << depth);
+        } else {
+            EXPECT_FALSE(built);
+            EXPECT_TRUE(report.ProcessingError);
+            EXPECT_EQ(report.ProcessingErrorText,
+                "Sub-reports nest more than 8 levels deep: sub-report SubReport9 is not printed.");
+        }
+    }
+}
+
 TEST_F(SubReportTest, SubReportBandTallerThanThePagePrintsOnAPageOfItsOwn)
 {
     band(btMasterData, 60, 40, "MasterData1", 0, "T0");
@@ -546,6 +578,48 @@ TEST_F(SubReportTest, SubReportBandTallerThanThePagePrintsOnAPageOfItsOwn)
     for (const auto& texts : pages)
         EXPECT_LE(std::count(texts.begin(), texts.end(), "tall"), 1);
     EXPECT_LE(pages.size(), 6u);
+}
+
+// Report files made to hurt the host: each ends, in pages or in a
+// processing error that says what stopped it. Every table they name walks
+// three records, as the page-building fuzz target gives them.
+TEST(HostileReportFiles, EndInPagesOrAProcessingError)
+{
+    const struct {
+        const char* file;
+        bool built;
+        const char* errorStart;
+    } cases[] = {
+        // A text nesting bracket formats 8,000 deep ("[PAGE#|" ... "]").
+        { "nested-format-8k.omr", false, "An error occured during processing.\r[PAGE#|[PAGE#|" },
+        // One word of 8,000 letters, wrapped and hyphenated in a narrow text.
+        { "word-x-8000.omr", true, "" },
+        // Forty levels of pages, each a data band with sub-reports of the
+        // pages of the next level.
+        { "sub-tree-40x3.omr", false, "Sub-reports nest more than 8 levels deep: sub-report " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TfrReport report;
+        std::map<std::string, TfrDataset> sources;
+        report.OnCreateDataset = [&](const std::string& name, TfrDataset*& ds) {
+            TfrDataset& source = sources[name];
+            source.RangeEnd = reCount;
+            source.RangeEndCount = 3;
+            ds = &source;
+        };
+        report.ShowProgress = false;
+        ASSERT_EQ(report.LoadFromFile(
+                      std::string(OMBREXA_SOURCE_DIR) + "/tests/report/fixtures/" + c.file),
+            TfrReport::LoadResult::Loaded);
+        EXPECT_EQ(report.Prepare(), c.built);
+        EXPECT_EQ(report.ProcessingError, !c.built);
+        EXPECT_EQ(
+            report.ProcessingErrorText.substr(0, std::string(c.errorStart).size()), c.errorStart);
+        if (c.built) {
+            EXPECT_GT(report.EMFPages->Count(), 0);
+        }
+    }
 }
 
 TEST_F(PageBuilderTest, TopMarginBelowThePagePrintsEachRecordOnce)

@@ -424,6 +424,64 @@ TEST_F(PreviewFormTest, InstalledWindowServesShowPrepared)
     EXPECT_EQ(ReportPreview(), nullptr);
 }
 
+TEST_F(PreviewFormTest, AReportsPreviewPanelTakesThePagesInPlaceOfAWindow)
+{
+    InstallReportPreviewWindow();
+    const auto windowsShown = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = dynamic_cast<TPreviewForm*>(w); f && f->isVisible())
+                ++n;
+        return n;
+    };
+    // Both ways of showing a report: pages built already, and built on
+    // the way.
+    const std::function<void(TfrReport&)> ways[] = {
+        [](TfrReport& report) {
+            ASSERT_TRUE(report.Prepare());
+            report.ShowPrepared();
+        },
+        [](TfrReport& report) { report.PrepareAndShow(); },
+    };
+    for (const auto& show : ways) {
+        TestReport r(3, false, false);
+        TfrPreview panel;
+        panel.resize(500, 400);
+        r.report.SetPreview(&panel);
+        EXPECT_EQ(r.report.Preview(), &panel);
+        show(r.report);
+        QApplication::processEvents();
+        EXPECT_EQ(windowsShown(), 0);
+        EXPECT_EQ(panel.Form().PageCount(), 3);
+        EXPECT_EQ(panel.Form().CurPage, 1);
+        EXPECT_EQ(panel.Form().PreviewPanel->parentWidget(), &panel);
+        EXPECT_EQ(r.report.EMFPages->Count(), 0); // the panel holds them
+    }
+
+    // A panel that goes away is no longer the report's Preview: the next
+    // ShowPrepared opens a window.
+    TestReport r(2);
+    {
+        TfrPreview panel;
+        r.report.SetPreview(&panel);
+    }
+    EXPECT_EQ(r.report.Preview(), nullptr);
+    r.report.ShowPrepared();
+    QApplication::processEvents();
+    EXPECT_EQ(windowsShown(), 1);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = dynamic_cast<TPreviewForm*>(w); f && f->isVisible())
+            f->ExitBtnClick();
+    RemoveReportPreviewWindow();
+
+    // A report that goes first leaves the panel nothing to clear.
+    TfrPreview panel;
+    {
+        TestReport gone(1);
+        gone.report.SetPreview(&panel);
+    }
+}
+
 TEST_F(PreviewFormTest, PrintingOnAnotherPrinterPreparesTheReportAgain)
 {
     test::RecordingPrinters printers { 1 };
