@@ -30,7 +30,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -148,10 +147,7 @@ TActionWizardForm::TActionWizardForm(QWidget* parent)
         m_buttonPanel, *this, {}, [this] { ShowHelpTopic(helpTopic()); });
     m_ok = buttons.ok;
     m_cancel = buttons.cancel;
-    m_help = buttons.help;
-    // F1 anywhere in the dialog is the Help button.
-    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(helpKey, &QShortcut::activated, m_help, &QPushButton::click);
+    m_help = buttons.help; // F1 anywhere in the dialog presses it
 
     buildPreviewModel();
 }

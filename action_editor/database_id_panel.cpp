@@ -5,7 +5,9 @@
 #include "gui/head_panel.h"
 #include "gui/list_controls.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace omx::editor
 {
@@ -37,13 +39,47 @@ DatabaseIdPanel MakeDatabaseIdPanel(
     return p;
 }
 
+namespace
+{
+
+// Notes an Enter typed into the box itself (the list, when open, takes the
+// keys on its own): the box reports that Enter as an activation too.
+class TypedEnterFilter : public QObject
+{
+public:
+    using QObject::QObject;
+    bool typedEnter = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            typedEnter = event->type() == QEvent::KeyPress
+                && (key == Qt::Key_Return || key == Qt::Key_Enter);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 void FollowDatabaseIdPicks(gui::TTessaryCombo* box, QWidget* context, std::string& selected,
     std::function<void(const std::string& id)> picked)
 {
+    auto* filter = new TypedEnterFilter(context);
+    box->installEventFilter(filter);
+    if (box->lineEdit())
+        box->lineEdit()->installEventFilter(filter);
     QObject::connect(box, &QComboBox::textActivated, context,
-        [&selected, picked = std::move(picked)](const QString& text) {
+        [filter, &selected, picked = std::move(picked)](const QString& text) {
             const std::string id = text.toStdString();
-            if (sameText(id, selected))
+            // A pick from the list loads the ID's stored connection, the ID
+            // shown already included; Enter on the name shown keeps what the
+            // frame holds.
+            const bool fromList = !filter->typedEnter;
+            filter->typedEnter = false;
+            if (!fromList && sameText(id, selected))
                 return;
             selected = id;
             picked(id);

@@ -40,9 +40,12 @@ struct DatabaseIdPanel {
 DatabaseIdPanel MakeDatabaseIdPanel(
     QWidget* frame, const std::string& caption, const std::string& subCaption, bool withNote);
 
-// Calls `picked` with each ID the author picks in `box` that differs from
-// `selected` (without case, as the history compares names); `selected`,
-// which the frame sets to the ID it opens with, then holds the pick.
+// Calls `picked` with each ID the author picks from the list of `box`, the
+// one shown already included (a pick loads the ID's stored connection), and
+// with an ID ended with Enter in the box that differs from `selected`
+// (without case, as the history compares names); typing and leaving the box
+// call nothing. `selected`, which the frame sets to the ID it opens with,
+// then holds the pick.
 void FollowDatabaseIdPicks(gui::TTessaryCombo* box, QWidget* context, std::string& selected,
     std::function<void(const std::string& id)> picked);
 

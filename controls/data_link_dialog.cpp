@@ -6,6 +6,7 @@
 #include "db/database_error.h"
 #include "db/odbc_sources.h"
 #include "gui/check_controls.h"
+#include "gui/dialog_button_row.h"
 #include "gui/guard.h"
 #include "gui/message_box.h"
 
@@ -215,6 +216,7 @@ TDataLinkDialog::TDataLinkDialog(QWidget* parent, DataLinkServices services)
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     HelpBtn->setVisible(static_cast<bool>(m_services.ShowHelp));
     connect(HelpBtn, &QPushButton::clicked, this, [this] { gui::guarded(m_services.ShowHelp); });
+    gui::ConnectHelpKey(*this, HelpBtn);
     updateView();
 }
 

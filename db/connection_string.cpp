@@ -799,8 +799,13 @@ std::string HidePasswords(const std::string& text, std::vector<std::string>& hid
 
 std::string RevealPasswords(const std::string& text, const std::vector<std::string>& hidden)
 {
-    // Each hidden pair goes back once, under its own key.
+    // Each hidden pair goes back once, under its own key: a masked line takes
+    // the pair whose key is written exactly as the line's (so that of
+    // "Pwd=a;PWD=b" the line left after deleting either is the one kept),
+    // and only a line whose key the author retyped takes the first pair left
+    // of the same key in another letter case or spacing.
     struct Entry {
+        std::string written;
         std::string key;
         std::string value;
         bool used = false;
@@ -809,27 +814,35 @@ std::string RevealPasswords(const std::string& text, const std::vector<std::stri
     for (const std::string& pair : hidden) {
         const std::size_t eq = pair.find('=');
         if (eq != std::string::npos)
-            entries.push_back(
-                { normalKey(std::string_view(pair).substr(0, eq)), pair.substr(eq + 1) });
+            entries.push_back({ pair.substr(0, eq), normalKey(std::string_view(pair).substr(0, eq)),
+                pair.substr(eq + 1) });
     }
-    const std::string_view mask = kPasswordMask;
+    const std::vector<ItemSpan> items = itemSpans(text);
+    std::vector<const Entry*> given(items.size(), nullptr);
+    for (const bool exact : { true, false })
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const ItemSpan& item = items[i];
+            const std::string_view value
+                = std::string_view(text).substr(item.eq + 1, item.end - item.eq - 1);
+            if (given[i] || value != kPasswordMask)
+                continue;
+            const std::string_view written
+                = std::string_view(text).substr(item.key, item.eq - item.key);
+            const std::string key = normalKey(written);
+            for (Entry& e : entries)
+                if (!e.used && (exact ? e.written == written : e.key == key)) {
+                    e.used = true;
+                    given[i] = &e;
+                    break;
+                }
+        }
     std::string out;
     std::size_t pos = 0;
-    for (const ItemSpan& item : itemSpans(text)) {
-        const std::string_view value
-            = std::string_view(text).substr(item.eq + 1, item.end - item.eq - 1);
-        if (value != mask)
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!given[i])
             continue;
-        const std::string key
-            = normalKey(std::string_view(text).substr(item.key, item.eq - item.key));
-        for (Entry& e : entries) {
-            if (e.used || e.key != key)
-                continue;
-            e.used = true;
-            out += text.substr(pos, item.eq + 1 - pos) + e.value;
-            pos = item.end;
-            break;
-        }
+        out += text.substr(pos, items[i].eq + 1 - pos) + given[i]->value;
+        pos = items[i].end;
     }
     return out + text.substr(pos);
 }

@@ -75,8 +75,10 @@ bool isPasswordKey(std::string_view key);
 // is a brace of the value), one in double quotes to its closing quote
 // (doubled quotes inside), any other to the next ";" or line break; empty
 // values stay. RevealPasswords puts each value back under its own key: a
-// value that is the mask alone gets the first hidden value of the same key
-// (blanks around it and letter case aside) not yet given back. A hidden value
+// value that is the mask alone gets the hidden value whose key is written
+// exactly as its own, the first such not yet given back, wherever the line
+// now stands; a mask whose key was retyped in another letter case or with
+// other blanks gets the first value left of that key. A hidden value
 // whose line was deleted is dropped with it, and a mask under a key that had
 // none stays as written, so no password moves to another key. Items may be
 // separated by ";" or by line breaks (a memo's text).

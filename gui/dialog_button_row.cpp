@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace omx::gui
 {
@@ -18,6 +19,15 @@ void DialogButtonRow::place(int right, int top, int pitch) const
         b->setGeometry(left, top, width, height);
         left -= pitch;
     }
+}
+
+void ConnectHelpKey(QWidget& dialog, QAbstractButton* help)
+{
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F1), &dialog);
+    QObject::connect(key, &QShortcut::activated, help, [help] {
+        if (!help->isHidden() && help->isEnabled())
+            help->click();
+    });
 }
 
 DialogButtonRow MakeDialogButtonRow(
@@ -35,6 +45,7 @@ DialogButtonRow MakeDialogButtonRow(
         row.help = new QPushButton(QStringLiteral("Help"), parent);
         QObject::connect(row.help, &QPushButton::clicked, &dialog,
             [onHelp = std::move(onHelp)] { guarded([&] { onHelp(); }); });
+        ConnectHelpKey(dialog, row.help);
     }
     row.ok->setDefault(true);
     return row;

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QDialog;
 class QPushButton;
 class QWidget;
@@ -27,10 +28,17 @@ struct DialogButtonRow {
     void place(int right, int top, int pitch = kDialogButtonPitch) const;
 };
 
+// F1 anywhere in `dialog` presses `help`, while the button is offered (not
+// hidden, enabled): the one way every dialog with a Help button opens the
+// button's topic from the keyboard. A dialog gets it once, from the maker
+// of its row or, for a dialog that places its own Help button, directly.
+void ConnectHelpKey(QWidget& dialog, QAbstractButton* help);
+
 // Makes the row as children of `parent` (the dialog or a panel of it):
 // Cancel rejects `dialog`; OK runs `onOk` (by default the dialog's accept)
-// and Help `onHelp`, with their exceptions shown (guarded). Without
-// `onHelp` the row has no Help button.
+// and Help `onHelp`, with their exceptions shown (guarded), F1 in `dialog`
+// pressing Help (ConnectHelpKey). Without `onHelp` the row has no Help
+// button.
 DialogButtonRow MakeDialogButtonRow(QWidget* parent, QDialog& dialog,
     std::function<void()> onOk = {}, std::function<void()> onHelp = {});
 

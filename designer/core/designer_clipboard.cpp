@@ -64,14 +64,17 @@ void DesignerDocument::pasteRecords(const std::vector<std::uint8_t>& block)
     auto& objects = page().Objects;
     ObjectNames names(*m_report);
     int droppedSubReports = 0;
+    std::vector<std::unique_ptr<TfrView>> pasted;
     for (auto& view : read) {
         if (view->ObjectType == report::gtBand) {
             const int bandType = static_cast<report::TfrBandView&>(*view).GetBandType();
+            const auto sameType = [&](const auto& v) {
+                return v->ObjectType == report::gtBand
+                    && static_cast<report::TfrBandView&>(*v).GetBandType() == bandType;
+            };
             if (report::IsOnceOnlyBandType(bandType)
-                && std::any_of(objects.begin(), objects.end(), [&](const auto& v) {
-                       return v->ObjectType == report::gtBand
-                           && static_cast<report::TfrBandView&>(*v).GetBandType() == bandType;
-                   }))
+                && (std::any_of(objects.begin(), objects.end(), sameType)
+                    || std::any_of(pasted.begin(), pasted.end(), sameType)))
                 continue;
         }
         if (view->ObjectType == report::gtSubReport) {
@@ -83,12 +86,21 @@ void DesignerDocument::pasteRecords(const std::vector<std::uint8_t>& block)
                 continue;
             }
         }
-        if (view->Name.empty() || names.contains(view->Name))
-            names.nameUniquely(*view);
-        else
-            names.add(view->Name);
-        view->Unplaced = true;
-        objects.push_back(std::move(view));
+        pasted.push_back(std::move(view));
+    }
+    // Names free in the report are kept, all of them before any object is
+    // named anew, so that no new name takes one a later object keeps.
+    std::vector<bool> kept(pasted.size());
+    for (std::size_t i = 0; i < pasted.size(); ++i)
+        if (!pasted[i]->Name.empty() && !names.contains(pasted[i]->Name)) {
+            names.add(pasted[i]->Name);
+            kept[i] = true;
+        }
+    for (std::size_t i = 0; i < pasted.size(); ++i) {
+        if (!kept[i])
+            names.nameUniquely(*pasted[i]);
+        pasted[i]->Unplaced = true;
+        objects.push_back(std::move(pasted[i]));
         ++m_selectedCount;
     }
     if (droppedSubReports > 0)
@@ -140,9 +152,10 @@ void DesignerDocument::pasteText(const std::string& text)
     auto view = m_report->CreateView(report::gtMemo);
     view->Lines = report::TextToStringList(pasted);
     const int width = 150, height = 150;
-    auto& memo = static_cast<report::TfrMemoView&>(insertObject(std::move(view),
-        page().PrnInfo.Pgw / 2 - width / 2, page().PrnInfo.Pgh / 2 - height / 2, width, height));
-    memo.Font.charset = charset;
+    insertObject(std::move(view), page().PrnInfo.Pgw / 2 - width / 2,
+        page().PrnInfo.Pgh / 2 - height / 2, width, height, [charset](TfrView& memo) {
+            static_cast<report::TfrMemoView&>(memo).Font.charset = charset;
+        });
 }
 
 void DesignerDocument::pasteBitmap(const imaging::TTQBitmap& bitmap)

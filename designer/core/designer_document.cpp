@@ -213,7 +213,8 @@ OpenResult DesignerDocument::loadFromFile(const std::string& path, bool allowMis
             // there that a save could destroy.
             clearUndo();
             setCurrentFile(path);
-            m_fileVersion = 0;
+            // Nothing older was read: the report is saved in this format.
+            m_fileVersion = report::kReportFileVersion;
             if (m_prompts)
                 m_prompts->message(
                     path + "\n\nThis file does not exist yet: it is written on Save.");
@@ -397,7 +398,7 @@ void DesignerDocument::newReport()
     m_pageIndex = 0;
     showPage(0);
     setCurrentFile({});
-    m_fileVersion = 0;
+    m_fileVersion = report::kReportFileVersion;
     setModified(false);
     editReportProperties(true);
 }
@@ -448,6 +449,8 @@ bool DesignerDocument::editReportProperties(bool newReport)
     if (printerChanged) {
         // Every page's paper is applied again on the new printer.
         m_report->ChangePrinter(oldPrinter, values.printerIndex);
+        for (int i = 0; i < pageCount(); ++i)
+            keepPartitionsOnPage(m_report->Pages->GetPage(i));
         showPage(m_pageIndex);
     }
     if (changed && !newReport)
@@ -460,6 +463,45 @@ bool DesignerDocument::editReportProperties(bool newReport)
 }
 
 // ---- pages ------------------------------------------------------------------
+
+bool DesignerDocument::editPageProperties(TfrPage& page)
+{
+    if (!Dialogs().pageProperties(*this, page))
+        return false;
+    keepPartitionsOnPage(page);
+    return true;
+}
+
+bool DesignerDocument::keepPartitionsOnPage(TfrPage& page)
+{
+    std::vector<TfrView*> partitions;
+    for (const auto& v : page.Objects)
+        if (v->ObjectType == report::gtBand)
+            partitions.push_back(v.get());
+    // Lowest first; of two at one height the later in the list first.
+    std::stable_sort(partitions.begin(), partitions.end(),
+        [](const TfrView* a, const TfrView* b) { return a->Top > b->Top; });
+    bool moved = false;
+    int foot = page.PrnInfo.Pgh;
+    for (TfrView* band : partitions) {
+        if (band->Top + band->Height <= foot)
+            continue;
+        const int top = std::max(0, foot - band->Height);
+        const int dy = top - band->Top;
+        if (dy >= 0)
+            continue;
+        const int oldTop = band->Top, oldBottom = band->Top + band->Height;
+        for (const auto& v : page.Objects)
+            if (v->ObjectType != report::gtBand && v->Top >= oldTop
+                && v->Top + v->Height <= oldBottom && v->Left >= band->Left
+                && v->Left + v->Width <= band->Left + band->Width)
+                v->Top += dy;
+        band->Top = top;
+        foot = top;
+        moved = true;
+    }
+    return moved;
+}
 
 void DesignerDocument::showPage(int index)
 {
@@ -502,7 +544,7 @@ void DesignerDocument::addPage()
     TfrPage& added = m_report->Pages->Add();
     added.Report = m_report.get();
     m_report->SelectPrinter();
-    commandDone = Dialogs().pageProperties(*this, added);
+    commandDone = editPageProperties(added);
     if (commandDone) {
         setModified(true);
         showPage(pageCount() - 1);
@@ -1037,8 +1079,8 @@ void DesignerDocument::objectPosition(int rulerUnit)
         m_view->repaintPage();
 }
 
-TfrView& DesignerDocument::insertObject(
-    std::unique_ptr<TfrView> view, int left, int top, int width, int height)
+TfrView& DesignerDocument::insertObject(std::unique_ptr<TfrView> view, int left, int top, int width,
+    int height, const std::function<void(TfrView&)>& finish)
 {
     createUniqueName(*view);
     view->Left = left;
@@ -1061,6 +1103,8 @@ TfrView& DesignerDocument::insertObject(
         memo.Font.style = report::FontStyleFromFile(m_style.defaultFontStyle);
         memo.Alignment = m_style.defaultAlignment;
     }
+    if (finish)
+        finish(*view);
     clearSelection();
     view->Unplaced = true;
     TfrView& inserted = *view;

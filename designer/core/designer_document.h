@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -251,6 +252,17 @@ public:
 
     // ---- pages -------------------------------------------------------------
     void showPage(int index);
+    // Page Properties for `page` (the dialog of Dialogs()): true on OK, and
+    // then every partition of the page is where the author can reach it on
+    // its paper (keepPartitionsOnPage). Every way to the dialog goes here.
+    bool editPageProperties(report::TfrPage& page);
+    // Moves up each partition that reaches below the foot of `page` (a
+    // paper turned or made smaller), with the objects lying wholly inside
+    // it: the lowest ends at the page's foot, each one further up ends where
+    // the one below it now begins, at most up to the top of the page; their
+    // order stays. Partitions that fit stay where they are. True when
+    // something moved.
+    static bool keepPartitionsOnPage(report::TfrPage& page);
     // Page tab captions: the name of the first sub-report targeting the page,
     // else "Page" + number.
     std::vector<std::string> pageTabCaptions() const;
@@ -293,9 +305,11 @@ public:
 
     // A new object of the type (0..5) with the style of new objects, named,
     // appended to the page and made the only selected object; recorded as an
-    // insertion. Geometry as given.
-    report::TfrView& insertObject(
-        std::unique_ptr<report::TfrView> view, int left, int top, int width, int height);
+    // insertion. Geometry as given. `finish` sets what the caller keeps
+    // beyond the style (a pasted text's character set); it runs before the
+    // view and the undo history hear of the object, so that both see it whole.
+    report::TfrView& insertObject(std::unique_ptr<report::TfrView> view, int left, int top,
+        int width, int height, const std::function<void(report::TfrView&)>& finish = {});
     // The name of `view` made unique in the report: BaseName with the least
     // number from 1 up that no object of any page bears (letter case
     // ignored). Never empty.
@@ -362,7 +376,7 @@ private:
     report::TfrView* m_reference = nullptr;
     std::string m_currentFile;
     bool m_modified = false;
-    int m_fileVersion = 0;
+    int m_fileVersion = report::kReportFileVersion;
     std::vector<std::string> m_recentFiles;
     DesignerStyle m_style;
     UndoHistory m_undo;

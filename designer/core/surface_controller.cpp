@@ -247,7 +247,7 @@ void SurfaceController::pressPaper(const MouseState& state)
     if (state.doubleClick) {
         m_dragging = false;
         m_doc.report().SelectPrinter();
-        if (Dialogs().pageProperties(m_doc, m_doc.page())) {
+        if (m_doc.editPageProperties(m_doc.page())) {
             m_doc.setModified(true);
             m_doc.view().pageShown();
             m_doc.view().repaintPage();

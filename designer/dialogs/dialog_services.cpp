@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 
 namespace omx::designer
 {
@@ -128,13 +127,8 @@ DialogButtons MakeDialogButtons(
         button->setMinimumWidth(75);
         b.layout->addWidget(button);
     }
+    // F1 in the dialog presses Help while the button is offered (the row's).
     b.help->setVisible(static_cast<bool>(DialogServices().ShowHelp));
-    // F1 in the dialog is its Help button (while the button is offered).
-    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), &dialog);
-    QObject::connect(helpKey, &QShortcut::activated, b.help, [help = b.help] {
-        if (!help->isHidden())
-            help->click();
-    });
     return b;
 }
 

@@ -3,6 +3,7 @@
 #include "designer/dialogs/dialog_services.h"
 #include "designer/dialogs/dialog_utils.h"
 #include "designer/dialogs/field_chooser.h"
+#include "designer/dialogs/text_editor_utils.h"
 #include "designer/widgets/error_display.h"
 #include "gui/guard.h"
 #include "gui/help_box.h"
@@ -93,7 +94,7 @@ bool TfrGroupEditorForm::Validate()
     if (FieldSection->isHidden())
         return true;
     const std::string condition = BalanceBrackets(FieldBox->text().toStdString());
-    if (auto fault = report::TfrParser::CheckExpression(condition)) {
+    if (auto fault = CheckConditionText(condition)) {
         Fault->setText(QString::fromStdString(fault->message));
         Fault->show();
         FieldBox->setFocus();

@@ -117,7 +117,7 @@ std::string THighlightForm::Condition() const
 bool THighlightForm::Validate()
 {
     const std::string text = ConditionBox->text().toStdString();
-    if (auto fault = CheckFormulaText(text)) {
+    if (auto fault = CheckConditionText(text)) {
         showFault(Fault, text, *fault, false);
         ConditionBox->setFocus();
         ConditionBox->setCursorPosition(textPosition(text, fault->offset));

@@ -66,6 +66,11 @@ std::optional<ExpressionFault> CheckFormulaText(const std::string& text)
         std::string_view(text).substr(0, bar == std::string::npos ? text.size() : bar));
 }
 
+std::optional<ExpressionFault> CheckConditionText(const std::string& text)
+{
+    return report::TfrParser::CheckExpression(text);
+}
+
 std::optional<ExpressionFault> CheckCharacterSet(
     const std::string& text, int charset, const std::string& objectName)
 {

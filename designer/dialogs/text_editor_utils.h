@@ -33,9 +33,13 @@ struct HighlightBlock {
 // Where a text object's text cannot be read: a "[" whose block is not
 // closed. nullopt when every block is closed.
 std::optional<report::ExpressionFault> CheckFieldText(const std::string& text);
-// Where a formula or condition cannot be read as one expression (the part
-// before a "|" is the expression, the rest its format).
+// Where a formula cannot be read as one expression (the part before a "|"
+// is the expression, the rest its format).
 std::optional<report::ExpressionFault> CheckFormulaText(const std::string& text);
+// Where a condition (a highlight's, a group's) cannot be read: the whole
+// text is one expression, read as the report engine reads it when it prints
+// (its reader, precedence and what it refuses before any name has a value).
+std::optional<report::ExpressionFault> CheckConditionText(const std::string& text);
 // Where a text object's text holds a character that its character set
 // `charset` cannot hold (its lines are stored in that set's code page), with
 // a message naming the object.

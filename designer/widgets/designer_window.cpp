@@ -83,6 +83,15 @@ private:
     std::function<void(Qt::FocusReason)> m_onFocusOut;
 };
 
+// An editable palette box takes a value only when the author ends it (Enter,
+// a pick from the list): the box's own activation on leaving, which would
+// apply the text left there and take the focus to the page from the control
+// the author moved to, is cut off.
+void TakeValuesOnlyWhenEnded(QComboBox* box)
+{
+    QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
+}
+
 QString withoutDecor(QString caption)
 {
     caption.remove(QLatin1Char('&'));
@@ -304,6 +313,7 @@ QWidget* DesignerWindow::makeFontNameBox(QToolBar* bar)
     m_fontName->setCurrentFont(QFont(QStringLiteral("Arial")));
     m_fontName->setMinimumWidth(150);
     m_fontName->setInsertPolicy(QComboBox::NoInsert);
+    TakeValuesOnlyWhenEnded(m_fontName);
     // A name is taken when the author ends it: a pick from the list, or
     // Enter on the name of an installed font (the box's own Enter picks the
     // entry of that spelling first). The box follows every letter typed
@@ -366,6 +376,7 @@ QWidget* DesignerWindow::makeFontSizeBox(QToolBar* bar)
     m_fontSize->setValidator(new QIntValidator(1, 9999, m_fontSize));
     m_fontSize->setCurrentText(QStringLiteral("9"));
     m_fontSize->setInsertPolicy(QComboBox::NoInsert);
+    TakeValuesOnlyWhenEnded(m_fontSize);
     auto sizeAccepted = [this] {
         if (m_updatingControls)
             return;
@@ -373,11 +384,28 @@ QWidget* DesignerWindow::makeFontSizeBox(QToolBar* bar)
         const int size = m_fontSize->currentText().toInt(&ok);
         if (!ok || size <= 0)
             return;
+        // A size in force already changes nothing (the box may report one
+        // Enter twice).
+        const auto selected = m_doc.selectedObjects();
+        if (m_doc.style().fontSize == size
+            && std::all_of(selected.begin(), selected.end(), [&](const report::TfrView* view) {
+                   const auto* memo = dynamic_cast<const report::TfrMemoView*>(view);
+                   return !memo || memo->Font.size == size;
+               }))
+            return;
         m_doc.style().fontSize = size;
         styleClick(tagFontSize);
     };
     connect(m_fontSize->lineEdit(), &QLineEdit::returnPressed, this, sizeAccepted);
     connect(m_fontSize, &QComboBox::activated, this, sizeAccepted);
+    // Left without Enter, a size typed is dropped, as a font name is.
+    m_fontSize->installEventFilter(new FocusOutFilter(m_fontSize, [this](Qt::FocusReason reason) {
+        const StyleControlsState s = m_doc.styleControlsState();
+        const QString inForce
+            = QString::number(s.hasTextStyle ? s.fontSize : m_doc.style().fontSize);
+        if (reason != Qt::PopupFocusReason && m_fontSize->currentText() != inForce)
+            m_fontSize->setCurrentText(inForce);
+    }));
     return m_fontSize;
 }
 
@@ -412,7 +440,7 @@ QWidget* DesignerWindow::makeCharsetBox(QToolBar* bar)
 
 void DesignerWindow::pageProperties()
 {
-    m_doc.commandDone = Dialogs().pageProperties(m_doc, m_doc.page());
+    m_doc.commandDone = m_doc.editPageProperties(m_doc.page());
     if (m_doc.commandDone) {
         m_doc.setModified(true);
         m_doc.showPage(m_doc.pageIndex());

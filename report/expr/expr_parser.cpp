@@ -69,6 +69,32 @@ int priority(std::uint8_t op)
     }
 }
 
+// An operator as an author writes it.
+std::string operatorName(std::uint8_t op)
+{
+    switch (op) {
+    case opOr:
+        return "OR";
+    case opAnd:
+        return "AND";
+    case opMod:
+        return "MOD";
+    case opInt:
+        return "INT";
+    case opFrac:
+        return "FRAC";
+    case opRound:
+        return "ROUND";
+    case opNegate:
+    case opSubtract:
+        return "-";
+    case opAdd:
+        return "+";
+    default:
+        return std::string(1, static_cast<char>(op));
+    }
+}
+
 bool isUnary(std::uint8_t op)
 {
     return op == opInt || op == opFrac || op == opRound || op == opNegate || op == opUnaryPlus;
@@ -530,23 +556,71 @@ std::optional<ExpressionFault> TfrParser::CheckExpression(std::string_view expre
         if (auto fault = checkParameters(expression, begin, end))
             return fault;
     }
-    // The operands each operator needs, as evaluation would take them.
-    std::vector<std::size_t> operands;
+    // The operands each operator needs, as evaluation would take them, with
+    // what is known of their values before any name has one: a quoted text
+    // that reads as no number fails every operator but the comparisons, and
+    // a comparison with a number.
+    enum class Known { Anything, Number, Text };
+    struct Operand {
+        std::size_t at;
+        Known known;
+        std::string text;
+    };
+    const FormatSettings& fs = DefaultFormatSettings();
+    std::vector<Operand> operands;
     for (std::size_t k = 0; k < compiled.items.size(); ++k) {
         const ExprItem& item = compiled.items[k];
         const std::size_t at = converter.itemPositions[k];
         if (item.kind != ExprItem::Operator) {
-            operands.push_back(at);
+            Known known = Known::Anything;
+            double number = 0;
+            if (item.kind == ExprItem::Number)
+                known = Known::Number;
+            else if (item.kind == ExprItem::Text && item.prefix == 0
+                && !Variant(item.text).tryToDouble(number, fs))
+                known = Known::Text;
+            else if (item.kind == ExprItem::Text) {
+                DateTime dt = 0;
+                if (item.prefix == 'D'       ? !TryStrToDate(item.text, dt, fs)
+                        : item.prefix == 'T' ? !TryStrToTime(item.text, dt, fs)
+                                             : false)
+                    return ExpressionFault { at,
+                        "'" + item.text + "' is not a valid "
+                            + (item.prefix == 'D' ? "date" : "time") };
+            }
+            operands.push_back({ at, known, item.text });
             continue;
         }
         const std::size_t needed = isUnary(item.op) ? 1 : 2;
         if (operands.size() < needed)
             return ExpressionFault { at, "Operand missing" };
+        if (item.op == opUnaryPlus)
+            continue; // the operand as it is
+        const bool comparing = priority(item.op) == 3;
+        const Operand* left = needed == 2 ? &operands[operands.size() - 2] : nullptr;
+        const Operand& right = operands.back();
+        for (const Operand* o : { left, &right }) {
+            if (!o || o->known != Known::Text)
+                continue;
+            const Operand* other = o == left ? &right : left;
+            if (!comparing)
+                return ExpressionFault { o->at,
+                    "'" + o->text + "' is not a number, which " + operatorName(item.op) + " takes"
+                        + (item.op == opOr || item.op == opAnd
+                                ? " (OR and AND bind before the comparisons: put each "
+                                  "comparison in parentheses)"
+                                : "") };
+            if (other && other->known == Known::Number)
+                return ExpressionFault { o->at,
+                    "'" + o->text + "' is not a number and cannot be compared with one" };
+        }
+        const std::size_t at0 = needed == 2 ? left->at : right.at;
         if (needed == 2)
             operands.pop_back();
+        operands.back() = { at0, Known::Number, {} };
     }
     if (operands.size() > 1)
-        return ExpressionFault { operands[1], "Operator missing" };
+        return ExpressionFault { operands[1].at, "Operator missing" };
     return std::nullopt;
 }
 

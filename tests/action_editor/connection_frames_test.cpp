@@ -14,6 +14,7 @@
 #include "action_editor/table_select_frame.h"
 #include "base/data_protection.h"
 #include "base/settings_store.h"
+#include "base/text.h"
 #include "controls/data_link_dialog.h"
 #include "db/connection.h"
 #include "db/connection_string.h"
@@ -45,6 +46,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -266,6 +268,43 @@ TEST_F(ConnectionFrames, MySqlWizardKeepsPortUserAndPasswordForTheInstalledDrive
     }
 }
 
+// Each box of the wizard reads its value from the first of its keys the
+// string gives, whichever synonym that is: one row per box, every ordered
+// pair of its keys (a key with itself in another letter case included).
+TEST_F(ConnectionFrames, MySqlWizardBoxesTakeTheFirstOfTheirSynonymKeys)
+{
+    struct Row {
+        const char* box;
+        std::vector<std::string> keys;
+        QLineEdit* TConnectionWizardForm::*edit;
+    };
+    const Row rows[] = {
+        { "Server", { "Server" }, &TConnectionWizardForm::ServerEdit },
+        { "Database", { "Database", "Initial Catalog" }, &TConnectionWizardForm::DatabaseEdit },
+        { "User Name", { "User", "UID", "User ID" }, &TConnectionWizardForm::UserEdit },
+        { "Password", { "Password", "PWD" }, &TConnectionWizardForm::PasswordEdit },
+    };
+    for (const Row& row : rows)
+        for (const std::string& first : row.keys)
+            for (const std::string& second : row.keys) {
+                const std::string given = first + "=a;" + upperCase(second) + "=b";
+                SCOPED_TRACE(given);
+                QString shown;
+                OnNextModal([&](QDialog& d) {
+                    shown = (dynamic_cast<TConnectionWizardForm&>(d).*row.edit)->text();
+                    dynamic_cast<TConnectionWizardForm&>(d).OkBtn->click();
+                });
+                std::string connection = given;
+                ASSERT_TRUE(RunConnectionWizard("MySQL", connection));
+                EXPECT_EQ(shown, QStringLiteral("a")) << row.box;
+                // The string built carries the box's value once.
+                const auto pairs = db::parseConnectionString(connection);
+                EXPECT_EQ(std::count_if(pairs.begin(), pairs.end(),
+                              [&](const auto& p) { return p.second == "b"; }),
+                    0);
+            }
+}
+
 // ---- Access connection frame -------------------------------------------------------------
 
 TEST_F(ConnectionFrames, AccessIdsFillFileAndPasswordAndThePasswordComesBackWhole)
@@ -391,7 +430,7 @@ TEST_F(ConnectionFrames, LeavingTheDatabaseIdBoxPicksNothing)
     });
 }
 
-TEST_F(ConnectionFrames, OnlyAnotherIdPickedFromTheListRefreshesTheFrames)
+TEST_F(ConnectionFrames, APickFromTheListLoadsTheIdsConnectionTypingAndLeavingDoNot)
 {
     remember({ { "Alpha", "DSN=alpha" }, { "Beta", "/d/beta.db" } });
     std::vector<std::string> params { "Alpha", "DSN=mine" };
@@ -403,19 +442,28 @@ TEST_F(ConnectionFrames, OnlyAnotherIdPickedFromTheListRefreshesTheFrames)
         QTest::keyClicks(f->DatabaseEdit->lineEdit(), "Beta");
         QTest::keyClick(f->DatabaseEdit->lineEdit(), Qt::Key_Tab);
         EXPECT_EQ(f->GetConnection(), "DSN=mine");
-        // the ID shown picked again: the author's connection stays
+        // the ID shown, picked from the list: its stored connection
+        f->DatabaseEdit->setFocus();
+        f->DatabaseEdit->lineEdit()->selectAll();
+        QTest::keyClicks(f->DatabaseEdit->lineEdit(), "Alpha");
         PickFromList(f->DatabaseEdit, "Alpha");
-        EXPECT_EQ(f->GetConnection(), "DSN=mine");
+        EXPECT_EQ(f->GetConnection(), "DSN=alpha");
         // another ID: its history entry
         PickFromList(f->DatabaseEdit, "Beta");
         EXPECT_EQ(f->GetConnection(), "/d/beta.db");
+        // the author's own file, then Beta picked again with Alt+Down and
+        // Enter: the stored one is back
         f->Source->FileEdit->setText("/d/own.db");
-        PickFromList(f->DatabaseEdit, "Beta");
-        EXPECT_EQ(f->GetConnection(), "/d/own.db");
+        f->DatabaseEdit->setFocus();
+        QTest::keyClick(f->DatabaseEdit, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(f->DatabaseEdit->view()->isVisible());
+        QTest::keyClick(f->DatabaseEdit->view(), Qt::Key_Return);
+        EXPECT_EQ(f->GetConnection(), "/d/beta.db");
+        f->Source->FileEdit->setText("/d/own.db");
     });
     EXPECT_EQ(params, (std::vector<std::string> { "Beta", "/d/own.db" }));
 
-    // The table selector refills its lists only for another ID.
+    // The table selector refills its lists on every pick, not on typing.
     const std::string shop = makeShop();
     remember({ { "Shop", shop }, { "Empty", (m_dir / "empty.sqlite").string() } });
     db::createDatabaseFile((m_dir / "empty.sqlite").string());
@@ -426,7 +474,7 @@ TEST_F(ConnectionFrames, OnlyAnotherIdPickedFromTheListRefreshesTheFrames)
         EXPECT_EQ(f->TableEdit->count(), 1);
         f->TableEdit->clear(); // what a refill would put back
         PickFromList(f->DatabaseEdit, "Shop");
-        EXPECT_EQ(f->TableEdit->count(), 0);
+        EXPECT_EQ(f->TableEdit->count(), 1);
         PickFromList(f->DatabaseEdit, "Empty");
         EXPECT_EQ(f->TableEdit->count(), 0);
         EXPECT_TRUE(f->TablePanel->ShowGlyph()); // Album is not a table of Empty
@@ -468,6 +516,29 @@ TEST_F(ConnectionFrames, AMaskedPasswordGoesBackUnderItsOwnKeyOrWithItsLine)
     EXPECT_EQ(params[1], "Provider=X;Jet OLEDB:Database Password=bbb;");
     EXPECT_EQ(ReadConnectionHistory(SettingsStore(), DataProtector()).connection("Shop"),
         "Provider=X;Jet OLEDB:Database Password=bbb;");
+
+    // One key twice in two letter cases: the masked line the author deletes
+    // takes its password with it, whichever of the two it is.
+    for (const int line : { 1, 2 }) {
+        SCOPED_TRACE(line);
+        params = { "Shop", "DSN=x;Pwd=a;PWD=b" };
+        ASSERT_TRUE(edit(
+            aidOpenDatabase, params,
+            [line](TActionWizardForm& form) {
+                QPlainTextEdit* memo = frameAt<TDBConnectFrame>(form, 1)->Source->ConnectEdit;
+                ASSERT_EQ(memo->toPlainText(), "DSN=x\nPwd=******\nPWD=******");
+                activate(form);
+                QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+                QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+                for (int i = 0; i < line; ++i)
+                    QTest::keyClick(memo, Qt::Key_Down);
+                QTest::keyClick(memo, Qt::Key_End, Qt::ShiftModifier);
+                QTest::keyClick(memo, Qt::Key_Delete); // the line's text
+                QTest::keyClick(memo, line == 1 ? Qt::Key_Delete : Qt::Key_Backspace);
+            },
+            true, OkBy::Click));
+        EXPECT_EQ(params[1], line == 1 ? "DSN=x;PWD=b" : "DSN=x;Pwd=a");
+    }
 }
 
 // ---- Database ID dialogs -----------------------------------------------------------------

@@ -139,6 +139,24 @@ TEST(ConnectionString, RevealPasswordsPutsEachValueBackUnderItsOwnKey)
     for (const Case& c : cases)
         EXPECT_EQ(RevealPasswords(c.edited, hidden), c.revealed) << c.edited;
 
+    // One key written twice in two letter cases (an author's leftover): the
+    // masked line left after either is deleted keeps its own password, and
+    // lines moved keep theirs.
+    {
+        std::vector<std::string> two;
+        ASSERT_EQ(HidePasswords("Pwd=a;PWD=b", two), "Pwd=******;PWD=******");
+        const Case cases[] = {
+            { "PWD=******", "PWD=b" },
+            { "Pwd=******", "Pwd=a" },
+            { "PWD=******;Pwd=******", "PWD=b;Pwd=a" },
+            { "UID=u\nPWD=******\npwd=******", "UID=u\nPWD=b\npwd=a" },
+            // a retyped key takes what is left of its key
+            { "pwd=******;Pwd=******", "pwd=b;Pwd=a" },
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(RevealPasswords(c.edited, two), c.revealed) << c.edited;
+    }
+
     // Two passwords under one key go back in their order.
     const std::string twice = "PWD=one;UID=u;PWD={t;wo}";
     EXPECT_EQ(RevealPasswords(HidePasswords(twice, hidden), hidden), twice);

@@ -2,12 +2,16 @@
 // designer's document, driven without widgets.
 
 #include "base/byte_stream.h"
+#include "base/text.h"
 #include "designer/core/designer_document.h"
 #include "imaging/bitmap.h"
 #include "report/report_file.h"
 #include "tests/designer/designer_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
 
 namespace omx::designer
 {
@@ -332,6 +336,75 @@ TEST_F(DesignerCommands, DuplicateAndPasteNameEveryObjectUniquelyPastTenThousand
     for (const auto* view : doc.selectedObjects())
         names.push_back(view->Name);
     EXPECT_EQ(names, (std::vector<std::string> { "Memo10004", "Memo10005", "Memo10006" }));
+}
+
+// Every way the designer names objects, one row each: what the report
+// holds, what is done, the names the new objects get. Names are unique in
+// the report without regard to letter case, a name free in the report is
+// kept, and no generated name takes one that is kept.
+TEST_F(DesignerCommands, EveryWayOfNamingGivesEachObjectItsOwnName)
+{
+    // A clipboard block of text objects with these names.
+    auto block = [](const std::vector<std::string>& names) {
+        DesignerDocument source;
+        for (const std::string& n : names)
+            addObject(source, gtMemo, n, 0, 0, 10, 10);
+        selectOnly(source, names);
+        return source.copyRecords();
+    };
+    struct Row {
+        const char* member;
+        std::vector<std::string> held;
+        std::function<void(DesignerDocument&)> act;
+        std::vector<std::string> named; // the new objects, in list order
+    };
+    const Row rows[] = {
+        { "paste keeps a free name, renames a taken one", { "Memo2" },
+            [&](DesignerDocument& d) {
+                d.pasteRecords(block({ "Memo1", "Memo2" }));
+            },
+            { "Memo1", "Memo3" } },
+        { "paste: a renamed object takes no name kept after it", { "Memo1" },
+            [&](DesignerDocument& d) {
+                d.pasteRecords(block({ "Memo1", "Memo2" }));
+            },
+            { "Memo3", "Memo2" } },
+        { "paste: a name taken in another letter case", { "MEMO1" },
+            [&](DesignerDocument& d) { d.pasteRecords(block({ "memo1" })); }, { "Memo2" } },
+        { "paste: one name twice in the block", {},
+            [&](DesignerDocument& d) {
+                d.pasteRecords(block({ "Memo4", "Memo4" }));
+            },
+            { "Memo4", "Memo1" } },
+        { "duplicate", { "Memo1", "Memo3" },
+            [](DesignerDocument& d) {
+                selectOnly(d, { "Memo1", "Memo3" });
+                d.duplicateSelection(0, 0);
+            },
+            { "Memo2", "Memo4" } },
+        { "insert", { "Memo1", "Memo3" },
+            [](DesignerDocument& d) {
+                d.insertObject(report::CreateViewByType(gtMemo), 0, 0, 5, 5);
+            },
+            { "Memo2" } },
+        { "paste text", { "Memo1" }, [](DesignerDocument& d) { d.pasteText("words"); },
+            { "Memo2" } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.member);
+        DesignerDocument d;
+        for (const std::string& n : row.held)
+            addObject(d, gtMemo, n, 0, 0, 10, 10);
+        const std::size_t before = d.page().Objects.size();
+        row.act(d);
+        std::vector<std::string> named;
+        for (std::size_t i = before; i < d.page().Objects.size(); ++i)
+            named.push_back(d.page().Objects[i]->Name);
+        EXPECT_EQ(named, row.named);
+        std::set<std::string> seen;
+        for (const auto& v : d.page().Objects)
+            EXPECT_TRUE(seen.insert(upperCase(v->Name)).second) << v->Name << " twice";
+    }
 }
 
 // ---- clipboard --------------------------------------------------------------

@@ -209,11 +209,20 @@ TEST_F(DesignerFiles, MissingStartFileNamesANewReport)
     EXPECT_EQ(doc.loadFromFile(path.string(), true), OpenResult::Missing);
     EXPECT_EQ(doc.currentFile(), path.string());
     EXPECT_EQ(doc.title(), std::string(CaptionBase) + " - new.omr");
+    EXPECT_EQ(doc.fileVersion(), report::kReportFileVersion);
+    // Saved at once in this format: no older-version question, whose
+    // default answer (Cancel) would save nothing.
     doc.setModified(true);
-    prompts.olderVersionAnswer = true;
+    prompts.olderVersionAnswer = false;
     doc.save();
-    EXPECT_EQ(prompts.asked.size(), 1u); // no report file read or written yet
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_TRUE(doc.commandDone);
     EXPECT_TRUE(fs::exists(path));
+    EXPECT_FALSE(doc.modified());
+    // A report begun with New and saved under a name is no older report either.
+    prompts.saveChangesAnswer = Answer::No;
+    doc.newReport();
+    EXPECT_EQ(doc.fileVersion(), report::kReportFileVersion);
 }
 
 TEST_F(DesignerFiles, RecentFilesFollowTheCurrentFile)

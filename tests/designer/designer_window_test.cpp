@@ -441,6 +441,51 @@ TEST_F(DesignerWindowRun, FontBoxAppliesANameWhenTheAuthorEndsIt)
     w.close();
 }
 
+// A name typed and left with Tab is dropped; back in the box, the first
+// Enter on an installed font's name takes it.
+TEST_F(DesignerWindowRun, FontBoxTakesTheFirstEnterAfterANameWasLeftWithTab)
+{
+    DesignerWindow w;
+    w.promptOverride = &prompts;
+    w.show();
+    w.start({});
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto& memo = static_cast<report::TfrMemoView&>(
+        test::addObject(w.document(), report::gtMemo, "Memo1", 100, 100, 50, 20));
+    memo.Font.name = "Liberation Mono";
+    w.document().selectAll();
+    auto* box = w.findChild<QFontComboBox*>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_GE(box->findText("Liberation Serif"), 0) << "the Liberation fonts are installed";
+    std::string inForce = "Liberation Mono";
+    for (const char* left : { "Liberation Se", "Nowhere", "Liberation Serif", "Liberation Sans" }) {
+        SCOPED_TRACE(left);
+        const std::string wanted
+            = inForce == "Liberation Serif" ? "Liberation Sans" : "Liberation Serif";
+        box->lineEdit()->setFocus(Qt::MouseFocusReason);
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), left);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
+        EXPECT_FALSE(box->hasFocus());
+        EXPECT_EQ(memo.Font.name, inForce);
+        EXPECT_EQ(box->currentText().toStdString(), inForce);
+        // back with a click, the text selected with Ctrl+A, a name, Enter
+        const int undoBefore = w.document().undoHistory().count(true);
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+        EXPECT_EQ(w.document().undoHistory().count(true), undoBefore) << "nothing applied";
+        ASSERT_TRUE(box->hasFocus());
+        QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box->lineEdit(), QString::fromStdString(wanted));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(memo.Font.name, wanted);
+        EXPECT_EQ(box->currentText().toStdString(), wanted);
+        inForce = memo.Font.name;
+    }
+    w.document().setModified(false);
+    w.close();
+}
+
 // A text object keeps a character set that cannot hold its text: the
 // author is told which object, and the set stays.
 TEST_F(DesignerWindowRun, CharacterSetThatCannotHoldTheTextIsRefusedNamingTheObject)
@@ -476,6 +521,39 @@ TEST_F(DesignerWindowRun, CharacterSetThatCannotHoldTheTextIsRefusedNamingTheObj
     QTest::keyClick(charset, 'g');
     EXPECT_EQ(memo.Font.charset, 161);
     EXPECT_EQ(prompts.messages.size(), 1u);
+    w.document().setModified(false);
+    w.close();
+}
+
+// Text pasted with Ctrl+V in a set the current one cannot hold becomes an
+// object of the set that holds it, and the box says so at once.
+TEST_F(DesignerWindowRun, PastedTextShowsItsCharacterSetInTheBox)
+{
+    DesignerWindow w;
+    w.promptOverride = &prompts;
+    w.show();
+    w.start({});
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QComboBox* charset = nullptr;
+    for (auto* box : w.findChildren<QComboBox*>())
+        if (box->findText("Greek") >= 0)
+            charset = box;
+    ASSERT_NE(charset, nullptr);
+    ASSERT_EQ(charset->currentText(), QStringLiteral("Default"));
+    QApplication::clipboard()->setText(QStringLiteral("Καλημέρα"));
+    w.surfaceWidget()->setFocus();
+    QTest::keyClick(w.surfaceWidget(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(w.document().page().Objects.size(), 1u);
+    const auto& memo = static_cast<const report::TfrMemoView&>(*w.document().page().Objects[0]);
+    EXPECT_EQ(memo.Font.charset, 161);
+    EXPECT_EQ(charset->currentText(), QStringLiteral("Greek"));
+    // Undone and done again, the object keeps its set.
+    w.action("Undo")->trigger();
+    w.action("Redo")->trigger();
+    ASSERT_EQ(w.document().page().Objects.size(), 1u);
+    EXPECT_EQ(
+        static_cast<const report::TfrMemoView&>(*w.document().page().Objects[0]).Font.charset, 161);
     w.document().setModified(false);
     w.close();
 }

@@ -1,10 +1,14 @@
 // The design surface's mouse states in page units.
 
+#include "designer/core/designer_dialogs.h"
 #include "designer/core/designer_document.h"
 #include "designer/core/surface_controller.h"
 #include "tests/designer/designer_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace omx::designer
 {
@@ -117,6 +121,69 @@ TEST_F(Surface, PartitionsMoveVerticallyWithTheirObjects)
     EXPECT_EQ(inside.Left, 36);
     EXPECT_EQ(inside.Top, 189);
     EXPECT_EQ(outside.Top, 300);
+}
+
+// Page Properties that turn the paper to landscape, as the author would.
+class TurningDialogs : public DesignerDialogs
+{
+public:
+    bool pageProperties(DesignerDocument&, report::TfrPage& page) override
+    {
+        page.ChangePaper(page.PaperSize, page.PaperWidth, page.PaperHeight, report::poLandscape);
+        return true;
+    }
+};
+
+// Turned to landscape, every partition of the sample report lies on the
+// page where the author can see and select it (the page footer was left
+// below a 595-point page), in its order and with its objects on it; the
+// double click on the paper takes the author there.
+TEST_F(Surface, TurningThePaperKeepsEveryPartitionOnThePage)
+{
+    ASSERT_EQ(doc.loadFromFile(std::string(OMBREXA_DATA_DIR) + "/reports/invoices.omr"),
+        OpenResult::Opened);
+    SetDesignerDialogs(std::make_unique<TurningDialogs>());
+    struct Placed {
+        TfrView* view;
+        TfrView* band; // the partition it lies wholly inside, or null
+        int offset; // its top below the partition's
+    };
+    std::vector<TfrView*> bands;
+    for (const auto& v : doc.page().Objects)
+        if (v->ObjectType == report::gtBand)
+            bands.push_back(v.get());
+    std::sort(bands.begin(), bands.end(), [](auto* a, auto* b) { return a->Top < b->Top; });
+    ASSERT_GE(bands.size(), 3u);
+    std::vector<Placed> placed;
+    for (const auto& v : doc.page().Objects)
+        for (TfrView* b : bands)
+            if (v->ObjectType != report::gtBand && v->Top >= b->Top
+                && v->Top + v->Height <= b->Top + b->Height)
+                placed.push_back({ v.get(), b, v->Top - b->Top });
+    const int portraitHeight = doc.page().PrnInfo.Pgh;
+    ASSERT_GT(bands.back()->Top + bands.back()->Height, doc.page().PrnInfo.Pgw)
+        << "the last partition lies below a landscape page's foot";
+
+    // A double click on the paper beside the partitions (right of the page).
+    MouseState dbl;
+    dbl.doubleClick = true;
+    surface.mouseDown(doc.page().PrnInfo.Pgw + 5, 5, dbl);
+    ASSERT_EQ(doc.page().Orientation, report::poLandscape);
+    const int foot = doc.page().PrnInfo.Pgh;
+    ASSERT_LT(foot, portraitHeight);
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        SCOPED_TRACE(bands[i]->Name);
+        EXPECT_GE(bands[i]->Top, 0);
+        EXPECT_LE(bands[i]->Top + bands[i]->Height, foot);
+        if (i > 0) {
+            EXPECT_GE(bands[i]->Top, bands[i - 1]->Top + bands[i - 1]->Height) << "order kept";
+        }
+    }
+    EXPECT_EQ(bands.back()->Top + bands.back()->Height, foot);
+    for (const Placed& p : placed)
+        EXPECT_EQ(p.view->Top - p.band->Top, p.offset) << p.view->Name;
+    EXPECT_TRUE(doc.modified());
+    SetDesignerDialogs(nullptr);
 }
 
 TEST_F(Surface, CtrlDragMovesCopiesAndLeavesTheSources)

@@ -123,17 +123,38 @@ TEST(ExpressionCheck, FaultsAndWhereTheyAre)
         int offset; // -1: sound
         const char* message;
     } cases[] = {
-        { "", -1, "" }, { "VALUE <= 100", -1, "" }, { "SUM(  )", -1, "" },
-        { "[Orders.Amount] * 1,5 + INT 2.7", -1, "" }, { "IF([a] > 1, 'x', \"y\")", -1, "" },
-        { "-(3 + 4) MOD 2", -1, "" }, { "1 + 2; junk (", -1, "" }, // ";" ends the expression
+        { "", -1, "" },
+        { "VALUE <= 100", -1, "" },
+        { "SUM(  )", -1, "" },
+        { "[Orders.Amount] * 1,5 + INT 2.7", -1, "" },
+        { "IF([a] > 1, 'x', \"y\")", -1, "" },
+        { "-(3 + 4) MOD 2", -1, "" },
+        { "1 + 2; junk (", -1, "" }, // ";" ends the expression
         { "(1 + 2", 0, "Missing closing parenthesis" },
         { "1 + 2)", 5, "Closing parenthesis without an opening one" },
         { "[Orders.Amount > 3", 0, "Missing closing bracket" },
-        { "'abc", 0, "Missing closing quote" }, { "1 + 2..5", 4, "'2..5' is not a valid number" },
-        { "1 *", 2, "Operand missing" }, { "[a] [b]", 4, "Operator missing" },
+        { "'abc", 0, "Missing closing quote" },
+        { "1 + 2..5", 4, "'2..5' is not a valid number" },
+        { "1 *", 2, "Operand missing" },
+        { "[a] [b]", 4, "Operator missing" },
         { "SUM([a]", 3, "Missing closing parenthesis" },
         { "UPPERCASE('a', 1 +)", 17, "Operand missing" }, // inside a parameter
         { "MAX(1, MIN(2, 3 4))", 16, "Operator missing" }, // nested calls
+        // Quoted text that reads as no number, where evaluation needs one:
+        // OR binds before "=", so the condition below joins 'x' and VALUE.
+        { "A = 'x' or VALUE > 20", 4,
+            "'x' is not a number, which OR takes (OR and AND bind before the comparisons: put "
+            "each comparison in parentheses)" },
+        { "(A = 'x') or (VALUE > 20)", -1, "" },
+        { "NAME = 'x'", -1, "" },
+        { "'5' + 1", -1, "" },
+        { "+'x'", -1, "" }, // unary plus leaves its operand
+        { "'a' + 1", 0, "'a' is not a number, which + takes" },
+        { "-'x'", 1, "'x' is not a number, which - takes" },
+        { "INT 'x'", 4, "'x' is not a number, which INT takes" },
+        { "'x' = 1 + A", 0, "'x' is not a number and cannot be compared with one" },
+        { "UPPERCASE('a' + 'b')", 10, "'a' is not a number, which + takes" },
+        { "%D'not a date' > X", 0, "'not a date' is not a valid date" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -145,6 +166,24 @@ TEST(ExpressionCheck, FaultsAndWhereTheyAre)
         ASSERT_TRUE(fault);
         EXPECT_EQ(fault->offset, std::size_t(c.offset));
         EXPECT_EQ(fault->message, c.message);
+    }
+}
+
+// The check reads as evaluation does: of texts of constants alone, it
+// refuses exactly those whose evaluation raises.
+TEST_F(ExprTest, CheckRefusesWhatEvaluationRaises)
+{
+    for (const char* text : { "'a'+1", "'5'+1", "'x' = 1", "'x' = 'x'", "'x' < 'y'", "-'x'", "+'x'",
+             "'x' or 1", "1 and 'x'", "'x' mod 2", "ROUND '2'", "'x' = 1 = 1", "('x' = 'y') + 1",
+             "%D'not a date'", "1,000.5", "2*-3" }) {
+        Variant v;
+        bool raised = false;
+        try {
+            parser.CalcExpression(text, "", v);
+        } catch (const std::exception&) {
+            raised = true;
+        }
+        EXPECT_EQ(TfrParser::CheckExpression(text).has_value(), raised) << text;
     }
 }
 

@@ -251,6 +251,49 @@ TEST(ConditionalFormatting, OkStoresStyleColoursAndConditionCancelKeepsTheCopy)
     EXPECT_EQ(condition, "VALUE <= 100");
 }
 
+// What the designer's dialogs take as an expression is read as the engine
+// reads it when it prints (a group's condition is a bracket block, a name,
+// and is checked by the same reader): typed and confirmed with Enter, what
+// the engine cannot read keeps the dialog open and says why, at its place.
+TEST(ExpressionCheck, HighlightAndFormulaAreReadAsTheEngineReadsThem)
+{
+    struct Row {
+        const char* dialog;
+        std::function<bool()> open; // runs the dialog; true on OK
+        const char* box;
+    };
+    HighlightBlock block;
+    std::string condition;
+    TfrMemoView formula;
+    formula.Lines = { "1" };
+    const Row rows[] = {
+        { "Conditional Formatting", [&] { return EditHighlight(block, condition); }, "Condition" },
+        { "Formula", [&] { return EditFormulaObject(formula, false); }, "Formula" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.dialog);
+        DialogScript script { [&row](QDialog& d) {
+            auto* box = child<QLineEdit>(d, row.box);
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, "A = 'x' or VALUE > 20");
+            QTest::keyClick(box, Qt::Key_Return);
+            EXPECT_NE(d.result(), QDialog::Accepted);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(child<QLabel>(d, "Fault")->text().toStdString(),
+                "Column 5: 'x' is not a number, which OR takes (OR and AND bind before the "
+                "comparisons: put each comparison in parentheses)");
+            EXPECT_EQ(box->cursorPosition(), 4);
+            box->selectAll();
+            QTest::keyClicks(box, "(A = 'x') or (VALUE > 20)");
+            return ok(d);
+        } };
+        EXPECT_TRUE(row.open());
+    }
+    EXPECT_EQ(condition, "(A = 'x') or (VALUE > 20)");
+    EXPECT_EQ(formula.Lines, StringList { "(A = 'x') or (VALUE > 20)" });
+}
+
 // ------------------------------------------------------------------ partitions
 
 TEST(InsertPartition, OfferedTypesFollowThePage)
