@@ -1,6 +1,7 @@
 #include "action_editor/object_pos_form.h"
 
 #include "action_editor/editor_frame.h"
+#include "base/byte_stream.h"
 #include "gui/dialog_button_row.h"
 #include "gui/glyph_buttons.h"
 #include "gui/guard.h"
@@ -286,8 +287,11 @@ void TObjectPosForm::loadPage()
     std::string answer;
     if (plugin::hostCallbacks().HostQuery && plugin::AskHost(plugin::hqPageImage, title, answer)
         && !answer.empty()) {
+        // Only a regular file is opened (base's file rule): a pipe would
+        // keep the loader waiting.
         QImage picture;
-        if (picture.load(QString::fromStdString(answer)) && !picture.isNull())
+        if (fileKind(answer) == FileKind::Regular && picture.load(QString::fromStdString(answer))
+            && !picture.isNull())
             PageBitmap = picture.convertToFormat(QImage::Format_RGB32);
     }
     if (!PageBitmap.isNull())

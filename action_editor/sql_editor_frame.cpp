@@ -4,6 +4,7 @@
 #include "action_editor/editor_services.h"
 #include "action_editor/editor_string_ids.h"
 #include "action_editor/vel_printer.h"
+#include "base/byte_stream.h"
 #include "base/string_table.h"
 #include "base/text.h"
 #include "gui/canvas.h"
@@ -30,8 +31,6 @@
 #include <QTextBlock>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace omx::editor
@@ -533,15 +532,15 @@ void TSQLEditorFrame::setStoreWarning(bool bar)
 
 void TSQLEditorFrame::ImportFile(const std::string& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("Cannot open file \"" + file + "\".");
-    std::ostringstream all;
-    all << in.rdbuf();
-    if (in.bad())
-        throw std::runtime_error("Cannot read file \"" + file + "\".");
+    std::string all;
+    try {
+        const auto bytes = readFile(file);
+        all.assign(bytes.begin(), bytes.end());
+    } catch (const FileError& e) {
+        throw std::runtime_error("Cannot open file \"" + file + "\". " + e.reason());
+    }
     std::string text;
-    for (const auto& line : Lines(all.str()))
+    for (const auto& line : Lines(all))
         text += line + "\n";
     CodeEditor->textCursor().insertText(QString::fromStdString(text));
     UpdateButtons();
@@ -560,14 +559,17 @@ void TSQLEditorFrame::ExportFile(const std::string& file)
         raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
         text = trim(raw.toStdString());
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw std::runtime_error("Cannot create file \"" + file + "\".");
+    std::string out;
     for (const auto& line : Lines(text))
-        out << line << "\r\n";
-    out.close();
-    if (!out)
-        throw std::runtime_error("Cannot write file \"" + file + "\".");
+        out += line + "\r\n";
+    // Whole, beside the file and renamed into place: an earlier file stays
+    // as it was when the write fails; a pipe, a device or a read-only file
+    // is refused.
+    try {
+        writeFileAtomic(file, std::string_view(out));
+    } catch (const FileError& e) {
+        throw std::runtime_error("Cannot write file \"" + file + "\". " + e.reason());
+    }
 }
 
 void TSQLEditorFrame::Import()

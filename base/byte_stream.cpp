@@ -62,12 +62,117 @@ mode_t modeFor(const std::filesystem::path& path)
     return 0666 & ~currentUmask();
 }
 
-std::string systemError(const std::string& what, const std::filesystem::path& path)
+// The error of `what` on `path` for the system's error `err`.
+[[noreturn]] void failWith(
+    const std::string& what, const std::filesystem::path& path, int err, std::int64_t offset = 0)
 {
-    return what + " '" + path.string() + "': " + std::strerror(errno);
+    throw FileError(what, path, std::strerror(err), offset);
+}
+
+FileKind kindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return FileKind::Regular;
+    if (S_ISDIR(mode))
+        return FileKind::Folder;
+    if (S_ISFIFO(mode))
+        return FileKind::Pipe;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return FileKind::Device;
+    if (S_ISSOCK(mode))
+        return FileKind::Socket;
+    return FileKind::Other;
+}
+
+// Refuses what names no regular file; `what` begins the error text.
+void requireRegular(const std::string& what, const std::filesystem::path& path, mode_t mode)
+{
+    const FileKind kind = kindOf(mode);
+    if (kind != FileKind::Regular)
+        throw FileError(what, path, fileKindReason(kind));
 }
 
 } // namespace
+
+FileError::FileError(
+    const std::string& what, std::filesystem::path path, std::string reason, std::int64_t offset)
+    : StreamError(what + " '" + path.string() + "': " + reason, offset)
+    , m_path(std::move(path))
+    , m_reason(std::move(reason))
+{
+}
+
+FileKind fileKind(const std::filesystem::path& path)
+{
+    struct stat st {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        return FileKind::Missing;
+    return kindOf(st.st_mode);
+}
+
+std::string fileKindReason(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Missing:
+        return std::strerror(ENOENT);
+    case FileKind::Regular:
+        return {};
+    case FileKind::Folder:
+        return "Not a regular file (a folder)";
+    case FileKind::Pipe:
+        return "Not a regular file (a named pipe)";
+    case FileKind::Device:
+        return "Not a regular file (a device)";
+    case FileKind::Socket:
+        return "Not a regular file (a socket)";
+    case FileKind::Other:
+        break;
+    }
+    return "Not a regular file";
+}
+
+void checkFileToRead(const std::filesystem::path& path)
+{
+    struct stat st {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        failWith("cannot open file", path, errno);
+    requireRegular("cannot open file", path, st.st_mode);
+}
+
+int openFileToRead(const std::filesystem::path& path)
+{
+    struct stat before {
+    };
+    if (::stat(path.c_str(), &before) != 0)
+        failWith("cannot open file", path, errno);
+    requireRegular("cannot open file", path, before.st_mode);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        failWith("cannot open file", path, errno);
+    struct stat opened {
+    };
+    if (::fstat(fd, &opened) != 0) {
+        const int err = errno;
+        ::close(fd);
+        failWith("cannot open file", path, err);
+    }
+    if (!S_ISREG(opened.st_mode) || opened.st_dev != before.st_dev
+        || opened.st_ino != before.st_ino) {
+        ::close(fd);
+        throw FileError("cannot open file", path,
+            S_ISREG(opened.st_mode) ? "The file changed while it was opened"
+                                    : fileKindReason(kindOf(opened.st_mode)));
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        const int err = errno;
+        ::close(fd);
+        failWith("cannot open file", path, err);
+    }
+    return fd;
+}
 
 void Stream::readExact(void* buffer, std::size_t count)
 {
@@ -173,27 +278,50 @@ std::int64_t ByteViewStream::seek(std::int64_t offset, SeekOrigin origin)
 FileStream::FileStream(const std::filesystem::path& path, Mode mode)
     : m_path(path)
 {
-    const char* how = mode == Mode::Read ? "rb" : mode == Mode::Create ? "w+b" : "r+b";
-    m_file = std::fopen(path.c_str(), how);
-    if (!m_file)
-        throw StreamError(systemError("cannot open file", path), 0);
+    int fd = -1;
+    if (mode == Mode::Read) {
+        fd = openFileToRead(path);
+    } else {
+        // An existing path must name a regular file; Create may make it.
+        struct stat st {
+        };
+        if (::stat(path.c_str(), &st) == 0) {
+            requireRegular("cannot open file", path, st.st_mode);
+            // A read-only file stays as it is, whoever asks (root included).
+            if ((st.st_mode & 0222) == 0)
+                throw FileError("cannot open file", path, "The file is read-only");
+        } else if (mode == Mode::ReadWrite)
+            failWith("cannot open file", path, errno);
+        const int how = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC
+            | (mode == Mode::Create ? O_CREAT | O_TRUNC : 0);
+        fd = ::open(path.c_str(), how, 0666);
+        if (fd < 0)
+            failWith("cannot open file", path, errno);
+        struct stat opened {
+        };
+        if (::fstat(fd, &opened) != 0) {
+            const int err = errno;
+            ::close(fd);
+            failWith("cannot open file", path, err);
+        }
+        if (!S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            requireRegular("cannot open file", path, opened.st_mode);
+        }
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags != -1)
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    m_file = ::fdopen(fd, mode == Mode::Read ? "rb" : "r+b");
+    if (!m_file) {
+        const int err = errno;
+        ::close(fd);
+        failWith("cannot open file", path, err);
+    }
     struct stat st {
     };
-    if (::fstat(::fileno(m_file), &st) != 0) {
-        const int err = errno;
-        std::fclose(m_file);
-        m_file = nullptr;
-        errno = err;
-        throw StreamError(systemError("cannot open file", path), 0);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        std::fclose(m_file);
-        m_file = nullptr;
-        errno = EISDIR;
-        throw StreamError(systemError("cannot open file", path), 0);
-    }
-    m_sizeKnown = S_ISREG(st.st_mode);
-    m_size = m_sizeKnown ? static_cast<std::int64_t>(st.st_size) : 0;
+    ::fstat(::fileno(m_file), &st);
+    m_size = static_cast<std::int64_t>(st.st_size);
 }
 
 FileStream::~FileStream()
@@ -204,7 +332,7 @@ FileStream::~FileStream()
 
 void FileStream::fail(const char* what)
 {
-    throw StreamError(systemError(what, m_path), m_pos);
+    throw FileError(what, m_path, std::strerror(errno), m_pos);
 }
 
 void FileStream::turnTo(LastOp op)
@@ -252,17 +380,7 @@ std::int64_t FileStream::seek(std::int64_t offset, SeekOrigin origin)
 
 std::int64_t FileStream::size()
 {
-    if (m_sizeKnown)
-        return m_size;
-    // A device or a pipe: asked of the system every time (a pipe cannot seek).
-    std::fflush(m_file);
-    if (fseeko(m_file, 0, SEEK_END) != 0)
-        fail("cannot seek in file");
-    const std::int64_t end = ftello(m_file);
-    if (fseeko(m_file, m_pos, SEEK_SET) != 0)
-        fail("cannot seek in file");
-    m_last = LastOp::None;
-    return end;
+    return m_size;
 }
 
 void FileStream::flush()
@@ -372,14 +490,11 @@ ReplacementFile::ReplacementFile(std::filesystem::path target)
     };
     const bool exists = ::stat(m_file.c_str(), &st) == 0;
     if (exists) {
-        if (S_ISDIR(st.st_mode)) {
-            errno = EISDIR;
-            throw StreamError(systemError("cannot write file", m_target), 0);
-        }
+        // A pipe, a device or a folder is never opened nor replaced.
+        requireRegular("cannot write file", m_target, st.st_mode);
         // A read-only file stays as it is, whoever asks (root included).
         if (::access(m_file.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)
-            throw StreamError(
-                "cannot write file '" + m_target.string() + "': the file is read-only", 0);
+            throw FileError("cannot write file", m_target, "The file is read-only");
     }
     // A short name of our own, so that every name the folder accepts can be
     // replaced.
@@ -401,7 +516,7 @@ ReplacementFile::ReplacementFile(std::filesystem::path target)
             errno = folderErrno;
     }
     if (m_fd < 0)
-        throw StreamError(systemError("cannot create file", m_target), 0);
+        failWith("cannot create file", m_target, errno);
     m_temp = std::move(tmpl);
 }
 
@@ -433,7 +548,7 @@ void ReplacementFile::write(std::span<const std::uint8_t> bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw StreamError(systemError("cannot write file", m_target), m_written);
+            failWith("cannot write file", m_target, n == 0 ? EIO : errno, m_written);
         done += static_cast<std::size_t>(n);
         m_written += n;
     }
@@ -454,12 +569,15 @@ void ReplacementFile::commit()
     if (::close(m_fd) != 0 && err == 0)
         err = errno;
     m_fd = -1;
-    if (err == 0 && std::rename(m_temp.c_str(), m_file.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        errno = err;
-        throw StreamError(systemError("cannot write file", m_target), m_written);
-    }
+    if (err != 0)
+        failWith("cannot write file", m_target, err, m_written);
+    // The target may have become something else since it was checked.
+    struct stat st {
+    };
+    if (::lstat(m_file.c_str(), &st) == 0)
+        requireRegular("cannot write file", m_target, st.st_mode);
+    if (std::rename(m_temp.c_str(), m_file.c_str()) != 0)
+        failWith("cannot write file", m_target, errno, m_written);
     m_committed = true;
     // Make the rename itself durable.
     const int dirFd = ::open(folderOf(m_file).c_str(), O_RDONLY | O_DIRECTORY);
@@ -485,20 +603,30 @@ void ReplacementFile::commitInPlace()
             ok = ::pread(fd, content.data(), content.size(), 0)
                 == static_cast<ssize_t>(content.size());
         }
+        const int err = errno;
         ::close(fd);
         if (!ok)
-            throw StreamError(systemError("cannot write file", m_target), m_written);
+            failWith("cannot write file", m_target, err, m_written);
     }
     earlier = readFile(m_file);
-    const int fd = ::open(m_file.c_str(), O_WRONLY | O_CLOEXEC);
+    // What was read is what is written: no link is followed any more, and a
+    // file that became something else meanwhile is refused.
+    const int fd
+        = ::open(m_file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        throw StreamError(systemError("cannot write file", m_target), m_written);
+        failWith("cannot write file", m_target, errno, m_written);
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw FileError(
+            "cannot write file", m_target, fileKindReason(kindOf(st.st_mode)), m_written);
+    }
     if (!overwrite(fd, content)) {
         const int err = errno;
         overwrite(fd, earlier);
         ::close(fd);
-        errno = err;
-        throw StreamError(systemError("cannot write file", m_target), m_written);
+        failWith("cannot write file", m_target, err, m_written);
     }
     ::close(fd);
     ::unlink(m_temp.c_str());

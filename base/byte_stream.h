@@ -34,6 +34,55 @@ private:
     std::int64_t m_offset;
 };
 
+// A file named by a person, a script or a program that cannot be used:
+// what() as StreamError's ("cannot open file '<path>': <reason>"); path()
+// and reason() for callers that say it in their own words.
+class FileError : public StreamError
+{
+public:
+    FileError(const std::string& what, std::filesystem::path path, std::string reason,
+        std::int64_t offset = 0);
+    const std::filesystem::path& path() const { return m_path; }
+    // Why, without the path: the system's error text ("No such file or
+    // directory"), "Not a regular file (a named pipe)", "The file is
+    // read-only".
+    const std::string& reason() const { return m_reason; }
+
+private:
+    std::filesystem::path m_path;
+    std::string m_reason;
+};
+
+// The one rule for every file path that a person, a script or a program
+// names. A path that names no regular file (a named pipe, a device node, a
+// folder, a socket) is refused before anything opens it, so no open can
+// wait on a pipe's other end, read a device without end or replace it; the
+// error names the path. Symbolic links are followed to the file they name.
+// Readers open through openFileToRead (or FileStream, readFile), writers of
+// whole files through ReplacementFile (or writeFileAtomic), which may
+// create a missing file. Code that hands the path to another library (the
+// database engine, the PDF writer, the picture loader of a dialog) asks
+// checkFileToRead first.
+
+// What a path names, asked of the system without opening it.
+enum class FileKind { Missing, Regular, Folder, Pipe, Device, Socket, Other };
+FileKind fileKind(const std::filesystem::path& path);
+
+// "Not a regular file (a named pipe)" and its siblings; "No such file or
+// directory" for a missing file; empty for a regular file.
+std::string fileKindReason(FileKind kind);
+
+// Throws FileError ("cannot open file") unless `path` names a regular file
+// (a missing file included). Opens nothing.
+void checkFileToRead(const std::filesystem::path& path);
+
+// Opens a regular file for reading and returns its descriptor, which the
+// caller closes. The path is checked first; the open itself cannot block
+// (O_NONBLOCK, cleared once open) and what was opened is checked again, so
+// a file swapped for a pipe between the two is refused too. Throws
+// FileError.
+int openFileToRead(const std::filesystem::path& path);
+
 enum class SeekOrigin { Begin, Current, End };
 
 // A byte stream with a position, as the class library's TStream.
@@ -173,7 +222,9 @@ private:
 // the read buffer: reading a file is linear in its size. The size is the
 // file's size when opened, grown by this stream's writes; a change made to
 // the file by another process while it is open is not seen. A folder cannot
-// be opened.
+// be opened, and no path that names something else than a regular file (the
+// file rule above): Read opens through openFileToRead; Create and ReadWrite
+// refuse a read-only file whatever the rights of the process.
 class FileStream : public Stream
 {
 public:
@@ -206,7 +257,6 @@ private:
     std::FILE* m_file = nullptr;
     std::int64_t m_pos = 0;
     std::int64_t m_size = 0;
-    bool m_sizeKnown = true; // a regular file: m_size is kept, never asked again
     LastOp m_last = LastOp::None;
 };
 
@@ -330,11 +380,13 @@ inline void writeString(Stream& s, std::string_view text)
 // and nothing of its own. A replaced file keeps its permissions; a new one
 // gets 0666 less the umask.
 // What a file is stays as it was: a symbolic link is followed and the file
-// it names is replaced (the link stays); a read-only file is refused at
-// construction; a writable file with more than one name (hard links) or in
-// a folder that takes no new name is written in place on commit, and a
+// it names is replaced (the link stays); a path that names no regular file
+// (a named pipe, a device, a folder) and a read-only file (whatever the
+// rights of the process) are refused at construction, and a target that
+// became something else than a regular file meanwhile at commit; a writable file with more than one
+// name (hard links) or in a folder that takes no new name is written in place on commit, and a
 // write that fails part-way puts its earlier content back. The constructor, write and commit throw
-// StreamError.
+// FileError.
 class ReplacementFile
 {
 public:

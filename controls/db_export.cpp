@@ -367,6 +367,8 @@ void TCustomDBGridExport::writeFile(const std::string& bytes) const
 {
     try {
         writeFileAtomic(FileName, std::string_view(bytes));
+    } catch (const FileError& e) {
+        throw EDBExportDBGridException("Cannot write " + FileName + ": " + e.reason());
     } catch (const StreamError& e) {
         throw EDBExportDBGridException("Cannot write " + FileName + ": " + e.what());
     }

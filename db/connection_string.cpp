@@ -1,5 +1,6 @@
 #include "db/connection_string.h"
 
+#include "base/byte_stream.h"
 #include "base/text.h"
 #include "db/database_error.h"
 #include "db/odbc_registry_p.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <sys/stat.h>
 
@@ -179,9 +179,18 @@ constexpr std::string_view kOleDbOnlyKeys[] = { "Provider", "Persist Security In
 
 bool fileExists(const std::string& path)
 {
-    struct stat st {
-    };
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return fileKind(path) == FileKind::Regular;
+}
+
+// Fails unless `path` names a regular file: a pipe, a device or a folder is
+// never handed to a driver, which could wait on it for ever.
+void requireDatabaseFile(const std::string& path)
+{
+    const FileKind kind = fileKind(path);
+    if (kind == FileKind::Missing)
+        fail("Database file " + path + " does not exist");
+    if (kind != FileKind::Regular)
+        fail("Cannot open database file " + path + ": " + fileKindReason(kind));
 }
 
 bool fileIsEmpty(const std::string& path)
@@ -357,10 +366,12 @@ ConnectionTarget odbcTarget(std::vector<ConnectionPair> pairs)
 
 std::string readWholeFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        fail("Cannot read " + baseName(path));
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    try {
+        const auto bytes = readFile(path);
+        return std::string(bytes.begin(), bytes.end());
+    } catch (const FileError& e) {
+        fail("Cannot read " + baseName(path) + ": " + e.reason());
+    }
 }
 
 // UTF-16LE (with byte order mark) to UTF-8; ASCII files pass through.
@@ -442,8 +453,7 @@ ConnectionTarget translateDsnFile(const std::string& path)
 
 ConnectionTarget translateFile(const std::string& path, int depth)
 {
-    if (!fileExists(path))
-        fail("Database file " + path + " does not exist");
+    requireDatabaseFile(path);
     const FileRule* rule = findFileRule(path);
     if (hasSqliteHeader(path) || (rule && rule->route == FileRoute::Sqlite && fileIsEmpty(path)))
         return sqliteTarget(path);
@@ -482,8 +492,7 @@ ConnectionTarget translateJet(const std::vector<ConnectionPair>& pairs)
     const FileRule* rule = findFileRule(source);
     if (!rule || rule->route != FileRoute::Access)
         fail("Unknown database file type: " + baseName(source));
-    if (!fileExists(source))
-        fail("Database file " + source + " does not exist");
+    requireDatabaseFile(source);
     return accessTarget(source);
 }
 

@@ -1,3 +1,4 @@
+#include "base/byte_stream.h"
 #include "base/text.h"
 #include "db/connection.h"
 #include "db/connection_string.h"
@@ -139,10 +140,18 @@ void compactDatabaseFile(const std::string& path)
     if (isAccessFileName(path))
         throw DatabaseError(
             "Connection", "Compacting Access databases is not supported on this platform");
+    const FileKind kind = fileKind(path);
+    if (kind == FileKind::Missing)
+        fail("Database file does not exist: " + path);
+    if (kind != FileKind::Regular)
+        fail("Cannot open database file " + path + ": " + fileKindReason(kind));
+    // Compaction rewrites the file: a read-only one stays as it is, whatever
+    // the rights of the process (root included).
     struct stat st {
     };
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        fail("Database file does not exist: " + path);
+    if (::stat(path.c_str(), &st) == 0
+        && ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0))
+        fail("Cannot compact " + path + ": The file is read-only");
     if (!hasSqliteHeader(path))
         fail("file is not a database: " + path);
     removeLeftCopies(path);
@@ -158,7 +167,11 @@ void compactDatabaseFile(const std::string& path)
         sqlite3_close(db);
         if (isBusy(e.nativeCode()))
             fail("the database is in use; it was left as it was: " + path);
-        throw;
+        // A rebuild cut short (a full disk, a file size limit) is rolled
+        // back: say which file, and that it is as it was.
+        throw DatabaseError(e.source(),
+            "Cannot compact " + path + ": " + e.text() + "; it was left as it was", e.sqlState(),
+            e.nativeCode());
     }
     // In write-ahead mode the rebuilt pages sit in the log until a checkpoint
     // moves them into the file; a reader that holds the log back only delays it.

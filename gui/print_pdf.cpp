@@ -1,17 +1,112 @@
 #include "gui/print_pdf.h"
 
+#include <QIODevice>
 #include <QPdfWriter>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cassert>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace omx::gui
 {
+
+// The PDF writer's output: a file written with the system's own calls, so
+// that a failed write is seen with the system's reason (a full disk, a file
+// size limit), which the writer itself does not report.
+class PdfOutput : public QIODevice
+{
+public:
+    explicit PdfOutput(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~PdfOutput() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isSequential() const override { return true; }
+    // The first error met; empty while every byte was written.
+    const std::string& failure() const { return m_failure; }
+    // Closes the file; the error of the close counts as a write's.
+    void finish()
+    {
+        if (m_fd >= 0 && ::close(m_fd) != 0 && m_failure.empty())
+            m_failure = std::strerror(errno);
+        m_fd = -1;
+        if (isOpen())
+            QIODevice::close();
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (!m_failure.empty() || m_fd < 0)
+            return -1;
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(m_fd, data + done, static_cast<std::size_t>(size - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_failure = std::strerror(n == 0 ? EIO : errno);
+                return -1;
+            }
+            done += n;
+        }
+        return done;
+    }
+
+private:
+    int m_fd;
+    std::string m_failure;
+};
 
 PdfPrintTarget::PdfPrintTarget(std::string fileName, int dpi)
     : m_fileName(std::move(fileName))
     , m_dpi(dpi > 0 ? dpi : 600)
 {
+}
+
+PdfPrintTarget::~PdfPrintTarget()
+{
+    // The writer lets go of the output file before the file is closed.
+    PagedPrintTarget::AbortJob();
+    m_out.reset();
+}
+
+void PdfPrintTarget::EndJob()
+{
+    m_writeError.clear();
+    PagedPrintTarget::EndJob();
+    if (!m_writeError.empty())
+        throw FileError("cannot write file", outputName(), std::exchange(m_writeError, {}));
+}
+
+void PdfPrintTarget::AbortJob()
+{
+    // The pages printed so far stay in the file.
+    PagedPrintTarget::AbortJob();
+    closeOutput();
+}
+
+void PdfPrintTarget::finishDevice(QPagedPaintDevice&)
+{
+    m_writeError = closeOutput();
+}
+
+std::string PdfPrintTarget::closeOutput()
+{
+    if (!m_out)
+        return {};
+    m_out->finish();
+    return m_out->failure();
 }
 
 PdfFileTarget::PdfFileTarget(const std::string& target, int dpi)
@@ -36,7 +131,12 @@ PdfFileTarget::~PdfFileTarget()
 void PdfFileTarget::EndJob()
 {
     const bool wasPrinting = printing();
-    PdfPrintTarget::EndJob();
+    try {
+        PdfPrintTarget::EndJob();
+    } catch (...) {
+        m_failed = true;
+        throw;
+    }
     m_ended = m_ended || wasPrinting;
 }
 
@@ -50,6 +150,9 @@ void PdfFileTarget::commit()
 {
     assert(!printing() && "a PDF file committed while its job runs");
     const std::string name = target().string();
+    if (m_failed)
+        throw std::runtime_error(
+            "The PDF file could not be written; " + name + " was left as it was.");
     if (m_aborted)
         throw std::runtime_error("Printing was cancelled; " + name + " was not written.");
     if (!m_ended || printing())
@@ -64,7 +167,16 @@ PrintDeviceMetrics PdfPrintTarget::metrics(const PrintPaper& paper) const
 
 std::unique_ptr<QPagedPaintDevice> PdfPrintTarget::openDevice(const std::string& title)
 {
-    auto writer = std::make_unique<QPdfWriter>(QString::fromStdString(m_fileName));
+    // A file of our own, so that its write errors are seen (the writer
+    // does not report them).
+    const int fd
+        = ::open(m_fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw FileError("cannot write file", outputName(), std::strerror(errno));
+    auto out = std::make_unique<PdfOutput>(fd);
+    out->open(QIODevice::WriteOnly);
+    auto writer = std::make_unique<QPdfWriter>(out.get());
+    m_out = std::move(out);
     writer->setResolution(m_dpi);
     writer->setTitle(QString::fromStdString(title));
     writer->setCreator(QStringLiteral("Ombrexa"));

@@ -1,10 +1,12 @@
 #include "host/gui_pages.h"
 
+#include "base/byte_stream.h"
 #include "base/temp_files.h"
 #include "base/text.h"
 #include "plugin/ui/host_object_event.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -308,7 +310,21 @@ bool GuiPages::saveScreenshot(const std::string& path)
     }
     if (shot.isNull())
         shot = d->page->grab();
-    return shot.save(QString::fromStdString(path), "PNG");
+    // The screenshot named on the command line is written whole beside its
+    // name and renamed into place (base's file rule: a pipe, a device or a
+    // read-only file is refused).
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !shot.save(&buffer, "PNG"))
+        return false;
+    try {
+        writeFileAtomic(
+            path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    } catch (const StreamError& e) {
+        std::fprintf(stderr, "tqhost: %s\n", e.what());
+        return false;
+    }
+    return true;
 }
 
 } // namespace omx::host

@@ -13,6 +13,8 @@
 #endif
 #include "host/host_core.h"
 
+#include "base/byte_stream.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -97,6 +99,20 @@ bool usableHostVersion(const std::string& text)
             return false;
     }
     return digit;
+}
+
+// Reads the script file (a regular file only: a pipe or a device named
+// as the script is refused at once); says why it cannot and answers false.
+bool readScript(const std::string& path, std::string& text)
+{
+    try {
+        const auto bytes = omx::readFile(path);
+        text.assign(bytes.begin(), bytes.end());
+        return true;
+    } catch (const omx::FileError& e) {
+        std::cerr << "tqhost: cannot read " << path << ": " << e.reason() << "\n";
+        return false;
+    }
 }
 
 // Returns false (after printing why) when the arguments are unusable.
@@ -226,12 +242,12 @@ int editAction(int argc, char** argv, const Arguments& args)
     AttachHostPickers(options);
     Host host(options);
     if (!args.script.empty()) {
-        std::ifstream file(args.script, std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
+        std::string text;
+        if (!readScript(args.script, text))
+            return exitSyntaxError;
         // The author edits actions while writing the script: the editor
         // needs only its subroutines, variables and objects.
-        host.setScript(readPublication(text.str(), args.script));
+        host.setScript(readPublication(text, args.script));
     }
     for (const auto& [name, value] : args.variables)
         host.setVariable(name, value);
@@ -284,13 +300,9 @@ int main(int argc, char** argv)
         return editAction(argc, argv, args);
 #endif
 
-    std::ifstream file(args.script, std::ios::binary);
-    if (!file) {
-        std::cerr << "tqhost: cannot read " << args.script << "\n";
+    std::string scriptText;
+    if (!readScript(args.script, scriptText))
         return exitSyntaxError;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
 
     HostOptions options;
     options.pluginPath = !args.plugin.empty()
@@ -313,7 +325,7 @@ int main(int argc, char** argv)
     }
 #endif
     Host host(options);
-    const int status = runScriptFile(host, text.str(), args.script, args.variables);
+    const int status = runScriptFile(host, scriptText, args.script, args.variables);
 #if OMBREXA_HOST_GUI
     // After the script's last line the page stays for the person until it
     // is closed (or a subroutine runs Quit).

@@ -1,5 +1,10 @@
 #include "imaging/image_stream.h"
 
+#include "base/byte_stream.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -67,13 +72,22 @@ bool MemoryImageStream::seek(int64_t pos)
     return true;
 }
 
-FileImageStream::FileImageStream(const std::string& path, Mode mode)
+FileImageStream::FileImageStream(const std::string& path, Mode)
 {
-    m_file = std::fopen(path.c_str(), mode == Mode::Read ? "rb" : "w+b");
-    if (m_file && mode == Mode::Read) {
-        std::fseek(m_file, 0, SEEK_END);
-        m_size = std::max<int64_t>(0, std::ftell(m_file));
-        std::fseek(m_file, 0, SEEK_SET);
+    try {
+        const int fd = openFileToRead(path);
+        m_file = ::fdopen(fd, "rb");
+        if (!m_file) {
+            ::close(fd);
+            m_error = "cannot open file '" + path + "'";
+            return;
+        }
+        struct stat st {
+        };
+        if (::fstat(fd, &st) == 0)
+            m_size = static_cast<int64_t>(st.st_size);
+    } catch (const StreamError& e) {
+        m_error = e.what();
     }
 }
 
@@ -88,11 +102,9 @@ size_t FileImageStream::read(void* buffer, size_t count)
     return std::fread(buffer, 1, count, m_file);
 }
 
-size_t FileImageStream::write(const void* buffer, size_t count)
+size_t FileImageStream::write(const void*, size_t)
 {
-    const size_t n = std::fwrite(buffer, 1, count, m_file);
-    m_size = std::max<int64_t>(m_size, position());
-    return n;
+    return 0;
 }
 
 int64_t FileImageStream::position() const

@@ -64,19 +64,25 @@ private:
     bool m_readOnly = false;
 };
 
-// A stream over a file. Check isOpen() after construction.
+// A read-only stream over a picture file. Check isOpen() after
+// construction: a path that names no regular file (a pipe, a device, a
+// folder) is not opened at all (base's file rule, openFileToRead), and
+// error() then says why. Pictures are written through base's
+// ReplacementFile, never through this stream.
 class FileImageStream : public ImageStream
 {
 public:
-    enum class Mode { Read, Create };
+    enum class Mode { Read };
     FileImageStream(const std::string& path, Mode mode);
     ~FileImageStream() override;
     FileImageStream(const FileImageStream&) = delete;
     FileImageStream& operator=(const FileImageStream&) = delete;
 
     bool isOpen() const { return m_file != nullptr; }
+    // Why the file was not opened ("cannot open file '<path>': ...").
+    const std::string& error() const { return m_error; }
     size_t read(void* buffer, size_t count) override;
-    size_t write(const void* buffer, size_t count) override;
+    size_t write(const void* buffer, size_t count) override; // writes nothing
     int64_t position() const override;
     bool seek(int64_t pos) override;
     int64_t size() const override;
@@ -84,6 +90,7 @@ public:
 private:
     std::FILE* m_file = nullptr;
     int64_t m_size = 0;
+    std::string m_error;
 };
 
 // Little-endian and big-endian readers over raw bytes.

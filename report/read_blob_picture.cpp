@@ -1,5 +1,6 @@
 #include "report/read_blob_picture.h"
 
+#include "base/byte_stream.h"
 #include "base/text.h"
 #include "db/field.h"
 #include "imaging/image_stream.h"
@@ -11,7 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
+#include <span>
 
 using namespace omx::imaging;
 
@@ -120,14 +121,15 @@ bool writeFile(const std::vector<uint8_t>& blob, const BlobPictureLayout& layout
         fileName = fileName.substr(0, fileName.size() - 2) + "." + ext;
     if (fileName.empty() && !CreateUniqueTempFile(ext, fileName))
         return false;
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
     const size_t end = blob.size() - std::min(blob.size(), layout.trailerLength);
     const size_t start = std::min(layout.dataStart, end);
-    out.write(reinterpret_cast<const char*>(blob.data() + start),
-        static_cast<std::streamsize>(end - start));
-    out.close();
-    if (!out) {
-        errorText = "Cannot write file " + fileName;
+    // Whole, beside the target and renamed into place: an earlier file of
+    // that name stays as it was when the write fails; a pipe, a device or a
+    // read-only file is refused.
+    try {
+        writeFileAtomic(fileName, std::span<const uint8_t>(blob.data() + start, end - start));
+    } catch (const FileError& e) {
+        errorText = "Cannot write file " + fileName + ": " + e.reason();
         return false;
     }
     return true;

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -213,6 +214,47 @@ TEST_F(SqlEditorFrameTest, SqlFilesStartInTheDatabaseFolderAndMoveIt)
     SettingsStore store;
     EXPECT_EQ(
         store.readString("Software\\Varnel\\Tessary\\Ombrexa", "DatabaseDir", ""), folder.string());
+}
+
+// The SQL files of the Import and Export buttons follow the file rule: a
+// pipe, a link to one, a folder or a read-only file is refused at once,
+// naming the file, and left as it was.
+TEST_F(SqlEditorFrameTest, SqlFilesThatAreNoRegularFilesAreRefusedAndKept)
+{
+    const fs::path folder = m_dir / "rule";
+    fs::create_directories(folder);
+    const fs::path pipe = folder / "pipe.sql";
+    ::mkfifo(pipe.c_str(), 0666);
+    fs::create_symlink("pipe.sql", folder / "link.sql");
+    fs::create_directory(folder / "folder.sql");
+    const fs::path readOnly = folder / "kept.sql";
+    std::ofstream(readOnly, std::ios::binary) << "SELECT 0;\r\n";
+    ::chmod(readOnly.c_str(), 0444);
+    std::vector<std::string> params { "DB", "SELECT 1", "" };
+    ASSERT_TRUE(edit(params, [&](TSQLEditorFrame& f) {
+        for (const char* name : { "pipe.sql", "link.sql", "folder.sql", "kept.sql" })
+            for (const bool save : { false, true }) {
+                const std::string file = (folder / name).string();
+                if (!save && std::string(name) == "kept.sql")
+                    continue; // a read-only file is read
+                try {
+                    if (save)
+                        f.ExportFile(file);
+                    else
+                        f.ImportFile(file);
+                    ADD_FAILURE() << name << (save ? " written" : " read");
+                } catch (const std::runtime_error& e) {
+                    EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+                }
+            }
+        EXPECT_EQ(editorText(f), "SELECT 1");
+    }));
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_symlink(folder / "link.sql"));
+    EXPECT_TRUE(fs::is_directory(folder / "folder.sql"));
+    EXPECT_EQ(read(readOnly), "SELECT 0;\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4)
+        << "nothing is left beside them";
 }
 
 TEST_F(SqlEditorFrameTest, EachCopyIsAJobOfItsOwnAndTheSelectionCanPrintAlone)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -395,6 +396,149 @@ TEST(ReplacementFile, AFileWithMoreThanOneNameIsWrittenInPlaceUnderEveryName)
         return 0;
     });
     EXPECT_EQ(code, 0);
+}
+
+// The file rule: a path that names no regular file is refused by every
+// reader and writer before anything opens it, with an error naming the
+// path, and stays what it was. A pipe without a writer would keep an open
+// waiting, a device would be read without end or replaced.
+TEST(FileRule, WhatIsNoRegularFileIsRefusedBeforeItIsOpened)
+{
+    namespace fs = std::filesystem;
+    auto dir = TempDir::create("omx-rule");
+    const bool root = ::geteuid() == 0;
+    struct Place {
+        const char* what;
+        std::function<fs::path(const fs::path&, bool forWriting)> make;
+        const char* reason;
+    };
+    const std::vector<Place> places = {
+        { "named pipe",
+            [](const fs::path& p, bool) {
+                ::mkfifo(p.c_str(), 0666);
+                return p;
+            },
+            "Not a regular file (a named pipe)" },
+        { "device",
+            [root](const fs::path& p, bool forWriting) {
+                // Writers never get the system's own /dev/null as root.
+                if (forWriting && root)
+                    ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3));
+                else
+                    fs::create_symlink(forWriting ? "/dev/null" : "/dev/zero", p);
+                return p;
+            },
+            "Not a regular file (a device)" },
+        { "folder",
+            [](const fs::path& p, bool) {
+                fs::create_directory(p);
+                return p;
+            },
+            "Not a regular file (a folder)" },
+        { "link to a pipe",
+            [](const fs::path& p, bool) {
+                ::mkfifo((p.string() + ".fifo").c_str(), 0666);
+                fs::create_symlink(p.filename().string() + ".fifo", p);
+                return p;
+            },
+            "Not a regular file (a named pipe)" },
+    };
+    struct Use {
+        const char* name;
+        bool writes;
+        std::function<void(const fs::path&)> run;
+    };
+    const std::vector<Use> uses = {
+        { "readFile", false, [](const fs::path& p) { readFile(p); } },
+        { "FileStream Read", false,
+            [](const fs::path& p) { FileStream f(p, FileStream::Mode::Read); } },
+        { "FileStream ReadWrite", false,
+            [](const fs::path& p) { FileStream f(p, FileStream::Mode::ReadWrite); } },
+        { "checkFileToRead", false, [](const fs::path& p) { checkFileToRead(p); } },
+        { "openFileToRead", false, [](const fs::path& p) { ::close(openFileToRead(p)); } },
+        { "FileStream Create", true,
+            [](const fs::path& p) { FileStream f(p, FileStream::Mode::Create); } },
+        { "writeFileAtomic", true,
+            [](const fs::path& p) { writeFileAtomic(p, std::string_view("new")); } },
+        { "ReplacementFile", true,
+            [](const fs::path& p) {
+                ReplacementFile f(p);
+                f.write(std::vector<std::uint8_t>(10, 'x'));
+                f.commit();
+            } },
+    };
+    int n = 0;
+    for (const auto& place : places)
+        for (const auto& use : uses) {
+            const fs::path folder = dir.path() / std::to_string(++n);
+            fs::create_directory(folder);
+            const fs::path path = place.make(folder / "subject", use.writes);
+            const auto namesBefore = namesIn(folder);
+            struct stat before {
+            };
+            ::lstat(path.c_str(), &before);
+            const std::string what = std::string(use.name) + " of a " + place.what;
+            try {
+                use.run(path);
+                ADD_FAILURE() << what << " was not refused";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.path(), path) << what;
+                EXPECT_EQ(e.reason(), place.reason) << what;
+                EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << what;
+            }
+            struct stat after {
+            };
+            ::lstat(path.c_str(), &after);
+            EXPECT_EQ(after.st_mode, before.st_mode) << what;
+            EXPECT_EQ(after.st_rdev, before.st_rdev) << what;
+            EXPECT_EQ(namesIn(folder), namesBefore) << what << ": nothing is left beside it";
+        }
+    struct stat null {
+    };
+    ASSERT_EQ(::stat("/dev/null", &null), 0);
+    EXPECT_TRUE(S_ISCHR(null.st_mode));
+}
+
+// A read-only file is read, and refused by every writer whoever runs it
+// (root included), its content kept.
+TEST(FileRule, AReadOnlyFileIsReadButNeverWritten)
+{
+    auto dir = TempDir::create("omx-rule");
+    const auto path = dir.path() / "kept.txt";
+    writeFileAtomic(path, std::string_view("earlier"));
+    ::chmod(path.c_str(), 0444);
+    EXPECT_EQ(readFile(path), (std::vector<std::uint8_t> { 'e', 'a', 'r', 'l', 'i', 'e', 'r' }));
+    const std::vector<std::function<void()>> writers = {
+        [&] { FileStream f(path, FileStream::Mode::Create); },
+        [&] { FileStream f(path, FileStream::Mode::ReadWrite); },
+        [&] { writeFileAtomic(path, std::string_view("lost")); },
+    };
+    for (const auto& write : writers) {
+        try {
+            write();
+            ADD_FAILURE() << "a read-only file was opened for writing";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.reason(), "The file is read-only");
+        }
+    }
+    EXPECT_EQ(textOf(path), "earlier");
+}
+
+// A missing file is the system's error for readers; writers create it.
+TEST(FileRule, AMissingFileIsReadNeverAndWrittenAnew)
+{
+    auto dir = TempDir::create("omx-rule");
+    const auto path = dir.path() / "missing.txt";
+    try {
+        readFile(path);
+        ADD_FAILURE() << "read a missing file";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.reason(), "No such file or directory");
+    }
+    EXPECT_EQ(fileKind(path), FileKind::Missing);
+    writeFileAtomic(path, std::string_view("new"));
+    EXPECT_EQ(fileKind(path), FileKind::Regular);
+    EXPECT_EQ(textOf(path), "new");
 }
 
 } // namespace

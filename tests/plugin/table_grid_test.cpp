@@ -13,6 +13,8 @@
 
 #include <QXmlStreamReader>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -212,6 +214,13 @@ TEST_F(TableGrid, FailedExportLeavesTheEarlierFileAndIsReported)
     for (const auto& e : std::filesystem::directory_iterator(m_dir))
         EXPECT_EQ(e.path().filename().string().find(".out.xml."), std::string::npos)
             << "no temporary file is left behind";
+    // A read-only file (whoever runs the export) is said once, plainly.
+    ::chmod(file.c_str(), 0444);
+    ExportXML(t, file.string(), "");
+    EXPECT_EQ(lastError(), "Cannot write " + file.string() + ": The file is read-only");
+    ExportHTML(t, file.string(), "");
+    EXPECT_EQ(lastError(), "Cannot write " + file.string() + ": The file is read-only");
+    EXPECT_EQ(readFile(file), "earlier");
 }
 
 TEST_F(TableGrid, GridLooksReachEveryColumnWhateverTheOrderOfTheCalls)

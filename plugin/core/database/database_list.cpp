@@ -4,6 +4,7 @@
 
 #include "plugin/core/database/database_list.h"
 
+#include "base/byte_stream.h"
 #include "base/string_table.h"
 #include "base/text.h"
 #include "db/connection.h"
@@ -57,10 +58,18 @@ std::string fileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool fileExists(const std::string& path)
+// Answers whether `path` names a regular file; reports why not otherwise
+// (a missing file, or a pipe, a device or a folder, which are not opened).
+bool requireDatabaseFile(const std::string& path)
 {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+    const FileKind kind = path.empty() ? FileKind::Missing : fileKind(path);
+    if (kind == FileKind::Regular)
+        return true;
+    if (kind == FileKind::Missing)
+        ReportErrorFmt(LoadStr(sidFileMissing), path);
+    else
+        ReportError("Cannot open database file " + path + ": " + fileKindReason(kind));
+    return false;
 }
 
 bool hasExtension(const std::string& path, std::string_view extension)
@@ -230,10 +239,8 @@ void OpenDatabase(const std::string& databaseId, const std::string& fileOrConnec
             connectionString = fileOrConnection;
         } else {
             const std::string path = ResolvePubPath(fileOrConnection);
-            if (!fileExists(path)) {
-                ReportErrorFmt(LoadStr(sidFileMissing), path);
+            if (!requireDatabaseFile(path))
                 return;
-            }
             connectionString = ConnectionStringForFile(path);
             if (connectionString.empty()) {
                 ReportErrorFmt(LoadStr(sidUnknownFileType), fileNameOf(path));
@@ -255,10 +262,8 @@ void OpenAccessDatabase(const std::string& databaseId, const std::string& fileNa
     }
     try {
         const std::string path = ResolvePubPath(fileName);
-        if (!fileExists(path)) {
-            ReportErrorFmt(LoadStr(sidFileMissing), path);
+        if (!requireDatabaseFile(path))
             return;
-        }
         std::string password;
         CursorLocation cursor = clUseClient;
         bool optionGiven = false;
@@ -309,10 +314,8 @@ void CompactAccessDatabase(const std::string& fileName, const std::string& optio
 {
     try {
         const std::string path = ResolvePubPath(fileName);
-        if (!fileExists(path)) {
-            ReportErrorFmt(LoadStr(sidFileMissing), path);
+        if (!requireDatabaseFile(path))
             return;
-        }
         if (FindDatabaseByFile(path) || isOpenSqliteFile(path)) {
             ReportError(LoadStr(sidDatabaseIsOpen));
             return;

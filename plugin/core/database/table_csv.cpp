@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace omx::plugin
 {
@@ -22,6 +23,12 @@ constexpr std::size_t kWriteBuffer = 1 << 20;
 std::string fileError(const char* what, const std::string& path, int error)
 {
     return std::string(what) + " \"" + path + "\". " + std::strerror(error);
+}
+
+// The file layer's refusal in this file's words.
+std::string fileError(const char* what, const std::string& path, const FileError& e)
+{
+    return std::string(what) + " \"" + path + "\". " + e.reason();
 }
 
 // One raw value (between delimiters) as the reader gives it: trimmed and,
@@ -146,9 +153,17 @@ CsvReader::~CsvReader()
 
 void CsvReader::openFile(const std::string& path)
 {
-    m_file = std::fopen(path.c_str(), "rb");
-    if (!m_file)
-        throw std::runtime_error(fileError("Cannot open file", path, errno));
+    try {
+        const int fd = openFileToRead(path);
+        m_file = ::fdopen(fd, "rb");
+        if (!m_file) {
+            const int err = errno;
+            ::close(fd);
+            throw std::runtime_error(fileError("Cannot open file", path, err));
+        }
+    } catch (const FileError& e) {
+        throw std::runtime_error(fileError("Cannot open file", path, e));
+    }
     // The reader's own buffer is the only one.
     std::setvbuf(m_file, nullptr, _IONBF, 0);
     m_buffer.clear();
@@ -296,38 +311,31 @@ bool CsvReader::next(std::vector<std::string>& values)
 
 // ---- writer -----------------------------------------------------------------------
 
-CsvWriter::~CsvWriter()
-{
-    if (m_file)
-        std::fclose(m_file);
-}
+CsvWriter::~CsvWriter() = default;
 
 void CsvWriter::open(const std::string& path, bool append)
 {
     m_path = path;
     m_buffer.clear();
     m_buffer.reserve(kWriteBuffer + 4096);
-    if (append) {
-        m_file = std::fopen(path.c_str(), "r+b");
-        if (!m_file && errno != ENOENT)
-            throw std::runtime_error(fileError("Cannot open file", path, errno));
-        if (m_file) {
-            if (std::fseek(m_file, 0, SEEK_END) != 0)
-                throw std::runtime_error(fileError("Cannot open file", path, errno));
-            const long size = std::ftell(m_file);
-            if (size > 0) {
-                std::fseek(m_file, -1, SEEK_END);
-                const int last = std::fgetc(m_file);
-                std::fseek(m_file, 0, SEEK_END);
-                if (last != '\r' && last != '\n')
-                    m_buffer.append("\r\n");
+    try {
+        m_file = std::make_unique<ReplacementFile>(path);
+        if (append && fileKind(path) == FileKind::Regular) {
+            // The earlier records come first in the new file.
+            FileStream earlier(path, FileStream::Mode::Read);
+            std::vector<std::uint8_t> block(kWriteBuffer);
+            char last = '\n';
+            for (std::size_t got; (got = earlier.read(block.data(), block.size())) > 0;) {
+                m_file->write(std::span<const std::uint8_t>(block.data(), got));
+                last = static_cast<char>(block[got - 1]);
             }
-            return;
+            if (last != '\r' && last != '\n')
+                m_buffer.append("\r\n");
         }
+    } catch (const FileError& e) {
+        m_file.reset();
+        throw std::runtime_error(fileError("Cannot create file", path, e));
     }
-    m_file = std::fopen(path.c_str(), "wb");
-    if (!m_file)
-        throw std::runtime_error(fileError("Cannot create file", path, errno));
 }
 
 void CsvWriter::write(std::string_view text)
@@ -349,8 +357,12 @@ void CsvWriter::flush()
 {
     if (!m_file || m_buffer.empty())
         return;
-    if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) != m_buffer.size())
-        throw std::runtime_error(fileError("Cannot write file", m_path, errno));
+    try {
+        m_file->write(std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(m_buffer.data()), m_buffer.size()));
+    } catch (const FileError& e) {
+        throw std::runtime_error(fileError("Cannot write file", m_path, e));
+    }
     m_buffer.clear();
 }
 
@@ -359,10 +371,12 @@ void CsvWriter::close()
     if (!m_file)
         return;
     flush();
-    const bool failed = std::fclose(m_file) != 0;
-    m_file = nullptr;
-    if (failed)
-        throw std::runtime_error(fileError("Cannot write file", m_path, errno));
+    const auto file = std::move(m_file);
+    try {
+        file->commit();
+    } catch (const FileError& e) {
+        throw std::runtime_error(fileError("Cannot write file", m_path, e));
+    }
 }
 
 } // namespace omx::plugin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/byte_stream.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -101,7 +103,10 @@ private:
     bool m_atStart = true;
 };
 
-// Writes records to a file through a large buffer.
+// Writes records to a file through a large buffer. The file is written
+// beside its target (base's ReplacementFile) and put in its place by close()
+// once every byte was written: a writer destroyed without close(), or a
+// write that fails, leaves an earlier file as it was.
 class CsvWriter
 {
 public:
@@ -110,21 +115,23 @@ public:
     CsvWriter(const CsvWriter&) = delete;
     CsvWriter& operator=(const CsvWriter&) = delete;
 
-    // Creates the file (an existing one is replaced), or with `append` opens
-    // an existing file for appending and, when it does not end with a line
-    // break (CR or LF), writes CR LF first; a missing file is created.
+    // Starts the file (an existing one is replaced), or with `append` starts
+    // it with the content of an existing file and, when that does not end
+    // with a line break (CR or LF), CR LF; a missing file is created. A
+    // path that names no regular file or a read-only file is refused.
     // Raises std::runtime_error with the file layer's message on failure.
     void open(const std::string& path, bool append);
     // Appends text to the output.
     void write(std::string_view text);
     // `line` followed by CR LF.
     void writeLine(std::string_view line);
-    // Flushes and closes; raises std::runtime_error when writing failed.
+    // Writes what is left and puts the file in place of its target; raises
+    // std::runtime_error when writing failed (the target is left as it was).
     void close();
 
 private:
     void flush();
-    std::FILE* m_file = nullptr;
+    std::unique_ptr<ReplacementFile> m_file;
     std::string m_path;
     std::string m_buffer;
 };

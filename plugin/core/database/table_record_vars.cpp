@@ -10,6 +10,7 @@
 #include "plugin/core/prop_utils.h"
 #include "plugin/core/string_ids.h"
 
+#include "base/byte_stream.h"
 #include "base/string_table.h"
 #include "base/text.h"
 #include "db/database_error.h"
@@ -247,10 +248,12 @@ std::string WriteBlobTempFile(
 
 db::Blob BlobFromFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(errno));
-    db::Blob data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    db::Blob data;
+    try {
+        data = readFile(path);
+    } catch (const FileError& e) {
+        throw std::runtime_error("Cannot open file \"" + path + "\". " + e.reason());
+    }
     std::string ext = std::filesystem::path(path).extension().string();
     if (!ext.empty())
         ext.erase(0, 1);

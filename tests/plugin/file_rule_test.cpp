@@ -1,0 +1,455 @@
+// One rule for every file a script names. Each action that reads or writes
+// a named file runs in tqhost against a path that is a named pipe, a
+// device, a folder, a read-only file, a second name of a file (hard link),
+// a symbolic link to a pipe, or an earlier file while a file size limit cuts
+// the write short. Every run must end (none waits on a pipe or reads a
+// device without end), say what went wrong naming the file, and leave every
+// earlier file byte for byte, and every pipe, device and folder as it was.
+//
+// The actions are those of the action table whose parameters name a file,
+// and those whose reference (docs/actions.md) lists an option ending in
+// "File"; an action that takes a file and is missing from the table below
+// fails the test.
+
+#include "plugin/core/action_table.h"
+
+#include "db/connection.h"
+#include "db/value.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+enum class Role {
+    Reads, // refuses what is no regular file; reads a regular one
+    ReadsQuietly, // as Reads, but an unreadable file is dropped without an error
+    Writes, // writes the whole file beside it; refuses what it may not replace
+    NamesOnly, // headless, the action only keeps the name: nothing is opened
+};
+
+struct FileUse {
+    std::string action;
+    std::string option; // empty: a parameter names the file
+    Role role;
+    std::string extension;
+    // The action's line; {F} is the file, {R} the folder of the run, which
+    // holds the database "D" and the report r.omr.
+    std::string line;
+};
+
+// The actions that take a file. Readers get a usable file where the file is
+// a regular one (read-only, hard link), writers an earlier file to keep.
+const std::vector<FileUse>& fileUses()
+{
+    static const std::vector<FileUse> uses = {
+        { "omxOpenDatabase", "", Role::Reads, ".sqlite", R"(omxOpenDatabase "X" "{F}")" },
+        { "omxOpenAccessDatabase", "", Role::Reads, ".sqlite",
+            R"(omxOpenAccessDatabase "X" "{F}" "")" },
+        { "omxCreateAccessDatabase", "", Role::Writes, ".sqlite",
+            R"(omxCreateAccessDatabase "{F}" "")" },
+        { "omxCompactAccessDatabase", "", Role::Writes, ".sqlite",
+            R"(omxCompactAccessDatabase "{F}" "")" },
+        { "omxSetGridBackground", "", Role::ReadsQuietly, ".gif",
+            R"(omxSetGridBackground "D" "t" "{F}")" },
+        { "omxPrintReport", "", Role::Reads, ".omr",
+            R"(omxPrintReport "" "{F}" "PrintDialog=No;PdfFile={R}/out.pdf")" },
+        { "omxPreviewReport", "", Role::Reads, ".omr", R"(omxPreviewReport "" "{F}" "")" },
+        { "omxImportFromCSV", "", Role::Reads, ".csv", R"(omxImportFromCSV "D" "t" "{F}" "")" },
+        { "omxExportToCSV", "", Role::Writes, ".csv", R"(omxExportToCSV "D" "t" "{F}" "")" },
+        { "omxExportToHTML", "", Role::Writes, ".html", R"(omxExportToHTML "D" "t" "{F}" "")" },
+        { "omxExportToXML", "", Role::Writes, ".xml", R"(omxExportToXML "D" "t" "{F}" "")" },
+        // The second record holds the picture (the current one's is written
+        // to a file of its own for the record's variables).
+        { "omxExportBlob", "", Role::Writes, ".png",
+            "omxNext \"D\" \"t\"\n"
+            R"(omxExportBlob "D" "t" "pic" "{F}")" },
+        { "omxPrintReport", "PdfFile", Role::Writes, ".pdf",
+            R"(omxPrintReport "" "{R}/r.omr" "PrintDialog=No;PdfFile={F}")" },
+        // Headless, the preview is built and closed: its PdfFile is written
+        // only when a person prints from the preview.
+        { "omxPreviewReport", "PdfFile", Role::NamesOnly, ".pdf",
+            R"(omxPreviewReport "" "{R}/r.omr" "PdfFile={F}")" },
+        { "omxListPrint", "PdfFile", Role::Writes, ".pdf",
+            R"(omxListPrint "D" "t" "PrintDialog=No;PdfFile={F}")" },
+    };
+    return uses;
+}
+
+enum class Situation { Pipe, Device, Folder, ReadOnly, HardLink, SymLink, SizeLimit };
+
+const char* situationName(Situation s)
+{
+    switch (s) {
+    case Situation::Pipe:
+        return "named pipe";
+    case Situation::Device:
+        return "device node";
+    case Situation::Folder:
+        return "folder";
+    case Situation::ReadOnly:
+        return "read-only file";
+    case Situation::HardLink:
+        return "hard link, write cut by a file size limit";
+    case Situation::SymLink:
+        return "symbolic link to a pipe";
+    case Situation::SizeLimit:
+        return "earlier file, write cut by a file size limit";
+    }
+    return "";
+}
+
+constexpr Situation kSituations[] = { Situation::Pipe, Situation::Device, Situation::Folder,
+    Situation::ReadOnly, Situation::HardLink, Situation::SymLink, Situation::SizeLimit };
+
+// What every output of a writer exceeds; the earlier files stay below it.
+constexpr rlim_t kSizeLimit = 4096;
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeText(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Everything a folder holds: kind, and content, link target or device
+// number, by name (links not followed).
+std::map<std::string, std::string> snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> entries;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        struct stat st {
+        };
+        ::lstat(e.path().c_str(), &st);
+        const std::string name = fs::relative(e.path(), folder).string();
+        std::string& what = entries[name];
+        if (S_ISREG(st.st_mode))
+            what = "file " + std::to_string(st.st_mode & 07777) + ":" + readText(e.path());
+        else if (S_ISLNK(st.st_mode))
+            what = "link " + fs::read_symlink(e.path()).string();
+        else if (S_ISFIFO(st.st_mode))
+            what = "pipe";
+        else if (S_ISCHR(st.st_mode))
+            what = "device " + std::to_string(st.st_rdev);
+        else if (S_ISDIR(st.st_mode))
+            what = "folder";
+        else
+            what = "other";
+    }
+    return entries;
+}
+
+std::string describe(const std::map<std::string, std::string>& entries)
+{
+    std::string text;
+    for (const auto& [name, what] : entries)
+        text += name + " = " + (what.size() > 60 ? what.substr(0, 60) + "..." : what) + "\n";
+    return text;
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+class FileRule : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_root = fs::temp_directory_path() / ("omx-file-rule-" + std::to_string(::getpid()));
+        fs::remove_all(s_root);
+        fs::create_directories(s_root);
+        // The table every export writes: more than the size limit in every
+        // format, and a picture larger than it.
+        s_database = s_root / "d.sqlite";
+        omx::db::createDatabaseFile(s_database.string());
+        omx::db::Connection c(s_database.string());
+        c.executeCommand("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(80), pic BLOB)");
+        std::vector<std::uint8_t> png = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
+        png.resize(3 * kSizeLimit, 0x55);
+        c.beginTransaction();
+        for (int i = 1; i <= 200; ++i)
+            c.executeCommand("INSERT INTO t (id, name, pic) VALUES (?, ?, ?)",
+                { omx::db::Value::integer(i),
+                    omx::db::Value::text("record " + std::string(60, 'a' + i % 26)),
+                    i == 2 ? omx::db::Value::blob(png) : omx::db::Value() });
+        c.commit();
+        c.close();
+    }
+
+    static void TearDownTestSuite() { fs::remove_all(s_root); }
+
+    static fs::path s_root;
+    static fs::path s_database;
+};
+
+fs::path FileRule::s_root;
+fs::path FileRule::s_database;
+
+// A usable file for a reader.
+std::string usableContent(const FileUse& use, const fs::path& database)
+{
+    if (use.extension == ".sqlite")
+        return readText(database);
+    if (use.extension == ".omr")
+        return readText(fs::path(OMBREXA_DATA_DIR) / "reports" / "invoices.omr");
+    if (use.extension == ".csv")
+        return "9001,imported,\r\n";
+    return readText(fs::path(OMBREXA_DATA_DIR) / "images" / "gif" / "chi.gif");
+}
+
+struct CaseRun {
+    const FileUse* use;
+    Situation situation;
+    fs::path folder; // the run's own folder
+    fs::path work; // the folder of the file and its companions, compared after the run
+    fs::path subject; // the path the action is given
+    std::map<std::string, std::string> before;
+    pid_t pid = -1;
+    bool ended = false;
+    int status = 0;
+    std::chrono::steady_clock::time_point start;
+};
+
+// Lays out the run's folder; false when the situation does not apply.
+bool prepare(CaseRun& run, const fs::path& database)
+{
+    const FileUse& use = *run.use;
+    const bool reader = use.role == Role::Reads || use.role == Role::ReadsQuietly;
+    if (reader && run.situation == Situation::SizeLimit)
+        return false; // a reader writes no file that a limit could cut
+    fs::create_directories(run.work);
+    fs::copy_file(database, run.folder / "d.sqlite");
+    fs::copy_file(fs::path(OMBREXA_DATA_DIR) / "reports" / "invoices.omr", run.folder / "r.omr");
+    run.subject = run.work / ("subject" + use.extension);
+    // A writer's earlier file; the compaction's is a database.
+    const std::string earlier = reader || use.action == "omxCompactAccessDatabase"
+        ? usableContent(use, database)
+        : std::string("earlier file\n");
+    switch (run.situation) {
+    case Situation::Pipe:
+        ::mkfifo(run.subject.c_str(), 0666);
+        break;
+    case Situation::Device:
+        if (reader) {
+            // Read without end before the rule.
+            fs::create_symlink("/dev/zero", run.subject);
+        } else if (::geteuid() == 0) {
+            // A private node with the numbers of /dev/null: replacing it
+            // would harm nothing but would be seen.
+            if (::mknod(run.subject.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                return false;
+        } else {
+            // An ordinary user cannot replace /dev/null itself.
+            fs::create_symlink("/dev/null", run.subject);
+        }
+        break;
+    case Situation::Folder:
+        fs::create_directory(run.subject);
+        writeText(run.subject / "inside.txt", "kept\n");
+        break;
+    case Situation::ReadOnly:
+        writeText(run.subject, earlier);
+        ::chmod(run.subject.c_str(), 0444);
+        break;
+    case Situation::HardLink:
+        writeText(run.work / "other.bin", earlier);
+        fs::create_hard_link(run.work / "other.bin", run.subject);
+        break;
+    case Situation::SymLink:
+        ::mkfifo((run.work / "pipe").c_str(), 0666);
+        fs::create_symlink("pipe", run.subject);
+        break;
+    case Situation::SizeLimit:
+        writeText(run.subject, earlier);
+        break;
+    }
+    const std::string script = "omxShowErrors \"No\"\n"
+                               "omxOpenDatabase \"D\" \"{R}/d.sqlite\"\n"
+                               "omxOpenTable \"D\" \"t\" \"\"\n"
+                               "Echo \"table: [omxError]\"\n"
+        + use.line
+        + "\n"
+          "Echo \"error: [omxError]\"\n";
+    writeText(run.folder / "run.tqs",
+        replaceAll(replaceAll(script, "{F}", run.subject.string()), "{R}", run.folder.string()));
+    run.before = snapshot(run.work);
+    return true;
+}
+
+void start(CaseRun& run)
+{
+    const std::string tqhost = std::string(OMBREXA_BIN_DIR) + "/tqhost";
+    const std::string script = (run.folder / "run.tqs").string();
+    const std::string out = (run.folder / "out.txt").string();
+    const std::string err = (run.folder / "err.txt").string();
+    const bool limit = run.situation == Situation::SizeLimit
+        || (run.situation == Situation::HardLink && run.use->role == Role::Writes);
+    run.start = std::chrono::steady_clock::now();
+    run.pid = ::fork();
+    if (run.pid == 0) {
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (limit) {
+            // An ignored SIGXFSZ stays ignored in the program: a write past
+            // the limit fails with EFBIG.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit l { kSizeLimit, kSizeLimit };
+            ::setrlimit(RLIMIT_FSIZE, &l);
+        }
+        ::execl(tqhost.c_str(), tqhost.c_str(), script.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+}
+
+// Every action whose parameters or options name a file, from the action
+// table and the action reference.
+std::set<std::pair<std::string, std::string>> actionsTakingFiles()
+{
+    std::set<std::pair<std::string, std::string>> names;
+    for (const auto& a : omx::plugin::RegisteredActions()) {
+        const std::string params = a.params;
+        if (params.find("file") != std::string::npos)
+            names.insert({ a.name, "" });
+    }
+    const std::string reference = readText(fs::path(OMBREXA_SOURCE_DIR) / "docs" / "actions.md");
+    const std::regex section(R"(\n### (omx\w+)\n)");
+    const std::regex option(R"(`(\w+File)[`=])");
+    std::vector<std::pair<std::string, std::size_t>> starts;
+    for (auto it = std::sregex_iterator(reference.begin(), reference.end(), section);
+         it != std::sregex_iterator(); ++it)
+        starts.emplace_back((*it)[1].str(), static_cast<std::size_t>(it->position()));
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1].second : reference.size();
+        const std::string text = reference.substr(starts[i].second, end - starts[i].second);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+             it != std::sregex_iterator(); ++it)
+            names.insert({ starts[i].first, (*it)[1].str() });
+    }
+    return names;
+}
+
+TEST_F(FileRule, EveryActionThatTakesAFileIsInTheTable)
+{
+    std::set<std::pair<std::string, std::string>> listed;
+    for (const auto& use : fileUses())
+        listed.insert({ use.action, use.option });
+    const auto taking = actionsTakingFiles();
+    for (const auto& [action, option] : taking)
+        EXPECT_TRUE(listed.count({ action, option }))
+            << action << (option.empty() ? "" : " " + option) << " takes a file but is not tested";
+    // The derivation itself finds both kinds.
+    EXPECT_TRUE(taking.count({ "omxExportToCSV", "" }));
+    EXPECT_TRUE(taking.count({ "omxListPrint", "PdfFile" }));
+}
+
+TEST_F(FileRule, NoPathThatNamesNoRegularFileHangsOrLosesAFile)
+{
+    std::vector<CaseRun> runs;
+    int n = 0;
+    for (const auto& use : fileUses())
+        for (const Situation s : kSituations) {
+            CaseRun run;
+            run.use = &use;
+            run.situation = s;
+            run.folder = s_root / ("run" + std::to_string(++n));
+            run.work = run.folder / "work";
+            if (prepare(run, s_database))
+                runs.push_back(std::move(run));
+        }
+    // A few at a time; a run that has not ended after the bound waits on
+    // something and is stopped.
+    constexpr std::size_t kParallel = 4;
+    constexpr auto kBound = std::chrono::seconds(30);
+    std::size_t next = 0;
+    std::size_t running = 0;
+    while (next < runs.size() || running > 0) {
+        while (running < kParallel && next < runs.size()) {
+            start(runs[next++]);
+            ++running;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (std::size_t i = 0; i < next; ++i) {
+            CaseRun& run = runs[i];
+            if (run.ended)
+                continue;
+            if (::waitpid(run.pid, &run.status, WNOHANG) == run.pid) {
+                run.ended = true;
+                --running;
+            } else if (std::chrono::steady_clock::now() - run.start > kBound) {
+                ::kill(run.pid, SIGKILL);
+                ::waitpid(run.pid, &run.status, 0);
+                run.status = -1;
+                run.ended = true;
+                --running;
+            }
+        }
+    }
+
+    for (const CaseRun& run : runs) {
+        const FileUse& use = *run.use;
+        const std::string out = readText(run.folder / "out.txt");
+        const std::string what = use.action + (use.option.empty() ? "" : " " + use.option)
+            + " with a " + situationName(run.situation) + ":\n" + out
+            + readText(run.folder / "err.txt");
+        EXPECT_NE(run.status, -1) << what << "did not end";
+        EXPECT_EQ(out.rfind("table: \n", 0), 0u) << what;
+        std::string error;
+        if (const auto at = out.find("error: "); at != std::string::npos)
+            error = out.substr(at + 7);
+        const bool regular = run.situation == Situation::ReadOnly
+            || run.situation == Situation::HardLink || run.situation == Situation::SizeLimit;
+        const bool refused = use.role == Role::Writes || ((use.role == Role::Reads) && !regular);
+        if (refused) {
+            // The error names the file the action was given.
+            EXPECT_NE(error.find("subject" + use.extension), std::string::npos) << what;
+        } else {
+            EXPECT_EQ(error, "\n") << what;
+        }
+        // Every earlier file byte for byte, every pipe, device, folder and
+        // link as it was, and nothing left beside them.
+        const auto after = snapshot(run.work);
+        EXPECT_EQ(describe(after), describe(run.before)) << what;
+        EXPECT_TRUE(after == run.before) << what;
+    }
+    struct stat null {
+    };
+    EXPECT_EQ(::stat("/dev/null", &null), 0);
+    EXPECT_TRUE(S_ISCHR(null.st_mode)) << "/dev/null was replaced";
+}
+
+} // namespace
