@@ -245,6 +245,25 @@ public:
         }
         return digits > 0;
     }
+    // The digits after a second's decimal separator as a decimal fraction
+    // of the second, in nanoseconds: ".5" is half a second. One to nine
+    // digits; more than a nanosecond holds are no time.
+    bool fraction(std::int32_t& nanoseconds)
+    {
+        std::int32_t value = 0;
+        int digits = 0;
+        while (m_pos < m_s.size() && std::isdigit(static_cast<unsigned char>(m_s[m_pos]))) {
+            if (++digits > 9)
+                return false;
+            value = value * 10 + (m_s[m_pos++] - '0');
+        }
+        if (digits == 0)
+            return false;
+        for (; digits < 9; ++digits)
+            value *= 10;
+        nanoseconds = value;
+        return true;
+    }
     bool character(char c)
     {
         skipBlanks();
@@ -344,11 +363,12 @@ bool scanAmPm(Scanner& sc, const FormatSettings& fs, int& base)
     return true;
 }
 
-bool scanTime(Scanner& sc, const FormatSettings& fs, double& out)
+bool scanTime(Scanner& sc, const FormatSettings& fs, double& out, std::int32_t& nanoseconds)
 {
     int base = -1, digits = 0;
     scanAmPm(sc, fs, base);
-    int hour = 0, minute = 0, second = 0, msec = 0;
+    int hour = 0, minute = 0, second = 0;
+    std::int32_t fraction = 0; // nanoseconds of the second
     if (!sc.number(hour, digits))
         return false;
     if (sc.character(fs.TimeSeparator)) {
@@ -357,7 +377,7 @@ bool scanTime(Scanner& sc, const FormatSettings& fs, double& out)
         if (sc.character(fs.TimeSeparator)) {
             if (!sc.number(second, digits))
                 return false;
-            if (sc.character(fs.DecimalSeparator) && !sc.number(msec, digits))
+            if (sc.character(fs.DecimalSeparator) && !sc.fraction(fraction))
                 return false;
         }
     }
@@ -368,7 +388,10 @@ bool scanTime(Scanner& sc, const FormatSettings& fs, double& out)
             return false;
         hour = (hour == 12 ? 0 : hour) + base;
     }
-    return TryEncodeTime(hour, minute, second, msec, out);
+    if (!TryEncodeTime(hour, minute, second, fraction / 1000000, out))
+        return false;
+    nanoseconds = fraction % 1000000;
+    return true;
 }
 
 bool textToDate(
@@ -398,31 +421,50 @@ bool TryStrToDate(std::string_view text, DateTime& out, const FormatSettings& fs
 
 bool TryStrToTime(std::string_view text, DateTime& out, const FormatSettings& fs)
 {
+    std::int32_t nanoseconds = 0;
+    return TryStrToTime(text, out, nanoseconds, fs);
+}
+
+bool TryStrToTime(
+    std::string_view text, DateTime& out, std::int32_t& nanoseconds, const FormatSettings& fs)
+{
     Scanner sc(text);
     double value = 0;
-    if (!scanTime(sc, fs, value) || !sc.atEnd())
+    std::int32_t below = 0;
+    if (!scanTime(sc, fs, value, below) || !sc.atEnd())
         return false;
     out = value;
+    nanoseconds = below;
     return true;
 }
 
 bool TryStrToDateTime(std::string_view text, DateTime& out, const FormatSettings& fs)
 {
+    std::int32_t nanoseconds = 0;
+    return TryStrToDateTime(text, out, nanoseconds, fs);
+}
+
+bool TryStrToDateTime(
+    std::string_view text, DateTime& out, std::int32_t& nanoseconds, const FormatSettings& fs)
+{
     Scanner sc(text);
     DateTime date = 0;
     double time = 0;
+    std::int32_t below = 0;
     if (scanDate(sc, fs.DateSeparator, dateOrderOf(fs.ShortDateFormat),
             fs.TwoDigitYearCenturyWindow, date)) {
         if (sc.atEnd()) {
             out = date;
+            nanoseconds = 0;
             return true;
         }
-        if (!scanTime(sc, fs, time) || !sc.atEnd())
+        if (!scanTime(sc, fs, time, below) || !sc.atEnd())
             return false;
         out = CombineDateTime(date, time);
+        nanoseconds = below;
         return true;
     }
-    return TryStrToTime(text, out, fs);
+    return TryStrToTime(text, out, nanoseconds, fs);
 }
 
 std::string FormatDateText(std::string_view format, DateTime value, const FormatSettings& fs)

@@ -3,6 +3,7 @@
 #include "base/date_time.h"
 #include "base/format_settings.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,9 +40,11 @@ std::string FormatDateTime(
 // (the first of the letters D, E, Y, M decides: D day-month-year, E or Y
 // year-month-day, M or none month-day-year); two numbers give a date of the current year; a year of
 // at most two digits goes through TwoDigitYearCenturyWindow. A time is
-// hour[:minute[:second[.msec]]] with an optional AM/PM word (the settings'
-// words or "AM"/"PM"). Blanks around the parts are allowed. On failure `out`
-// is left unchanged.
+// hour[:minute[:second[.fraction]]] with an optional AM/PM word (the
+// settings' words or "AM"/"PM"); the fraction is a decimal fraction of the
+// second of one to nine digits (".5" is 500 milliseconds, ".000002" two
+// microseconds), kept here to the millisecond. Blanks around the parts are
+// allowed. On failure `out` is left unchanged.
 bool TryStrToDate(
     std::string_view text, DateTime& out, const FormatSettings& fs = DefaultFormatSettings());
 bool TryStrToTime(
@@ -49,6 +52,13 @@ bool TryStrToTime(
 // A date, or a time, or a date followed by blanks and a time.
 bool TryStrToDateTime(
     std::string_view text, DateTime& out, const FormatSettings& fs = DefaultFormatSettings());
+// The same, with what the fraction of the second holds below the
+// millisecond of `out` in `nanoseconds` (0 to 999,999), for the values
+// that keep microseconds; unchanged on failure.
+bool TryStrToTime(std::string_view text, DateTime& out, std::int32_t& nanoseconds,
+    const FormatSettings& fs = DefaultFormatSettings());
+bool TryStrToDateTime(std::string_view text, DateTime& out, std::int32_t& nanoseconds,
+    const FormatSettings& fs = DefaultFormatSettings());
 
 // The date formatted with `format`; "Default" (any case) means the
 // settings' short date format.

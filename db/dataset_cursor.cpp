@@ -159,7 +159,8 @@ std::unique_ptr<DatasetCursor> DatasetCursor::forTable(
             keyList += (keyList.empty() ? "" : ", ") + b.quoteIdentifier(it->name);
         }
         c->m_intKeyed = c->m_keyFields.size() == 1
-            && isIntegerType(c->m_fields[std::size_t(c->m_keyFields[0])].type);
+            && isIntegerType(c->m_fields[std::size_t(c->m_keyFields[0])].type)
+            && !c->m_fields[std::size_t(c->m_keyFields[0])].unsigned64;
     }
     if (keyList.empty()) {
         // No key: every row is held and changes are located by their values.
@@ -1090,7 +1091,12 @@ void DatasetCursor::fetchByKeys(int first, int last, Page& page)
         std::vector<Value> params;
         for (std::size_t i = start; i < end; ++i) {
             std::vector<Value> key = keyOfSlot(m_order[std::size_t(positions[i])]);
-            params.insert(params.end(), key.begin(), key.end());
+            // Bound in the form the database stores them, as every key is.
+            if (m_intKeyed)
+                params.push_back(key.front());
+            else
+                for (std::size_t k = 0; k < key.size(); ++k)
+                    params.push_back(storage(m_keyFields[k], key[k]));
             wanted.emplace(std::move(key), positions[i]);
         }
         std::string where;
@@ -1301,6 +1307,7 @@ void DatasetCursor::update(
     std::string set;
     std::vector<Value> params;
     std::vector<Value> merged = original;
+    std::vector<Value> given = original; // in the fields' form, as keys are read
     std::vector<bool> changed(m_fields.size(), false);
     bool keyChanged = false;
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
@@ -1311,6 +1318,7 @@ void DatasetCursor::update(
         changed[i] = true;
         set += (set.empty() ? "" : ", ") + m_backend.quoteIdentifier(m_baseColumns[i]) + " = ?";
         merged[i] = storage(int(i), values[i]);
+        given[i] = values[i];
         params.push_back(merged[i]);
         keyChanged = keyChanged || int(i) == m_rowIdField
             || std::find(m_keyFields.begin(), m_keyFields.end(), int(i)) != m_keyFields.end();
@@ -1340,7 +1348,7 @@ void DatasetCursor::update(
         if (auto it = m_pinned.find(slot); it != m_pinned.end())
             it->second = merged;
         else if (keyChanged && m_rowId.empty())
-            setKeyOfSlot(slot, keyOfRow(merged));
+            setKeyOfSlot(slot, keyOfRow(given));
         else if (keyChanged && m_rowIdField >= 0)
             m_intKeys.set(slot, merged[std::size_t(m_rowIdField)].asInteger());
         invalidatePages();
@@ -1366,9 +1374,11 @@ std::uint32_t DatasetCursor::insert(
     std::string columns, marks;
     std::vector<Value> params;
     std::vector<Value> written(m_fields.size());
+    std::vector<Value> given(m_fields.size()); // in the fields' form, as keys are read
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         if (!assigned[i] || m_baseColumns[i].empty() || values[i].isNull())
             continue;
+        given[i] = values[i];
         written[i] = storage(int(i), values[i]);
         columns += (columns.empty() ? "" : ", ") + m_backend.quoteIdentifier(m_baseColumns[i]);
         marks += marks.empty() ? "?" : ", ?";
@@ -1378,15 +1388,29 @@ std::uint32_t DatasetCursor::insert(
     const std::string sql = columns.empty()
         ? "INSERT INTO " + table + " DEFAULT VALUES"
         : "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")";
-    m_connection.executeCommand(sql, params);
+    // The key as the server holds it, where it answers an insert with its
+    // row: a value it rounds to its column (a decimal of fewer places, a
+    // timestamp of whole seconds) then still finds the new row.
+    std::optional<std::vector<Value>> held;
+    if (m_rowId.empty() && !m_keyFields.empty() && m_backend.insertReturnsRows()) {
+        auto r = m_connection.execute(sql + " RETURNING " + commaList(keyColumnNames()), params);
+        if (r->next())
+            held = r->row();
+        while (r->next()) { }
+    } else {
+        m_connection.executeCommand(sql, params);
+    }
 
-    // The new record's key: the rowid, the key values given, or the value
-    // the database assigned to a single auto-increment key.
+    // The new record's key: the rowid, the key as the server holds it or as
+    // given, or the value the database assigned to a single auto-increment key.
     std::optional<std::vector<Value>> key;
     if (!m_rowId.empty()) {
         key = std::vector<Value> { m_connection.lastInsertId() };
+    } else if (held
+        && std::none_of(held->begin(), held->end(), [](const Value& v) { return v.isNull(); })) {
+        key = std::move(held);
     } else if (!m_keyFields.empty()) {
-        std::vector<Value> k = keyOfRow(written);
+        std::vector<Value> k = keyOfRow(given);
         if (std::none_of(k.begin(), k.end(), [](const Value& v) { return v.isNull(); }))
             key = std::move(k);
         else if (m_keyFields.size() == 1

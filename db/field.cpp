@@ -64,6 +64,10 @@ Value toIntegerValue(const Value& v)
 {
     if (auto i = v.toInteger(); i && v.kind() != Value::Kind::DateTime)
         return Value::integer(*i);
+    // An unsigned 64-bit integer past the signed range is kept as its digits.
+    if (v.kind() == Value::Kind::Decimal || v.kind() == Value::Kind::Text)
+        if (auto d = Value::decimal(v.asText()); d && isUnsigned64Text(d->asText()))
+            return *std::move(d);
     throw conversionError(v, "integer value");
 }
 
@@ -94,34 +98,6 @@ Value toDecimalValue(const Value& v)
         if (auto d = Value::decimal(v.asText()))
             return *std::move(d);
     throw conversionError(v, "floating point value");
-}
-
-// A TIME of a server may lie outside a day ("100:00:00", "-01:30:00"):
-// hours, minutes and seconds with an optional sign and fraction.
-bool isDurationText(std::string_view text)
-{
-    std::size_t pos = !text.empty() && text.front() == '-' ? 1 : 0;
-    const std::size_t hours = pos;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
-        ++pos;
-    if (pos == hours)
-        return false;
-    for (int part = 0; part < 2; ++part) {
-        if (part == 1 && pos == text.size())
-            return true;
-        if (pos + 3 > text.size() || text[pos] != ':' || text[pos + 1] < '0' || text[pos + 1] > '5'
-            || text[pos + 2] < '0' || text[pos + 2] > '9')
-            return false;
-        pos += 3;
-    }
-    if (pos < text.size() && text[pos] == '.') {
-        const std::size_t fraction = ++pos;
-        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
-            ++pos;
-        if (pos == fraction)
-            return false;
-    }
-    return pos == text.size();
 }
 
 Value toDateTimeValue(FieldType type, const Value& v)

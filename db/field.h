@@ -96,6 +96,9 @@ struct FieldDescription {
     bool required = false; // NOT NULL
     bool readOnly = false; // computed column or not writable
     bool autoIncrement = false; // the database assigns the value
+    // An unsigned 64-bit integer: values past the signed range are exact
+    // decimals, so its keys are never held as 64-bit integers.
+    bool unsigned64 = false;
     // An integer key the database numbers when a new record gives it no
     // value, but which takes the values it is given (SQLite's INTEGER
     // PRIMARY KEY without AUTOINCREMENT).

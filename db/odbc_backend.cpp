@@ -570,6 +570,23 @@ public:
         return {};
     }
 
+    // As the native back end: a single INTEGER key is the rowid under its
+    // own name, so a change of that key moves the row to another rowid.
+    bool rowIdIsDeclaredKey(std::string_view table, std::string_view schema) override
+    {
+        if (rowIdName(table, schema).empty())
+            return false;
+        auto r = execute("SELECT type FROM pragma_table_info(?) WHERE pk > 0",
+            { Value::text(std::string(table)) });
+        int keys = 0;
+        bool integer = false;
+        while (r->next()) {
+            ++keys;
+            integer = sameText(r->value(0).asText(), "INTEGER");
+        }
+        return keys == 1 && integer;
+    }
+
     Value toStorage(FieldType type, const Value& value) const override
     {
         const bool sqlite = m_kind == DatabaseKind::Sqlite;
@@ -594,6 +611,10 @@ public:
             && startsWithText(m_dbms, "PostgreSQL");
     }
     std::string textOf(const std::string& column) const override { return column + "::text"; }
+    bool insertReturnsRows() const override
+    {
+        return startsWithText(m_dbms, "PostgreSQL") || startsWithText(m_dbms, "MariaDB");
+    }
 
 private:
     bool utf8() const { return m_path == TextPath::Utf8; }

@@ -358,10 +358,12 @@ private:
             d.type = FieldType::AutoInc;
         d.readOnly
             = numericAttribute(col, SQL_DESC_UPDATABLE) == SQL_ATTR_READONLY && d.baseTable.empty();
-        m_columns.push_back(std::move(d));
         Fetch fetch = fetchKindOf(sqlType);
-        if (sqlType == SQL_BIGINT && numericAttribute(col, SQL_DESC_UNSIGNED) == SQL_TRUE)
+        if (sqlType == SQL_BIGINT && numericAttribute(col, SQL_DESC_UNSIGNED) == SQL_TRUE) {
             fetch = Fetch::Unsigned;
+            d.unsigned64 = true;
+        }
+        m_columns.push_back(std::move(d));
         m_fetch.push_back(fetch);
     }
 

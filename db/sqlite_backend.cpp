@@ -783,14 +783,17 @@ public:
             return Value::real(value.asFloat()); // SQLite's numbers are doubles
         if (value.kind() != Value::Kind::DateTime)
             return value;
+        // To the nanosecond: a time given or read with microseconds keeps
+        // them, and finds a row that holds them.
         const double days = *value.toDateTime();
+        const std::int32_t nanoseconds = value.subMillisecondNanoseconds();
         switch (type) {
         case FieldType::Date:
             return Value::text(formatIsoDateTime(days, DateTimePart::Date));
         case FieldType::Time:
-            return Value::text(formatIsoDateTime(days, DateTimePart::Time));
+            return Value::text(formatIsoDateTime(days, DateTimePart::Time, nanoseconds));
         default:
-            return Value::text(formatIsoDateTime(days));
+            return Value::text(formatIsoDateTime(days, DateTimePart::DateTime, nanoseconds));
         }
     }
 

@@ -223,6 +223,31 @@ std::optional<std::int64_t> roundedInteger(double d)
     return static_cast<std::int64_t>(std::nearbyint(d));
 }
 
+// The nearest whole number of an exact decimal's digits, worked out on the
+// digits (a double holds 53 bits): a half goes to the even neighbour, as
+// roundedInteger does; nothing outside the 64-bit range.
+std::optional<std::int64_t> roundedDecimalInteger(std::string_view digits)
+{
+    const std::size_t point = digits.find('.');
+    if (point == std::string_view::npos)
+        return parseInteger(digits);
+    const bool negative = !digits.empty() && digits.front() == '-';
+    const std::string_view whole = digits.substr(0, point);
+    const std::string_view fraction = digits.substr(point + 1);
+    std::optional<std::int64_t> v
+        = whole.empty() || whole == "-" ? std::optional<std::int64_t>(0) : parseInteger(whole);
+    if (!v || fraction.empty() || fraction.front() < '5')
+        return v;
+    const bool half
+        = fraction.front() == '5' && fraction.find_first_not_of('0', 1) == std::string_view::npos;
+    if (half && *v % 2 == 0)
+        return v;
+    std::int64_t rounded = 0;
+    if (__builtin_add_overflow(*v, negative ? -1 : 1, &rounded))
+        return std::nullopt;
+    return rounded;
+}
+
 // The digits of an exact decimal in the normal form DecimalValue keeps, from
 // C-form text with an optional sign, point and exponent; nothing for any
 // other text or an exponent that would write more than a few hundred digits.
@@ -388,6 +413,43 @@ bool readIsoDateTime(std::string_view text, DateTimeParts& p, long& nanos)
 
 } // namespace
 
+bool isUnsigned64Text(std::string_view text)
+{
+    if (text.empty() || text.front() == '0'
+        || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    std::uint64_t u = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), u);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size()
+        && u > std::uint64_t(INT64_MAX);
+}
+
+bool isDurationText(std::string_view text)
+{
+    std::size_t pos = !text.empty() && text.front() == '-' ? 1 : 0;
+    const std::size_t hours = pos;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
+        ++pos;
+    if (pos == hours)
+        return false;
+    for (int part = 0; part < 2; ++part) {
+        if (part == 1 && pos == text.size())
+            return true;
+        if (pos + 3 > text.size() || text[pos] != ':' || text[pos + 1] < '0' || text[pos + 1] > '5'
+            || text[pos + 2] < '0' || text[pos + 2] > '9')
+            return false;
+        pos += 3;
+    }
+    if (pos < text.size() && text[pos] == '.') {
+        const std::size_t fraction = ++pos;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
+            ++pos;
+        if (pos == fraction)
+            return false;
+    }
+    return pos == text.size();
+}
+
 std::optional<double> parseIsoDateTime(std::string_view text)
 {
     DateTimeParts p;
@@ -494,9 +556,7 @@ std::optional<std::int64_t> Value::toInteger() const
     switch (kind()) {
     case Kind::Decimal: {
         const std::string& digits = std::get<DecimalValue>(m_data).digits;
-        if (digits.find('.') == std::string::npos)
-            return parseInteger(digits);
-        return roundedInteger(asFloat());
+        return roundedDecimalInteger(digits);
     }
     case Kind::Integer:
         return std::get<std::int64_t>(m_data);

@@ -121,6 +121,14 @@ private:
 // Date-time helpers for the class library's day numbers.
 // Reads ISO 8601 date, time or date-time text (see Value); nothing on failure.
 std::optional<double> parseIsoDateTime(std::string_view text);
+// Whether a text is a whole number from 2^63 to 2^64 - 1 without sign or
+// leading zeros: an unsigned 64-bit integer past the signed range, which is
+// read, kept and bound as an exact decimal.
+bool isUnsigned64Text(std::string_view text);
+// Whether a text is a time a server's TIME may hold outside a day:
+// hours of any number of digits, minutes and seconds, with an optional sign
+// and fraction ("100:00:00", "-01:30:00.5"); such a time is kept as its text.
+bool isDurationText(std::string_view text);
 // "YYYY-MM-DD", "HH:MM:SS" or "YYYY-MM-DD HH:MM:SS" (milliseconds added when
 // not zero) from a day number.
 enum class DateTimePart : std::uint8_t { Date, Time, DateTime };

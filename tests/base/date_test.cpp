@@ -235,6 +235,49 @@ TEST(TryStrToDateTime, DateTimeOrEither)
     EXPECT_FALSE(TryStrToDateTime("3/5/2024 nonsense", v, fs));
 }
 
+// A fraction of a second is a decimal fraction of one to nine digits, read
+// as a date-time to the millisecond and the nanoseconds below it.
+TEST(TryStrToDateTime, AFractionOfASecondIsADecimalFraction)
+{
+    const FormatSettings fs = FormatSettings::fixed();
+    const struct {
+        const char* fraction;
+        int ms; // -1: must not read
+        std::int32_t nanoseconds;
+    } cases[] = {
+        { ".5", 500, 0 },
+        { ".05", 50, 0 },
+        { ".045", 45, 0 },
+        { ".0005", 0, 500000 },
+        { ".12345", 123, 450000 },
+        { ".000002", 0, 2000 },
+        { ".000456", 0, 456000 },
+        { ".123456", 123, 456000 },
+        { ".999999999", 999, 999999 },
+        { ".1234567891", -1, 0 },
+        { ".", -1, 0 },
+    };
+    for (const auto& c : cases) {
+        for (const std::string prefix : { "3/5/2024 14:07:09", "14:07:09" }) {
+            const std::string text = prefix + c.fraction;
+            DateTime v = -1;
+            std::int32_t nanoseconds = -1;
+            const bool ok = prefix.size() > 8 ? TryStrToDateTime(text, v, nanoseconds, fs)
+                                              : TryStrToTime(text, v, nanoseconds, fs);
+            EXPECT_EQ(ok, c.ms >= 0) << text;
+            if (!ok || c.ms < 0)
+                continue;
+            const DateTime day = prefix.size() > 8 ? EncodeDate(2024, 3, 5) : 0;
+            EXPECT_DOUBLE_EQ(v, day + EncodeTime(14, 7, 9, c.ms)) << text;
+            EXPECT_EQ(nanoseconds, c.nanoseconds) << text;
+            DateTime toMillisecond = -1;
+            ASSERT_TRUE(prefix.size() > 8 ? TryStrToDateTime(text, toMillisecond, fs)
+                                          : TryStrToTime(text, toMillisecond, fs));
+            EXPECT_DOUBLE_EQ(toMillisecond, v) << text;
+        }
+    }
+}
+
 TEST(TryTextToDate, ScriptDates)
 {
     FormatSettings us = FormatSettings::fixed();

@@ -1316,4 +1316,126 @@ TEST_P(BackendTest, ASaveThatChangesNothingStoredIsNoConflict)
     }
 }
 
+// Every kind of key finds its row on every back end, bound in the form the
+// database stores it: a record read is changed and saved, its key changed,
+// and a new record added, changed and deleted.
+TEST_P(BackendTest, EveryKindOfKeyFindsItsRow)
+{
+    const bool sqlite = backend().rowIds;
+    const bool mariaDb = backend().name == "MariaDbOdbc";
+    struct KeyKind {
+        std::string name, type, stored; // the column's type and a key it holds
+        Value changed, added; // a key it is changed to, the key of a new record
+    };
+    const double day = *encodeDateTime(2024, 5, 1);
+    const double noon = *encodeDateTime(1899, 12, 30, 12, 0, 0, 250);
+    std::vector<KeyKind> kinds {
+        { "whole", "INTEGER", "7", Value::integer(8), Value::integer(-9) },
+        { "decimal", "NUMERIC(10,2)", "1.25", *Value::decimal("2.5"), *Value::decimal("-0.01") },
+        { "date", "DATE", "'2024-05-01'", Value::dateTime(day + 31), Value::dateTime(day - 366) },
+        { "time", backend().microTimeType, sqlite ? "'08:30:00.250'" : "'08:30:00.123456'",
+            Value::dateTime(noon), Value::dateTime(noon + 0.25, sqlite ? 0 : 456000) },
+        { "stamp", backend().microDateTimeType,
+            sqlite ? "'2024-05-01 12:34:56.250'" : "'2024-05-01 12:34:56.000456'",
+            Value::dateTime(day + 1.5, sqlite ? 0 : 7000), Value::dateTime(day + 2.75, 0) },
+        { "padded", "VARCHAR(10)", "'ab  '", Value::text("cd "), Value::text("e   ") },
+    };
+    if (!sqlite)
+        kinds.push_back(
+            { "unsigned", mariaDb ? "BIGINT UNSIGNED" : "NUMERIC(20,0)", "18446744073709551615",
+                *Value::decimal("9223372036854775808"), *Value::decimal("18446744073709551614") });
+    for (const KeyKind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const std::string table = "key_" + k.name;
+        exec("CREATE TABLE " + table + " (k " + k.type
+            + " NOT NULL PRIMARY KEY, note VARCHAR(5), n INTEGER)");
+        exec("INSERT INTO " + table + " (k, note, n) VALUES (" + k.stored + ", 'a', 1)");
+        Dataset ds(conn());
+        ds.openTable(table);
+        ASSERT_EQ(ds.recordCount(), 1);
+        EXPECT_EQ(ds.fieldByName("note").asString(), "a");
+        ds.edit();
+        ds.fieldByName("note").setValue(Value::text("b"));
+        ds.post();
+        ds.edit();
+        ds.fieldByName("k").setValue(k.changed);
+        ds.post();
+        EXPECT_EQ(ds.fieldByName("note").asString(), "b");
+        ds.edit();
+        ds.fieldByName("n").setValue(Value::integer(2));
+        ds.post();
+        EXPECT_EQ(conn()
+                      .scalar("SELECT COUNT(*) FROM " + table + " WHERE note = 'b' AND n = 2")
+                      .asInteger(),
+            1);
+
+        ds.append();
+        ds.fieldByName("k").setValue(k.added);
+        ds.fieldByName("note").setValue(Value::text("c"));
+        ds.post();
+        EXPECT_EQ(ds.fieldByName("note").asString(), "c");
+        ds.edit();
+        ds.fieldByName("n").setValue(Value::integer(3));
+        ds.post();
+        EXPECT_EQ(ds.fieldByName("n").asInteger(), 3);
+        EXPECT_EQ(conn()
+                      .scalar("SELECT COUNT(*) FROM " + table + " WHERE note = 'c' AND n = 3")
+                      .asInteger(),
+            1);
+        ds.deleteRecord();
+        EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM " + table).asInteger(), 1);
+
+        Dataset again(conn());
+        again.openTable(table);
+        EXPECT_EQ(again.fieldByName("note").asString(), "b");
+        again.deleteRecord();
+        EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM " + table).asInteger(), 0);
+    }
+}
+
+// A new record whose key the server rounds to its column stays in view with
+// the key the server holds, and a value the server rounds shows as held.
+TEST_P(BackendTest, ANewRecordShowsTheKeyTheServerHolds)
+{
+    const std::string stamp = backend().name == "PostgresOdbc" ? "TIMESTAMP(0)"
+        : backend().name == "MariaDbOdbc"                      ? "DATETIME"
+                                                               : backend().dateTimeType;
+    struct Case {
+        std::string name, type, typed, held; // held: what the server keeps
+    };
+    const std::vector<Case> cases {
+        { "decimal", "NUMERIC(10,2)", "1.005", "1.01" },
+        { "stamp", stamp, "2024-05-01 10:00:00.600",
+            // PostgreSQL rounds a fraction of a second, MariaDB cuts it.
+            backend().name == "MariaDbOdbc" ? "2024-05-01 10:00:00" : "2024-05-01 10:00:01" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string table = "rounded_" + c.name;
+        exec("CREATE TABLE " + table + " (k " + c.type
+            + " NOT NULL PRIMARY KEY, note VARCHAR(5), amount NUMERIC(10,2))");
+        Dataset ds(conn());
+        ds.openTable(table);
+        ds.append();
+        ds.fieldByName("k").setAsString(c.typed);
+        ds.fieldByName("note").setValue(Value::text("a"));
+        ds.fieldByName("amount").setAsString("12.345");
+        ds.post();
+        EXPECT_EQ(ds.fieldByName("note").asString(), "a");
+        if (backend().exactDecimals) { // SQLite keeps what it is given
+            EXPECT_EQ(ds.fieldByName("k").asString(), c.held);
+            EXPECT_EQ(ds.fieldByName("amount").asString(), "12.35");
+        }
+        ds.edit();
+        ds.fieldByName("note").setValue(Value::text("b"));
+        ds.fieldByName("amount").setAsString("0.125");
+        ds.post();
+        EXPECT_EQ(ds.fieldByName("note").asString(), "b");
+        if (backend().exactDecimals) {
+            EXPECT_EQ(ds.fieldByName("amount").asString(), "0.13");
+        }
+        EXPECT_EQ(conn().scalar("SELECT note FROM " + table).asText(), "b");
+    }
+}
+
 } // namespace omx::db::test

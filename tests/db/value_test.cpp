@@ -182,6 +182,22 @@ TEST(Value, ExactDecimalsKeepTheirDigits)
     EXPECT_EQ(Value::decimal("18446744073709551615")->toInteger(), std::nullopt);
     EXPECT_EQ(Value::decimal("-42")->toInteger(), -42);
     EXPECT_EQ(Value::decimal("2.5")->toInteger(), 2);
+    // Worked out on the digits, never through a double (53 bits).
+    const struct {
+        const char* digits;
+        std::optional<std::int64_t> whole;
+    } wholes[] = {
+        { "9007199254740993.4", 9007199254740993 },
+        { "9007199254740993.5", 9007199254740994 },
+        { "9007199254740994.5", 9007199254740994 },
+        { "-9007199254740993.6", -9007199254740994 },
+        { "9223372036854775807.49", 9223372036854775807 },
+        { "9223372036854775807.5", std::nullopt },
+        { "-0.5", 0 },
+        { "0.51", 1 },
+    };
+    for (const auto& w : wholes)
+        EXPECT_EQ(Value::decimal(w.digits)->toInteger(), w.whole) << w.digits;
 }
 
 // Text with more than milliseconds keeps what lies below them apart from the

@@ -381,11 +381,9 @@ private:
             command.bindFloat(p, slot.real);
             break;
         default:
-            if (slot.value.kind() == db::Value::Kind::DateTime)
-                command.bind(
-                    p, m_conn.storageValue(m_ds.field(static_cast<int>(i)).type(), slot.value));
-            else
-                command.bind(p, slot.value);
+            // In the database's storage form, as the dataset writes it.
+            command.bind(
+                p, m_conn.storageValue(m_ds.field(static_cast<int>(i)).type(), slot.value));
         }
     }
 

@@ -224,10 +224,62 @@ TextValueKind FieldTextValueKind(FieldType t)
         return TextValueKind::Text;
     if (db::isIntegerType(t))
         return TextValueKind::Integer;
+    if (db::isExactDecimalType(t))
+        return TextValueKind::Decimal;
     if (db::isFloatType(t))
         return TextValueKind::Float;
     return TextValueKind::Other;
 }
+
+namespace
+{
+
+// A whole number past the signed 64-bit range: an unsigned 64-bit value,
+// kept as its digits; the server refuses it for a signed column.
+std::optional<db::Value> unsignedWholeNumber(std::string_view text)
+{
+    std::string_view t = trimView(text);
+    if (!t.empty() && t.front() == '+')
+        t.remove_prefix(1);
+    if (db::isUnsigned64Text(t))
+        return db::Value::decimal(t);
+    return std::nullopt;
+}
+
+// An exact decimal from its text with the locale's decimal separator: every
+// digit kept; nothing for a text that is no plain number.
+std::optional<db::Value> exactDecimalFromText(std::string_view text, const FormatSettings& fs)
+{
+    if (fs.DecimalSeparator != '.' && text.find('.') != std::string_view::npos)
+        return std::nullopt;
+    std::string digits(text);
+    std::replace(digits.begin(), digits.end(), fs.DecimalSeparator, '.');
+    return db::Value::decimal(digits);
+}
+
+// A date, time or date-time to the nanosecond: in the locale's form (a
+// fraction of the second is a decimal fraction), else in ISO form; a TIME
+// outside a day ("30:00:00", "-05:00:00") as its text, which a server's
+// TIME takes as it is.
+std::optional<db::Value> dateTimeFromText(
+    FieldType t, std::string_view text, const FormatSettings& fs)
+{
+    DateTime d = 0;
+    std::int32_t nanoseconds = 0;
+    const bool ok = t == FieldType::Date ? TryStrToDate(text, d, fs)
+        : t == FieldType::Time           ? TryStrToTime(text, d, nanoseconds, fs)
+                                         : TryStrToDateTime(text, d, nanoseconds, fs);
+    if (ok)
+        return db::Value::dateTime(d, nanoseconds);
+    if (auto iso = db::parseIsoDateTimeExact(text))
+        return db::Value::dateTime(iso->days, iso->nanoseconds);
+    const std::string_view trimmed = trimView(text);
+    if (t == FieldType::Time && db::isDurationText(trimmed))
+        return db::Value::text(std::string(trimmed));
+    return std::nullopt;
+}
+
+} // namespace
 
 db::Value FieldValueFromText(
     const db::Field& field, std::string_view text, const FormatSettings& fs)
@@ -240,33 +292,26 @@ db::Value FieldValueFromText(
         return db::Value();
     if (kind == TextValueKind::Integer) {
         std::int64_t i = 0;
-        if (!TryStrToInt(text, i))
-            conversionError(text, "integer value");
-        return db::Value::integer(i);
+        if (TryStrToInt(text, i))
+            return db::Value::integer(i);
+        if (auto u = unsignedWholeNumber(text))
+            return *std::move(u);
+        conversionError(text, "integer value");
     }
-    if (kind == TextValueKind::Float) {
+    if (kind == TextValueKind::Decimal) {
         // An exact decimal keeps every digit it is given.
-        if (db::isExactDecimalType(t)
-            && (fs.DecimalSeparator == '.' || text.find('.') == std::string_view::npos)) {
-            std::string digits(text);
-            std::replace(digits.begin(), digits.end(), fs.DecimalSeparator, '.');
-            if (auto exact = db::Value::decimal(digits))
-                return *std::move(exact);
-        }
+        if (auto exact = exactDecimalFromText(text, fs))
+            return *std::move(exact);
+    }
+    if (kind == TextValueKind::Float || kind == TextValueKind::Decimal) {
         double d = 0;
         if (!TryStrToFloat(text, d, fs))
             conversionError(text, "floating point value");
         return db::Value::real(d);
     }
     if (db::isDateTimeType(t)) {
-        DateTime d = 0;
-        const bool ok = t == FieldType::Date ? TryStrToDate(text, d, fs)
-            : t == FieldType::Time           ? TryStrToTime(text, d, fs)
-                                             : TryStrToDateTime(text, d, fs);
-        if (ok)
-            return db::Value::dateTime(d);
-        if (auto iso = db::parseIsoDateTime(text))
-            return db::Value::dateTime(*iso);
+        if (auto v = dateTimeFromText(t, text, fs))
+            return *std::move(v);
         conversionError(text,
             t == FieldType::Date       ? "date"
                 : t == FieldType::Time ? "time"

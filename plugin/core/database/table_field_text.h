@@ -62,18 +62,23 @@ std::string FieldAsString(
 // The value a text gives a field, as the class library's AsString reads
 // it: empty text is null for every field that is not textual; numbers read
 // with the locale's decimal separator; dates and times in the locale's
-// formats (ISO texts are accepted too); Booleans from the yes and no words;
+// formats (ISO texts are accepted too; a fraction of a second is a decimal
+// fraction kept to the nanosecond; a Time outside a day, "30:00:00" or
+// "-05:00:00", stays text, as a server's TIME holds it); exact decimals
+// with every digit; Booleans from the yes and no words;
 // binary values from their hexadecimal digits.
 // Raises db::DatabaseError for a text the field cannot take.
 db::Value FieldValueFromText(const db::Field& field, std::string_view text,
     const FormatSettings& fs = DefaultFormatSettings());
 
 // How FieldValueFromText reads a text for a field of type `t`: Text keeps
-// it as it is; Integer reads TryStrToInt, Float TryStrToFloat (both give
-// null for an empty text); Other covers every remaining type. For readers
-// of many values (the CSV import) that bind the common kinds directly and
+// it as it is; Integer reads TryStrToInt (a whole number past the signed
+// range up to 2^64 - 1 as an exact decimal), Float TryStrToFloat, Decimal
+// (Currency, BCD, FMTBcd) every digit as an exact decimal (each gives null
+// for an empty text); Other covers every remaining type. For readers of
+// many values (the CSV import) that bind the common kinds directly and
 // leave the rest to FieldValueFromText.
-enum class TextValueKind { Text, Integer, Float, Other };
+enum class TextValueKind { Text, Integer, Float, Decimal, Other };
 TextValueKind FieldTextValueKind(db::FieldType t);
 
 // The same, taking over the text for textual fields.

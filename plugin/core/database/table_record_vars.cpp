@@ -181,6 +181,7 @@ bool writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republish
         ds.edit();
     const std::string prefix = t.VariablePrefix();
     bool wroteAny = false;
+    std::vector<std::pair<int, std::string>> written; // fields given a variable's value
     std::string var;
     for (int i = 0; i < ds.fieldCount(); ++i) {
         db::Field& f = ds.field(i);
@@ -193,8 +194,10 @@ bool writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republish
             writeVariable(t, d.blobs, f, var, republishBlobs);
             wroteAny = true;
             // The variable now stands for the value it gave the field.
-            if (!IsBlobColumn(f.type()))
+            if (!IsBlobColumn(f.type())) {
                 d.published[f.name()] = var;
+                written.emplace_back(i, var);
+            }
         } catch (const std::exception& e) {
             // A value the field cannot take: the record is written not at all.
             f.setReadOnly(readOnly);
@@ -228,6 +231,15 @@ bool writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republish
     // empty would otherwise read as an edit of the saved record.
     if (inserting)
         t.PublishAutoFields();
+    // The saved record shows what the server holds: a value it rounded to
+    // its column (12.345 in a NUMERIC(10,2)) goes out as held.
+    for (const auto& [i, given] : written) {
+        d.published.erase(ds.field(i).name());
+        if (variableDiffers(t, d, ds.field(i), given))
+            t.PublishField(ds.field(i));
+        else
+            d.published[ds.field(i).name()] = given;
+    }
     return true;
 }
 

@@ -1,0 +1,243 @@
+// Every path by which a script's text becomes a field's value, over every
+// kind of value a server holds beyond a double or a day: the record
+// variables (SetVar, then omxSaveEdits), a delimited text (omxVarToRecord),
+// a CSV file (omxImportFromCSV) and the fields' default values
+// (omxSetFieldProperties DefaultValue), on SQLite, PostgreSQL
+// (OMBREXA_PG_DSN) and MariaDB (OMBREXA_MY_DSN). What the server holds is
+// read back as the server's own text, apart from the plug-in.
+
+#include "db/connection.h"
+#include "tests/db/db_test_support.h"
+#include "tests/host/host_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace omx
+{
+namespace
+{
+
+// One value of each kind for one record; empty where the back end has no
+// column for it.
+struct Written {
+    std::string dec38; // NUMERIC(38,10)
+    std::string bcd; // NUMERIC(18,4): more digits than a double keeps
+    std::string fraction; // of a second: ".5" .. ".000456"
+    std::string u64; // BIGINT UNSIGNED on MariaDB, NUMERIC(20,0) on PostgreSQL
+    std::string duration; // a MariaDB TIME outside a day
+};
+
+// A fraction of one to six digits per record: ".5" is half a second, never
+// five milliseconds; ".000456" has no milliseconds at all.
+const std::vector<std::string>& fractions()
+{
+    static const std::vector<std::string> list { ".5", ".05", ".007", ".0005", ".00002",
+        ".000456" };
+    return list;
+}
+
+// The six digits of microseconds a fraction of a second stands for.
+std::string microseconds(const std::string& fraction)
+{
+    std::string digits = fraction.substr(1);
+    digits.resize(6, '0');
+    return digits;
+}
+
+// "hh:mm:ss" followed by the six digits of microseconds, from a server's
+// text of a time or date-time with any number of fraction digits.
+std::string timeWithMicroseconds(std::string text)
+{
+    const auto colon = text.find(':');
+    if (colon == std::string::npos || colon < 2)
+        return text;
+    text = text.substr(colon - 2);
+    const auto point = text.find('.');
+    std::string digits = point == std::string::npos ? "" : text.substr(point + 1);
+    digits.resize(6, '0');
+    return text.substr(0, 8) + "." + digits;
+}
+
+class ServerValues : public ::testing::TestWithParam<db::test::BackendSetup>
+{
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string skip = GetParam().create(m_db, m_dir, info->name());
+        if (!skip.empty())
+            GTEST_SKIP() << skip;
+    }
+
+    bool mariaDb() const { return GetParam().name == "MariaDbOdbc"; }
+    bool postgres() const { return GetParam().name == "PostgresOdbc"; }
+    bool server() const { return mariaDb() || postgres(); }
+
+    std::string run(const std::string& script)
+    {
+        test::ScriptRunOptions options;
+        options.scriptPath = m_dir.file("values.tqs");
+        options.variables = { { "Conn", m_db.connectionText }, { "Dir", m_dir.path() } };
+        const auto r = test::runScript(script, options);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    }
+
+    db::test::TempDir m_dir;
+    db::test::TestDatabase m_db;
+};
+
+TEST_P(ServerValues, EveryPathFromTextKeepsEveryKindOfValue)
+{
+    {
+        db::Connection c(m_db.connectionText);
+        const std::string ts = postgres() ? "TIMESTAMP(6)" : mariaDb() ? "DATETIME(6)" : "DATETIME";
+        const std::string tm = server() ? "TIME(6)" : "TIME";
+        std::string columns = "id INTEGER NOT NULL PRIMARY KEY, dec38 NUMERIC(38,10), bcd "
+                              "NUMERIC(18,4), ts "
+            + ts + ", tm " + tm;
+        if (mariaDb())
+            columns += ", u BIGINT UNSIGNED, dur TIME";
+        else if (postgres())
+            columns += ", u NUMERIC(20,0)";
+        c.executeCommand("CREATE TABLE vals (" + columns + ")");
+    }
+    const std::vector<std::string> fields = mariaDb() ? std::vector<std::string> { "id", "dec38",
+                                                "bcd", "ts", "tm", "u", "dur" }
+        : postgres() ? std::vector<std::string> { "id", "dec38", "bcd", "ts", "tm", "u" }
+                     : std::vector<std::string> { "id", "dec38", "bcd", "ts", "tm" };
+    const auto written = [&](std::size_t row) {
+        Written w;
+        w.dec38 = row % 2 ? "-0.0000000001" : "1234567890123456789012345678.0123456789";
+        w.bcd = row % 2 ? "-12345678901234.5678" : "99999999999999.9999";
+        w.fraction = fractions()[row];
+        if (server())
+            w.u64 = row % 2 ? "9223372036854775808" : "18446744073709551615";
+        if (mariaDb())
+            w.duration = row % 2 ? "-05:00:00" : "30:00:00";
+        return w;
+    };
+    // The texts of one record, in the order of `fields`, as a script writes them.
+    const auto texts = [&](int id, std::size_t row) {
+        const Written w = written(row);
+        std::vector<std::string> t { std::to_string(id), w.dec38, w.bcd,
+            "01/01/2024 10:00:00" + w.fraction, "10:00:00" + w.fraction };
+        if (server())
+            t.push_back(w.u64);
+        if (mariaDb())
+            t.push_back(w.duration);
+        return t;
+    };
+    const auto joined = [](const std::vector<std::string>& items, const std::string& sep) {
+        std::string out;
+        for (const auto& s : items)
+            out += (out.empty() ? "" : sep) + s;
+        return out;
+    };
+
+    const std::size_t rows = fractions().size();
+    std::string script = "omxOpenDatabase \"Db\" \"[Conn]\"\nomxOpenTable \"Db\" \"vals\" \"\"\n";
+    std::string csv;
+    for (std::size_t r = 0; r < rows; ++r) {
+        // The record variables.
+        const auto vars = texts(int(10 + r), r);
+        script += "omxAddRecord \"Db\" \"vals\"\n";
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            script += "SetVar \"[Db.vals." + fields[f] + "]\" \"" + vars[f] + "\"\n";
+        script += "omxSaveEdits \"Db\" \"vals\"\nEcho \"vars " + vars[0] + ": [[omxError]]\"\n";
+        // A delimited text.
+        script += "omxAddRecord \"Db\" \"vals\"\nomxVarToRecord \"Db\" \"vals\" \""
+            + joined(texts(int(20 + r), r), "|")
+            + "\" \"Delimiter=|\"\nomxSaveEdits \"Db\" \"vals\"\nEcho \"text "
+            + std::to_string(20 + r) + ": [[omxError]]\"\n";
+        csv += joined(texts(int(30 + r), r), "|") + "\r\n";
+        // The default values of a new record.
+        const auto defaults = texts(int(40 + r), r);
+        for (std::size_t f = 1; f < fields.size(); ++f)
+            script += "omxSetFieldProperties \"Db\" \"vals\" \"" + fields[f] + "\" \"DefaultValue="
+                + defaults[f] + "\"\n";
+        script += "omxAddRecord \"Db\" \"vals\"\nSetVar \"[Db.vals.id]\" \"" + defaults[0]
+            + "\"\nomxSaveEdits \"Db\" \"vals\"\nEcho \"default " + defaults[0]
+            + ": [[omxError]]\"\n";
+    }
+    db::test::writeFile(m_dir.file("vals.csv"), csv);
+    script += "omxImportFromCSV \"Db\" \"vals\" \"[Dir]/vals.csv\" \"Delimiter=|\"\n"
+              "Echo \"csv: [[omxError]]\"\n";
+    const std::string out = run(script);
+    for (const char* line : { "vars 1", "text 2", "default 4", "csv:" })
+        EXPECT_NE(out.find(line), std::string::npos) << out;
+    for (std::size_t at = out.find(": ["); at != std::string::npos; at = out.find(": [", at + 1))
+        EXPECT_EQ(out.substr(at, 4), ": []") << out;
+
+    // What the server holds, in its own text.
+    std::string select;
+    if (postgres())
+        select = "SELECT id, dec38::text, bcd::text, to_char(ts, 'YYYY-MM-DD HH24:MI:SS.US'), "
+                 "to_char(DATE '2000-01-01' + tm, 'HH24:MI:SS.US'), u::text FROM vals ORDER BY id";
+    else if (mariaDb())
+        select = "SELECT id, CAST(dec38 AS CHAR), CAST(bcd AS CHAR), "
+                 "DATE_FORMAT(ts, '%Y-%m-%d %H:%i:%s.%f'), TIME_FORMAT(tm, '%H:%i:%s.%f'), "
+                 "CAST(u AS CHAR), CAST(dur AS CHAR) FROM vals ORDER BY id";
+    else
+        select = "SELECT id, NULL, NULL, ts, tm FROM vals ORDER BY id";
+    db::Connection c(m_db.connectionText);
+    auto result = c.execute(select);
+    int seen = 0;
+    while (result->next()) {
+        ++seen;
+        const auto id = result->value(0).asInteger();
+        SCOPED_TRACE("record " + std::to_string(id));
+        const std::size_t row = std::size_t(id % 10);
+        ASSERT_LT(row, rows);
+        const Written w = written(row);
+        if (server()) {
+            EXPECT_EQ(result->value(1).asText(),
+                row % 2 ? "-0.0000000001" : "1234567890123456789012345678.0123456789");
+            EXPECT_EQ(result->value(2).asText(), w.bcd);
+            EXPECT_EQ(result->value(5).asText(), w.u64);
+        }
+        EXPECT_EQ(timeWithMicroseconds(result->value(3).asText()),
+            "10:00:00." + microseconds(w.fraction));
+        EXPECT_EQ(result->value(3).asText().substr(0, 10), "2024-01-01");
+        EXPECT_EQ(timeWithMicroseconds(result->value(4).asText()),
+            "10:00:00." + microseconds(w.fraction));
+        if (mariaDb()) {
+            EXPECT_EQ(result->value(6).asText(), w.duration);
+        }
+    }
+    EXPECT_EQ(seen, int(4 * rows));
+}
+
+// A new record whose key the server rounds stays in view with the key the
+// server holds, and its fields show what the server holds after a save.
+TEST_P(ServerValues, ASavedRecordShowsWhatTheServerHolds)
+{
+    const std::string out = run(R"tqs(omxOpenDatabase "Db" "[Conn]"
+omxExecSQL "Db" "CREATE TABLE priced (k NUMERIC(10,2) NOT NULL PRIMARY KEY, amount NUMERIC(10,2), note VARCHAR(5))" ""
+omxOpenTable "Db" "priced" ""
+omxAddRecord "Db" "priced"
+SetVar "[Db.priced.k]" "1.005"
+SetVar "[Db.priced.amount]" "12.345"
+SetVar "[Db.priced.note]" "a"
+omxSaveEdits "Db" "priced"
+Echo "new: [Db.priced.k] [Db.priced.amount] [Db.priced.note] [[omxError]]"
+SetVar "[Db.priced.note]" "b"
+omxSaveEdits "Db" "priced"
+Echo "changed: [Db.priced.k] [Db.priced.note] [[omxError]]"
+)tqs");
+    if (server())
+        EXPECT_EQ(out, "new: 1.01 12.35 a []\nchanged: 1.01 b []\n");
+    else // SQLite keeps what it is given
+        EXPECT_EQ(out, "new: 1.005 12.345 a []\nchanged: 1.005 b []\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerValues,
+    ::testing::Values(db::test::sqliteNativeBackend(), db::test::postgresOdbcBackend(),
+        db::test::mariadbOdbcBackend()),
+    [](const ::testing::TestParamInfo<db::test::BackendSetup>& info) { return info.param.name; });
+
+} // namespace
+} // namespace omx
