@@ -761,6 +761,9 @@ void TADOTableForm::ReattachGrid(bool returnToPosition)
     PublishRecord();
     PublishPosition();
     RefreshDetails();
+    // The records a report walked were no moves of the table's own: the
+    // record it is back on is the one followed.
+    d->followed = d->currentRecord();
 }
 
 // ---- grid attachment ----------------------------------------------------------------------
