@@ -437,6 +437,10 @@ void Host::sendMessage(int code)
 void Host::setVariable(const std::string& name, const std::string& value)
 {
     const std::string bare = bareName(name);
+    // The host keeps the error line itself: it cannot be set, and so
+    // --dump-vars lists no value of it that scripts never read.
+    if (upperCase(bare) == kErrorLineVariable)
+        return;
     auto [it, inserted] = m_variables.try_emplace(upperCase(bare), bare, value);
     if (!inserted)
         it->second.second = value;

@@ -127,6 +127,14 @@ TEST(BuildColumnDefinition, NamesDefaultsAndOtherWords)
         { "D DateTime Default=CURRENT_TIMESTAMP", "[D] DATETIME DEFAULT CURRENT_TIMESTAMP" },
         // A default that is no value of its own is written as text.
         { "N Integer Default=\"1);DROP TABLE x;--\"", "[N] INT DEFAULT '1);DROP TABLE x;--'" },
+        // A default already quoted as SQL quotes a string is that string,
+        // not quoted again; one in double quotes is taken as it stands.
+        { "A Date Default='2020-01-01'", "[A] DATE DEFAULT '2020-01-01'" },
+        { "H Currency Default='3'", "[H] FLOAT(18,2) DEFAULT 3" },
+        { "S String(10) Default='a b'", "[S] VARCHAR(10) DEFAULT 'a b'" },
+        { "S String(10) Default='it''s'", "[S] VARCHAR(10) DEFAULT 'it''s'" },
+        { "S String(10) Default=\"'x'\"", "[S] VARCHAR(10) DEFAULT '''x'''" },
+        { "N Integer Default='1'+'2'", "[N] INT DEFAULT '''1''+''2'''" },
         { "X Numeric(10,2) unique", "[X] Numeric(10,2) UNIQUE" },
         { "M Memo", "[M] TEXT" },
         { "B Boolean", "[B] BIT" },

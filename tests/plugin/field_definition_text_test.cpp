@@ -94,6 +94,10 @@ TEST(FieldDefinitionText, WritesWhatTheTypeAndDatabaseTake)
         { "S String(5) PrimaryKey Key", DatabaseKind::Sqlite, "S String(5) PrimaryKey" },
         { "S String(5) Default=\"\"", DatabaseKind::Sqlite, "S String(5)" },
         { "Amount Curr", DatabaseKind::Sqlite, "Amount String(35)" },
+        // A default in single quotes is the string they hold.
+        { "D Date Default='2020-01-01'", DatabaseKind::Sqlite, "D Date Default=2020-01-01" },
+        { "S String(5) Default='a b'", DatabaseKind::Sqlite, "S String(5) Default=\"a b\"" },
+        { "S String(5) Default='it''s'", DatabaseKind::Sqlite, "S String(5) Default=\"it's\"" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(rewrite(c.line, c.kind), c.written) << c.line;

@@ -566,6 +566,77 @@ TEST(ServersFieldDefinitions, DefinitionsOfEachDatabaseMakeTheSameTableOnEveryOt
     expectSameLines(want, r.out, "definitions");
 }
 
+// Defaults keep their meaning on SQLite, PostgreSQL and MariaDB, also one
+// already quoted as SQL quotes a string (it was quoted again, and new rows
+// held the text with its apostrophes): a new record and a row the
+// database fills both hold the value, and the definitions omxGetFieldDefs
+// lists (a decimal's default without the zeros of its places, a name
+// holding ";" in double quotes) make the same table again.
+TEST(ServersFieldDefinitions, DefaultsKeepTheirMeaningOnEveryDatabase)
+{
+    db::test::TempDir dir;
+    struct Database {
+        const char* id;
+        db::test::BackendSetup setup;
+        db::test::TestDatabase db;
+    };
+    Database databases[] = {
+        { "S", db::test::sqliteNativeBackend(), {} },
+        { "P", db::test::postgresOdbcBackend(), {} },
+        { "M", db::test::mariadbOdbcBackend(), {} },
+    };
+    test::ScriptRunOptions options;
+    options.scriptPath = dir.file("defaults.tqs");
+    for (auto& d : databases) {
+        const std::string skip = d.setup.create(d.db, dir, std::string("defaults_") + d.id);
+        if (!skip.empty())
+            GTEST_SKIP() << skip;
+        options.variables.push_back({ std::string("Conn") + d.id, d.db.connectionText });
+    }
+    std::string script = "SetVar \"[defs]\" \"id AutoInc PrimaryKey;a Date "
+                         "Default='2020-01-01';h Currency Default='3';f Float(10,2) "
+                         "Default=1.0;s String(10) Default='a b';t String(10) "
+                         "Default=[#34]it's[#34];[#34]x;y[#34] Integer Default='2'\"\n";
+    for (const auto& d : databases) {
+        const std::string id = d.id;
+        const auto values = [&id](const std::string& table) {
+            const std::string p = "[" + id + "." + table + ".";
+            return p + "a]|" + p + "h]|" + p + "f]|" + p + "s]|" + p + "t]|" + p + "x;y]";
+        };
+        script += "omxOpenDatabase \"" + id + "\" \"[Conn" + id + "]\"\n";
+        script += "omxCreateTable \"" + id + "\" \"dq\" \"[defs]\"\n";
+        script += "omxExecSQL \"" + id + "\" \"INSERT INTO dq (id) VALUES (5)\" \"\"\n";
+        script += "omxExecSQL \"" + id + "\" \"SELECT * FROM dq\" \"T\"\n";
+        script += "Echo \"" + id + " filled: " + values("T") + " [[omxError]]\"\n";
+        script += "omxOpenTable \"" + id + "\" \"dq\" \"\"\n";
+        script += "omxAddRecord \"" + id + "\" \"dq\"\n";
+        script += "Echo \"" + id + " new: " + values("dq") + " [[omxError]]\"\n";
+        script += "omxCancelEdits \"" + id + "\" \"dq\"\n";
+        script += "omxGetFieldDefs \"" + id + "\" \"dq\" \";\" \"[listed]\"\n";
+        script += "Echo \"" + id + " listed: [listed]\"\n";
+        script += "omxCreateTable \"" + id + "\" \"dq2\" \"[listed]\"\n";
+        script += "omxOpenTable \"" + id + "\" \"dq2\" \"\"\n";
+        script += "omxGetFieldDefs \"" + id + "\" \"dq2\" \";\" \"[again]\"\n";
+        script += "If \"[again]\" \"=\" \"[listed]\"\n  Echo \"" + id
+            + " again: same [[omxError]]\"\nElse\n  Echo \"" + id
+            + " again: [again] [[omxError]]\"\nEndIf\n";
+    }
+    const auto r = test::runScript(script, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string want;
+    for (const auto& d : databases) {
+        const std::string id = d.id;
+        want += id + " filled: 01/01/2020|3|1|a b|it's|2 []\n";
+        want += id + " new: 01/01/2020|3|1|a b|it's|2 []\n";
+        want += id
+            + " listed: id AutoInc PrimaryKey;a Date Default=\"2020-01-01\";h Currency "
+              "Default=3;f Float(10,2) Default=1;s String(10) Default=\"a b\";t String(10) "
+              "Default=\"it's\";\"x;y\" Integer Default=2\n";
+        want += id + " again: same []\n";
+    }
+    expectSameLines(want, r.out, "defaults");
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, ServersCompare,
     ::testing::Values(db::test::postgresOdbcBackend(), db::test::mariadbOdbcBackend()),
     [](const ::testing::TestParamInfo<db::test::BackendSetup>& info) { return info.param.name; });

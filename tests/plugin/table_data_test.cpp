@@ -51,6 +51,47 @@ TEST_F(TableData, FieldListsWithAndWithoutDefinitions)
     EXPECT_EQ(var("names"), "pic,\"Item Name\",id,qty,price,cost,memo");
 }
 
+// A definition lists as omxCreateTable takes it and makes the same column
+// again; a new record takes its default. A decimal's default keeps no zeros
+// of its places (1.0 is 1, not "1."), a name holding ";" is in double
+// quotes, and a default in single quotes is the string it holds.
+TEST_F(TableData, ListedDefinitionsMakeTheSameColumnAgain)
+{
+    struct Case {
+        const char* definition;
+        const char* listed;
+        const char* newValue;
+    };
+    const Case cases[] = {
+        { "f Float(10,2) Default=1.0", "f Float(10,2) Default=1", "1" },
+        { "f Float(10,2) Default=-1.50", "f Float(10,2) Default=-1.5", "-1.5" },
+        { "f Float(10,2) Default=0.0", "f Float(10,2) Default=0", "0" },
+        { "\"x;y\" Integer Default=2", "\"x;y\" Integer Default=2", "2" },
+        { "a Date Default='2020-01-01'", "a Date Default=\"2020-01-01\"", "1/1/2020" },
+        { "h Currency Default='3'", "h Currency Default=3", "3" },
+        { "s String(10) Default='a b'", "s String(10) Default=\"a b\"", "a b" },
+        { "s String(10) Default=\"it's\"", "s String(10) Default=\"it's\"", "it's" },
+    };
+    auto& db = openNew("Shop", "CREATE TABLE Seed (id INT)");
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string table = "T" + std::to_string(++n);
+        db.CreateTable(table, std::string("id Integer PrimaryKey;") + c.definition);
+        auto& t = openTable(db, table);
+        const std::string listed = t.GetFieldListText(true, false, false, false, false, ";");
+        EXPECT_EQ(listed, std::string("id Integer PrimaryKey;") + c.listed) << c.definition;
+        t.Append();
+        const std::string name = t.dataset().field(1).name();
+        EXPECT_EQ(var("Shop." + table + "." + name), c.newValue) << c.definition;
+        t.CancelEdits();
+        db.CreateTable(table + "again", listed);
+        auto& again = openTable(db, table + "again");
+        EXPECT_EQ(again.GetFieldListText(true, false, false, false, false, ";"), listed)
+            << c.definition;
+    }
+    EXPECT_EQ(lastError(), "");
+}
+
 TEST_F(TableData, RecordTextQuotesWhereNeeded)
 {
     auto& t = items();

@@ -196,6 +196,86 @@ TEST_F(TableQuery, DetailFollowsTheMasterWithBoundValues)
     EXPECT_EQ(lastError(), "Master-detail relationship does not exist.");
 }
 
+// Every way the master's current record can change, the dataset's scroll
+// events and the moves without one (a dropped new record, records read
+// again): afterwards the detail holds the rows of the master's record (none
+// while a new one is added) and the record-change subroutine ran.
+TEST_F(TableQuery, TheDetailFollowsEveryChangeOfTheMastersRecord)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TADOForm&, TADOTableForm&)> setup;
+        std::function<void(TADOForm&, TADOTableForm&)> change;
+        const char* master; // the master's record afterwards, "" for a new one
+    };
+    const auto none = [](TADOForm&, TADOTableForm&) {};
+    const auto add = [](TADOForm&, TADOTableForm& m) { m.Append(); };
+    const Case cases[] = {
+        { "omxNext", none, [](TADOForm&, TADOTableForm& m) { m.Next(); }, "c" },
+        { "omxPrior", none, [](TADOForm&, TADOTableForm& m) { m.Prior(); }, "a" },
+        { "omxFirst", none, [](TADOForm&, TADOTableForm& m) { m.First(); }, "a" },
+        { "omxLast", none, [](TADOForm&, TADOTableForm& m) { m.Last(); }, "d" },
+        { "omxGotoRecord", none, [](TADOForm&, TADOTableForm& m) { m.GotoRecord("3"); }, "c" },
+        { "omxFind", none,
+            [](TADOForm&, TADOTableForm& m) {
+                m.Find("name", "c", FindOptions { true, true });
+            },
+            "c" },
+        { "omxSort", none, [](TADOForm&, TADOTableForm& m) { m.Sort("name=DESC"); }, "b" },
+        { "omxQuery", none,
+            [](TADOForm& db, TADOTableForm&) { db.ExecSQL("SELECT * FROM M WHERE id > 2", "M"); },
+            "c" },
+        // A record read first now holds the record number: another record.
+        { "omxRefresh",
+            [](TADOForm& db, TADOTableForm&) {
+                db.connection().executeCommand("INSERT INTO M (id, name) VALUES (0, 'z')");
+            },
+            [](TADOForm& db, TADOTableForm&) { db.RefreshTable("M", true); }, "a" },
+        { "omxDeleteRecord", none, [](TADOForm& db, TADOTableForm&) { db.DeleteRecord("M"); },
+            "c" },
+        { "omxAddRecord", none, add, "" },
+        { "omxCancelEdits of a new record", add,
+            [](TADOForm&, TADOTableForm& m) { m.CancelEdits(); }, "b" },
+        { "omxDeleteRecord of a new record", add,
+            [](TADOForm& db, TADOTableForm&) { db.DeleteRecord("M"); }, "b" },
+        { "omxSaveEdits of an untouched new record", add,
+            [](TADOForm&, TADOTableForm& m) { m.SaveEdits(true); }, "b" },
+        { "an action that drops an untouched new record", add,
+            [](TADOForm&, TADOTableForm& m) { m.Aggregate("id", AggregateKind::Sum); }, "b" },
+        { "the dataset's own cancel (the grid's Escape)", add,
+            [](TADOForm&, TADOTableForm& m) { m.dataset().cancel(); }, "b" },
+        { "the dataset's own delete of a new record", add,
+            [](TADOForm&, TADOTableForm& m) { m.dataset().deleteRecord(); }, "b" },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string id = "S" + std::to_string(++n);
+        auto& db = openNew(id,
+            "CREATE TABLE M (id INTEGER PRIMARY KEY, name VARCHAR(9));"
+            "CREATE TABLE D (id INTEGER PRIMARY KEY, m INT);"
+            "INSERT INTO M (name) VALUES ('a'), ('b'), ('c'), ('d');"
+            "INSERT INTO D (m) VALUES (1), (2), (2), (3), (3), (3), (4), (4), (4), (4);");
+        openTable(db, "D");
+        auto& m = openTable(db, "M", "Shown");
+        db.DefineRelationship("M", "id", "D", "m", "");
+        m.GotoRecord("2");
+        c.setup(db, m);
+        test::scripts().lines.clear();
+        c.change(db, m);
+        EXPECT_EQ(var(id + ".M.name"), c.master) << c.name;
+        const std::string key = var(id + ".M.id");
+        const std::string rows = key.empty()
+            ? "0"
+            : db.connection().scalar("SELECT COUNT(*) FROM D WHERE m = " + key).asText();
+        EXPECT_EQ(var(id + ".D.$RecCount"), rows) << c.name;
+        EXPECT_NE(std::count(test::scripts().lines.begin(), test::scripts().lines.end(),
+                      "GoSub \"Shown\""),
+            0)
+            << c.name;
+        EXPECT_EQ(lastError(), "") << c.name;
+    }
+}
+
 TEST_F(TableQuery, MasterValuesAreDataNotSql)
 {
     auto& db = openNew("Shop",

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 
 using namespace omx::controls;
@@ -453,6 +454,68 @@ TEST_F(TableWindow, AFailedPostInTheGridIsReportedOnceNotAgainWhenTheTableCloses
         db.CloseTable("P");
         EXPECT_EQ(test::fakeHost().shownErrors.size(), changedSince ? 2u : 1u);
     }
+}
+
+// A new record the person drops in the master's grid (Escape, the wheel
+// over its open editor, a move off it untouched) leaves the master on a
+// stored record: the detail shows that record's rows and the record-change
+// subroutine runs, as after any move.
+TEST_F(TableWindow, TheDetailFollowsANewRecordDroppedInTheMastersGrid)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TVelDBGrid&)> drop;
+        const char* master;
+    };
+    const Case cases[] = {
+        { "Escape", [](TVelDBGrid& g) { QTest::keyClick(&g, Qt::Key_Escape); }, "b" },
+        { "the wheel over the open editor",
+            [](TVelDBGrid& g) {
+                QTest::keyClick(&g, Qt::Key_F2);
+                const QPointF at(2, 2);
+                QWheelEvent wheel(at, g.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(g.viewport(), &wheel);
+            },
+            "c" },
+        // The new record was drawn above b: the row below it is b's.
+        { "Down", [](TVelDBGrid& g) { QTest::keyClick(&g, Qt::Key_Down); }, "b" },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = "Club" + std::to_string(++n);
+        auto& db = openNew(id,
+            "CREATE TABLE M (id INTEGER PRIMARY KEY, name VARCHAR(9));"
+            "CREATE TABLE D (id INTEGER PRIMARY KEY, m INT);"
+            "INSERT INTO M (name) VALUES ('a'), ('b'), ('c'), ('d');"
+            "INSERT INTO D (m) VALUES (1), (2), (2), (3), (3), (3), (4), (4), (4), (4);");
+        openTable(db, "D");
+        auto& m = openTable(db, "M", "Shown");
+        db.DefineRelationship("M", "id", "D", "m", "");
+        m.GotoRecord("2");
+        m_object->show();
+        ShowGrid(m, "Rect1");
+        TVelDBGrid& grid = *GridWindowOf(m).grid();
+        grid.setFocus();
+        QTest::keyClick(&grid, Qt::Key_Insert);
+        ASSERT_EQ(var(id + ".M.$State"), "Insert");
+        EXPECT_EQ(var(id + ".D.$RecCount"), "0") << "a new master record has no details";
+        test::scripts().lines.clear();
+        c.drop(grid);
+        EXPECT_EQ(var(id + ".M.$State"), "Browse");
+        EXPECT_EQ(var(id + ".M.name"), c.master);
+        const std::string key = var(id + ".M.id");
+        EXPECT_EQ(var(id + ".D.$RecCount"),
+            db.connection().scalar("SELECT COUNT(*) FROM D WHERE m = " + key).asText());
+        EXPECT_NE(std::count(test::scripts().lines.begin(), test::scripts().lines.end(),
+                      "GoSub \"Shown\""),
+            0);
+        EXPECT_EQ(db.connection().scalar("SELECT COUNT(*) FROM M").asInteger(), 4)
+            << "nothing was saved";
+        HideGrid(m);
+    }
+    EXPECT_EQ(lastError(), "");
 }
 
 } // namespace

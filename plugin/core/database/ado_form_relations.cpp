@@ -133,6 +133,7 @@ void TADOTableForm::DeleteCurrentRecord()
             ds.cancel();
         }
         PublishPosition();
+        FollowCurrentRecord();
         return;
     }
     if (!ds.active() || ds.isEmpty()) {
@@ -142,11 +143,14 @@ void TADOTableForm::DeleteCurrentRecord()
     int n = ds.recNo();
     const int count = ds.recordCount();
     ds.deleteRecord();
-    ControlsDisabled off(ds);
-    if (n == count)
-        --n;
-    if (n > 0 && ds.recordCount() >= n)
-        ds.setRecNo(n);
+    {
+        ControlsDisabled off(ds);
+        if (n == count)
+            --n;
+        if (n > 0 && ds.recordCount() >= n)
+            ds.setRecNo(n);
+    }
+    FollowCurrentRecord();
 }
 
 void TADOTableForm::DeleteAllRecords()

@@ -286,6 +286,8 @@ void TADOForm::RefreshTable(const std::string& tableId, bool keepPosition)
         // script reads is the one read again.
         t->ShowCurrentOnGridRow(row);
         t->PublishPosition();
+        // The record now at that number may be another one.
+        t->FollowCurrentRecord();
     } catch (...) {
     }
 }

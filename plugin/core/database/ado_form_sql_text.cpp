@@ -284,7 +284,7 @@ std::string BuildColumnDefinition(
                 constraints.keyNames.push_back(name);
             }
         } else if (startsWithText(t, "DEFAULT=")) {
-            const std::string value = UnquoteText(std::string_view(t).substr(8), '"');
+            const std::string value = FieldDefinitionDefault(std::string_view(t).substr(8));
             col.attributes += " DEFAULT " + columnDefault(dialect, word, value, textType);
         } else {
             col.attributes += " " + upperCase(t);

@@ -429,7 +429,16 @@ db::Dataset& TADOTableForm::dataset()
         ev.afterScroll = [this](db::Dataset&) { TableEvents::afterScroll(*this); };
         ev.afterOpen = [this](db::Dataset&) { TableEvents::afterOpen(*this); };
         ev.onNewRecord = [this](db::Dataset&) { TableEvents::onNewRecord(*this); };
-        ev.afterPost = [this](db::Dataset&) { d->postRetried = false; };
+        ev.afterPost = [this](db::Dataset&) {
+            d->postRetried = false;
+            // A new record that was saved is the record it was: its details
+            // and subroutine ran when it was added.
+            if (d->followed.inserting)
+                d->followed = d->currentRecord();
+        };
+        // A dropped new record leaves the dataset on the record the insert
+        // began on, without a scroll event.
+        ev.afterCancel = [this](db::Dataset&) { FollowCurrentRecord(); };
         ev.onPostError = [this](db::Dataset&, const db::DatabaseError&) {
             return TableEvents::onPostError(*this);
         };
@@ -644,10 +653,13 @@ void TADOTableForm::SaveEdits(bool force)
     } else {
         ReadBackRecord(force);
     }
-    if (force)
+    if (force) {
         AfterScrollWork();
-    else
+    } else {
         PublishPosition();
+        // The read-back drops a new record that got no value.
+        FollowCurrentRecord();
+    }
     PublishAutoFields();
 }
 
@@ -664,6 +676,7 @@ void TADOTableForm::CancelEdits()
     // A cancelled insert goes back to the record it began on.
     PublishRecord();
     PublishPosition();
+    FollowCurrentRecord();
 }
 
 // ---- subroutines --------------------------------------------------------------------------
@@ -696,12 +709,21 @@ void TADOTableForm::AfterScrollWork()
 {
     if (!d->dataset || d->dataset->controlsDisabled())
         return;
+    d->followed = d->currentRecord();
     if (!d->suspended) {
         PublishPosition();
         if (!d->view || !d->view->scrolling())
             RunRecordChangeSub();
     }
     RefreshDetails();
+}
+
+void TADOTableForm::FollowCurrentRecord()
+{
+    if (!d->dataset || d->dataset->controlsDisabled() || d->closing)
+        return;
+    if (d->currentRecord() != d->followed)
+        AfterScrollWork();
 }
 
 // ---- report runs ----------------------------------------------------------------------------
@@ -739,6 +761,9 @@ void TADOTableForm::ReattachGrid(bool returnToPosition)
     PublishRecord();
     PublishPosition();
     RefreshDetails();
+    // The records a report walked were no moves of the table's own: the
+    // record it is back on is the one followed.
+    d->followed = d->currentRecord();
 }
 
 // ---- grid attachment ----------------------------------------------------------------------

@@ -215,6 +215,13 @@ public:
     // the grid's scroll bar is dragged), detail refresh. Nothing while the
     // dataset's controls are disabled.
     void AfterScrollWork();
+    // Runs AfterScrollWork when the current record is not the one it last
+    // ran for: after a new record was dropped (a cancel, a delete, a save of
+    // an untouched new record, the grid's Escape) or the records were read
+    // again, moves the dataset makes without a scroll event or while its
+    // controls are disabled. Nothing while they are disabled or the table
+    // is closing. A new record that was saved stays the record followed.
+    void FollowCurrentRecord();
     // Returns to the bookmark kept by SaveBookmark (or DetachGrid), with the
     // read-back before and the after-move work after; forgets it.
     void SaveBookmark();

@@ -107,6 +107,24 @@ struct TADOTableForm::Private {
     // the record it started from, not to the ones it visits.
     bool walking = false;
 
+    // The record the after-move work last ran for: every change of the
+    // current record runs that work once (FollowCurrentRecord), also one
+    // the dataset makes without a scroll event (a new record dropped) or
+    // while its controls are disabled.
+    struct FollowedRecord {
+        bool known = false;
+        db::Bookmark record; // unset: no record
+        bool inserting = false;
+        friend bool operator==(const FollowedRecord&, const FollowedRecord&) = default;
+    };
+    FollowedRecord followed;
+    FollowedRecord currentRecord() const
+    {
+        if (!dataset || !dataset->active())
+            return { true, {}, false };
+        return { true, dataset->bookmark(), dataset->state() == db::DatasetState::Insert };
+    }
+
     // The text each field variable was last given (by PublishField, or by a
     // read-back that wrote it into its field), by field name. A variable that
     // still holds it was not changed by the script: its text may be shorter

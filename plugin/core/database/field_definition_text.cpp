@@ -120,6 +120,28 @@ void CheckFieldDefinition(std::string_view definition)
                       "quotes.");
 }
 
+std::string FieldDefinitionDefault(std::string_view text)
+{
+    if (!text.empty() && text.front() == '"')
+        return UnquoteText(text, '"');
+    if (text.size() < 2 || text.front() != '\'' || text.back() != '\'')
+        return std::string(text);
+    std::string value;
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        if (text[i] != '\'') {
+            value += text[i];
+            continue;
+        }
+        // A quote inside the string is doubled; a single one ends it early,
+        // and then the text is more than one string.
+        if (i + 2 >= text.size() || text[i + 1] != '\'')
+            return std::string(text);
+        value += '\'';
+        ++i;
+    }
+    return value;
+}
+
 std::string CurrentTimeDefault(std::string_view value)
 {
     std::string word = lowerCase(trim(value));
@@ -212,7 +234,7 @@ FieldDefinition ParseFieldDef(std::string_view text, const FieldDefinition& star
             f.key = true;
         } else if (startsWithText(t, "DEFAULT=")) {
             f.hasDefault = true;
-            f.defaultValue = UnquoteText(std::string_view(t).substr(8), '"');
+            f.defaultValue = FieldDefinitionDefault(std::string_view(t).substr(8));
         }
     }
     return f;

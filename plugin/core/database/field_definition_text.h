@@ -44,6 +44,13 @@ std::vector<std::string> FieldDefinitionList(std::string_view definitions);
 // The same checks for one definition line.
 void CheckFieldDefinition(std::string_view definition);
 
+// The value of a "Default=" option, `text` being what follows the "=": a
+// value in double quotes is taken as it stands between them (inner ones
+// doubled); a value that is one whole SQL string in single quotes
+// ('2020-01-01', 'it''s') is the text that string holds, so that a default
+// quoted as SQL quotes it is not quoted again; anything else as written.
+std::string FieldDefinitionDefault(std::string_view text);
+
 // A default value as it means the same on every database, for writing it
 // into a definition: CURRENT_TIMESTAMP for the current date and time in
 // any spelling ("current_timestamp(3)", "now()"), CURRENT_DATE and
