@@ -77,14 +77,26 @@ public:
     int port() const { return m_thread.joinable() ? m_ownPort : 0; }
 
     // Holds every connection open now; returns once the proxy has taken it.
-    void hold() { command([this] { m_holdAll = true; }); }
+    void hold()
+    {
+        command([this] { m_holdAll = true; });
+    }
     // Holds new connections too, from their first byte on.
-    void holdNew(bool on) { command([this, on] { m_holdNew = on; }); }
+    void holdNew(bool on)
+    {
+        command([this, on] { m_holdNew = on; });
+    }
     // Holds a connection when the driver sends `mark`.
-    void holdOn(const std::string& mark) { command([this, mark] { m_mark = mark; }); }
+    void holdOn(const std::string& mark)
+    {
+        command([this, mark] { m_mark = mark; });
+    }
     // Closes every connection made so far: a driver still waiting on one
     // sees it closed (a test ends a wait that its bound did not).
-    void closeAll() { command([this] { m_closeAll = true; }); }
+    void closeAll()
+    {
+        command([this] { m_closeAll = true; });
+    }
 
     // Bytes the driver sent on held connections since they were held.
     std::size_t sentWhileHeld() const { return m_sentWhileHeld; }

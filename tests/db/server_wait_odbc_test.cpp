@@ -91,7 +91,6 @@ struct WaitCase {
     std::string mark = kMark;
 };
 
-
 // Rows that PostgreSQL's driver fetches a hundred at a time with the
 // options of the fetch cases; MariaDB's reads every row of a result when
 // the statement runs, whatever its options.
@@ -122,8 +121,7 @@ const std::vector<WaitCase>& waitCases()
                 ASSERT_TRUE(h.result->next());
             },
             [](Connection&, Held& h, Server) {
-                while (h.result->next()) {
-                }
+                while (h.result->next()) { }
             } },
         { "SQLFetch of a key column in blocks", Silence::Now, Ends::Fails, true, false,
             "UseDeclareFetch=1;Fetch=100", "",
@@ -255,8 +253,8 @@ void runCase(const WaitCase& c, Server server, const std::string& text)
     // Declared first, so that what the case holds goes before it.
     std::unique_ptr<Connection> conn;
     Held held;
-    held.connectionText = throughProxy(text, proxy.port(),
-        server == Server::Postgres ? c.postgresOptions : c.mariaDbOptions);
+    held.connectionText = throughProxy(
+        text, proxy.port(), server == Server::Postgres ? c.postgresOptions : c.mariaDbOptions);
     conn = std::make_unique<Connection>(held.connectionText);
     if (c.before)
         c.before(*conn, held, server);
@@ -278,8 +276,8 @@ void runCase(const WaitCase& c, Server server, const std::string& text)
     const auto start = Clock::now();
     // Run aside, so that a call that waits past its bound fails the case
     // rather than hang it: the proxy then closes the connection under it.
-    auto running = std::async(std::launch::async,
-        [&] { return errorOf([&] { c.action(*conn, held, server); }); });
+    auto running = std::async(
+        std::launch::async, [&] { return errorOf([&] { c.action(*conn, held, server); }); });
     if (running.wait_for(std::chrono::seconds(kBound + 15)) != std::future_status::ready) {
         ADD_FAILURE() << "the call waited without a bound";
         proxy.closeAll();
@@ -335,7 +333,8 @@ TEST_P(ServerWaits, EveryCallThatWaitsForTheServerEndsWithinTheBound)
         GTEST_SKIP() << skip;
     {
         Connection setup(db.connectionText);
-        setup.executeCommand("CREATE TABLE " + kMark + " (id INTEGER PRIMARY KEY, name VARCHAR(20))");
+        setup.executeCommand(
+            "CREATE TABLE " + kMark + " (id INTEGER PRIMARY KEY, name VARCHAR(20))");
         setup.executeCommand(server == Server::Postgres
                 ? "INSERT INTO " + kMark + " SELECT g, 'row' FROM generate_series(1, 3000) g"
                 : "INSERT INTO " + kMark + " SELECT seq, 'row' FROM seq_1_to_3000");
@@ -346,8 +345,7 @@ TEST_P(ServerWaits, EveryCallThatWaitsForTheServerEndsWithinTheBound)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ServerWaits,
-    ::testing::Values(Server::Postgres, Server::MariaDb),
+INSTANTIATE_TEST_SUITE_P(Servers, ServerWaits, ::testing::Values(Server::Postgres, Server::MariaDb),
     [](const ::testing::TestParamInfo<Server>& info) {
         return std::string(info.param == Server::Postgres ? "Postgres" : "MariaDb");
     });
