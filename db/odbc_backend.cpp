@@ -122,9 +122,13 @@ public:
         m_connected = true;
         watch->connected();
         m_watch = std::move(watch);
-        m_dbms = infoText(SQL_DBMS_NAME);
-        m_quote = infoText(SQL_IDENTIFIER_QUOTE_CHAR);
-        m_escape = infoText(SQL_SEARCH_PATTERN_ESCAPE);
+        {
+            // A driver may ask its server.
+            const ServerWait infoWait(m_watch);
+            m_dbms = infoText(SQL_DBMS_NAME);
+            m_quote = infoText(SQL_IDENTIFIER_QUOTE_CHAR);
+            m_escape = infoText(SQL_SEARCH_PATTERN_ESCAPE);
+        }
         if (startsWithText(m_dbms, "PostgreSQL"))
             loadSchemaFilter();
         if (isMariaDbFamily())
@@ -136,8 +140,7 @@ public:
     std::unique_ptr<Result> execute(std::string_view sql, const std::vector<Value>& params) override
     {
         const ServerWait wait(m_watch);
-        auto stmt = std::make_unique<Statement>(m_dbc, m_path);
-        stmt->watch = m_watch;
+        auto stmt = std::make_unique<Statement>(m_dbc, m_path, m_watch);
         stmt->setDatesAsText(isMariaDbFamily());
         std::vector<BoundParam> bound(params.size());
         if (params.empty()) {
@@ -164,7 +167,7 @@ public:
     void executeScript(std::string_view sql) override
     {
         const ServerWait wait(m_watch);
-        Statement stmt(m_dbc, m_path);
+        Statement stmt(m_dbc, m_path, m_watch);
         check(stmt.execDirect(sql), SQL_HANDLE_STMT, stmt.get(), "SQLExecDirect", m_path);
         for (;;) {
             const SQLRETURN rc = SQLMoreResults(stmt.get());
@@ -172,6 +175,7 @@ public:
                 break;
             check(rc, SQL_HANDLE_STMT, stmt.get(), "SQLMoreResults", m_path);
         }
+        stmt.close();
     }
 
     void beginTransaction() override
@@ -208,7 +212,7 @@ public:
     std::vector<TableInfo> tables() override
     {
         const ServerWait wait(m_watch);
-        Statement stmt(m_dbc, m_path);
+        Statement stmt(m_dbc, m_path, m_watch);
         CallText catalog(m_catalog, m_path);
         CallText types("TABLE,VIEW", m_path);
         check(utf8() ? SQLTables(stmt.get(), catalogA(catalog), catalogLength(), nullptr, 0,
@@ -237,7 +241,7 @@ public:
         if (!t)
             return {};
         const ServerWait wait(m_watch);
-        Statement stmt(m_dbc, m_path);
+        Statement stmt(m_dbc, m_path, m_watch);
         CallText catalog(m_catalog, m_path);
         CallText schema(escapePattern(t->schema), m_path);
         CallText name(escapePattern(t->name), m_path);
@@ -299,7 +303,7 @@ public:
         if (!t)
             return {};
         const ServerWait wait(m_watch);
-        Statement stmt(m_dbc, m_path);
+        Statement stmt(m_dbc, m_path, m_watch);
         CallText catalog(m_catalog, m_path);
         CallText schema(t->schema, m_path);
         CallText name(t->name, m_path);
@@ -339,7 +343,7 @@ public:
         if (!t)
             return {};
         const ServerWait wait(m_watch);
-        Statement stmt(m_dbc, m_path);
+        Statement stmt(m_dbc, m_path, m_watch);
         CallText catalog(m_catalog, m_path);
         CallText schema(t->schema, m_path);
         CallText name(t->name, m_path);
@@ -365,7 +369,7 @@ public:
     std::vector<ProcedureInfo> procedures() override
     {
         const ServerWait wait(m_watch);
-        Statement stmt(m_dbc, m_path);
+        Statement stmt(m_dbc, m_path, m_watch);
         CallText catalog(m_catalog, m_path);
         CallText all("%", m_path);
         check(utf8() ? SQLProcedures(
@@ -385,7 +389,7 @@ public:
     std::vector<ProcedureParameterInfo> procedureParameters(std::string_view procedure) override
     {
         const ServerWait wait(m_watch);
-        Statement stmt(m_dbc, m_path);
+        Statement stmt(m_dbc, m_path, m_watch);
         std::string schema;
         std::string name(procedure);
         if (const auto dot = name.find('.'); dot != std::string::npos) {
@@ -462,7 +466,7 @@ public:
         sql += "}";
 
         const ServerWait wait(m_watch);
-        Statement stmt(m_dbc, m_path);
+        Statement stmt(m_dbc, m_path, m_watch);
         stmt.setDatesAsText(isMariaDbFamily());
         std::vector<BoundParam> bound(params.size());
         std::vector<OutputBinding> outputs(params.size(), OutputBinding { 0, 0, 0 });
@@ -503,15 +507,16 @@ public:
             SQLNumResultCols(stmt.get(), &count);
             if (count > 0 && columns.empty()) {
                 columns = describeColumns(stmt, count);
-                rows = readAll(stmt);
+                rows = readAll(stmt, false);
             } else if (count > 0) {
-                readAll(stmt);
+                readAll(stmt, false);
             }
             const SQLRETURN rc = SQLMoreResults(stmt.get());
             if (rc == SQL_NO_DATA)
                 break;
             check(rc, SQL_HANDLE_STMT, stmt.get(), "SQLMoreResults", m_path);
         }
+        stmt.close();
         for (std::size_t i = 0; i < params.size(); ++i)
             if (paramDirection(params[i].direction) != SQL_PARAM_INPUT) {
                 ProcedureParameter& p = params[i];
@@ -883,19 +888,20 @@ private:
         const ServerWait wait(m_watch);
         const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc, how);
         m_inTransaction = false;
-        SQLSetConnectAttr(
+        // A driver may send a statement of its own to turn autocommit on
+        // again: its failure is the transaction's, once SQLEndTran's is.
+        const SQLRETURN autocommit = SQLSetConnectAttr(
             m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
         check(rc, SQL_HANDLE_DBC, m_dbc, "SQLEndTran", m_path);
+        check(autocommit, SQL_HANDLE_DBC, m_dbc, "SQLSetConnectAttr", m_path);
     }
 
     void freeHandles()
     {
         if (m_dbc) {
             if (m_connected) {
-                // Closing waits for the server too, unless it is known lost.
-                std::optional<ServerWait> wait;
-                if (m_watch && !m_watch->lost())
-                    wait.emplace(m_watch);
+                // Closing waits for the server too (at once when it is lost).
+                const ServerWait wait(m_watch, ServerWait::Kind::Releasing);
                 if (m_inTransaction)
                     SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
                 SQLDisconnect(m_dbc);

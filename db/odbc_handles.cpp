@@ -4,6 +4,7 @@
 #include "db/odbc_watch_p.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace omx::db
 {
@@ -83,6 +84,37 @@ CallText::CallText(std::string_view utf8, TextPath path)
 SQLINTEGER CallText::length() const
 {
     return SQLINTEGER(m_path == TextPath::Utf8 ? m_narrow.size() : m_wide.size());
+}
+
+Statement::Statement(SQLHDBC dbc, TextPath path, std::shared_ptr<ServerWatch> watch)
+    : watch(std::move(watch))
+    , m_path(path)
+{
+    check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_handle), SQL_HANDLE_DBC, dbc, "SQLAllocHandle");
+}
+
+Statement::~Statement()
+{
+    if (!m_handle)
+        return;
+    const ServerWait wait(watch, ServerWait::Kind::Releasing);
+    SQLFreeHandle(SQL_HANDLE_STMT, m_handle);
+}
+
+void Statement::close()
+{
+    if (!m_handle)
+        return;
+    const ServerWait wait(watch);
+    const SQLRETURN rc = SQLFreeHandle(SQL_HANDLE_STMT, m_handle);
+    // A handle whose release failed is still valid: the destructor frees it
+    // again (at once, when the connection is lost).
+    if (!SQL_SUCCEEDED(rc))
+        check(rc, SQL_HANDLE_STMT, m_handle, "SQLFreeHandle", m_path);
+    m_handle = SQL_NULL_HSTMT;
+    // A driver may end a release the watch cut without an error of its own.
+    if (wait.fired())
+        throw judgeFailure(serverSilentError(watch->seconds()));
 }
 
 SQLRETURN Statement::execDirect(std::string_view sql)

@@ -84,21 +84,18 @@ DatabaseError diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::string&
 void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what,
     TextPath path = TextPath::Wide);
 
-// An owned statement handle of a connection.
+// An owned statement handle of a connection. Releasing it may wait for the
+// server (a driver closes the statement's cursor or prepared plan there):
+// it is released under the connection's watch, by close() where a failure
+// can be reported, else by the destructor, which reports none (a release
+// cut by the watch leaves the connection lost, and the next call says so).
 class Statement
 {
 public:
-    Statement(SQLHDBC dbc, TextPath path)
-        : m_path(path)
-    {
-        check(
-            SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_handle), SQL_HANDLE_DBC, dbc, "SQLAllocHandle");
-    }
-    ~Statement()
-    {
-        if (m_handle)
-            SQLFreeHandle(SQL_HANDLE_STMT, m_handle);
-    }
+    // Allocated under the caller's ServerWait; `watch` bounds its release
+    // and the calls made once the back end has handed it on.
+    Statement(SQLHDBC dbc, TextPath path, std::shared_ptr<ServerWatch> watch);
+    ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     SQLHSTMT get() const { return m_handle; }
@@ -114,9 +111,12 @@ public:
     SQLRETURN execDirect(std::string_view sql);
     SQLRETURN prepare(std::string_view sql);
 
-    // The connection's watch, for the calls made on the statement once the
-    // back end has handed it on (fetching a result's rows).
-    std::shared_ptr<ServerWatch> watch;
+    // Releases the handle under a wait of its own (nothing when released
+    // already); throws what the wait or the driver reports.
+    void close();
+
+    // The connection's watch.
+    const std::shared_ptr<ServerWatch> watch;
 
 private:
     TextPath m_path;

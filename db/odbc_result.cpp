@@ -213,6 +213,9 @@ public:
             SQLLEN rows = -1;
             if (SQL_SUCCEEDED(SQLRowCount(h(), &rows)))
                 m_rowsAffected = rows;
+            // A command's statement is released at once, under the wait
+            // of the call that ran it, so that its failure is that call's.
+            m_stmt->close();
         }
     }
 
@@ -226,6 +229,9 @@ public:
         const SQLRETURN rc = SQLFetch(h());
         if (rc == SQL_NO_DATA) {
             m_done = true;
+            // Released when its rows are read, so that a release the
+            // server does not answer fails the read that met it.
+            m_stmt->close();
             return false;
         }
         check(rc, SQL_HANDLE_STMT, h(), "SQLFetch", m_stmt->path());
@@ -282,12 +288,13 @@ public:
         for (;;) {
             SQLRETURN rc = 0;
             {
+                // Judged under the wait: a fetch the watch cut says so.
                 const ServerWait wait(m_stmt->watch);
                 rc = SQLFetch(stmt);
+                check(rc, SQL_HANDLE_STMT, stmt, "SQLFetch", m_stmt->path());
             }
             if (rc == SQL_NO_DATA)
                 break;
-            check(rc, SQL_HANDLE_STMT, stmt, "SQLFetch", m_stmt->path());
             for (SQLULEN i = 0; i < fetched; ++i) {
                 if (status[i] == SQL_ROW_NOROW)
                     continue;
@@ -297,6 +304,7 @@ public:
             }
         }
         m_done = true;
+        m_stmt->close();
         return out;
     }
 
@@ -400,7 +408,7 @@ std::vector<std::int64_t> readIntegerColumn(Result& odbcResult, int column)
     return static_cast<OdbcResult&>(odbcResult).integerColumn(column);
 }
 
-std::vector<std::vector<Value>> readAll(Statement& stmt)
+std::vector<std::vector<Value>> readAll(Statement& stmt, bool release)
 {
     std::vector<std::vector<Value>> rows;
     SQLSMALLINT count = 0;
@@ -418,6 +426,8 @@ std::vector<std::vector<Value>> readAll(Statement& stmt)
             row.push_back(readColumn(stmt, SQLUSMALLINT(i + 1), kinds[i]));
         rows.push_back(std::move(row));
     }
+    if (release)
+        stmt.close();
     return rows;
 }
 

@@ -26,8 +26,9 @@ std::unique_ptr<Result> makeOdbcResult(
 // makeOdbcResult made, read in blocks of rows.
 std::vector<std::int64_t> readIntegerColumn(Result& odbcResult, int column);
 
-// Reads every row of a catalog function's result.
-std::vector<std::vector<Value>> readAll(Statement& stmt);
+// Reads every row of a catalog function's result; then releases the
+// statement (Statement::close), unless more results are to be read.
+std::vector<std::vector<Value>> readAll(Statement& stmt, bool release = true);
 // The value at `column` of a catalog row; null past its end.
 const Value& cell(const std::vector<Value>& row, std::size_t column);
 

@@ -225,15 +225,26 @@ void ServerWatch::cut()
     }
 }
 
-ServerWait::ServerWait(const std::shared_ptr<ServerWatch>& watch)
+ServerWait::ServerWait(const std::shared_ptr<ServerWatch>& watch, Kind kind)
 {
     if (!watch)
         return;
-    if (watch->lost())
+    if (watch->lost()) {
+        if (kind == Kind::Releasing)
+            return;
         throw connectionLostError();
+    }
     m_watch = watch;
-    if (watch->seconds() > 0)
-        m_ticket = Watchdog::instance().arm(watch);
+    if (watch->seconds() > 0) {
+        try {
+            m_ticket = Watchdog::instance().arm(watch);
+        } catch (...) {
+            // A release runs in destructors: without memory for the watch
+            // it runs unwatched rather than throw.
+            if (kind == Kind::Call)
+                throw;
+        }
+    }
     m_outer = t_current;
     t_current = this;
 }

@@ -22,7 +22,22 @@
 // with kServerSilentText. A connection that was cut, or that its driver
 // reports lost, refuses further calls at once with kConnectionLostText,
 // so that the failure of one action is not waited for again by each step
-// that follows it.
+// that follows it; its sockets are shut down when it is found lost, so
+// that releasing its statements and closing it return at once too.
+//
+// Every ODBC call of the back end that can wait for the server runs under
+// a ServerWait: connecting (SQLDriverConnect) and the driver's first
+// answers (SQLGetInfo); running statements (SQLExecDirect, SQLPrepare,
+// SQLExecute, SQLMoreResults, the catalog functions); reading rows
+// (SQLFetch, SQLGetData, SQLNumResultCols, SQLDescribeCol,
+// SQLColAttribute, SQLRowCount); transactions (SQLSetConnectAttr of the
+// autocommit mode, SQLEndTran); releasing a statement (SQLFreeHandle: a
+// driver may close the statement's cursor or prepared plan on the server
+// and wait for the answer); and closing (SQLEndTran of an open
+// transaction, SQLDisconnect). Releases and the close run under a
+// Releasing wait, which a lost connection does not refuse. The calls that
+// never leave the driver (allocating handles, binding, statement
+// attributes, diagnostics) run inside the wait of the call they serve.
 
 namespace omx::db
 {
@@ -61,9 +76,13 @@ public:
     SQLHDBC dbc() const { return m_dbc; }
     // The connection was cut by the watch or reported lost by its driver.
     bool lost() const { return m_lost; }
-    void markLost() { m_lost = true; }
+    // The connection is lost: its sockets are shut down (see cut()).
+    void markLost() { cut(); }
 
-    // Called by the watch thread when a wait outlives the bound.
+    // Called by the watch thread when a wait outlives the bound, and when
+    // the connection is found lost: marks it lost and shuts its sockets
+    // down, so that every driver call waiting on them, or made later,
+    // returns at once.
     void cut();
 
 private:
@@ -80,12 +99,15 @@ private:
 };
 
 // Arms the watch of a connection while it lives (nothing without a watch
-// or a bound). Throws the lost-connection error at once when the
-// connection is lost already.
+// or a bound). A Call throws the lost-connection error at once when the
+// connection is lost already; a Releasing wait (freeing a statement,
+// closing the connection) never throws: on a lost connection, whose
+// sockets are shut down, it arms nothing.
 class ServerWait
 {
 public:
-    explicit ServerWait(const std::shared_ptr<ServerWatch>& watch);
+    enum class Kind { Call, Releasing };
+    explicit ServerWait(const std::shared_ptr<ServerWatch>& watch, Kind kind = Kind::Call);
     ~ServerWait();
     ServerWait(const ServerWait&) = delete;
     ServerWait& operator=(const ServerWait&) = delete;

@@ -384,6 +384,63 @@ TEST_P(BackendTest, AWalkOverManyPagesMeetsEveryRecordOnce)
     EXPECT_EQ(t.asString(), "changed");
 }
 
+// A walk on a server reads several pages ahead with one statement, and
+// keeps them as one span. A record inserted or deleted inside the span, past
+// its first page, drops the span: the walk that follows meets every record
+// as the table now holds it, none of the rows read before the change.
+TEST_P(BackendTest, AChangeInsideAReadAheadSpanIsSeenByTheNextWalk)
+{
+    exec("CREATE TABLE span (id INTEGER PRIMARY KEY, n INTEGER)");
+    // (id, n) in key order; ids leave room for records inserted between.
+    std::vector<std::pair<std::int64_t, std::int64_t>> rows;
+    conn().beginTransaction();
+    auto insert = conn().prepareCommand("INSERT INTO span (id, n) VALUES (?, ?)");
+    for (int i = 1; i <= 5000; ++i) {
+        rows.emplace_back(std::int64_t(i) * 4, i);
+        insert->bindInteger(0, rows.back().first);
+        insert->bindInteger(1, i);
+        insert->run();
+    }
+    conn().commit();
+    struct Change {
+        bool inserts;
+        int recNo; // the record changed: past the span's first page (records 1025 to 2048)
+    };
+    const Change changes[] = { { true, 2600 }, { false, 2600 }, { true, 4100 }, { false, 4101 } };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(std::string(change.inserts ? "insert at " : "delete at ")
+            + std::to_string(change.recNo));
+        Dataset ds(conn());
+        ds.openTable("span");
+        Field& id = ds.fieldByName("id");
+        Field& n = ds.fieldByName("n");
+        // A walk from the first page on: the next pages are read as a span.
+        for (ds.first(); ds.recNo() < 1100; ds.next())
+            ASSERT_EQ(n.asInteger(), rows[std::size_t(ds.recNo() - 1)].second);
+        ds.setRecNo(change.recNo);
+        const std::size_t at = std::size_t(change.recNo - 1);
+        ASSERT_EQ(n.asInteger(), rows[at].second);
+        if (change.inserts) {
+            const std::pair<std::int64_t, std::int64_t> added {
+                (rows[at - 1].first + rows[at].first) / 2, -change.recNo
+            };
+            ds.insert();
+            id.setValue(Value::integer(added.first));
+            n.setValue(Value::integer(added.second));
+            ds.post();
+            rows.insert(rows.begin() + std::ptrdiff_t(at), added);
+        } else {
+            ds.deleteRecord();
+            rows.erase(rows.begin() + std::ptrdiff_t(at));
+        }
+        ASSERT_EQ(ds.recordCount(), int(rows.size()));
+        ds.setRecNo(1100);
+        for (; !ds.eof(); ds.next())
+            ASSERT_EQ(n.asInteger(), rows[std::size_t(ds.recNo() - 1)].second)
+                << "record " << ds.recNo();
+    }
+}
+
 // Values are read into storage kept from row to row and page to page: each
 // record must still show its own values, whatever the one before held
 // (longer or shorter text, null, a number), and the record's new values once

@@ -326,6 +326,97 @@ Return
         << r.out;
 }
 
+// A save that failed with its connection is reported once on either
+// server, whichever close follows it: closing the table, or closing the
+// database with the table open, drops the unsaved record without
+// reporting that failure again, and reports nothing of its own.
+TEST(ServerLossClose, AFailedSaveIsNotReportedAgainByTheCloseThatFollows)
+{
+    struct Server {
+        const char* name;
+        const char* dsnVariable;
+        const char* pidQuery;
+        const char* end; // ends the connection whose id is [Db.Me.pid]
+    };
+    const Server servers[] = {
+        { "PostgreSQL", "OMBREXA_PG_DSN", "SELECT pg_backend_pid() AS pid",
+            "SELECT pg_terminate_backend([Db.Me.pid])" },
+        { "MariaDB", "OMBREXA_MY_DSN", "SELECT CONNECTION_ID() AS pid", "KILL [Db.Me.pid]" },
+    };
+    struct Close {
+        const char* script;
+        int action;
+    };
+    const Close closes[] = {
+        { "omxCloseTable \"Db\" \"omx_lost\"\nomxCloseDatabase \"Db\"", 203 },
+        { "omxCloseDatabase \"Db\"", 201 },
+    };
+    // The record saved: a stored one changed, or a new one (which the close
+    // reads back from the record variables and posts again).
+    const char* saves[] = {
+        "SetVar \"[Db.omx_lost.name]\" \"changed\"",
+        "omxAddRecord \"Db\" \"omx_lost\"\nSetVar \"[Db.omx_lost.id]\" \"5\"\n"
+        "SetVar \"[Db.omx_lost.name]\" \"new\"",
+    };
+    int ran = 0;
+    for (const Server& server : servers) {
+        if (env(server.dsnVariable).empty())
+            continue;
+        for (const char* save : saves)
+            for (const Close& close : closes) {
+                SCOPED_TRACE(std::string(server.name) + ": " + save + "; " + close.script);
+                ++ran;
+                const std::string script = std::string(R"tqs(omxOpenDatabase "Admin" "[Conn]"
+omxExecSQL "Admin" "DROP TABLE IF EXISTS omx_lost" ""
+omxExecSQL "Admin" "CREATE TABLE omx_lost (id integer PRIMARY KEY, name varchar(10))" ""
+omxExecSQL "Admin" "INSERT INTO omx_lost VALUES (1, 'one'), (2, 'two')" ""
+omxOpenDatabase "Db" "[Conn]"
+omxOpenTable "Db" "omx_lost" ""
+omxExecSQL "Db" ")tqs")
+                    + server.pidQuery + R"tqs(" "Me"
+omxExecSQL "Admin" ")tqs"
+                    + server.end + R"tqs(" ""
+)tqs" + save + R"tqs(
+omxSaveEdits "Db" "omx_lost"
+Echo "save: [omxError]"
+SetVar "[omxError]" ""
+)tqs" + close.script + R"tqs(
+Echo "closed: [[omxError]]"
+omxExecSQL "Admin" "SELECT name FROM omx_lost WHERE id = 1" "R"
+omxExecSQL "Admin" "SELECT COUNT(*) AS n FROM omx_lost" "N"
+Echo "stored: [Admin.R.name] [Admin.N.n]"
+omxExecSQL "Admin" "DROP TABLE omx_lost" ""
+Quit
+:Ombix_OnError
+Return
+)tqs";
+                test::ScriptRunOptions options;
+                options.variables = { { "Conn", env(server.dsnVariable) } };
+                const auto r = test::runScript(script, options);
+                EXPECT_EQ(r.status, 0) << r.err;
+                int saves = 0, closed = 0;
+                for (const auto& a : reportsByAction(r)) {
+                    if (a.id == 241) { // omxSaveEdits
+                        ++saves;
+                        EXPECT_EQ(a.shown, 1);
+                        EXPECT_EQ(a.handlerRuns, 1);
+                    }
+                    if (a.id == 203 || a.id == 201) {
+                        ++closed;
+                        EXPECT_EQ(a.shown, 0) << "reported again by action " << a.id;
+                        EXPECT_EQ(a.handlerRuns, 0) << "reported again by action " << a.id;
+                    }
+                }
+                EXPECT_EQ(saves, 1);
+                EXPECT_GE(closed, 1);
+                EXPECT_NE(r.out.find("reconnect.\nclosed: []\nstored: one 2\n"), std::string::npos)
+                    << r.out;
+            }
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "neither OMBREXA_PG_DSN nor OMBREXA_MY_DSN is set";
+}
+
 // The server stops answering in the middle of an action: the action fails
 // once the connection's bound has passed, with an error that says so, and
 // the next action on the connection fails at once.

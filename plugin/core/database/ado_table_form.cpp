@@ -132,6 +132,13 @@ bool IsEditing(const db::Dataset& ds)
     return ds.state() == db::DatasetState::Edit || ds.state() == db::DatasetState::Insert;
 }
 
+void ReportPostFailure(TADOTableForm::Private& d, const std::exception& e, bool reportedBefore)
+{
+    if (!(d.closing && reportedBefore))
+        ReportException(e);
+    d.postFailureReported = true;
+}
+
 void CheckBrowseMode(db::Dataset& ds)
 {
     if (!IsEditing(ds))
@@ -527,6 +534,7 @@ void TADOTableForm::PrepareClose()
         // for the same record (one report per failure): whether it was is
         // read before this post, which may mark its own failure.
         bool reportedBefore = false;
+        d->closing = true;
         try {
             if (d->view && d->view->editorActive())
                 d->view->leaveEditorMode();
@@ -534,13 +542,12 @@ void TADOTableForm::PrepareClose()
             if (IsEditing(*d->dataset) && d->dataset->modified())
                 d->dataset->post();
         } catch (const std::exception& e) {
-            if (!reportedBefore)
-                ReportException(e);
-            d->postFailureReported = true;
+            ReportPostFailure(*d, e, reportedBefore);
         }
     }
-    // The saves that hiding the grid makes while the table closes post the
-    // same record again: a failure reported for it is not reported again.
+    // The read-back below and the saves that hiding the grid makes while the
+    // table closes post the same record again: a failure reported for it is
+    // not reported again.
     d->closing = true;
     if (d->autoEdit && d->dataset) {
         try {
@@ -646,9 +653,7 @@ void TADOTableForm::SaveEdits(bool force)
             ds.post();
         } catch (const std::exception& e) {
             // As the grid's own post would, the record stays in Edit state.
-            if (!(d->closing && reportedBefore))
-                ReportException(e);
-            d->postFailureReported = true;
+            ReportPostFailure(*d, e, reportedBefore);
         }
     } else {
         ReadBackRecord(force);

@@ -16,6 +16,7 @@
 #include "db/schema.h"
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -201,6 +202,13 @@ std::string ExpandDefaultExpression(const std::string& expression);
 
 // Posts when the record was modified, else cancels (the dataset's browse mode).
 void CheckBrowseMode(db::Dataset& ds);
+// Reports the failure of a post of the pending record once: every path
+// that posts it (an action's save, the read-back of the record variables,
+// the table's close and the saves that hiding its grid makes) reports
+// through it. While the table closes, a failure reported already for the
+// same record (`reportedBefore`: postFailureReported, read before the post,
+// and the record not changed since) is not reported again.
+void ReportPostFailure(TADOTableForm::Private& d, const std::exception& e, bool reportedBefore);
 
 // Edit or Insert.
 bool IsEditing(const db::Dataset& ds);

@@ -213,6 +213,8 @@ bool writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republish
         return true;
     }
     const bool inserting = ds.state() == db::DatasetState::Insert;
+    // A variable written into the record is a change since a failure.
+    const bool reportedBefore = d.postFailureReported && !wroteAny;
     try {
         ds.post();
     } catch (const std::exception& e) {
@@ -223,8 +225,7 @@ bool writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republish
         // Nothing was written (the row may have been changed or deleted by
         // someone else since it was read): the edit stays pending, with the
         // script's values, so that it can be saved again or cancelled.
-        ReportException(e);
-        d.postFailureReported = true;
+        ReportPostFailure(d, e, reportedBefore);
         return false;
     }
     // Numbers the database gave a new row go out at once: a variable left
