@@ -31,6 +31,8 @@ public:
     virtual bool editorActive() const = 0;
     // Leaves editor mode, writing the editor's text into the field.
     virtual void leaveEditorMode() = 0;
+    // Leaves editor mode, dropping what the editor holds.
+    virtual void cancelEditorMode() = 0;
     // The scroll bar's thumb is being dragged: record changes then run no
     // subroutine until the drag ends (the grid calls RunRecordChangeSub).
     virtual bool scrolling() const = 0;

@@ -113,6 +113,9 @@ public:
     // Writes the editor's text into the field and hides the editor (a
     // typed date that cannot be taken is dropped).
     void leaveEditorMode();
+    // Hides the editor, dropping what it holds (the field gets back its
+    // value from before the editor opened).
+    void cancelEditorMode() { cancelEditor(); }
     // The selected column (index into the model's columns), -1 when none.
     int selectedColumn() const { return m_selectedCol; }
     void selectColumn(int col, bool focus);

@@ -330,7 +330,8 @@ TEST_F(TableWindow, AValueListTypedOverStoresTheKeyOfTheTypedName)
     grid.selectColumn(2, false);
     ASSERT_EQ(grid.model().columns()[2].fieldName, "ArtistId");
     for (const auto& [typed, key] : { std::pair { "Led", "22" }, { "ed mo", "37" } }) {
-        QTest::keyClicks(QApplication::focusWidget(), typed);
+        for (const char* c = typed; *c; ++c)
+            QTest::keyClick(QApplication::focusWidget(), *c); // the editor once open
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_FALSE(grid.editorActive()) << typed;
         EXPECT_EQ(
@@ -339,6 +340,40 @@ TEST_F(TableWindow, AValueListTypedOverStoresTheKeyOfTheTypedName)
         album.First();
         grid.selectColumn(2, false);
     }
+}
+
+// A whole-number cell takes no letters as they are typed; what reaches its
+// editor otherwise (pasted) is refused by the save, and cancelling the edits
+// drops it without a word.
+TEST_F(TableWindow, AWholeNumberCellTakesNoLettersAndCancellingDropsTheEditorsText)
+{
+    auto& db = openNew("Club",
+        "CREATE TABLE P (id INTEGER PRIMARY KEY, n INTEGER);"
+        "INSERT INTO P (n) VALUES (5), (6);");
+    auto& t = openTable(db, "P");
+    m_object->show();
+    ShowGrid(t, "Rect1");
+    m_object->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_object.get()));
+    TVelDBGrid& grid = *GridWindowOf(t).grid();
+    grid.setFocus();
+    grid.selectColumn(1, false);
+    for (const char c : std::string("x1y2"))
+        QTest::keyClick(QApplication::focusWidget(), c); // the editor once open
+    auto* editor = grid.viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor && editor->isVisible());
+    EXPECT_EQ(editor->text(), "12");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(lastError(), "");
+    t.Next();
+    EXPECT_EQ(db.connection().scalar("SELECT n FROM P WHERE id = 1").asText(), "12");
+
+    grid.selectColumn(1, false);
+    QTest::keyClick(&grid, Qt::Key_F2);
+    editor->insert("x1y2");
+    EXPECT_NO_THROW(t.CancelEdits()) << "nothing is saved, nothing fails";
+    EXPECT_FALSE(grid.editorActive());
+    EXPECT_EQ(db.connection().scalar("SELECT n FROM P WHERE id = 2").asText(), "6");
 }
 
 TEST_F(TableWindow, RefreshKeepsTheRecordOnItsRowAndRepublishesTheCount)

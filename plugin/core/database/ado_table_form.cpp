@@ -672,8 +672,10 @@ void TADOTableForm::CancelEdits()
 {
     if (!d->dataset || !d->dataset->active())
         return;
+    // What the grid's editor holds is dropped with the record's changes,
+    // never written first.
     if (d->view)
-        d->view->leaveEditorMode();
+        d->view->cancelEditorMode();
     {
         ControlsDisabled off(*d->dataset);
         d->dataset->cancel();

@@ -319,6 +319,12 @@ void TableGridWindow::leaveEditorMode()
         w->grid->leaveEditorMode();
 }
 
+void TableGridWindow::cancelEditorMode()
+{
+    if (w)
+        w->grid->cancelEditorMode();
+}
+
 bool TableGridWindow::scrolling() const
 {
     return w && w->grid->scrolling();

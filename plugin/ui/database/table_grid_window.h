@@ -66,6 +66,7 @@ public:
     std::vector<controls::TableColumn> columns() const override;
     bool editorActive() const override;
     void leaveEditorMode() override;
+    void cancelEditorMode() override;
     bool scrolling() const override;
     bool shown() const override;
     void selectColumn(int column, bool focus) override;
