@@ -276,6 +276,49 @@ TEST_F(TableQuery, TheDetailFollowsEveryChangeOfTheMastersRecord)
     }
 }
 
+// What does not change the current record runs neither the record-change
+// subroutine nor the detail query: a walk over the records, a saved edit,
+// a saved new record (it is the record it was), a table opened empty.
+TEST_F(TableQuery, WhatKeepsTheRecordRunsNoAfterMoveWork)
+{
+    struct Case {
+        const char* name;
+        const char* rows; // of the master
+        std::function<void(TADOTableForm&)> setup;
+        std::function<void(TADOTableForm&)> action;
+    };
+    const auto sum = [](TADOTableForm& m) { m.Aggregate("id", AggregateKind::Sum); };
+    const auto none = [](TADOTableForm&) {};
+    const Case cases[] = {
+        { "a walk", "('a'), ('b')", none, sum },
+        { "a table opened empty", "", none, sum },
+        { "a saved edit", "('a'), ('b')",
+            [this](TADOTableForm&) { setVar("S2.M.name", "changed"); }, sum },
+        { "a saved new record", "('a'), ('b')",
+            [this](TADOTableForm& m) {
+                m.Append();
+                setVar("S3.M.name", "new");
+            },
+            sum },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string id = "S" + std::to_string(n++);
+        auto& db = openNew(id,
+            std::string("CREATE TABLE M (id INTEGER PRIMARY KEY, name VARCHAR(9));"
+                        "CREATE TABLE D (id INTEGER PRIMARY KEY, m INT);")
+                + (*c.rows ? std::string("INSERT INTO M (name) VALUES ") + c.rows + ";" : ""));
+        openTable(db, "D");
+        auto& m = openTable(db, "M", "Shown");
+        db.DefineRelationship("M", "id", "D", "m", "");
+        c.setup(m);
+        test::scripts().lines.clear();
+        c.action(m);
+        EXPECT_EQ(test::scripts().lines, std::vector<std::string> {}) << c.name;
+        EXPECT_EQ(lastError(), "") << c.name;
+    }
+}
+
 TEST_F(TableQuery, MasterValuesAreDataNotSql)
 {
     auto& db = openNew("Shop",

@@ -111,9 +111,9 @@ struct TADOTableForm::Private {
     // The record the after-move work last ran for: every change of the
     // current record runs that work once (FollowCurrentRecord), also one
     // the dataset makes without a scroll event (a new record dropped) or
-    // while its controls are disabled.
+    // while its controls are disabled. At first no record: a table opened
+    // empty has none to follow.
     struct FollowedRecord {
-        bool known = false;
         db::Bookmark record; // unset: no record
         bool inserting = false;
         friend bool operator==(const FollowedRecord&, const FollowedRecord&) = default;
@@ -122,8 +122,8 @@ struct TADOTableForm::Private {
     FollowedRecord currentRecord() const
     {
         if (!dataset || !dataset->active())
-            return { true, {}, false };
-        return { true, dataset->bookmark(), dataset->state() == db::DatasetState::Insert };
+            return {};
+        return { dataset->bookmark(), dataset->state() == db::DatasetState::Insert };
     }
 
     // The text each field variable was last given (by PublishField, or by a
