@@ -43,17 +43,27 @@ void arrow(QPainter& p)
             { 7.5, 12.5 }, { 12.5, 12.5 } }));
 }
 
-// A hand pointing up with the tip of its forefinger at (`x` + 1.5, 0.5).
+// A hand pointing up with the tip of its forefinger at (`x` + 1.5, 0.5):
+// the forefinger, three folded fingers to its right and the thumb to its
+// left.
 void hand(QPainter& p, double x)
 {
-    QPainterPath h;
-    h.addRoundedRect(QRectF(x, 0.5, 3, 14), 1.5, 1.5); // forefinger
-    h.addRoundedRect(QRectF(x + 3, 6.5, 3, 8), 1.5, 1.5);
-    h.addRoundedRect(QRectF(x + 6, 7.5, 3, 7), 1.5, 1.5);
-    h.addRoundedRect(QRectF(x + 9, 8.5, 3, 7), 1.5, 1.5);
-    h.addRoundedRect(QRectF(x - 4, 10.5, 6, 3), 1.5, 1.5); // thumb
-    h.addRoundedRect(QRectF(x - 1, 11.5, 13, 9), 3, 3); // palm
-    outlined(p, h.simplified());
+    const double s = 1.25;
+    QPolygonF outline;
+    for (const QPointF& pt : std::initializer_list<QPointF> { { 0, 1 }, { 1, 0 }, { 2, 0 },
+             { 3, 1 }, { 3, 6 }, { 4, 5.5 }, { 5, 5.5 }, { 6, 6.5 }, { 7, 6 }, { 8, 6 }, { 9, 7 },
+             { 10, 7 }, { 11, 8 }, { 11, 13 }, { 10, 15 }, { 9, 17 }, { 2, 17 }, { 1, 15 },
+             { -2, 12 }, { -3, 10.5 }, { -2.5, 9 }, { -1, 9 }, { 0, 10 } })
+        outline << QPointF(x + 0.5 + pt.x() * s, 0.5 + pt.y() * s);
+    QPainterPath path;
+    path.addPolygon(outline);
+    path.closeSubpath();
+    outlined(p, path);
+    // The folds between the fingers.
+    p.setPen(Qt::black);
+    for (const double fold : { 3.0, 6.0, 9.0 })
+        p.drawLine(
+            QPointF(x + 0.5 + fold * s, 0.5 + 7.5 * s), QPointF(x + 0.5 + fold * s, 0.5 + 10 * s));
 }
 
 // An object of the page: a framed box with lines of text in it.
@@ -203,7 +213,7 @@ QPoint DesignerCursorHotSpot(int index)
     switch (index) {
     case crObjHand:
     case crFileHand:
-        return { 6, 0 };
+        return { 7, 0 };
     case crDrawCross:
         return { 15, 15 };
     case crDropper:
