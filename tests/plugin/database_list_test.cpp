@@ -80,7 +80,10 @@ TEST_F(DatabaseList, FilesThatCannotBeOpenedAreReportedAndLeaveTheIdFree)
         std::ofstream(m_dir / "broken.sqlite") << "this is no database at all, not even close";
     }
     const Case cases[] = {
-        { "", "Database file " + (m_dir / "").string() + " does not exist." },
+        // An empty name is the publication folder, which is no file.
+        { "",
+            "Cannot open database file " + (m_dir / "").string()
+                + ": Not a regular file (a folder)" },
         { "missing.sqlite",
             "Database file " + (m_dir / "missing.sqlite").string() + " does not exist." },
         { (m_dir / "sub" / "missing.db").string(),
