@@ -399,6 +399,22 @@ TEST(ReportProperties, EveryPasswordMaskedAndGivenBackOnOk)
     EXPECT_EQ(
         form.StringBox->toPlainText().toStdString(), "DSN=x\nUID=pwdx\nPasswordHint=h\nPWD=******");
     EXPECT_EQ(form.BuildConnection(), "DSN=x;UID=pwdx;PasswordHint=h;PWD=p");
+
+    // One key twice in two letter cases: the masked line the author deletes
+    // with the keys takes its password with it, whichever of the two it is.
+    for (const int line : { 1, 2 }) {
+        SCOPED_TRACE(line);
+        form.ShowConnection("DSN=x;Pwd=a;PWD=b");
+        ASSERT_EQ(form.StringBox->toPlainText().toStdString(), "DSN=x\nPwd=******\nPWD=******");
+        form.StringBox->setFocus();
+        QTest::keyClick(form.StringBox, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < line; ++i)
+            QTest::keyClick(form.StringBox, Qt::Key_Down);
+        QTest::keyClick(form.StringBox, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(form.StringBox, Qt::Key_Delete);
+        QTest::keyClick(form.StringBox, line == 1 ? Qt::Key_Delete : Qt::Key_Backspace);
+        EXPECT_EQ(form.BuildConnection(), line == 1 ? "DSN=x;PWD=b" : "DSN=x;Pwd=a");
+    }
 }
 
 TEST(ReportProperties, ConnectionShownOnePropertyPerLineAndBuiltBack)
