@@ -313,21 +313,27 @@ TEST_F(TableData, AveragesOfIntegersAreCutAndOfNothingZero)
 }
 
 // Whole numbers past the 64-bit range are summed exactly (SQLite's SUM
-// refuses them, and the walk wrapped around), over a table as over a query.
+// refuses them, and the walk wrapped around), over a table as over a
+// query, in a transaction too.
 TEST_F(TableData, WholeNumberSumsPastTheSixtyFourBitRangeAreExact)
 {
     auto& db = openNew("Shop",
         "CREATE TABLE B (n BIGINT); INSERT INTO B VALUES (9223372036854775807),"
         " (9223372036854775807), (5), (NULL);");
     auto& t = openTable(db, "B");
-    for (const std::string source : { "table", "query" }) {
+    for (const std::string source : { "table", "query", "transaction" }) {
         if (source == "query")
             t.OpenQuery("SELECT * FROM B WHERE 1");
+        if (source == "transaction") {
+            db.connection().beginTransaction();
+            t.dataset().openTable("B");
+        }
         EXPECT_EQ(t.Aggregate("n", AggregateKind::Sum), "18446744073709551619") << source;
         EXPECT_EQ(t.Aggregate("n", AggregateKind::Avg), "4611686018427387904") << source;
         EXPECT_EQ(t.Aggregate("n", AggregateKind::Max), "9223372036854775807") << source;
         EXPECT_EQ(t.Aggregate("n", AggregateKind::Min), "0") << source;
     }
+    db.connection().rollback();
     EXPECT_EQ(lastError(), "");
 }
 

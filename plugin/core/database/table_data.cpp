@@ -383,8 +383,9 @@ bool sqlAggregate(const db::Dataset& ds, const db::Field& f, AggregateKind kind,
             params);
     } catch (const db::DatabaseError&) {
         // What the database cannot compute (a sum past its range on SQLite)
-        // is walked (a table that cannot be read says why there).
-        if (conn.inTransaction())
+        // is walked (a table that cannot be read says why there). A
+        // server's refusal would end an open transaction: it is reported.
+        if (onServer && conn.inTransaction())
             throw;
         return false;
     }

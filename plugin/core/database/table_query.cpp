@@ -288,9 +288,10 @@ std::string likePattern(const std::string& text, bool partial)
 // On a database server the search of text fields over a table asks the
 // server for the records that can match: every record the walk below would
 // find is among them (the server's comparison takes at least what the
-// walk's takes: "=" and LIKE over LOWER for a search without case, whose
-// value must then be ASCII, so that both lower it alike), and the walk's
-// own test then decides among them, in the records' order. Nullopt when
+// walk's takes: "=" for a whole value and LIKE for a part, over LOWER for
+// a search without case, whose value must then be ASCII, so that both
+// lower it alike), and the walk's own test then decides among them, in the
+// records' order. Nullopt when
 // the records must be walked: another database, a query, a searched field
 // that is no text (its text is formatted here), or a transaction (a
 // statement the server refused would end it).
@@ -327,13 +328,15 @@ std::optional<std::vector<int>> serverCandidates(TADOTableForm& t,
         if (ignoreCase)
             column = "LOWER(" + column + ")";
         condition += condition.empty() ? "" : " OR ";
-        if (partial || ignoreCase) {
+        // A whole value is compared with "=", which takes at least what
+        // LIKE without marks takes and costs the server less per row.
+        if (partial) {
             condition += column + " LIKE ? ESCAPE '!'";
             params.push_back(
                 db::Value::text(likePattern(ignoreCase ? lowerCase(value) : value, partial)));
         } else {
             condition += column + " = ?";
-            params.push_back(db::Value::text(value));
+            params.push_back(db::Value::text(ignoreCase ? lowerCase(value) : value));
         }
     }
     if (fields.empty())
