@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 namespace omx
@@ -340,6 +341,53 @@ Echo "cleared: [[v1]] [[v3]] [[w1]]"
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerScript,
     ::testing::Values(db::test::postgresOdbcBackend(), db::test::mariadbOdbcBackend()),
+    [](const ::testing::TestParamInfo<db::test::BackendSetup>& info) { return info.param.name; });
+
+// A search whose value holds the LIKE escape ("!") in the middle finds
+// what the walk over the records finds, on SQLite (walked) and on each
+// server (asked for the records that can match, with "!" escaped in the
+// pattern); decoys without the mark come first.
+class SearchScript : public ServerScript
+{
+};
+
+TEST_P(SearchScript, AValueHoldingTheLikeEscapeIsFoundAsText)
+{
+    struct Search {
+        const char* value;
+        const char* options;
+        const char* found; // the id, or the error
+    };
+    const Search searches[] = {
+        { "A!B", "ExactMatch=Yes", "3" },
+        { "a!b", "", "3" },
+        { "!!", "", "5" },
+        { "x!%", "", "7" },
+        { "Q!_R", "ExactMatch=Yes", "9" },
+        { "b!", "", "No matching records found." },
+    };
+    std::string script = R"tqs(omxShowErrors "No"
+omxOpenDatabase "Db" "[Conn]"
+omxCreateTable "Db" "marks" "id Integer PrimaryKey;word String(20)"
+omxExecSQL "Db" "INSERT INTO marks (id, word) VALUES (1, 'ab'), (2, 'a!'), (3, 'a!b'), (4, 'A!B'), (5, 'a!!b'), (6, 'x%y'), (7, 'x!%y'), (8, 'q_r'), (9, 'q!_r')" ""
+omxOpenTable "Db" "marks" ""
+)tqs";
+    std::string expected;
+    for (const Search& s : searches) {
+        script += "omxGotoRecord \"Db\" \"marks\" \"1\"\nSetVar \"[omxError]\" \"\"\n"
+                  "omxFind \"Db\" \"marks\" \"word\" \""
+            + std::string(s.value) + "\" \"" + s.options + "\"\nEcho \"" + s.value
+            + ": [Db.marks.id][omxError]\"\n";
+        const bool found = std::isdigit(static_cast<unsigned char>(s.found[0]));
+        expected += std::string(s.value) + ": " + (found ? s.found : "1") + (found ? "" : s.found)
+            + "\n";
+    }
+    EXPECT_EQ(run(script), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SearchScript,
+    ::testing::Values(db::test::sqliteNativeBackend(), db::test::postgresOdbcBackend(),
+        db::test::mariadbOdbcBackend()),
     [](const ::testing::TestParamInfo<db::test::BackendSetup>& info) { return info.param.name; });
 
 } // namespace
