@@ -5,8 +5,10 @@
 #include "gui/head_panel.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTimer>
 
 #include <limits>
 
@@ -196,11 +198,55 @@ void LiftLengthLimits(QWidget* root)
             edit->setMaxLength(std::numeric_limits<int>::max());
 }
 
+namespace
+{
+
+// Holds back the Return or Enter that reaches a box right after it took a
+// choice: the key that chose in the open list. The list takes the key when
+// it is offered as a shortcut and closes; the key press itself then goes to
+// the box, now without its list, and on to the dialog's default button,
+// which closed the dialog over the choice about one time in five on a real
+// display. A choice marks the box until the events pending are handled; an
+// Enter typed into the box itself arrives before its choice and passes.
+class ListEnterGuard : public QObject
+{
+public:
+    explicit ListEnterGuard(QComboBox* box)
+        : QObject(box)
+    {
+        connect(box, &QComboBox::activated, this, [this] {
+            m_justChosen = true;
+            QTimer::singleShot(0, this, [this] { m_justChosen = false; });
+        });
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_justChosen && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_justChosen = false;
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_justChosen = false;
+};
+
+} // namespace
+
 void KeepTypedComboTexts(QWidget* root)
 {
-    for (QComboBox* box : root->findChildren<QComboBox*>())
+    for (QComboBox* box : root->findChildren<QComboBox*>()) {
         if (QLineEdit* line = box->lineEdit())
             QObject::disconnect(line, &QLineEdit::editingFinished, box, nullptr);
+        new ListEnterGuard(box);
+    }
 }
 
 void RefillCombo(QComboBox* box, const std::vector<std::string>& items)

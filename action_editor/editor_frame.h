@@ -118,7 +118,9 @@ void LiftLengthLimits(QWidget* root);
 // combo box takes a typed text that names an item (letters compared without
 // case) as a choice of that item when its line loses the focus or Enter is
 // pressed, and writes the item's text over the author's. Only choices from
-// the list (or with the arrow keys) choose.
+// the list (or with the arrow keys) choose. The Return or Enter that chose
+// in a box's open list chooses only: it never goes on to press the dialog's
+// default button.
 void KeepTypedComboTexts(QWidget* root);
 // Replaces the items of an editable box, keeping the text it shows.
 void RefillCombo(QComboBox* box, const std::vector<std::string>& items);

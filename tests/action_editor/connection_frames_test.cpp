@@ -51,6 +51,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 namespace omx::editor
@@ -460,6 +461,24 @@ TEST_F(ConnectionFrames, APickFromTheListLoadsTheIdsConnectionTypingAndLeavingDo
         QTest::keyClick(f->DatabaseEdit->view(), Qt::Key_Return);
         EXPECT_EQ(f->GetConnection(), "/d/beta.db");
         f->Source->FileEdit->setText("/d/own.db");
+
+        // On a display the key press that chose in the list reaches the box
+        // after the list closed; it chooses and presses nothing else.
+        f->DatabaseEdit->setFocus();
+        const auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(f->DatabaseEdit, &QComboBox::activated, f, [&, once] {
+            QObject::disconnect(*once);
+            QTest::keyClick(f->DatabaseEdit, Qt::Key_Return);
+        });
+        PickFromList(f->DatabaseEdit, "Alpha");
+        EXPECT_TRUE(form.isVisible()) << "the Enter that chose pressed OK too";
+        EXPECT_EQ(f->GetConnection(), "DSN=alpha");
+        PickFromList(f->DatabaseEdit, "Beta");
+        f->Source->FileEdit->setText("/d/own.db");
+        // Enter typed into the box afterwards is OK.
+        QTest::qWait(0);
+        QTest::keyClick(f->DatabaseEdit, Qt::Key_Return);
+        EXPECT_FALSE(form.isVisible());
     });
     EXPECT_EQ(params, (std::vector<std::string> { "Beta", "/d/own.db" }));
 
