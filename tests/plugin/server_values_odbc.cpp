@@ -105,8 +105,8 @@ TEST_P(ServerValues, EveryPathFromTextKeepsEveryKindOfValue)
             columns += ", u NUMERIC(20,0)";
         c.executeCommand("CREATE TABLE vals (" + columns + ")");
     }
-    const std::vector<std::string> fields = mariaDb() ? std::vector<std::string> { "id", "dec38",
-                                                "bcd", "ts", "tm", "u", "dur" }
+    const std::vector<std::string> fields = mariaDb()
+        ? std::vector<std::string> { "id", "dec38", "bcd", "ts", "tm", "u", "dur" }
         : postgres() ? std::vector<std::string> { "id", "dec38", "bcd", "ts", "tm", "u" }
                      : std::vector<std::string> { "id", "dec38", "bcd", "ts", "tm" };
     const auto written = [&](std::size_t row) {
@@ -157,8 +157,8 @@ TEST_P(ServerValues, EveryPathFromTextKeepsEveryKindOfValue)
         // The default values of a new record.
         const auto defaults = texts(int(40 + r), r);
         for (std::size_t f = 1; f < fields.size(); ++f)
-            script += "omxSetFieldProperties \"Db\" \"vals\" \"" + fields[f] + "\" \"DefaultValue="
-                + defaults[f] + "\"\n";
+            script += "omxSetFieldProperties \"Db\" \"vals\" \"" + fields[f]
+                + "\" \"DefaultValue=" + defaults[f] + "\"\n";
         script += "omxAddRecord \"Db\" \"vals\"\nSetVar \"[Db.vals.id]\" \"" + defaults[0]
             + "\"\nomxSaveEdits \"Db\" \"vals\"\nEcho \"default " + defaults[0]
             + ": [[omxError]]\"\n";

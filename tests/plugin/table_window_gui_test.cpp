@@ -553,5 +553,43 @@ TEST_F(TableWindow, TheDetailFollowsANewRecordDroppedInTheMastersGrid)
     EXPECT_EQ(lastError(), "");
 }
 
+// Text typed in the grid's cell editor becomes the field's value by the one
+// conversion of every other path: an exact decimal keeps its 38 digits and
+// a whole number past the signed 64-bit range is kept as given.
+TEST_F(TableWindow, ValuesTypedInTheGridKeepEveryDigit)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE V (id INTEGER PRIMARY KEY, d NUMERIC(38,10), u BIGINT, note TEXT);"
+        "INSERT INTO V VALUES (1, 0, 0, '');");
+    auto& t = openTable(db, "V");
+    m_object->show();
+    ShowGrid(t, "Rect1");
+    ASSERT_EQ(lastError(), "");
+    t.SetAutoEdit(false);
+    TVelDBGrid& grid = *GridWindowOf(t).grid();
+    const struct {
+        int column;
+        const char* typed;
+        const char* field;
+    } cases[] = {
+        { 1, "1234567890123456789012345678.0123456789", "d" },
+        { 2, "18446744073709551615", "u" },
+    };
+    for (const auto& c : cases) {
+        grid.selectColumn(c.column, false);
+        QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+        QApplication::sendEvent(&grid, &f2);
+        QLineEdit* editor = grid.viewport()->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor && editor->isVisible()) << c.field;
+        editor->selectAll();
+        QTest::keyClicks(editor, c.typed);
+        QTest::keyClick(editor, Qt::Key_Tab);
+        const db::Value v = t.dataset().fieldByName(c.field).value();
+        EXPECT_EQ(v.kind(), db::Value::Kind::Decimal) << c.field;
+        EXPECT_EQ(v.asText(), c.typed) << c.field;
+    }
+    t.dataset().cancel();
+}
+
 } // namespace
 } // namespace omx
