@@ -19,9 +19,8 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -68,33 +67,19 @@ protected:
     }
 };
 
-// Whether the X display named by DISPLAY accepts connections, waiting up to
-// `seconds` for a server that is still starting. Qt ends the process with
-// an abort when it cannot connect, so this is asked first. Only local
-// displays (":N", "unix:N") can be probed; others count as reachable.
-bool LocalDisplayReachable(const std::string& display, int seconds)
+// Whether the X display named by DISPLAY takes a connection, waiting up to
+// `seconds` for a server that is still starting or busy. Qt ends the
+// process with an abort when its own connection fails, so a whole X
+// connection (the handshake and the authorisation Qt would use) is made and
+// dropped here first; a display that refuses it for the whole wait is an
+// error the host can report.
+bool DisplayReachable(const std::string& display, int seconds)
 {
-    const auto colon = display.rfind(':');
-    if (colon == std::string::npos)
-        return true;
-    const std::string host = display.substr(0, colon);
-    if (!host.empty() && host != "unix")
-        return true;
-    std::string number = display.substr(colon + 1);
-    number = number.substr(0, number.find('.'));
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
-        return true;
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const std::string path = "/tmp/.X11-unix/X" + number;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
     for (int attempt = 0; attempt <= seconds * 10; ++attempt) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return true; // nothing to learn here; let the toolkit try
-        const bool connected
-            = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-        ::close(fd);
+        xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+        const bool connected = connection && xcb_connection_has_error(connection) == 0;
+        if (connection)
+            xcb_disconnect(connection);
         if (connected)
             return true;
         ::usleep(100 * 1000);
@@ -126,7 +111,7 @@ GuiPages::GuiPages(int& argc, char** argv)
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && !qEnvironmentVariableIsEmpty("DISPLAY")) {
         const std::string display = qgetenv("DISPLAY").toStdString();
-        if (!LocalDisplayReachable(display, 10))
+        if (!DisplayReachable(display, 10))
             throw std::runtime_error("cannot connect to the display " + display);
     }
     d->app = std::make_unique<QApplication>(argc, argv);
