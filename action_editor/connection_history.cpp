@@ -6,8 +6,6 @@
 #include "base/settings_store.h"
 #include "base/text.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -109,14 +107,17 @@ fs::path PublicationSettingsFile(const std::string& publication)
 namespace
 {
 
+// The publication's settings file, empty when there is none. A path that
+// names no regular file (a pipe, a device, a folder) or cannot be read
+// throws FileError naming it, so that nothing waits on it and a write never
+// replaces settings it could not read.
 SettingsData ReadIniFile(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    if (fileKind(file) == FileKind::Missing)
         return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return SettingsData::parse(text.str());
+    const auto bytes = readFile(file);
+    return SettingsData::parse(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 } // namespace
@@ -124,9 +125,6 @@ SettingsData ReadIniFile(const fs::path& file)
 bool ReadPublicationSettings(
     const fs::path& file, const DataProtector& protector, std::string& id, std::string& connection)
 {
-    std::error_code ec;
-    if (!fs::exists(file, ec))
-        return false;
     const SettingsData data = ReadIniFile(file);
     id = data.readString("Database", "ID").value_or("");
     connection = data.readString("Database", "ConnectStr").value_or("");

@@ -323,6 +323,20 @@ ConnectionTarget accessTarget(const std::string& path)
     return t;
 }
 
+// The file drivers open the database file their connection string names
+// (SQLite's Database, may create it; the Access driver's DBQ): one that
+// exists but is no regular file (a pipe, a device, a folder) is never
+// handed to them, which could wait on it for ever or write into a device.
+void refuseIrregularFile(const std::vector<ConnectionPair>& pairs, std::string_view key)
+{
+    const std::string file = connectionValue(pairs, key);
+    if (file.empty())
+        return;
+    const FileKind kind = fileKind(file);
+    if (kind != FileKind::Missing && kind != FileKind::Regular)
+        fail("Cannot open database file " + file + ": " + fileKindReason(kind));
+}
+
 // An ODBC connection string whose keys have been checked.
 ConnectionTarget odbcTarget(std::vector<ConnectionPair> pairs)
 {
@@ -351,10 +365,12 @@ ConnectionTarget odbcTarget(std::vector<ConnectionPair> pairs)
     t.odbcConnection = buildConnectionString(pairs);
     checkForbiddenKeysAsSplit(t.odbcConnection);
     if (sameText(named, "MDBTools")) {
+        refuseIrregularFile(pairs, "DBQ");
         t.kind = DatabaseKind::Access;
         t.readOnly = true;
     } else if (containsText(named, "SQLITE") || containsText(t.odbcConnection, "SQLITE")) {
         t.kind = DatabaseKind::Sqlite;
+        refuseIrregularFile(pairs, "Database");
         // SQLite keeps UTF-8; its driver's wide calls write the text of a
         // statement as single bytes when every character fits one.
         t.utf8Text = true;

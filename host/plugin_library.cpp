@@ -1,5 +1,7 @@
 #include "host/plugin_library.h"
 
+#include "base/byte_stream.h"
+
 #include <dlfcn.h>
 
 #include <filesystem>
@@ -42,6 +44,15 @@ std::string copyLibrary(const std::string& path, std::string& folder)
 PluginLibrary::PluginLibrary(const std::string& path, bool fresh)
     : m_path(path)
 {
+    // A path (not a bare library name the loader looks up) must name a
+    // regular file: the loader would wait for ever on a named pipe.
+    if (path.find('/') != std::string::npos) {
+        try {
+            checkFileToRead(path);
+        } catch (const FileError& e) {
+            throw LoadError(path + ": " + e.reason());
+        }
+    }
     std::string loadPath = path;
     if (fresh && alreadyLoaded(path))
         loadPath = copyLibrary(path, m_copyDir);

@@ -7,6 +7,7 @@
 #include "action_editor/connection_history.h"
 #include "action_editor/editor_connection.h"
 #include "action_editor/editor_services.h"
+#include "base/byte_stream.h"
 #include "base/data_protection.h"
 #include "base/settings_store.h"
 #include "base/text.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -234,6 +236,33 @@ TEST_F(EditorStores, PublicationSettingsKeepTheConnectionProtected)
     EXPECT_EQ(connection, "DSN=x;PWD=secret");
     EXPECT_FALSE(ReadPublicationSettings(file, protector("other.key"), id, connection));
     EXPECT_FALSE(ReadPublicationSettings(m_dir / "missing.omx", protector(), id, connection));
+}
+
+// The publication's settings file is named by the publication: one that is
+// no regular file is refused, naming it, before anything opens it (a pipe
+// would hold the editor before it shows, a device be read without end) and
+// is left as it was.
+TEST_F(EditorStores, PublicationSettingsRefuseWhatIsNoRegularFile)
+{
+    ::mkfifo((m_dir / "pipe.omx").c_str(), 0666);
+    fs::create_symlink("/dev/zero", m_dir / "device.omx");
+    fs::create_directory(m_dir / "folder.omx");
+    for (const char* name : { "pipe.omx", "device.omx", "folder.omx" }) {
+        const fs::path file = m_dir / name;
+        const auto kind = fs::symlink_status(file).type();
+        std::string id, connection;
+        try {
+            ReadPublicationSettings(file, protector(), id, connection);
+            ADD_FAILURE() << name << " was read";
+        } catch (const omx::FileError& e) {
+            EXPECT_EQ(e.path(), file);
+            EXPECT_NE(e.reason().find("Not a regular file"), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(WritePublicationSettings(file, protector(), "Main", "/a.db"), omx::FileError)
+            << name;
+        EXPECT_EQ(fs::symlink_status(file).type(), kind) << name;
+    }
+    EXPECT_TRUE(fs::is_empty(m_dir / "folder.omx"));
 }
 
 TEST(AccessConnections, FileAndPasswordComeFromTheirKeys)

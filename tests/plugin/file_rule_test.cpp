@@ -48,6 +48,9 @@ enum class Role {
     ReadsQuietly, // as Reads, but an unreadable file is dropped without an error
     Writes, // writes the whole file beside it; refuses what it may not replace
     NamesOnly, // headless, the action only keeps the name: nothing is opened
+    // As Reads where the file is no regular one; what it makes of a regular
+    // file is not judged here (no such file among the test data).
+    RefusesIrregular,
 };
 
 struct FileUse {
@@ -66,6 +69,12 @@ const std::vector<FileUse>& fileUses()
 {
     static const std::vector<FileUse> uses = {
         { "omxOpenDatabase", "", Role::Reads, ".sqlite", R"(omxOpenDatabase "X" "{F}")" },
+        // The SQLite driver of a connection string opens the file named by
+        // its Database key.
+        { "omxOpenDatabase", "", Role::Reads, ".sqlite",
+            R"(omxOpenDatabase "X" "DRIVER={SQLite3};Database={F}")" },
+        { "omxOpenDatabase", "", Role::RefusesIrregular, ".mdb",
+            R"(omxOpenDatabase "X" "DRIVER={MDBTools};DBQ={F}")" },
         { "omxOpenAccessDatabase", "", Role::Reads, ".sqlite",
             R"(omxOpenAccessDatabase "X" "{F}" "")" },
         { "omxCreateAccessDatabase", "", Role::Writes, ".sqlite",
@@ -86,6 +95,10 @@ const std::vector<FileUse>& fileUses()
         { "omxExportBlob", "", Role::Writes, ".png",
             "omxNext \"D\" \"t\"\n"
             R"(omxExportBlob "D" "t" "pic" "{F}")" },
+        // A blob field's record variable names the file loaded into it.
+        { "omxSaveEdits", "", Role::Reads, ".png",
+            "SetVar \"[D.t.pic]\" \"{F}\"\n"
+            R"(omxSaveEdits "D" "t")" },
         { "omxPrintReport", "PdfFile", Role::Writes, ".pdf",
             R"(omxPrintReport "" "{R}/r.omr" "PrintDialog=No;PdfFile={F}")" },
         // Headless, the preview is built and closed: its PdfFile is written
@@ -246,9 +259,14 @@ struct CaseRun {
 bool prepare(CaseRun& run, const fs::path& database)
 {
     const FileUse& use = *run.use;
-    const bool reader = use.role == Role::Reads || use.role == Role::ReadsQuietly;
+    const bool reader = use.role == Role::Reads || use.role == Role::ReadsQuietly
+        || use.role == Role::RefusesIrregular;
     if (reader && run.situation == Situation::SizeLimit)
         return false; // a reader writes no file that a limit could cut
+    const bool regular = run.situation == Situation::ReadOnly
+        || run.situation == Situation::HardLink || run.situation == Situation::SizeLimit;
+    if (use.role == Role::RefusesIrregular && regular)
+        return false;
     fs::create_directories(run.work);
     fs::copy_file(database, run.folder / "d.sqlite");
     fs::copy_file(fs::path(OMBREXA_DATA_DIR) / "reports" / "invoices.omr", run.folder / "r.omr");
@@ -433,7 +451,8 @@ TEST_F(FileRule, NoPathThatNamesNoRegularFileHangsOrLosesAFile)
             error = out.substr(at + 7);
         const bool regular = run.situation == Situation::ReadOnly
             || run.situation == Situation::HardLink || run.situation == Situation::SizeLimit;
-        const bool refused = use.role == Role::Writes || ((use.role == Role::Reads) && !regular);
+        const bool refused = use.role == Role::Writes
+            || ((use.role == Role::Reads || use.role == Role::RefusesIrregular) && !regular);
         if (refused) {
             // The error names the file the action was given.
             EXPECT_NE(error.find("subject" + use.extension), std::string::npos) << what;
@@ -450,6 +469,92 @@ TEST_F(FileRule, NoPathThatNamesNoRegularFileHangsOrLosesAFile)
     };
     EXPECT_EQ(::stat("/dev/null", &null), 0);
     EXPECT_TRUE(S_ISCHR(null.st_mode)) << "/dev/null was replaced";
+}
+
+// The programs' own file arguments: tqhost's script, plug-in library and
+// screenshot. Each refuses a path that names no regular file, naming it,
+// without waiting on it, and leaves it as it was.
+TEST_F(FileRule, ProgramArgumentsRefuseWhatIsNoRegularFile)
+{
+    struct ProgramUse {
+        std::string what;
+        bool writes;
+        std::string extension;
+        std::vector<std::string> args; // {F} is the file, {S} a usable script
+    };
+    const std::vector<ProgramUse> uses = {
+        { "tqhost SCRIPT", false, ".tqs", { "{F}" } },
+        { "tqhost --plugin", false, ".tqr", { "--plugin", "{F}", "{S}" } },
+        { "tqhost --gui --screenshot", true, ".png", { "--gui", "--screenshot", "{F}", "{S}" } },
+    };
+    const Situation situations[]
+        = { Situation::Pipe, Situation::Device, Situation::Folder, Situation::SymLink };
+    const std::string tqhost = std::string(OMBREXA_BIN_DIR) + "/tqhost";
+    int n = 0;
+    for (const auto& use : uses)
+        for (const Situation situation : situations) {
+            const fs::path folder = s_root / ("program" + std::to_string(++n));
+            const fs::path work = folder / "work";
+            fs::create_directories(work);
+            writeText(folder / "s.tqs", "Rectangle \"R\" 0 0 40 30\nEcho \"ran\"\n");
+            const fs::path subject = work / ("subject" + use.extension);
+            switch (situation) {
+            case Situation::Pipe:
+                ::mkfifo(subject.c_str(), 0666);
+                break;
+            case Situation::Device:
+                if (!use.writes)
+                    fs::create_symlink("/dev/zero", subject);
+                else if (::geteuid() != 0
+                    || ::mknod(subject.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                    fs::create_symlink("/dev/null", subject);
+                break;
+            case Situation::Folder:
+                fs::create_directory(subject);
+                writeText(subject / "inside.txt", "kept\n");
+                break;
+            default:
+                ::mkfifo((work / "pipe").c_str(), 0666);
+                fs::create_symlink("pipe", subject);
+                break;
+            }
+            const auto before = snapshot(work);
+            std::vector<std::string> args = { tqhost };
+            for (const auto& a : use.args)
+                args.push_back(replaceAll(
+                    replaceAll(a, "{F}", subject.string()), "{S}", (folder / "s.tqs").string()));
+            const std::string err = (folder / "err.txt").string();
+            const auto started = std::chrono::steady_clock::now();
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                ::dup2(e, 1);
+                ::dup2(e, 2);
+                ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+                std::vector<char*> argv;
+                for (auto& a : args)
+                    argv.push_back(a.data());
+                argv.push_back(nullptr);
+                ::execv(argv[0], argv.data());
+                ::_exit(127);
+            }
+            int status = 0;
+            bool ended = false;
+            while (!(ended = ::waitpid(pid, &status, WNOHANG) == pid)
+                && std::chrono::steady_clock::now() - started < std::chrono::seconds(30))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!ended) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+            }
+            const std::string output = readText(err);
+            const std::string what
+                = use.what + " with a " + situationName(situation) + ":\n" + output;
+            EXPECT_TRUE(ended) << what << "did not end";
+            EXPECT_NE(output.find(subject.string()), std::string::npos) << what;
+            EXPECT_NE(output.find("Not a regular file"), std::string::npos) << what;
+            EXPECT_EQ(describe(snapshot(work)), describe(before)) << what;
+        }
 }
 
 } // namespace

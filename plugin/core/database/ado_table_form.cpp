@@ -358,7 +358,7 @@ db::PostErrorAction TableEvents::onPostError(TADOTableForm& t)
                     [&](const TBlobRec& r) { return sameText(r.fieldName, f->name()); });
                 if (it == d.blobs.end() || sameText(var, it->fileName))
                     continue;
-                if (!var.empty() && std::filesystem::is_regular_file(var))
+                if (BlobVariableNamesFile(var))
                     f->setValue(db::Value::blob(BlobFromFile(var)));
                 else
                     f->clear();

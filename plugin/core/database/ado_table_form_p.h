@@ -229,6 +229,10 @@ int ScanRecords(const db::Dataset& ds, int startRecNo,
 std::string WriteBlobTempFile(
     const std::filesystem::path& folder, unsigned& counter, const db::Blob& data);
 // The file's contents followed by its extension text and trailer.
+// Whether a blob field's variable names a file to load: any path that
+// exists, so that one naming no regular file is refused by BlobFromFile
+// rather than taken for a missing file (which clears the field).
+bool BlobVariableNamesFile(const std::string& var);
 db::Blob BlobFromFile(const std::string& path);
 
 } // namespace omx::plugin

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 using namespace omx::imaging;
@@ -122,10 +123,15 @@ void writeVariable(TADOTableForm& t, std::vector<TBlobRec>& blobs, db::Field& f,
     } else if (TBlobRec* rec = IsBlobColumn(type) ? findBlobRec(blobs, f.name()) : nullptr) {
         if (ansiSameText(var, rec->fileName))
             return;
+        // Read before anything changes: a path that names no regular file
+        // (a pipe, a device, a folder) is refused and the field kept.
+        std::optional<db::Blob> data;
+        if (BlobVariableNamesFile(var))
+            data = BlobFromFile(var);
         removeFile(rec->fileName);
         rec->fileName.clear();
-        if (!var.empty() && std::filesystem::is_regular_file(var))
-            f.setValue(db::Value::blob(BlobFromFile(var)));
+        if (data)
+            f.setValue(db::Value::blob(std::move(*data)));
         else
             f.clear();
         if (republishBlobs)
@@ -257,6 +263,11 @@ std::string WriteBlobTempFile(
     if (!ReadBlobPicture(data, none, name, errorText, true))
         throw std::runtime_error(errorText.empty() ? "Cannot write file " + name : errorText);
     return name;
+}
+
+bool BlobVariableNamesFile(const std::string& var)
+{
+    return !var.empty() && fileKind(var) != FileKind::Missing;
 }
 
 db::Blob BlobFromFile(const std::string& path)
