@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -188,13 +189,23 @@ TEST_P(ServerValues, EveryPathFromTextKeepsEveryKindOfValue)
               "omxStrReplace \"Db\" \"valsrec\" \"ts\" \"2025\" \"2024\"\n"
               "omxStrReplace \"Db\" \"valsrec\" \"tm\" \"10:\" \"11:\"\n"
               "omxStrReplace \"Db\" \"valsrec\" \"tm\" \"11:\" \"10:\"\n"
-              "Echo \"replaced: [[omxError]]\"\n";
+              "Echo \"replaced: [[omxError]]\"\n"
+              "omxExportToXML \"Db\" \"vals\" \"[Dir]/out.xml\" \"\"\n"
+              "Echo \"xml: [[omxError]]\"\n";
     const std::string out = run(script);
     for (const char* line :
-        { "vars 1", "text 2", "default 4", "csv:", "copy:", "record text:", "replaced:" })
+        { "vars 1", "text 2", "default 4", "csv:", "copy:", "record text:", "replaced:", "xml:" })
         EXPECT_NE(out.find(line), std::string::npos) << out;
     for (std::size_t at = out.find(": ["); at != std::string::npos; at = out.find(": [", at + 1))
         EXPECT_EQ(out.substr(at, 4), ": []") << out;
+    // The XML document, written for programs to read back, keeps every
+    // fraction of a second.
+    const std::string xml = db::test::readFile(m_dir.file("out.xml"));
+    for (std::string fraction : fractions()) {
+        fraction.resize(std::max<std::size_t>(fraction.size(), 4), '0'); // milliseconds whole
+        EXPECT_NE(xml.find("10:00:00" + fraction + "\""), std::string::npos) << fraction << "\n"
+                                                                             << xml;
+    }
 
     // What the server holds, in its own text.
     std::string select;
