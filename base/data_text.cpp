@@ -16,10 +16,13 @@ namespace
 
 // The long time format with ".zzz" (the settings' decimal separator) after
 // its seconds; with seconds added when the format shows none.
-std::string timeFormatWithMilliseconds(const FormatSettings& fs)
+// The long time format with the milliseconds after the seconds, followed by
+// `below` (digits under the millisecond) when given.
+std::string timeFormatWithMilliseconds(const FormatSettings& fs, const std::string& below = {})
 {
     const std::string& f = fs.LongTimeFormat;
-    const std::string fraction = std::string("'") + fs.DecimalSeparator + "'zzz";
+    const std::string fraction = std::string("'") + fs.DecimalSeparator + "'zzz"
+        + (below.empty() ? std::string() : "'" + below + "'");
     bool quoted = false;
     char quote = 0;
     for (std::size_t i = 0; i < f.size(); ++i) {
@@ -100,10 +103,18 @@ std::string DataDateFormat(const FormatSettings& fs)
     return out;
 }
 
-std::string DataDateTimeText(DateTime value, DataDatePart part, const FormatSettings& fs)
+std::string DataDateTimeText(
+    DateTime value, DataDatePart part, const FormatSettings& fs, int nanoseconds)
 {
-    const bool withMs = milliseconds(value) != 0;
-    const std::string time = withMs ? timeFormatWithMilliseconds(fs) : fs.LongTimeFormat;
+    std::string below;
+    if (nanoseconds > 0 && nanoseconds < 1000000) {
+        below = std::to_string(nanoseconds);
+        below.insert(0, 6 - below.size(), '0');
+        while (below.back() == '0')
+            below.pop_back();
+    }
+    const bool withMs = milliseconds(value) != 0 || !below.empty();
+    const std::string time = withMs ? timeFormatWithMilliseconds(fs, below) : fs.LongTimeFormat;
     switch (part) {
     case DataDatePart::Date:
         return FormatDateTime(DataDateFormat(fs), value, fs);
@@ -113,7 +124,8 @@ std::string DataDateTimeText(DateTime value, DataDatePart part, const FormatSett
         break;
     }
     const std::string date = FormatDateTime(DataDateFormat(fs), value, fs);
-    if (TimeOf(value) == 0.0 || FormatDateTime("hh:nn:ss.zzz", value, fs) == "00:00:00.000")
+    if (below.empty()
+        && (TimeOf(value) == 0.0 || FormatDateTime("hh:nn:ss.zzz", value, fs) == "00:00:00.000"))
         return date;
     return date + " " + FormatDateTime(time, value, fs);
 }

@@ -32,8 +32,10 @@ enum class DataDatePart { Date, Time, DateTime };
 
 // A date with DataDateFormat, a time with the long time format plus the
 // milliseconds when they are not zero; a date-time as both, the time left
-// out at exactly midnight.
-std::string DataDateTimeText(
-    DateTime value, DataDatePart part, const FormatSettings& fs = DefaultFormatSettings());
+// out at exactly midnight. `nanoseconds` (0 to 999,999) below the
+// millisecond are written after it when not zero, without trailing zeros
+// ("10:00:00.000002"), so that the text keeps what a server's column holds.
+std::string DataDateTimeText(DateTime value, DataDatePart part,
+    const FormatSettings& fs = DefaultFormatSettings(), int nanoseconds = 0);
 
 } // namespace omx

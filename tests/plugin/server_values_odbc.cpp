@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,8 @@ TEST_P(ServerValues, EveryPathFromTextKeepsEveryKindOfValue)
         else if (postgres())
             columns += ", u NUMERIC(20,0)";
         c.executeCommand("CREATE TABLE vals (" + columns + ")");
+        c.executeCommand("CREATE TABLE valscopy (" + columns + ")");
+        c.executeCommand("CREATE TABLE valsrec (" + columns + ")");
     }
     const std::vector<std::string> fields = mariaDb()
         ? std::vector<std::string> { "id", "dec38", "bcd", "ts", "tm", "u", "dur" }
@@ -165,12 +169,43 @@ TEST_P(ServerValues, EveryPathFromTextKeepsEveryKindOfValue)
     }
     db::test::writeFile(m_dir.file("vals.csv"), csv);
     script += "omxImportFromCSV \"Db\" \"vals\" \"[Dir]/vals.csv\" \"Delimiter=|\"\n"
-              "Echo \"csv: [[omxError]]\"\n";
+              "Echo \"csv: [[omxError]]\"\n"
+              // What an export writes reads back as the same values.
+              "omxExportToCSV \"Db\" \"vals\" \"[Dir]/out.csv\" \"IncludeFieldNames=Yes\"\n"
+              "omxOpenTable \"Db\" \"valscopy\" \"\"\n"
+              "omxImportFromCSV \"Db\" \"valscopy\" \"[Dir]/out.csv\" "
+              "\"ContainsFieldNames=Yes;MatchFieldNames=Yes\"\n"
+              "Echo \"copy: [[omxError]]\"\n"
+              // The last record (.000456 s) as the text of a record, into another table.
+              "omxLast \"Db\" \"vals\"\n"
+              "omxRecordToVar \"Db\" \"vals\" \"[rec]\" \"Delimiter=|\"\n"
+              "omxOpenTable \"Db\" \"valsrec\" \"\"\n"
+              "omxAddRecord \"Db\" \"valsrec\"\n"
+              "omxVarToRecord \"Db\" \"valsrec\" \"[rec]\" \"Delimiter=|\"\n"
+              "omxSaveEdits \"Db\" \"valsrec\"\n"
+              "Echo \"record text: [[omxError]]\"\n"
+              // Replacements there and back again rewrite the whole value.
+              "omxStrReplace \"Db\" \"valsrec\" \"ts\" \"2024\" \"2025\"\n"
+              "omxStrReplace \"Db\" \"valsrec\" \"ts\" \"2025\" \"2024\"\n"
+              "omxStrReplace \"Db\" \"valsrec\" \"tm\" \"10:\" \"11:\"\n"
+              "omxStrReplace \"Db\" \"valsrec\" \"tm\" \"11:\" \"10:\"\n"
+              "Echo \"replaced: [[omxError]]\"\n"
+              "omxExportToXML \"Db\" \"vals\" \"[Dir]/out.xml\" \"\"\n"
+              "Echo \"xml: [[omxError]]\"\n";
     const std::string out = run(script);
-    for (const char* line : { "vars 1", "text 2", "default 4", "csv:" })
+    for (const char* line :
+        { "vars 1", "text 2", "default 4", "csv:", "copy:", "record text:", "replaced:", "xml:" })
         EXPECT_NE(out.find(line), std::string::npos) << out;
     for (std::size_t at = out.find(": ["); at != std::string::npos; at = out.find(": [", at + 1))
         EXPECT_EQ(out.substr(at, 4), ": []") << out;
+    // The XML document, written for programs to read back, keeps every
+    // fraction of a second.
+    const std::string xml = db::test::readFile(m_dir.file("out.xml"));
+    for (std::string fraction : fractions()) {
+        fraction.resize(std::max<std::size_t>(fraction.size(), 4), '0'); // milliseconds whole
+        EXPECT_NE(xml.find("10:00:00" + fraction + "\""), std::string::npos) << fraction << "\n"
+                                                                             << xml;
+    }
 
     // What the server holds, in its own text.
     std::string select;
@@ -184,6 +219,31 @@ TEST_P(ServerValues, EveryPathFromTextKeepsEveryKindOfValue)
     else
         select = "SELECT id, NULL, NULL, ts, tm FROM vals ORDER BY id";
     db::Connection c(m_db.connectionText);
+    {
+        // The copies made through an export and a record's text (replaced
+        // there and back) hold what the table holds, every row of each.
+        std::map<std::string, std::vector<std::string>> held;
+        for (auto r = c.execute(select); r->next();) {
+            std::vector<std::string>& texts = held[r->value(0).asText()];
+            for (int col = 0; col < int(r->columns().size()); ++col)
+                texts.push_back(r->value(col).asText());
+        }
+        EXPECT_EQ(held.size(), 4 * rows);
+        for (const auto& [table, count] :
+            { std::pair<std::string, std::size_t> { "valscopy", 4 * rows }, { "valsrec", 1 } }) {
+            std::string copySelect = select;
+            copySelect.replace(copySelect.find("FROM vals"), 9, "FROM " + table);
+            std::size_t copied = 0;
+            for (auto r = c.execute(copySelect); r->next(); ++copied) {
+                const auto it = held.find(r->value(0).asText());
+                ASSERT_NE(it, held.end()) << table << " " << r->value(0).asText();
+                for (int col = 1; col < int(r->columns().size()); ++col)
+                    EXPECT_EQ(r->value(col).asText(), it->second[std::size_t(col)])
+                        << table << ", record " << it->first << ", column " << col;
+            }
+            EXPECT_EQ(copied, count) << table;
+        }
+    }
     auto result = c.execute(select);
     int seen = 0;
     while (result->next()) {

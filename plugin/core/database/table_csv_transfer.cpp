@@ -102,8 +102,8 @@ void appendRow(std::string& line, const std::vector<ExportColumn>& cols, const d
             AppendCsvValue(line, std::string_view(number, static_cast<std::size_t>(r.ptr - number)),
                 o.delimiter, o.forceQuotes);
         } else {
-            AppendCsvValue(line, FieldValueText(*c.field, v, FieldTextKind::Data, c.props),
-                o.delimiter, o.forceQuotes);
+            AppendCsvValue(
+                line, FieldValueFileText(*c.field, v, c.props), o.delimiter, o.forceQuotes);
         }
     }
 }

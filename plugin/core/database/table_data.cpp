@@ -536,7 +536,7 @@ std::string TADOTableForm::RecordToText(
                 continue;
             if (i)
                 text += delimiter;
-            AppendCsvValue(text, FieldText(*f, FieldTextKind::Data, FieldProps(f->name(), false)),
+            AppendCsvValue(text, FieldValueFileText(*f, f->value(), FieldProps(f->name(), false)),
                 delimiter, forceQuotes);
         }
     } catch (const std::exception& e) {
@@ -699,7 +699,7 @@ void TADOTableForm::ReplaceInField(
         RecordWalk walk(*this);
         const TFieldPropsRec* props = FieldProps(f->name(), false);
         for (ds.first(); !ds.eof(); ds.next()) {
-            const std::string text = FieldText(*f, FieldTextKind::Data, props);
+            const std::string text = FieldValueFileText(*f, f->value(), props);
             std::string updated = text;
             if (!find.empty())
                 updated = replaceAll(text, find, replacement);

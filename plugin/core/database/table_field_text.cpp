@@ -88,6 +88,13 @@ std::string fractionalText(FieldType type, const db::Value& v, FieldTextKind kin
     return kind == FieldTextKind::Data ? DataFloatText(*d, fs) : FloatToStr(*d, fs);
 }
 
+DataDatePart dataDatePart(FieldType type)
+{
+    if (type == FieldType::Date)
+        return DataDatePart::Date;
+    return type == FieldType::Time ? DataDatePart::Time : DataDatePart::DateTime;
+}
+
 std::string dateTimeText(FieldType type, const db::Value& v, FieldTextKind kind,
     const TFieldPropsRec* props, const FormatSettings& fs)
 {
@@ -96,11 +103,7 @@ std::string dateTimeText(FieldType type, const db::Value& v, FieldTextKind kind,
         return v.asText();
     if (kind == FieldTextKind::Display && props && !props->displayFormat.empty())
         return FormatDateTime(props->displayFormat, *d, fs);
-    if (type == FieldType::Date)
-        return DataDateTimeText(*d, DataDatePart::Date, fs);
-    if (type == FieldType::Time)
-        return DataDateTimeText(*d, DataDatePart::Time, fs);
-    return DataDateTimeText(*d, DataDatePart::DateTime, fs);
+    return DataDateTimeText(*d, dataDatePart(type), fs);
 }
 
 std::string booleanText(const db::Value& v)
@@ -204,6 +207,16 @@ std::string FieldValueText(const db::Field& field, const db::Value& value, Field
     if (value.kind() == db::Value::Kind::Float && kind != FieldTextKind::Data)
         return FloatToStr(value.asFloat(), fs);
     return value.asText();
+}
+
+std::string FieldValueFileText(const db::Field& field, const db::Value& value,
+    const TFieldPropsRec* props, const FormatSettings& fs)
+{
+    const auto type = field.type();
+    if (db::isDateTimeType(type) && value.subMillisecondNanoseconds() != 0)
+        if (const auto d = value.toDateTime())
+            return DataDateTimeText(*d, dataDatePart(type), fs, value.subMillisecondNanoseconds());
+    return FieldValueText(field, value, FieldTextKind::Data, props, fs);
 }
 
 std::string FieldText(const db::Field& field, FieldTextKind kind, const TFieldPropsRec* props,

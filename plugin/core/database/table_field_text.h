@@ -50,6 +50,13 @@ enum class FieldTextKind { Display, Edit, Data };
 std::string FieldValueText(const db::Field& field, const db::Value& value, FieldTextKind kind,
     const controls::TFieldPropsRec* props, const FormatSettings& fs = DefaultFormatSettings());
 
+// The Data text of `value` as a file written for a database keeps it: a
+// date-time also with the digits the value holds below the millisecond
+// ("01/01/2024 10:00:00.123456"), which the text-to-value conversion reads
+// back; every other value as FieldValueText's Data text.
+std::string FieldValueFileText(const db::Field& field, const db::Value& value,
+    const controls::TFieldPropsRec* props, const FormatSettings& fs = DefaultFormatSettings());
+
 // The same for the field's current value.
 std::string FieldText(const db::Field& field, FieldTextKind kind,
     const controls::TFieldPropsRec* props, const FormatSettings& fs = DefaultFormatSettings());

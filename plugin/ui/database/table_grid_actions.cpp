@@ -463,11 +463,12 @@ void runExport(TADOTableForm& t, TCustomDBGridExport& e, const std::string& file
     e.FileName = fileName;
     e.Silent = false;
     // A cell is the field's text without formats: in HTML as people read it
-    // (12.78), in XML as a program reads it back (12.780000000000001).
+    // (12.78), in XML as a program reads it back (12.780000000000001, a
+    // date-time with its digits below the millisecond).
     if (html)
         e.FieldText = [](const db::Field& f) { return FieldText(f, FieldTextKind::Edit, nullptr); };
     else
-        e.FieldText = [](const db::Field& f) { return FieldAsString(f); };
+        e.FieldText = [](const db::Field& f) { return FieldValueFileText(f, f.value(), nullptr); };
     {
         Options o(options);
         e.Range = sameText(o.trimmed("Range"), "Current") ? esCurrentRecord : esAllRecords;
