@@ -17,6 +17,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QHelpEvent>
@@ -666,7 +667,6 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace, bool type
         if (external->parentWidget() != viewport())
             external->setParent(viewport());
         external->setFont(GridQFont(m_model.columns()[m_selectedCol].font));
-        external->setGeometry(r);
         // Its keys come to the grid first, and the wheel over any part of
         // it.
         external->installEventFilter(this);
@@ -675,6 +675,7 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace, bool type
         m_external = external;
         m_externalRecord = ds->bookmark();
         external->show();
+        placeExternal();
         external->raise();
         external->setFocus();
         if (auto* picker = dynamic_cast<TVelDBDateTimePicker*>(external)) {
@@ -876,8 +877,20 @@ QRect TVelDBGrid::currentCellRect() const
 void TVelDBGrid::placeExternal()
 {
     // Out of view the control keeps no area, as over an empty cell.
-    if (open(m_external, this))
-        m_external->setGeometry(currentCellRect());
+    if (!open(m_external, this))
+        return;
+    QRect r = currentCellRect();
+    // A date picker shows its whole date and button while it is typed:
+    // over a narrower cell it reaches into the next ones, within the view.
+    if (!r.isEmpty() && dynamic_cast<TVelDBDateTimePicker*>(m_external.data())) {
+        const int need = m_external->sizeHint().width();
+        if (need > r.width()) {
+            r.setWidth(need);
+            if (r.right() >= viewport()->width())
+                r.moveRight(std::max(viewport()->width() - 1, need - 1));
+        }
+    }
+    m_external->setGeometry(r);
 }
 
 bool TVelDBGrid::commitEditor(bool focusGrid)
@@ -1067,6 +1080,24 @@ bool TVelDBGrid::editorKeyPress(QObject* watched, QKeyEvent* event)
             return false;
         QKeyEvent enter(QEvent::KeyPress, key, event->modifiers(), event->text());
         keyPressEvent(&enter);
+        return true;
+    }
+    if (event->matches(QKeySequence::Paste)
+        && !(external && dynamic_cast<TDBMemo*>(m_external.data()))) {
+        // Pasted text is typed, character by character, as keys are: the
+        // field's characters, the mask, a list's type-ahead and the
+        // picker's parts apply to it as they do to typing (a memo takes
+        // any text).
+        const QPointer<QObject> target(watched);
+        for (const QChar c : QApplication::clipboard()->text()) {
+            if (!target || !open(qobject_cast<QWidget*>(target.data()), this))
+                break;
+            if (c.unicode() < 32)
+                continue;
+            const int code = c.unicode() < 0x7f ? c.toUpper().unicode() : int(Qt::Key_unknown);
+            QKeyEvent typedKey(QEvent::KeyPress, code, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &typedKey);
+        }
         return true;
     }
     const QString typed = event->text();

@@ -10,6 +10,7 @@
 #include "controls/db_date_picker.h"
 #include "controls/db_memo.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -153,7 +154,7 @@ protected:
 // editor to turn the wheel over: the wheel moves on and saves it.
 TEST_F(GridEditorKinds, StoreWhatWasTypedWhateverEndsTheEdit)
 {
-    enum Start { TypeOver, F2ThenType, Backspace };
+    enum Start { TypeOver, F2ThenType, Backspace, Paste };
     const struct {
         int col;
         Start start;
@@ -163,18 +164,22 @@ TEST_F(GridEditorKinds, StoreWhatWasTypedWhateverEndsTheEdit)
         { Txt, TypeOver, "xyz", "xyz" },
         { Txt, F2ThenType, "de", "de" }, // F2 selects the text
         { Txt, Backspace, "", "" },
+        { Txt, Paste, "a b", "a b" }, // pasted over the selected text
         // Letters are no characters of a number: they are refused as typed.
         { Num, TypeOver, "x1y2", "12" },
         { Num, F2ThenType, "-7a", "-7" },
         { Num, Backspace, "", "NULL" },
+        { Num, Paste, "ab34", "34" }, // pasted text is typed: letters refused
         { Dec, TypeOver, "3,75", "3.75" }, // "," is the decimal separator typed
         { Dec, F2ThenType, "0.5x", "0.5" },
         { Dec, Backspace, "", "NULL" },
+        { Dec, Paste, "x1,5", "1.5" },
         // A two-digit year is in the century of typed dates.
         { Day, TypeOver, "7/4/25", "2025-07-04" },
         // A leap day the shown year lacks is taken as typed.
         { Day, F2ThenType, "2/29/2024", "2024-02-29" },
         { Day, Backspace, "", "2023-01-31" }, // no digit typed: no change
+        { Day, Paste, "7/4/2025", "2025-07-04" }, // part by part, as typed
         { Tod, TypeOver, "9", "21:30:00" }, // the hour typed over
         { Tod, F2ThenType, "0915", "21:15:00" },
         { Tod, Backspace, "", "14:30:00" },
@@ -187,13 +192,15 @@ TEST_F(GridEditorKinds, StoreWhatWasTypedWhateverEndsTheEdit)
         { Pick, TypeOver, "Delt", "Delta" }, // the first item starting so
         { Pick, F2ThenType, "ec", "Echo" },
         { Pick, Backspace, "", "" },
+        { Pick, Paste, "Delt", "Delta" },
         { Artist, TypeOver, "Led", "22" }, // Led Zeppelin's key, from "L" on
         { Artist, F2ThenType, "Ed", "37" },
         { Artist, Backspace, "", "1" },
+        { Artist, Paste, "Led", "22" },
     };
     enum End { Escape, Wheel, Tab, Enter, Click };
     const char* const endName[] = { "Escape", "wheel", "Tab", "Enter", "click" };
-    const char* const startName[] = { "type over", "F2 then type", "Backspace" };
+    const char* const startName[] = { "type over", "F2 then type", "Backspace", "paste" };
     int id = 0;
     for (const auto& e : edits) {
         for (const End end : { Escape, Wheel, Tab, Enter, Click }) {
@@ -218,6 +225,11 @@ TEST_F(GridEditorKinds, StoreWhatWasTypedWhateverEndsTheEdit)
                 break;
             case Backspace:
                 QTest::keyClick(focus(), Qt::Key_Backspace);
+                break;
+            case Paste:
+                QApplication::clipboard()->setText(QString::fromUtf8(e.keys));
+                QTest::keyClick(focus(), Qt::Key_F2);
+                QTest::keySequence(focus(), QKeySequence::Paste);
                 break;
             }
             const bool checkBox = e.col == Flag;
@@ -331,6 +343,41 @@ TEST_F(GridEditorKinds, TypedDatesAreTakenWholeAndOnTheCalendarOnly)
         QTest::keyClick(focus(), Qt::Key_Escape);
         EXPECT_FALSE(m_grid->editorActive());
         EXPECT_EQ(stored(id, Day), "2023-01-31");
+    }
+}
+
+// Over a date column of the default width the picker shows the whole date
+// being typed: it reaches into the next cells, and from the view's last
+// column to the left, never out of the view.
+TEST_F(GridEditorKinds, DatePickerShowsTheWholeDateTyped)
+{
+    for (auto& c : m_model.columns())
+        c.width = kDefaultColumnWidth;
+    const int frame = m_grid->width() - m_grid->viewport()->width();
+    const int dayLeft = cellPoint(Day, 0).x() - 2;
+    const int dayRight = dayLeft + kDefaultColumnWidth - 1;
+    int id = 0;
+    for (const int viewWidth : { 1000, dayRight + 1 }) {
+        ++id;
+        SCOPED_TRACE("view " + std::to_string(viewWidth) + " pixels wide");
+        m_grid->resize(viewWidth + frame, 300);
+        ASSERT_EQ(m_grid->viewport()->width(), viewWidth);
+        goTo(id, Day);
+        typeKeys("7/4/2025");
+        auto* picker = qobject_cast<QDateTimeEdit*>(focus());
+        ASSERT_NE(picker, nullptr);
+        const auto* line = picker->findChild<QLineEdit*>();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text().toStdString(), "7/4/2025");
+        EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()) + 4, line->width());
+        const QRect at = picker->geometry();
+        EXPECT_LE(at.left(), dayLeft) << "over its cell";
+        EXPECT_GE(at.right(), std::min(dayRight, viewWidth - 1));
+        EXPECT_GE(at.left(), 0);
+        EXPECT_LT(at.right(), viewWidth) << "within the view";
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        QTest::keyClick(focus(), Qt::Key_Down);
+        EXPECT_EQ(stored(id, Day), "2025-07-04");
     }
 }
 
