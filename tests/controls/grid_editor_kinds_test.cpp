@@ -13,7 +13,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <map>
@@ -378,6 +381,69 @@ TEST_F(GridEditorKinds, DatePickerShowsTheWholeDateTyped)
         QTest::keyClick(focus(), Qt::Key_Tab);
         QTest::keyClick(focus(), Qt::Key_Down);
         EXPECT_EQ(stored(id, Day), "2025-07-04");
+    }
+}
+
+// Text the mouse puts into an open line editor (its menu's Paste, a drop)
+// is typed as Ctrl+V types it: a whole-number cell takes only its digits,
+// a pick list the item the text starts.
+TEST_F(GridEditorKinds, TextPastedByTheMouseIsTyped)
+{
+    enum Way { Menu, Drop };
+    const struct {
+        int col;
+        const char* text;
+        const char* stored;
+    } pastes[] = { { Num, "ab34", "34" }, { Dec, "x1,5", "1.5" }, { Txt, "a b", "a b" },
+        { Pick, "Delt", "Delta" } };
+    int id = 0;
+    for (const auto& p : pastes) {
+        for (const Way way : { Menu, Drop }) {
+            ++id;
+            SCOPED_TRACE(std::string(kColumn[p.col]) + (way == Menu ? ", menu" : ", drop"));
+            goTo(id, p.col);
+            QTest::keyClick(focus(), Qt::Key_F2);
+            auto* line = qobject_cast<QLineEdit*>(focus());
+            if (auto* combo = qobject_cast<QComboBox*>(focus()))
+                line = combo->lineEdit(); // a pick list's
+            ASSERT_NE(line, nullptr);
+            const QPoint at(line->width() / 2, line->height() / 2);
+            if (way == Menu) {
+                QApplication::clipboard()->setText(QString::fromUtf8(p.text));
+                bool pasted = false;
+                QTimer::singleShot(0, [&] {
+                    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                    if (!menu)
+                        return;
+                    for (QAction* item : menu->actions())
+                        if (item->text().remove('&').startsWith(QLatin1String("Paste")))
+                            item->trigger();
+                    pasted = true;
+                    menu->close();
+                });
+                QContextMenuEvent e(QContextMenuEvent::Mouse, at, line->mapToGlobal(at));
+                QApplication::sendEvent(line, &e);
+                EXPECT_TRUE(pasted);
+                // Offscreen the closed menu gives the window back to no one.
+                m_grid->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(m_grid.get()));
+            } else {
+                QMimeData data;
+                data.setText(QString::fromUtf8(p.text));
+                // Dropped where the pointer is: into the emptied editor.
+                QTest::keyClick(line, Qt::Key_Backspace);
+                QDragEnterEvent enter(
+                    at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(line, &enter);
+                QDropEvent e(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                    Qt::NoModifier);
+                QApplication::sendEvent(line, &e);
+            }
+            QTest::keyClick(line, Qt::Key_Tab);
+            EXPECT_FALSE(m_grid->editorActive());
+            QTest::keyClick(m_grid.get(), Qt::Key_Down);
+            EXPECT_EQ(stored(id, p.col), p.stored);
+        }
     }
 }
 
