@@ -17,11 +17,17 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -666,7 +672,6 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace, bool type
         if (external->parentWidget() != viewport())
             external->setParent(viewport());
         external->setFont(GridQFont(m_model.columns()[m_selectedCol].font));
-        external->setGeometry(r);
         // Its keys come to the grid first, and the wheel over any part of
         // it.
         external->installEventFilter(this);
@@ -675,6 +680,7 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace, bool type
         m_external = external;
         m_externalRecord = ds->bookmark();
         external->show();
+        placeExternal();
         external->raise();
         external->setFocus();
         if (auto* picker = dynamic_cast<TVelDBDateTimePicker*>(external)) {
@@ -876,8 +882,20 @@ QRect TVelDBGrid::currentCellRect() const
 void TVelDBGrid::placeExternal()
 {
     // Out of view the control keeps no area, as over an empty cell.
-    if (open(m_external, this))
-        m_external->setGeometry(currentCellRect());
+    if (!open(m_external, this))
+        return;
+    QRect r = currentCellRect();
+    // A date picker shows its whole date and button while it is typed:
+    // over a narrower cell it reaches into the next ones, within the view.
+    if (!r.isEmpty() && dynamic_cast<TVelDBDateTimePicker*>(m_external.data())) {
+        const int need = m_external->sizeHint().width();
+        if (need > r.width()) {
+            r.setWidth(need);
+            if (r.right() >= viewport()->width())
+                r.moveRight(std::max(viewport()->width() - 1, need - 1));
+        }
+    }
+    m_external->setGeometry(r);
 }
 
 bool TVelDBGrid::commitEditor(bool focusGrid)
@@ -1029,6 +1047,14 @@ bool TVelDBGrid::eventFilter(QObject* watched, QEvent* event)
         wheelEvent(static_cast<QWheelEvent*>(event));
         return true;
     }
+    // Text pasted or dropped by the mouse into a line editor is typed.
+    if (auto* line = qobject_cast<QLineEdit*>(watched);
+        line && inPlace && watched != m_combo.get()) {
+        bool handled = false;
+        guarded([&] { handled = lineEditorPaste(line, event); });
+        if (handled)
+            return true;
+    }
     if (event->type() == QEvent::KeyPress
         && (inPlace || (external && watched == m_external.data()))) {
         bool handled = false;
@@ -1069,6 +1095,11 @@ bool TVelDBGrid::editorKeyPress(QObject* watched, QKeyEvent* event)
         keyPressEvent(&enter);
         return true;
     }
+    if (event->matches(QKeySequence::Paste)
+        && !(external && dynamic_cast<TDBMemo*>(m_external.data()))) {
+        typePasted(watched, QApplication::clipboard()->text()); // a memo takes any text
+        return true;
+    }
     const QString typed = event->text();
     const bool printable = !typed.isEmpty() && typed[0].unicode() >= 32 && plain;
     const bool valueList = !external && watched != m_editor.get() && m_comboLookup;
@@ -1091,6 +1122,62 @@ bool TVelDBGrid::editorKeyPress(QObject* watched, QKeyEvent* event)
     if (!external)
         return comboKey(event);
     return false; // the control types it
+}
+
+void TVelDBGrid::typePasted(QObject* editor, const QString& text)
+{
+    // Pasted or dropped text is typed, character by character, as keys
+    // are: the field's characters, the mask, a list's type-ahead and the
+    // picker's parts apply to it as they do to typing.
+    const QPointer<QObject> target(editor);
+    for (const QChar c : text) {
+        if (!target || !open(qobject_cast<QWidget*>(target.data()), this))
+            break;
+        if (c.unicode() < 32)
+            continue;
+        const int code = c.unicode() < 0x7f ? c.toUpper().unicode() : int(Qt::Key_unknown);
+        QKeyEvent typedKey(QEvent::KeyPress, code, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &typedKey);
+    }
+}
+
+bool TVelDBGrid::lineEditorPaste(QLineEdit* line, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ContextMenu: {
+        // The menu's Paste types the clipboard as Ctrl+V does.
+        const auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        std::unique_ptr<QMenu> menu(line->createStandardContextMenu());
+        const QPointer<QLineEdit> target(line);
+        for (QAction* action : menu->actions())
+            if (disconnect(action, SIGNAL(triggered()), line, SLOT(paste()))
+                || disconnect(action, &QAction::triggered, line, &QLineEdit::paste))
+                connect(action, &QAction::triggered, this, [this, target] {
+                    guarded([&] { typePasted(target, QApplication::clipboard()->text()); });
+                });
+        menu->exec(menuEvent->globalPos());
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        // The middle button pastes the X selection.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::MiddleButton || !QApplication::clipboard()->supportsSelection())
+            return false;
+        typePasted(line, QApplication::clipboard()->text(QClipboard::Selection));
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!drop->mimeData() || !drop->mimeData()->hasText())
+            return false;
+        drop->setDropAction(Qt::CopyAction); // a text dragged within keeps its place
+        drop->accept();
+        typePasted(line, drop->mimeData()->text());
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 bool TVelDBGrid::maskKey(QKeyEvent* event, bool printable)

@@ -261,6 +261,11 @@ private:
     bool canWriteColumn(int col) const;
     // The mask of the in-place editor types a key; true when handled.
     bool maskKey(QKeyEvent* event, bool printable);
+    // Pasted or dropped text typed into `editor` key by key.
+    void typePasted(QObject* editor, const QString& text);
+    // The mouse's paths of text into a line editor (its menu's Paste, the
+    // middle button, a drop) sent to typePasted; true when taken.
+    bool lineEditorPaste(QLineEdit* line, QEvent* event);
     void toggleBoolean(db::Field& field);
     // ---- check boxes, type-ahead, title and row mouse work (vel_db_grid_input.cpp)
     // The field shows and edits as a check box: a Boolean field with

@@ -10,9 +10,13 @@
 #include "controls/db_date_picker.h"
 #include "controls/db_memo.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <map>
@@ -153,7 +157,7 @@ protected:
 // editor to turn the wheel over: the wheel moves on and saves it.
 TEST_F(GridEditorKinds, StoreWhatWasTypedWhateverEndsTheEdit)
 {
-    enum Start { TypeOver, F2ThenType, Backspace };
+    enum Start { TypeOver, F2ThenType, Backspace, Paste };
     const struct {
         int col;
         Start start;
@@ -163,18 +167,22 @@ TEST_F(GridEditorKinds, StoreWhatWasTypedWhateverEndsTheEdit)
         { Txt, TypeOver, "xyz", "xyz" },
         { Txt, F2ThenType, "de", "de" }, // F2 selects the text
         { Txt, Backspace, "", "" },
+        { Txt, Paste, "a b", "a b" }, // pasted over the selected text
         // Letters are no characters of a number: they are refused as typed.
         { Num, TypeOver, "x1y2", "12" },
         { Num, F2ThenType, "-7a", "-7" },
         { Num, Backspace, "", "NULL" },
+        { Num, Paste, "ab34", "34" }, // pasted text is typed: letters refused
         { Dec, TypeOver, "3,75", "3.75" }, // "," is the decimal separator typed
         { Dec, F2ThenType, "0.5x", "0.5" },
         { Dec, Backspace, "", "NULL" },
+        { Dec, Paste, "x1,5", "1.5" },
         // A two-digit year is in the century of typed dates.
         { Day, TypeOver, "7/4/25", "2025-07-04" },
         // A leap day the shown year lacks is taken as typed.
         { Day, F2ThenType, "2/29/2024", "2024-02-29" },
         { Day, Backspace, "", "2023-01-31" }, // no digit typed: no change
+        { Day, Paste, "7/4/2025", "2025-07-04" }, // part by part, as typed
         { Tod, TypeOver, "9", "21:30:00" }, // the hour typed over
         { Tod, F2ThenType, "0915", "21:15:00" },
         { Tod, Backspace, "", "14:30:00" },
@@ -187,13 +195,15 @@ TEST_F(GridEditorKinds, StoreWhatWasTypedWhateverEndsTheEdit)
         { Pick, TypeOver, "Delt", "Delta" }, // the first item starting so
         { Pick, F2ThenType, "ec", "Echo" },
         { Pick, Backspace, "", "" },
+        { Pick, Paste, "Delt", "Delta" },
         { Artist, TypeOver, "Led", "22" }, // Led Zeppelin's key, from "L" on
         { Artist, F2ThenType, "Ed", "37" },
         { Artist, Backspace, "", "1" },
+        { Artist, Paste, "Led", "22" },
     };
     enum End { Escape, Wheel, Tab, Enter, Click };
     const char* const endName[] = { "Escape", "wheel", "Tab", "Enter", "click" };
-    const char* const startName[] = { "type over", "F2 then type", "Backspace" };
+    const char* const startName[] = { "type over", "F2 then type", "Backspace", "paste" };
     int id = 0;
     for (const auto& e : edits) {
         for (const End end : { Escape, Wheel, Tab, Enter, Click }) {
@@ -218,6 +228,11 @@ TEST_F(GridEditorKinds, StoreWhatWasTypedWhateverEndsTheEdit)
                 break;
             case Backspace:
                 QTest::keyClick(focus(), Qt::Key_Backspace);
+                break;
+            case Paste:
+                QApplication::clipboard()->setText(QString::fromUtf8(e.keys));
+                QTest::keyClick(focus(), Qt::Key_F2);
+                QTest::keySequence(focus(), QKeySequence::Paste);
                 break;
             }
             const bool checkBox = e.col == Flag;
@@ -331,6 +346,104 @@ TEST_F(GridEditorKinds, TypedDatesAreTakenWholeAndOnTheCalendarOnly)
         QTest::keyClick(focus(), Qt::Key_Escape);
         EXPECT_FALSE(m_grid->editorActive());
         EXPECT_EQ(stored(id, Day), "2023-01-31");
+    }
+}
+
+// Over a date column of the default width the picker shows the whole date
+// being typed: it reaches into the next cells, and from the view's last
+// column to the left, never out of the view.
+TEST_F(GridEditorKinds, DatePickerShowsTheWholeDateTyped)
+{
+    for (auto& c : m_model.columns())
+        c.width = kDefaultColumnWidth;
+    const int frame = m_grid->width() - m_grid->viewport()->width();
+    const int dayLeft = cellPoint(Day, 0).x() - 2;
+    const int dayRight = dayLeft + kDefaultColumnWidth - 1;
+    int id = 0;
+    for (const int viewWidth : { 1000, dayRight + 1 }) {
+        ++id;
+        SCOPED_TRACE("view " + std::to_string(viewWidth) + " pixels wide");
+        m_grid->resize(viewWidth + frame, 300);
+        ASSERT_EQ(m_grid->viewport()->width(), viewWidth);
+        goTo(id, Day);
+        typeKeys("7/4/2025");
+        auto* picker = qobject_cast<QDateTimeEdit*>(focus());
+        ASSERT_NE(picker, nullptr);
+        const auto* line = picker->findChild<QLineEdit*>();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text().toStdString(), "7/4/2025");
+        EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()) + 4, line->width());
+        const QRect at = picker->geometry();
+        EXPECT_LE(at.left(), dayLeft) << "over its cell";
+        EXPECT_GE(at.right(), std::min(dayRight, viewWidth - 1));
+        EXPECT_GE(at.left(), 0);
+        EXPECT_LT(at.right(), viewWidth) << "within the view";
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        QTest::keyClick(focus(), Qt::Key_Down);
+        EXPECT_EQ(stored(id, Day), "2025-07-04");
+    }
+}
+
+// Text the mouse puts into an open line editor (its menu's Paste, a drop)
+// is typed as Ctrl+V types it: a whole-number cell takes only its digits,
+// a pick list the item the text starts.
+TEST_F(GridEditorKinds, TextPastedByTheMouseIsTyped)
+{
+    enum Way { Menu, Drop };
+    const struct {
+        int col;
+        const char* text;
+        const char* stored;
+    } pastes[] = { { Num, "ab34", "34" }, { Dec, "x1,5", "1.5" }, { Txt, "a b", "a b" },
+        { Pick, "Delt", "Delta" } };
+    int id = 0;
+    for (const auto& p : pastes) {
+        for (const Way way : { Menu, Drop }) {
+            ++id;
+            SCOPED_TRACE(std::string(kColumn[p.col]) + (way == Menu ? ", menu" : ", drop"));
+            goTo(id, p.col);
+            QTest::keyClick(focus(), Qt::Key_F2);
+            auto* line = qobject_cast<QLineEdit*>(focus());
+            if (auto* combo = qobject_cast<QComboBox*>(focus()))
+                line = combo->lineEdit(); // a pick list's
+            ASSERT_NE(line, nullptr);
+            const QPoint at(line->width() / 2, line->height() / 2);
+            if (way == Menu) {
+                QApplication::clipboard()->setText(QString::fromUtf8(p.text));
+                bool pasted = false;
+                QTimer::singleShot(0, [&] {
+                    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                    if (!menu)
+                        return;
+                    for (QAction* item : menu->actions())
+                        if (item->text().remove('&').startsWith(QLatin1String("Paste")))
+                            item->trigger();
+                    pasted = true;
+                    menu->close();
+                });
+                QContextMenuEvent e(QContextMenuEvent::Mouse, at, line->mapToGlobal(at));
+                QApplication::sendEvent(line, &e);
+                EXPECT_TRUE(pasted);
+                // Offscreen the closed menu gives the window back to no one.
+                m_grid->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(m_grid.get()));
+            } else {
+                QMimeData data;
+                data.setText(QString::fromUtf8(p.text));
+                // Dropped where the pointer is: into the emptied editor.
+                QTest::keyClick(line, Qt::Key_Backspace);
+                QDragEnterEvent enter(
+                    at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(line, &enter);
+                QDropEvent e(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                    Qt::NoModifier);
+                QApplication::sendEvent(line, &e);
+            }
+            QTest::keyClick(line, Qt::Key_Tab);
+            EXPECT_FALSE(m_grid->editorActive());
+            QTest::keyClick(m_grid.get(), Qt::Key_Down);
+            EXPECT_EQ(stored(id, p.col), p.stored);
+        }
     }
 }
 
