@@ -325,15 +325,20 @@ int main(int argc, char** argv)
     }
 #endif
     Host host(options);
-    const int status = runScriptFile(host, scriptText, args.script, args.variables);
+    int status = runScriptFile(host, scriptText, args.script, args.variables);
 #if OMBREXA_HOST_GUI
     // After the script's last line the page stays for the person until it
     // is closed (or a subroutine runs Quit).
     if (attended && host.loaded() && !host.quitRequested()
         && (status == exitOk || status == exitScriptError))
         pages->holdOpen();
-    if (pages && !args.screenshot.empty() && !pages->saveScreenshot(args.screenshot))
+    // A screenshot that cannot be written is an argument the run could not
+    // use: the run does not end as if all went well.
+    if (pages && !args.screenshot.empty() && !pages->saveScreenshot(args.screenshot)) {
         std::cerr << "tqhost: cannot write the screenshot " << args.screenshot << "\n";
+        if (status == exitOk)
+            status = exitSyntaxError;
+    }
 #endif
     if (args.dumpVars && status != exitSyntaxError && status != exitLoadError)
         for (const auto& [name, value] : host.variables())

@@ -551,6 +551,8 @@ TEST_F(FileRule, ProgramArgumentsRefuseWhatIsNoRegularFile)
             const std::string what
                 = use.what + " with a " + situationName(situation) + ":\n" + output;
             EXPECT_TRUE(ended) << what << "did not end";
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0)
+                << what << "ended as if all went well";
             EXPECT_NE(output.find(subject.string()), std::string::npos) << what;
             EXPECT_NE(output.find("Not a regular file"), std::string::npos) << what;
             EXPECT_EQ(describe(snapshot(work)), describe(before)) << what;
