@@ -729,8 +729,9 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace, bool type
         m_combo->setEditable(true);
         m_combo->setInsertPolicy(QComboBox::NoInsert);
         m_combo->setCompleter(nullptr); // the grid's own type-ahead completes
-        m_combo->lineEdit()->setReadOnly(m_comboLookup);
-        m_combo->lineEdit()->installEventFilter(this);
+        m_comboLine = m_combo->lineEdit();
+        m_comboLine->setReadOnly(m_comboLookup);
+        m_comboLine->installEventFilter(this);
         for (const auto& item : m_comboLookup ? items : column.pickList)
             m_combo->addItem(QString::fromStdString(item));
         m_combo->setMaxVisibleItems(std::max(1, column.dropDownRows));
@@ -1040,7 +1041,7 @@ bool TVelDBGrid::eventFilter(QObject* watched, QEvent* event)
     const bool external
         = m_external && widget && (widget == m_external.data() || m_external->isAncestorOf(widget));
     const bool inPlace = watched == m_editor.get()
-        || (m_combo && (watched == m_combo.get() || watched == m_combo->lineEdit()));
+        || (m_combo && (watched == m_combo.get() || watched == m_comboLine.data()));
     // The wheel over any editor is the grid's: it drops the edit and
     // scrolls.
     if (event->type() == QEvent::Wheel && (external || inPlace)) {
