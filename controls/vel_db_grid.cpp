@@ -81,7 +81,21 @@ TVelDBGrid::TVelDBGrid(TVelGridModel& model, QWidget* parent)
     connect(m_keyReader, &QTimer::timeout, this, [this] { readKeysWhileIdle(); });
 }
 
-TVelDBGrid::~TVelDBGrid() = default;
+TVelDBGrid::~TVelDBGrid()
+{
+    // The editors go first, with the grid's filter taken off them: what they
+    // send while they are destroyed is not read by a grid that is going too.
+    if (m_combo) {
+        if (m_comboLine)
+            m_comboLine->removeEventFilter(this);
+        m_combo->removeEventFilter(this);
+        m_combo.reset();
+    }
+    if (m_editor) {
+        m_editor->removeEventFilter(this);
+        m_editor.reset();
+    }
+}
 
 void TVelDBGrid::setDataset(db::Dataset* dataset)
 {
@@ -729,9 +743,10 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace, bool type
         m_combo->setEditable(true);
         m_combo->setInsertPolicy(QComboBox::NoInsert);
         m_combo->setCompleter(nullptr); // the grid's own type-ahead completes
-        m_comboLine = m_combo->lineEdit();
-        m_comboLine->setReadOnly(m_comboLookup);
-        m_comboLine->installEventFilter(this);
+        QLineEdit* comboLine = m_combo->lineEdit();
+        m_comboLine = comboLine;
+        comboLine->setReadOnly(m_comboLookup);
+        comboLine->installEventFilter(this);
         for (const auto& item : m_comboLookup ? items : column.pickList)
             m_combo->addItem(QString::fromStdString(item));
         m_combo->setMaxVisibleItems(std::max(1, column.dropDownRows));

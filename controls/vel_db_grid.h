@@ -352,7 +352,7 @@ private:
     std::unique_ptr<QComboBox> m_combo;
     // The list's line editor, held apart from the list: its events still
     // reach the grid's filter while the list itself is being destroyed.
-    QPointer<QLineEdit> m_comboLine;
+    QPointer<QObject> m_comboLine;
     QPointer<QWidget> m_external;
     db::Bookmark m_externalRecord; // the record it was placed on
     std::vector<db::Value> m_comboKeys;
