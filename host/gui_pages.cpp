@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <csignal>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -75,6 +76,18 @@ protected:
 // error the host can report.
 bool DisplayReachable(const std::string& display, int seconds)
 {
+    // A display that drops the connection while the greeting is written
+    // must not end the process with SIGPIPE: the probe ignores it.
+    struct sigaction ignore {
+    };
+    struct sigaction before {
+    };
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before);
+    struct Restore {
+        const struct sigaction& before;
+        ~Restore() { ::sigaction(SIGPIPE, &before, nullptr); }
+    } restore { before };
     for (int attempt = 0; attempt <= seconds * 10; ++attempt) {
         xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
         const bool connected = connection && xcb_connection_has_error(connection) == 0;
