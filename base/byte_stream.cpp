@@ -85,6 +85,20 @@ FileKind kindOf(mode_t mode)
 }
 
 // Refuses what names no regular file; `what` begins the error text.
+// The status of a file just opened; a descriptor whose status cannot be
+// read is closed and its error raised.
+struct stat statOpened(int fd, const std::filesystem::path& path)
+{
+    struct stat opened {
+    };
+    if (::fstat(fd, &opened) != 0) {
+        const int err = errno;
+        ::close(fd);
+        failWith("cannot open file", path, err);
+    }
+    return opened;
+}
+
 void requireRegular(const std::string& what, const std::filesystem::path& path, mode_t mode)
 {
     const FileKind kind = kindOf(mode);
@@ -151,13 +165,7 @@ int openFileToRead(const std::filesystem::path& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         failWith("cannot open file", path, errno);
-    struct stat opened {
-    };
-    if (::fstat(fd, &opened) != 0) {
-        const int err = errno;
-        ::close(fd);
-        failWith("cannot open file", path, err);
-    }
+    const struct stat opened = statOpened(fd, path);
     if (!S_ISREG(opened.st_mode) || opened.st_dev != before.st_dev
         || opened.st_ino != before.st_ino) {
         ::close(fd);
@@ -297,13 +305,7 @@ FileStream::FileStream(const std::filesystem::path& path, Mode mode)
         fd = ::open(path.c_str(), how, 0666);
         if (fd < 0)
             failWith("cannot open file", path, errno);
-        struct stat opened {
-        };
-        if (::fstat(fd, &opened) != 0) {
-            const int err = errno;
-            ::close(fd);
-            failWith("cannot open file", path, err);
-        }
+        const struct stat opened = statOpened(fd, path);
         if (!S_ISREG(opened.st_mode)) {
             ::close(fd);
             requireRegular("cannot open file", path, opened.st_mode);
