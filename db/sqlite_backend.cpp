@@ -779,6 +779,14 @@ public:
 
     Value toStorage(FieldType type, const Value& value) const override
     {
+        // A whole number past the signed 64-bit range would be stored as a
+        // double, rounded, and read back as another number: refused.
+        if (value.kind() == Value::Kind::Decimal && isIntegerType(type))
+            throw DatabaseError("SQLite",
+                "'" + value.asText()
+                    + "' is out of the range of an INTEGER column (-9223372036854775808 to "
+                      "9223372036854775807)",
+                "22003", SQLITE_RANGE);
         if (value.kind() == Value::Kind::Decimal)
             return Value::real(value.asFloat()); // SQLite's numbers are doubles
         if (value.kind() != Value::Kind::DateTime)
