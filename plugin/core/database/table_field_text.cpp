@@ -355,13 +355,47 @@ void SetFieldText(db::Field& field, std::string_view text, const FormatSettings&
     field.setValue(FieldValueFromText(field, text, fs));
 }
 
-std::string NumberCharsOnly(std::string_view text, const FormatSettings& fs)
+std::string_view PlainNumberText(
+    std::string_view text, NumberTextSource source, std::string& scratch, const FormatSettings& fs)
 {
-    std::string out;
-    for (char c : text)
-        if (c == '-' || (c >= '0' && c <= '9') || c == fs.DecimalSeparator)
-            out.push_back(c);
-    return out;
+    const bool variable = source == NumberTextSource::RecordVariable;
+    const std::string& currency = fs.CurrencyString;
+    const bool hasCurrency = !currency.empty() && text.find(currency) != std::string_view::npos;
+    const bool hasBlank = variable
+        && std::any_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
+    const bool hasBracket = !variable && text.find('(') != std::string_view::npos;
+    if (!hasCurrency && !hasBlank && !hasBracket
+        && text.find(fs.ThousandSeparator) == std::string_view::npos)
+        return text;
+    scratch.clear();
+    for (std::size_t i = 0; i < text.size();) {
+        if (hasCurrency && text.compare(i, currency.size(), currency) == 0) {
+            i += currency.size();
+            continue;
+        }
+        const char c = text[i++];
+        const bool dropped = c == fs.ThousandSeparator || (variable && (c == ' ' || c == '\t'))
+            || (hasBracket && (c == '(' || c == ')'));
+        if (!dropped)
+            scratch.push_back(c);
+    }
+    if (hasBracket)
+        scratch.insert(0, 1, '-');
+    return scratch;
+}
+
+db::Value NumberVariableValue(
+    const db::Field& field, std::string_view text, const FormatSettings& fs)
+{
+    std::string scratch;
+    const std::string_view plain
+        = PlainNumberText(text, NumberTextSource::RecordVariable, scratch, fs);
+    try {
+        return FieldValueFromText(field, plain, fs);
+    } catch (const db::DatabaseError&) {
+        conversionError(
+            text, db::isWholeNumberType(field.type()) ? "integer value" : "floating point value");
+    }
 }
 
 } // namespace omx::plugin
