@@ -779,16 +779,8 @@ public:
 
     Value toStorage(FieldType type, const Value& value) const override
     {
-        // A whole number past the signed 64-bit range would be stored as a
-        // double, rounded, and read back as another number: refused.
-        if (value.kind() == Value::Kind::Decimal && isIntegerType(type))
-            throw DatabaseError("SQLite",
-                "'" + value.asText()
-                    + "' is out of the range of an INTEGER column (-9223372036854775808 to "
-                      "9223372036854775807)",
-                "22003", SQLITE_RANGE);
         if (value.kind() == Value::Kind::Decimal)
-            return Value::real(value.asFloat()); // SQLite's numbers are doubles
+            return sqliteDecimalStorage(type, value);
         if (value.kind() != Value::Kind::DateTime)
             return value;
         // To the nanosecond: a time given or read with microseconds keeps
@@ -848,6 +840,17 @@ private:
 std::unique_ptr<ConnectionBackend> openSqliteBackend(const ConnectionTarget& target)
 {
     return std::make_unique<SqliteBackend>(target.sqlitePath);
+}
+
+Value sqliteDecimalStorage(FieldType type, const Value& decimal)
+{
+    if (isIntegerType(type))
+        throw DatabaseError("SQLite",
+            "'" + decimal.asText()
+                + "' is out of the range of an INTEGER column (-9223372036854775808 to "
+                  "9223372036854775807)",
+            "22003", SQLITE_RANGE);
+    return Value::real(decimal.asFloat()); // SQLite's numbers are doubles
 }
 
 } // namespace omx::db
