@@ -240,7 +240,7 @@ std::map<int, std::string> echoedErrors(const std::string& out)
 
 TEST_P(ValueTexts, EveryPathReadsTheWholeTextOrRefusesIt)
 {
-    createTables({ "vals", "copyvar", "copyrec", "copycsv", "copyxml" });
+    createTables({ "vals", "copyvar", "copyrec", "copycsv", "copyxml", "copyhtml" });
     const int caseCount = int(std::size(kCases));
     const auto idOf = [&](int path, int i) { return 1000 * (path + 1) + i; };
 
@@ -295,8 +295,9 @@ TEST_P(ValueTexts, EveryPathReadsTheWholeTextOrRefusesIt)
 
     // Everything the program shows or writes for the values held reads back
     // as the same values: the record variables and the record text copied
-    // record by record, a CSV export imported, an XML export's texts set as
-    // record variables.
+    // record by record, a CSV export imported, the texts of an XML export
+    // (written for programs) and of an HTML export (the texts people read)
+    // set as record variables.
     std::string copy = "omxOpenDatabase \"Db\" \"[Conn]\"\n"
                        "omxOpenTable \"Db\" \"vals\" \"\"\n"
                        "omxOpenTable \"Db\" \"copyvar\" \"\"\n"
@@ -318,33 +319,62 @@ TEST_P(ValueTexts, EveryPathReadsTheWholeTextOrRefusesIt)
             "\"ContainsFieldNames=Yes;MatchFieldNames=Yes\"\n"
             "Echo \"csv: [[omxError]]\"\n"
             "omxExportToXML \"Db\" \"vals\" \"[Dir]/out.xml\" \"\"\n"
-            "Echo \"xml: [[omxError]]\"\n";
+            "Echo \"xml: [[omxError]]\"\n"
+            "omxExportToHTML \"Db\" \"vals\" \"[Dir]/out.html\" \"\"\n"
+            "Echo \"html: [[omxError]]\"\n";
     const std::string copied = run(copy);
     for (std::size_t at = copied.find(": ["); at != std::string::npos;
          at = copied.find(": [", at + 1))
         EXPECT_EQ(copied.substr(at, 4), ": []") << copied;
 
-    std::string fromXml = "omxOpenDatabase \"Db\" \"[Conn]\"\n"
-                          "omxOpenTable \"Db\" \"copyxml\" \"\"\n";
+    // Each exported record as (column, text) pairs, set into `table`'s variables.
+    using Exported = std::vector<std::vector<std::pair<std::string, std::string>>>;
+    const auto setAsVariables = [&](const std::string& table, const Exported& records) {
+        std::string script
+            = "omxOpenDatabase \"Db\" \"[Conn]\"\nomxOpenTable \"Db\" \"" + table + "\" \"\"\n";
+        for (const auto& record : records) {
+            script += "omxAddRecord \"Db\" \"" + table + "\"\n";
+            for (const auto& [column, text] : record)
+                script += "SetVar \"[Db." + table + "." + column + "]\" \"" + text + "\"\n";
+            script
+                += "omxSaveEdits \"Db\" \"" + table + "\"\nEcho \"" + table + ": [[omxError]]\"\n";
+        }
+        const std::string result = run(script);
+        for (std::size_t at = result.find(": ["); at != std::string::npos;
+             at = result.find(": [", at + 1))
+            EXPECT_EQ(result.substr(at, 4), ": []") << result;
+    };
+
+    Exported fromXml;
     const std::string xml = db::test::readFile(m_dir.file("out.xml"));
     static const std::regex attribute(R"re( (\w+)="([^"]*)")re");
-    int xmlRows = 0;
     for (std::size_t at = xml.find("<ROW "); at != std::string::npos;
-         at = xml.find("<ROW ", at + 1), ++xmlRows) {
+         at = xml.find("<ROW ", at + 1)) {
         const std::string row = xml.substr(at, xml.find("/>", at) - at);
-        fromXml += "omxAddRecord \"Db\" \"copyxml\"\n";
+        auto& record = fromXml.emplace_back();
         for (std::sregex_iterator it(row.begin(), row.end(), attribute), end; it != end; ++it)
-            fromXml
-                += "SetVar \"[Db.copyxml." + (*it)[1].str() + "]\" \"" + (*it)[2].str() + "\"\n";
-        fromXml += "omxSaveEdits \"Db\" \"copyxml\"\nEcho \"xml: [[omxError]]\"\n";
+            record.emplace_back((*it)[1].str(), (*it)[2].str());
     }
-    EXPECT_EQ(std::size_t(xmlRows), held.size()) << xml;
-    const std::string fromXmlOut = run(fromXml);
-    for (std::size_t at = fromXmlOut.find(": ["); at != std::string::npos;
-         at = fromXmlOut.find(": [", at + 1))
-        EXPECT_EQ(fromXmlOut.substr(at, 4), ": []") << fromXmlOut;
+    EXPECT_EQ(fromXml.size(), held.size()) << xml;
+    setAsVariables("copyxml", fromXml);
 
-    for (const char* table : { "copyvar", "copyrec", "copycsv", "copyxml" })
+    Exported fromHtml;
+    const std::string html = db::test::readFile(m_dir.file("out.html"));
+    static const std::regex cell(R"re(<td class="column(\d+)">([^<]*)</td>)re");
+    for (std::size_t at = html.find("<tr class="); at != std::string::npos;
+         at = html.find("<tr class=", at + 1)) {
+        const std::string row = html.substr(at, html.find("</tr>", at) - at);
+        auto& record = fromHtml.emplace_back();
+        for (std::sregex_iterator it(row.begin(), row.end(), cell), end; it != end; ++it) {
+            const std::string text = (*it)[2].str();
+            record.emplace_back(
+                kColumns.at(std::stoul((*it)[1].str())), text == "&nbsp;" ? std::string() : text);
+        }
+    }
+    EXPECT_EQ(fromHtml.size(), held.size()) << html;
+    setAsVariables("copyhtml", fromHtml);
+
+    for (const char* table : { "copyvar", "copyrec", "copycsv", "copyxml", "copyhtml" })
         EXPECT_EQ(rows(table), held) << table;
 }
 

@@ -47,17 +47,28 @@ std::string wholeNumberText(
     return std::string(buf, r.ptr);
 }
 
-// An exact decimal with more digits than a double holds, written with every
-// digit (a currency with at least two decimals); nothing for any other value,
-// which is written as the double it reads as.
+// An exact decimal with more digits than the text of its double keeps,
+// written with every digit (a currency with at least two decimals); nothing
+// for any other value, which is written as the double it reads as. People's
+// texts show a double to 15 significant digits, so a decimal such as
+// 9223372036854775808, which a double holds exactly, is written whole there
+// too: every text shown reads back as the value.
 std::optional<std::string> exactDecimalText(
-    FieldType type, const db::Value& v, double d, const FormatSettings& fs)
+    FieldType type, const db::Value& v, double d, FieldTextKind kind, const FormatSettings& fs)
 {
     if (v.kind() != db::Value::Kind::Decimal)
         return std::nullopt;
     std::string out = v.asText();
-    if (db::Value::real(d).asText() == out)
-        return std::nullopt;
+    if (type == FieldType::Currency || kind == FieldTextKind::Data) {
+        if (db::Value::real(d).asText() == out)
+            return std::nullopt;
+    } else {
+        std::string shown = FloatToStr(d, fs);
+        std::replace(shown.begin(), shown.end(), fs.DecimalSeparator, '.');
+        const auto read = db::Value::decimal(shown);
+        if (read && read->asText() == out)
+            return std::nullopt;
+    }
     std::size_t point = out.find('.');
     if (type == FieldType::Currency) {
         if (point == std::string::npos) {
@@ -81,7 +92,7 @@ std::string fractionalText(FieldType type, const db::Value& v, FieldTextKind kin
     if (const std::string* f = numberFormat(props, kind))
         return FormatFloat(*f, *d, fs);
     if (kind != FieldTextKind::Display || type != FieldType::Currency)
-        if (auto exact = exactDecimalText(type, v, *d, fs))
+        if (auto exact = exactDecimalText(type, v, *d, kind, fs))
             return *exact;
     if (type == FieldType::Currency)
         return DataCurrencyText(*d, kind == FieldTextKind::Display, fs);
