@@ -232,18 +232,25 @@ public:
         skipBlanks();
         return m_pos == m_s.size();
     }
-    // Up to four digits.
+    // Every digit of the run is one number: a run is never cut short and
+    // its rest read as the next part ("20245" is no year, not 2024 and an
+    // hour of 5). No part of a date or time takes more than four digits of
+    // value, so a longer run of significant digits reads as no number.
     bool number(int& value, int& digits)
     {
         skipBlanks();
         value = 0;
         digits = 0;
-        while (m_pos < m_s.size() && std::isdigit(static_cast<unsigned char>(m_s[m_pos]))
-            && value < 1000) {
+        bool tooLarge = false;
+        while (m_pos < m_s.size() && std::isdigit(static_cast<unsigned char>(m_s[m_pos]))) {
             value = value * 10 + (m_s[m_pos++] - '0');
             ++digits;
+            if (value > kLargestPart) {
+                tooLarge = true;
+                value = 0;
+            }
         }
-        return digits > 0;
+        return digits > 0 && !tooLarge;
     }
     // The digits after a second's decimal separator as a decimal fraction
     // of the second, in nanoseconds: ".5" is half a second. One to nine
@@ -284,7 +291,15 @@ public:
     std::size_t pos() const { return m_pos; }
     void setPos(std::size_t p) { m_pos = p; }
 
+    // Whether at least one blank lies at the current position.
+    bool atBlank() const
+    {
+        return m_pos < m_s.size() && static_cast<unsigned char>(m_s[m_pos]) <= 0x20;
+    }
+
 private:
+    static constexpr int kLargestPart = 9999;
+
     std::string_view m_s;
     std::size_t m_pos = 0;
 };
@@ -348,8 +363,33 @@ bool scanDate(Scanner& sc, char separator, int order, int window, DateTime& out)
         else
             m = n1, d = n2;
     }
-    sc.character(separator); // a trailing separator is allowed
+    // A trailing separator is allowed; blanks before anything else are left
+    // for the caller, which may need one before a time.
+    const std::size_t end = sc.pos();
+    if (!sc.character(separator))
+        sc.setPos(end);
     return TryEncodeDate(y, m, d, out);
+}
+
+// The ISO form of a date, year first with four digits: "2024-03-04".
+bool scanIsoDate(Scanner& sc, DateTime& out)
+{
+    int y = 0, m = 0, d = 0, ly = 0, lm = 0, ld = 0;
+    return sc.number(y, ly) && ly == 4 && sc.character('-') && sc.number(m, lm) && sc.character('-')
+        && sc.number(d, ld) && TryEncodeDate(y, m, d, out);
+}
+
+// The settings an ISO time is read with: ":" between its parts and "." before
+// the fraction of the second, whatever the locale's separators.
+const FormatSettings& isoTimeSettings()
+{
+    static const FormatSettings fs = [] {
+        FormatSettings iso = FormatSettings::fixed();
+        iso.TimeSeparator = ':';
+        iso.DecimalSeparator = '.';
+        return iso;
+    }();
+    return fs;
 }
 
 bool scanAmPm(Scanner& sc, const FormatSettings& fs, int& base)
@@ -394,15 +434,46 @@ bool scanTime(Scanner& sc, const FormatSettings& fs, double& out, std::int32_t& 
     return true;
 }
 
+// Reads the whole text as a date in the given order, else in the ISO form;
+// with `withTime` a time may follow the date after blanks (or after a "T" in
+// the ISO form). A text is read whole or not at all.
+bool readDateTime(std::string_view text, int order, int window, bool withTime, DateTime& out,
+    std::int32_t& nanoseconds, const FormatSettings& fs)
+{
+    const auto finish = [&](Scanner& sc, DateTime date, bool iso) {
+        const bool blank = sc.atBlank();
+        if (sc.atEnd()) {
+            out = date;
+            nanoseconds = 0;
+            return true;
+        }
+        if (!withTime)
+            return false;
+        if (!blank && !(iso && sc.character('T')))
+            return false;
+        double time = 0;
+        std::int32_t below = 0;
+        if (!scanTime(sc, iso ? isoTimeSettings() : fs, time, below) || !sc.atEnd())
+            return false;
+        out = CombineDateTime(date, time);
+        nanoseconds = below;
+        return true;
+    };
+    DateTime date = 0;
+    Scanner local(text);
+    if (scanDate(local, fs.DateSeparator, order, window, date))
+        return finish(local, date, false);
+    Scanner iso(text);
+    if (scanIsoDate(iso, date))
+        return finish(iso, date, true);
+    return false;
+}
+
 bool textToDate(
     std::string_view text, int order, int window, DateTime& out, const FormatSettings& fs)
 {
-    Scanner sc(text);
-    DateTime value = 0;
-    if (!scanDate(sc, fs.DateSeparator, order, window, value) || !sc.atEnd())
-        return false;
-    out = value;
-    return true;
+    std::int32_t nanoseconds = 0;
+    return readDateTime(text, order, window, false, out, nanoseconds, fs);
 }
 
 } // namespace
@@ -447,23 +518,9 @@ bool TryStrToDateTime(std::string_view text, DateTime& out, const FormatSettings
 bool TryStrToDateTime(
     std::string_view text, DateTime& out, std::int32_t& nanoseconds, const FormatSettings& fs)
 {
-    Scanner sc(text);
-    DateTime date = 0;
-    double time = 0;
-    std::int32_t below = 0;
-    if (scanDate(sc, fs.DateSeparator, dateOrderOf(fs.ShortDateFormat),
-            fs.TwoDigitYearCenturyWindow, date)) {
-        if (sc.atEnd()) {
-            out = date;
-            nanoseconds = 0;
-            return true;
-        }
-        if (!scanTime(sc, fs, time, below) || !sc.atEnd())
-            return false;
-        out = CombineDateTime(date, time);
-        nanoseconds = below;
+    if (readDateTime(text, dateOrderOf(fs.ShortDateFormat), fs.TwoDigitYearCenturyWindow, true, out,
+            nanoseconds, fs))
         return true;
-    }
     return TryStrToTime(text, out, nanoseconds, fs);
 }
 
@@ -483,7 +540,10 @@ bool TryTextToDate(
     }
     const int order = sameText(formatWord, "Default") ? dateOrderOf(fs.ShortDateFormat)
                                                       : dateOrderOf(formatWord);
-    return textToDate(normalised, order, 0, out, fs);
+    if (textToDate(normalised, order, 0, out, fs))
+        return true;
+    std::int32_t nanoseconds = 0;
+    return readDateTime(text, order, 0, false, out, nanoseconds, fs); // the ISO form
 }
 
 } // namespace omx

@@ -44,12 +44,18 @@ std::string FormatDateTime(
 // settings' words or "AM"/"PM"); the fraction is a decimal fraction of the
 // second of one to nine digits (".5" is 500 milliseconds, ".000002" two
 // microseconds), kept here to the millisecond. Blanks around the parts are
-// allowed. On failure `out` is left unchanged.
+// allowed. A date that does not read in the settings' order is read in the
+// ISO form, year first with four digits ("2024-03-04"), and a time may
+// follow it after a "T" or blanks, with ":" and "." as its separators.
+// The whole text is one value or none: every run of digits is one number
+// (a year of five digits is no year, never a year and an hour), and no
+// part is read again from digits left over. On failure `out` is left
+// unchanged.
 bool TryStrToDate(
     std::string_view text, DateTime& out, const FormatSettings& fs = DefaultFormatSettings());
 bool TryStrToTime(
     std::string_view text, DateTime& out, const FormatSettings& fs = DefaultFormatSettings());
-// A date, or a time, or a date followed by blanks and a time.
+// A date, or a time, or a date followed by blanks (at least one) and a time.
 bool TryStrToDateTime(
     std::string_view text, DateTime& out, const FormatSettings& fs = DefaultFormatSettings());
 // The same, with what the fraction of the second holds below the
@@ -69,7 +75,8 @@ std::string FormatDateText(
 // differs from the settings' date separator is replaced by it; unless
 // `formatWord` is "Default" (any case) the date order comes from the letters
 // of `formatWord` instead of the short date format; a two-digit year
-// falls in the current century. The settings themselves are not changed.
+// falls in the current century; the ISO form is read as TryStrToDate reads
+// it. The settings themselves are not changed.
 // False (and `out` unchanged) when the text is no date.
 bool TryTextToDate(std::string_view text, std::string_view formatWord, DateTime& out,
     const FormatSettings& fs = DefaultFormatSettings());

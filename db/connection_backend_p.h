@@ -95,6 +95,13 @@ public:
 std::unique_ptr<ConnectionBackend> openSqliteBackend(const ConnectionTarget& target);
 std::unique_ptr<ConnectionBackend> openOdbcBackend(const ConnectionTarget& target);
 
+// How an SQLite database, natively or through its ODBC driver, stores an
+// exact decimal for a field of `type`: as the double SQLite keeps. A whole
+// number past the signed 64-bit range for an integer field is refused with a
+// DatabaseError, as SQLite would keep a rounded double and read it back as
+// another number.
+Value sqliteDecimalStorage(FieldType type, const Value& decimal);
+
 // Maps a declared column type ("VARCHAR(40)", "INTEGER", "DATETIME") to a
 // field type, size, precision and scale.
 struct DeclaredType {

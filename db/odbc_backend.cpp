@@ -596,7 +596,7 @@ public:
     {
         const bool sqlite = m_kind == DatabaseKind::Sqlite;
         if (sqlite && value.kind() == Value::Kind::Decimal)
-            return Value::real(value.asFloat()); // SQLite holds doubles, as natively
+            return sqliteDecimalStorage(type, value); // as natively
         // SQLite keeps dates as text; write them the way the native back end
         // does. MariaDB's are written as the text it reads them in, which it
         // compares with a TIME as a time of day (a timestamp it would take

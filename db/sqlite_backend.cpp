@@ -780,7 +780,7 @@ public:
     Value toStorage(FieldType type, const Value& value) const override
     {
         if (value.kind() == Value::Kind::Decimal)
-            return Value::real(value.asFloat()); // SQLite's numbers are doubles
+            return sqliteDecimalStorage(type, value);
         if (value.kind() != Value::Kind::DateTime)
             return value;
         // To the nanosecond: a time given or read with microseconds keeps
@@ -840,6 +840,17 @@ private:
 std::unique_ptr<ConnectionBackend> openSqliteBackend(const ConnectionTarget& target)
 {
     return std::make_unique<SqliteBackend>(target.sqlitePath);
+}
+
+Value sqliteDecimalStorage(FieldType type, const Value& decimal)
+{
+    if (isIntegerType(type))
+        throw DatabaseError("SQLite",
+            "'" + decimal.asText()
+                + "' is out of the range of an INTEGER column (-9223372036854775808 to "
+                  "9223372036854775807)",
+            "22003", SQLITE_RANGE);
+    return Value::real(decimal.asFloat()); // SQLite's numbers are doubles
 }
 
 } // namespace omx::db

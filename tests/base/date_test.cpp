@@ -278,6 +278,60 @@ TEST(TryStrToDateTime, AFractionOfASecondIsADecimalFraction)
     }
 }
 
+// A date text is read whole as one value or refused: a run of digits is
+// never cut short and its rest read as another part, and the ISO form reads
+// in every locale, through every date reader.
+TEST(DateTexts, WholeTextOrNoValue)
+{
+    FormatSettings us = FormatSettings::fixed();
+    FormatSettings de = us;
+    de.ShortDateFormat = "dd/mm/yyyy";
+    de.DateSeparator = '.';
+    enum Reader { Date, DateAndTime, Script };
+    const struct {
+        const char* text;
+        DateTime us; // expected value, -1 when the text must be refused
+        DateTime de;
+        int readers; // bit mask of Reader: where the row applies
+    } cases[] = {
+        { "12/31/20245", -1, -1, 7 },
+        { "31.12.20245", -1, -1, 7 },
+        { "1/1/10000", -1, -1, 7 },
+        { "1.1.10000", -1, -1, 7 },
+        { "12/31/9999", at(9999, 12, 31), -1, 7 },
+        { "31.12.9999", -1, at(9999, 12, 31), 3 },
+        { "1/100001/2024", -1, -1, 7 },
+        { "2024-03-04", at(2024, 3, 4), at(2024, 3, 4), 7 },
+        { " 2024-03-04 ", at(2024, 3, 4), at(2024, 3, 4), 7 },
+        { "2024-03-045", -1, -1, 7 },
+        { "20245-03-04", -1, -1, 7 },
+        { "2024-02-30", -1, -1, 7 },
+        { "2024-03-04 10:20:30.5", at(2024, 3, 4, 10, 20, 30, 500), at(2024, 3, 4, 10, 20, 30, 500),
+            1 << DateAndTime },
+        { "2024-03-04T10:20", at(2024, 3, 4, 10, 20), at(2024, 3, 4, 10, 20), 1 << DateAndTime },
+        { "12/31/2024 5", at(2024, 12, 31, 5), -1, 1 << DateAndTime },
+        { "12/31/2024 100000", -1, -1, 1 << DateAndTime },
+        { "12/31/2024PM 5", -1, -1, 1 << DateAndTime },
+    };
+    for (const auto& c : cases) {
+        for (const auto* fs : { &us, &de }) {
+            const DateTime expected = fs == &us ? c.us : c.de;
+            for (const Reader r : { Date, DateAndTime, Script }) {
+                if (!(c.readers & (1 << r)))
+                    continue;
+                DateTime v = -7;
+                const bool ok = r == Date ? TryStrToDate(c.text, v, *fs)
+                    : r == DateAndTime    ? TryStrToDateTime(c.text, v, *fs)
+                                          : TryTextToDate(c.text, "Default", v, *fs);
+                SCOPED_TRACE(std::string(c.text) + (fs == &us ? " us" : " de") + " reader "
+                    + std::to_string(r));
+                EXPECT_EQ(ok, expected != -1);
+                EXPECT_DOUBLE_EQ(v, expected != -1 ? expected : -7);
+            }
+        }
+    }
+}
+
 TEST(TryTextToDate, ScriptDates)
 {
     FormatSettings us = FormatSettings::fixed();

@@ -609,6 +609,65 @@ TEST_P(BackendTest, ValuesOfEveryKindSurviveAnEditRoundTrip)
     EXPECT_TRUE(conn().scalar("SELECT t FROM v").isNull());
 }
 
+// A whole number past the signed 64-bit range, set as text with or without
+// its plus sign, is written as it is given where the column holds it (an
+// unsigned BIGINT, a NUMERIC(20,0)) and refused where it would be stored as
+// another number (SQLite's INTEGER holds doubles past that range); a
+// refused record is not written at all.
+TEST_P(BackendTest, WholeNumbersPastTheSignedRangeAreWrittenAsGivenOrRefused)
+{
+    const bool sqlite = backend().rowIds;
+    const bool mariaDb = backend().name == "MariaDbOdbc";
+    exec(std::string("CREATE TABLE big (id INTEGER NOT NULL PRIMARY KEY, n ")
+        + (sqlite         ? "INTEGER"
+                : mariaDb ? "BIGINT UNSIGNED"
+                          : "NUMERIC(20,0)")
+        + ")");
+    const struct {
+        int id;
+        const char* text;
+        const char* held; // nullptr: refused on SQLite
+    } cases[] = {
+        { 1, "+18446744073709551615", nullptr },
+        { 2, "18446744073709551615", nullptr },
+        { 3, "9223372036854775808", nullptr },
+        { 4, "+9223372036854775807", "9223372036854775807" },
+    };
+    Dataset ds(conn());
+    ds.openTable("big");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ds.append();
+        ds.fieldByName("id").setValue(Value::integer(c.id));
+        ds.fieldByName("n").setAsString(c.text);
+        const std::string digits = c.text[0] == '+' ? c.text + 1 : c.text;
+        if (sqlite && !c.held) {
+            try {
+                ds.post();
+                ADD_FAILURE() << "stored as " << conn().scalar("SELECT n FROM big").asText();
+            } catch (const DatabaseError& e) {
+                EXPECT_NE(e.text().find("out of the range"), std::string::npos) << e.text();
+            }
+            ds.cancel();
+            EXPECT_EQ(conn()
+                          .scalar("SELECT COUNT(*) FROM big WHERE id = " + std::to_string(c.id))
+                          .asInteger(),
+                0);
+            continue;
+        }
+        ds.post();
+        const std::string where = " FROM big WHERE id = " + std::to_string(c.id);
+        EXPECT_EQ(
+            conn()
+                .scalar("SELECT CAST(n AS " + std::string(mariaDb ? "CHAR" : "TEXT") + ")" + where)
+                .asText(),
+            digits);
+        Dataset again(conn());
+        again.openQuery("SELECT n" + where);
+        EXPECT_EQ(again.fieldByName("n").asString(), digits);
+    }
+}
+
 TEST_P(BackendTest, JoinsAndAggregatesAreReadOnly)
 {
     exec("CREATE TABLE a (id INTEGER NOT NULL PRIMARY KEY, x VARCHAR(5))");

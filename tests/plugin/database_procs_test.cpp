@@ -76,6 +76,15 @@ TEST_F(ParameterValues, LocaleNumbersDatesAndBooleansRaiseWhenUnreadable)
     ASSERT_EQ(d.kind(), Value::Kind::DateTime);
     EXPECT_EQ(db::formatIsoDateTime(d.toDateTime().value(), db::DateTimePart::Date), "2024-01-02");
     EXPECT_THROW(ConvertParameterValue(FieldType::DateTime, "not a date"), std::invalid_argument);
+    // A date is read whole: a fifth digit of the year is no hour, and the ISO
+    // form reads in this day-first locale too.
+    for (const char* text : { "31.12.20245", "1.1.10000", "2024-03-045" }) {
+        EXPECT_THROW(ConvertParameterValue(FieldType::DateTime, text), std::invalid_argument)
+            << text;
+        EXPECT_THROW(ConvertParameterValue(FieldType::Date, text), std::invalid_argument) << text;
+    }
+    const Value iso = ConvertParameterValue(FieldType::DateTime, "2024-03-04 10:20:30");
+    EXPECT_EQ(db::formatIsoDateTime(iso.toDateTime().value()), "2024-03-04 10:20:30");
 }
 
 TEST_F(ParameterValues, OtherTypesKeepTheText)

@@ -142,6 +142,10 @@ TEST_F(TableObject, VariablesOfAnEmptyTableAppendARecord)
     EXPECT_EQ(var("Shop.E.$RecCount"), "1");
 }
 
+// A number variable loses exactly the locale's thousands separators, blanks
+// and currency text; the rest is read whole as one value of the field's
+// kind (the exponent of "1E20" included) or the record is refused with an
+// error naming the text, and keeps what it held.
 TEST_F(TableObject, WrittenValuesFollowTheTypeRules)
 {
     auto& db = openNew("Shop", kShop);
@@ -149,32 +153,90 @@ TEST_F(TableObject, WrittenValuesFollowTheTypeRules)
     struct Case {
         const char* field;
         const char* text;
-        const char* stored;
+        const char* held; // a condition on the record; nullptr: refused
     };
     const Case cases[] = {
-        { "price", "$ -1,234.50 dollars", "-1234.5" },
-        { "qty", "about 1,200 pieces", "1200" },
-        { "ok", "Yes", "1" },
-        { "ok", "maybe", "0" },
-        { "born", "12/24/2023", "2023-12-24" },
-        { "name", "  padded  ", "  padded  " },
+        { "price", "$ -1,234.50", "price = -1234.5" },
+        { "price", "1E20", "price = 1e20" },
+        { "price", "6.02214076E23", "price = 6.02214076e23" },
+        { "price", "1e5", "price = 100000" },
+        { "price", "-2.5E-7", "price = -2.5e-7" },
+        { "price", "$ -1,234.50 dollars", nullptr },
+        { "price", "12 kg", nullptr },
+        { "price", "1e5x", nullptr },
+        { "price", "1.2.3", nullptr },
+        { "qty", "1,200", "qty = 1200" },
+        { "qty", " 1 200 ", "qty = 1200" },
+        { "qty", "about 1,200 pieces", nullptr },
+        { "qty", "1e3", nullptr },
+        { "qty", "12.5", nullptr },
+        { "ok", "Yes", "ok = 1" },
+        { "ok", "maybe", "ok = 0" },
+        { "born", "12/24/2023", "born = '2023-12-24'" },
+        { "born", "2023-12-25", "born = '2023-12-25'" },
+        { "born", "12/24/20235", nullptr },
+        { "name", "  padded  ", "name = '  padded  '" },
     };
+    const std::string row = "SELECT quote(name) || quote(price) || quote(qty) || quote(ok) || "
+                            "quote(born) FROM T WHERE id = 1";
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        const std::string before = cell(db, row);
         setVar(std::string("Shop.T.") + c.field, c.text);
         t.SaveEdits(true);
-        EXPECT_EQ(cell(db, std::string("SELECT ") + c.field + " FROM T WHERE id = 1"), c.stored)
-            << c.field << " " << c.text;
+        if (c.held) {
+            EXPECT_EQ(lastError(), "");
+            EXPECT_EQ(
+                cell(db, std::string("SELECT COUNT(*) FROM T WHERE id = 1 AND ") + c.held), "1");
+        } else {
+            EXPECT_NE(lastError().find(std::string("'") + c.text + "'"), std::string::npos)
+                << lastError();
+            EXPECT_EQ(cell(db, row), before);
+            t.CancelEdits();
+        }
+        test::fakeHost().variables.erase(test::variableKey("[omxError]"));
     }
     // With the decimal comma of the locale, the comma is the decimal point.
     FormatSettings fs = FormatSettings::fixed();
     fs.DecimalSeparator = ',';
     fs.ThousandSeparator = '.';
+    fs.CurrencyString = "EUR";
     SetDefaultFormatSettings(fs);
     setVar("Shop.T.qty", "1200"); // "1,200" is no whole number with a decimal comma
     setVar("Shop.T.price", "1.234,75 EUR");
     t.SaveEdits(true);
     EXPECT_EQ(cell(db, "SELECT price FROM T WHERE id = 1"), "1234.75");
     EXPECT_EQ(lastError(), "");
+}
+
+// What a number variable shows is read back as the same number: a value
+// shown in exponent form, copied into another table's variable and saved,
+// is held there as it is held here.
+TEST_F(TableObject, ShownNumbersReadBackThroughTheVariables)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE S (id INTEGER PRIMARY KEY, f FLOAT);"
+        "CREATE TABLE D (id INTEGER PRIMARY KEY, f FLOAT);"
+        "INSERT INTO S VALUES (1, 1e20), (2, 6.02214076e23), (3, -1.5e-7), (4, 2.5e300),"
+        " (5, 123456789012345), (6, 0.001);"
+        "INSERT INTO D VALUES (1, 0), (2, 0), (3, 0), (4, 0), (5, 0), (6, 0);");
+    auto& src = openTable(db, "S");
+    auto& dst = openTable(db, "D");
+    EXPECT_EQ(var("Shop.S.f"), "1E20");
+    for (int id = 1; id <= 6; ++id) {
+        const std::string shown = var("Shop.S.f");
+        setVar("Shop.D.f", shown);
+        dst.SaveEdits(true);
+        EXPECT_EQ(lastError(), "") << shown;
+        EXPECT_EQ(db.connection()
+                      .scalar("SELECT COUNT(*) FROM S JOIN D USING (id) WHERE S.f = D.f AND id = "
+                          + std::to_string(id))
+                      .asInteger(),
+            1)
+            << shown;
+        src.Next();
+        dst.Next();
+    }
 }
 
 TEST_F(TableObject, AppendedRecordTakesItsVariablesAndItsNewKey)

@@ -345,7 +345,7 @@ db::PostErrorAction TableEvents::onPostError(TADOTableForm& t)
                 continue;
             if (db::isWholeNumberType(type) || db::isFractionalType(type)) {
                 if (var != FieldText(*f, FieldTextKind::Display, props, fs)) {
-                    SetFieldText(*f, NumberCharsOnly(var, fs), fs);
+                    f->setValue(NumberVariableValue(*f, var, fs));
                     written = true;
                 }
             } else if (type == db::FieldType::Boolean) {

@@ -158,28 +158,6 @@ std::vector<ImportColumn> importMap(db::Dataset& ds, const std::vector<std::stri
     return map;
 }
 
-// A number as the locale writes it, made readable: thousands separators and
-// the currency text removed, "(...)" read as negative. A number that needs
-// none of this (nearly all) is answered as it is; otherwise `scratch` holds
-// the result.
-std::string_view plainNumber(std::string_view value, const FormatSettings& fs, std::string& scratch)
-{
-    const bool currency
-        = !fs.CurrencyString.empty() && value.find(fs.CurrencyString) != std::string_view::npos;
-    if (!currency && value.find(fs.ThousandSeparator) == std::string_view::npos
-        && value.find('(') == std::string_view::npos)
-        return value;
-    scratch = replaceAll(std::string(value), std::string(1, fs.ThousandSeparator), "");
-    if (!fs.CurrencyString.empty())
-        scratch = replaceAll(scratch, fs.CurrencyString, "");
-    if (scratch.find('(') != std::string::npos) {
-        scratch = replaceAll(scratch, "(", "");
-        scratch = replaceAll(scratch, ")", "");
-        scratch = "-" + scratch;
-    }
-    return scratch;
-}
-
 // Commits the import's open transaction, if it began one.
 class ImportTransaction
 {
@@ -464,7 +442,8 @@ void setImportedValue(ImportWriter& writer, const ImportColumn& e, std::string_v
         writer.setText(f, raw);
         return;
     }
-    const std::string_view text = e.numeric ? plainNumber(raw, fs, scratch) : raw;
+    const std::string_view text
+        = e.numeric ? PlainNumberText(raw, NumberTextSource::ImportedValue, scratch, fs) : raw;
     if (e.kind == TextValueKind::Integer || e.kind == TextValueKind::Float) {
         std::int64_t i = 0;
         double d = 0;

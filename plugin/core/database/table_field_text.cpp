@@ -47,17 +47,28 @@ std::string wholeNumberText(
     return std::string(buf, r.ptr);
 }
 
-// An exact decimal with more digits than a double holds, written with every
-// digit (a currency with at least two decimals); nothing for any other value,
-// which is written as the double it reads as.
+// An exact decimal with more digits than the text of its double keeps,
+// written with every digit (a currency with at least two decimals); nothing
+// for any other value, which is written as the double it reads as. People's
+// texts show a double to 15 significant digits, so a decimal such as
+// 9223372036854775808, which a double holds exactly, is written whole there
+// too: every text shown reads back as the value.
 std::optional<std::string> exactDecimalText(
-    FieldType type, const db::Value& v, double d, const FormatSettings& fs)
+    FieldType type, const db::Value& v, double d, FieldTextKind kind, const FormatSettings& fs)
 {
     if (v.kind() != db::Value::Kind::Decimal)
         return std::nullopt;
     std::string out = v.asText();
-    if (db::Value::real(d).asText() == out)
-        return std::nullopt;
+    if (type == FieldType::Currency || kind == FieldTextKind::Data) {
+        if (db::Value::real(d).asText() == out)
+            return std::nullopt;
+    } else {
+        std::string shown = FloatToStr(d, fs);
+        std::replace(shown.begin(), shown.end(), fs.DecimalSeparator, '.');
+        const auto read = db::Value::decimal(shown);
+        if (read && read->asText() == out)
+            return std::nullopt;
+    }
     std::size_t point = out.find('.');
     if (type == FieldType::Currency) {
         if (point == std::string::npos) {
@@ -81,7 +92,7 @@ std::string fractionalText(FieldType type, const db::Value& v, FieldTextKind kin
     if (const std::string* f = numberFormat(props, kind))
         return FormatFloat(*f, *d, fs);
     if (kind != FieldTextKind::Display || type != FieldType::Currency)
-        if (auto exact = exactDecimalText(type, v, *d, fs))
+        if (auto exact = exactDecimalText(type, v, *d, kind, fs))
             return *exact;
     if (type == FieldType::Currency)
         return DataCurrencyText(*d, kind == FieldTextKind::Display, fs);
@@ -355,13 +366,47 @@ void SetFieldText(db::Field& field, std::string_view text, const FormatSettings&
     field.setValue(FieldValueFromText(field, text, fs));
 }
 
-std::string NumberCharsOnly(std::string_view text, const FormatSettings& fs)
+std::string_view PlainNumberText(
+    std::string_view text, NumberTextSource source, std::string& scratch, const FormatSettings& fs)
 {
-    std::string out;
-    for (char c : text)
-        if (c == '-' || (c >= '0' && c <= '9') || c == fs.DecimalSeparator)
-            out.push_back(c);
-    return out;
+    const bool variable = source == NumberTextSource::RecordVariable;
+    const std::string& currency = fs.CurrencyString;
+    const bool hasCurrency = !currency.empty() && text.find(currency) != std::string_view::npos;
+    const bool hasBlank = variable
+        && std::any_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
+    const bool hasBracket = !variable && text.find('(') != std::string_view::npos;
+    if (!hasCurrency && !hasBlank && !hasBracket
+        && text.find(fs.ThousandSeparator) == std::string_view::npos)
+        return text;
+    scratch.clear();
+    for (std::size_t i = 0; i < text.size();) {
+        if (hasCurrency && text.compare(i, currency.size(), currency) == 0) {
+            i += currency.size();
+            continue;
+        }
+        const char c = text[i++];
+        const bool dropped = c == fs.ThousandSeparator || (variable && (c == ' ' || c == '\t'))
+            || (hasBracket && (c == '(' || c == ')'));
+        if (!dropped)
+            scratch.push_back(c);
+    }
+    if (hasBracket)
+        scratch.insert(0, 1, '-');
+    return scratch;
+}
+
+db::Value NumberVariableValue(
+    const db::Field& field, std::string_view text, const FormatSettings& fs)
+{
+    std::string scratch;
+    const std::string_view plain
+        = PlainNumberText(text, NumberTextSource::RecordVariable, scratch, fs);
+    try {
+        return FieldValueFromText(field, plain, fs);
+    } catch (const db::DatabaseError&) {
+        conversionError(
+            text, db::isWholeNumberType(field.type()) ? "integer value" : "floating point value");
+    }
 }
 
 } // namespace omx::plugin

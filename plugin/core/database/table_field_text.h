@@ -96,8 +96,23 @@ db::Value FieldValueFromText(
 void SetFieldText(
     db::Field& field, std::string_view text, const FormatSettings& fs = DefaultFormatSettings());
 
-// The text reduced to "-", the digits and the locale's decimal separator.
-std::string NumberCharsOnly(
-    std::string_view text, const FormatSettings& fs = DefaultFormatSettings());
+// Where a number text people wrote comes from, which decides what of it is
+// decoration. A record variable may hold the locale's thousands separators,
+// blanks and the currency text; an imported value thousands separators, the
+// currency text and brackets around a negative number.
+enum class NumberTextSource { RecordVariable, ImportedValue };
+
+// The number text with exactly the decoration of its source removed (an
+// imported "(1,234)" becomes "-1234"); every other character, the exponent
+// of "1E20" included, is kept for the reader to take whole or refuse. Answers
+// `text` itself when there is nothing to remove, else a view of `scratch`.
+std::string_view PlainNumberText(std::string_view text, NumberTextSource source,
+    std::string& scratch, const FormatSettings& fs = DefaultFormatSettings());
+
+// The value a record variable gives a whole or fractional number field:
+// PlainNumberText, then FieldValueFromText, which reads it whole or raises
+// db::DatabaseError naming the variable's text as given.
+db::Value NumberVariableValue(const db::Field& field, std::string_view text,
+    const FormatSettings& fs = DefaultFormatSettings());
 
 } // namespace omx::plugin

@@ -66,18 +66,6 @@ std::string asPublished(std::string text)
     return text;
 }
 
-// A number variable reduced to what a number field reads; raises when
-// nothing of a number is left of a text that was not blank.
-std::string numberChars(const db::Field& f, const std::string& var, const FormatSettings& fs)
-{
-    std::string reduced = NumberCharsOnly(var, fs);
-    if (reduced.empty() && !trim(var).empty())
-        throw db::DatabaseError("Dataset",
-            "'" + var + "' is not a valid "
-                + (db::isWholeNumberType(f.type()) ? "integer value" : "floating point value"));
-    return reduced;
-}
-
 // Whether the host variable `var` differs from the field by the read-back's
 // rules. A variable that still holds the text it was given never differs.
 bool variableDiffers(
@@ -117,7 +105,7 @@ void writeVariable(TADOTableForm& t, std::vector<TBlobRec>& blobs, db::Field& f,
     const auto& fs = DefaultFormatSettings();
     const auto type = f.type();
     if (db::isWholeNumberType(type) || db::isFractionalType(type)) {
-        SetFieldText(f, numberChars(f, var, fs), fs);
+        f.setValue(NumberVariableValue(f, var, fs));
     } else if (type == db::FieldType::Boolean) {
         f.setValue(db::Value::boolean(IsTrueText(var)));
     } else if (TBlobRec* rec = IsBlobColumn(type) ? findBlobRec(blobs, f.name()) : nullptr) {

@@ -1,0 +1,387 @@
+// One rule for every path by which a text becomes a field's value: the
+// whole text is read as exactly one value of the field's kind, or it is
+// refused with an error and the field keeps what it held (a new record that
+// is refused is not written). Each case of the table runs through the record
+// variables (SetVar, then omxSaveEdits), a delimited text (omxVarToRecord),
+// a CSV file (omxImportFromCSV), a field's default value (omxSetFieldProperties
+// DefaultValue) and Field::setAsString, on SQLite, PostgreSQL
+// (OMBREXA_PG_DSN) and MariaDB (OMBREXA_MY_DSN). Then every text the program
+// shows or writes for the values held (the record variables, the record
+// text, CSV and XML) is read back and gives the same values.
+
+#include "db/connection.h"
+#include "db/database_error.h"
+#include "db/dataset.h"
+#include "tests/db/db_test_support.h"
+#include "tests/host/host_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace omx
+{
+namespace
+{
+
+enum Path { Variable, RecordText, Csv, Default, AsString, kPathCount };
+constexpr const char* kPathNames[kPathCount]
+    = { "record variable", "omxVarToRecord", "CSV import", "default value", "setAsString" };
+constexpr unsigned kEvery = (1u << kPathCount) - 1;
+// Texts in the locale's own form, which the class library's AsString (ISO
+// and C forms only) does not read.
+constexpr unsigned kLocale = kEvery & ~(1u << AsString);
+
+// The table's columns in field order; `u` holds whole numbers past the
+// signed 64-bit range where the database has such a column.
+const std::vector<std::string> kColumns { "id", "f", "i", "u", "d", "dt" };
+
+struct Case {
+    const char* column;
+    const char* text;
+    const char* held; // in C or ISO form; nullptr: refused
+    unsigned paths = kEvery;
+    bool sqliteRefuses = false; // held on the servers, refused by SQLite
+};
+
+// Each row must hold as written on every path it names: a reader that
+// stopped part-way (a year after four digits, a number before its exponent
+// or before a stray word) holds another value or takes a text it must refuse.
+const Case kCases[] = {
+    { "f", "1E20", "1e20" },
+    { "f", "6.02214076E23", "6.02214076e23" },
+    { "f", "1e5", "100000" },
+    { "f", "-2.5E-7", "-2.5e-7" },
+    { "f", "0.1", "0.1" },
+    { "f", "12abc", nullptr },
+    { "f", "1e5x", nullptr },
+    { "f", "12 kg", nullptr },
+    { "f", "1.2.3", nullptr },
+    { "f", "1,234.5", "1234.5", 1u << Variable | 1u << Csv },
+    { "f", "$ -1,234.50", "-1234.5", 1u << Variable },
+    { "f", "(1,234.5)", "-1234.5", 1u << Csv },
+    { "i", "42", "42" },
+    { "i", "-9223372036854775808", "-9223372036854775808" },
+    { "i", "12abc", nullptr },
+    { "i", "1e5", nullptr },
+    { "i", "12.5", nullptr },
+    { "u", "+18446744073709551615", "18446744073709551615", kEvery, true },
+    { "u", "9223372036854775808", "9223372036854775808", kEvery, true },
+    { "u", "9223372036854775807", "9223372036854775807" },
+    { "d", "2024-03-04", "2024-03-04" },
+    { "d", "03/04/2024", "2024-03-04", kLocale },
+    { "d", "1/1/10000", nullptr },
+    { "d", "12/31/20245", nullptr },
+    { "d", "2024-03-045", nullptr },
+    { "dt", "2024-03-04", "2024-03-04 00:00:00" },
+    { "dt", "2024-03-04 10:20:30", "2024-03-04 10:20:30" },
+    { "dt", "12/31/2024 05:00", "2024-12-31 05:00:00", kLocale },
+    { "dt", "12/31/2024", "2024-12-31 00:00:00", kLocale },
+    { "dt", "12/31/20245", nullptr },
+    { "dt", "1/1/10000", nullptr },
+    { "dt", "12/31/2024 5:00x", nullptr },
+};
+
+// A value of a column in one form for every back end: doubles by their
+// shortest text, dates and date-times in ISO form, whole numbers by their
+// digits; "null" for null.
+std::string canonical(const std::string& column, const db::Value& v)
+{
+    if (v.isNull())
+        return "null";
+    if (column == "f") {
+        const auto d = v.toFloat();
+        if (!d)
+            return "unreadable " + v.asText();
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, *d);
+        return std::string(buf, r.ptr);
+    }
+    if (column == "d" || column == "dt") {
+        const auto d = v.toDateTime();
+        if (!d)
+            return "unreadable " + v.asText();
+        return db::formatIsoDateTime(
+            *d, column == "d" ? db::DateTimePart::Date : db::DateTimePart::DateTime);
+    }
+    return v.asText();
+}
+
+class ValueTexts : public ::testing::TestWithParam<db::test::BackendSetup>
+{
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string skip = GetParam().create(m_db, m_dir, info->name());
+        if (!skip.empty())
+            GTEST_SKIP() << skip;
+    }
+
+    bool mariaDb() const { return GetParam().name == "MariaDbOdbc"; }
+    bool postgres() const { return GetParam().name == "PostgresOdbc"; }
+    bool sqlite() const { return !mariaDb() && !postgres(); }
+
+    std::string run(const std::string& script)
+    {
+        test::ScriptRunOptions options;
+        options.scriptPath = m_dir.file("values.tqs");
+        options.variables = { { "Conn", m_db.connectionText }, { "Dir", m_dir.path() } };
+        const auto r = test::runScript(script, options);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    }
+
+    void createTables(const std::vector<std::string>& names)
+    {
+        const std::string f = postgres() ? "DOUBLE PRECISION" : mariaDb() ? "DOUBLE" : "FLOAT";
+        const std::string u = postgres() ? "NUMERIC(20,0)"
+            : mariaDb()                  ? "BIGINT UNSIGNED"
+                                         : "INTEGER";
+        const std::string dt = postgres() ? "TIMESTAMP(3)" : mariaDb() ? "DATETIME(3)" : "DATETIME";
+        db::Connection c(m_db.connectionText);
+        for (const auto& name : names)
+            c.executeCommand("CREATE TABLE " + name + " (id INTEGER NOT NULL PRIMARY KEY, f " + f
+                + ", i BIGINT, u " + u + ", d DATE, dt " + dt + ")");
+    }
+
+    // id -> canonical values of the columns after the key, of every record.
+    std::map<long long, std::vector<std::string>> rows(const std::string& table)
+    {
+        db::Connection c(m_db.connectionText);
+        std::map<long long, std::vector<std::string>> out;
+        for (auto r = c.execute("SELECT id, f, i, u, d, dt FROM " + table); r->next();) {
+            auto& values = out[r->value(0).asInteger()];
+            for (std::size_t col = 1; col < kColumns.size(); ++col)
+                values.push_back(canonical(kColumns[col], r->value(int(col))));
+        }
+        return out;
+    }
+
+    // Sets the text through the data layer alone; the error, or "".
+    std::string setAsString(int id, const Case& c)
+    {
+        db::Connection conn(m_db.connectionText);
+        db::Dataset ds(conn);
+        ds.openTable("vals");
+        ds.append();
+        try {
+            ds.fieldByName("id").setValue(db::Value::integer(id));
+            ds.fieldByName(c.column).setAsString(c.text);
+            ds.post();
+        } catch (const db::DatabaseError& e) {
+            ds.cancel();
+            return e.text().empty() ? "refused" : e.text();
+        }
+        return {};
+    }
+
+    db::test::TempDir m_dir;
+    db::test::TestDatabase m_db;
+};
+
+// The delimited text of one record: the key, and the text in its column.
+std::string recordText(int id, const Case& c)
+{
+    std::string out = std::to_string(id);
+    for (std::size_t col = 1; col < kColumns.size(); ++col)
+        out += "|" + std::string(kColumns[col] == c.column ? c.text : "");
+    return out;
+}
+
+std::string pathScript(Path path, int id, const Case& c)
+{
+    const std::string n = std::to_string(id);
+    const std::string echo = "Echo \"" + n + ": [[omxError]]\"\n";
+    switch (path) {
+    case Variable:
+        return "omxAddRecord \"Db\" \"vals\"\nSetVar \"[Db.vals.id]\" \"" + n
+            + "\"\nSetVar \"[Db.vals." + c.column + "]\" \"" + c.text
+            + "\"\nomxSaveEdits \"Db\" \"vals\"\n" + echo + "omxCancelEdits \"Db\" \"vals\"\n";
+    case RecordText:
+        return "omxAddRecord \"Db\" \"vals\"\nomxVarToRecord \"Db\" \"vals\" \"" + recordText(id, c)
+            + "\" \"Delimiter=|\"\n" + echo + "omxSaveEdits \"Db\" \"vals\"\n" + echo
+            + "omxCancelEdits \"Db\" \"vals\"\n";
+    case Csv:
+        return "omxImportFromCSV \"Db\" \"vals\" \"[Dir]/c" + n + ".csv\" \"Delimiter=|\"\n" + echo;
+    case Default:
+        return "omxSetFieldProperties \"Db\" \"vals\" \"" + std::string(c.column)
+            + "\" \"DefaultValue=" + c.text + "\"\nomxAddRecord \"Db\" \"vals\"\n" + echo
+            + "SetVar \"[Db.vals.id]\" \"" + n + "\"\nomxSaveEdits \"Db\" \"vals\"\n" + echo
+            + "omxCancelEdits \"Db\" \"vals\"\nomxSetFieldProperties \"Db\" \"vals\" \"" + c.column
+            + "\" \"DefaultValue=\"\n";
+    default:
+        return {};
+    }
+}
+
+// The errors each record's key was echoed with, joined.
+std::map<int, std::string> echoedErrors(const std::string& out)
+{
+    std::map<int, std::string> errors;
+    static const std::regex line(R"((\d+): \[(.*)\])");
+    std::smatch m;
+    for (std::size_t start = 0; start < out.size();) {
+        std::size_t end = out.find('\n', start);
+        if (end == std::string::npos)
+            end = out.size();
+        const std::string text = out.substr(start, end - start);
+        if (std::regex_match(text, m, line))
+            errors[std::stoi(m[1])] += m[2];
+        start = end + 1;
+    }
+    return errors;
+}
+
+TEST_P(ValueTexts, EveryPathReadsTheWholeTextOrRefusesIt)
+{
+    createTables({ "vals", "copyvar", "copyrec", "copycsv", "copyxml", "copyhtml" });
+    const int caseCount = int(std::size(kCases));
+    const auto idOf = [&](int path, int i) { return 1000 * (path + 1) + i; };
+
+    std::map<int, std::string> errors;
+    for (int i = 0; i < caseCount; ++i)
+        if (kCases[i].paths & (1u << AsString))
+            errors[idOf(AsString, i)] = setAsString(idOf(AsString, i), kCases[i]);
+    std::string script = "omxOpenDatabase \"Db\" \"[Conn]\"\nomxOpenTable \"Db\" \"vals\" \"\"\n";
+    for (int path = 0; path < AsString; ++path)
+        for (int i = 0; i < caseCount; ++i) {
+            if (!(kCases[i].paths & (1u << path)))
+                continue;
+            const int id = idOf(path, i);
+            if (path == Csv)
+                db::test::writeFile(m_dir.file("c" + std::to_string(id) + ".csv"),
+                    recordText(id, kCases[i]) + "\r\n");
+            script += pathScript(Path(path), id, kCases[i]);
+        }
+    const std::string out = run(script);
+    for (const auto& [id, error] : echoedErrors(out))
+        errors[id] += error;
+
+    const auto held = rows("vals");
+    for (int path = 0; path < kPathCount; ++path)
+        for (int i = 0; i < caseCount; ++i) {
+            const Case& c = kCases[i];
+            if (!(c.paths & (1u << path)))
+                continue;
+            const int id = idOf(path, i);
+            SCOPED_TRACE(std::string(kPathNames[path]) + ": " + c.column + " \"" + c.text + "\"");
+            if (!errors.count(id)) {
+                ADD_FAILURE() << "the case did not run\n" << out;
+                continue;
+            }
+            const auto row = held.find(id);
+            const std::size_t col = std::size_t(
+                std::find(kColumns.begin(), kColumns.end(), c.column) - kColumns.begin() - 1);
+            if (c.held && !(c.sqliteRefuses && sqlite())) {
+                EXPECT_EQ(errors[id], "");
+                if (row == held.end()) {
+                    ADD_FAILURE() << "no record written";
+                    continue;
+                }
+                EXPECT_EQ(row->second[col], canonical(c.column, db::Value::text(c.held)));
+            } else {
+                EXPECT_NE(errors[id], "") << "no error";
+                if (row != held.end()) {
+                    EXPECT_EQ(row->second[col], "null") << "the field took a part of the text";
+                }
+            }
+        }
+
+    // Everything the program shows or writes for the values held reads back
+    // as the same values: the record variables and the record text copied
+    // record by record, a CSV export imported, the texts of an XML export
+    // (written for programs) and of an HTML export (the texts people read)
+    // set as record variables.
+    std::string copy = "omxOpenDatabase \"Db\" \"[Conn]\"\n"
+                       "omxOpenTable \"Db\" \"vals\" \"\"\n"
+                       "omxOpenTable \"Db\" \"copyvar\" \"\"\n"
+                       "omxOpenTable \"Db\" \"copyrec\" \"\"\n"
+                       "omxOpenTable \"Db\" \"copycsv\" \"\"\n";
+    for (std::size_t r = 0; r < held.size(); ++r) {
+        copy += "omxAddRecord \"Db\" \"copyvar\"\n";
+        for (const auto& column : kColumns)
+            copy += "SetVar \"[Db.copyvar." + column + "]\" \"[Db.vals." + column + "]\"\n";
+        copy += "omxSaveEdits \"Db\" \"copyvar\"\nEcho \"var: [[omxError]]\"\n"
+                "omxRecordToVar \"Db\" \"vals\" \"[rec]\" \"Delimiter=|\"\n"
+                "omxAddRecord \"Db\" \"copyrec\"\n"
+                "omxVarToRecord \"Db\" \"copyrec\" \"[rec]\" \"Delimiter=|\"\n"
+                "omxSaveEdits \"Db\" \"copyrec\"\nEcho \"rec: [[omxError]]\"\n"
+                "omxNext \"Db\" \"vals\"\n";
+    }
+    copy += "omxExportToCSV \"Db\" \"vals\" \"[Dir]/out.csv\" \"IncludeFieldNames=Yes\"\n"
+            "omxImportFromCSV \"Db\" \"copycsv\" \"[Dir]/out.csv\" "
+            "\"ContainsFieldNames=Yes;MatchFieldNames=Yes\"\n"
+            "Echo \"csv: [[omxError]]\"\n"
+            "omxExportToXML \"Db\" \"vals\" \"[Dir]/out.xml\" \"\"\n"
+            "Echo \"xml: [[omxError]]\"\n"
+            "omxExportToHTML \"Db\" \"vals\" \"[Dir]/out.html\" \"\"\n"
+            "Echo \"html: [[omxError]]\"\n";
+    const std::string copied = run(copy);
+    for (std::size_t at = copied.find(": ["); at != std::string::npos;
+         at = copied.find(": [", at + 1))
+        EXPECT_EQ(copied.substr(at, 4), ": []") << copied;
+
+    // Each exported record as (column, text) pairs, set into `table`'s variables.
+    using Exported = std::vector<std::vector<std::pair<std::string, std::string>>>;
+    const auto setAsVariables = [&](const std::string& table, const Exported& records) {
+        std::string script
+            = "omxOpenDatabase \"Db\" \"[Conn]\"\nomxOpenTable \"Db\" \"" + table + "\" \"\"\n";
+        for (const auto& record : records) {
+            script += "omxAddRecord \"Db\" \"" + table + "\"\n";
+            for (const auto& [column, text] : record)
+                script += "SetVar \"[Db." + table + "." + column + "]\" \"" + text + "\"\n";
+            script
+                += "omxSaveEdits \"Db\" \"" + table + "\"\nEcho \"" + table + ": [[omxError]]\"\n";
+        }
+        const std::string result = run(script);
+        for (std::size_t at = result.find(": ["); at != std::string::npos;
+             at = result.find(": [", at + 1))
+            EXPECT_EQ(result.substr(at, 4), ": []") << result;
+    };
+
+    Exported fromXml;
+    const std::string xml = db::test::readFile(m_dir.file("out.xml"));
+    static const std::regex attribute(R"re( (\w+)="([^"]*)")re");
+    for (std::size_t at = xml.find("<ROW "); at != std::string::npos;
+         at = xml.find("<ROW ", at + 1)) {
+        const std::string row = xml.substr(at, xml.find("/>", at) - at);
+        auto& record = fromXml.emplace_back();
+        for (std::sregex_iterator it(row.begin(), row.end(), attribute), end; it != end; ++it)
+            record.emplace_back((*it)[1].str(), (*it)[2].str());
+    }
+    EXPECT_EQ(fromXml.size(), held.size()) << xml;
+    setAsVariables("copyxml", fromXml);
+
+    Exported fromHtml;
+    const std::string html = db::test::readFile(m_dir.file("out.html"));
+    static const std::regex cell(R"re(<td class="column(\d+)">([^<]*)</td>)re");
+    for (std::size_t at = html.find("<tr class="); at != std::string::npos;
+         at = html.find("<tr class=", at + 1)) {
+        const std::string row = html.substr(at, html.find("</tr>", at) - at);
+        auto& record = fromHtml.emplace_back();
+        for (std::sregex_iterator it(row.begin(), row.end(), cell), end; it != end; ++it) {
+            const std::string text = (*it)[2].str();
+            record.emplace_back(
+                kColumns.at(std::stoul((*it)[1].str())), text == "&nbsp;" ? std::string() : text);
+        }
+    }
+    EXPECT_EQ(fromHtml.size(), held.size()) << html;
+    setAsVariables("copyhtml", fromHtml);
+
+    for (const char* table : { "copyvar", "copyrec", "copycsv", "copyxml", "copyhtml" })
+        EXPECT_EQ(rows(table), held) << table;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ValueTexts,
+    ::testing::Values(db::test::sqliteNativeBackend(), db::test::postgresOdbcBackend(),
+        db::test::mariadbOdbcBackend()),
+    [](const ::testing::TestParamInfo<db::test::BackendSetup>& info) { return info.param.name; });
+
+} // namespace
+} // namespace omx
