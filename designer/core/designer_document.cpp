@@ -981,7 +981,11 @@ void DesignerDocument::duplicateSelection(int dx, int dy)
         copy->Left += dx;
         copy->Top += dy;
         copy->Unplaced = true;
-        names.nameUniquely(*copy);
+        // A copy keeps its source's name; a partition's copy is named anew,
+        // since the engine finds partitions by name (totals name the data
+        // partition they add up).
+        if (copy->ObjectType == report::gtBand)
+            names.nameUniquely(*copy);
         objects.push_back(std::move(copy));
     }
     recountSelection();
