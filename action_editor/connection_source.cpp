@@ -177,16 +177,20 @@ void TConnectionSource::setCaptions(const std::string& file, const std::string& 
 void TConnectionSource::setMemo(const std::string& connection)
 {
     // The password is shown masked and put back when the memo is read.
-    const std::string shown = db::HidePasswords(connection, m_hiddenPasswords);
+    std::vector<std::size_t> maskOffsets;
+    const std::string shown = db::HidePasswords(connection, m_hiddenPasswords, &maskOffsets);
     m_settingMemo = true;
+    // The memo's text has the length of the connection's: a ";" between
+    // items becomes one line break.
     ConnectEdit->setPlainText(QString::fromStdString(ConnectionMemoText(shown)));
+    m_masks.follow(ConnectEdit->document(), maskOffsets, db::kPasswordMask);
     m_settingMemo = false;
 }
 
 std::string TConnectionSource::memoConnection() const
 {
-    return db::RevealPasswords(
-        MemoConnection(ConnectEdit->toPlainText().toStdString()), m_hiddenPasswords);
+    return db::RevealPasswords(MemoConnection(ConnectEdit->toPlainText().toStdString()),
+        m_hiddenPasswords, m_masks.placed());
 }
 
 void TConnectionSource::SetConnection(const std::string& text)

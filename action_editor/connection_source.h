@@ -10,6 +10,7 @@
 // read from it has the passwords back where the masks still stand.
 
 #include "controls/data_link_dialog.h"
+#include "gui/password_masks.h"
 
 #include <QWidget>
 
@@ -104,6 +105,7 @@ private:
     bool m_wizardMenu;
     bool m_settingMemo = false; // the memo changes from code, not by typing
     std::vector<std::string> m_hiddenPasswords; // the passwords the memo shows masked
+    gui::PasswordMasks m_masks; // where each stands as the author edits
 };
 
 } // namespace omx::editor

@@ -806,23 +806,30 @@ bool isPasswordKey(std::string_view key)
     return k == "PWD" || k == "PASSWORD" || endsWith(" PASSWORD") || endsWith(":PASSWORD");
 }
 
-std::string HidePasswords(const std::string& text, std::vector<std::string>& hidden)
+std::string HidePasswords(const std::string& text, std::vector<std::string>& hidden,
+    std::vector<std::size_t>* maskOffsets)
 {
     hidden.clear();
+    if (maskOffsets)
+        maskOffsets->clear();
     std::string out;
     std::size_t pos = 0;
     for (const ItemSpan& item : itemSpans(text)) {
         const std::string_view key = std::string_view(text).substr(item.key, item.eq - item.key);
         if (item.end == item.eq + 1 || !isPasswordKey(key))
             continue;
-        out += text.substr(pos, item.eq + 1 - pos) + kPasswordMask;
+        out += text.substr(pos, item.eq + 1 - pos);
+        if (maskOffsets)
+            maskOffsets->push_back(out.size());
+        out += kPasswordMask;
         hidden.push_back(text.substr(item.key, item.end - item.key));
         pos = item.end;
     }
     return out + text.substr(pos);
 }
 
-std::string RevealPasswords(const std::string& text, const std::vector<std::string>& hidden)
+std::string RevealPasswords(const std::string& text, const std::vector<std::string>& hidden,
+    const std::vector<std::pair<std::size_t, std::size_t>>& placed)
 {
     // Each hidden pair goes back once, under its own key: a masked line takes
     // the pair whose key is written exactly as the line's (so that of
@@ -844,6 +851,14 @@ std::string RevealPasswords(const std::string& text, const std::vector<std::stri
     }
     const std::vector<ItemSpan> items = itemSpans(text);
     std::vector<const Entry*> given(items.size(), nullptr);
+    // A mask known to stand where it was shown keeps the value it stood for.
+    for (const auto& [offset, index] : placed)
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].eq + 1 == offset && index < entries.size() && !entries[index].used
+                && std::string_view(text).substr(offset, items[i].end - offset) == kPasswordMask) {
+                entries[index].used = true;
+                given[i] = &entries[index];
+            }
     for (const bool exact : { true, false })
         for (std::size_t i = 0; i < items.size(); ++i) {
             const ItemSpan& item = items[i];

@@ -81,9 +81,15 @@ bool isPasswordKey(std::string_view key);
 // other blanks gets the first value left of that key. A hidden value
 // whose line was deleted is dropped with it, and a mask under a key that had
 // none stays as written, so no password moves to another key. Items may be
-// separated by ";" or by line breaks (a memo's text).
-std::string HidePasswords(const std::string& text, std::vector<std::string>& hidden);
-std::string RevealPasswords(const std::string& text, const std::vector<std::string>& hidden);
+// separated by ";" or by line breaks (a memo's text). A dialog that follows
+// the masks as the author edits (`maskOffsets`: where HidePasswords put
+// each) names in `placed` the masks still standing, by the offset of the
+// value in `text` and the index of the hidden pair: each of them gets its
+// own value whatever its key, before the rules above place the others.
+std::string HidePasswords(const std::string& text, std::vector<std::string>& hidden,
+    std::vector<std::size_t>* maskOffsets = nullptr);
+std::string RevealPasswords(const std::string& text, const std::vector<std::string>& hidden,
+    const std::vector<std::pair<std::size_t, std::size_t>>& placed = {});
 
 // The file patterns of the database files that open here, SQLite's and
 // Access's, for the first filter of a database file dialog

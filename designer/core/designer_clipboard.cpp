@@ -96,6 +96,21 @@ void DesignerDocument::pasteRecords(const std::vector<std::uint8_t>& block)
             names.add(pasted[i]->Name);
             kept[i] = true;
         }
+    // Objects copied from a larger page land on this one: they move up
+    // together until the lowest ends at the page's foot (the highest at most
+    // up to the top), and one still below the foot ends at it.
+    const int foot = page().PrnInfo.Pgh;
+    int lowest = 0, highest = foot;
+    for (const auto& view : pasted) {
+        lowest = std::max(lowest, view->Top + view->Height);
+        highest = std::min(highest, view->Top);
+    }
+    const int dy = lowest > foot ? std::max(foot - lowest, -std::max(0, highest)) : 0;
+    for (auto& view : pasted) {
+        view->Top += dy;
+        if (view->Top >= foot)
+            view->Top = std::max(0, foot - view->Height);
+    }
     for (std::size_t i = 0; i < pasted.size(); ++i) {
         if (!kept[i])
             names.nameUniquely(*pasted[i]);

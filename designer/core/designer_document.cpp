@@ -4,11 +4,13 @@
 #include "base/text.h"
 #include "designer/core/designer_dialogs.h"
 #include "designer/core/designer_values.h"
+#include "imaging/image_view.h"
 #include "report/printer.h"
 #include "report/report_file.h"
 #include "report/view_draw.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
@@ -428,6 +430,64 @@ void DesignerDocument::reopen(const std::string& path)
         loadFromFile(path);
 }
 
+namespace
+{
+
+// What Page Properties may change on a page, kept to be put back.
+class PageSettings
+{
+public:
+    explicit PageSettings(const TfrPage& page)
+        : m_paperSize(page.PaperSize)
+        , m_paperWidth(page.PaperWidth)
+        , m_paperHeight(page.PaperHeight)
+        , m_margins(page.Margins)
+        , m_orientation(page.Orientation)
+        , m_continueOnPrevious(page.ContinueOnPrevious)
+        , m_useMargins(page.UseMargins)
+        , m_prnInfo(page.PrnInfo)
+        , m_columnCount(page.ColumnCount)
+        , m_columnGap(page.ColumnGap)
+        , m_backgroundMode(page.BackgroundMode)
+    {
+        if (page.Background) {
+            m_background = std::make_unique<imaging::TTQImageView>();
+            m_background->Assign(*page.Background);
+        }
+    }
+
+    void restore(TfrPage& page) const
+    {
+        page.PaperSize = m_paperSize;
+        page.PaperWidth = m_paperWidth;
+        page.PaperHeight = m_paperHeight;
+        page.Margins = m_margins;
+        page.Orientation = m_orientation;
+        page.ContinueOnPrevious = m_continueOnPrevious;
+        page.UseMargins = m_useMargins;
+        page.PrnInfo = m_prnInfo;
+        page.ColumnCount = m_columnCount;
+        page.ColumnGap = m_columnGap;
+        page.BackgroundMode = m_backgroundMode;
+        if (m_background)
+            page.SetBackground(*m_background);
+        else
+            page.ClearBackground();
+    }
+
+private:
+    int m_paperSize, m_paperWidth, m_paperHeight;
+    std::array<int, 4> m_margins;
+    std::uint8_t m_orientation;
+    std::int16_t m_continueOnPrevious, m_useMargins;
+    report::PrinterPageInfo m_prnInfo;
+    int m_columnCount, m_columnGap;
+    std::uint8_t m_backgroundMode;
+    std::unique_ptr<imaging::TTQImageView> m_background;
+};
+
+} // namespace
+
 bool DesignerDocument::editReportProperties(bool newReport)
 {
     ReportPropertiesValues values;
@@ -447,10 +507,27 @@ bool DesignerDocument::editReportProperties(bool newReport)
         || values.connectionString != oldConnection;
     m_report->PrinterFlag = values.printerFlag;
     if (printerChanged) {
-        // Every page's paper is applied again on the new printer.
-        m_report->ChangePrinter(oldPrinter, values.printerIndex);
+        // Every page's paper is applied again on the new printer; a printer
+        // whose papers leave some page's partitions no room is refused.
+        std::vector<PageSettings> before;
         for (int i = 0; i < pageCount(); ++i)
-            keepPartitionsOnPage(m_report->Pages->GetPage(i));
+            before.emplace_back(m_report->Pages->GetPage(i));
+        m_report->ChangePrinter(oldPrinter, values.printerIndex);
+        int crowded = -1;
+        for (int i = 0; i < pageCount() && crowded < 0; ++i)
+            if (!planPartitionsOnPage(m_report->Pages->GetPage(i)).fits)
+                crowded = i;
+        if (crowded >= 0) {
+            // The pages keep the papers they had (the new printer may have
+            // put its own paper in place of theirs).
+            m_report->ChangePrinter(values.printerIndex, oldPrinter);
+            for (int i = 0; i < pageCount(); ++i)
+                before[std::size_t(i)].restore(m_report->Pages->GetPage(i));
+            partitionsDoNotFit(crowded);
+        } else {
+            for (int i = 0; i < pageCount(); ++i)
+                keepPartitionsOnPage(i);
+        }
         showPage(m_pageIndex);
     }
     if (changed && !newReport)
@@ -464,42 +541,134 @@ bool DesignerDocument::editReportProperties(bool newReport)
 
 // ---- pages ------------------------------------------------------------------
 
+int DesignerDocument::indexOfPage(const TfrPage& page) const
+{
+    for (int i = 0; i < pageCount(); ++i)
+        if (&m_report->Pages->GetPage(i) == &page)
+            return i;
+    return -1;
+}
+
+void DesignerDocument::partitionsDoNotFit(int pageIndex)
+{
+    if (m_prompts)
+        m_prompts->message("The partitions of " + pageTabCaptions()[std::size_t(pageIndex)]
+            + " do not fit one below the other on that paper, so the page keeps the paper it "
+              "had. Make the partitions lower, or choose a larger paper.");
+}
+
 bool DesignerDocument::editPageProperties(TfrPage& page)
 {
+    const PageSettings before(page);
     if (!Dialogs().pageProperties(*this, page))
         return false;
-    keepPartitionsOnPage(page);
+    const int index = indexOfPage(page);
+    if (index < 0)
+        return true;
+    if (!planPartitionsOnPage(page).fits) {
+        before.restore(page);
+        partitionsDoNotFit(index);
+        return false;
+    }
+    keepPartitionsOnPage(index);
     return true;
 }
 
-bool DesignerDocument::keepPartitionsOnPage(TfrPage& page)
+int DesignerDocument::PartitionPlan::moveOf(const TfrView& view) const
 {
-    std::vector<TfrView*> partitions;
+    if (view.ObjectType == report::gtBand) {
+        for (const Span& span : partitions)
+            if (span.objectId == view.ObjectId)
+                return span.dy;
+    } else {
+        // The partition its top lies in; a top on the line where one
+        // partition ends and the next begins belongs to the next.
+        for (const Span& span : partitions)
+            if (view.Top >= span.top && view.Top < span.bottom)
+                return span.dy;
+        for (const Span& span : partitions)
+            if (view.Top == span.bottom)
+                return span.dy;
+    }
+    if (view.Top >= foot)
+        return std::max(0, foot - view.Height) - view.Top;
+    return 0;
+}
+
+bool DesignerDocument::PartitionPlan::movesAnything() const
+{
+    return std::any_of(
+        partitions.begin(), partitions.end(), [](const Span& s) { return s.dy != 0; });
+}
+
+DesignerDocument::PartitionPlan DesignerDocument::planPartitionsOnPage(const TfrPage& page)
+{
+    PartitionPlan plan;
+    plan.foot = page.PrnInfo.Pgh;
     for (const auto& v : page.Objects)
         if (v->ObjectType == report::gtBand)
-            partitions.push_back(v.get());
+            plan.partitions.push_back({ v->ObjectId, v->Top, v->Top + v->Height, 0 });
     // Lowest first; of two at one height the later in the list first.
-    std::stable_sort(partitions.begin(), partitions.end(),
-        [](const TfrView* a, const TfrView* b) { return a->Top > b->Top; });
-    bool moved = false;
-    int foot = page.PrnInfo.Pgh;
-    for (TfrView* band : partitions) {
-        if (band->Top + band->Height <= foot)
+    std::stable_sort(plan.partitions.begin(), plan.partitions.end(),
+        [](const auto& a, const auto& b) { return a.top > b.top; });
+    int foot = plan.foot;
+    bool roomAbove = true;
+    for (auto& span : plan.partitions) {
+        if (span.bottom <= foot)
             continue;
-        const int top = std::max(0, foot - band->Height);
-        const int dy = top - band->Top;
-        if (dy >= 0)
-            continue;
-        const int oldTop = band->Top, oldBottom = band->Top + band->Height;
-        for (const auto& v : page.Objects)
-            if (v->ObjectType != report::gtBand && v->Top >= oldTop
-                && v->Top + v->Height <= oldBottom && v->Left >= band->Left
-                && v->Left + v->Width <= band->Left + band->Width)
-                v->Top += dy;
-        band->Top = top;
+        const int top = foot - (span.bottom - span.top);
+        if (top < 0) {
+            roomAbove = false;
+            break;
+        }
+        if (top < span.top)
+            span.dy = top - span.top;
         foot = top;
-        moved = true;
     }
+    if (roomAbove)
+        return plan;
+    // No room above the partitions that had to move: all of them from the
+    // foot up, when their heights together fit the paper.
+    foot = plan.foot;
+    for (auto& span : plan.partitions) {
+        const int top = foot - (span.bottom - span.top);
+        if (top < 0) {
+            plan.fits = false;
+            for (auto& s : plan.partitions)
+                s.dy = 0;
+            return plan;
+        }
+        span.dy = std::min(0, top - span.top);
+        foot = span.top + span.dy;
+    }
+    return plan;
+}
+
+bool DesignerDocument::keepPartitionsOnPage(int pageIndex)
+{
+    TfrPage& page = m_report->Pages->GetPage(pageIndex);
+    const PartitionPlan plan = planPartitionsOnPage(page);
+    if (!plan.fits)
+        return false;
+    bool moved = false;
+    std::vector<int> moves;
+    moves.reserve(page.Objects.size());
+    for (const auto& v : page.Objects)
+        moves.push_back(plan.moveOf(*v));
+    for (std::size_t i = 0; i < moves.size(); ++i)
+        if (moves[i] != 0) {
+            page.Objects[i]->Top += moves[i];
+            moved = true;
+        }
+    // The copies the history keeps of this page's objects move as the
+    // objects did: an undo takes back the author's change, not this one.
+    m_undo.forEachEntry([&](UndoEntry& entry) {
+        if (entry.page != pageIndex)
+            return;
+        for (UndoItem& item : entry.items)
+            if (item.copy)
+                item.copy->Top += plan.moveOf(*item.copy);
+    });
     return moved;
 }
 
@@ -812,7 +981,11 @@ void DesignerDocument::duplicateSelection(int dx, int dy)
         copy->Left += dx;
         copy->Top += dy;
         copy->Unplaced = true;
-        names.nameUniquely(*copy);
+        // A copy keeps its source's name; a partition's copy is named anew,
+        // since the engine finds partitions by name (totals name the data
+        // partition they add up).
+        if (copy->ObjectType == report::gtBand)
+            names.nameUniquely(*copy);
         objects.push_back(std::move(copy));
     }
     recountSelection();

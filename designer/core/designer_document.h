@@ -254,15 +254,39 @@ public:
     void showPage(int index);
     // Page Properties for `page` (the dialog of Dialogs()): true on OK, and
     // then every partition of the page is where the author can reach it on
-    // its paper (keepPartitionsOnPage). Every way to the dialog goes here.
+    // its paper (keepPartitionsOnPage). When the partitions cannot all lie on
+    // the paper chosen, one below the other, the author is told and the page
+    // keeps every setting it had (false). Every way to the dialog goes here.
     bool editPageProperties(report::TfrPage& page);
-    // Moves up each partition that reaches below the foot of `page` (a
-    // paper turned or made smaller), with the objects lying wholly inside
-    // it: the lowest ends at the page's foot, each one further up ends where
-    // the one below it now begins, at most up to the top of the page; their
-    // order stays. Partitions that fit stay where they are. True when
-    // something moved.
-    static bool keepPartitionsOnPage(report::TfrPage& page);
+
+    // Where the objects of a page go when its paper changes. Each partition
+    // reaching below the page's foot moves up: the lowest ends at the foot,
+    // each one further up ends where the one below it now begins; partitions
+    // that fit stay. When that would take a partition above the top of the
+    // page but their heights together fit the paper, all of them are stacked
+    // from the foot up. Their order is kept and none lies over another. An
+    // object moves with the partition its top lies in (the partition the
+    // engine prints it with), whatever it reaches below; an object in no
+    // partition whose top lies below the foot moves up to end at it.
+    struct PartitionPlan {
+        struct Span {
+            int objectId = 0;
+            int top = 0, bottom = 0; // before the move
+            int dy = 0;
+        };
+        bool fits = true; // false: the partitions cannot all lie on the paper
+        int foot = 0;
+        std::vector<Span> partitions; // every partition, moved or not
+        // The vertical move of `view` (a page object or a copy of one).
+        int moveOf(const report::TfrView& view) const;
+        bool movesAnything() const;
+    };
+    static PartitionPlan planPartitionsOnPage(const report::TfrPage& page);
+    // Applies planPartitionsOnPage to page `pageIndex` and to the copies the
+    // undo history keeps of that page's objects, so that an undo or redo
+    // afterwards takes back what the author did in the new places. False
+    // (nothing moved) when the partitions do not fit the paper.
+    bool keepPartitionsOnPage(int pageIndex);
     // Page tab captions: the name of the first sub-report targeting the page,
     // else "Page" + number.
     std::vector<std::string> pageTabCaptions() const;
@@ -367,6 +391,8 @@ private:
     void applyUndo(bool undoStack);
     std::vector<std::pair<report::TfrView*, int>> undoPairs(UndoKind kind) const;
     void deleteSubReportsTargeting(int pageIndex);
+    int indexOfPage(const report::TfrPage& page) const;
+    void partitionsDoNotFit(int pageIndex);
 
     std::unique_ptr<report::TfrReport> m_report;
     db::Connection m_connection;

@@ -49,6 +49,15 @@ public:
     UndoEntry& top(bool undoStack) { return stack(undoStack).back(); }
     UndoEntry pop(bool undoStack);
     void clear(bool undoStack) { stack(undoStack).clear(); }
+    // Every entry of both stacks (a change that moves objects for the
+    // author updates the copies they keep).
+    template <typename F> void forEachEntry(F&& f)
+    {
+        for (auto& e : m_undo)
+            f(e);
+        for (auto& e : m_redo)
+            f(e);
+    }
     void clearAll()
     {
         m_undo.clear();

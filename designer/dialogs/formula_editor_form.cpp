@@ -29,7 +29,7 @@ TfrFormulaEditorForm::TfrFormulaEditorForm(QWidget* parent)
 {
     setWindowTitle(tr("Formula Properties"));
     auto* layout = new QVBoxLayout(this);
-    auto* caption = new QLabel(tr("&Formula:"), this);
+    auto* caption = new QLabel(tr("Fo&rmula:"), this);
     layout->addWidget(caption);
     FormulaBox = new QLineEdit(this);
     FormulaBox->setObjectName("Formula");

@@ -139,7 +139,7 @@ TfrPgoptForm::TfrPgoptForm(QWidget* parent)
     WidthLabel = new QLabel(tr("&Width:"), paper);
     WidthBox = lengthBox(paper, "Width");
     WidthLabel->setBuddy(WidthBox);
-    HeightLabel = new QLabel(tr("&Height:"), paper);
+    HeightLabel = new QLabel(tr("He&ight:"), paper);
     HeightBox = lengthBox(paper, "Height");
     HeightLabel->setBuddy(HeightBox);
     SizeUnit = new QLabel(paper);
@@ -195,7 +195,7 @@ TfrPgoptForm::TfrPgoptForm(QWidget* parent)
 
     auto* columns = new QGroupBox(tr("Columns:"), this);
     auto* columnGrid = new QGridLayout(columns);
-    auto* columnLabel = new QLabel(tr("Co&lumns:"), columns);
+    auto* columnLabel = new QLabel(tr("C&olumns:"), columns);
     ColumnBox = new gui::TTessarySpinEdit(columns);
     ColumnBox->setObjectName("Columns");
     ColumnBox->MinValue = 1;

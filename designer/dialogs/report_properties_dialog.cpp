@@ -167,11 +167,15 @@ void TfrDocOptForm::ShowConnection(const std::string& text)
 {
     m_loading = true;
     HiddenPasswords.clear();
+    Masks.clear();
     if (report::IsConnectionString(text)) {
         FileBox->clear();
         // Every password is shown masked and put back in order when built.
-        const std::string shown = replaceAll(db::HidePasswords(text, HiddenPasswords), ";", "\n");
+        std::vector<std::size_t> maskOffsets;
+        const std::string shown
+            = replaceAll(db::HidePasswords(text, HiddenPasswords, &maskOffsets), ";", "\n");
         StringBox->setPlainText(QString::fromStdString(shown));
+        Masks.follow(StringBox->document(), maskOffsets, db::kPasswordMask);
         StringOption->setChecked(true);
         StringBox->setFocus();
     } else {
@@ -186,8 +190,8 @@ void TfrDocOptForm::ShowConnection(const std::string& text)
 std::string TfrDocOptForm::BuildConnection() const
 {
     if (StringOption->isChecked()) {
-        std::string text
-            = db::RevealPasswords(StringBox->toPlainText().toStdString(), HiddenPasswords);
+        std::string text = db::RevealPasswords(
+            StringBox->toPlainText().toStdString(), HiddenPasswords, Masks.placed());
         text = replaceAll(text, "\r\n", ";");
         text = replaceAll(text, "\n", ";");
         return text;
@@ -261,7 +265,8 @@ void TfrDocOptForm::TestConnection()
 
 void TfrDocOptForm::Wizard()
 {
-    std::string text = db::RevealPasswords(StringBox->toPlainText().toStdString(), HiddenPasswords);
+    std::string text = db::RevealPasswords(
+        StringBox->toPlainText().toStdString(), HiddenPasswords, Masks.placed());
     text = replaceAll(replaceAll(text, "\r\n", ";"), "\n", ";");
     text = report::ExpandSourceDir(text, ReportFileName, DialogServices().ReportDir);
     // The data-link dialog the action editor shows too; its test and errors

@@ -11,6 +11,8 @@
 
 #include <QDialog>
 
+#include "gui/password_masks.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +50,7 @@ public:
 
     std::vector<DatabaseIdEntry> DatabaseIds;
     std::vector<std::string> HiddenPasswords; // masked in the string box
+    gui::PasswordMasks Masks; // where each stands as the author edits
     std::string ReportFileName; // for %SOURCEDIR%
 
     QComboBox* PrinterList;

@@ -5,6 +5,7 @@
 #include "report/model.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QObject>
 #include <QString>
 
@@ -41,6 +42,17 @@ void showFault(QLabel* label, const std::string& text, const ExpressionFault& fa
                                     : QObject::tr("Column %1").arg(pos + 1);
     label->setText(where + ": " + QString::fromStdString(fault.message));
     label->show();
+    // The dialog grows to hold the lines the fault adds (wrapped lines are
+    // no part of its minimum size), so no row below it is cut off.
+    QWidget* window = label->window();
+    if (QLayout* layout = window->layout()) {
+        layout->activate();
+        const int needed = layout->hasHeightForWidth()
+            ? layout->totalHeightForWidth(window->width())
+            : layout->totalSizeHint().height();
+        if (window->height() < needed)
+            window->resize(window->width(), needed);
+    }
 }
 
 std::optional<ExpressionFault> CheckFieldText(const std::string& text)

@@ -536,28 +536,43 @@ TEST_F(ConnectionFrames, AMaskedPasswordGoesBackUnderItsOwnKeyOrWithItsLine)
     EXPECT_EQ(ReadConnectionHistory(SettingsStore(), DataProtector()).connection("Shop"),
         "Provider=X;Jet OLEDB:Database Password=bbb;");
 
-    // One key twice in two letter cases: the masked line the author deletes
-    // takes its password with it, whichever of the two it is.
-    for (const int line : { 1, 2 }) {
-        SCOPED_TRACE(line);
-        params = { "Shop", "DSN=x;Pwd=a;PWD=b" };
-        ASSERT_TRUE(edit(
-            aidOpenDatabase, params,
-            [line](TActionWizardForm& form) {
-                QPlainTextEdit* memo = frameAt<TDBConnectFrame>(form, 1)->Source->ConnectEdit;
-                ASSERT_EQ(memo->toPlainText(), "DSN=x\nPwd=******\nPWD=******");
-                activate(form);
-                QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
-                QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
-                for (int i = 0; i < line; ++i)
-                    QTest::keyClick(memo, Qt::Key_Down);
-                QTest::keyClick(memo, Qt::Key_End, Qt::ShiftModifier);
-                QTest::keyClick(memo, Qt::Key_Delete); // the line's text
-                QTest::keyClick(memo, line == 1 ? Qt::Key_Delete : Qt::Key_Backspace);
-            },
-            true, OkBy::Click));
-        EXPECT_EQ(params[1], line == 1 ? "DSN=x;PWD=b" : "DSN=x;Pwd=a");
-    }
+    // One key twice, in two letter cases or in one: the masked line the
+    // author deletes takes its password with it, whichever of the two it is,
+    // though the two lines read alike.
+    struct Case {
+        const char* connection;
+        const char* shown;
+        const char* withoutFirst;
+        const char* withoutSecond;
+    };
+    const Case cases[] = {
+        { "DSN=x;Pwd=a;PWD=b", "DSN=x\nPwd=******\nPWD=******", "DSN=x;PWD=b", "DSN=x;Pwd=a" },
+        { "DRIVER={SQLite3};Database=shop.db;PWD=a;PWD=b",
+            "DRIVER={SQLite3}\nDatabase=shop.db\nPWD=******\nPWD=******",
+            "DRIVER={SQLite3};Database=shop.db;PWD=b", "DRIVER={SQLite3};Database=shop.db;PWD=a" },
+    };
+    for (const Case& c : cases)
+        for (const int line : { 1, 2 }) {
+            SCOPED_TRACE(std::string(c.connection) + " line " + std::to_string(line));
+            params = { "Shop", c.connection };
+            const int first = std::string(c.shown).find("Database") != std::string::npos ? 2 : 1;
+            ASSERT_TRUE(edit(
+                aidOpenDatabase, params,
+                [&c, line, first](TActionWizardForm& form) {
+                    QPlainTextEdit* memo = frameAt<TDBConnectFrame>(form, 1)->Source->ConnectEdit;
+                    ASSERT_EQ(memo->toPlainText().toStdString(), c.shown);
+                    activate(form);
+                    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+                    QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+                    for (int i = 0; i < first + line - 1; ++i)
+                        QTest::keyClick(memo, Qt::Key_Down);
+                    QTest::keyClick(memo, Qt::Key_End, Qt::ShiftModifier);
+                    QTest::keyClick(memo, Qt::Key_Delete); // the line's text
+                    QTest::keyClick(memo, line == 1 ? Qt::Key_Delete : Qt::Key_Backspace);
+                },
+                true, OkBy::Click));
+            EXPECT_EQ(params[1], line == 1 ? c.withoutFirst : c.withoutSecond);
+        }
 }
 
 // ---- Database ID dialogs -----------------------------------------------------------------

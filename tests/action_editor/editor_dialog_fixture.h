@@ -10,6 +10,7 @@
 #include "gui/headless.h"
 #include "plugin/core/action_table.h"
 #include "tests/action_editor/editor_fixture.h"
+#include "tests/gui/mnemonics.h"
 #include "tests/gui/widgets_application.h"
 
 #include <QAbstractScrollArea>
@@ -64,8 +65,14 @@ protected:
         bool ran = false;
         SetEditorShownHook([&](TActionWizardForm& form) {
             ran = true;
+            // Every editor marks each Alt letter once, as shown and after
+            // the step (which may show other frames).
+            for (const std::string& clash : omx::test::clashingMnemonics(form))
+                ADD_FAILURE() << "editor " << id << ": Alt " << clash;
             if (step)
                 step(form);
+            for (const std::string& clash : omx::test::clashingMnemonics(form))
+                ADD_FAILURE() << "editor " << id << " after its step: Alt " << clash;
             if (form.isVisible()) {
                 if (ok)
                     pressOk(form, how);

@@ -220,6 +220,26 @@ TEST(ConnectionString, AccessFileNamesByExtension)
         EXPECT_EQ(isAccessFileName(c.name), c.access) << c.name;
 }
 
+// A dialog that follows its masks names where each still stands: that mask
+// keeps its own value whatever its key, and the others are placed by key.
+TEST(ConnectionString, MasksKnownInPlaceKeepTheirOwnValues)
+{
+    std::vector<std::string> hidden;
+    std::vector<std::size_t> masks;
+    const std::string shown = HidePasswords("DSN=x;PWD=a;PWD=b;Pwd=c", hidden, &masks);
+    ASSERT_EQ(shown, "DSN=x;PWD=******;PWD=******;Pwd=******");
+    ASSERT_EQ(masks, (std::vector<std::size_t> { 10, 21, 32 }));
+    // The first line deleted: the mask left is the second one, now at 10.
+    EXPECT_EQ(RevealPasswords("DSN=x;PWD=******;Pwd=******", hidden, { { 10, 1 }, { 21, 2 } }),
+        "DSN=x;PWD=b;Pwd=c");
+    // Without places the same text takes the first value of its key.
+    EXPECT_EQ(RevealPasswords("DSN=x;PWD=******;Pwd=******", hidden), "DSN=x;PWD=a;Pwd=c");
+    // A key retyped on a followed line keeps that line's value; a place that
+    // holds no mask gives nothing.
+    EXPECT_EQ(RevealPasswords("DSN=x;Password=******;PWD=new", hidden, { { 15, 1 }, { 26, 0 } }),
+        "DSN=x;Password=b;PWD=new");
+}
+
 TEST(ConnectionString, FilesAreTypedByHeaderAndExtension)
 {
     TempDir dir;

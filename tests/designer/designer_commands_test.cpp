@@ -162,23 +162,26 @@ TEST_F(DesignerCommands, SendToBackKeepsPartitionsFirst)
     EXPECT_EQ(objectNames(doc), (std::vector<std::string> { "Body", "Memo1" }));
 }
 
-TEST_F(DesignerCommands, DuplicateGivesSelectedCopiesWithNewNames)
+TEST_F(DesignerCommands, DuplicateCopiesKeepTheirNamesAndPartitionCopiesAreNamedAnew)
 {
     text("Memo1", 10, 10);
     text("Memo2", 20, 20);
     addObject(doc, gtShape, "Shape1", 30, 30, 10, 10);
     addPartition(doc, report::btPageHeader, "PageHeader1", 0, 40);
+    addPartition(doc, report::btMasterData, "MasterData1", 60, 40);
     doc.selectAll();
     doc.duplicateSelection(8, 8);
-    // The page header stays alone on its page.
-    EXPECT_EQ(doc.page().Objects.size(), 7u);
-    EXPECT_EQ(doc.selectedCount(), 3);
+    // The page header stays alone on its page; the data partition is copied
+    // under a name of its own, as totals find partitions by name.
+    EXPECT_EQ(doc.page().Objects.size(), 9u);
+    EXPECT_EQ(doc.selectedCount(), 4);
     std::vector<std::string> names;
     for (TfrView* v : doc.selectedObjects())
         names.push_back(v->Name + "@" + std::to_string(v->Left));
-    EXPECT_EQ(names, (std::vector<std::string> { "Memo3@18", "Memo4@28", "Shape2@38" }));
+    EXPECT_EQ(
+        names, (std::vector<std::string> { "DataBody1@8", "Memo1@18", "Memo2@28", "Shape1@38" }));
     doc.undo();
-    EXPECT_EQ(doc.page().Objects.size(), 4u);
+    EXPECT_EQ(doc.page().Objects.size(), 5u);
 }
 
 // ---- style ------------------------------------------------------------------
@@ -315,14 +318,15 @@ TEST_F(DesignerCommands, DuplicateAndPasteNameEveryObjectUniquelyPastTenThousand
     selectOnly(doc, { "Memo7", "Memo10", "Other" });
     const auto records = doc.copyRecords();
 
+    // Copies keep the names of their sources.
     doc.duplicateSelection(0, 0);
     std::vector<std::string> names;
     for (const auto* view : doc.selectedObjects())
         names.push_back(view->Name);
-    // A new name is the base name of the kind with a number.
-    EXPECT_EQ(names, (std::vector<std::string> { "Memo10001", "Memo10003", "Memo10004" }));
+    EXPECT_EQ(names, (std::vector<std::string> { "Memo7", "Memo10", "Other" }));
 
-    // Pasting into the same report renames what clashes.
+    // Pasting into the same report renames what clashes; a new name is the
+    // base name of the kind with a number.
     doc.deleteSelection();
     selectOnly(doc, { "MEMO10002" });
     doc.deleteSelection();
@@ -341,7 +345,9 @@ TEST_F(DesignerCommands, DuplicateAndPasteNameEveryObjectUniquelyPastTenThousand
 // Every way the designer names objects, one row each: what the report
 // holds, what is done, the names the new objects get. Names are unique in
 // the report without regard to letter case, a name free in the report is
-// kept, and no generated name takes one that is kept.
+// kept, and no generated name takes one that is kept. (Duplicate's copies
+// of objects other than partitions keep their sources' names: see the
+// Duplicate test.)
 TEST_F(DesignerCommands, EveryWayOfNamingGivesEachObjectItsOwnName)
 {
     // A clipboard block of text objects with these names.
@@ -376,12 +382,13 @@ TEST_F(DesignerCommands, EveryWayOfNamingGivesEachObjectItsOwnName)
                 d.pasteRecords(block({ "Memo4", "Memo4" }));
             },
             { "Memo4", "Memo1" } },
-        { "duplicate", { "Memo1", "Memo3" },
+        { "duplicate: a partition's copy", {},
             [](DesignerDocument& d) {
-                selectOnly(d, { "Memo1", "Memo3" });
+                addPartition(d, report::btMasterData, "MasterData1", 0, 20);
+                selectOnly(d, { "MasterData1" });
                 d.duplicateSelection(0, 0);
             },
-            { "Memo2", "Memo4" } },
+            { "MasterData1", "DataBody1" } },
         { "insert", { "Memo1", "Memo3" },
             [](DesignerDocument& d) {
                 d.insertObject(report::CreateViewByType(gtMemo), 0, 0, 5, 5);

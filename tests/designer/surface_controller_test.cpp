@@ -192,7 +192,7 @@ TEST_F(Surface, CtrlDragMovesCopiesAndLeavesTheSources)
     drag(95, 95, 185, 95, MouseState { false, true, false });
     EXPECT_EQ(memo.Left, 90);
     ASSERT_EQ(doc.page().Objects.size(), 2u);
-    EXPECT_EQ(doc.page().Objects[1]->Name, "Memo2");
+    EXPECT_EQ(doc.page().Objects[1]->Name, "Memo1") << "a copy keeps its source's name";
     EXPECT_EQ(doc.page().Objects[1]->Left, 180);
     doc.undo();
     EXPECT_EQ(doc.page().Objects.size(), 1u);

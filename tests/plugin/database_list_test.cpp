@@ -80,10 +80,8 @@ TEST_F(DatabaseList, FilesThatCannotBeOpenedAreReportedAndLeaveTheIdFree)
         std::ofstream(m_dir / "broken.sqlite") << "this is no database at all, not even close";
     }
     const Case cases[] = {
-        // An empty name is the publication folder, which is no file.
-        { "",
-            "Cannot open database file " + (m_dir / "").string()
-                + ": Not a regular file (a folder)" },
+        // An empty name names no file (not the publication folder).
+        { "", "Database file  does not exist." },
         { "missing.sqlite",
             "Database file " + (m_dir / "missing.sqlite").string() + " does not exist." },
         { (m_dir / "sub" / "missing.db").string(),

@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -58,18 +59,26 @@ std::string fileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Answers whether `path` names a regular file; reports why not otherwise
-// (a missing file, or a pipe, a device or a folder, which are not opened).
-bool requireDatabaseFile(const std::string& path)
+// The database file a script names, resolved in the publication folder,
+// when it names a regular file; otherwise reports why not (a missing file,
+// or a pipe, a device or a folder, which are not opened) and answers empty.
+// An empty name names no file: it is a missing file, named as given, not
+// the publication folder it would resolve to.
+std::optional<std::string> databaseFile(const std::string& fileName)
 {
+    if (fileName.empty()) {
+        ReportErrorFmt(LoadStr(sidFileMissing), fileName);
+        return std::nullopt;
+    }
+    const std::string path = ResolvePubPath(fileName);
     const FileKind kind = path.empty() ? FileKind::Missing : fileKind(path);
     if (kind == FileKind::Regular)
-        return true;
+        return path;
     if (kind == FileKind::Missing)
         ReportErrorFmt(LoadStr(sidFileMissing), path);
     else
         ReportError("Cannot open database file " + path + ": " + fileKindReason(kind));
-    return false;
+    return std::nullopt;
 }
 
 bool hasExtension(const std::string& path, std::string_view extension)
@@ -238,9 +247,10 @@ void OpenDatabase(const std::string& databaseId, const std::string& fileOrConnec
         if (IsConnectionString(fileOrConnection)) {
             connectionString = fileOrConnection;
         } else {
-            const std::string path = ResolvePubPath(fileOrConnection);
-            if (!requireDatabaseFile(path))
+            const auto file = databaseFile(fileOrConnection);
+            if (!file)
                 return;
+            const std::string& path = *file;
             connectionString = ConnectionStringForFile(path);
             if (connectionString.empty()) {
                 ReportErrorFmt(LoadStr(sidUnknownFileType), fileNameOf(path));
@@ -261,9 +271,10 @@ void OpenAccessDatabase(const std::string& databaseId, const std::string& fileNa
         return;
     }
     try {
-        const std::string path = ResolvePubPath(fileName);
-        if (!requireDatabaseFile(path))
+        const auto file = databaseFile(fileName);
+        if (!file)
             return;
+        const std::string& path = *file;
         std::string password;
         CursorLocation cursor = clUseClient;
         bool optionGiven = false;
@@ -313,9 +324,10 @@ void CreateAccessDatabase(const std::string& fileName, const std::string& option
 void CompactAccessDatabase(const std::string& fileName, const std::string& options)
 {
     try {
-        const std::string path = ResolvePubPath(fileName);
-        if (!requireDatabaseFile(path))
+        const auto file = databaseFile(fileName);
+        if (!file)
             return;
+        const std::string& path = *file;
         if (FindDatabaseByFile(path) || isOpenSqliteFile(path)) {
             ReportError(LoadStr(sidDatabaseIsOpen));
             return;

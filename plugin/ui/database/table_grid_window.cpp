@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <map>
 
 using namespace omx::controls;
@@ -344,7 +345,19 @@ void TableGridWindow::selectColumn(int column, bool focus)
 
 int TableGridWindow::selectedColumn() const
 {
-    return w ? w->grid->selectedColumn() : m_selectedCol;
+    if (w)
+        return w->grid->selectedColumn();
+    // Before the grid is first shown its column is the one the grid selects
+    // when it takes the table: the first scrollable column shown.
+    const auto& columns = m_model.columns();
+    if (m_selectedCol >= 0 && m_selectedCol < static_cast<int>(columns.size())
+        && columns[static_cast<std::size_t>(m_selectedCol)].visible)
+        return m_selectedCol;
+    const std::vector<int> vis = m_model.visibleColumns();
+    return vis.empty()
+        ? -1
+        : vis[std::min<std::size_t>(
+            static_cast<std::size_t>(std::max(0, m_model.FixedCols)), vis.size() - 1)];
 }
 
 bool TableGridWindow::rowSelect() const

@@ -3,6 +3,7 @@
 #include "base/byte_stream.h"
 #include "gui/headless.h"
 #include "imaging/image_view.h"
+#include "tests/gui/mnemonics.h"
 #include "tests/gui/qt_widgets_env.h"
 
 #include <QApplication>
@@ -56,6 +57,9 @@ DialogScript::DialogScript(std::initializer_list<DialogStep> steps)
         m_steps.pop_front();
         dialog.show();
         QApplication::processEvents();
+        // Every dialog the designer opens marks each Alt letter once.
+        for (const std::string& clash : omx::test::clashingMnemonics(dialog))
+            ADD_FAILURE() << dialog.windowTitle().toStdString() << ": Alt " << clash;
         const int result = step(dialog);
         dialog.hide();
         return result;

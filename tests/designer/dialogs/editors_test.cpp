@@ -13,6 +13,8 @@
 
 #include "report/expr/expr_parser.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -284,6 +286,13 @@ TEST(ExpressionCheck, HighlightAndFormulaAreReadAsTheEngineReadsThem)
                 "Column 5: 'x' is not a number, which OR takes (OR and AND bind before the "
                 "comparisons: put each comparison in parentheses)");
             EXPECT_EQ(box->cursorPosition(), 4);
+            // The dialog grew to hold the fault's lines: no control is cut off.
+            QApplication::processEvents();
+            for (const QAbstractButton* b : d.findChildren<QAbstractButton*>())
+                if (b->isVisibleTo(&d)) {
+                    EXPECT_LE(b->mapTo(&d, QPoint(0, b->height())).y(), d.height())
+                        << b->objectName().toStdString() << " " << b->text().toStdString();
+                }
             box->selectAll();
             QTest::keyClicks(box, "(A = 'x') or (VALUE > 20)");
             return ok(d);

@@ -1,6 +1,7 @@
 // The designer's help: F1 and the Help buttons of the dialogs open their
 // topics, the installed pages hold every topic, and missing help is said.
 
+#include "controls/data_link_dialog.h"
 #include "designer/dialogs/band_editor_form.h"
 #include "designer/dialogs/dialog_services.h"
 #include "designer/dialogs/editor_form.h"
@@ -8,6 +9,7 @@
 #include "designer/dialogs/pgopt_form.h"
 #include "designer/dialogs/report_properties_dialog.h"
 #include "designer/widgets/designer_help.h"
+#include "gui/guard.h"
 #include "gui/help_viewer.h"
 #include "report/model.h"
 #include "tests/designer/dialogs/dialog_test_support.h"
@@ -124,6 +126,40 @@ TEST(DesignerHelp, OpensTheViewerAtTheTopicOrSaysTheHelpIsMissing)
         "Dedodi Doderizu.\n");
     SetDesignerHelpFolder({});
     viewer->close();
+}
+
+} // namespace
+} // namespace omx::designer::test
+
+namespace omx::designer::test
+{
+namespace
+{
+
+// F1 in a dialog whose help is not there (its Help button hidden) does
+// nothing: no topic, no error. The data-link dialog without help, and a
+// designer dialog while no help is installed.
+TEST(DesignerHelp, F1WithoutHelpDoesNothing)
+{
+    std::vector<std::string> errors;
+    gui::SetUnhandledErrorHandler([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            errors.push_back(x.what());
+        }
+    });
+    DialogServices().ShowHelp = nullptr;
+    {
+        controls::TDataLinkDialog dialog(nullptr, controls::DataLinkServices {});
+        PressF1(dialog);
+    }
+    report::TfrReport r;
+    report::TfrPage& page = r.Pages->Add();
+    DialogScript script { [](QDialog& d) { return PressF1(d); } };
+    EditPageProperties(page, 2);
+    gui::SetUnhandledErrorHandler(nullptr);
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? std::string() : errors.front());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "controls/data_link_dialog.h"
 #include "designer/dialogs/about_form.h"
 #include "designer/dialogs/des_options_form.h"
+#include "designer/dialogs/formula_editor_form.h"
 #include "designer/dialogs/g_editor_form.h"
 #include "designer/dialogs/obj_pos_form.h"
 #include "designer/dialogs/page_bknd_form.h"
@@ -400,21 +401,33 @@ TEST(ReportProperties, EveryPasswordMaskedAndGivenBackOnOk)
         form.StringBox->toPlainText().toStdString(), "DSN=x\nUID=pwdx\nPasswordHint=h\nPWD=******");
     EXPECT_EQ(form.BuildConnection(), "DSN=x;UID=pwdx;PasswordHint=h;PWD=p");
 
-    // One key twice in two letter cases: the masked line the author deletes
-    // with the keys takes its password with it, whichever of the two it is.
-    for (const int line : { 1, 2 }) {
-        SCOPED_TRACE(line);
-        form.ShowConnection("DSN=x;Pwd=a;PWD=b");
-        ASSERT_EQ(form.StringBox->toPlainText().toStdString(), "DSN=x\nPwd=******\nPWD=******");
-        form.StringBox->setFocus();
-        QTest::keyClick(form.StringBox, Qt::Key_Home, Qt::ControlModifier);
-        for (int i = 0; i < line; ++i)
-            QTest::keyClick(form.StringBox, Qt::Key_Down);
-        QTest::keyClick(form.StringBox, Qt::Key_End, Qt::ShiftModifier);
-        QTest::keyClick(form.StringBox, Qt::Key_Delete);
-        QTest::keyClick(form.StringBox, line == 1 ? Qt::Key_Delete : Qt::Key_Backspace);
-        EXPECT_EQ(form.BuildConnection(), line == 1 ? "DSN=x;PWD=b" : "DSN=x;Pwd=a");
-    }
+    // One key twice, in two letter cases or in one: the masked line the
+    // author deletes with the keys takes its password with it, whichever of
+    // the two it is, though the two lines read alike.
+    struct Case {
+        const char* connection;
+        const char* shown;
+        const char* withoutFirst;
+        const char* withoutSecond;
+    };
+    const Case cases[] = {
+        { "DSN=x;Pwd=a;PWD=b", "DSN=x\nPwd=******\nPWD=******", "DSN=x;PWD=b", "DSN=x;Pwd=a" },
+        { "DSN=x;PWD=a;PWD=b", "DSN=x\nPWD=******\nPWD=******", "DSN=x;PWD=b", "DSN=x;PWD=a" },
+    };
+    for (const Case& c : cases)
+        for (const int line : { 1, 2 }) {
+            SCOPED_TRACE(std::string(c.connection) + " line " + std::to_string(line));
+            form.ShowConnection(c.connection);
+            ASSERT_EQ(form.StringBox->toPlainText().toStdString(), c.shown);
+            form.StringBox->setFocus();
+            QTest::keyClick(form.StringBox, Qt::Key_Home, Qt::ControlModifier);
+            for (int i = 0; i < line; ++i)
+                QTest::keyClick(form.StringBox, Qt::Key_Down);
+            QTest::keyClick(form.StringBox, Qt::Key_End, Qt::ShiftModifier);
+            QTest::keyClick(form.StringBox, Qt::Key_Delete);
+            QTest::keyClick(form.StringBox, line == 1 ? Qt::Key_Delete : Qt::Key_Backspace);
+            EXPECT_EQ(form.BuildConnection(), line == 1 ? c.withoutFirst : c.withoutSecond);
+        }
 }
 
 TEST(ReportProperties, ConnectionShownOnePropertyPerLineAndBuiltBack)
@@ -620,6 +633,58 @@ TEST(Preferences, ChosenValuesComeBackAndTheAboutBoxShowsTheVersion)
     TfrAboutForm about;
     EXPECT_EQ(about.windowTitle(), "About Dedodi Doderizu");
     EXPECT_EQ(about.VersionLabel->text(), "Version: 1.6a");
+}
+
+} // namespace
+} // namespace omx::designer::test
+
+namespace omx::designer::test
+{
+namespace
+{
+
+using namespace report;
+
+// Alt with a letter reaches the control the letter marks: Landscape and
+// Columns on Page Properties, the box and Formatting on Formula Properties.
+TEST(AltLetters, ReachTheControlTheyMark)
+{
+    TfrReport r;
+    TfrPage& page = r.Pages->Add();
+    DialogScript pageScript { [](QDialog& d) {
+        auto& form = static_cast<TfrPgoptForm&>(d);
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        QTest::keyClick(&d, Qt::Key_L, Qt::AltModifier);
+        // A button's letter clicks it as a short animation ends.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.Landscape->isChecked(); }, 2000));
+        QTest::keyClick(&d, Qt::Key_O, Qt::AltModifier);
+        EXPECT_TRUE(form.ColumnBox->hasFocus() || form.ColumnBox->isAncestorOf(d.focusWidget()));
+        return cancel(d);
+    } };
+    EXPECT_FALSE(EditPageProperties(page, 2));
+
+    TfrMemoView formula;
+    formula.Lines = { "1" };
+    bool formatting = false;
+    DialogScript formulaScript {
+        [&formatting](QDialog& d) {
+            auto& form = static_cast<TfrFormulaEditorForm&>(d);
+            d.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            QTest::keyClick(&d, Qt::Key_R, Qt::AltModifier);
+            EXPECT_TRUE(form.FormulaBox->hasFocus());
+            QTest::keyClick(&d, Qt::Key_F, Qt::AltModifier); // opens Formatting
+            EXPECT_TRUE(QTest::qWaitFor([&] { return formatting; }, 2000))
+                << "Alt+F opened no Formatting dialog";
+            return cancel(d);
+        },
+        [&formatting](QDialog& d) {
+            formatting = true;
+            return cancel(d);
+        },
+    };
+    EXPECT_FALSE(EditFormulaObject(formula, false));
 }
 
 } // namespace
