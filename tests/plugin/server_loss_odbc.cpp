@@ -169,31 +169,7 @@ private:
     std::thread m_thread;
 };
 
-// The error display and the error subroutine's runs of each action, by the
-// action's place among the script's action calls.
-struct ActionReports {
-    int id;
-    int shown = 0;
-    int handlerRuns = 0;
-};
-
-std::vector<ActionReports> reportsByAction(const test::ScriptResult& r)
-{
-    std::vector<ActionReports> out;
-    int depth = 0;
-    for (const auto& c : r.calls) {
-        if (c.kind == host::CallKind::ExecAction && depth == 0)
-            out.push_back({ c.code });
-        if (out.empty())
-            continue;
-        if (c.kind == host::CallKind::Query && c.code == 9)
-            ++out.back().shown;
-        if (c.kind == host::CallKind::RunScript
-            && c.value.find("Ombix_OnError") != std::string::npos)
-            ++out.back().handlerRuns;
-    }
-    return out;
-}
+using test::reportsByAction;
 
 class ServerLoss : public ::testing::Test
 {
