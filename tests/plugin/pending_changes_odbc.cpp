@@ -65,7 +65,8 @@ SetVar "[omxError]" ""
 )tqs";
     }
 
-    static constexpr const char* kStored = R"tqs(omxExecSQL "Other" "SELECT name FROM stock WHERE id = 1" "R"
+    static constexpr const char* kStored
+        = R"tqs(omxExecSQL "Other" "SELECT name FROM stock WHERE id = 1" "R"
 Echo "stored: [Other.R.name]"
 )tqs";
 
