@@ -150,7 +150,8 @@ TEST_P(PendingChanges, ARefusedChangeIsWrittenByNoLaterAction)
 }
 
 // The refused change goes in when the script saves it on purpose: saving
-// again once the row holds what the change was made on again; or, after
+// it again, or changing the record again and leaving it, once the row
+// holds what the change was made on again; or, after
 // omxRefresh or omxCancelEdits (which show the other user's value and
 // report nothing), the change made again and saved or left.
 TEST_P(PendingChanges, ARefusedChangeGoesInWhenSavedOnPurpose)
@@ -166,6 +167,12 @@ omxSaveEdits "Db" "stock"
 Echo "again: [[omxError]]"
 )tqs",
             "again: []\nstored: mine\n" },
+        { "changed again", R"tqs(omxExecSQL "Other" "UPDATE stock SET name = 'pen' WHERE id = 1" ""
+SetVar "[Db.stock.qty]" "12"
+omxNext "Db" "stock"
+Echo "left: [Db.stock.$RecNum] [[omxError]]"
+)tqs",
+            "left: 2 []\nstored: mine\n" },
         { "refreshed", R"tqs(omxRefresh "Db" "stock"
 Echo "refreshed: [Db.stock.name] [[omxError]]"
 SetVar "[Db.stock.name]" "mine"

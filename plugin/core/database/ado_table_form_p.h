@@ -102,7 +102,8 @@ struct TADOTableForm::Private {
     bool postFailureReported = false;
     // The pending record's last post failed (refused because its row
     // changed or went since it was read, or failed otherwise): the error.
-    // Until the script posts the record on purpose (omxSaveEdits), or the
+    // Until the script posts the record on purpose (omxSaveEdits) or
+    // changes it again (a record variable read back into it), or the
     // person changes it again in the grid, every other post of it (an
     // action's save, a move, a walk, a close) fails with this error and
     // writes nothing, so that no later action writes a change the script
