@@ -145,6 +145,12 @@ TEST_P(PendingChanges, ARefusedChangeIsWrittenByNoLaterAction)
             const int expected = (c.reports ? 1 : 0) + (c.error ? 1 : 0);
             EXPECT_EQ(action->shown, expected);
             EXPECT_EQ(action->handlerRuns, expected);
+            // Closing the database drops the change without a report.
+            const auto close = std::find_if(action + 1, reports.end(),
+                [](const test::ActionReports& a) { return a.id == 201; });
+            ASSERT_NE(close, reports.end());
+            EXPECT_EQ(close->shown, 0);
+            EXPECT_EQ(close->handlerRuns, 0);
         }
     }
 }

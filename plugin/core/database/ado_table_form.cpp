@@ -543,6 +543,10 @@ void TADOTableForm::ShowCurrentOnGridRow(int row)
 void TADOTableForm::PrepareClose()
 {
     notifyClosing(*d);
+    // A record whose post failed before was reported by whoever met the
+    // failure: the posts the close makes drop it without a second report.
+    if (d->refusal)
+        d->postFailureReported = true;
     // What was typed in the grid is saved with the table: the editor's text
     // goes into the record and a changed record is posted.
     if (d->dataset && d->dataset->active() && !d->suspended) {
