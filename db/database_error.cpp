@@ -1,5 +1,7 @@
 #include "db/database_error.h"
 
+#include "db/odbc_watch_p.h"
+
 namespace omx::db
 {
 
@@ -11,6 +13,11 @@ DatabaseError::DatabaseError(
     , m_sqlState(std::move(sqlState))
     , m_nativeCode(nativeCode)
 {
+}
+
+bool saysConnectionGone(std::string_view text)
+{
+    return text.ends_with(kReconnectHint);
 }
 
 } // namespace omx::db

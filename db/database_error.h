@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace omx::db
 {
@@ -36,5 +37,12 @@ private:
     std::string m_sqlState;
     int m_nativeCode = 0;
 };
+
+// Whether an error text (with or without its source) says that the
+// connection to the database server is gone: cut after its bound, or lost.
+// Every such text ends with how to reconnect; whatever the connection is
+// asked afterwards fails with such a text too, so they all stand for one
+// failure.
+bool saysConnectionGone(std::string_view text);
 
 } // namespace omx::db

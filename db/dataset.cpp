@@ -503,6 +503,7 @@ void Dataset::edit()
     checkCanModify();
     fire(m_events.beforeEdit);
     m_editBuffer = normalizedRow(m_current);
+    m_editRead = m_editBuffer;
     m_assigned.assign(m_fields.size(), false);
     m_modified = false;
     setState(DatasetState::Edit);
@@ -558,7 +559,7 @@ void Dataset::post()
                 const std::uint32_t slot = m_cursor->insert(m_insertAt, m_editBuffer, m_assigned);
                 m_current = m_cursor->positionOf(slot);
             } else {
-                m_cursor->update(m_current, m_editBuffer, m_assigned);
+                m_cursor->update(m_current, m_editBuffer, m_assigned, m_editRead);
             }
             break;
         } catch (const DatabaseError& e) {
@@ -581,6 +582,7 @@ void Dataset::post()
 void Dataset::discardEdits()
 {
     m_editBuffer.clear();
+    m_editRead.clear();
     m_assigned.clear();
     m_modified = false;
 }

@@ -237,7 +237,10 @@ public:
     void insert();
     void append();
     // Writes the pending record to the database, then reads it back (database
-    // defaults and auto-increment values become visible).
+    // defaults and auto-increment values become visible). An edited record
+    // is written only when its row still holds what was read when edit()
+    // began; the rows read again meanwhile (rereadRecords, a page read
+    // anew) never stand in for that.
     void post();
     void cancel();
     // Deletes the current record in the database; the next record becomes
@@ -322,6 +325,9 @@ private:
     std::string m_commandText;
     std::vector<Value> m_commandParams;
     std::vector<Value> m_editBuffer;
+    // The record as it was read when the edit began: what its post checks
+    // the row against, whatever the cache reads in the meantime.
+    std::vector<Value> m_editRead;
     std::vector<bool> m_assigned;
     DatasetState m_state = DatasetState::Inactive;
     DatasetState m_disableState = DatasetState::Inactive;

@@ -1294,15 +1294,17 @@ Value DatasetCursor::storage(int field, const Value& v) const
 
 // --- writing --------------------------------------------------------------------------
 
-void DatasetCursor::update(
-    int pos, const std::vector<Value>& values, const std::vector<bool>& assigned)
+void DatasetCursor::update(int pos, const std::vector<Value>& values,
+    const std::vector<bool>& assigned, const std::vector<Value>& read)
 {
     const RowForgetter forget(*this);
     resolveCount();
     if (!canModify())
         fail("Cannot modify a read-only dataset");
     const std::uint32_t slot = m_order.at(std::size_t(pos));
-    const std::vector<Value> current = row(pos).toVector();
+    if (read.size() != m_fields.size())
+        throw std::invalid_argument("update: the record as read has the wrong field count");
+    const std::vector<Value>& current = read;
     const std::vector<Value> original = identityValues(slot, current);
     std::string set;
     std::vector<Value> params;

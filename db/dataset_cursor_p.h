@@ -261,12 +261,16 @@ public:
     bool canModify() const { return !m_table.empty() && m_writable; }
 
     // Writes changed fields of the record at `pos`. `values` holds the new
-    // values (in the fields' own form), `assigned` which fields were set.
-    // The row is found by its key and the values read of the changed fields
-    // (and of every field, or the declared key, when the key is a bare rowid
-    // that the database may give again); a row changed or deleted meanwhile
-    // raises "Row cannot be located for updating..." and nothing is written.
-    void update(int pos, const std::vector<Value>& values, const std::vector<bool>& assigned);
+    // values (in the fields' own form), `assigned` which fields were set,
+    // `read` the record as it was read when the edit began (in the same
+    // form). The row is found by its key and those read values of the
+    // changed fields (and of every field, or the declared key, when the key
+    // is a bare rowid that the database may give again); a row changed or
+    // deleted since raises "Row cannot be located for updating..." and
+    // nothing is written. The row as the cache holds it now is never taken
+    // in place of `read`: the cache may have read the row again since.
+    void update(int pos, const std::vector<Value>& values, const std::vector<bool>& assigned,
+        const std::vector<Value>& read);
     // Inserts a record; it takes position `pos` (0..count()). Answers its slot.
     std::uint32_t insert(
         int pos, const std::vector<Value>& values, const std::vector<bool>& assigned);

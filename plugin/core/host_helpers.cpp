@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 
 using namespace omx::gui;
@@ -250,24 +251,53 @@ bool HostVersionAtLeast409()
 
 ActionReportScope::ActionReportScope()
 {
-    state().actionReports.emplace_back();
+    state().actionReports.emplace_back().unwinding = std::uncaught_exceptions();
 }
 
 ActionReportScope::~ActionReportScope()
 {
     auto& reports = state().actionReports;
-    if (!reports.empty())
-        reports.pop_back();
+    if (reports.empty())
+        return;
+    // The action ended without reporting the failure that unwound: what
+    // was met meanwhile is reported now.
+    if (!reports.back().connectionGone && !reports.back().heldBack.empty()) {
+        const std::string text = std::move(reports.back().heldBack);
+        reports.back().heldBack.clear();
+        try {
+            ReportError(text);
+        } catch (...) {
+            // The host went away while it was told.
+        }
+    }
+    reports.pop_back();
 }
 
 void ReportError(const std::string& text)
 {
+    auto& s = state();
+    // A connection found gone is one failure of the action, however many of
+    // its steps meet it: the words of the first report stay. Met while a
+    // failure unwinds (a walk that failed returns to its record), it is
+    // that failure's consequence, and the failure is reported by whoever
+    // catches it: it is held back until the action ends, and reported then
+    // only when nothing else said the connection is gone.
+    if (!s.actionReports.empty() && db::saysConnectionGone(text)) {
+        auto& reported = s.actionReports.back();
+        if (reported.connectionGone)
+            return;
+        if (std::uncaught_exceptions() > reported.unwinding) {
+            if (reported.heldBack.empty())
+                reported.heldBack = text;
+            return;
+        }
+        reported.connectionGone = true;
+    }
     SetHostVariable(kErrorVariable, text);
     if (text.empty())
         return;
-    auto& s = state();
     if (!s.actionReports.empty()) {
-        auto& reported = s.actionReports.back();
+        auto& reported = s.actionReports.back().texts;
         if (std::find(reported.begin(), reported.end(), text) != reported.end())
             return;
         reported.push_back(text);

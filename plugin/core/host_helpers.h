@@ -90,8 +90,12 @@ void ReportError(const std::string& text);
 // reported already goes to the error variable again but is neither shown nor
 // handed to the error subroutine a second time, so that one failure met by
 // several steps of an action (a record that cannot be read by any of its
-// fields) reaches the author once. The dispatcher makes one for each
-// action; an action run meanwhile by a subroutine has its own.
+// fields) reaches the author once. A connection to a database server found
+// gone (cut after its bound, or lost) is one failure too: after the first
+// report that says so, the action's further reports that say so are
+// dropped, the error variable keeping the first one's words. The
+// dispatcher makes one for each action; an action run meanwhile by a
+// subroutine has its own.
 class ActionReportScope
 {
 public:

@@ -36,9 +36,18 @@ struct ProcessState {
     Subroutine errorSubroutine = Subroutine::Unknown;
     bool insideErrorSubroutine = false;
     double hostVersion = 0;
-    // The error texts each running action has reported, innermost action
-    // last (ActionReportScope).
-    std::vector<std::vector<std::string>> actionReports;
+    // What each running action has reported, innermost action last
+    // (ActionReportScope): its error texts, and whether one of them said
+    // that a database connection is gone.
+    struct ActionReports {
+        std::vector<std::string> texts;
+        bool connectionGone = false;
+        // Exceptions in flight when the action began.
+        int unwinding = 0;
+        // A connection found gone while a failure of the action unwound.
+        std::string heldBack;
+    };
+    std::vector<ActionReports> actionReports;
 
     // The open databases by Database ID, in the order they were opened.
     std::vector<std::pair<std::string, std::unique_ptr<TADOForm>>> databases;

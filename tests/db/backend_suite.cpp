@@ -794,6 +794,49 @@ TEST_P(BackendTest, EditsNeverOverwriteWhatSomeoneElseChanged)
     }
 }
 
+// An edit is checked against the record as it was read when the edit
+// began: rows read again while it is pending (a walk dropping the rows
+// read, a page read anew) never stand in for it, so a row someone else
+// changed meanwhile is refused, however often it is posted, and keeps what
+// the other user wrote.
+TEST_P(BackendTest, AnEditIsCheckedAgainstTheRowAsReadWhenItBegan)
+{
+    exec("CREATE TABLE stock (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20), qty INTEGER)");
+    exec("INSERT INTO stock (id, name, qty) VALUES (1, 'pen', 10), (2, 'ink', 20)");
+    Connection other(m_db.connectionText);
+    for (const bool query : { false, true }) {
+        SCOPED_TRACE(query ? "query" : "table");
+        exec("UPDATE stock SET name = 'pen', qty = 10 WHERE id = 1");
+        Dataset ds(conn());
+        if (query)
+            ASSERT_TRUE(ds.openQuery("SELECT id, name, qty FROM stock ORDER BY id"));
+        else
+            ds.openTable("stock");
+        ds.edit();
+        ds.fieldByName("name").setValue(Value::text("mine"));
+        other.executeCommand("UPDATE stock SET name = 'theirs', qty = 11 WHERE id = 1");
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            // What a walk or a grid does while the edit is pending.
+            ds.rereadRecords();
+            ASSERT_EQ(ds.recordAt(2).at(0).asInteger(), 2);
+            (void)ds.recordAt(1);
+            EXPECT_THROW(ds.post(), DatabaseError) << "attempt " << attempt;
+            EXPECT_EQ(ds.state(), DatasetState::Edit);
+        }
+        EXPECT_EQ(conn().scalar("SELECT name FROM stock WHERE id = 1").asText(), "theirs");
+        ds.cancel();
+        // Begun on the row read again, the edit is written.
+        ds.requery();
+        ASSERT_EQ(ds.fieldByName("name").asString(), "theirs");
+        ds.edit();
+        ds.fieldByName("name").setValue(Value::text("mine"));
+        ds.rereadRecords();
+        ds.post();
+        EXPECT_EQ(conn().scalar("SELECT name FROM stock WHERE id = 1").asText(), "mine");
+        EXPECT_EQ(conn().scalar("SELECT qty FROM stock WHERE id = 1").asInteger(), 11);
+    }
+}
+
 // A statement's rows come in its own order, whatever the keys' order.
 TEST_P(BackendTest, QueriesKeepTheirStatementsOrder)
 {

@@ -77,6 +77,23 @@ std::vector<host::CallRecord> ScriptResult::callsOf(host::CallKind kind) const
     return list;
 }
 
+std::vector<ActionReports> reportsByAction(const ScriptResult& r)
+{
+    std::vector<ActionReports> out;
+    for (const auto& c : r.calls) {
+        if (c.kind == host::CallKind::ExecAction)
+            out.push_back({ c.code });
+        if (out.empty())
+            continue;
+        if (c.kind == host::CallKind::Query && c.code == 9)
+            ++out.back().shown;
+        if (c.kind == host::CallKind::RunScript
+            && c.value.find("Ombix_OnError") != std::string::npos)
+            ++out.back().handlerRuns;
+    }
+    return out;
+}
+
 OutputCapture::OutputCapture()
 {
     std::cout.flush();

@@ -52,6 +52,15 @@ struct ScriptResult {
     std::vector<host::CallRecord> callsOf(host::CallKind kind) const;
 };
 
+// The error display and the error subroutine's runs that followed each
+// action call of the script, in the order of the calls.
+struct ActionReports {
+    int id;
+    int shown = 0; // the host's error display (numbered query 9)
+    int handlerRuns = 0; // runs of Ombix_OnError
+};
+std::vector<ActionReports> reportsByAction(const ScriptResult& r);
+
 // Parses and runs `scriptText` against a fresh instance of the plug-in, as
 // tqhost does, capturing standard output and error.
 ScriptResult runScript(const std::string& scriptText, const ScriptRunOptions& options = {});

@@ -4,6 +4,7 @@
 // never waits longer than the connection's bound.
 
 #include "host/host_core.h"
+#include "tests/db/db_test_support.h"
 #include "tests/host/host_test_support.h"
 
 #include <gtest/gtest.h>
@@ -169,31 +170,7 @@ private:
     std::thread m_thread;
 };
 
-// The error display and the error subroutine's runs of each action, by the
-// action's place among the script's action calls.
-struct ActionReports {
-    int id;
-    int shown = 0;
-    int handlerRuns = 0;
-};
-
-std::vector<ActionReports> reportsByAction(const test::ScriptResult& r)
-{
-    std::vector<ActionReports> out;
-    int depth = 0;
-    for (const auto& c : r.calls) {
-        if (c.kind == host::CallKind::ExecAction && depth == 0)
-            out.push_back({ c.code });
-        if (out.empty())
-            continue;
-        if (c.kind == host::CallKind::Query && c.code == 9)
-            ++out.back().shown;
-        if (c.kind == host::CallKind::RunScript
-            && c.value.find("Ombix_OnError") != std::string::npos)
-            ++out.back().handlerRuns;
-    }
-    return out;
-}
+using test::reportsByAction;
 
 class ServerLoss : public ::testing::Test
 {
@@ -449,6 +426,116 @@ Echo "reconnected: [Db.R.three] [[omxError]]"
         "again to reconnect.\n"
         "reconnected: 3 []\n")
         << r.err;
+}
+
+// A server falls silent in the middle of an action that walks the records,
+// or under the post of a pending change that the action makes first: the
+// action reports the one failure once (the error variable, the error
+// display and the error subroutine), with the words that say the server
+// did not answer, on either server; what the action meets afterwards on
+// the connection cut (the return to its record, the post made again by the
+// walk) is that failure and is not reported again.
+TEST(SilentServerReports, AnActionReportsTheSilenceOnce)
+{
+    struct Server {
+        const char* name;
+        const char* dsnVariable;
+        const char* fill; // 3000 rows, keys "k00001" ...
+    };
+    const Server servers[] = {
+        { "PostgreSQL", "OMBREXA_PG_DSN",
+            "INSERT INTO omx_quiet (k, n) SELECT concat('k', lpad(CAST(g AS text), 5, '0')), g "
+            "FROM generate_series(1, 3000) g" },
+        { "MariaDB", "OMBREXA_MY_DSN",
+            "INSERT INTO omx_quiet (k, n) SELECT concat('k', lpad(a.d + 10 * b.d + 100 * c.d "
+            "+ 1000 * e.d + 1, 5, '0')), a.d + 10 * b.d + 100 * c.d + 1000 * e.d + 1 FROM "
+            "(SELECT 0 d UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL "
+            "SELECT 4 UNION ALL SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 UNION ALL SELECT "
+            "8 UNION ALL SELECT 9) a, (SELECT 0 d UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL "
+            "SELECT 3 UNION ALL SELECT 4 UNION ALL SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 "
+            "UNION ALL SELECT 8 UNION ALL SELECT 9) b, (SELECT 0 d UNION ALL SELECT 1 UNION ALL "
+            "SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 UNION ALL SELECT 5 UNION ALL SELECT 6 "
+            "UNION ALL SELECT 7 UNION ALL SELECT 8 UNION ALL SELECT 9) c, (SELECT 0 d UNION ALL "
+            "SELECT 1 UNION ALL SELECT 2) e" },
+    };
+    struct Case {
+        const char* name;
+        std::string before; // what the script does before the action
+        const char* action;
+        int id; // the action's number
+    };
+    // The last record's key holds the proxy's mark: the walk falls silent
+    // when it reads that record. A pending change holding the mark falls
+    // silent when it is posted.
+    const Case cases[] = {
+        { "export", "", "omxExportToCSV \"Db\" \"omx_quiet\" \"[Dir]/quiet.csv\" \"\"", 228 },
+        { "field to variable", "", "omxFieldToVar \"Db\" \"omx_quiet\" \"n\" \"[r]\" \"\"", 247 },
+        { "sum of a pending change",
+            "SetVar \"[Db.omx_quiet.note]\" \"" + std::string(SilencingProxy::kFreezeMark) + "\"",
+            "omxSum \"Db\" \"omx_quiet\" \"n\" \"[r]\"", 236 },
+        { "query of a pending change",
+            "SetVar \"[Db.omx_quiet.note]\" \"" + std::string(SilencingProxy::kFreezeMark) + "\"",
+            "omxQuery \"Db\" \"omx_quiet\" \"n > 0\"", 205 },
+    };
+    const std::string silent = "The database server did not answer within 2 seconds; the "
+                               "connection was closed. Close the database and open it again to "
+                               "reconnect.";
+    db::test::TempDir dir;
+    int ran = 0;
+    for (const Server& server : servers) {
+        const std::string dsn = env(server.dsnVariable);
+        if (dsn.empty())
+            continue;
+        const std::size_t port = dsn.find(";PORT=");
+        ASSERT_NE(port, std::string::npos) << dsn;
+        const std::size_t portEnd = dsn.find(';', port + 1);
+        const int serverPort = std::atoi(dsn.substr(port + 6, portEnd - port - 6).c_str());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(server.name) + ": " + c.name);
+            ++ran;
+            SilencingProxy proxy("127.0.0.1", serverPort);
+            const std::string quiet = dsn.substr(0, port) + ";PORT=" + std::to_string(proxy.port())
+                + (portEnd == std::string::npos ? "" : dsn.substr(portEnd)) + ";ServerTimeout=2";
+            const std::string script = std::string(R"tqs(omxOpenDatabase "Admin" "[Conn]"
+omxExecSQL "Admin" "DROP TABLE IF EXISTS omx_quiet" ""
+omxExecSQL "Admin" "CREATE TABLE omx_quiet (k varchar(40) PRIMARY KEY, n integer, note varchar(40))" ""
+omxExecSQL "Admin" ")tqs")
+                + server.fill + R"tqs(" ""
+omxExecSQL "Admin" "INSERT INTO omx_quiet (k, n) VALUES ('zz )tqs"
+                + SilencingProxy::kFreezeMark + R"tqs(', 0)" ""
+omxOpenDatabase "Db" "[Quiet]"
+omxOpenTable "Db" "omx_quiet" ""
+Echo "open: [Db.omx_quiet.k] [[omxError]]"
+)tqs" + c.before + "\n"
+                + c.action + R"tqs(
+Echo "action: [omxError]"
+omxCloseDatabase "Db"
+omxExecSQL "Admin" "SELECT COUNT(*) AS n FROM omx_quiet WHERE note IS NOT NULL" "R"
+Echo "stored: [Admin.R.n]"
+omxExecSQL "Admin" "DROP TABLE omx_quiet" ""
+Quit
+:Ombix_OnError
+Return
+)tqs";
+            test::ScriptRunOptions options;
+            options.scriptPath = dir.file("quiet.tqs");
+            options.variables = { { "Conn", dsn }, { "Quiet", quiet }, { "Dir", dir.path() } };
+            const auto r = test::runScript(script, options);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(proxy.frozen());
+            EXPECT_EQ(r.out, "open: k00001 []\naction: " + silent + "\nstored: 0\n") << r.err;
+            int seen = 0;
+            for (const auto& a : reportsByAction(r))
+                if (a.id == c.id) {
+                    ++seen;
+                    EXPECT_EQ(a.shown, 1);
+                    EXPECT_EQ(a.handlerRuns, 1);
+                }
+            EXPECT_EQ(seen, 1);
+        }
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "neither OMBREXA_PG_DSN nor OMBREXA_MY_DSN is set";
 }
 
 // A server that takes the connection and never answers (a listening socket

@@ -265,6 +265,9 @@ void TADOForm::RefreshTable(const std::string& tableId, bool keepPosition)
     // what it shows, and the script goes on.
     try {
         db::Dataset& ds = t->dataset();
+        // A change whose save failed is dropped: the record shows what the
+        // database holds, and the script may make its change again.
+        t->DropFailedEdit();
         if (!keepPosition) {
             ds.requery();
             return;

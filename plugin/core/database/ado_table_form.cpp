@@ -170,6 +170,9 @@ struct TableEvents {
         if (d.dataChangeDetached || d.dataset->controlsDisabled() || d.suspended)
             return;
         d.postFailureReported = false;
+        // The person changes the record again: leaving it saves it on purpose.
+        if (field && d.view && d.view->hasFocusInside())
+            d.refusal = nullptr;
         if (!d.blobListBuilt)
             buildBlobList(t);
         if (field)
@@ -436,7 +439,17 @@ db::Dataset& TADOTableForm::dataset()
         ev.afterScroll = [this](db::Dataset&) { TableEvents::afterScroll(*this); };
         ev.afterOpen = [this](db::Dataset&) { TableEvents::afterOpen(*this); };
         ev.onNewRecord = [this](db::Dataset&) { TableEvents::onNewRecord(*this); };
+        // One rule for every path that posts the pending record: a record
+        // whose post failed is posted again only on purpose.
+        ev.beforePost = [this](db::Dataset&) {
+            if (d->refusal && !d->postOnPurpose)
+                std::rethrow_exception(d->refusal);
+        };
+        ev.beforeEdit = [this](db::Dataset&) { d->refusal = nullptr; };
+        ev.beforeInsert = [this](db::Dataset&) { d->refusal = nullptr; };
+        ev.beforeCancel = [this](db::Dataset&) { d->refusal = nullptr; };
         ev.afterPost = [this](db::Dataset&) {
+            d->refusal = nullptr;
             d->postRetried = false;
             // A new record that was saved is the record it was: its details
             // and subroutine ran when it was added.
@@ -446,8 +459,11 @@ db::Dataset& TADOTableForm::dataset()
         // A dropped new record leaves the dataset on the record the insert
         // began on, without a scroll event.
         ev.afterCancel = [this](db::Dataset&) { FollowCurrentRecord(); };
-        ev.onPostError = [this](db::Dataset&, const db::DatabaseError&) {
-            return TableEvents::onPostError(*this);
+        ev.onPostError = [this](db::Dataset&, const db::DatabaseError& e) {
+            const db::PostErrorAction action = TableEvents::onPostError(*this);
+            if (action == db::PostErrorAction::Fail)
+                d->refusal = std::make_exception_ptr(e);
+            return action;
         };
     }
     return *d->dataset;
@@ -527,6 +543,10 @@ void TADOTableForm::ShowCurrentOnGridRow(int row)
 void TADOTableForm::PrepareClose()
 {
     notifyClosing(*d);
+    // A record whose post failed before was reported by whoever met the
+    // failure: the posts the close makes drop it without a second report.
+    if (d->refusal)
+        d->postFailureReported = true;
     // What was typed in the grid is saved with the table: the editor's text
     // goes into the record and a changed record is posted.
     if (d->dataset && d->dataset->active() && !d->suspended) {
@@ -643,6 +663,9 @@ void TADOTableForm::SaveEdits(bool force)
     if (!d->dataset || !d->dataset->active() || d->suspended)
         return;
     auto& ds = *d->dataset;
+    // Forced, the record is posted on purpose, also after a failure.
+    FlagGuard onPurpose(d->postOnPurpose);
+    d->postOnPurpose = force;
     const bool editorActive = d->view && d->view->editorActive();
     if (IsEditing(ds) && (ds.modified() || editorActive)) {
         bool reportedBefore = false;
@@ -676,14 +699,26 @@ void TADOTableForm::CancelEdits()
     // never written first.
     if (d->view)
         d->view->cancelEditorMode();
+    // A record whose save failed (its row changed or went meanwhile) shows,
+    // once cancelled, what the database holds now: a change made on it
+    // again is checked against that.
+    const bool failed = d->refusal != nullptr;
     {
         ControlsDisabled off(*d->dataset);
         d->dataset->cancel();
+        if (failed)
+            d->dataset->rereadRecords();
     }
     // A cancelled insert goes back to the record it began on.
     PublishRecord();
     PublishPosition();
     FollowCurrentRecord();
+}
+
+void TADOTableForm::DropFailedEdit()
+{
+    if (d->refusal && d->dataset && IsEditing(*d->dataset))
+        CancelEdits();
 }
 
 // ---- subroutines --------------------------------------------------------------------------

@@ -115,6 +115,9 @@ public:
     void SetAutoEdit(bool on);
     void SaveEdits(bool force);
     void CancelEdits();
+    // Cancels the pending record when its last post failed (see
+    // CancelEdits); nothing otherwise.
+    void DropFailedEdit();
     // Before the owner frees the window: read-back, hide, empty the record
     // variables, delete blob files, end the links this table is master of.
     void PrepareClose();

@@ -100,6 +100,18 @@ struct TADOTableForm::Private {
     // report that failure again. Cleared when the record is
     // changed in the grid or stops being edited.
     bool postFailureReported = false;
+    // The pending record's last post failed (refused because its row
+    // changed or went since it was read, or failed otherwise): the error.
+    // Until the script posts the record on purpose (omxSaveEdits) or
+    // changes it again (a record variable read back into it), or the
+    // person changes it again in the grid, every other post of it (an
+    // action's save, a move, a walk, a close) fails with this error and
+    // writes nothing, so that no later action writes a change the script
+    // was told did not go in. Forgotten when a post succeeds, the record is
+    // cancelled or another edit begins.
+    std::exception_ptr refusal;
+    // omxSaveEdits is posting the record: a refusal does not stop it.
+    bool postOnPurpose = false;
     // The table is closing (PrepareClose has made its own save).
     bool closing = false;
     // The new record got a value from its defaults.

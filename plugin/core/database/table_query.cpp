@@ -440,9 +440,11 @@ void find(TADOTableForm& t, bool newSearch, const std::string& fields, const std
             ds.rereadRecords();
             found = searchRecords(t, newSearch);
         } catch (const std::exception& e) {
+            // The failure first: what the return to the record meets
+            // after it (a connection gone) is that failure again.
+            ReportException(e);
             t.GotoSavedBookmark();
             ds.enableControls();
-            ReportException(e);
             return;
         }
         if (found)

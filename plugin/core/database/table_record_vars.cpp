@@ -207,8 +207,12 @@ bool writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republish
         return true;
     }
     const bool inserting = ds.state() == db::DatasetState::Insert;
-    // A variable written into the record is a change since a failure.
+    // A variable written into the record is a change since a failure: the
+    // script changed the record again, and saving or leaving it saves it on
+    // purpose (still checked against the record as read).
     const bool reportedBefore = d.postFailureReported && !wroteAny;
+    if (wroteAny)
+        d.refusal = nullptr;
     try {
         ds.post();
     } catch (const std::exception& e) {
