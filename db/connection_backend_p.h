@@ -87,6 +87,9 @@ public:
     virtual bool readsAsText(FieldType type) const { return false; }
     // The expression that reads a column (its quoted name) as that text.
     virtual std::string textOf(const std::string& column) const { return column; }
+    // Whether an UPDATE takes a RETURNING list and answers with the rows
+    // as stored (the dataset reads a changed record's key back that way).
+    virtual bool updateReturnsRows() const { return false; }
     // Whether an INSERT takes a RETURNING list and answers with the row as
     // stored (the dataset reads a new record's key back that way).
     virtual bool insertReturnsRows() const { return false; }

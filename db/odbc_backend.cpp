@@ -616,6 +616,7 @@ public:
             && startsWithText(m_dbms, "PostgreSQL");
     }
     std::string textOf(const std::string& column) const override { return column + "::text"; }
+    bool updateReturnsRows() const override { return startsWithText(m_dbms, "PostgreSQL"); }
     bool insertReturnsRows() const override
     {
         return startsWithText(m_dbms, "PostgreSQL") || startsWithText(m_dbms, "MariaDB");

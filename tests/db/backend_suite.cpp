@@ -1450,6 +1450,74 @@ TEST_P(BackendTest, EveryKindOfKeyFindsItsRow)
     }
 }
 
+// A key is bound in the server's own form, whatever value it holds: each
+// row keyed by a value at the edge of what the column holds (PostgreSQL's
+// infinities, years before 1 and past 9999, two times an hour apart that
+// read the same in a zone with daylight saving) reads its own record, can
+// be changed, and can be deleted. Each kind is a column type and the keys
+// its rows hold, as the database's own literals.
+TEST_P(BackendTest, KeysAtTheEdgesOfTheirKindFindTheirOwnRows)
+{
+    const bool postgres = backend().name == "PostgresOdbc";
+    struct KeyKind {
+        std::string name, type;
+        std::vector<std::string> keys;
+    };
+    std::vector<KeyKind> kinds {
+        { "date", "DATE", { "'0001-01-01'", "'9999-12-31'", "'2024-05-01'" } },
+        { "stamp", backend().microDateTimeType,
+            { "'0001-01-01 00:00:00'", "'9999-12-31 23:59:59'", "'2024-05-01 10:00:00'" } },
+    };
+    if (postgres) {
+        exec("SET TIME ZONE 'America/New_York'");
+        kinds.push_back({ "pgdate", "DATE",
+            { "'infinity'", "'-infinity'", "'10000-01-01'", "'0044-03-15 BC'", "'2024-05-01'" } });
+        kinds.push_back({ "pgstamp", "TIMESTAMP(6)",
+            { "'infinity'", "'-infinity'", "'12345-06-07 08:09:10.5'",
+                "'0001-12-31 23:59:59.000001 BC'", "'2024-05-01 10:00:00'" } });
+        // 01:30 twice on the night the clocks go back, then an hour later.
+        kinds.push_back({ "pgzoned", "TIMESTAMPTZ",
+            { "'2026-11-01 01:30:00-04'", "'2026-11-01 01:30:00-05'", "'2026-11-01 02:30:00-05'",
+                "'infinity'" } });
+    }
+    for (const KeyKind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const std::string table = "edge_" + k.name;
+        exec("CREATE TABLE " + table + " (k " + k.type + " NOT NULL PRIMARY KEY, n INTEGER)");
+        for (std::size_t i = 0; i < k.keys.size(); ++i)
+            exec("INSERT INTO " + table + " (k, n) VALUES (" + k.keys[i] + ", "
+                + std::to_string(i + 1) + ")");
+        Dataset ds(conn());
+        ds.openTable(table);
+        ASSERT_EQ(ds.recordCount(), int(k.keys.size()));
+        // Every record reads its own row, and a change reaches that row alone.
+        std::set<std::int64_t> seen;
+        for (ds.first(); !ds.eof(); ds.next()) {
+            const std::int64_t n = ds.fieldByName("n").asInteger();
+            seen.insert(n);
+            ds.edit();
+            ds.fieldByName("n").setValue(Value::integer(n * 10));
+            ds.post();
+            EXPECT_EQ(ds.fieldByName("n").asInteger(), n * 10);
+        }
+        EXPECT_EQ(seen.size(), k.keys.size());
+        EXPECT_EQ(*seen.begin(), 1);
+        EXPECT_EQ(conn().scalar("SELECT SUM(n) FROM " + table).asInteger(),
+            std::int64_t(5 * k.keys.size() * (k.keys.size() + 1)));
+        for (std::size_t i = 0; i < k.keys.size(); ++i)
+            EXPECT_EQ(
+                conn().scalar("SELECT n FROM " + table + " WHERE k = " + k.keys[i]).asInteger(),
+                std::int64_t(10 * (i + 1)))
+                << k.keys[i];
+        // Each one is deleted, from a table opened again.
+        Dataset again(conn());
+        again.openTable(table);
+        while (!again.isEmpty())
+            again.deleteRecord();
+        EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM " + table).asInteger(), 0);
+    }
+}
+
 // A new record whose key the server rounds to its column stays in view with
 // the key the server holds, and a value the server rounds shows as held.
 TEST_P(BackendTest, ANewRecordShowsTheKeyTheServerHolds)
