@@ -1007,6 +1007,12 @@ std::vector<std::string> DatasetCursor::keyColumnNames() const
     return names;
 }
 
+std::string DatasetCursor::comparedColumn(std::size_t field) const
+{
+    return m_backend.comparableOf(
+        m_backend.quoteIdentifier(m_baseColumns[field]), m_fields[field].type);
+}
+
 std::string DatasetCursor::keyReadList() const
 {
     if (!m_rowId.empty())
@@ -1216,7 +1222,7 @@ std::string DatasetCursor::originalCondition(
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         if (m_baseColumns[i].empty() || isBlobType(m_fields[i].type))
             continue;
-        where += (where.empty() ? "" : " AND ") + m_backend.quoteIdentifier(m_baseColumns[i]);
+        where += (where.empty() ? "" : " AND ") + comparedColumn(i);
         if (row[i].isNull()) {
             where += " IS NULL";
         } else {
@@ -1269,7 +1275,7 @@ std::string DatasetCursor::locateCondition(std::uint32_t slot, const std::vector
             continue;
         if (!(normalizeFromDatabase(m_fields[i].type, stored[i]) == current[i]))
             fail(notLocated);
-        where += " AND " + m_backend.quoteIdentifier(m_baseColumns[i]);
+        where += " AND " + comparedColumn(i);
         if (stored[i].isNull()) {
             where += " IS NULL";
         } else {

@@ -438,6 +438,9 @@ private:
     // outside the years a date-time holds, a time with its zone's offset)
     // finds its own row.
     std::string keyReadList() const;
+    // A column as a condition compares it with a value read from it (see
+    // ConnectionBackend::comparableOf).
+    std::string comparedColumn(std::size_t field) const;
     std::string selectList() const;
     // A column as the statements read it (see m_asText).
     std::string columnAsRead(std::size_t field, const std::string& quoted) const;

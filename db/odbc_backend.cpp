@@ -616,6 +616,14 @@ public:
             && startsWithText(m_dbms, "PostgreSQL");
     }
     std::string textOf(const std::string& column) const override { return column + "::text"; }
+    std::string comparableOf(const std::string& column, FieldType type) const override
+    {
+        // Variable text as its text is itself; fixed text is left alone, as
+        // its text drops the blanks that pad it.
+        const bool text = type == FieldType::Char || type == FieldType::String
+            || type == FieldType::Memo || type == FieldType::FmtMemo;
+        return text && startsWithText(m_dbms, "PostgreSQL") ? textOf(column) : column;
+    }
     bool updateReturnsRows() const override { return startsWithText(m_dbms, "PostgreSQL"); }
     bool insertReturnsRows() const override
     {

@@ -1518,6 +1518,44 @@ TEST_P(BackendTest, KeysAtTheEdgesOfTheirKindFindTheirOwnRows)
     }
 }
 
+// A column whose type has no equality (PostgreSQL's json and xml) does not
+// stop a change: a keyed table changes and deletes its records, and so does
+// a table without a key, which finds a row by all its values.
+TEST_P(BackendTest, ColumnsWithoutEqualityAreChangedAndTheirRowsDeleted)
+{
+    const bool postgres = backend().name == "PostgresOdbc";
+    const std::string json = postgres ? "JSON" : "VARCHAR(40)";
+    const std::string xml = postgres ? "XML" : "VARCHAR(40)";
+    for (const std::string key : { "id INTEGER NOT NULL PRIMARY KEY", "id INTEGER" }) {
+        SCOPED_TRACE(key);
+        exec("DROP TABLE IF EXISTS doc");
+        exec("CREATE TABLE doc (" + key + ", j " + json + ", x " + xml + ", n INTEGER)");
+        exec("INSERT INTO doc VALUES (1, '{\"a\": 1}', '<a>1</a>', 1), "
+             "(2, '{\"a\": 2}', '<a>2</a>', 2)");
+        Dataset ds(conn());
+        ds.openTable("doc");
+        ASSERT_EQ(ds.recordCount(), 2);
+        ds.first();
+        ds.edit();
+        ds.fieldByName("j").setValue(Value::text("{\"b\": 1}"));
+        ds.post();
+        ds.edit();
+        ds.fieldByName("x").setValue(Value::text("<b>1</b>"));
+        ds.fieldByName("n").setValue(Value::integer(10));
+        ds.post();
+        EXPECT_EQ(column(conn(), "SELECT n FROM doc ORDER BY id"),
+            (std::vector<std::string> { "10", "2" }));
+        EXPECT_EQ(conn()
+                      .scalar("SELECT COUNT(*) FROM doc WHERE id = 1 AND "
+                          + std::string(postgres ? "j::text" : "j") + " = '{\"b\": 1}'")
+                      .asInteger(),
+            1);
+        ds.last();
+        ds.deleteRecord();
+        EXPECT_EQ(column(conn(), "SELECT id FROM doc"), (std::vector<std::string> { "1" }));
+    }
+}
+
 // A new record whose key the server rounds to its column stays in view with
 // the key the server holds, and a value the server rounds shows as held.
 TEST_P(BackendTest, ANewRecordShowsTheKeyTheServerHolds)
