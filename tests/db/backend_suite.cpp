@@ -1518,6 +1518,34 @@ TEST_P(BackendTest, KeysAtTheEdgesOfTheirKindFindTheirOwnRows)
     }
 }
 
+// A key the server changes as it saves a record (an update trigger) is
+// read back as the server holds it: the record still shows its row and can
+// be saved again. PostgreSQL answers an update with the row as stored; the
+// other back ends give no such answer.
+TEST_P(BackendTest, AKeyATriggerChangesIsReadBackAfterASave)
+{
+    if (backend().name != "PostgresOdbc")
+        GTEST_SKIP() << "an update is answered with its row on PostgreSQL alone";
+    exec("CREATE TABLE moved (k INTEGER NOT NULL PRIMARY KEY, n INTEGER)");
+    exec("INSERT INTO moved VALUES (1, 1), (2, 2)");
+    exec("CREATE FUNCTION move_key() RETURNS trigger AS $$ BEGIN NEW.k := NEW.k + 100; "
+         "RETURN NEW; END $$ LANGUAGE plpgsql");
+    exec("CREATE TRIGGER moving BEFORE UPDATE ON moved FOR EACH ROW EXECUTE FUNCTION move_key()");
+    Dataset ds(conn());
+    ds.openTable("moved");
+    ds.edit();
+    ds.fieldByName("n").setValue(Value::integer(10));
+    ds.post();
+    EXPECT_EQ(ds.fieldByName("k").asInteger(), 101);
+    EXPECT_EQ(ds.fieldByName("n").asInteger(), 10);
+    ds.edit();
+    ds.fieldByName("n").setValue(Value::integer(20));
+    ds.post();
+    EXPECT_EQ(ds.fieldByName("n").asInteger(), 20);
+    EXPECT_EQ(column(conn(), "SELECT k FROM moved ORDER BY k"),
+        (std::vector<std::string> { "2", "201" }));
+}
+
 // A column whose type has no equality (PostgreSQL's json and xml) does not
 // stop a change: a keyed table changes and deletes its records, and so does
 // a table without a key, which finds a row by all its values.
