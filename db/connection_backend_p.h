@@ -89,7 +89,8 @@ public:
     virtual std::string textOf(const std::string& column) const { return column; }
     // The expression that compares a column (its quoted name) of `type`
     // with a value read from it, where the column's own type has no
-    // equality: PostgreSQL's json and xml are compared as their text.
+    // equality: PostgreSQL's json and xml are compared as their text,
+    // MariaDB's BIT as its bytes.
     virtual std::string comparableOf(const std::string& column, FieldType type) const
     {
         (void)type;

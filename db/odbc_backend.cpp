@@ -622,7 +622,13 @@ public:
         // its text drops the blanks that pad it.
         const bool text = type == FieldType::Char || type == FieldType::String
             || type == FieldType::Memo || type == FieldType::FmtMemo;
-        return text && startsWithText(m_dbms, "PostgreSQL") ? textOf(column) : column;
+        if (text && startsWithText(m_dbms, "PostgreSQL"))
+            return textOf(column);
+        // MariaDB compares a BIT (read as its bytes) with bytes as a number
+        // with a text: as its bytes it is what was read.
+        if ((type == FieldType::Bytes || type == FieldType::VarBytes) && isMariaDbFamily())
+            return "CAST(" + column + " AS BINARY)";
+        return column;
     }
     bool updateReturnsRows() const override { return startsWithText(m_dbms, "PostgreSQL"); }
     bool insertReturnsRows() const override

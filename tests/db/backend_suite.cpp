@@ -1554,12 +1554,15 @@ TEST_P(BackendTest, ColumnsWithoutEqualityAreChangedAndTheirRowsDeleted)
     const bool postgres = backend().name == "PostgresOdbc";
     const std::string json = postgres ? "JSON" : "VARCHAR(40)";
     const std::string xml = postgres ? "XML" : "VARCHAR(40)";
+    const bool mariaDb = backend().name == "MariaDbOdbc";
+    const std::string bits = mariaDb ? "BIT(5)" : "INTEGER";
     for (const std::string key : { "id INTEGER NOT NULL PRIMARY KEY", "id INTEGER" }) {
         SCOPED_TRACE(key);
         exec("DROP TABLE IF EXISTS doc");
-        exec("CREATE TABLE doc (" + key + ", j " + json + ", x " + xml + ", n INTEGER)");
-        exec("INSERT INTO doc VALUES (1, '{\"a\": 1}', '<a>1</a>', 1), "
-             "(2, '{\"a\": 2}', '<a>2</a>', 2)");
+        exec("CREATE TABLE doc (" + key + ", j " + json + ", x " + xml + ", n INTEGER, b " + bits
+            + ")");
+        exec("INSERT INTO doc VALUES (1, '{\"a\": 1}', '<a>1</a>', 1, 21), "
+             "(2, '{\"a\": 2}', '<a>2</a>', 2, 22)");
         Dataset ds(conn());
         ds.openTable("doc");
         ASSERT_EQ(ds.recordCount(), 2);
@@ -1573,6 +1576,14 @@ TEST_P(BackendTest, ColumnsWithoutEqualityAreChangedAndTheirRowsDeleted)
         ds.post();
         EXPECT_EQ(column(conn(), "SELECT n FROM doc ORDER BY id"),
             (std::vector<std::string> { "10", "2" }));
+        // A MariaDB BIT reads as its bytes, and is changed by them.
+        ds.edit();
+        ds.fieldByName("b").setValue(mariaDb ? Value::blob(Blob { 0x0b }) : Value::integer(11));
+        ds.post();
+        EXPECT_EQ(column(conn(),
+                      std::string("SELECT ") + (mariaDb ? "CAST(b AS UNSIGNED)" : "b")
+                          + " FROM doc ORDER BY id"),
+            (std::vector<std::string> { "11", "22" }));
         EXPECT_EQ(conn()
                       .scalar("SELECT COUNT(*) FROM doc WHERE id = 1 AND "
                           + std::string(postgres ? "j::text" : "j") + " = '{\"b\": 1}'")
