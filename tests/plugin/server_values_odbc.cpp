@@ -346,6 +346,39 @@ TEST_P(ServerValues, TotalsOfExactKindsAreExact)
     EXPECT_EQ(run(script), expected);
 }
 
+// A zero date (which MariaDB holds, and SQLite as the text it is given)
+// reads as its text, and a CSV file the table exported imports back into
+// the same table as the same value.
+TEST_P(ServerValues, AZeroDateExportedToCsvImportsBack)
+{
+    if (postgres())
+        GTEST_SKIP() << "PostgreSQL holds no zero date";
+    const std::string columns = "(id INTEGER NOT NULL PRIMARY KEY, d DATE, ts DATETIME)";
+    const std::string out = run(std::string("omxOpenDatabase \"Db\" \"[Conn]\"\n")
+        + (mariaDb() ? "omxExecSQL \"Db\" \"SET SESSION sql_mode = ''\" \"\"\n" : "")
+        + "omxExecSQL \"Db\" \"CREATE TABLE zd " + columns + "\" \"\"\n"
+        + "omxExecSQL \"Db\" \"CREATE TABLE zdcopy " + columns + "\" \"\"\n"
+        + R"tqs(omxExecSQL "Db" "INSERT INTO zd VALUES (1, '0000-00-00', '0000-00-00 00:00:00'), (2, '2024-05-01', '2024-05-01 10:00:00')" ""
+omxOpenTable "Db" "zd" ""
+omxExportToCSV "Db" "zd" "[Dir]/zd.csv" "IncludeFieldNames=Yes"
+Echo "export: [[omxError]]"
+omxOpenTable "Db" "zdcopy" ""
+omxImportFromCSV "Db" "zdcopy" "[Dir]/zd.csv" "ContainsFieldNames=Yes;MatchFieldNames=Yes"
+Echo "import: [[omxError]]"
+)tqs");
+    EXPECT_EQ(out, "export: []\nimport: []\n");
+    db::Connection c(m_db.connectionText);
+    const std::string select = mariaDb() ? "SELECT id, CAST(d AS CHAR), CAST(ts AS CHAR) FROM "
+                                         : "SELECT id, d, ts FROM ";
+    std::vector<std::string> held, copied;
+    for (auto r = c.execute(select + "zd ORDER BY id"); r->next();)
+        held.push_back(r->value(1).asText() + "|" + r->value(2).asText());
+    for (auto r = c.execute(select + "zdcopy ORDER BY id"); r->next();)
+        copied.push_back(r->value(1).asText() + "|" + r->value(2).asText());
+    EXPECT_EQ(held.front(), "0000-00-00|0000-00-00 00:00:00");
+    EXPECT_EQ(copied, held);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, ServerValues,
     ::testing::Values(db::test::sqliteNativeBackend(), db::test::postgresOdbcBackend(),
         db::test::mariadbOdbcBackend()),
