@@ -87,6 +87,18 @@ public:
     virtual bool readsAsText(FieldType type) const { return false; }
     // The expression that reads a column (its quoted name) as that text.
     virtual std::string textOf(const std::string& column) const { return column; }
+    // The expression that compares a column (its quoted name) of `type`
+    // with a value read from it, where the column's own type has no
+    // equality: PostgreSQL's json and xml are compared as their text,
+    // MariaDB's BIT as its bytes.
+    virtual std::string comparableOf(const std::string& column, FieldType type) const
+    {
+        (void)type;
+        return column;
+    }
+    // Whether an UPDATE takes a RETURNING list and answers with the rows
+    // as stored (the dataset reads a changed record's key back that way).
+    virtual bool updateReturnsRows() const { return false; }
     // Whether an INSERT takes a RETURNING list and answers with the row as
     // stored (the dataset reads a new record's key back that way).
     virtual bool insertReturnsRows() const { return false; }

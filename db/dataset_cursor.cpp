@@ -172,7 +172,8 @@ std::unique_ptr<DatasetCursor> DatasetCursor::forTable(
         if (!c->m_rowId.empty())
             c->openRowidTable();
         else if (!c->m_intKeyed || !c->loadKeyRun(keyList))
-            c->loadKeys("SELECT " + keyList + " FROM " + quoted + " ORDER BY " + keyList, {});
+            c->loadKeys(
+                "SELECT " + c->keyReadList() + " FROM " + quoted + " ORDER BY " + keyList, {});
     }
     c->setIdentityOrder();
     return c;
@@ -916,8 +917,7 @@ std::optional<std::vector<int>> DatasetCursor::positionsWhere(
     const RowForgetter forget(*this);
     const int keyWidth = m_intKeyed ? 1 : static_cast<int>(m_keyFields.size());
     auto r = m_backend.execute(
-        "SELECT " + commaList(keyColumnNames()) + " FROM " + m_tableSql + " WHERE " + condition,
-        params);
+        "SELECT " + keyReadList() + " FROM " + m_tableSql + " WHERE " + condition, params);
     std::unordered_set<std::int64_t> intKeys;
     std::set<std::vector<Value>, ValueRowLess> tupleKeys;
     while (r->next()) {
@@ -1007,6 +1007,24 @@ std::vector<std::string> DatasetCursor::keyColumnNames() const
     return names;
 }
 
+std::string DatasetCursor::comparedColumn(std::size_t field) const
+{
+    return m_backend.comparableOf(
+        m_backend.quoteIdentifier(m_baseColumns[field]), m_fields[field].type);
+}
+
+std::string DatasetCursor::keyReadList() const
+{
+    if (!m_rowId.empty())
+        return m_rowId;
+    std::string list;
+    for (int f : m_keyFields)
+        list += (list.empty() ? "" : ", ")
+            + columnAsRead(
+                std::size_t(f), m_backend.quoteIdentifier(m_baseColumns[std::size_t(f)]));
+    return list;
+}
+
 std::string DatasetCursor::selectList() const
 {
     std::string list;
@@ -1077,9 +1095,8 @@ void DatasetCursor::fetchByKeys(int first, int last, Page& page)
 {
     const int keyWidth = m_intKeyed ? 1 : static_cast<int>(m_keyFields.size());
     const std::vector<std::string> keyColumns = keyColumnNames();
-    const std::string keyList = commaList(keyColumns);
     const std::string head
-        = "SELECT " + keyList + ", " + selectList() + " FROM " + m_tableSql + " WHERE ";
+        = "SELECT " + keyReadList() + ", " + selectList() + " FROM " + m_tableSql + " WHERE ";
 
     std::vector<int> positions;
     for (int pos = first; pos <= last; ++pos)
@@ -1205,7 +1222,7 @@ std::string DatasetCursor::originalCondition(
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         if (m_baseColumns[i].empty() || isBlobType(m_fields[i].type))
             continue;
-        where += (where.empty() ? "" : " AND ") + m_backend.quoteIdentifier(m_baseColumns[i]);
+        where += (where.empty() ? "" : " AND ") + comparedColumn(i);
         if (row[i].isNull()) {
             where += " IS NULL";
         } else {
@@ -1243,9 +1260,10 @@ std::string DatasetCursor::locateCondition(std::uint32_t slot, const std::vector
     std::string where = keyCondition(keyOfSlot(slot), params);
     if (std::none_of(checked.begin(), checked.end(), [](bool b) { return b; }))
         return where;
+    // A value read as the server's text is bound as that text, as keys are.
     std::vector<Value> stored;
     if (m_keyset) {
-        std::optional<std::vector<Value>> fresh = refetch(keyOfSlot(slot));
+        std::optional<std::vector<Value>> fresh = refetch(keyOfSlot(slot), true);
         if (!fresh)
             fail(notLocated);
         stored = std::move(*fresh);
@@ -1257,7 +1275,7 @@ std::string DatasetCursor::locateCondition(std::uint32_t slot, const std::vector
             continue;
         if (!(normalizeFromDatabase(m_fields[i].type, stored[i]) == current[i]))
             fail(notLocated);
-        where += " AND " + m_backend.quoteIdentifier(m_baseColumns[i]);
+        where += " AND " + comparedColumn(i);
         if (stored[i].isNull()) {
             where += " IS NULL";
         } else {
@@ -1268,7 +1286,7 @@ std::string DatasetCursor::locateCondition(std::uint32_t slot, const std::vector
     return where;
 }
 
-std::optional<std::vector<Value>> DatasetCursor::refetch(const std::vector<Value>& key)
+std::optional<std::vector<Value>> DatasetCursor::refetch(const std::vector<Value>& key, bool asHeld)
 {
     if (std::any_of(m_baseColumns.begin(), m_baseColumns.end(),
             [](const std::string& c) { return c.empty(); }))
@@ -1279,8 +1297,10 @@ std::optional<std::vector<Value>> DatasetCursor::refetch(const std::vector<Value
         "SELECT " + selectList() + " FROM " + m_tableSql + " WHERE " + where, params);
     if (!r->next())
         return std::nullopt;
-    // A date read as text is compared and bound as the date it is.
+    // A date read as text is compared as the date it is.
     std::vector<Value> row = r->row();
+    if (asHeld)
+        return row;
     for (std::size_t i = 0; i < m_asText.size(); ++i)
         if (m_asText[i])
             row[i] = normalizeFromDatabase(m_fields[i].type, std::move(row[i]));
@@ -1342,13 +1362,29 @@ void DatasetCursor::update(int pos, const std::vector<Value>& values,
             fail(kNotLocatedUpdate);
     }
     params.insert(params.end(), whereParams.begin(), whereParams.end());
-    const std::int64_t affected = m_connection.executeCommand(
-        "UPDATE " + table + " SET " + set + " WHERE " + where, params);
+    const std::string sql = "UPDATE " + table + " SET " + set + " WHERE " + where;
+    // The key as the server holds it after the change, where it answers an
+    // update with its row: a key the server rounds, or a trigger changes,
+    // still finds the row.
+    std::int64_t affected = 0;
+    std::optional<std::vector<Value>> held;
+    if (m_keyset && m_rowId.empty() && !m_keyFields.empty() && m_backend.updateReturnsRows()) {
+        // As a query, which answers a change of no row with no rows.
+        for (auto r = m_connection.execute("WITH changed AS (" + sql + " RETURNING " + keyReadList()
+                     + ") SELECT * FROM changed",
+                 params);
+             r->next(); ++affected)
+            held = r->row();
+    } else {
+        affected = m_connection.executeCommand(sql, params);
+    }
     if (affected == 0)
         fail(kNotLocatedUpdate);
     if (m_keyset) {
         if (auto it = m_pinned.find(slot); it != m_pinned.end())
             it->second = merged;
+        else if (held)
+            setKeyOfSlot(slot, *held);
         else if (keyChanged && m_rowId.empty())
             setKeyOfSlot(slot, keyOfRow(given));
         else if (keyChanged && m_rowIdField >= 0)
@@ -1395,7 +1431,7 @@ std::uint32_t DatasetCursor::insert(
     // timestamp of whole seconds) then still finds the new row.
     std::optional<std::vector<Value>> held;
     if (m_rowId.empty() && !m_keyFields.empty() && m_backend.insertReturnsRows()) {
-        auto r = m_connection.execute(sql + " RETURNING " + commaList(keyColumnNames()), params);
+        auto r = m_connection.execute(sql + " RETURNING " + keyReadList(), params);
         if (r->next())
             held = r->row();
         while (r->next()) { }
@@ -1516,7 +1552,8 @@ void DatasetCursor::sort(const std::vector<std::pair<int, bool>>& keys)
     }
     const std::string keyList = commaList(keyColumnNames());
     auto r = m_backend.execute(
-        "SELECT " + keyList + " FROM " + m_tableSql + " ORDER BY " + orderBy + ", " + keyList, {});
+        "SELECT " + keyReadList() + " FROM " + m_tableSql + " ORDER BY " + orderBy + ", " + keyList,
+        {});
     std::vector<std::uint32_t> order;
     order.reserve(m_order.size());
     std::vector<bool> placed(m_slotCount, false);

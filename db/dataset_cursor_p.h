@@ -432,8 +432,19 @@ private:
     std::string originalCondition(const std::vector<Value>& row, std::vector<Value>& params) const;
     std::string identityCondition(
         std::uint32_t slot, const std::vector<Value>& original, std::vector<Value>& params);
-    std::optional<std::vector<Value>> refetch(const std::vector<Value>& key);
+    // The row a key finds, in the fields' form, or (`asHeld`) with the
+    // columns read as the server's text left as that text.
+    std::optional<std::vector<Value>> refetch(const std::vector<Value>& key, bool asHeld = false);
     std::vector<std::string> keyColumnNames() const;
+    // The key columns as the statements read keys: a column read as the
+    // server's text (see m_asText) is read as that text, the form in which
+    // a key is held and bound, so that every value the server holds (one
+    // outside the years a date-time holds, a time with its zone's offset)
+    // finds its own row.
+    std::string keyReadList() const;
+    // A column as a condition compares it with a value read from it (see
+    // ConnectionBackend::comparableOf).
+    std::string comparedColumn(std::size_t field) const;
     std::string selectList() const;
     // A column as the statements read it (see m_asText).
     std::string columnAsRead(std::size_t field, const std::string& quoted) const;

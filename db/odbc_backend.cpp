@@ -616,6 +616,21 @@ public:
             && startsWithText(m_dbms, "PostgreSQL");
     }
     std::string textOf(const std::string& column) const override { return column + "::text"; }
+    std::string comparableOf(const std::string& column, FieldType type) const override
+    {
+        // Variable text as its text is itself; fixed text is left alone, as
+        // its text drops the blanks that pad it.
+        const bool text = type == FieldType::Char || type == FieldType::String
+            || type == FieldType::Memo || type == FieldType::FmtMemo;
+        if (text && startsWithText(m_dbms, "PostgreSQL"))
+            return textOf(column);
+        // MariaDB compares a BIT (read as its bytes) with bytes as a number
+        // with a text: as its bytes it is what was read.
+        if ((type == FieldType::Bytes || type == FieldType::VarBytes) && isMariaDbFamily())
+            return "CAST(" + column + " AS BINARY)";
+        return column;
+    }
+    bool updateReturnsRows() const override { return startsWithText(m_dbms, "PostgreSQL"); }
     bool insertReturnsRows() const override
     {
         return startsWithText(m_dbms, "PostgreSQL") || startsWithText(m_dbms, "MariaDB");

@@ -450,6 +450,22 @@ bool isDurationText(std::string_view text)
     return pos == text.size();
 }
 
+bool isZeroDateText(std::string_view text)
+{
+    constexpr std::string_view zero = "0000-00-00";
+    if (text.substr(0, zero.size()) != zero)
+        return false;
+    text.remove_prefix(zero.size());
+    if (text.empty())
+        return true;
+    if (text.front() != ' ' && text.front() != 'T')
+        return false;
+    text.remove_prefix(1);
+    // A time of day: two digits each for hours, minutes and seconds.
+    return text.size() >= 8 && text[2] == ':' && text[5] == ':' && isDurationText(text)
+        && text.front() != '-';
+}
+
 std::optional<double> parseIsoDateTime(std::string_view text)
 {
     DateTimeParts p;

@@ -129,6 +129,10 @@ bool isUnsigned64Text(std::string_view text);
 // hours of any number of digits, minutes and seconds, with an optional sign
 // and fraction ("100:00:00", "-01:30:00.5"); such a time is kept as its text.
 bool isDurationText(std::string_view text);
+// Whether a text is the zero date a server's DATE or DATETIME may hold
+// (MariaDB's "0000-00-00", with a time of day "0000-00-00 00:00:00" and
+// any fraction): no day this program holds, such a date is kept as its text.
+bool isZeroDateText(std::string_view text);
 // "YYYY-MM-DD", "HH:MM:SS" or "YYYY-MM-DD HH:MM:SS" (milliseconds added when
 // not zero) from a day number.
 enum class DateTimePart : std::uint8_t { Date, Time, DateTime };

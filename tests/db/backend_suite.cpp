@@ -1552,6 +1552,151 @@ TEST_P(BackendTest, EveryKindOfKeyFindsItsRow)
     }
 }
 
+// A key is bound in the server's own form, whatever value it holds: each
+// row keyed by a value at the edge of what the column holds (PostgreSQL's
+// infinities, years before 1 and past 9999, two times an hour apart that
+// read the same in a zone with daylight saving) reads its own record, can
+// be changed, and can be deleted. Each kind is a column type and the keys
+// its rows hold, as the database's own literals.
+TEST_P(BackendTest, KeysAtTheEdgesOfTheirKindFindTheirOwnRows)
+{
+    const bool postgres = backend().name == "PostgresOdbc";
+    struct KeyKind {
+        std::string name, type;
+        std::vector<std::string> keys;
+    };
+    std::vector<KeyKind> kinds {
+        { "date", "DATE", { "'0001-01-01'", "'9999-12-31'", "'2024-05-01'" } },
+        { "stamp", backend().microDateTimeType,
+            { "'0001-01-01 00:00:00'", "'9999-12-31 23:59:59'", "'2024-05-01 10:00:00'" } },
+    };
+    if (postgres) {
+        exec("SET TIME ZONE 'America/New_York'");
+        kinds.push_back({ "pgdate", "DATE",
+            { "'infinity'", "'-infinity'", "'10000-01-01'", "'0044-03-15 BC'", "'2024-05-01'" } });
+        kinds.push_back({ "pgstamp", "TIMESTAMP(6)",
+            { "'infinity'", "'-infinity'", "'12345-06-07 08:09:10.5'",
+                "'0001-12-31 23:59:59.000001 BC'", "'2024-05-01 10:00:00'" } });
+        // 01:30 twice on the night the clocks go back, then an hour later.
+        kinds.push_back({ "pgzoned", "TIMESTAMPTZ",
+            { "'2026-11-01 01:30:00-04'", "'2026-11-01 01:30:00-05'", "'2026-11-01 02:30:00-05'",
+                "'infinity'" } });
+    }
+    for (const KeyKind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const std::string table = "edge_" + k.name;
+        exec("CREATE TABLE " + table + " (k " + k.type + " NOT NULL PRIMARY KEY, n INTEGER)");
+        for (std::size_t i = 0; i < k.keys.size(); ++i)
+            exec("INSERT INTO " + table + " (k, n) VALUES (" + k.keys[i] + ", "
+                + std::to_string(i + 1) + ")");
+        Dataset ds(conn());
+        ds.openTable(table);
+        ASSERT_EQ(ds.recordCount(), int(k.keys.size()));
+        // Every record reads its own row, and a change reaches that row alone.
+        std::set<std::int64_t> seen;
+        for (ds.first(); !ds.eof(); ds.next()) {
+            const std::int64_t n = ds.fieldByName("n").asInteger();
+            seen.insert(n);
+            ds.edit();
+            ds.fieldByName("n").setValue(Value::integer(n * 10));
+            ds.post();
+            EXPECT_EQ(ds.fieldByName("n").asInteger(), n * 10);
+        }
+        EXPECT_EQ(seen.size(), k.keys.size());
+        EXPECT_EQ(*seen.begin(), 1);
+        EXPECT_EQ(conn().scalar("SELECT SUM(n) FROM " + table).asInteger(),
+            std::int64_t(5 * k.keys.size() * (k.keys.size() + 1)));
+        for (std::size_t i = 0; i < k.keys.size(); ++i)
+            EXPECT_EQ(
+                conn().scalar("SELECT n FROM " + table + " WHERE k = " + k.keys[i]).asInteger(),
+                std::int64_t(10 * (i + 1)))
+                << k.keys[i];
+        // Each one is deleted, from a table opened again.
+        Dataset again(conn());
+        again.openTable(table);
+        while (!again.isEmpty())
+            again.deleteRecord();
+        EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM " + table).asInteger(), 0);
+    }
+}
+
+// A key the server changes as it saves a record (an update trigger) is
+// read back as the server holds it: the record still shows its row and can
+// be saved again. PostgreSQL answers an update with the row as stored; the
+// other back ends give no such answer.
+TEST_P(BackendTest, AKeyATriggerChangesIsReadBackAfterASave)
+{
+    if (backend().name != "PostgresOdbc")
+        GTEST_SKIP() << "an update is answered with its row on PostgreSQL alone";
+    exec("CREATE TABLE moved (k INTEGER NOT NULL PRIMARY KEY, n INTEGER)");
+    exec("INSERT INTO moved VALUES (1, 1), (2, 2)");
+    exec("CREATE FUNCTION move_key() RETURNS trigger AS $$ BEGIN NEW.k := NEW.k + 100; "
+         "RETURN NEW; END $$ LANGUAGE plpgsql");
+    exec("CREATE TRIGGER moving BEFORE UPDATE ON moved FOR EACH ROW EXECUTE FUNCTION move_key()");
+    Dataset ds(conn());
+    ds.openTable("moved");
+    ds.edit();
+    ds.fieldByName("n").setValue(Value::integer(10));
+    ds.post();
+    EXPECT_EQ(ds.fieldByName("k").asInteger(), 101);
+    EXPECT_EQ(ds.fieldByName("n").asInteger(), 10);
+    ds.edit();
+    ds.fieldByName("n").setValue(Value::integer(20));
+    ds.post();
+    EXPECT_EQ(ds.fieldByName("n").asInteger(), 20);
+    EXPECT_EQ(column(conn(), "SELECT k FROM moved ORDER BY k"),
+        (std::vector<std::string> { "2", "201" }));
+}
+
+// A column whose type has no equality (PostgreSQL's json and xml) does not
+// stop a change: a keyed table changes and deletes its records, and so does
+// a table without a key, which finds a row by all its values.
+TEST_P(BackendTest, ColumnsWithoutEqualityAreChangedAndTheirRowsDeleted)
+{
+    const bool postgres = backend().name == "PostgresOdbc";
+    const std::string json = postgres ? "JSON" : "VARCHAR(40)";
+    const std::string xml = postgres ? "XML" : "VARCHAR(40)";
+    const bool mariaDb = backend().name == "MariaDbOdbc";
+    const std::string bits = mariaDb ? "BIT(5)" : "INTEGER";
+    for (const std::string key : { "id INTEGER NOT NULL PRIMARY KEY", "id INTEGER" }) {
+        SCOPED_TRACE(key);
+        exec("DROP TABLE IF EXISTS doc");
+        exec("CREATE TABLE doc (" + key + ", j " + json + ", x " + xml + ", n INTEGER, b " + bits
+            + ")");
+        exec("INSERT INTO doc VALUES (1, '{\"a\": 1}', '<a>1</a>', 1, 21), "
+             "(2, '{\"a\": 2}', '<a>2</a>', 2, 22)");
+        Dataset ds(conn());
+        ds.openTable("doc");
+        ASSERT_EQ(ds.recordCount(), 2);
+        ds.first();
+        ds.edit();
+        ds.fieldByName("j").setValue(Value::text("{\"b\": 1}"));
+        ds.post();
+        ds.edit();
+        ds.fieldByName("x").setValue(Value::text("<b>1</b>"));
+        ds.fieldByName("n").setValue(Value::integer(10));
+        ds.post();
+        EXPECT_EQ(column(conn(), "SELECT n FROM doc ORDER BY id"),
+            (std::vector<std::string> { "10", "2" }));
+        // A MariaDB BIT reads as its bytes, and is changed by them.
+        ds.edit();
+        ds.fieldByName("b").setValue(mariaDb ? Value::blob(Blob { 0x0b }) : Value::integer(11));
+        ds.post();
+        EXPECT_EQ(column(conn(),
+                      std::string("SELECT ") + (mariaDb ? "CAST(b AS UNSIGNED)" : "b")
+                          + " FROM doc ORDER BY id"),
+            (std::vector<std::string> { "11", "22" }));
+        EXPECT_EQ(conn()
+                      .scalar("SELECT COUNT(*) FROM doc WHERE id = 1 AND "
+                          + std::string(postgres ? "j::text" : "j") + " = '{\"b\": 1}'")
+                      .asInteger(),
+            1);
+        ds.last();
+        ds.deleteRecord();
+        EXPECT_EQ(column(conn(), "SELECT id FROM doc"), (std::vector<std::string> { "1" }));
+    }
+}
+
 // A new record whose key the server rounds to its column stays in view with
 // the key the server holds, and a value the server rounds shows as held.
 TEST_P(BackendTest, ANewRecordShowsTheKeyTheServerHolds)

@@ -294,6 +294,91 @@ Echo "changed: [Db.priced.k] [Db.priced.note] [[omxError]]"
         EXPECT_EQ(out, "new: 1.005 12.345 a []\nchanged: 1.005 b []\n");
 }
 
+// Totals of exact kinds are exact on every back end, over a table (which
+// the server totals) and over the records of a statement (which are walked):
+// exact decimals of any size, and whole numbers past 2^53. Each row of the
+// table is one kind: its column, its values, and the sum, lowest, highest
+// and average written.
+TEST_P(ServerValues, TotalsOfExactKindsAreExact)
+{
+    struct Kind {
+        const char* column;
+        std::vector<const char*> values;
+        const char *sum, *min, *max, *avg;
+        bool serverOnly; // more digits than SQLite's real numbers keep
+    };
+    const std::vector<Kind> kinds {
+        { "NUMERIC(18,2)", { "123456789012.34", "0.01", "99999999999999.99" }, "100123456789012.34",
+            "0.01", "99999999999999.99", "33374485596337.45", true },
+        { "NUMERIC(18,2)", { "-0.10", "0.20", "0.30" }, "0.4", "-0.1", "0.3", "0.133333333333333",
+            false },
+        { "NUMERIC(30,10)", { "12345678901234567890.0123456789", "1.0000000001", "-0.0000000001" },
+            "12345678901234567891.0123456789", "-0.0000000001", "12345678901234567890.0123456789",
+            "4115226300411522630.3374485596", true },
+        { "NUMERIC(20,0)", { "9007199254740993", "9007199254740993", "1" }, "18014398509481987",
+            "1", "9007199254740993", "6004799503160662", false },
+        { "BIGINT", { "9007199254740993", "9007199254740993", "1" }, "18014398509481987", "1",
+            "9007199254740993", "6004799503160662", false },
+    };
+    std::string script = "omxOpenDatabase \"Db\" \"[Conn]\"\n";
+    std::string expected;
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        const Kind& kind = kinds[k];
+        if (kind.serverOnly && !server())
+            continue;
+        const std::string table = "tot" + std::to_string(k);
+        script += "omxExecSQL \"Db\" \"CREATE TABLE " + table
+            + " (id INTEGER NOT NULL PRIMARY KEY, v " + kind.column + ")\" \"\"\n";
+        for (std::size_t i = 0; i < kind.values.size(); ++i)
+            script += "omxExecSQL \"Db\" \"INSERT INTO " + table + " VALUES ("
+                + std::to_string(i + 1) + ", " + kind.values[i] + ")\" \"\"\n";
+        script += "omxOpenTable \"Db\" \"" + table + "\" \"\"\n";
+        script += "omxExecSQL \"Db\" \"SELECT id, v FROM " + table + "\" \"" + table + "s\"\n";
+        for (const std::string& id : { table, table + "s" }) {
+            for (const char* action : { "Sum", "Min", "Max", "Avg" })
+                script += std::string("omx") + action + " \"Db\" \"" + id + "\" \"v\" \"[" + action
+                    + "]\"\n";
+            script += "Echo \"" + id + ": [Sum] [Min] [Max] [Avg] [[omxError]]\"\n";
+            expected += id + ": " + kind.sum + " " + kind.min + " " + kind.max + " " + kind.avg
+                + " []\n";
+        }
+    }
+    EXPECT_EQ(run(script), expected);
+}
+
+// A zero date (which MariaDB holds, and SQLite as the text it is given)
+// reads as its text, and a CSV file the table exported imports back into
+// the same table as the same value.
+TEST_P(ServerValues, AZeroDateExportedToCsvImportsBack)
+{
+    if (postgres())
+        GTEST_SKIP() << "PostgreSQL holds no zero date";
+    const std::string columns = "(id INTEGER NOT NULL PRIMARY KEY, d DATE, ts DATETIME)";
+    const std::string out = run(std::string("omxOpenDatabase \"Db\" \"[Conn]\"\n")
+        + (mariaDb() ? "omxExecSQL \"Db\" \"SET SESSION sql_mode = ''\" \"\"\n" : "")
+        + "omxExecSQL \"Db\" \"CREATE TABLE zd " + columns + "\" \"\"\n"
+        + "omxExecSQL \"Db\" \"CREATE TABLE zdcopy " + columns + "\" \"\"\n"
+        + R"tqs(omxExecSQL "Db" "INSERT INTO zd VALUES (1, '0000-00-00', '0000-00-00 00:00:00'), (2, '2024-05-01', '2024-05-01 10:00:00')" ""
+omxOpenTable "Db" "zd" ""
+omxExportToCSV "Db" "zd" "[Dir]/zd.csv" "IncludeFieldNames=Yes"
+Echo "export: [[omxError]]"
+omxOpenTable "Db" "zdcopy" ""
+omxImportFromCSV "Db" "zdcopy" "[Dir]/zd.csv" "ContainsFieldNames=Yes;MatchFieldNames=Yes"
+Echo "import: [[omxError]]"
+)tqs");
+    EXPECT_EQ(out, "export: []\nimport: []\n");
+    db::Connection c(m_db.connectionText);
+    const std::string select = mariaDb() ? "SELECT id, CAST(d AS CHAR), CAST(ts AS CHAR) FROM "
+                                         : "SELECT id, d, ts FROM ";
+    std::vector<std::string> held, copied;
+    for (auto r = c.execute(select + "zd ORDER BY id"); r->next();)
+        held.push_back(r->value(1).asText() + "|" + r->value(2).asText());
+    for (auto r = c.execute(select + "zdcopy ORDER BY id"); r->next();)
+        copied.push_back(r->value(1).asText() + "|" + r->value(2).asText());
+    EXPECT_EQ(held.front(), "0000-00-00|0000-00-00 00:00:00");
+    EXPECT_EQ(copied, held);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, ServerValues,
     ::testing::Values(db::test::sqliteNativeBackend(), db::test::postgresOdbcBackend(),
         db::test::mariadbOdbcBackend()),

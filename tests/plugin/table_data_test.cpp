@@ -192,7 +192,8 @@ TEST_F(TableData, AggregatesOverTablesAndQueries)
 }
 
 // Fractional sums over a whole table add whole numbers, text and values
-// past the exact range of a real number as the walk over a query does.
+// past the exact range of a real number as the walk over a query does, an
+// exact decimal's sum with every digit.
 TEST_F(TableData, FractionalSumsAgreeBetweenDatabaseAndWalk)
 {
     auto& db = openNew("Shop",
@@ -211,7 +212,7 @@ TEST_F(TableData, FractionalSumsAgreeBetweenDatabaseAndWalk)
     EXPECT_EQ(lastError(), "");
     EXPECT_EQ(fromTable, fromQuery);
     EXPECT_EQ(fromTable.at(0), "6.625");
-    EXPECT_EQ(fromTable.at(2), "1.8E19");
+    EXPECT_EQ(fromTable.at(2), "18000000000000000019");
 }
 
 // Sums of exact decimals are the exact decimal over a whole table too (the
@@ -234,8 +235,8 @@ TEST_F(TableData, SumsOfExactDecimalsAreExactOverTables)
 }
 
 // Every number a column holds is a number to the aggregates: decimals of
-// more than 18 digits or 4 places too; and exact decimals declared without
-// places (which SQLite holds as they are given) add up exactly.
+// more than 18 digits or 4 places too, written with every digit; and exact decimals declared
+// without places (which SQLite holds as they are given) add up exactly.
 TEST_F(TableData, AggregatesTakeEveryDecimalColumn)
 {
     auto& db = openNew("Shop",
@@ -249,8 +250,8 @@ TEST_F(TableData, AggregatesTakeEveryDecimalColumn)
         const char* expected;
     };
     const Case cases[] = {
-        { "big", AggregateKind::Sum, "12345678901234.8" },
-        { "big", AggregateKind::Max, "12345678901234.3" },
+        { "big", AggregateKind::Sum, "12345678901234.75" },
+        { "big", AggregateKind::Max, "12345678901234.25" },
         { "fine", AggregateKind::Sum, "1.500125" },
         { "fine", AggregateKind::Min, "-1" },
         { "fine", AggregateKind::Avg, "0.500041666666667" },

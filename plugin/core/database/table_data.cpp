@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 #include <unordered_set>
 
 using namespace omx::controls;
@@ -173,19 +174,235 @@ bool isExactDecimal(db::FieldType t)
 
 __extension__ typedef __int128 Int128;
 
+// An exact decimal number for totals: its digits (the value times
+// 10^places, most significant first) and its sign. Exact decimals are added,
+// compared, rounded and divided in these, never in a double, so a total
+// keeps every digit the values have, whatever their size.
+class ExactDecimal
+{
+public:
+    // The value of a database value as an exact decimal: a decimal or a
+    // whole number as it is, a double as the shortest text that reads back
+    // as it (what the value shows), a text as the number it writes. Null
+    // and what is no number count as 0, as the walk counts them.
+    static ExactDecimal of(const db::Value& v)
+    {
+        std::optional<db::Value> d;
+        switch (v.kind()) {
+        case db::Value::Kind::Decimal:
+            d = v;
+            break;
+        case db::Value::Kind::Integer:
+        case db::Value::Kind::Float:
+            d = db::Value::decimal(v.asText());
+            break;
+        case db::Value::Kind::Text:
+            d = db::Value::decimal(trim(v.asText()));
+            break;
+        default:
+            break;
+        }
+        ExactDecimal x;
+        if (!d)
+            return x;
+        std::string t = d->asText();
+        if (!t.empty() && t[0] == '-') {
+            x.m_negative = true;
+            t.erase(0, 1);
+        }
+        if (const auto point = t.find('.'); point != std::string::npos) {
+            x.m_places = static_cast<int>(t.size() - point - 1);
+            t.erase(point, 1);
+        }
+        x.m_digits = t;
+        x.normalize();
+        return x;
+    }
+
+    int places() const { return m_places; }
+
+    void add(ExactDecimal o)
+    {
+        align(o);
+        if (m_negative == o.m_negative) {
+            m_digits = addDigits(m_digits, o.m_digits);
+        } else if (compareDigits(m_digits, o.m_digits) >= 0) {
+            m_digits = subtractDigits(m_digits, o.m_digits);
+        } else {
+            m_digits = subtractDigits(o.m_digits, m_digits);
+            m_negative = o.m_negative;
+        }
+        normalize();
+    }
+
+    friend int compare(ExactDecimal a, ExactDecimal b)
+    {
+        if (a.m_negative != b.m_negative)
+            return a.m_negative ? -1 : 1;
+        a.align(b);
+        const int c = compareDigits(a.m_digits, b.m_digits);
+        return a.m_negative ? -c : c;
+    }
+
+    // Rounded half away from zero to `places` decimal places (fewer places
+    // than it has; more keep it as it is).
+    ExactDecimal rounded(int places) const
+    {
+        if (places < 0 || places >= m_places)
+            return *this;
+        ExactDecimal x = *this;
+        const std::size_t cut = static_cast<std::size_t>(m_places - places);
+        const bool up = x.m_digits[x.m_digits.size() - cut] >= '5';
+        x.m_digits.erase(x.m_digits.size() - cut);
+        x.m_places = places;
+        if (x.m_digits.empty())
+            x.m_digits = "0";
+        if (up)
+            x.m_digits = addDigits(x.m_digits, "1");
+        x.normalize();
+        return x;
+    }
+
+    // The quotient by a count of records, rounded half away from zero (or
+    // cut) to `places` decimal places.
+    ExactDecimal divided(std::int64_t count, int places, bool round = true) const
+    {
+        ExactDecimal x = *this;
+        // One place more than asked for, to round by.
+        x.m_digits.append(static_cast<std::size_t>(std::max(0, places + 1 - m_places)), '0');
+        x.m_places = std::max(m_places, places + 1);
+        std::string q;
+        Int128 rest = 0;
+        for (const char c : x.m_digits) {
+            rest = rest * 10 + (c - '0');
+            q += static_cast<char>('0' + static_cast<int>(rest / count));
+            rest %= count;
+        }
+        x.m_digits = q;
+        if (!round) {
+            x.m_digits.erase(x.m_digits.size() - std::size_t(x.m_places - places));
+            x.m_places = places;
+            if (x.m_digits.empty())
+                x.m_digits = "0";
+        }
+        x.normalize();
+        return x.rounded(places);
+    }
+
+    // The number of digits before the point (0 for a value below 1).
+    int wholeDigits() const
+    {
+        const int n = static_cast<int>(m_digits.size()) - m_places;
+        return m_digits == "0" ? 0 : std::max(0, n);
+    }
+
+    // The number written out, `separator` before its places, trailing
+    // zeros after the point dropped, or `fixedPlaces` places written when
+    // given (rounded to them).
+    std::string text(char separator, int fixedPlaces = -1) const
+    {
+        ExactDecimal x = fixedPlaces >= 0 ? rounded(fixedPlaces) : *this;
+        std::string digits = x.m_digits;
+        int places = x.m_places;
+        if (fixedPlaces > places) {
+            digits.append(static_cast<std::size_t>(fixedPlaces - places), '0');
+            places = fixedPlaces;
+        }
+        if (digits.size() <= static_cast<std::size_t>(places))
+            digits.insert(0, static_cast<std::size_t>(places) + 1 - digits.size(), '0');
+        std::string t = digits.substr(0, digits.size() - static_cast<std::size_t>(places));
+        if (places > 0)
+            t += separator + digits.substr(digits.size() - static_cast<std::size_t>(places));
+        const bool zero = t.find_first_not_of(std::string("0") + separator) == std::string::npos;
+        return x.m_negative && !zero ? "-" + t : t;
+    }
+
+private:
+    // Leading zeros dropped and, when no places are fixed, trailing zeros
+    // after the point; never "-0".
+    void normalize()
+    {
+        while (m_places > 0 && m_digits.size() > 1 && m_digits.back() == '0') {
+            m_digits.pop_back();
+            --m_places;
+        }
+        const auto first = m_digits.find_first_not_of('0');
+        m_digits = first == std::string::npos ? "0" : m_digits.substr(first);
+        if (m_digits == "0") {
+            m_negative = false;
+            m_places = 0;
+        }
+    }
+
+    void align(ExactDecimal& o)
+    {
+        const int places = std::max(m_places, o.m_places);
+        m_digits.append(static_cast<std::size_t>(places - m_places), '0');
+        o.m_digits.append(static_cast<std::size_t>(places - o.m_places), '0');
+        m_places = o.m_places = places;
+    }
+
+    // Compares two runs of digits of the same places (a zero aligned to
+    // places has leading zeros).
+    static int compareDigits(std::string_view a, std::string_view b)
+    {
+        a.remove_prefix(std::min(a.find_first_not_of('0'), a.size()));
+        b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
+        if (a.size() != b.size())
+            return a.size() < b.size() ? -1 : 1;
+        const int c = a.compare(b);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+
+    static std::string addDigits(const std::string& a, const std::string& b)
+    {
+        std::string out;
+        int carry = 0;
+        for (std::size_t i = 0; i < std::max(a.size(), b.size()) || carry; ++i) {
+            int d = carry;
+            if (i < a.size())
+                d += a[a.size() - 1 - i] - '0';
+            if (i < b.size())
+                d += b[b.size() - 1 - i] - '0';
+            out += static_cast<char>('0' + d % 10);
+            carry = d / 10;
+        }
+        return { out.rbegin(), out.rend() };
+    }
+
+    // a - b for a >= b.
+    static std::string subtractDigits(const std::string& a, const std::string& b)
+    {
+        std::string out;
+        int borrow = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            int d = a[a.size() - 1 - i] - '0' - borrow;
+            if (i < b.size())
+                d -= b[b.size() - 1 - i] - '0';
+            borrow = d < 0;
+            out += static_cast<char>('0' + (d + 10) % 10);
+        }
+        return { out.rbegin(), out.rend() };
+    }
+
+    bool m_negative = false;
+    std::string m_digits = "0";
+    int m_places = 0;
+};
+
 // Sum, minimum and maximum of one numeric field over all records. Whole
 // numbers are added in 128 bits, so that no sum of 64-bit values (unsigned
-// ones past the signed range included) leaves the range; exact decimals
-// are added with the error of each addition carried along, and the sum is
-// rounded to the most places a value had: the sum of exact decimals is the
-// exact decimal.
+// ones past the signed range included) leaves the range; exact decimals are
+// added as exact decimals, so their sum is the exact decimal; fractional
+// numbers in double precision.
 struct AggregateState {
     bool first = true;
     bool integral = true;
+    bool exact = false; // exact decimals, held in dsum, dmin and dmax
     Int128 isum = 0, imin = 0, imax = 0;
     double fsum = 0, fmin = 0, fmax = 0;
-    double carry = 0; // what the additions of exact decimals lost
-    int places = -1; // decimal places of exact decimals; -1: none added
+    ExactDecimal dsum, dmin, dmax;
+    int places = -1; // the places of the field an exact sum is rounded to; -1: none
 };
 
 [[noreturn]] void wholeNumberTooLarge()
@@ -252,46 +469,22 @@ std::string wholeText(Int128 n)
     return { t.rbegin(), t.rend() };
 }
 
-// The decimal places of a value as its shortest text writes it.
-int decimalPlaces(const db::Value& v)
-{
-    const std::string t = v.asText();
-    const auto dot = t.find('.');
-    if (dot == std::string::npos || t.find_first_of("eE") != std::string::npos)
-        return 0;
-    return static_cast<int>(t.size() - dot - 1);
-}
-
-void addExact(AggregateState& a, double x, int places)
-{
-    // Neumaier's summation: the lower digits each addition drops are kept.
-    const double t = a.fsum + x;
-    a.carry += std::fabs(a.fsum) >= std::fabs(x) ? (a.fsum - t) + x : (x - t) + a.fsum;
-    a.fsum = t;
-    a.places = std::max(a.places, places);
-}
-
-double exactSum(const AggregateState& a)
-{
-    const double sum = a.fsum + a.carry;
-    if (a.places < 0 || a.places > 15 || !std::isfinite(sum))
-        return sum;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", a.places, sum);
-    return std::strtod(text, nullptr);
-}
-
 void addValue(AggregateState& a, db::FieldType type, const db::Value& v, int scale)
 {
-    if (type == db::FieldType::Float || isExactDecimal(type)) {
+    if (isExactDecimal(type)) {
         a.integral = false;
-        double x = v.asFloat();
+        a.exact = true;
+        a.places = scale > 0 ? scale : -1;
+        ExactDecimal x = ExactDecimal::of(v);
         if (type == db::FieldType::Currency)
-            x = std::round(x * 10000.0) / 10000.0;
-        if (isExactDecimal(type))
-            addExact(a, x, scale > 0 ? std::min(scale, 15) : decimalPlaces(v));
-        else
-            a.fsum += x;
+            x = x.rounded(4);
+        a.dsum.add(x);
+        a.dmin = a.first || compare(x, a.dmin) < 0 ? x : a.dmin;
+        a.dmax = a.first || compare(x, a.dmax) > 0 ? x : a.dmax;
+    } else if (type == db::FieldType::Float) {
+        a.integral = false;
+        const double x = v.asFloat();
+        a.fsum += x;
         a.fmin = a.first || x < a.fmin ? x : a.fmin;
         a.fmax = a.first || x > a.fmax ? x : a.fmax;
     } else {
@@ -307,17 +500,14 @@ void addValue(AggregateState& a, db::FieldType type, const db::Value& v, int sca
 // by name when it can select their rows in a few words
 // (Dataset::recordsCondition): the value the walk over the records gives
 // (null and unreadable values count as 0, so does a record whose row
-// another connection deleted; currency rounded to four decimals, whole
-// numbers cut), without reading every row into the cursor. The records of
-// a statement (a query, omxExecSQL, a procedure) are always walked: their
-// statement is never run again. Only the aggregate asked for is computed;
-// the sum needs no null test, as SUM passes nulls over, which is adding 0.
-// On SQLite a fractional sum is TOTAL of the column as it stands: it adds
-// every value as a real number, read as CAST AS REAL reads it, in the same
-// order, without a cast per row. A server's columns hold their type, so
-// they are added as they are: exact decimals and whole numbers exactly (the
-// sum of whole numbers is an exact decimal there); PostgreSQL's fractional
-// numbers in double precision, each as the text the walk reads (a four-byte
+// another connection deleted; whole numbers cut), without reading every row into the cursor. The
+// records of a statement (a query, omxExecSQL, a procedure) are always walked: their statement is
+// never run again. Only the aggregate asked for is computed; the sum needs no null test, as SUM
+// passes nulls over, which is adding 0. On SQLite a double's sum is TOTAL of the column as it
+// stands: it adds every value as a real number, read as CAST AS REAL reads it, in the same order,
+// without a cast per row. A server's columns hold their type, so they are added as they are: exact
+// decimals and whole numbers exactly (the sum of whole numbers is an exact decimal there);
+// PostgreSQL's fractional numbers in double precision, each as the text the walk reads (a four-byte
 // REAL would otherwise be summed in four bytes, or widened to other digits).
 bool sqlAggregate(const db::Dataset& ds, const db::Field& f, AggregateKind kind, AggregateState& a)
 {
@@ -332,13 +522,11 @@ bool sqlAggregate(const db::Dataset& ds, const db::Field& f, AggregateKind kind,
         return false;
     const auto type = f.type();
     const bool integral = !(type == db::FieldType::Float || isExactDecimal(type));
-    // An exact decimal's sum is rounded to its places, as the walk rounds
-    // it; without declared places only the walk knows them on SQLite, which
-    // holds any number in such a column (a server holds whole numbers).
-    const int places = type == db::FieldType::Currency ? 4
-        : isExactDecimal(type)                         ? std::min(f.scale(), 15)
-                                                       : -1;
-    if (sqlite && isExactDecimal(type) && places <= 0)
+    // SQLite adds what an exact decimal column holds as real numbers, with
+    // the error of each addition: such a column is walked, which adds each
+    // value as the exact decimal it shows. A server's exact decimals are
+    // added exactly by the server.
+    if (sqlite && isExactDecimal(type))
         return false;
     // The table as the database names it (a name given in another case
     // opens it too, where the server tells case apart).
@@ -349,10 +537,7 @@ bool sqlAggregate(const db::Dataset& ds, const db::Field& f, AggregateKind kind,
     std::string sum = "SUM(" + column + ")";
     if (sqlite) {
         e = "CAST(" + column + (integral ? " AS INTEGER)" : " AS REAL)");
-        if (type == db::FieldType::Currency)
-            e = "ROUND(" + e + ", 4)";
-        sum = integral || type == db::FieldType::Currency ? "SUM(" + e + ")"
-                                                          : "TOTAL(" + column + ")";
+        sum = integral ? "SUM(" + e + ")" : "TOTAL(" + column + ")";
     } else if (type == db::FieldType::Float
         && sqlServerFromDbmsName(conn.dbmsName()) == SqlServer::PostgreSql) {
         sum = "SUM(CAST(CAST(" + column + " AS TEXT) AS DOUBLE PRECISION))";
@@ -392,11 +577,13 @@ bool sqlAggregate(const db::Dataset& ds, const db::Field& f, AggregateKind kind,
     if (!r->next())
         return false;
     a.integral = integral;
-    a.places = places;
+    a.exact = isExactDecimal(type);
     const db::Value v = r->value(0);
     a.first = v.isNull();
     if (integral)
         a.isum = a.imin = a.imax = wholeValue(v);
+    else if (a.exact)
+        a.dsum = a.dmin = a.dmax = ExactDecimal::of(v);
     else
         a.fsum = a.fmin = a.fmax = v.asFloat();
     if (kind == AggregateKind::Min || kind == AggregateKind::Max) {
@@ -407,6 +594,9 @@ bool sqlAggregate(const db::Dataset& ds, const db::Field& f, AggregateKind kind,
             a.imax = std::max<Int128>(a.imax, 0);
             a.fmin = a.first ? 0 : std::min(a.fmin, 0.0);
             a.fmax = a.first ? 0 : std::max(a.fmax, 0.0);
+            const ExactDecimal zero;
+            a.dmin = a.first || compare(a.dmin, zero) > 0 ? zero : a.dmin;
+            a.dmax = a.first || compare(a.dmax, zero) < 0 ? zero : a.dmax;
             if (a.first)
                 a.imin = a.imax = 0;
             a.first = false;
@@ -425,6 +615,38 @@ std::string aggregateText(const db::Field& f, const TFieldPropsRec* props, doubl
     if (db::isFloatType(f.type()))
         return FloatToStrF(value, FloatFormat::General, 15, 0, fs);
     return std::to_string(static_cast<std::int64_t>(std::trunc(value)));
+}
+
+// The result of an aggregate of exact decimals, exact: the sum (rounded to
+// the field's places, which SQLite does not hold its values to), the
+// smallest or largest value, or the average to the field's places and at
+// least 15 digits. Currency is written with two places, other exact
+// decimals with the places their value has.
+std::string exactAggregateText(const db::Field& f, const TFieldPropsRec* props,
+    const AggregateState& a, AggregateKind kind, int count)
+{
+    ExactDecimal value;
+    switch (kind) {
+    case AggregateKind::Sum:
+        value = a.dsum.rounded(a.places);
+        break;
+    case AggregateKind::Min:
+        value = a.dmin;
+        break;
+    case AggregateKind::Max:
+        value = a.dmax;
+        break;
+    case AggregateKind::Avg:
+        if (count > 0) {
+            const int whole = a.dsum.divided(count, 0, false).wholeDigits();
+            value = a.dsum.divided(count, std::max({ a.places, a.dsum.places(), 15 - whole }));
+        }
+        break;
+    }
+    const auto& fs = DefaultFormatSettings();
+    if (props && !props->displayFormat.empty())
+        return FormatFloat(props->displayFormat, std::strtod(value.text('.').c_str(), nullptr), fs);
+    return value.text(fs.DecimalSeparator, f.type() == db::FieldType::Currency ? 2 : -1);
 }
 
 // FieldValuesText's options.
@@ -645,9 +867,10 @@ std::string TADOTableForm::Aggregate(const std::string& field, AggregateKind kin
                 });
             }
             count = ds.recordCount();
-            a.fsum = exactSum(a);
         }
         const TFieldPropsRec* props = FieldProps(f->name(), false);
+        if (a.exact)
+            return exactAggregateText(*f, props, a, kind, count);
         if (a.integral) {
             // Without records there is nothing to divide: the average is 0.
             const Int128 exact = kind == AggregateKind::Sum ? a.isum

@@ -300,6 +300,9 @@ std::optional<db::Value> dateTimeFromText(
     const std::string_view trimmed = trimView(text);
     if (t == FieldType::Time && db::isDurationText(trimmed))
         return db::Value::text(std::string(trimmed));
+    // A zero date reads as its text, and is written back as that text.
+    if (t != FieldType::Time && db::isZeroDateText(trimmed))
+        return db::Value::text(std::string(trimmed));
     return std::nullopt;
 }
 
