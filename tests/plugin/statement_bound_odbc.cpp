@@ -94,10 +94,11 @@ TEST_P(StatementBound, AStatementPastTheBoundIsCancelledAndNotMadeLater)
 
         test::ScriptRunOptions options;
         options.scriptPath = m_dir.file("bound.tqs");
-        options.variables = { { "Conn", m_db.connectionText + ";ServerTimeout=1" },
-            { "File", file } };
+        options.variables
+            = { { "Conn", m_db.connectionText + ";ServerTimeout=1" }, { "File", file } };
         const auto start = std::chrono::steady_clock::now();
-        const auto r = test::runScript(std::string(R"tqs(omxOpenDatabase "Db" "[Conn]"
+        const auto r
+            = test::runScript(std::string(R"tqs(omxOpenDatabase "Db" "[Conn]"
 omxOpenTable "Db" "held" ""
 )tqs") + c.script + R"tqs(
 Echo "[omxError]"
@@ -105,7 +106,7 @@ SetVar "[omxError]" ""
 omxExecSQL "Db" "SELECT COUNT(*) AS n FROM held" "Count"
 Echo "still open: [Db.Count.n] [[omxError]]"
 )tqs",
-            options);
+                options);
         const double took
             = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.status, 0) << r.err;

@@ -461,19 +461,20 @@ TEST_F(TableQuery, DeleteAllLeavesTheTableAsItWasWhenARecordIsKept)
         const char* key;
         const char* query; // empty: the whole table
         const char* count; // the records shown
+        const char* options = "";
     };
     const Case cases[] = {
         { "integer keys in one run", "INTEGER", "", "6" },
         { "integer keys of a selection", "INTEGER", "SELECT * FROM T WHERE qty <> 2", "4" },
-        { "text keys", "TEXT", "", "6" },
+        { "text keys", "TEXT", "", "6", " WITHOUT ROWID" },
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         const std::string id = "Shop" + std::to_string(++n);
         auto& db = openNew(id,
-            std::string("CREATE TABLE T (id ") + c.key
-                + " PRIMARY KEY, qty INT);"
+            std::string("CREATE TABLE T (id ") + c.key + " PRIMARY KEY, qty INT)" + c.options
+                + ";"
                   "INSERT INTO T VALUES (1, 1), (2, 2), (3, 9), (4, 1), (5, 2), (6, 1);"
                   "CREATE TRIGGER keep BEFORE DELETE ON T WHEN old.qty = 9"
                   " BEGIN SELECT RAISE(ABORT, 'kept'); END;");
