@@ -9,6 +9,7 @@
 #include <map>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <sys/socket.h>
@@ -110,6 +111,16 @@ public:
 
     ~Watchdog()
     {
+        // The cancels still running end first, while their own waits are
+        // still watched (each is bounded by the grace).
+        std::vector<Cancel> cancels;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+            cancels.swap(m_cancels);
+        }
+        for (Cancel& c : cancels)
+            c.thread.join();
         {
             std::lock_guard lock(m_mutex);
             m_stop = true;
@@ -142,13 +153,23 @@ private:
     bool startCancel(std::uint64_t ticket, Armed& armed)
     {
         ServerWatch::Canceller canceller = armed.watch->canceller();
-        if (!canceller)
+        if (!canceller || m_stopping)
             return false;
+        // The cancels that ended are joined here; those still running when
+        // the watchdog goes are joined by it.
+        std::erase_if(m_cancels, [](Cancel& c) {
+            if (!*c.done)
+                return false;
+            c.thread.join();
+            return true;
+        });
         try {
-            std::thread([canceller = std::move(canceller), ticket] {
-                canceller(
-                    [ticket] { return Watchdog::instance().stage(ticket) == Stage::Cancelling; });
-            }).detach();
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            std::thread thread([this, canceller = std::move(canceller), ticket, done] {
+                canceller([this, ticket] { return stage(ticket) == Stage::Cancelling; });
+                *done = true;
+            });
+            m_cancels.push_back(Cancel { std::move(thread), std::move(done) });
         } catch (...) {
             return false; // no thread: the connection is cut as before
         }
@@ -202,6 +223,13 @@ private:
     Clock::time_point m_sleepingUntil = Clock::time_point::min();
     bool m_stop = false;
     std::thread m_thread;
+    // The threads that ask a server to cancel a statement (see startCancel).
+    struct Cancel {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Cancel> m_cancels;
+    bool m_stopping = false;
 };
 
 thread_local ServerWait* t_current = nullptr;
