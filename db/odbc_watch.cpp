@@ -164,6 +164,8 @@ private:
             return true;
         });
         try {
+            // Room first: a thread made must be kept to be joined.
+            m_cancels.reserve(m_cancels.size() + 1);
             auto done = std::make_shared<std::atomic<bool>>(false);
             std::thread thread([this, canceller = std::move(canceller), ticket, done] {
                 canceller([this, ticket] { return stage(ticket) == Stage::Cancelling; });
