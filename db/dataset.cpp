@@ -629,6 +629,19 @@ void Dataset::deleteRecord()
     fire(m_events.afterScroll);
 }
 
+bool Dataset::deleteAllRecords()
+{
+    checkActive();
+    checkCanModify();
+    // A pending edit goes with its record, as deleteRecord() drops it.
+    if (isEditing(m_state))
+        cancel();
+    if (!m_cursor->removeAll())
+        return false;
+    requery();
+    return true;
+}
+
 // --- sorting and searching --------------------------------------------------------------
 
 std::vector<std::pair<int, bool>> Dataset::sortKeys(const std::vector<SortItem>& items) const

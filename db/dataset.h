@@ -246,6 +246,12 @@ public:
     // Deletes the current record in the database; the next record becomes
     // current (the previous one at the end). In Insert state: cancel().
     void deleteRecord();
+    // Deletes every record in the database with one statement and reads
+    // the dataset again (requery()); a pending edit is dropped. False, with
+    // nothing more done, when the
+    // records cannot be told apart from other rows in a few words (see
+    // recordsCondition): the caller then deletes them one by one.
+    bool deleteAllRecords();
     // A field was set since edit/insert began (values set by onNewRecord do not count).
     bool modified() const { return m_modified; }
 

@@ -1510,6 +1510,18 @@ void DatasetCursor::remove(int pos)
     invalidatePagesFrom(pos);
 }
 
+bool DatasetCursor::removeAll()
+{
+    if (!canModify())
+        return false;
+    std::vector<Value> params;
+    const std::optional<std::string> records = recordsCondition(params);
+    if (!records)
+        return false;
+    m_connection.executeCommand("DELETE FROM " + m_tableSql + " WHERE " + *records, params);
+    return true;
+}
+
 // --- sorting --------------------------------------------------------------------------
 
 void DatasetCursor::sort(const std::vector<std::pair<int, bool>>& keys)

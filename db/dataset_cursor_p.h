@@ -275,6 +275,11 @@ public:
     std::uint32_t insert(
         int pos, const std::vector<Value>& values, const std::vector<bool>& assigned);
     void remove(int pos);
+    // Deletes the rows of every record with one statement (over
+    // recordsCondition()); false, with nothing done, when the records
+    // cannot be said so. The records are gone from the database only: the
+    // caller reads the cursor again.
+    bool removeAll();
 
     // Orders by (field index, descending) pairs; empty: the source order.
     void sort(const std::vector<std::pair<int, bool>>& keys);

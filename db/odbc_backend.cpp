@@ -5,6 +5,7 @@
 #include "db/database_error.h"
 #include "db/odbc_result_p.h"
 #include "db/odbc_watch_p.h"
+#include "db/sql_scan.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,6 +41,23 @@ bool isPlainName(std::string_view name)
     });
 }
 
+// Whether `sql` holds more than one statement: a ";" with a token after it.
+// A backslash, which MariaDB reads as an escape in its strings (the lexer
+// does not), counts as more than one.
+bool holdsSeveralStatements(std::string_view sql)
+{
+    if (sql.find('\\') != std::string_view::npos)
+        return true;
+    SqlLexer lexer(sql);
+    bool ended = false;
+    for (SqlToken t = lexer.next(); t.kind != SqlTokenKind::End; t = lexer.next()) {
+        if (ended)
+            return true;
+        ended = t.isSymbol(';');
+    }
+    return false;
+}
+
 // The connection option that bounds a wait for the server, in seconds (0:
 // no bound), taken out of the text handed to the driver.
 std::string takeServerTimeout(const std::string& connection, int& seconds)
@@ -63,7 +81,9 @@ std::string takeServerTimeout(const std::string& connection, int& seconds)
 class OdbcBackend : public ConnectionBackend
 {
 public:
-    explicit OdbcBackend(const ConnectionTarget& target)
+    // `cancels`: statements past the bound are cancelled through a second
+    // connection (not for that second connection itself).
+    explicit OdbcBackend(const ConnectionTarget& target, bool cancels = true)
         : m_kind(target.kind)
         , m_path(target.utf8Text ? TextPath::Utf8 : TextPath::Wide)
     {
@@ -133,13 +153,15 @@ public:
             loadSchemaFilter();
         if (isMariaDbFamily())
             loadCatalog();
+        if (cancels)
+            prepareCancel(target, connection, serverTimeout);
     }
 
     ~OdbcBackend() override { freeHandles(); }
 
     std::unique_ptr<Result> execute(std::string_view sql, const std::vector<Value>& params) override
     {
-        const ServerWait wait(m_watch);
+        const ServerWait wait(m_watch, ServerWait::Kind::Statement, !m_inTransaction);
         auto stmt = std::make_unique<Statement>(m_dbc, m_path, m_watch);
         stmt->setDatesAsText(isMariaDbFamily());
         std::vector<BoundParam> bound(params.size());
@@ -166,7 +188,13 @@ public:
 
     void executeScript(std::string_view sql) override
     {
-        const ServerWait wait(m_watch);
+        // MariaDB's driver keeps its connection locked once a statement of a
+        // script of several was cancelled, even when the script then ends
+        // well: every later call would wait for ever. There such a script
+        // past the bound is cut, as any other call.
+        const bool cancellable = !isMariaDbFamily() || !holdsSeveralStatements(sql);
+        const ServerWait wait(m_watch,
+            cancellable ? ServerWait::Kind::Statement : ServerWait::Kind::Call, !m_inTransaction);
         Statement stmt(m_dbc, m_path, m_watch);
         check(stmt.execDirect(sql), SQL_HANDLE_STMT, stmt.get(), "SQLExecDirect", m_path);
         for (;;) {
@@ -465,7 +493,7 @@ public:
             sql += "(" + arguments + ")";
         sql += "}";
 
-        const ServerWait wait(m_watch);
+        const ServerWait wait(m_watch, ServerWait::Kind::Statement, !m_inTransaction);
         Statement stmt(m_dbc, m_path, m_watch);
         stmt.setDatesAsText(isMariaDbFamily());
         std::vector<BoundParam> bound(params.size());
@@ -642,6 +670,45 @@ private:
     bool isMariaDbFamily() const
     {
         return startsWithText(m_dbms, "MariaDB") || startsWithText(m_dbms, "MySQL");
+    }
+
+    // A statement that outlives the bound is cancelled by the server at the
+    // request of a second connection: the connection's own driver waits in
+    // the statement. The request names the connection's session on the
+    // server. Servers without such a request (and file drivers) have none.
+    void prepareCancel(const ConnectionTarget& target, const std::string& connection, int seconds)
+    {
+        if (m_watch->seconds() == 0)
+            return;
+        const bool postgres = startsWithText(m_dbms, "PostgreSQL");
+        if (!postgres && !isMariaDbFamily())
+            return;
+        std::string request;
+        try {
+            auto r = execute(postgres ? "SELECT pg_backend_pid()" : "SELECT CONNECTION_ID()", {});
+            if (!r->next() || r->value(0).isNull())
+                return;
+            const std::int64_t session = r->value(0).asInteger();
+            request = postgres ? "SELECT pg_cancel_backend(" + std::to_string(session) + ")"
+                               : "KILL QUERY " + std::to_string(session);
+        } catch (const DatabaseError&) {
+            return; // without it, a statement past the bound is cut as any call
+        }
+        // The second connection is held to the grace the call is given.
+        ConnectionTarget second = target;
+        auto pairs = parseConnectionString(connection);
+        pairs.emplace_back("ServerTimeout", std::to_string(cancelGrace(seconds)));
+        second.odbcConnection = buildConnectionString(pairs);
+        m_watch->setCanceller([second = std::move(second), request = std::move(request)](
+                                  const std::function<bool()>& stillWaiting) {
+            try {
+                OdbcBackend canceller(second, false);
+                if (stillWaiting())
+                    canceller.executeScript(request);
+            } catch (...) {
+                // The call then runs to the end of its grace and is cut.
+            }
+        });
     }
 
     // MariaDB's catalog functions span every database the account sees (the
@@ -900,7 +967,7 @@ private:
     {
         if (!m_inTransaction)
             throw DatabaseError("ODBC", "no transaction is running", "25000");
-        const ServerWait wait(m_watch);
+        const ServerWait wait(m_watch, ServerWait::Kind::Call, how == SQL_COMMIT);
         const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc, how);
         m_inTransaction = false;
         // A driver may send a statement of its own to turn autocommit on

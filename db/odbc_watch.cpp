@@ -2,12 +2,14 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <sys/socket.h>
@@ -25,6 +27,29 @@ DatabaseError serverSilentError(int seconds)
         "The database server did not answer within " + std::to_string(seconds)
             + " seconds; the connection was closed. " + kReconnectHint,
         "HYT00");
+}
+
+DatabaseError serverSilentOutcomeUnknownError(int seconds)
+{
+    return DatabaseError("ODBC",
+        "The database server did not answer within " + std::to_string(seconds)
+            + " seconds; the connection was closed, and whether the statement was carried out is "
+              "not known. "
+            + kReconnectHint,
+        "HYT00");
+}
+
+DatabaseError statementCancelledError(int seconds)
+{
+    return DatabaseError("ODBC",
+        "The database server did not answer within " + std::to_string(seconds)
+            + " seconds; the statement was cancelled and changed nothing.",
+        "HYT00");
+}
+
+int cancelGrace(int seconds)
+{
+    return std::clamp(seconds, 1, kCancelGrace);
 }
 
 DatabaseError serverSilentAtConnectError(int seconds)
@@ -58,14 +83,14 @@ public:
         return dog;
     }
 
-    std::uint64_t arm(const std::shared_ptr<ServerWatch>& watch)
+    std::uint64_t arm(const std::shared_ptr<ServerWatch>& watch, bool cancels)
     {
         std::lock_guard lock(m_mutex);
         if (!m_thread.joinable())
             m_thread = std::thread([this] { run(); });
         const std::uint64_t ticket = ++m_tickets;
         const Clock::time_point deadline = Clock::now() + std::chrono::seconds(watch->seconds());
-        m_armed.emplace(ticket, Armed { deadline, watch });
+        m_armed.emplace(ticket, Armed { deadline, watch, cancels });
         // The thread is woken only when it would sleep past the new
         // deadline: waits are armed and disarmed around every call to the
         // server (every fetched row), and waking it for each would cost
@@ -81,15 +106,21 @@ public:
         m_armed.erase(ticket);
     }
 
-    bool fired(std::uint64_t ticket)
-    {
-        std::lock_guard lock(m_mutex);
-        const auto it = m_armed.find(ticket);
-        return it != m_armed.end() && it->second.fired;
-    }
+    bool fired(std::uint64_t ticket) { return stage(ticket) == Stage::Cut; }
+    bool cancelling(std::uint64_t ticket) { return stage(ticket) == Stage::Cancelling; }
 
     ~Watchdog()
     {
+        // The cancels still running end first, while their own waits are
+        // still watched (each is bounded by the grace).
+        std::vector<Cancel> cancels;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+            cancels.swap(m_cancels);
+        }
+        for (Cancel& c : cancels)
+            c.thread.join();
         {
             std::lock_guard lock(m_mutex);
             m_stop = true;
@@ -100,20 +131,66 @@ public:
     }
 
 private:
+    enum class Stage { Waiting, Cancelling, Cut, Gone };
     struct Armed {
         Clock::time_point deadline;
         std::shared_ptr<ServerWatch> watch;
-        bool fired = false;
+        bool cancels = false;
+        Stage stage = Stage::Waiting;
     };
+
+    Stage stage(std::uint64_t ticket)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_armed.find(ticket);
+        return it == m_armed.end() ? Stage::Gone : it->second.stage;
+    }
+
+    // Asks the server to cancel the statement of the wait `ticket` on a
+    // thread of its own (the request makes a connection, which a silent
+    // server keeps waiting until its own bound), and gives the call the
+    // grace to return.
+    bool startCancel(std::uint64_t ticket, Armed& armed)
+    {
+        ServerWatch::Canceller canceller = armed.watch->canceller();
+        if (!canceller || m_stopping)
+            return false;
+        // The cancels that ended are joined here; those still running when
+        // the watchdog goes are joined by it.
+        std::erase_if(m_cancels, [](Cancel& c) {
+            if (!*c.done)
+                return false;
+            c.thread.join();
+            return true;
+        });
+        try {
+            // Room first: a thread made must be kept to be joined.
+            m_cancels.reserve(m_cancels.size() + 1);
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            std::thread thread([this, canceller = std::move(canceller), ticket, done] {
+                canceller([this, ticket] { return stage(ticket) == Stage::Cancelling; });
+                *done = true;
+            });
+            m_cancels.push_back(Cancel { std::move(thread), std::move(done) });
+        } catch (...) {
+            return false; // no thread: the connection is cut as before
+        }
+        armed.stage = Stage::Cancelling;
+        armed.deadline = Clock::now() + std::chrono::seconds(cancelGrace(armed.watch->seconds()));
+        return true;
+    }
 
     void run()
     {
         std::unique_lock lock(m_mutex);
         while (!m_stop) {
             Armed* next = nullptr;
+            std::uint64_t nextTicket = 0;
             for (auto& [ticket, armed] : m_armed)
-                if (!armed.fired && (!next || armed.deadline < next->deadline))
+                if (armed.stage != Stage::Cut && (!next || armed.deadline < next->deadline)) {
                     next = &armed;
+                    nextTicket = ticket;
+                }
             if (!next) {
                 m_sleepingUntil = Clock::time_point::max();
                 m_wake.wait(lock);
@@ -125,7 +202,13 @@ private:
                 m_sleepingUntil = Clock::time_point::min();
                 continue;
             }
-            next->fired = true;
+            if (next->stage == Stage::Waiting && next->cancels) {
+                // The canceller is copied under the lock; the thread it runs
+                // on is started here, which takes no other lock.
+                if (startCancel(nextTicket, *next))
+                    continue;
+            }
+            next->stage = Stage::Cut;
             const std::shared_ptr<ServerWatch> watch = next->watch;
             lock.unlock();
             watch->cut();
@@ -142,6 +225,13 @@ private:
     Clock::time_point m_sleepingUntil = Clock::time_point::min();
     bool m_stop = false;
     std::thread m_thread;
+    // The threads that ask a server to cancel a statement (see startCancel).
+    struct Cancel {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Cancel> m_cancels;
+    bool m_stopping = false;
 };
 
 thread_local ServerWait* t_current = nullptr;
@@ -209,6 +299,18 @@ void ServerWatch::connected()
     m_connecting = false;
 }
 
+void ServerWatch::setCanceller(Canceller canceller)
+{
+    std::lock_guard lock(m_cutting);
+    m_canceller = std::move(canceller);
+}
+
+ServerWatch::Canceller ServerWatch::canceller()
+{
+    std::lock_guard lock(m_cutting);
+    return m_canceller;
+}
+
 void ServerWatch::cut()
 {
     std::lock_guard lock(m_cutting);
@@ -225,7 +327,8 @@ void ServerWatch::cut()
     }
 }
 
-ServerWait::ServerWait(const std::shared_ptr<ServerWatch>& watch, Kind kind)
+ServerWait::ServerWait(const std::shared_ptr<ServerWatch>& watch, Kind kind, bool commits)
+    : m_commits(commits)
 {
     if (!watch)
         return;
@@ -237,7 +340,7 @@ ServerWait::ServerWait(const std::shared_ptr<ServerWatch>& watch, Kind kind)
     m_watch = watch;
     if (watch->seconds() > 0) {
         try {
-            m_ticket = Watchdog::instance().arm(watch);
+            m_ticket = Watchdog::instance().arm(watch, kind == Kind::Statement);
         } catch (...) {
             // A release runs in destructors: without memory for the watch
             // it runs unwatched rather than throw.
@@ -268,6 +371,11 @@ bool ServerWait::fired() const
     return m_ticket && Watchdog::instance().fired(m_ticket);
 }
 
+bool ServerWait::cancelled() const
+{
+    return m_ticket && Watchdog::instance().cancelling(m_ticket);
+}
+
 DatabaseError judgeFailure(DatabaseError error)
 {
     ServerWait* wait = ServerWait::current();
@@ -276,11 +384,17 @@ DatabaseError judgeFailure(DatabaseError error)
         return error;
     if (wait->fired()) {
         watch->markLost();
-        return serverSilentError(watch->seconds());
+        return wait->commits() ? serverSilentOutcomeUnknownError(watch->seconds())
+                               : serverSilentError(watch->seconds());
     }
     // Connection exceptions are class 08; drivers that word a lost
     // connection otherwise still know their connection is dead.
-    if (error.sqlState().rfind("08", 0) == 0 || connectionDead(watch->dbc())) {
+    const bool dead = error.sqlState().rfind("08", 0) == 0 || connectionDead(watch->dbc());
+    // The statement failed after the server was asked to cancel it: the
+    // server did not carry it out (a statement fails as a whole).
+    if (!dead && wait->cancelled())
+        return statementCancelledError(watch->seconds());
+    if (dead) {
         watch->markLost();
         return DatabaseError(error.source(), error.text() + "\n" + kReconnectHint, error.sqlState(),
             error.nativeCode());

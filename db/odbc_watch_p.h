@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,12 +39,30 @@
 // Releasing wait, which a lost connection does not refuse. The calls that
 // never leave the driver (allocating handles, binding, statement
 // attributes, diagnostics) run inside the wait of the call they serve.
+//
+// A statement the server works on past the bound (one that waits for a row
+// another client holds locked, say) is not left running when the call gives
+// up: cutting the sockets alone would let the server finish it, and commit
+// it, after the action was reported failed. A Statement wait that outlives
+// the bound first asks the server to cancel the statement, through a
+// connection of its own (the watch's canceller), and gives the call a grace
+// of kCancelGrace seconds to return. A call that then fails was cancelled:
+// the server did not carry it out, the connection stays open, and the error
+// says so (statementCancelledError). A call that succeeds in the grace
+// succeeded. Only when it does not return in the grace is the connection
+// cut; for a call that would have committed what it did (a statement
+// outside a transaction, a commit) the error then says that whether it was
+// carried out is not known (serverSilentOutcomeUnknownError).
 
 namespace omx::db
 {
 
 // The bound in seconds when the connection string does not set one.
 inline constexpr int kDefaultServerTimeout = 30;
+// The longest wait for a cancelled statement to return, in seconds (at most
+// the bound itself).
+inline constexpr int kCancelGrace = 5;
+int cancelGrace(int seconds);
 
 // The connection's sockets and its bound; shared by the back end and the
 // results it made.
@@ -79,6 +98,14 @@ public:
     // The connection is lost: its sockets are shut down (see cut()).
     void markLost() { cut(); }
 
+    // Asks the server to cancel the statement the connection runs, through
+    // a connection of its own; `stillWaiting` tells, once that connection is
+    // made, whether the statement is still waited for (a request sent after
+    // it returned could cancel the next one). Runs on a thread of its own.
+    using Canceller = std::function<void(const std::function<bool()>& stillWaiting)>;
+    void setCanceller(Canceller canceller);
+    Canceller canceller();
+
     // Called by the watch thread when a wait outlives the bound, and when
     // the connection is found lost: marks it lost and shuts its sockets
     // down, so that every driver call waiting on them, or made later,
@@ -96,6 +123,7 @@ private:
     std::vector<Socket> m_sockets;
     std::mutex m_cutting;
     std::atomic<bool> m_lost { false };
+    Canceller m_canceller; // guarded by m_cutting
 };
 
 // Arms the watch of a connection while it lives (nothing without a watch
@@ -106,20 +134,30 @@ private:
 class ServerWait
 {
 public:
-    enum class Kind { Call, Releasing };
-    explicit ServerWait(const std::shared_ptr<ServerWatch>& watch, Kind kind = Kind::Call);
+    // Statement: a call that runs a statement, cancelled on the server when
+    // it outlives the bound.
+    enum class Kind { Call, Statement, Releasing };
+    // `commits`: the call commits what it does (a statement outside a
+    // transaction, a commit), so that a cut leaves its outcome unknown.
+    explicit ServerWait(
+        const std::shared_ptr<ServerWatch>& watch, Kind kind = Kind::Call, bool commits = false);
     ~ServerWait();
     ServerWait(const ServerWait&) = delete;
     ServerWait& operator=(const ServerWait&) = delete;
 
     // The wait of this thread that is armed now (the innermost), or null.
     static ServerWait* current();
-    // True once the bound passed during this wait.
+    // True once the watch cut the connection during this wait.
     bool fired() const;
+    // True once the bound passed and the statement was asked to cancel,
+    // while the connection was not cut.
+    bool cancelled() const;
+    bool commits() const { return m_commits; }
     ServerWatch* watch() const { return m_watch.get(); }
 
 private:
     std::shared_ptr<ServerWatch> m_watch;
+    bool m_commits = false;
     ServerWait* m_outer = nullptr;
     std::uint64_t m_ticket = 0;
 };
@@ -127,6 +165,10 @@ private:
 // The error of a call cut by the watch, and of any call on a connection
 // that was lost: both say how to reconnect.
 DatabaseError serverSilentError(int seconds);
+// The error of a call cut by the watch that would have committed what it did.
+DatabaseError serverSilentOutcomeUnknownError(int seconds);
+// The error of a statement the server cancelled when the bound passed.
+DatabaseError statementCancelledError(int seconds);
 // The error of a connect cut by the watch.
 DatabaseError serverSilentAtConnectError(int seconds);
 DatabaseError connectionLostError();
@@ -134,9 +176,8 @@ DatabaseError connectionLostError();
 extern const char* const kReconnectHint;
 
 // The error to throw for a failed driver call: the watch's own when the
-// call was cut; the driver's diagnostics with the reconnect hint when the
-// connection is lost (the watch then refuses further calls); otherwise
-// `error` unchanged.
+// call was cut or its statement cancelled; the driver's diagnostics with the reconnect hint when
+// the connection is lost (the watch then refuses further calls); otherwise `error` unchanged.
 DatabaseError judgeFailure(DatabaseError error);
 
 } // namespace omx::db

@@ -1,7 +1,9 @@
 // Every ODBC call that can wait for a database server, stopped there: the
 // server falls silent (a proxy between the driver and the private server
 // holds its answers) or works past the bound, and the call returns within
-// the connection's bound with the error that says the connection is lost.
+// the connection's bound (and the grace a statement is given to be
+// cancelled) with the error that says the connection is lost, or that the
+// statement was cancelled.
 //
 // The calls of db/odbc_* that never leave the driver run inside the wait of
 // the call they serve and are not stopped here: SQLAllocHandle,
@@ -38,11 +40,18 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 constexpr int kBound = 1; // ServerTimeout of the connections stopped
-constexpr double kMargin = 3.0; // seconds allowed past it on a loaded machine
+constexpr int kGrace = 1; // what a statement past it is given to be cancelled
+constexpr double kMargin = 3.0; // seconds allowed past them on a loaded machine
 
 const std::string kSilentText = "The database server did not answer within 1 seconds; the "
                                 "connection was closed. Close the database and open it again "
                                 "to reconnect.";
+const std::string kUnknownText
+    = "The database server did not answer within 1 seconds; the connection was closed, and "
+      "whether the statement was carried out is not known. Close the database and open it "
+      "again to reconnect.";
+const std::string kCancelledText = "The database server did not answer within 1 seconds; the "
+                                   "statement was cancelled and changed nothing.";
 const std::string kLostText = "The connection to the database server was lost. Close the "
                               "database and open it again to reconnect.";
 
@@ -59,6 +68,12 @@ enum class Silence {
 // How the call ends.
 enum class Ends {
     Fails, // the action fails with the error of a silent server
+    // A statement that would have committed what it did: the server did not
+    // answer the request to cancel it either, so its outcome is unknown.
+    FailsOutcomeUnknown,
+    // A statement the server works on past the bound: cancelled there; the
+    // connection stays open.
+    Cancelled,
     Quietly, // a release in a destructor or a close: no error; the next call fails at once
 };
 
@@ -89,6 +104,8 @@ struct WaitCase {
     const char* notOnPostgres = nullptr;
     // What the driver sends in the call (Silence::AtMark).
     std::string mark = kMark;
+    // How the call ends on MariaDB, where that differs.
+    std::optional<Ends> endsOnMariaDb = std::nullopt;
 };
 
 // Rows that PostgreSQL's driver fetches a hundred at a time with the
@@ -105,15 +122,26 @@ const std::vector<WaitCase>& waitCases()
     static const std::vector<WaitCase> cases = {
         { "SQLDriverConnect", Silence::NewConnections, Ends::Fails, true, true, "", "", nullptr,
             [](Connection&, Held& h, Server) { Connection another(h.connectionText); } },
-        { "SQLExecDirect", Silence::Now, Ends::Fails, true, true, "", "", nullptr,
+        { "SQLExecDirect", Silence::Now, Ends::FailsOutcomeUnknown, true, true, "", "", nullptr,
             [](Connection& c, Held&, Server) { c.execute("SELECT 1"); } },
-        { "SQLPrepare, SQLExecute", Silence::Now, Ends::Fails, true, true, "", "", nullptr,
+        { "SQLPrepare, SQLExecute", Silence::Now, Ends::FailsOutcomeUnknown, true, true, "", "",
+            nullptr,
             [](Connection& c, Held&, Server) { c.execute("SELECT ?", { Value::integer(1) }); } },
         // PostgreSQL's driver reads every result of a script at once.
-        { "SQLMoreResults", Silence::Busy, Ends::Fails, true, true, "", "", nullptr,
+        // MariaDB's would keep the connection locked after a cancel in a
+        // script of several statements: it is cut there.
+        { "SQLMoreResults", Silence::Busy, Ends::Cancelled, true, true, "", "", nullptr,
             [](Connection& c, Held&, Server s) {
                 c.executeScript(s == Server::Postgres ? "SELECT 1; SELECT pg_sleep(6)"
                                                       : "SELECT 1; SELECT SLEEP(6)");
+            },
+            nullptr, kMark, Ends::FailsOutcomeUnknown },
+        { "SQLExecDirect (a statement the server works on)", Silence::Busy, Ends::Cancelled, true,
+            true, "", "", nullptr,
+            [](Connection& c, Held&, Server s) {
+                c.execute(s == Server::Postgres
+                        ? "SELECT pg_sleep(6)"
+                        : "SELECT COUNT(*) FROM seq_1_to_2 WHERE SLEEP(3) = 0");
             } },
         { "SQLFetch", Silence::Now, Ends::Fails, true, false, "UseDeclareFetch=1;Fetch=100", "",
             [](Connection& c, Held& h, Server s) {
@@ -144,7 +172,7 @@ const std::vector<WaitCase>& waitCases()
         // PostgreSQL's driver starts the transaction with the next statement.
         { "SQLSetConnectAttr (autocommit off)", Silence::Now, Ends::Fails, false, true, "", "",
             nullptr, [](Connection& c, Held&, Server) { c.beginTransaction(); } },
-        { "SQLEndTran", Silence::Now, Ends::Fails, true, true, "", "",
+        { "SQLEndTran", Silence::Now, Ends::FailsOutcomeUnknown, true, true, "", "",
             [](Connection& c, Held&, Server) {
                 c.beginTransaction();
                 c.executeCommand("INSERT INTO " + kMark + " VALUES (-1, 'x')");
@@ -177,7 +205,8 @@ const std::vector<WaitCase>& waitCases()
             },
             [](Connection&, Held& h, Server) { h.result.reset(); } },
         // A walk over a table's pages: the read of the next page.
-        { "a walk over the pages of a table", Silence::Now, Ends::Fails, true, true, "", "",
+        { "a walk over the pages of a table", Silence::Now, Ends::FailsOutcomeUnknown, true, true,
+            "", "",
             [](Connection& c, Held& h, Server) {
                 h.dataset = std::make_unique<Dataset>(c);
                 h.dataset->openTable(kMark);
@@ -284,7 +313,7 @@ void runCase(const WaitCase& c, Server server, const std::string& text)
     }
     const std::optional<std::string> error = running.get();
     const double took = secondsSince(start);
-    EXPECT_LE(took, kBound + kMargin) << "the call waited past its bound";
+    EXPECT_LE(took, kBound + kGrace + kMargin) << "the call waited past its bound";
     if (!waits) {
         // The driver answers this call without the server.
         EXPECT_LT(took, 0.9 * kBound);
@@ -296,13 +325,24 @@ void runCase(const WaitCase& c, Server server, const std::string& text)
     if (c.silence == Silence::AtMark) {
         EXPECT_TRUE(proxy.markSeen());
     }
-    if (c.ends == Ends::Fails) {
-        const std::string expected = c.silence == Silence::NewConnections
-            ? "The database server did not answer within 1 seconds; the database was not opened."
-            : kSilentText;
-        EXPECT_EQ(error.value_or("no error"), expected);
-    } else {
+    switch (server == Server::MariaDb && c.endsOnMariaDb ? *c.endsOnMariaDb : c.ends) {
+    case Ends::Fails:
+        EXPECT_EQ(error.value_or("no error"),
+            c.silence == Silence::NewConnections ? "The database server did not answer within 1 "
+                                                   "seconds; the database was not opened."
+                                                 : kSilentText);
+        break;
+    case Ends::FailsOutcomeUnknown:
+        EXPECT_EQ(error.value_or("no error"), kUnknownText);
+        break;
+    case Ends::Cancelled:
+        EXPECT_EQ(error.value_or("no error"), kCancelledText);
+        // The server stopped the statement: the connection goes on.
+        EXPECT_EQ(conn->scalar("SELECT 7").asInteger(), 7);
+        return;
+    case Ends::Quietly:
         EXPECT_EQ(error, std::nullopt);
+        break;
     }
     if (c.silence == Silence::NewConnections || !conn->isOpen())
         return;

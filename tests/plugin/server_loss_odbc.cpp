@@ -421,7 +421,8 @@ Echo "reconnected: [Db.R.three] [[omxError]]"
     EXPECT_EQ(r.out,
         "before: 1 []\n"
         "silent: The database server did not answer within 2 seconds; the connection was "
-        "closed. Close the database and open it again to reconnect.\n"
+        "closed, and whether the statement was carried out is not known. Close the database "
+        "and open it again to reconnect.\n"
         "next: The connection to the database server was lost. Close the database and open it "
         "again to reconnect.\n"
         "reconnected: 3 []\n")

@@ -171,25 +171,34 @@ TEST_F(TableCsv, ProgressEveryFiveHundredRecords)
     EXPECT_EQ(lastError(), "");
 }
 
-TEST_F(TableCsv, BadRecordEndsTheImportAndKeepsWhatCameBefore)
+// The import is all or nothing: the record the database or a field refuses
+// ends it, and the records before it go too.
+TEST_F(TableCsv, ABadRecordEndsTheImportAndLeavesTheTableAsItWas)
 {
     auto& db = openNew("Shop", kPeople + std::string("CREATE UNIQUE INDEX U ON Q ([Full Name]);"));
     auto& q = openTable(db, "Q");
+    const auto names = [&] {
+        return db.connection().scalar("SELECT group_concat([Full Name]) FROM Q").asText();
+    };
     write(path("bad.csv"), ",a\r\n,b\r\n,c,,not a number\r\n,d\r\n");
     q.ImportCSV(path("bad.csv"), "");
     EXPECT_EQ(lastError(), "Line 3, field qty: 'not a number' is not a valid integer value");
-    EXPECT_EQ(db.connection().scalar("SELECT group_concat([Full Name]) FROM Q").asText(), "a,b");
-    EXPECT_EQ(var("Shop.Q.$RecCount"), "2");
+    EXPECT_EQ(names(), "");
+    EXPECT_EQ(var("Shop.Q.$RecCount"), "0");
+    write(path("good.csv"), ",a\r\n,b\r\n");
+    q.ImportCSV(path("good.csv"), "");
+    EXPECT_EQ(names(), "a,b");
     write(path("dup.csv"), ",e\r\n,a\r\n,f\r\n");
     q.ImportCSV(path("dup.csv"), "");
     EXPECT_EQ(lastError().rfind("Line 2: UNIQUE", 0), 0u) << lastError();
-    EXPECT_EQ(db.connection().scalar("SELECT group_concat([Full Name]) FROM Q").asText(), "a,b,e");
+    EXPECT_EQ(names(), "a,b");
+    EXPECT_EQ(var("Shop.Q.$RecCount"), "2");
     q.ImportCSV(path("missing.csv"), "");
     EXPECT_EQ(lastError().rfind("Cannot open file", 0), 0u) << lastError();
 }
 
 // Every kind of field refuses what it cannot take: the import stops at that
-// record, names its line and field, and writes nothing of it.
+// record, names its line and field, and writes nothing of the file.
 TEST_F(TableCsv, ValuesAFieldCannotTakeStopTheImport)
 {
     struct Case {
@@ -212,8 +221,7 @@ TEST_F(TableCsv, ValuesAFieldCannotTakeStopTheImport)
         q.ImportCSV(path("bad.csv"), "");
         EXPECT_EQ(lastError(), c.error) << c.record;
     }
-    EXPECT_EQ(db.connection().scalar("SELECT group_concat([Full Name]) FROM Q").asText(),
-        "ok,ok,ok,ok,ok");
+    EXPECT_EQ(db.connection().scalar("SELECT COUNT(*) FROM Q").asInteger(), 0);
 }
 
 TEST_F(TableCsv, ImportedRecordsTakeDefaultExpressions)

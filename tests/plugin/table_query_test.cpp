@@ -449,5 +449,54 @@ TEST_F(TableQuery, DeleteAllRemovesTheSelectionAndEmptyTableEverything)
     EXPECT_EQ(lastError(), "");
 }
 
+// omxDeleteAll is all or nothing: a record the database keeps (a trigger
+// refuses it) ends it with the table as it was and shown again as it is, on
+// every way the records are deleted: one statement over integer keys in a
+// run or in a few runs (a query's selection), one deletion a record for
+// keys that are not integers.
+TEST_F(TableQuery, DeleteAllLeavesTheTableAsItWasWhenARecordIsKept)
+{
+    struct Case {
+        const char* how;
+        const char* key;
+        const char* query; // empty: the whole table
+        const char* count; // the records shown
+        const char* options = "";
+    };
+    const Case cases[] = {
+        { "integer keys in one run", "INTEGER", "", "6" },
+        { "integer keys of a selection", "INTEGER", "SELECT * FROM T WHERE qty <> 2", "4" },
+        { "text keys", "TEXT", "", "6", " WITHOUT ROWID" },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string id = "Shop" + std::to_string(++n);
+        auto& db = openNew(id,
+            std::string("CREATE TABLE T (id ") + c.key + " PRIMARY KEY, qty INT)" + c.options
+                + ";"
+                  "INSERT INTO T VALUES (1, 1), (2, 2), (3, 9), (4, 1), (5, 2), (6, 1);"
+                  "CREATE TRIGGER keep BEFORE DELETE ON T WHEN old.qty = 9"
+                  " BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+        auto& t = openTable(db, "T");
+        if (*c.query)
+            t.OpenQuery(c.query);
+        EXPECT_EQ(var(id + ".T.$RecCount"), c.count);
+        std::string error;
+        try {
+            db.DeleteAll("T");
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_NE(error.find("kept"), std::string::npos) << error;
+        EXPECT_EQ(db.connection().scalar("SELECT COUNT(*) FROM T").asInteger(), 6);
+        EXPECT_EQ(t.dataset().recordCount(), std::atoi(c.count));
+        EXPECT_FALSE(db.connection().inTransaction());
+        db.connection().executeScript("DROP TRIGGER keep");
+        db.DeleteAll("T");
+        EXPECT_EQ(db.connection().scalar("SELECT COUNT(*) FROM T").asInteger(), *c.query ? 2 : 0);
+    }
+}
+
 } // namespace
 } // namespace omx

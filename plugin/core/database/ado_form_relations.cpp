@@ -5,6 +5,7 @@
 #include "plugin/core/action_routes.h"
 #include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/database/ado_table_form_p.h"
+#include "plugin/core/database/table_work.h"
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/string_ids.h"
 
@@ -153,6 +154,11 @@ void TADOTableForm::DeleteCurrentRecord()
     FollowCurrentRecord();
 }
 
+// The records go as one piece of work (WholeTableWork): all of them or, when
+// a deletion fails, none, the dataset read again as the table stands. The
+// database deletes them with one statement where the records can be told
+// from other rows in a few words; otherwise one by one, from the last, so
+// that each deletion leaves the records before it in place.
 void TADOTableForm::DeleteAllRecords()
 {
     auto& ds = dataset();
@@ -163,12 +169,29 @@ void TADOTableForm::DeleteAllRecords()
         if (ds.state() == db::DatasetState::Insert)
             ds.cancel();
         if (ds.active() && !ds.isEmpty()) {
-            // Never more deletions than there were records: a record the
-            // database keeps must not hold the loop.
-            const int count = ds.recordCount();
-            ds.first();
-            for (int deleted = 0; deleted < count && !ds.isEmpty() && !ds.eof(); ++deleted)
-                ds.deleteRecord();
+            WholeTableWork work(ds.connection());
+            try {
+                if (!ds.deleteAllRecords()) {
+                    // Never more deletions than there were records: a record
+                    // the database keeps must not hold the loop.
+                    const int count = ds.recordCount();
+                    for (int deleted = 0; deleted < count && !ds.isEmpty(); ++deleted) {
+                        ds.last();
+                        ds.deleteRecord();
+                    }
+                }
+                work.commit();
+            } catch (...) {
+                work.rollback();
+                if (ds.active() && ds.state() == db::DatasetState::Browse) {
+                    try {
+                        ds.requery();
+                    } catch (...) {
+                        // The failure that ended the work is the one reported.
+                    }
+                }
+                throw;
+            }
         }
     }
     ClearFieldVariables();

@@ -5,6 +5,7 @@
 #include "plugin/core/database/ado_table_form_p.h"
 #include "plugin/core/database/table_csv.h"
 #include "plugin/core/database/table_field_text.h"
+#include "plugin/core/database/table_work.h"
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/prop_utils.h"
 #include "plugin/core/string_ids.h"
@@ -27,8 +28,6 @@ namespace omx::plugin
 namespace
 {
 
-// Records posted between two commits of an import.
-constexpr int kImportBatch = 250000;
 // $RecCount is written after every this many imported records.
 constexpr int kProgressStep = 500;
 
@@ -158,45 +157,6 @@ std::vector<ImportColumn> importMap(db::Dataset& ds, const std::vector<std::stri
     return map;
 }
 
-// Commits the import's open transaction, if it began one.
-class ImportTransaction
-{
-public:
-    explicit ImportTransaction(db::Connection& c)
-        : m_c(c)
-        , m_own(!c.inTransaction())
-    {
-        if (m_own)
-            m_c.beginTransaction();
-    }
-    ~ImportTransaction()
-    {
-        try {
-            commit();
-        } catch (...) {
-            // Reported by the post that failed, if any.
-        }
-    }
-    ImportTransaction(const ImportTransaction&) = delete;
-    ImportTransaction& operator=(const ImportTransaction&) = delete;
-
-    void commit()
-    {
-        if (m_own && m_c.inTransaction())
-            m_c.commit();
-    }
-    void nextBatch()
-    {
-        if (!m_own)
-            return;
-        commit();
-        m_c.beginTransaction();
-    }
-
-private:
-    db::Connection& m_c;
-    bool m_own;
-};
 
 } // namespace
 
@@ -460,8 +420,9 @@ void setImportedValue(ImportWriter& writer, const ImportColumn& e, std::string_v
     writer.set(f, FieldValueFromText(f, text, fs));
 }
 
-// Appends the file's records; answers normally at the end of the file, after
-// an error that was reported, or raises a file error.
+// Appends the file's records, all of them or none (WholeTableWork); answers
+// normally at the end of the file, after an error that was reported (the
+// records before it rolled back), or raises a file error.
 void importRecords(
     TADOTableForm& t, db::Dataset& ds, const std::string& fileName, const ImportOptions& o)
 {
@@ -479,7 +440,7 @@ void importRecords(
     int posted = 0;
     const int initialCount = ds.recordCount();
     const std::string recCountVariable = t.VariablePrefix() + "$RecCount";
-    ImportTransaction transaction(ds.connection());
+    WholeTableWork work(ds.connection());
     while (reader.next(values)) {
         if (header) {
             header = false;
@@ -512,17 +473,16 @@ void importRecords(
             current = nullptr;
             writer.insert();
         } catch (const std::exception& e) {
-            transaction.commit();
-            ReportError(importErrorText(reader.recordLine(), current, e));
+            const std::string text = importErrorText(reader.recordLine(), current, e);
+            work.rollback();
+            ReportError(text);
             return;
         }
         ++posted;
         if (posted % kProgressStep == 0)
             SetHostVariable(recCountVariable, std::to_string(initialCount + posted));
-        if (posted % kImportBatch == 0)
-            transaction.nextBatch();
     }
-    transaction.commit();
+    work.commit();
 }
 
 } // namespace
