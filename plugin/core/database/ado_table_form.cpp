@@ -436,6 +436,13 @@ db::Dataset& TADOTableForm::dataset()
         ev.afterScroll = [this](db::Dataset&) { TableEvents::afterScroll(*this); };
         ev.afterOpen = [this](db::Dataset&) { TableEvents::afterOpen(*this); };
         ev.onNewRecord = [this](db::Dataset&) { TableEvents::onNewRecord(*this); };
+        // Whoever saves or leaves the record (a script action, the
+        // navigator, a subroutine run from a grid event, the grid itself),
+        // the grid's editor first writes what it holds into it.
+        ev.onUpdateRecord = [this](db::Dataset&) {
+            if (d->view && d->view->editorActive())
+                d->view->leaveEditorMode();
+        };
         ev.afterPost = [this](db::Dataset&) {
             d->postRetried = false;
             // A new record that was saved is the record it was: its details
