@@ -74,7 +74,7 @@ protected:
     std::unique_ptr<QWidget> m_object;
 };
 
-enum class How { Typed, Pasted };
+enum class How { Typed, F2Typed, Pasted };
 
 QWidget* focus()
 {
@@ -86,9 +86,9 @@ TEST_F(GridTextValues, ATextIsReadWholeAsOneValueOrRefusedWhole)
     // Every row starts alike; each case edits a row of its own.
     auto& db = openNew("K",
         "CREATE TABLE V (id INTEGER PRIMARY KEY, n INTEGER, x NUMERIC(12,2), f FLOAT, s TEXT,"
-        " v TEXT, d DATE, m MEMO, p TEXT);"
+        " v TEXT, d DATE, m MEMO, p TEXT, e DATE);"
         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 60)"
-        " INSERT INTO V SELECT i, 5, 2.5, 1.5, 'old', 'old', '1999-12-31', 'old', 'Alpha'"
+        " INSERT INTO V SELECT i, 5, 2.5, 1.5, 'old', 'old', '1999-12-31', 'old', 'Alpha', NULL"
         " FROM k;");
     auto& t = openTable(db, "V");
     ShowGrid(t, "Rect1");
@@ -155,6 +155,8 @@ TEST_F(GridTextValues, ATextIsReadWholeAsOneValueOrRefusedWhole)
         { "d", How::Pasted, "3/4/20245", nullptr },
         { "d", How::Pasted, "1/1/10000", nullptr },
         { "d", How::Pasted, "3/4/2024 10:30", nullptr },
+        // An empty date opened with F2 is typed from its first part.
+        { "e", How::F2Typed, "3/4/2024", "2024-03-04" },
         // A pick list takes its text whole.
         { "p", How::Pasted, "Bravo", "Bravo" },
     };
@@ -162,7 +164,7 @@ TEST_F(GridTextValues, ATextIsReadWholeAsOneValueOrRefusedWhole)
     for (const Case& c : cases) {
         ++id;
         const std::string label
-            = std::string(c.field) + " " + (c.how == How::Typed ? "typed " : "pasted ") + c.text;
+            = std::string(c.field) + " " + (c.how == How::Pasted ? "pasted " : "typed ") + c.text;
         const std::string sql
             = "SELECT " + std::string(c.field) + " FROM V WHERE id = " + std::to_string(id);
         const std::string before = db.connection().scalar(sql).asText();
@@ -170,7 +172,9 @@ TEST_F(GridTextValues, ATextIsReadWholeAsOneValueOrRefusedWhole)
         grid.setFocus();
         t.dataset().setRecNo(id);
         grid.selectColumn(columnOf(c.field), false);
-        if (c.how == How::Typed) {
+        if (c.how != How::Pasted) {
+            if (c.how == How::F2Typed)
+                QTest::keyClick(focus(), Qt::Key_F2);
             // The first key opens the editor over the cell's value; each
             // character goes to whatever has the focus then.
             for (const uint ch : QString::fromUtf8(c.text).toUcs4()) {
