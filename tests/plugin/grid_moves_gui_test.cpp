@@ -1,7 +1,7 @@
 // Text typed into a grid cell goes into the record it was typed in, whoever
 // moves or saves the table while the editor is open: the navigator's
-// buttons, the script actions (also run by a subroutine of a grid event)
-// and the grid's own keys. One table of
+// buttons, the script actions (also run by a subroutine of a grid event),
+// the grid's own keys and a second grid on the same table. One table of
 // moves, each started by real keys typed into the first record's cell.
 
 #include "table_fixture.h"
@@ -54,22 +54,26 @@ protected:
     {
         TableTest::SetUp();
         hostCallbacks().HostQuery = queryWithObjects;
-        auto w = std::make_unique<QWidget>();
-        w->setGeometry(0, 0, 400, 300);
-        w->setAttribute(Qt::WA_NativeWindow);
-        w->show();
-        g_objects["Rect1"] = w.get();
-        m_objects.push_back(std::move(w));
+        // One page with two objects a grid can be shown in.
+        m_page = std::make_unique<QWidget>();
+        m_page->setGeometry(0, 0, 400, 620);
+        for (const char* name : { "Rect1", "Rect2" }) {
+            auto* w = new QWidget(m_page.get());
+            w->setGeometry(0, name[4] == '1' ? 0 : 310, 400, 300);
+            w->setAttribute(Qt::WA_NativeWindow);
+            g_objects[name] = w;
+        }
+        m_page->show();
     }
 
     void TearDown() override
     {
         TableTest::TearDown();
         g_objects.clear();
-        m_objects.clear();
+        m_page.reset();
     }
 
-    std::vector<std::unique_ptr<QWidget>> m_objects;
+    std::unique_ptr<QWidget> m_page;
 };
 
 bool act(int id, std::vector<std::string> more = {})
@@ -175,6 +179,22 @@ TEST_F(GridMoves, WhatIsTypedGoesIntoTheRecordItWasTypedIn)
                 key(Qt::Key_Return);
             },
             "zzz,b,c,d,new" },
+        // A click into a second grid on the same table (another table
+        // object over the same file) takes the focus from the editor.
+        { "a second grid on the same table", 1,
+            [this](auto&, auto&) {
+                OpenDatabase("M2", (m_dir / "M.sqlite").string());
+                auto& other = openTable(*FindDatabase("M2"), "L");
+                ShowGrid(other, "Rect2");
+                TVelDBGrid& second = *GridWindowOf(other).grid();
+                QTest::mouseClick(second.viewport(), Qt::LeftButton, {}, QPoint(100, 50));
+                QApplication::processEvents();
+                typeKeys("y");
+                key(Qt::Key_Return);
+                other.Next();
+                CloseDatabase("M2");
+            },
+            "zzz,y,c,d" },
     };
     for (const Case& c : cases) {
         std::filesystem::remove(m_dir / "M.sqlite");
@@ -186,8 +206,8 @@ TEST_F(GridMoves, WhatIsTypedGoesIntoTheRecordItWasTypedIn)
         ShowGrid(t, "Rect1");
         GridWindowOf(t).setConfirmDelete(false);
         ASSERT_EQ(lastError(), "") << c.name;
-        g_objects["Rect1"]->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(g_objects["Rect1"]));
+        m_page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get()));
         TVelDBGrid& grid = *GridWindowOf(t).grid();
         grid.setFocus();
         t.dataset().setRecNo(c.typedAt);
