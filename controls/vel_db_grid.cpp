@@ -1248,8 +1248,17 @@ void TVelDBGrid::typePasted(QObject* editor, const QString& pasted)
     }
     result.insert(at, text);
     if (field && CheckCellText) {
-        if (result.toStdString() != m_editorStart)
-            CheckCellText(*field, result.toStdString());
+        // The field's refusal names the text it read: the pasted one, or
+        // with the editor's text around it, the paste too.
+        if (result.toStdString() != m_editorStart) {
+            try {
+                CheckCellText(*field, result.toStdString());
+            } catch (const std::exception& e) {
+                if (result == text)
+                    throw;
+                refuse(e.what());
+            }
+        }
     } else if (!acceptsTyped(m_selectedCol, text)) {
         // Without the field's reader, a number field refuses what no
         // number is written with.

@@ -74,7 +74,7 @@ protected:
     std::unique_ptr<QWidget> m_object;
 };
 
-enum class How { Typed, F2Typed, Pasted };
+enum class How { Typed, F2Typed, Pasted, PastedAtEnd };
 
 QWidget* focus()
 {
@@ -121,6 +121,8 @@ TEST_F(GridTextValues, ATextIsReadWholeAsOneValueOrRefusedWhole)
         { "n", How::Pasted, "12.5", nullptr },
         { "n", How::Pasted, "-3.75", nullptr },
         { "n", How::Pasted, "42\n", "42" },
+        { "n", How::PastedAtEnd, "0", "50" }, // after the 5 the cell holds
+        { "n", How::PastedAtEnd, ".5", nullptr }, // named as pasted
         { "n", How::Typed, "1.5", nullptr },
         { "n", How::Typed, "17", "17" },
         // Decimals take an exponent; thousands separators are refused.
@@ -163,8 +165,9 @@ TEST_F(GridTextValues, ATextIsReadWholeAsOneValueOrRefusedWhole)
     int id = 0;
     for (const Case& c : cases) {
         ++id;
+        const bool typed = c.how == How::Typed || c.how == How::F2Typed;
         const std::string label
-            = std::string(c.field) + " " + (c.how == How::Pasted ? "pasted " : "typed ") + c.text;
+            = std::string(c.field) + " " + (typed ? "typed " : "pasted ") + c.text;
         const std::string sql
             = "SELECT " + std::string(c.field) + " FROM V WHERE id = " + std::to_string(id);
         const std::string before = db.connection().scalar(sql).asText();
@@ -172,7 +175,7 @@ TEST_F(GridTextValues, ATextIsReadWholeAsOneValueOrRefusedWhole)
         grid.setFocus();
         t.dataset().setRecNo(id);
         grid.selectColumn(columnOf(c.field), false);
-        if (c.how != How::Pasted) {
+        if (typed) {
             if (c.how == How::F2Typed)
                 QTest::keyClick(focus(), Qt::Key_F2);
             // The first key opens the editor over the cell's value; each
@@ -192,6 +195,8 @@ TEST_F(GridTextValues, ATextIsReadWholeAsOneValueOrRefusedWhole)
             ASSERT_TRUE(grid.editorActive()) << label;
             if (auto* picker = qobject_cast<QDateTimeEdit*>(focus()))
                 picker->selectAll();
+            if (c.how == How::PastedAtEnd)
+                QTest::keyClick(focus(), Qt::Key_End);
             if (auto* memo = qobject_cast<QPlainTextEdit*>(focus())) {
                 // A memo's paste by the mouse: a drop over its text.
                 memo->selectAll();
@@ -220,7 +225,7 @@ TEST_F(GridTextValues, ATextIsReadWholeAsOneValueOrRefusedWhole)
         } else {
             EXPECT_EQ(now, before) << label << ": the field keeps its value";
             // A refused paste says so, naming the text as pasted.
-            if (c.how == How::Pasted) {
+            if (!typed) {
                 EXPECT_NE(lastError().find("'" + std::string(c.text) + "'"), std::string::npos)
                     << label << ": " << lastError();
             }
