@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -232,13 +233,88 @@ void TVelDBDateTimePicker::TypeOver()
         setSelectedSection(sectionAt(0));
         return;
     }
+    beginTyping(true, 0);
+    showTyped();
+}
+
+void TVelDBDateTimePicker::beginTyping(bool overType, int part)
+{
+    if (!m_typing) {
+        m_beforeValue = m_value;
+        m_beforeEmpty = m_empty;
+    }
     m_typing = true;
-    m_overType = true;
+    m_overType = overType;
     m_digits = {};
-    m_part = 0;
+    m_part = part;
     m_fresh = true;
     m_movedOn = false;
-    showTyped();
+    m_complete = false;
+    m_spoiled = false;
+}
+
+void TVelDBDateTimePicker::putValue(DateTime value, bool empty)
+{
+    if (!linkEdit()) {
+        showValue(m_value, m_empty);
+        return;
+    }
+    m_value = value;
+    m_empty = empty;
+    UpdateData();
+    showValue(m_value, m_empty);
+}
+
+bool TVelDBDateTimePicker::PasteText(const QString& text)
+{
+    if (m_parts.empty()) {
+        // A time or a date with names: typed as its keys.
+        for (const QChar c : text) {
+            QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            keyPressEvent(&typed);
+        }
+        return true;
+    }
+    const DateTime value = m_value;
+    const bool empty = m_empty;
+    const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+    if (const QRegularExpressionMatch m = iso.match(text); m.hasMatch()) {
+        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (!d.isValid() || d < minimumDate() || d > maximumDate())
+            return false;
+        const DateTime date = FromQDateTime(QDateTime(d, QTime(0, 0)));
+        putValue(wholeValue() ? CombineDateTime(date, TimeOf(m_value)) : date, false);
+        return true;
+    }
+    // Otherwise the text is typed over the date, every part and separator
+    // of it taken, and nothing left over once the date is complete.
+    const bool beep = BeepOnError;
+    BeepOnError = false;
+    const int rejectsBefore = m_rejects;
+    m_typing = false;
+    beginTyping(true, 0);
+    bool whole = true;
+    for (const QChar c : text) {
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        if (m_complete || !typeDateKey(&typed) || m_rejects != rejectsBefore) {
+            whole = false;
+            break;
+        }
+    }
+    whole = whole && FinishTyping();
+    BeepOnError = beep;
+    if (!whole) {
+        m_typing = false;
+        m_complete = false;
+        // A date taken on the way is taken back.
+        if (m_value != value || m_empty != empty)
+            putValue(value, empty);
+        else
+            showValue(value, empty);
+        return false;
+    }
+    m_complete = false;
+    return true;
 }
 
 bool TVelDBDateTimePicker::typeDateKey(QKeyEvent* event)
@@ -249,13 +325,29 @@ bool TVelDBDateTimePicker::typeDateKey(QKeyEvent* event)
     const auto start = [&] {
         if (m_typing)
             return;
-        m_typing = true;
-        m_overType = m_empty;
-        m_digits = {};
-        m_part = std::clamp(currentSectionIndex(), 0, count - 1);
-        m_fresh = true;
-        m_movedOn = false;
+        // An empty box is typed from its first part.
+        beginTyping(m_empty, m_empty ? 0 : std::clamp(currentSectionIndex(), 0, count - 1));
     };
+    const bool printable = !typed.isEmpty() && typed[0].unicode() >= 32
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (printable && m_complete) {
+        // The date was complete: the whole typed text is refused, and the
+        // field gets back what it held before the typing.
+        const std::array<QString, 3> digits = m_digits;
+        putValue(m_beforeValue, m_beforeEmpty);
+        m_typing = true;
+        m_overType = true;
+        m_digits = digits;
+        m_spoiled = true;
+        m_complete = false;
+        reject(event);
+        showTyped();
+        return true;
+    }
+    // Any other key but a modifier goes back into the date.
+    if (!printable && key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt
+        && key != Qt::Key_Meta && key != Qt::Key_AltGr)
+        m_complete = false;
     const auto partAt = [&](int i) -> const Part& {
         int k = 0;
         for (const Part& p : m_parts)
@@ -292,8 +384,8 @@ bool TVelDBDateTimePicker::typeDateKey(QKeyEvent* event)
             m_movedOn = true;
         }
         showTyped();
-        if (full && m_part == count - 1 && !m_fresh)
-            FinishTyping();
+        if (full && m_part == count - 1 && !m_fresh && FinishTyping())
+            m_complete = true;
         return true;
     }
     const bool separator = typed.size() == 1 && !typed[0].isLetterOrNumber()
@@ -315,6 +407,7 @@ bool TVelDBDateTimePicker::typeDateKey(QKeyEvent* event)
     if (!m_typing)
         return false;
     if (key == Qt::Key_Backspace) {
+        m_spoiled = false;
         QString& d = m_digits[static_cast<std::size_t>(m_part)];
         if (!m_fresh && !d.isEmpty()) {
             d.chop(1);
@@ -346,6 +439,8 @@ bool TVelDBDateTimePicker::FinishTyping()
             QApplication::beep();
         return false;
     };
+    if (m_spoiled)
+        return refuse();
     // Nothing typed (Backspace alone, say) changes nothing.
     if (std::all_of(
             m_digits.begin(), m_digits.end(), [](const QString& d) { return d.isEmpty(); })) {
@@ -430,6 +525,8 @@ void TVelDBDateTimePicker::showValue(DateTime value, bool empty)
     m_empty = empty;
     m_movedOn = false;
     m_typing = false;
+    m_complete = false;
+    m_spoiled = false;
     m_showing = true;
     // An empty date box opens its calendar at today.
     setDateTime(ToQDateTime(empty ? Today() : value));
@@ -497,6 +594,10 @@ void TVelDBDateTimePicker::onDateTimeChanged(const QDateTime& dateTime)
 
 void TVelDBDateTimePicker::reject(QKeyEvent* event)
 {
+    ++m_rejects;
+    // A character refused while a date is typed spoils the typed text.
+    if (m_typing)
+        m_spoiled = true;
     if (BeepOnError)
         QApplication::beep();
     event->accept();

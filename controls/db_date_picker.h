@@ -70,9 +70,18 @@ public:
     // Digits typed and not yet taken.
     bool typing() const { return m_typing; }
     // Takes the typed date (nothing to do when nothing is typed): false,
-    // after a beep when BeepOnError, when it is incomplete or not on the
-    // calendar.
+    // after a beep when BeepOnError, when it is incomplete, not on the
+    // calendar or typed with a character the date refused.
+    // A date taken as its last part filled is complete: a further
+    // character refuses the whole typed text (the field gets back its value
+    // from before the typing, and the typing is refused until Backspace or
+    // Escape); Left, Right and Backspace go back into it.
     bool FinishTyping();
+    // A pasted text read whole as one date, in the order of the shown
+    // format or as year-month-day with dashes (the form databases store);
+    // the field takes it. False, with the picker and the field unchanged,
+    // when the whole text is not one date on the calendar.
+    bool PasteText(const QString& text);
 
     // ---- data link ------------------------------------------------------------------
     // The bound field, null when there is none (no dataset, unknown name).
@@ -130,6 +139,18 @@ private:
     int m_part = 0; // the part typed into
     bool m_fresh = true; // the part was just entered: a digit starts it anew
     std::array<QString, 3> m_digits; // typed digits per part; empty: not typed
+    // The typed date was taken as its last part filled.
+    bool m_complete = false;
+    // A character of the typed text was refused: the text is not taken.
+    bool m_spoiled = false;
+    int m_rejects = 0; // characters refused so far
+    // What the picker held when the typing began.
+    DateTime m_beforeValue = 0;
+    bool m_beforeEmpty = true;
+    // The typing begins: what the picker holds is noted.
+    void beginTyping(bool overType, int part);
+    // Shows and writes `value` (the typed text refused or a paste taken).
+    void putValue(DateTime value, bool empty);
 };
 
 // The Qt date-time of a value and back (local time, no time zone).

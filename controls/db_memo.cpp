@@ -7,6 +7,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 
+#include <algorithm>
+#include <stdexcept>
+
 using omx::gui::guarded;
 
 namespace omx::controls
@@ -152,12 +155,9 @@ void TDBMemo::keyPressEvent(QKeyEvent* event)
         }
         if (!isReadOnly() && changesText(event)) {
             const QString typed = event->text();
-            if (AcceptsChar && !typed.isEmpty() && typed[0].unicode() >= 32) {
-                for (const char c : typed.toUtf8())
-                    if (!AcceptsChar(static_cast<unsigned char>(c))) {
-                        reject(event);
-                        return;
-                    }
+            if (!typed.isEmpty() && typed[0].unicode() >= 32 && !takes(typed)) {
+                reject(event);
+                return;
             }
             if (!linkEdit()) {
                 reject(event);
@@ -168,10 +168,26 @@ void TDBMemo::keyPressEvent(QKeyEvent* event)
     });
 }
 
+bool TDBMemo::takes(const QString& text) const
+{
+    if (!AcceptsChar)
+        return true;
+    const QList<uint> points = text.toUcs4();
+    return std::all_of(points.begin(), points.end(),
+        [&](uint c) { return c == '\n' || c == '\r' || AcceptsChar(static_cast<char32_t>(c)); });
+}
+
 void TDBMemo::insertFromMimeData(const QMimeData* source)
 {
+    // A pasted or dropped text is one text: taken whole, or refused whole
+    // when the field does not take one of its characters.
     bool ok = false;
-    guarded([&] { ok = linkEdit(); });
+    guarded([&] {
+        if (source && source->hasText() && !takes(source->text()))
+            throw std::runtime_error("Cannot paste '" + source->text().toStdString()
+                + "': the field does not take every character of it");
+        ok = linkEdit();
+    });
     if (ok)
         QPlainTextEdit::insertFromMimeData(source);
 }

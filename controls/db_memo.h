@@ -38,9 +38,11 @@ public:
     // change).
     void setReadOnlyLink(bool readOnly);
     bool BeepOnError = true;
-    // Whether the field takes a typed character (its valid characters);
-    // refused characters beep when BeepOnError. Empty: every character.
-    std::function<bool(unsigned char c)> AcceptsChar;
+    // Whether the field takes a character (a whole code point: its valid
+    // characters); a refused typed character beeps when BeepOnError, a
+    // pasted or dropped text with one is refused whole with an error.
+    // Empty: every character.
+    std::function<bool(char32_t c)> AcceptsChar;
 
     // ---- data link ------------------------------------------------------------------
     // The bound field, null when there is none (no dataset, unknown name).
@@ -58,6 +60,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Whether AcceptsChar takes every character of `text`.
+    bool takes(const QString& text) const;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <bitset>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,8 +22,9 @@ struct TFieldPropsRec {
     // Used for new records: "%DATE%" and "%TIME%" are replaced, exactly two
     // double quotes mean no default at all.
     std::string defaultExpression;
-    // The characters the field accepts; all of them when `validCharsAll`.
-    std::bitset<256> validChars;
+    // The characters the field accepts (code points, sorted); all of them
+    // when `validCharsAll`.
+    std::u32string validChars;
     bool validCharsAll = true;
     bool readOnly = false;
     int alignment = 0; // 0 left, 1 right, 2 centre
@@ -38,11 +38,12 @@ struct TFieldPropsRec {
     // whatever a column order names, until Visible=Yes.
     bool hidden = false;
 
-    // ValidChars from a text: the characters (bytes) of `text`; an empty text
+    // ValidChars from a UTF-8 text: the characters of `text` (a byte that
+    // is no part of a UTF-8 sequence stands for itself); an empty text
     // accepts every character.
     void setValidChars(std::string_view text);
-    // The character (byte) is accepted.
-    bool acceptsChar(unsigned char c) const { return validCharsAll || validChars.test(c); }
+    // The character (a whole code point) is accepted.
+    bool acceptsChar(char32_t c) const;
 };
 
 } // namespace omx::controls

@@ -267,13 +267,33 @@ int TVelDBGrid::lastLeftColumn() const
     return std::max(0, std::min(k, static_cast<int>(vis.size()) - 1) - frozen);
 }
 
+bool TVelDBGrid::editorRecordLeft() const
+{
+    db::Dataset* ds = dataset();
+    return !ds || !ds->active() || ds->bookmark() != m_editorRecord
+        || (ds->state() == DatasetState::Insert) != m_editorInserting;
+}
+
 void TVelDBGrid::refresh()
 {
-    // A control placed over a cell belongs to the record it was placed on.
-    if (open(m_external, this)) {
-        db::Dataset* ds = dataset();
-        if (!ds || !ds->active() || ds->bookmark() != m_externalRecord)
+    // An editor belongs to the record it was opened on: the dataset's own
+    // moves have it write first (onUpdateRecord); a record left otherwise
+    // (deleted, its insert dropped) takes nothing from it. A placed control
+    // is released (a memo writes only into the record it was loaded on).
+    if (editorActive() && editorRecordLeft()) {
+        if (open(m_external, this)) {
             releaseExternal(m_external->hasFocus());
+        } else {
+            const bool focused = (m_editor && m_editor->hasFocus())
+                || (m_combo && m_combo->isAncestorOf(QApplication::focusWidget()));
+            m_editedField = nullptr;
+            if (m_editor)
+                m_editor->hide();
+            if (m_combo)
+                m_combo->hide();
+            if (focused)
+                setFocus();
+        }
     }
     followCurrent();
     updateScrollBars();
@@ -681,6 +701,8 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace, bool type
         return;
     // Escape puts back what the field held when its editor opened.
     m_editedField = &f;
+    m_editorRecord = ds->bookmark();
+    m_editorInserting = ds->state() == DatasetState::Insert;
     m_editedStart = std::make_unique<db::Value>(f.value());
     if (external) {
         if (external->parentWidget() != viewport())
@@ -692,7 +714,6 @@ void TVelDBGrid::startEditor(const std::string& initial, bool replace, bool type
         for (QWidget* child : external->findChildren<QWidget*>())
             child->installEventFilter(this);
         m_external = external;
-        m_externalRecord = ds->bookmark();
         external->show();
         placeExternal();
         external->raise();
@@ -830,24 +851,26 @@ bool TVelDBGrid::acceptsTyped(int col, const QString& text) const
     if (!f)
         return true;
     const db::FieldType type = f->type();
-    const bool whole = db::isIntegerType(type);
-    const bool fraction = db::isFloatType(type);
-    for (const QChar c : text) {
-        if (whole || fraction) {
+    if (db::isIntegerType(type) || db::isFloatType(type)) {
+        for (const QChar c : text) {
             const bool ok = (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
                 || c == QLatin1Char('+') || c == QLatin1Char('-')
-                || (fraction && c == QLatin1Char(DefaultFormatSettings().DecimalSeparator))
-                || (type == db::FieldType::Float
-                    && (c == QLatin1Char('E') || c == QLatin1Char('e')));
+                || c == QLatin1Char(DefaultFormatSettings().DecimalSeparator)
+                || c == QLatin1Char('E') || c == QLatin1Char('e');
             if (!ok)
                 return false;
         }
     }
-    if (AcceptsChar)
-        for (const char c : text.toUtf8())
-            if (!AcceptsChar(col, static_cast<unsigned char>(c)))
-                return false;
-    return true;
+    return validCharsTake(col, text);
+}
+
+bool TVelDBGrid::validCharsTake(int col, const QString& text) const
+{
+    if (!AcceptsChar)
+        return true;
+    const QList<uint> points = text.toUcs4();
+    return std::all_of(points.begin(), points.end(),
+        [&](uint c) { return AcceptsChar(col, static_cast<char32_t>(c)); });
 }
 
 void TVelDBGrid::editorTextChanged(const QString& text)
@@ -1111,9 +1134,19 @@ bool TVelDBGrid::editorKeyPress(QObject* watched, QKeyEvent* event)
         keyPressEvent(&enter);
         return true;
     }
+    if ((key == Qt::Key_Up || key == Qt::Key_Down) && plain && !external
+        && watched != m_editor.get()) {
+        // In a list's cell Up and Down move between rows, as in every cell;
+        // the list opens with Alt+Down.
+        QKeyEvent move(QEvent::KeyPress, key, event->modifiers(), event->text());
+        keyPressEvent(&move);
+        return true;
+    }
     if (event->matches(QKeySequence::Paste)
         && !(external && dynamic_cast<TDBMemo*>(m_external.data()))) {
-        typePasted(watched, QApplication::clipboard()->text()); // a memo takes any text
+        // A memo takes the paste itself; a refused paste is reported and
+        // still taken from the editor's own handling.
+        guarded([&] { typePasted(watched, QApplication::clipboard()->text()); });
         return true;
     }
     const QString typed = event->text();
@@ -1140,21 +1173,99 @@ bool TVelDBGrid::editorKeyPress(QObject* watched, QKeyEvent* event)
     return false; // the control types it
 }
 
-void TVelDBGrid::typePasted(QObject* editor, const QString& text)
+void TVelDBGrid::typePasted(QObject* editor, const QString& pasted)
 {
-    // Pasted or dropped text is typed, character by character, as keys
-    // are: the field's characters, the mask, a list's type-ahead and the
-    // picker's parts apply to it as they do to typing.
-    const QPointer<QObject> target(editor);
-    for (const QChar c : text) {
-        if (!target || !open(qobject_cast<QWidget*>(target.data()), this))
-            break;
-        if (c.unicode() < 32)
-            continue;
-        const int code = c.unicode() < 0x7f ? c.toUpper().unicode() : int(Qt::Key_unknown);
-        QKeyEvent typedKey(QEvent::KeyPress, code, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &typedKey);
+    // A paste is one text: the line break that ends a copied cell is no
+    // part of it.
+    QString text = pasted;
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    else if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    auto* widget = qobject_cast<QWidget*>(editor);
+    if (text.isEmpty() || !widget || !open(widget, this) || m_selectedCol < 0
+        || m_selectedCol >= static_cast<int>(m_model.columns().size()))
+        return;
+    db::Field* field = m_model.columns()[static_cast<std::size_t>(m_selectedCol)].field;
+    const std::string quoted = "'" + pasted.toStdString() + "'";
+    const auto refuse = [&](const std::string& why) {
+        throw std::runtime_error("Cannot paste " + quoted + ": " + why);
+    };
+    if (!validCharsTake(m_selectedCol, text))
+        refuse("the field does not take every character of it");
+    // A list's cell completes what is typed from its items (a value list
+    // takes nothing else): the paste is typed ahead, a character (a whole
+    // code point) at a time.
+    const bool list = m_combo && widget != m_editor.get()
+        && (widget == m_combo.get() || widget == m_comboLine.data());
+    if (list) {
+        for (const uint c : text.toUcs4()) {
+            const char32_t point = c;
+            QKeyEvent typedKey(
+                QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUcs4(&point, 1));
+            QApplication::sendEvent(widget, &typedKey);
+        }
+        return;
     }
+    if (auto* picker = dynamic_cast<TVelDBDateTimePicker*>(m_external.data());
+        picker && widget == m_external.data()) {
+        if (!picker->PasteText(text))
+            throw std::runtime_error(quoted + " is not a valid date");
+        return;
+    }
+    auto* line = qobject_cast<QLineEdit*>(widget);
+    if (!line) {
+        // Another placed control takes the text as its own keys.
+        for (const QChar c : text) {
+            QKeyEvent typedKey(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(widget, &typedKey);
+        }
+        return;
+    }
+    if (line == m_editor.get() && !m_mask.empty()) {
+        // A masked text is typed position by position; a character the mask
+        // refuses refuses the whole paste.
+        const QString before = line->text();
+        const int caret = line->cursorPosition();
+        for (const QChar c : text) {
+            QKeyEvent typedKey(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            if (!acceptsTyped(m_selectedCol, QString(c))
+                || TypeMaskedKey(m_mask, *line, typedKey, true) == MaskedKey::Refused) {
+                line->setText(before);
+                line->setCursorPosition(caret);
+                refuse("it does not fit the field's edit mask");
+            }
+        }
+        return;
+    }
+    // The editor's text as the paste leaves it, read whole as the field's
+    // value before the editor takes it.
+    QString result = line->text();
+    int at = line->cursorPosition();
+    if (line->hasSelectedText()) {
+        at = line->selectionStart();
+        result.remove(at, static_cast<int>(line->selectedText().size()));
+    }
+    result.insert(at, text);
+    if (field && CheckCellText) {
+        // The field's refusal names the text it read: the pasted one, or
+        // with the editor's text around it, the paste too.
+        if (result.toStdString() != m_editorStart) {
+            try {
+                CheckCellText(*field, result.toStdString());
+            } catch (const std::exception& e) {
+                if (result == text)
+                    throw;
+                refuse(e.what());
+            }
+        }
+    } else if (!acceptsTyped(m_selectedCol, text)) {
+        // Without the field's reader, a number field refuses what no
+        // number is written with.
+        refuse("it is no value of the field's kind");
+    }
+    line->setText(result);
+    line->setCursorPosition(at + static_cast<int>(text.size()));
 }
 
 bool TVelDBGrid::lineEditorPaste(QLineEdit* line, QEvent* event)
@@ -1179,7 +1290,7 @@ bool TVelDBGrid::lineEditorPaste(QLineEdit* line, QEvent* event)
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::MiddleButton || !QApplication::clipboard()->supportsSelection())
             return false;
-        typePasted(line, QApplication::clipboard()->text(QClipboard::Selection));
+        guarded([&] { typePasted(line, QApplication::clipboard()->text(QClipboard::Selection)); });
         return true;
     }
     case QEvent::Drop: {
@@ -1188,7 +1299,7 @@ bool TVelDBGrid::lineEditorPaste(QLineEdit* line, QEvent* event)
             return false;
         drop->setDropAction(Qt::CopyAction); // a text dragged within keeps its place
         drop->accept();
-        typePasted(line, drop->mimeData()->text());
+        guarded([&] { typePasted(line, drop->mimeData()->text()); });
         return true;
     }
     default:

@@ -91,9 +91,13 @@ public:
     // none): the in-place editor shows the text in the mask, types over its
     // positions and refuses to end with an invalid text.
     std::function<std::string(int col)> EditMaskOf;
-    // Whether the field of column `col` takes a typed character (default:
-    // every one); refused characters beep when BeepOnError.
-    std::function<bool(int col, unsigned char c)> AcceptsChar;
+    // Whether the field of column `col` takes a character (a whole code
+    // point; default: every one); refused characters beep when BeepOnError.
+    std::function<bool(int col, char32_t c)> AcceptsChar;
+    // Reads `text` as the field's value without writing it: throws the
+    // field's refusal (default: every text is taken). A pasted text is
+    // checked whole through it before the editor takes it.
+    std::function<void(const db::Field&, const std::string&)> CheckCellText;
     // The external editor of column `col` (a date picker, say), placed over
     // the cell being edited in place of the in-place editor; null: none.
     // The grid takes the widget as a child of its viewport and hides it
@@ -226,9 +230,10 @@ private:
     // control types it. True when the key was taken.
     bool editorKeyPress(QObject* watched, QKeyEvent* event);
     // Whether the field of column `col` takes the typed characters: those
-    // of its type (signs and digits in whole numbers; the decimal
-    // separator too in decimals, and an exponent in floating numbers),
-    // narrowed by AcceptsChar.
+    // a number can be written with in number fields (digits, signs, the
+    // decimal separator and an exponent: the whole text is read when the
+    // editing ends, and refused there unless it is one number of the
+    // field's kind), narrowed by AcceptsChar.
     bool acceptsTyped(int col, const QString& text) const;
     // The field's value from before the editor opened is put back (Escape).
     void restoreEditedField();
@@ -261,8 +266,12 @@ private:
     bool canWriteColumn(int col) const;
     // The mask of the in-place editor types a key; true when handled.
     bool maskKey(QKeyEvent* event, bool printable);
-    // Pasted or dropped text typed into `editor` key by key.
+    // Pasted or dropped text put into `editor` as one text: taken whole or
+    // refused whole (an error naming the text as pasted), the editor and
+    // the field keeping what they held.
     void typePasted(QObject* editor, const QString& text);
+    // Whether the ValidChars of column `col` take every character of `text`.
+    bool validCharsTake(int col, const QString& text) const;
     // The mouse's paths of text into a line editor (its menu's Paste, the
     // middle button, a drop) sent to typePasted; true when taken.
     bool lineEditorPaste(QLineEdit* line, QEvent* event);
@@ -354,7 +363,12 @@ private:
     // reach the grid's filter while the list itself is being destroyed.
     QPointer<QObject> m_comboLine;
     QPointer<QWidget> m_external;
-    db::Bookmark m_externalRecord; // the record it was placed on
+    // The record the open editor was opened on (and whether it was a new
+    // record): its text goes into that record and into no other.
+    db::Bookmark m_editorRecord;
+    bool m_editorInserting = false;
+    // The open editor's record is no longer the current one.
+    bool editorRecordLeft() const;
     std::vector<db::Value> m_comboKeys;
     bool m_comboLookup = false;
     // The in-place editor's mask and the text it started with.

@@ -252,10 +252,26 @@ void Dataset::checkCanModify() const
         fail("Cannot modify a read-only dataset");
 }
 
-// A pending edit is posted when something was changed, else dropped.
+void Dataset::updateRecord()
+{
+    if (m_updatingRecord || !m_events.onUpdateRecord)
+        return;
+    m_updatingRecord = true;
+    try {
+        m_events.onUpdateRecord(*this);
+    } catch (...) {
+        m_updatingRecord = false;
+        throw;
+    }
+    m_updatingRecord = false;
+}
+
+// What the controls hold goes into the record first; then a pending edit
+// is posted when something was changed, else dropped.
 void Dataset::checkBrowseMode()
 {
     checkActive();
+    updateRecord();
     if (!isEditing(m_state))
         return;
     if (m_modified)
@@ -550,6 +566,7 @@ void Dataset::beginInsert(bool append)
 void Dataset::post()
 {
     checkActive();
+    updateRecord();
     if (!isEditing(m_state))
         return;
     fire(m_events.beforePost);

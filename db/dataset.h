@@ -82,6 +82,13 @@ struct DatasetEvents {
     Handler beforeEdit, afterEdit, beforeInsert, afterInsert;
     Handler beforePost, afterPost, beforeCancel, afterCancel, beforeDelete, afterDelete;
     Handler onNewRecord;
+    // Controls write what they hold into the current record: sent before
+    // the record is saved (post) or left (every move, insert, append,
+    // requery, sort and locate), whatever the state, so that an edit still
+    // in a control goes into the record it was made on and into no other.
+    // It may throw to keep the dataset where it is. Not sent again while it
+    // runs.
+    Handler onUpdateRecord;
     std::function<void(Dataset&, Field*)> onDataChange;
     Handler onStateChange;
     // A failed post (the database refused the INSERT or UPDATE). Retry posts
@@ -345,6 +352,7 @@ private:
     bool m_modified = false;
     bool m_readOnly = false;
     bool m_inNewRecord = false;
+    bool m_updatingRecord = false; // onUpdateRecord is running
     bool m_connectionGone = false;
     std::uint64_t m_generation = 0;
 
@@ -359,6 +367,8 @@ private:
     void readBeforeMove(int position);
     void checkActive() const;
     void checkBrowseMode();
+    // Sends onUpdateRecord (once: not while it runs).
+    void updateRecord();
     void checkCanModify() const;
     void beginInsert(bool append);
     void setState(DatasetState state);

@@ -71,6 +71,55 @@ protected:
     }
 };
 
+// Whatever moves or saves the dataset while the editor holds typed text,
+// the dataset first has the grid write it into its record (the owner
+// answers onUpdateRecord with leaveEditorMode, as the table window does);
+// a record left without it (deleted, its changes dropped) takes nothing.
+TEST_F(GridEditing, TheDatasetsMovesAndSavesWriteTheEditorIntoItsRecordFirst)
+{
+    m_ds->events().onUpdateRecord = [this](db::Dataset&) {
+        if (m_grid->editorActive())
+            m_grid->leaveEditorMode();
+    };
+    m_ds->events().onDataChange = [this](db::Dataset&, db::Field*) { m_grid->refresh(); };
+    const struct {
+        const char* name;
+        std::function<void(db::Dataset&)> operation;
+        const char* typedRecord; // record 1 after the operation, once saved
+        const char* nextRecord; // record 2
+    } cases[] = {
+        { "next", [](db::Dataset& ds) { ds.next(); }, "zzz", "row 2" },
+        { "last", [](db::Dataset& ds) { ds.last(); }, "zzz", "row 2" },
+        { "record number", [](db::Dataset& ds) { ds.setRecNo(3); }, "zzz", "row 2" },
+        { "insert", [](db::Dataset& ds) { ds.insert(); }, "zzz", "row 2" },
+        { "append", [](db::Dataset& ds) { ds.append(); }, "zzz", "row 2" },
+        { "post", [](db::Dataset& ds) { ds.post(); }, "zzz", "row 2" },
+        { "requery", [](db::Dataset& ds) { ds.requery(); }, "zzz", "row 2" },
+        { "sort", [](db::Dataset& ds) { ds.sort("name DESC"); }, "zzz", "row 2" },
+        { "locate", [](db::Dataset& ds) { ds.locate({ "id" }, { db::Value::integer(2) }, 0); },
+            "zzz", "row 2" },
+        { "delete", [](db::Dataset& ds) { ds.deleteRecord(); }, "", "row 2" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_conn->executeScript("UPDATE T SET name = 'row ' || id WHERE id <= 2;");
+        m_ds->sort("id");
+        m_ds->requery();
+        m_grid->selectColumn(1, false);
+        key(Qt::Key_F2);
+        ASSERT_TRUE(m_grid->editorActive());
+        editor()->selectAll();
+        type(editor(), "zzz");
+        c.operation(*m_ds);
+        EXPECT_FALSE(m_grid->editorActive());
+        if (m_ds->state() != db::DatasetState::Browse)
+            m_ds->cancel(); // a new record is dropped; record 1 is saved already
+        EXPECT_EQ(stored(1), c.typedRecord);
+        EXPECT_EQ(stored(2), c.nextRecord);
+    }
+    m_ds->events() = db::DatasetEvents();
+}
+
 TEST_F(GridEditing, AnEditLeftByClickingAnotherRecordLandsOnItsOwnRecord)
 {
     m_grid->selectColumn(1, false);

@@ -172,17 +172,19 @@ TEST_F(GridEditorKinds, StoreWhatWasTypedWhateverEndsTheEdit)
         { Num, TypeOver, "x1y2", "12" },
         { Num, F2ThenType, "-7a", "-7" },
         { Num, Backspace, "", "NULL" },
-        { Num, Paste, "ab34", "34" }, // pasted text is typed: letters refused
+        { Num, Paste, "ab34", "12" }, // a paste no number is refused whole
         { Dec, TypeOver, "3,75", "3.75" }, // "," is the decimal separator typed
         { Dec, F2ThenType, "0.5x", "0.5" },
         { Dec, Backspace, "", "NULL" },
-        { Dec, Paste, "x1,5", "1.5" },
+        { Dec, Paste, "x1,5", "2.5" },
+        { Dec, Paste, "1e3", "1000" },
         // A two-digit year is in the century of typed dates.
         { Day, TypeOver, "7/4/25", "2025-07-04" },
         // A leap day the shown year lacks is taken as typed.
         { Day, F2ThenType, "2/29/2024", "2024-02-29" },
         { Day, Backspace, "", "2023-01-31" }, // no digit typed: no change
-        { Day, Paste, "7/4/2025", "2025-07-04" }, // part by part, as typed
+        { Day, Paste, "7/4/2025", "2025-07-04" }, // read whole as one date
+        { Day, Paste, "2025-07-04", "2025-07-04" }, // as databases store it
         { Tod, TypeOver, "9", "21:30:00" }, // the hour typed over
         { Tod, F2ThenType, "0915", "21:15:00" },
         { Tod, Backspace, "", "14:30:00" },
@@ -387,15 +389,17 @@ TEST_F(GridEditorKinds, DatePickerShowsTheWholeDateTyped)
 // Text the mouse puts into an open line editor (its menu's Paste, a drop)
 // is typed as Ctrl+V types it: a whole-number cell takes only its digits,
 // a pick list the item the text starts.
-TEST_F(GridEditorKinds, TextPastedByTheMouseIsTyped)
+// A text pasted by the mouse is one text, as Ctrl+V's: taken whole, or
+// refused whole with the editor keeping its text and the field its value.
+TEST_F(GridEditorKinds, TextPastedByTheMouseIsTakenWholeOrRefusedWhole)
 {
     enum Way { Menu, Drop };
     const struct {
         int col;
         const char* text;
-        const char* stored;
-    } pastes[] = { { Num, "ab34", "34" }, { Dec, "x1,5", "1.5" }, { Txt, "a b", "a b" },
-        { Pick, "Delt", "Delta" } };
+        const char* stored; // nullptr: refused
+    } pastes[] = { { Num, "-34", "-34" }, { Num, "ab34", nullptr }, { Dec, "1.5", "1.5" },
+        { Dec, "x1,5", nullptr }, { Txt, "a b", "a b" }, { Pick, "Delt", "Delta" } };
     int id = 0;
     for (const auto& p : pastes) {
         for (const Way way : { Menu, Drop }) {
@@ -408,6 +412,10 @@ TEST_F(GridEditorKinds, TextPastedByTheMouseIsTyped)
                 line = combo->lineEdit(); // a pick list's
             ASSERT_NE(line, nullptr);
             const QPoint at(line->width() / 2, line->height() / 2);
+            const std::string before = stored(id, p.col);
+            if (way == Drop)
+                QTest::keyClick(line, Qt::Key_Backspace); // dropped into the emptied editor
+            const QString held = line->text();
             if (way == Menu) {
                 QApplication::clipboard()->setText(QString::fromUtf8(p.text));
                 bool pasted = false;
@@ -430,8 +438,6 @@ TEST_F(GridEditorKinds, TextPastedByTheMouseIsTyped)
             } else {
                 QMimeData data;
                 data.setText(QString::fromUtf8(p.text));
-                // Dropped where the pointer is: into the emptied editor.
-                QTest::keyClick(line, Qt::Key_Backspace);
                 QDragEnterEvent enter(
                     at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
                 QApplication::sendEvent(line, &enter);
@@ -439,10 +445,15 @@ TEST_F(GridEditorKinds, TextPastedByTheMouseIsTyped)
                     Qt::NoModifier);
                 QApplication::sendEvent(line, &e);
             }
-            QTest::keyClick(line, Qt::Key_Tab);
+            if (!p.stored) {
+                EXPECT_EQ(line->text(), held) << "the editor keeps its text";
+                QTest::keyClick(line, Qt::Key_Escape);
+            } else {
+                QTest::keyClick(line, Qt::Key_Tab);
+            }
             EXPECT_FALSE(m_grid->editorActive());
             QTest::keyClick(m_grid.get(), Qt::Key_Down);
-            EXPECT_EQ(stored(id, p.col), p.stored);
+            EXPECT_EQ(stored(id, p.col), p.stored ? p.stored : before);
         }
     }
 }

@@ -448,6 +448,13 @@ db::Dataset& TADOTableForm::dataset()
         ev.beforeEdit = [this](db::Dataset&) { d->refusal = nullptr; };
         ev.beforeInsert = [this](db::Dataset&) { d->refusal = nullptr; };
         ev.beforeCancel = [this](db::Dataset&) { d->refusal = nullptr; };
+        // Whoever saves or leaves the record (a script action, the
+        // navigator, a subroutine run from a grid event, the grid itself),
+        // the grid's editor first writes what it holds into it.
+        ev.onUpdateRecord = [this](db::Dataset&) {
+            if (d->view && d->view->editorActive())
+                d->view->leaveEditorMode();
+        };
         ev.afterPost = [this](db::Dataset&) {
             d->refusal = nullptr;
             d->postRetried = false;

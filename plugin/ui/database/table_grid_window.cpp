@@ -158,11 +158,14 @@ void TableGridWindow::createWindow()
         const TFieldPropsRec* p = m_table.FieldProps(m_model.columns()[col].fieldName, false);
         return p ? p->editMask : std::string();
     };
-    g.AcceptsChar = [this](int col, unsigned char c) {
+    g.AcceptsChar = [this](int col, char32_t c) {
         const TFieldPropsRec* p = m_table.FieldProps(m_model.columns()[col].fieldName, false);
         return !p || p->acceptsChar(c);
     };
     g.SetCellText = [](db::Field& field, const std::string& text) { SetFieldText(field, text); };
+    g.CheckCellText = [](const db::Field& field, const std::string& text) {
+        (void)FieldValueFromText(field, std::string_view(text));
+    };
     g.OnSort = [this](const TSortFields& list) {
         std::string text;
         for (const auto& s : list) {
@@ -575,7 +578,7 @@ QWidget* TableGridWindow::cellMemo(const TGridColumn& c)
     memo->setDataSource(&m_table.dataset());
     memo->setDataField(c.fieldName);
     memo->BeepOnError = m_model.BeepOnError;
-    memo->AcceptsChar = [this, name = c.fieldName](unsigned char ch) {
+    memo->AcceptsChar = [this, name = c.fieldName](char32_t ch) {
         const TFieldPropsRec* p = m_table.FieldProps(name, false);
         return !p || p->acceptsChar(ch);
     };
