@@ -11,6 +11,7 @@
 #include "gui/canvas.h"
 #include "imaging/image_draw.h"
 #include "imaging/image_view.h"
+#include "report/engine_failure.h"
 #include "report/model.h"
 #include "report/read_blob_picture.h"
 
@@ -298,9 +299,12 @@ void TfrPictureView::LoadFromFileName(const std::string& name, ReportViewService
         std::string fileName = name;
         if (services)
             services->ExpandBracketExpressions(fileName);
+        CheckEngineStep(EngineStep::PictureFile);
         Picture->LoadFromFile(fileName);
     } catch (...) {
-        // A picture that cannot be loaded prints as no picture.
+        // A picture that cannot be loaded prints as no picture; one the
+        // engine has no memory for stops the build.
+        RethrowEngineFailure();
         Picture->Clear();
     }
 }
@@ -313,13 +317,13 @@ void TfrPictureView::LoadFromBlob(const db::Field& field)
             return;
         }
         std::unique_ptr<TTQImageView> view = std::make_unique<TTQImageView>();
-        std::string fileName;
-        std::string error;
-        if (ReadBlobPicture(field.asBlob(), view, fileName, error, false) && view)
+        CheckEngineStep(EngineStep::PictureBlob);
+        if (LoadBlobPicture(field.asBlob(), view) && view)
             *Picture = std::move(*view);
         else
             Picture->Clear();
     } catch (...) {
+        RethrowEngineFailure();
         Picture->Clear();
     }
 }
