@@ -4,6 +4,7 @@
 #include "base/font_spec.h"
 #include "report/expr/report_expressions.h"
 #include "report/model_types.h"
+#include "report/page_limits.h"
 
 #include <array>
 #include <cassert>
@@ -633,6 +634,9 @@ public:
     // be evaluated ends the build with this text.
     bool ProcessingError = false;
     std::string ProcessingErrorText;
+    // The most bands sub-reports print in one pass of a build (see
+    // kMaxSubReportBands); a test may set fewer.
+    long long MaxSubReportBands = kMaxSubReportBands;
     // The id the next object created for this report takes.
     int NextObjectId = 0;
 

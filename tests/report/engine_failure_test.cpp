@@ -124,14 +124,14 @@ TEST_F(EngineFailureTest, EveryCatchLetsEngineFailuresThrough)
                 std::pair { limit, std::string("A page holds too much.") } }) {
             PlantEngineFailure(c.step, error);
             EXPECT_EQ(printError(c.whileBuilding), expected);
-            EXPECT_EQ(fileBytes(kept()), earlier);
+            EXPECT_TRUE(fileBytes(kept()) == earlier) << "kept.pdf was replaced";
             PlantEngineFailure(c.step, nullptr);
         }
         PlantEngineFailure(c.step, damaged);
         EXPECT_EQ(printError(c.whileBuilding), c.otherError);
         PlantEngineFailure(c.step, nullptr);
         if (!*c.otherError) {
-            EXPECT_NE(fileBytes(kept()), earlier) << "the fallback prints";
+            EXPECT_TRUE(fileBytes(kept()) != earlier) << "the fallback prints";
             std::ofstream(kept()) << "an earlier file";
         }
     }
