@@ -1358,6 +1358,8 @@ bool PageBuilder::ContinueSubReports(TfrBand& band, std::vector<std::pair<RunPag
         target->SubReportMaster = nullptr;
         target->PlayedPositions.clear();
         m_subReportPages.erase(target);
+        if (target->MoreRunOf >= 0)
+            m_idleRuns[target->MoreRunOf].push_back(target);
     }
     m_pendingTargets.erase(&band);
     master.CurY = band.SubReportBottom;
@@ -1378,12 +1380,16 @@ RunPage& PageBuilder::FreeRunOf(int index)
     RunPage& first = *m_pages[std::size_t(index)];
     if (!m_subReportPages.contains(&first))
         return first;
-    auto& runs = m_moreRuns[index];
-    for (auto& run : runs)
-        if (!m_subReportPages.contains(run.get()))
-            return *run;
+    std::vector<RunPage*>& idle = m_idleRuns[index];
+    if (!idle.empty()) {
+        RunPage* run = idle.back();
+        idle.pop_back();
+        return *run;
+    }
     // A run of the page as MakePages and run() set one up.
+    auto& runs = m_moreRuns[index];
     auto run = std::make_unique<RunPage>(first.Design);
+    run->MoreRunOf = index;
     run->IsSubReportTarget = true;
     InitBands(*run);
     ArrangeBands(*run);

@@ -167,6 +167,8 @@ private:
     // Further runs of design pages (by index) that sub-reports side by
     // side print at the same time.
     std::map<int, std::vector<std::unique_ptr<RunPage>>> m_moreRuns;
+    // Those of them that no sub-report prints now.
+    std::map<int, std::vector<RunPage*>> m_idleRuns;
     // Bands sub-reports printed in this pass (kMaxSubReportBands).
     long long m_subReportBands = 0;
     // Deferred entries played so far: a round of sub-reports that moved

@@ -133,6 +133,9 @@ public:
     // own), and the page whose sub-report prints it.
     int SubReportLevel = 0;
     RunPage* SubReportMaster = nullptr;
+    // For a further run of a design page (PageBuilder::FreeRunOf), the
+    // design page's index; -1 for its first run.
+    int MoreRunOf = -1;
     // Where the deferred list left the data sources it walks (source,
     // its RecNo), while a sub-report prints the page.
     std::vector<std::pair<TfrDataset*, int>> PlayedPositions;

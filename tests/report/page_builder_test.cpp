@@ -693,6 +693,12 @@ TEST(HostileReportFiles, EndInPagesOrAProcessingError)
         // Forty levels of pages, each a data band with sub-reports of the
         // pages of the next level.
         { "sub-tree-40x3.omr", false, "Sub-reports nest more than 8 levels deep: sub-report " },
+        // Eight sub-reports side by side in each band, eight levels deep,
+        // all on one page.
+        { "page-of-16m-objects.omr", false,
+            "Sub-reports print more than 1000000 bands in one pass" },
+        // Ten sub-reports side by side in each band, eight levels deep.
+        { "subreport-breadth.omr", false, "Sub-reports print more than 1000000 bands in one pass" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
