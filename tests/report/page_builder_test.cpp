@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <map>
 
@@ -721,6 +722,54 @@ TEST(HostileReportFiles, EndInPagesOrAProcessingError)
         if (c.built) {
             EXPECT_GT(report.EMFPages->Count(), 0);
         }
+    }
+}
+
+// Sub-reports over a database: two side by side printing one page that
+// holds a sub-report of a third (100 records, over page breaks); two side
+// by side over the same table. Every record prints under each sub-report.
+TEST(SubReportFiles, EveryRecordPrintsUnderEachSubReport)
+{
+    const std::string fixtures = std::string(OMBREXA_SOURCE_DIR) + "/tests/report/fixtures/";
+    const struct {
+        const char* file;
+        std::vector<std::string> prefixes; // each with h1 .. h100 once
+    } cases[] = {
+        { "subreport-shared-page.omr", { "c-" } }, // under A and under B: twice
+        { "subreport-same-table.omr", { "L-", "R-" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        db::test::TempDir dir;
+        const std::string path = dir.file("subreports.sqlite");
+        std::filesystem::copy_file(fixtures + "subreports.sqlite", path);
+        db::Connection connection;
+        connection.open(path);
+        std::map<std::string, std::pair<std::unique_ptr<db::Dataset>, TfrDBDataSet>> tables;
+        TfrReport report;
+        report.ShowProgress = false;
+        report.OnCreateDataset = [&](const std::string& name, TfrDataset*& ds) {
+            auto& [dataset, source] = tables[name];
+            if (!dataset) {
+                dataset = std::make_unique<db::Dataset>(connection);
+                dataset->openQuery("SELECT * FROM " + name + " ORDER BY id");
+                source.SetDataSet(dataset.get());
+            }
+            ds = &source;
+        };
+        ASSERT_EQ(report.LoadFromFile(fixtures + c.file), TfrReport::LoadResult::Loaded);
+        ASSERT_TRUE(report.Prepare()) << report.ProcessingErrorText;
+        const auto pages = allPages(report);
+        EXPECT_GE(pages.size(), 3u);
+        const int times = c.prefixes.size() == 1 ? 2 : 1;
+        for (const std::string& prefix : c.prefixes)
+            for (int i = 1; i <= 100; ++i) {
+                const std::string text = prefix + "h" + std::to_string(i);
+                int n = 0;
+                for (const auto& texts : pages)
+                    n += int(std::count(texts.begin(), texts.end(), text));
+                EXPECT_EQ(n, times) << text;
+            }
     }
 }
 
