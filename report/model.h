@@ -299,6 +299,12 @@ public:
     // through `services` (when any); errors leave the picture cleared or
     // bad.
     void LoadFromFileName(const std::string& name, ReportViewServices* services);
+    // An object that prints (PreparedMode: a run-time copy or an object of
+    // a prepared page) keeps its picture no larger than the frame draws it
+    // at kPicturePrintDpi (page_limits.h): a stretched picture is reduced to
+    // that size, one drawn at its own size is cut to the part the frame
+    // shows. A design object keeps its picture as loaded, to be saved.
+    void FitPictureToFrame();
 
     std::unique_ptr<imaging::TTQImageView> Picture; // never null
 

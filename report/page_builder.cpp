@@ -322,6 +322,8 @@ void PageBuilder::ArrangeBands(RunPage& page)
         if (auto* memo = dynamic_cast<TfrMemoView*>(copy.get()))
             memo->Font.size = std::clamp(memo->Font.size, 0, kMaxFontSize);
         copy->PreparedMode = true;
+        if (auto* picture = dynamic_cast<TfrPictureView*>(copy.get()))
+            picture->FitPictureToFrame();
         copy->Parent = nullptr;
         copy->Unplaced = design->ObjectType != gtBand;
         if (copy->Flags & flWantNotify)

@@ -29,5 +29,10 @@ inline constexpr long long kMaxSubReportBands = 1'000'000;
 // processing error.
 inline constexpr std::size_t kMaxPageObjects = 200'000;
 inline constexpr long long kMaxPageBytes = 256LL << 20;
+// A picture an object prints is kept no larger than its frame at this
+// resolution (dots per inch; page units are points): what the engine holds
+// of a picture is of the order of what it draws, whatever the size of the
+// picture's file. The PDF writer prints at this resolution.
+inline constexpr int kPicturePrintDpi = 600;
 
 } // namespace omx::report
