@@ -57,7 +57,8 @@ int makePng(const std::string& file, int n)
     imaging::MemoryImageStream out;
     view.SaveToStream(out, imaging::ptPNG);
     std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.bytes().data()), std::streamsize(out.bytes().size()));
+        .write(
+            reinterpret_cast<const char*>(out.bytes().data()), std::streamsize(out.bytes().size()));
     return 0;
 }
 
@@ -101,9 +102,9 @@ int main(int argc, char** argv)
         return print(argc, argv, argv[2]);
     const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
-    const std::string folder
-        = (std::filesystem::temp_directory_path() / ("omx_picture_bench_" + std::to_string(getpid())))
-              .string();
+    const std::string folder = (std::filesystem::temp_directory_path()
+        / ("omx_picture_bench_" + std::to_string(getpid())))
+                                   .string();
     std::filesystem::create_directories(folder);
     const std::string first = folder + "/picture0.png";
     bench::runProcess({ self, "--make", first, std::to_string(n) });
