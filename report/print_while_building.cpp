@@ -62,6 +62,9 @@ public:
         , m_title(std::move(title))
         , m_dropPages(after == PagesAfterPrinting::Dropped)
     {
+        // The job's page buffers, once the drawing thread's first heap is
+        // filled, would otherwise get a heap of their own every page.
+        KeepHeapsForRepeatedBlocks();
         m_thread = std::thread([this] { drawPages(); });
     }
 

@@ -7,7 +7,12 @@
 //         report of identical pages costs the same)
 // Usage: page_rate_bench [n] [slice]
 //
-// Measured here: see docs/architecture.md (printing while building).
+// Measured here (600,000 pages, a shared machine): before, from about
+// 400,000 pages on the drawing thread's page buffers got a heap part of
+// their own every page, mapped and unmapped again: 5,400 to 9,100 pages/s
+// up to 400,000, then 820 and 448 pages/s (1.9 and 3.0 minor faults a
+// page). With the heaps kept (base's KeepHeapsForRepeatedBlocks) every
+// slice up to 550,000 prints at 5,700 to 9,200 pages/s, 0.0 faults a page.
 
 #include "base/format_settings.h"
 #include "gui/print_pdf.h"
