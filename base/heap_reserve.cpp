@@ -1,7 +1,12 @@
 #include "base/heap_reserve.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace omx
 {
@@ -14,6 +19,18 @@ namespace
 constexpr std::size_t kPart = 1024 * 1024;
 
 } // namespace
+
+void KeepHeapsForRepeatedBlocks()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr int kKept = 32 << 20;
+        mallopt(M_MMAP_THRESHOLD, kKept);
+        mallopt(M_TOP_PAD, kKept);
+    });
+#endif
+}
 
 HeapReserve::HeapReserve(std::size_t bytes)
 {

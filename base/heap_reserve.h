@@ -28,6 +28,21 @@ namespace omx
 // per thread). Destroying it frees the block it keeps; the area may then be
 // trimmed again. With an allocator that works otherwise it is only a few
 // blocks taken and freed.
+// Keeps every thread's heap from being given back to the system and taken
+// again for blocks a job takes and frees page after page. A thread's heap
+// of the C library is made of parts of 64 MB; once what the thread keeps
+// (a print job's growing tables, the reserve below) fills its first part,
+// a block that no longer fits gets a part of its own, which the C library
+// unmaps as soon as the block is freed and maps again for the next one.
+// From the first call on (later calls change nothing), the heaps keep 32
+// MB at their top when they shrink and a part that becomes free stays as
+// long as its heap lacks that room (M_TOP_PAD), and blocks up to 32 MB are
+// taken from the heaps, never mapped on their own (M_MMAP_THRESHOLD: as
+// the C library comes to do itself once such a block was freed). A heap
+// then keeps at most that much more memory for the process. Without the
+// GNU C library it does nothing.
+void KeepHeapsForRepeatedBlocks();
+
 class HeapReserve
 {
 public:

@@ -497,6 +497,16 @@ std::string Host::expand(const std::string& text) const
         const std::size_t close = text.find(']', open + 1);
         if (close == std::string::npos)
             break;
+        // A name holding a "[" names nothing: each "[" before the last one
+        // ahead of the "]" stays as it is, so the text up to that one is
+        // copied at once (one "[" at a time would look at the rest of the
+        // name again for each, quadratic in a text of many).
+        const std::size_t last = text.rfind('[', close);
+        if (last != open) {
+            out.append(text, pos, last - pos);
+            pos = last;
+            continue;
+        }
         out.append(text, pos, open - pos);
         const std::string name = text.substr(open + 1, close - open - 1);
         unsigned long code = 0;

@@ -5,6 +5,7 @@
 #include "base/rounding.h"
 #include "db/field.h"
 #include "gui/canvas.h"
+#include "report/engine_failure.h"
 #include "report/memo_layout.h"
 #include "report/model.h"
 #include "report/page_limits.h"
@@ -233,8 +234,10 @@ void TfrMemoView::ExpandVariables(ViewContext& context)
         }
         if (s && (Flags & flFormula)) {
             try {
+                CheckEngineStep(EngineStep::MemoFormula);
                 value = s->CalcExpressionText(line);
             } catch (...) {
+                RethrowEngineFailure();
                 value = "Error";
             }
         } else {

@@ -4,6 +4,7 @@
 #include "base/font_spec.h"
 #include "report/expr/report_expressions.h"
 #include "report/model_types.h"
+#include "report/page_limits.h"
 
 #include <array>
 #include <cassert>
@@ -298,6 +299,12 @@ public:
     // through `services` (when any); errors leave the picture cleared or
     // bad.
     void LoadFromFileName(const std::string& name, ReportViewServices* services);
+    // An object that prints (PreparedMode: a run-time copy or an object of
+    // a prepared page) keeps its picture no larger than the frame draws it
+    // at kPicturePrintDpi (page_limits.h): a stretched picture is reduced to
+    // that size, one drawn at its own size is cut to the part the frame
+    // shows. A design object keeps its picture as loaded, to be saved.
+    void FitPictureToFrame();
 
     std::unique_ptr<imaging::TTQImageView> Picture; // never null
 
@@ -633,6 +640,9 @@ public:
     // be evaluated ends the build with this text.
     bool ProcessingError = false;
     std::string ProcessingErrorText;
+    // The most bands sub-reports print in one pass of a build (see
+    // kMaxSubReportBands); a test may set fewer.
+    long long MaxSubReportBands = kMaxSubReportBands;
     // The id the next object created for this report takes.
     int NextObjectId = 0;
 

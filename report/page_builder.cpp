@@ -11,6 +11,7 @@
 #include "db/dataset.h"
 #include "db/field.h"
 #include "report/data_source.h"
+#include "report/engine_failure.h"
 #include "report/page_limits.h"
 #include "report/prepared_pages.h"
 #include "report/text_utils.h"
@@ -178,6 +179,9 @@ void PageBuilder::run()
         {
             for (auto& page : b.m_pages)
                 b.DoneBands(*page);
+            for (auto& [index, runs] : b.m_moreRuns)
+                for (auto& run : runs)
+                    b.DoneBands(*run);
             if (multiple)
                 b.m_report.Dataset->CloseSource();
             b.m_report.Values->SetSorted(false);
@@ -318,6 +322,8 @@ void PageBuilder::ArrangeBands(RunPage& page)
         if (auto* memo = dynamic_cast<TfrMemoView*>(copy.get()))
             memo->Font.size = std::clamp(memo->Font.size, 0, kMaxFontSize);
         copy->PreparedMode = true;
+        if (auto* picture = dynamic_cast<TfrPictureView*>(copy.get()))
+            picture->FitPictureToFrame();
         copy->Parent = nullptr;
         copy->Unplaced = design->ObjectType != gtBand;
         if (copy->Flags & flWantNotify)
@@ -902,6 +908,8 @@ void PageBuilder::PrintObject(TfrBand& band, TfrView& view)
     } catch (const std::exception&) {
         view.Left = left;
         view.Top = top;
+        // Out of memory or a limit: the build ends with that error.
+        RethrowEngineFailure();
         ReportProcessingError();
         return;
     }
@@ -1263,12 +1271,15 @@ void PageBuilder::RunSubReports(TfrBand& band, std::size_t first)
         auto* sub = dynamic_cast<TfrSubReportView*>(band.Objects[i]);
         if (!sub || sub->SubPage < 0 || sub->SubPage >= pageCount)
             continue;
-        RunPage& target = *m_pages[sub->SubPage];
         // A page that a sub-report above is printing (the band's own page
         // among them) cannot start again inside itself: sub-reports that
         // name each other in a cycle print each page once along the cycle.
-        if (&target == &master || m_subReportPages.contains(&target))
+        if (PrintsAbove(master, m_pages[sub->SubPage]->Design))
             continue;
+        // A page still printing for a sub-report beside this one (whose
+        // band went on over a page break) prints here as a second run of
+        // its own.
+        RunPage& target = FreeRunOf(sub->SubPage);
         if (master.SubReportLevel >= kMaxSubReportDepth) {
             StopWithProcessingError("Sub-reports nest more than "
                 + std::to_string(kMaxSubReportDepth) + " levels deep: sub-report " + sub->Name
@@ -1277,8 +1288,10 @@ void PageBuilder::RunSubReports(TfrBand& band, std::size_t first)
         }
         m_subReportPages.insert(&target);
         target.SubReportLevel = master.SubReportLevel + 1;
+        target.SubReportMaster = &master;
         target.BuildingAsSubReport = true;
         target.DeferredList.clear();
+        target.PlayedPositions.clear();
         Build(target);
         m_build.CurrentPage = &master;
         target.CurY = sub->Top + band.Top;
@@ -1344,7 +1357,11 @@ bool PageBuilder::ContinueSubReports(TfrBand& band, std::vector<std::pair<RunPag
         target->DeferredPos = 0;
         target->PendingSubReportBand = nullptr;
         target->SubReportLevel = 0;
+        target->SubReportMaster = nullptr;
+        target->PlayedPositions.clear();
         m_subReportPages.erase(target);
+        if (target->MoreRunOf >= 0)
+            m_idleRuns[target->MoreRunOf].push_back(target);
     }
     m_pendingTargets.erase(&band);
     master.CurY = band.SubReportBottom;
@@ -1352,18 +1369,88 @@ bool PageBuilder::ContinueSubReports(TfrBand& band, std::vector<std::pair<RunPag
     return false;
 }
 
+bool PageBuilder::PrintsAbove(const RunPage& master, const TfrPage& design) const
+{
+    for (const RunPage* p = &master; p; p = p->SubReportMaster)
+        if (&p->Design == &design)
+            return true;
+    return false;
+}
+
+RunPage& PageBuilder::FreeRunOf(int index)
+{
+    RunPage& first = *m_pages[std::size_t(index)];
+    if (!m_subReportPages.contains(&first))
+        return first;
+    std::vector<RunPage*>& idle = m_idleRuns[index];
+    if (!idle.empty()) {
+        RunPage* run = idle.back();
+        idle.pop_back();
+        return *run;
+    }
+    // A run of the page as MakePages and run() set one up.
+    auto& runs = m_moreRuns[index];
+    auto run = std::make_unique<RunPage>(first.Design);
+    run->MoreRunOf = index;
+    run->IsSubReportTarget = true;
+    InitBands(*run);
+    ArrangeBands(*run);
+    run->BandsReady = true;
+    run->RecNo = 1;
+    BindObjectFields(*run);
+    runs.push_back(std::move(run));
+    return *runs.back();
+}
+
+namespace
+{
+
+// Brings `source` to record `recNo` (from 0), walking from its first.
+void moveTo(TfrDataset& source, int recNo)
+{
+    source.First();
+    while (source.RecNo < recNo && !source.Eof())
+        source.Next();
+}
+
+void keepPosition(RunPage& page, TfrDataset& source)
+{
+    for (auto& [kept, recNo] : page.PlayedPositions)
+        if (kept == &source) {
+            recNo = source.RecNo;
+            return;
+        }
+    page.PlayedPositions.emplace_back(&source, source.RecNo);
+}
+
+} // namespace
+
 bool PageBuilder::PlayDeferred(RunPage& page)
 {
     while (page.DeferredPos < page.DeferredList.size()) {
         const TfrDeferredAction entry = page.DeferredList[page.DeferredPos];
         TfrBand& band = *entry.Band;
+        // Sub-reports beside this one, or below it, may walk the same data
+        // source between two entries of this page: each page walks it as
+        // if it were its own, from where it left it.
+        for (auto& [source, recNo] : page.PlayedPositions)
+            if (source->RecNo != recNo)
+                moveTo(*source, recNo);
         if (entry.Action == TfrDeferredAction::daFirst) {
             band.Dataset->First();
             band.Counter = 1;
+            keepPosition(page, *band.Dataset);
         } else if (entry.Action == TfrDeferredAction::daNext) {
             band.Dataset->Next();
             CountRecord(page, band);
+            keepPosition(page, *band.Dataset);
         } else {
+            if (++m_subReportBands > m_report.MaxSubReportBands) {
+                StopWithProcessingError("Sub-reports print more than "
+                    + std::to_string(m_report.MaxSubReportBands)
+                    + " bands in one pass: the report is not printed whole.");
+                return false;
+            }
             bool unfinished;
             if (TfrBand* pending = page.PendingSubReportBand) {
                 auto it = m_pendingTargets.find(pending);

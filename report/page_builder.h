@@ -132,6 +132,12 @@ private:
     void RunSubReports(TfrBand& band, std::size_t first);
     bool ContinueSubReports(TfrBand& band, std::vector<std::pair<RunPage*, bool>>& targets);
     bool PlayDeferred(RunPage& page);
+    // Whether `master` or a page whose sub-report prints it is a run of
+    // `design`.
+    bool PrintsAbove(const RunPage& master, const TfrPage& design) const;
+    // A run of design page `index` that no sub-report is printing now: its
+    // first, else another one, made when all are busy.
+    RunPage& FreeRunOf(int index);
     void DoProgress(int n);
     void ProcessMessages();
     void ReportProcessingError();
@@ -158,6 +164,13 @@ private:
     std::map<TfrBand*, std::vector<std::pair<RunPage*, bool>>> m_pendingTargets;
     // Pages that sub-reports are printing now.
     std::set<RunPage*> m_subReportPages;
+    // Further runs of design pages (by index) that sub-reports side by
+    // side print at the same time.
+    std::map<int, std::vector<std::unique_ptr<RunPage>>> m_moreRuns;
+    // Those of them that no sub-report prints now.
+    std::map<int, std::vector<RunPage*>> m_idleRuns;
+    // Bands sub-reports printed in this pass (kMaxSubReportBands).
+    long long m_subReportBands = 0;
     // Deferred entries played so far: a round of sub-reports that moved
     // none on stalled.
     std::uint64_t m_progress = 0;

@@ -4,6 +4,7 @@
 
 #include "base/date_time.h"
 #include "db/dataset.h"
+#include "report/engine_failure.h"
 #include "report/page_builder.h"
 #include "report/prepared_pages.h"
 #include "report/text_utils.h"
@@ -198,7 +199,15 @@ bool TfrReport::Prepare()
     if (OnBeginDoc)
         OnBeginDoc();
     PassRunner runner(*this, build);
-    const bool ran = runner.RunPasses();
+    bool ran = false;
+    try {
+        ran = runner.RunPasses();
+    } catch (...) {
+        // Out of memory or a limit reached: the build stops with the error
+        // as its processing error. Any other error goes on to the caller.
+        if (!StopOnEngineFailure(*this, std::current_exception()))
+            throw;
+    }
     build.FinalPass = FinalPass = false;
     if (OnEndDoc)
         OnEndDoc();

@@ -6,8 +6,10 @@
 #include "gui/print_target.h"
 #include "imaging/image_draw.h"
 #include "imaging/image_view.h"
+#include "report/engine_failure.h"
 #include "report/model.h"
 #include "report/page_builder.h"
+#include "report/page_limits.h"
 #include "report/preview_window.h"
 #include "report/report_file.h"
 #include "report/text_utils.h"
@@ -122,8 +124,17 @@ void TfrEMFPages::FinishPagesBefore(int end)
 
 void TfrEMFPages::AddObject(int index, TfrView& view, ViewContext& context)
 {
-    m_records.append(
-        GetPage(index).Records, [&view, &context](Stream& s) { view.PrintToStream(s, context); });
+    CheckEngineStep(EngineStep::AddObject);
+    CompactRecords& records = GetPage(index).Records;
+    if (records.recordCount >= kMaxPageObjects)
+        throw ReportLimitError("A page holds more than " + std::to_string(kMaxPageObjects)
+            + " objects: page " + std::to_string(index + 1) + " is not printed.");
+    m_records.append(records, [&view, &context, index](Stream& s) {
+        view.PrintToStream(s, context);
+        if (s.size() > kMaxPageBytes)
+            throw ReportLimitError("A page holds more than " + std::to_string(kMaxPageBytes >> 20)
+                + " MB of objects: page " + std::to_string(index + 1) + " is not printed.");
+    });
 }
 
 MemoryStream TfrEMFPages::PageStream(int index)
@@ -147,6 +158,7 @@ std::size_t TfrEMFPages::RecordBytes() const
 std::unique_ptr<TfrPage> ReadPreparedObjects(
     const std::vector<std::uint8_t>& bytes, const std::array<int, 4>& margins)
 {
+    CheckEngineStep(EngineStep::ReadPreparedObjects);
     // The page only holds the objects: its paper and metrics are the
     // prepared page's.
     auto page = std::make_unique<TfrPage>();
@@ -154,23 +166,21 @@ std::unique_ptr<TfrPage> ReadPreparedObjects(
     // Read through a view, whose get area lets the readers of the many
     // small fields copy them without a call each.
     ByteViewStream stream(bytes);
+    // Our own records: a page that does not read back whole is an error,
+    // never a page with part of its objects.
     if (!ReadReportHeader(stream))
-        return page;
-    try {
-        while (stream.position() < stream.size()) {
-            const std::uint8_t type = readU8(stream);
-            if (type == gtAddIn)
-                ReadShortString(stream);
-            auto view = CreateViewByType(type == gtAddIn ? int(gtMemo) : int(type));
-            if (!view)
-                throw ReportFileError("prepared object of type " + std::to_string(type), -1);
-            view->PreparedMode = true;
-            view->LoadFromStream(stream);
-            view->PreparedMode = false;
-            page->Objects.push_back(std::move(view));
-        }
-    } catch (const std::exception&) {
-        // Our own records: damage here keeps what was read so far.
+        throw ReportFileError("prepared page without its header", 0);
+    while (stream.position() < stream.size()) {
+        const std::uint8_t type = readU8(stream);
+        if (type == gtAddIn)
+            ReadShortString(stream);
+        auto view = CreateViewByType(type == gtAddIn ? int(gtMemo) : int(type));
+        if (!view)
+            throw ReportFileError("prepared object of type " + std::to_string(type), -1);
+        view->PreparedMode = true;
+        view->LoadFromStream(stream);
+        view->PreparedMode = false;
+        page->Objects.push_back(std::move(view));
     }
     return page;
 }
@@ -179,15 +189,8 @@ void TfrEMFPages::RebuildPage(int index)
 {
     TfrPreparedPage& p = GetPage(index);
     p.Page.reset();
-    MemoryStream bytes;
-    try {
-        bytes = PageStream(index);
-    } catch (const std::exception&) {
-        p.Page = std::make_unique<TfrPage>();
-        p.Page->Margins = p.Margins;
-        return;
-    }
-    p.Page = ReadPreparedObjects(bytes.data(), p.Margins);
+    CheckEngineStep(EngineStep::RebuildPage);
+    p.Page = ReadPreparedObjects(PageStream(index).data(), p.Margins);
 }
 
 void TfrEMFPages::Draw(int index, Canvas& canvas, const TRect& rect, bool printing)
@@ -372,20 +375,36 @@ void TfrReport::PrintPages(PrintTarget& target, const std::string& pageList, int
         return;
     const std::string title = Title.empty() ? LoadStr(6006) : Title;
     bool begun = false;
-    for (int i = 0; i < EMFPages->Count(); ++i) {
-        if (!pages.contains(i + 1))
-            continue;
-        for (int copy = 0; copy < copies; ++copy) {
-            TfrPreparedPage& page = EMFPages->GetPage(i);
-            if (!page.Page)
-                EMFPages->RebuildPage(i);
-            PrintPreparedPage(target, page, title, begun);
-            DoReportProgress(*this, i + 1, nullptr);
-            if (Terminated) {
-                target.AbortJob();
-                return;
+    try {
+        for (int i = 0; i < EMFPages->Count(); ++i) {
+            if (!pages.contains(i + 1))
+                continue;
+            for (int copy = 0; copy < copies; ++copy) {
+                TfrPreparedPage& page = EMFPages->GetPage(i);
+                if (!page.Page)
+                    EMFPages->RebuildPage(i);
+                PrintPreparedPage(target, page, title, begun);
+                DoReportProgress(*this, i + 1, nullptr);
+                if (Terminated) {
+                    target.AbortJob();
+                    return;
+                }
             }
         }
+    } catch (...) {
+        // A page that cannot be printed whole ends the job, with the error
+        // a build gives for a failure of the engine.
+        const std::exception_ptr error = std::current_exception();
+        if (begun) {
+            try {
+                target.AbortJob();
+            } catch (...) {
+                // The page's error is the one told.
+            }
+        }
+        if (IsEngineFailure(error))
+            throw ReportLimitError(EngineFailureText(error));
+        throw;
     }
     if (begun)
         target.EndJob();

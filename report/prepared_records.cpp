@@ -350,6 +350,7 @@ void PreparedRecords::append(CompactRecords& page, const std::function<void(Stre
         page.bytes.insert(page.bytes.end(), record.begin(), record.end());
     }
     page.streamSize += static_cast<std::int64_t>(record.size());
+    ++page.recordCount;
     m_state.size = page.bytes.size();
 }
 

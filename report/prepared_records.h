@@ -42,6 +42,8 @@ struct CompactRecords {
     std::int64_t streamSize = 0;
     // Tells the writer which page it continues (0: none written yet).
     std::uint64_t serial = 0;
+    // Records appended (the stream header included).
+    std::size_t recordCount = 0;
 };
 
 class PreparedRecords

@@ -3,6 +3,7 @@
 #include "base/heap_reserve.h"
 #include "base/string_table.h"
 #include "gui/print_target.h"
+#include "report/engine_failure.h"
 #include "report/model.h"
 #include "report/prepared_pages.h"
 
@@ -61,6 +62,9 @@ public:
         , m_title(std::move(title))
         , m_dropPages(after == PagesAfterPrinting::Dropped)
     {
+        // The job's page buffers, once the drawing thread's first heap is
+        // filled, would otherwise get a heap of their own every page.
+        KeepHeapsForRepeatedBlocks();
         m_thread = std::thread([this] { drawPages(); });
     }
 
@@ -91,11 +95,9 @@ public:
         }
         HandedPage handed;
         handed.page = &m_report.EMFPages->GetPage(index);
-        try {
-            handed.stream = m_report.EMFPages->PageStream(index).data();
-        } catch (const std::exception&) {
-            // Printed as an empty page, as TfrEMFPages::RebuildPage does.
-        }
+        // A page that cannot be expanded ends the build with its error.
+        CheckEngineStep(EngineStep::HandPageToPrinter);
+        handed.stream = m_report.EMFPages->PageStream(index).data();
         if (m_dropPages)
             m_report.EMFPages->DropRecords(index);
         std::unique_lock lock(m_mutex);
@@ -223,12 +225,27 @@ bool PrepareAndPrint(TfrReport& report, PrintTarget& target, const std::string& 
         ~Unhook() { pages.SetFinishedPageSink(nullptr); }
     } unhook { prepared };
     prepared.SetFinishedPageSink(&pipeline);
-    const bool built = report.Prepare();
+    bool built = report.Prepare();
     // The pages the build was still writing to are done too.
-    if (built)
-        prepared.FinishPagesBefore(prepared.Count());
+    if (built) {
+        try {
+            prepared.FinishPagesBefore(prepared.Count());
+        } catch (...) {
+            if (!StopOnEngineFailure(report, std::current_exception()))
+                throw;
+            built = false;
+        }
+    }
     prepared.SetFinishedPageSink(nullptr);
-    pipeline.finish(built);
+    try {
+        pipeline.finish(built);
+    } catch (...) {
+        // A page the job could not draw whole fails the print as a build
+        // that failed does.
+        if (!StopOnEngineFailure(report, std::current_exception()))
+            throw;
+        built = false;
+    }
     report.PrintPageList = pageList;
     report.PrintCopies = copies;
     return built;

@@ -152,23 +152,30 @@ BlobPictureLayout AnalyzeBlobPicture(const std::vector<uint8_t>& blob)
     return layout;
 }
 
+bool LoadBlobPicture(const std::vector<uint8_t>& blob, std::unique_ptr<TTQImageView>& view)
+{
+    if (blob.empty())
+        return false;
+    const BlobPictureLayout layout = AnalyzeBlobPicture(blob);
+    if (layout.type == 0)
+        return false;
+    if (!view)
+        view = std::make_unique<TTQImageView>();
+    MemoryImageStream s(blob.data() + layout.dataStart, blob.size() - layout.dataStart);
+    view->LoadFromStream(s);
+    return !view->BadImage();
+}
+
 bool ReadBlobPicture(const std::vector<uint8_t>& blob, std::unique_ptr<TTQImageView>& view,
     std::string& fileName, std::string& errorText, bool toFile)
 {
     errorText.clear();
     try {
+        if (!toFile)
+            return LoadBlobPicture(blob, view);
         if (blob.empty())
             return false;
-        const BlobPictureLayout layout = AnalyzeBlobPicture(blob);
-        if (toFile)
-            return writeFile(blob, layout, fileName, errorText);
-        if (layout.type == 0)
-            return false;
-        if (!view)
-            view = std::make_unique<TTQImageView>();
-        MemoryImageStream s(blob.data() + layout.dataStart, blob.size() - layout.dataStart);
-        view->LoadFromStream(s);
-        return !view->BadImage();
+        return writeFile(blob, AnalyzeBlobPicture(blob), fileName, errorText);
     } catch (const std::exception& e) {
         errorText = e.what();
         return false;

@@ -42,6 +42,10 @@ BlobPictureLayout AnalyzeBlobPicture(const std::vector<uint8_t>& blob);
 bool ReadBlobPicture(const std::vector<uint8_t>& blob, std::unique_ptr<imaging::TTQImageView>& view,
     std::string& fileName, std::string& errorText, bool toFile);
 
+// Reads the picture in `blob` into `view` as ReadBlobPicture does, but lets
+// every error through (for callers that tell failures apart).
+bool LoadBlobPicture(
+    const std::vector<uint8_t>& blob, std::unique_ptr<imaging::TTQImageView>& view);
 // The same for the current value of a blob field.
 bool ReadBlobPicture(const db::Field& field, std::unique_ptr<imaging::TTQImageView>& view,
     std::string& fileName, std::string& errorText, bool toFile);

@@ -398,6 +398,7 @@ void TfrPictureView::LoadTail(Stream& s)
     if (end < s.position())
         damaged(s, "picture end position " + std::to_string(end) + " before the picture");
     loadPictureSlice(s, end - s.position(), *Picture);
+    FitPictureToFrame();
 }
 
 void TfrPictureView::SaveTail(Stream& s)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What one pass of a build makes of a design page: the run-time bands and
@@ -129,8 +130,15 @@ public:
     bool IsSubReportTarget = false;
     bool BuildingAsSubReport = false;
     // How many sub-reports deep the page prints now (0: as a page of its
-    // own).
+    // own), and the page whose sub-report prints it.
     int SubReportLevel = 0;
+    RunPage* SubReportMaster = nullptr;
+    // For a further run of a design page (PageBuilder::FreeRunOf), the
+    // design page's index; -1 for its first run.
+    int MoreRunOf = -1;
+    // Where the deferred list left the data sources it walks (source,
+    // its RecNo), while a sub-report prints the page.
+    std::vector<std::pair<TfrDataset*, int>> PlayedPositions;
     bool BandsReady = false;
 };
 

@@ -11,7 +11,9 @@
 #include "gui/canvas.h"
 #include "imaging/image_draw.h"
 #include "imaging/image_view.h"
+#include "report/engine_failure.h"
 #include "report/model.h"
+#include "report/page_limits.h"
 #include "report/read_blob_picture.h"
 
 #include <QPainter>
@@ -292,15 +294,75 @@ void TfrPictureView::Draw(Canvas& canvas, ViewContext& context)
     RestoreCoords();
 }
 
+namespace
+{
+
+// Device pixels of a length of page units (points) at the print
+// resolution: at least one.
+int printPixels(int units)
+{
+    return std::max(1, int(std::ceil(std::max(units, 0) * (kPicturePrintDpi / 72.0))));
+}
+
+// The raster picture reduced to width x height, its alpha channel with it.
+void reducePicture(TTQImageView& picture, int width, int height)
+{
+    TTQBitmap alpha;
+    if (const TTQBitmap* a = picture.AlphaChannel())
+        alpha = omx::imaging::stretchBitmap(*a, width, height);
+    const TTQBitmap& source = picture.Bitmap();
+    TTQBitmap reduced = omx::imaging::stretchBitmap(source, width, height);
+    if (source.pixelFormat() == TPixelFormat::pf8bit)
+        reduced.setPalette(source.palette());
+    picture.Bitmap() = std::move(reduced);
+    if (!alpha.empty())
+        picture.AssignAlphaChannel(alpha);
+    picture.Params().Width = width;
+    picture.Params().Height = height;
+}
+
+} // namespace
+
+void TfrPictureView::FitPictureToFrame()
+{
+    // A picture drawn at its own size shows a part that grows with the
+    // printer's resolution: it is kept whole.
+    if (!PreparedMode || !(Flags & flPictStretched) || Picture->IsMeta() || Picture->BadImage())
+        return;
+    const int pictureWidth = Picture->Bitmap().width();
+    const int pictureHeight = Picture->Bitmap().height();
+    const int frameWidth = printPixels(Width), frameHeight = printPixels(Height);
+    if (pictureWidth <= 0 || pictureHeight <= 0)
+        return;
+    int width = std::min(pictureWidth, frameWidth);
+    int height = std::min(pictureHeight, frameHeight);
+    if (Flags & flPictRatio) {
+        // Drawn at one scale on both sides: the smaller of the two.
+        const double scale
+            = std::min(double(frameWidth) / pictureWidth, double(frameHeight) / pictureHeight);
+        if (scale >= 1)
+            return;
+        width = std::max(1, int(std::ceil(pictureWidth * scale)));
+        height = std::max(1, int(std::ceil(pictureHeight * scale)));
+    }
+    if (width == pictureWidth && height == pictureHeight)
+        return;
+    reducePicture(*Picture, width, height);
+}
+
 void TfrPictureView::LoadFromFileName(const std::string& name, ReportViewServices* services)
 {
     try {
         std::string fileName = name;
         if (services)
             services->ExpandBracketExpressions(fileName);
+        CheckEngineStep(EngineStep::PictureFile);
         Picture->LoadFromFile(fileName);
+        FitPictureToFrame();
     } catch (...) {
-        // A picture that cannot be loaded prints as no picture.
+        // A picture that cannot be loaded prints as no picture; one the
+        // engine has no memory for stops the build.
+        RethrowEngineFailure();
         Picture->Clear();
     }
 }
@@ -313,13 +375,15 @@ void TfrPictureView::LoadFromBlob(const db::Field& field)
             return;
         }
         std::unique_ptr<TTQImageView> view = std::make_unique<TTQImageView>();
-        std::string fileName;
-        std::string error;
-        if (ReadBlobPicture(field.asBlob(), view, fileName, error, false) && view)
+        CheckEngineStep(EngineStep::PictureBlob);
+        if (LoadBlobPicture(field.asBlob(), view) && view) {
             *Picture = std::move(*view);
-        else
+            FitPictureToFrame();
+        } else {
             Picture->Clear();
+        }
     } catch (...) {
+        RethrowEngineFailure();
         Picture->Clear();
     }
 }

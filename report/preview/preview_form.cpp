@@ -10,6 +10,7 @@
 #include "gui/theme_utils.h"
 #include "imaging/image_draw.h"
 #include "imaging/image_view.h"
+#include "report/engine_failure.h"
 #include "report/model.h"
 #include "report/prepared_pages.h"
 #include "report/preview/page_sketch.h"
@@ -735,8 +736,18 @@ void TPreviewForm::paintPage(QPainter& painter, int index, const QRect& r)
     painter.save();
     painter.setClipRect(r);
     Canvas canvas(painter);
-    DrawPreviewPage(
-        pages, index, canvas, painter, TRect { r.left(), r.top(), r.right() + 1, r.bottom() + 1 });
+    try {
+        DrawPreviewPage(pages, index, canvas, painter,
+            TRect { r.left(), r.top(), r.right() + 1, r.bottom() + 1 });
+    } catch (const std::exception& e) {
+        // A page that cannot be read back shows why on its paper, not as a
+        // page with nothing on it (a print of it fails with the same error).
+        const std::exception_ptr error = std::current_exception();
+        pages.GetPage(index).Page.reset();
+        painter.setPen(Qt::red);
+        painter.drawText(r.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+            QString::fromStdString(IsEngineFailure(error) ? EngineFailureText(error) : e.what()));
+    }
     painter.restore();
 }
 

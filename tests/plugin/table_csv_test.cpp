@@ -108,6 +108,29 @@ TEST(CsvReaderTest, TellsTheLineARecordBeganOn)
     EXPECT_EQ(lines, (std::vector<std::size_t> { 1, 3, 5 }));
 }
 
+// A record read as far as the values wanted, or one value at a time: the
+// values are those of the whole record, and the next record follows.
+TEST(CsvReaderTest, ReadsTheValuesWantedOrOneAtATime)
+{
+    CsvReader reader(",");
+    reader.openText("a,\"b,c\",d,e\r\n\r\nf,g\r\n,,,\r\nh\r\n");
+    std::vector<std::string_view> v;
+    ASSERT_TRUE(reader.next(v, 2));
+    EXPECT_EQ(v, (std::vector<std::string_view> { "a", "b,c" }));
+    ASSERT_TRUE(reader.next(v, 0));
+    EXPECT_TRUE(v.empty());
+    EXPECT_EQ(reader.recordLine(), 3u);
+    std::vector<std::string> each;
+    ASSERT_TRUE(reader.nextEach([&](std::string_view value) {
+        each.emplace_back(value);
+        return each.size() < 3;
+    }));
+    EXPECT_EQ(each, (std::vector<std::string> { "", "", "" }));
+    ASSERT_TRUE(reader.next(v, 5));
+    EXPECT_EQ(v, (std::vector<std::string_view> { "h" }));
+    EXPECT_FALSE(reader.nextEach([](std::string_view) { return true; }));
+}
+
 TEST(CsvReaderTest, MissingFileGivesTheFileLayersMessage)
 {
     CsvReader reader(",");

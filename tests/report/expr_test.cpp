@@ -155,6 +155,7 @@ TEST(ExpressionCheck, FaultsAndWhereTheyAre)
         { "'x' = 1 + A", 0, "'x' is not a number and cannot be compared with one" },
         { "UPPERCASE('a' + 'b')", 10, "'a' is not a number, which + takes" },
         { "%D'not a date' > X", 0, "'not a date' is not a valid date" },
+        { "X + %T'not a time'", 4, "'not a time' is not a valid time" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -175,7 +176,7 @@ TEST_F(ExprTest, CheckRefusesWhatEvaluationRaises)
 {
     for (const char* text : { "'a'+1", "'5'+1", "'x' = 1", "'x' = 'x'", "'x' < 'y'", "-'x'", "+'x'",
              "'x' or 1", "1 and 'x'", "'x' mod 2", "ROUND '2'", "'x' = 1 = 1", "('x' = 'y') + 1",
-             "%D'not a date'", "1,000.5", "2*-3" }) {
+             "%D'not a date'", "%T'not a time'", "%T'12:30'", "1,000.5", "2*-3" }) {
         Variant v;
         bool raised = false;
         try {

@@ -143,6 +143,47 @@ TEST(MemoLayout, ALongWordWrapsInWorkLinearInItsLength)
     }
 }
 
+// Letters 10 pixels wide and a hyphen of 3, as a proportional font's
+// hyphen is narrower than its letters.
+class NarrowHyphenMeasurer : public TextMeasurer
+{
+public:
+    void SetFont(const FontSpec&, int) override { }
+    int TextWidth(std::string_view text) override
+    {
+        int width = 0;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+                width += text[i] == '-' ? 3 : 10;
+        return width;
+    }
+    int Descent() override { return 0; }
+};
+
+// The break just before the letter that overflows the line is taken when
+// the hyphen fits where that letter did not.
+TEST(MemoLayout, HyphenBreakBeforeTheOverflowingLetterWithANarrowHyphen)
+{
+    const struct {
+        int width;
+        std::vector<Line> expected;
+    } cases[] = {
+        { 53, { { "инфор-", false }, { "мация", true } } }, // "информ" is 60
+        { 52, { { "ин-", false }, { "фор-", false }, { "мация", true } } },
+        { 73, { { "информа-", false }, { "ция", true } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        NarrowHyphenMeasurer m;
+        std::vector<Line> lines;
+        for (const std::string& l : WrapLines({ "информация" }, m, { c.width, true, true })) {
+            const WrappedLine w = DecodeWrappedLine(l);
+            lines.push_back({ w.text, w.paragraphEnd });
+        }
+        EXPECT_EQ(lines, c.expected);
+    }
+}
+
 TEST(MemoLayout, HyphenBreakPoints)
 {
     EXPECT_EQ(HyphenBreakPoints("информация"), (std::vector<int> { 2, 5, 7 }));

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <map>
 
@@ -469,9 +470,13 @@ protected:
     {
         PageBuilderTest::SetUp();
         report.OnCreateDataset = [this](const std::string& name, TfrDataset*& ds) {
+            if (name == "Orders") {
+                ds = &source;
+                return;
+            }
             TfrDataset& s = sources[name];
             s.RangeEnd = reCount;
-            s.RangeEndCount = 2;
+            s.RangeEndCount = counts.contains(name) ? counts[name] : 2;
             ds = &s;
         };
     }
@@ -483,10 +488,10 @@ protected:
         return *page;
     }
 
-    void subReport(int top, int target)
+    void subReport(int top, int target, int left = 40)
     {
         auto sub = std::make_unique<TfrSubReportView>();
-        sub->Left = 40;
+        sub->Left = left;
         sub->Top = top;
         sub->Width = 300;
         sub->Height = 20;
@@ -505,6 +510,7 @@ protected:
     }
 
     std::map<std::string, TfrDataset> sources;
+    std::map<std::string, int> counts; // records of "T<page>" (else 2)
 };
 
 TEST_F(SubReportTest, SubReportsNamingEachOtherInACycleEnd)
@@ -562,6 +568,97 @@ TEST_F(SubReportTest, SubReportsNestAtMostEightDeep)
     }
 }
 
+// Two sub-reports side by side, each printing a page whose band holds a
+// sub-report of the same third page, running over page breaks: the third
+// page prints in full under each.
+TEST_F(SubReportTest, PagePrintedBySubReportsSideBySidePrintsUnderEach)
+{
+    counts = { { "T0", 1 }, { "T1", 1 }, { "T2", 1 }, { "T3", 100 } };
+    band(btMasterData, 60, 40, "MasterData1", 0, "T0");
+    memo(60, "master");
+    subReport(78, 1, 40);
+    subReport(78, 2, 300);
+    for (const char* name : { "A", "B" }) {
+        addPage();
+        band(btMasterData, 60, 40, "MasterData1", 0, std::string("T") + (*name == 'A' ? "1" : "2"));
+        memo(60, name);
+        subReport(78, 3);
+    }
+    addPage();
+    band(btMasterData, 60, 20, "MasterData1", 0, "T3");
+    memo(60, "c");
+    ASSERT_TRUE(report.Prepare()) << report.ProcessingErrorText;
+    const auto pages = allPages(report);
+    EXPECT_GE(pages.size(), 3u);
+    EXPECT_EQ(countText(pages, "A"), 1);
+    EXPECT_EQ(countText(pages, "B"), 1);
+    EXPECT_EQ(countText(pages, "c"), 200);
+}
+
+// A tree of pages three wide and eight deep, each band printing one record
+// and sub-reports of the three pages of the next level, which every page
+// of a level shares: every band prints, one by one over the pages, until
+// the bound on the bands sub-reports print stops the build with its error.
+TEST_F(SubReportTest, SubReportTreePrintsEveryBandWithinTheBound)
+{
+    constexpr int kWide = 3;
+    const int levels = kMaxSubReportDepth;
+    band(btMasterData, 60, 40, "MasterData1", 0, "Top");
+    memo(60, "top");
+    for (int w = 0; w < kWide; ++w)
+        subReport(78, 1 + w, 40 + 150 * w);
+    for (int level = 1; level <= levels; ++level) {
+        for (int w = 0; w < kWide; ++w) {
+            addPage();
+            const std::string table = "T" + std::to_string(level) + "_" + std::to_string(w);
+            counts[table] = 1;
+            band(btMasterData, 60, 20, "MasterData1", 0, table);
+            memo(60, "level " + std::to_string(level));
+            page->Objects.back()->Width = 40;
+            if (level < levels)
+                for (int n = 0; n < kWide; ++n)
+                    subReport(60, level * kWide + 1 + n, 40 + 50 * n);
+        }
+    }
+    counts["Top"] = 1;
+    ASSERT_TRUE(report.Prepare()) << report.ProcessingErrorText;
+    const auto pages = allPages(report);
+    int bands = 0;
+    for (int level = 1, perLevel = kWide; level <= levels; ++level, perLevel *= kWide) {
+        EXPECT_EQ(countText(pages, "level " + std::to_string(level)), perLevel) << level;
+        bands += perLevel;
+    }
+    EXPECT_EQ(bands, 9840);
+
+    report.MaxSubReportBands = 5000;
+    EXPECT_FALSE(report.Prepare());
+    EXPECT_EQ(report.ProcessingErrorText,
+        "Sub-reports print more than 5000 bands in one pass: the report is not printed whole.");
+}
+
+// Sub-reports side by side over the same table, running over two page
+// breaks: each walks the table as if it were its own.
+TEST_F(SubReportTest, SubReportsSideBySideOverOneTableEachPrintEveryRecord)
+{
+    addOrders(100, [](int i) { return "C" + std::to_string(1000 + i); });
+    counts["T0"] = 1;
+    band(btMasterData, 60, 40, "MasterData1", 0, "T0");
+    memo(60, "master");
+    subReport(78, 1, 40);
+    subReport(78, 2, 300);
+    for (const char* side : { "A ", "B " }) {
+        addPage();
+        band(btMasterData, 60, 20, "MasterData1", 0, "Orders");
+        memo(60, side + std::string("[Orders.Customer]"));
+    }
+    ASSERT_TRUE(report.Prepare()) << report.ProcessingErrorText;
+    const auto pages = allPages(report);
+    EXPECT_GE(pages.size(), 3u);
+    for (const char* side : { "A ", "B " })
+        for (int i = 1; i <= 100; ++i)
+            EXPECT_EQ(countText(pages, side + ("C" + std::to_string(1000 + i))), 1) << side << i;
+}
+
 TEST_F(SubReportTest, SubReportBandTallerThanThePagePrintsOnAPageOfItsOwn)
 {
     band(btMasterData, 60, 40, "MasterData1", 0, "T0");
@@ -597,6 +694,12 @@ TEST(HostileReportFiles, EndInPagesOrAProcessingError)
         // Forty levels of pages, each a data band with sub-reports of the
         // pages of the next level.
         { "sub-tree-40x3.omr", false, "Sub-reports nest more than 8 levels deep: sub-report " },
+        // Eight sub-reports side by side in each band, eight levels deep,
+        // all on one page.
+        { "page-of-16m-objects.omr", false,
+            "Sub-reports print more than 1000000 bands in one pass" },
+        // Ten sub-reports side by side in each band, eight levels deep.
+        { "subreport-breadth.omr", false, "Sub-reports print more than 1000000 bands in one pass" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -619,6 +722,54 @@ TEST(HostileReportFiles, EndInPagesOrAProcessingError)
         if (c.built) {
             EXPECT_GT(report.EMFPages->Count(), 0);
         }
+    }
+}
+
+// Sub-reports over a database: two side by side printing one page that
+// holds a sub-report of a third (100 records, over page breaks); two side
+// by side over the same table. Every record prints under each sub-report.
+TEST(SubReportFiles, EveryRecordPrintsUnderEachSubReport)
+{
+    const std::string fixtures = std::string(OMBREXA_SOURCE_DIR) + "/tests/report/fixtures/";
+    const struct {
+        const char* file;
+        std::vector<std::string> prefixes; // each with h1 .. h100 once
+    } cases[] = {
+        { "subreport-shared-page.omr", { "c-" } }, // under A and under B: twice
+        { "subreport-same-table.omr", { "L-", "R-" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        db::test::TempDir dir;
+        const std::string path = dir.file("subreports.sqlite");
+        std::filesystem::copy_file(fixtures + "subreports.sqlite", path);
+        db::Connection connection;
+        connection.open(path);
+        std::map<std::string, std::pair<std::unique_ptr<db::Dataset>, TfrDBDataSet>> tables;
+        TfrReport report;
+        report.ShowProgress = false;
+        report.OnCreateDataset = [&](const std::string& name, TfrDataset*& ds) {
+            auto& [dataset, source] = tables[name];
+            if (!dataset) {
+                dataset = std::make_unique<db::Dataset>(connection);
+                dataset->openQuery("SELECT * FROM " + name + " ORDER BY id");
+                source.SetDataSet(dataset.get());
+            }
+            ds = &source;
+        };
+        ASSERT_EQ(report.LoadFromFile(fixtures + c.file), TfrReport::LoadResult::Loaded);
+        ASSERT_TRUE(report.Prepare()) << report.ProcessingErrorText;
+        const auto pages = allPages(report);
+        EXPECT_GE(pages.size(), 3u);
+        const int times = c.prefixes.size() == 1 ? 2 : 1;
+        for (const std::string& prefix : c.prefixes)
+            for (int i = 1; i <= 100; ++i) {
+                const std::string text = prefix + "h" + std::to_string(i);
+                int n = 0;
+                for (const auto& texts : pages)
+                    n += int(std::count(texts.begin(), texts.end(), text));
+                EXPECT_EQ(n, times) << text;
+            }
     }
 }
 

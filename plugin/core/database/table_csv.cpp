@@ -65,15 +65,15 @@ std::string_view readValue(char* begin, char* end)
 }
 
 // Cuts a record at every `delimiter` outside double quotes (every double
-// quote toggles) into values read by readValue; the views point into the
-// record, which is changed where values are unquoted.
-void splitRecord(char* record, std::size_t size, std::string_view delimiter,
-    std::vector<std::string_view>& values)
+// quote toggles) into values read by readValue, each given to `value` until
+// it returns false; the views point into the record, which is changed where
+// values are unquoted.
+template <class Value>
+void eachValue(char* record, std::size_t size, std::string_view delimiter, Value value)
 {
-    values.clear();
     const std::size_t dlen = delimiter.size();
     if (dlen == 0) {
-        values.push_back(readValue(record, record + size));
+        value(readValue(record, record + size));
         return;
     }
     const char d0 = delimiter[0];
@@ -86,12 +86,23 @@ void splitRecord(char* record, std::size_t size, std::string_view delimiter,
         } else if (!quoted && c == d0
             && (dlen == 1
                 || (size - i >= dlen && std::memcmp(record + i, delimiter.data(), dlen) == 0))) {
-            values.push_back(readValue(record + start, record + i));
+            if (!value(readValue(record + start, record + i)))
+                return;
             i += dlen - 1;
             start = i + 1;
         }
     }
-    values.push_back(readValue(record + start, record + size));
+    value(readValue(record + start, record + size));
+}
+
+void splitRecord(char* record, std::size_t size, std::string_view delimiter,
+    std::vector<std::string_view>& values)
+{
+    values.clear();
+    eachValue(record, size, delimiter, [&](std::string_view v) {
+        values.push_back(v);
+        return true;
+    });
 }
 
 void assignAll(const std::vector<std::string_view>& views, std::vector<std::string>& values)
@@ -283,7 +294,18 @@ void SplitCsvRecord(
     assignAll(views, values);
 }
 
-bool CsvReader::next(std::vector<std::string_view>& values)
+bool CsvReader::next(std::vector<std::string_view>& values, std::size_t maxValues)
+{
+    values.clear();
+    return nextEach([&](std::string_view v) {
+        if (values.size() >= maxValues)
+            return false;
+        values.push_back(v);
+        return values.size() < maxValues;
+    });
+}
+
+bool CsvReader::nextEach(const std::function<bool(std::string_view)>& value)
 {
     if (m_atStart)
         skipByteOrderMark();
@@ -292,10 +314,9 @@ bool CsvReader::next(std::vector<std::string_view>& values)
         char* record = m_buffer.data() + begin;
         if (trimView(std::string_view(record, size)).empty())
             continue;
-        splitRecord(record, size, m_delimiter, values);
+        eachValue(record, size, m_delimiter, value);
         return true;
     }
-    values.clear();
     return false;
 }
 

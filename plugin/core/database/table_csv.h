@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,8 +82,14 @@ public:
     // replaced); false at the end. Raises std::runtime_error for a read error.
     bool next(std::vector<std::string>& values);
     // The same without copies: the views point into the reader's buffer and
-    // stay valid until the next call to next() or open*().
-    bool next(std::vector<std::string_view>& values);
+    // stay valid until the next call to next() or open*(). At most
+    // `maxValues` values are read; the rest of the record is skipped.
+    bool next(std::vector<std::string_view>& values,
+        std::size_t maxValues = std::numeric_limits<std::size_t>::max());
+    // The same one value at a time, without a list: `value` is called with
+    // each, in order, until it returns false. Memory beyond the record's
+    // own stays the same however many values it holds.
+    bool nextEach(const std::function<bool(std::string_view)>& value);
 
     // 1-based line on which the record last returned began.
     std::size_t recordLine() const { return m_recordLine; }

@@ -135,25 +135,25 @@ struct ImportColumn {
     TextValueKind kind = TextValueKind::Other;
 };
 
-std::vector<ImportColumn> importMap(db::Dataset& ds, const std::vector<std::string>* names)
+ImportColumn importColumn(db::Field& f)
 {
-    std::vector<ImportColumn> map;
-    auto entry = [](db::Field* f) {
-        ImportColumn e;
-        e.field = f;
-        if (f) {
-            e.numeric = IsNumericField(f->type());
-            e.writable = IsDataField(f->type()) && !f->isAutoIncrement();
-            e.kind = FieldTextValueKind(f->type());
-        }
-        return e;
-    };
-    if (names)
-        for (const auto& n : *names)
-            map.push_back(entry(ds.findField(n)));
-    else
-        for (int i = 0; i < ds.fieldCount(); ++i)
-            map.push_back(entry(&ds.field(i)));
+    ImportColumn e;
+    e.field = &f;
+    e.numeric = IsNumericField(f.type());
+    e.writable = IsDataField(f.type()) && !f.isAutoIncrement();
+    e.kind = FieldTextValueKind(f.type());
+    return e;
+}
+
+// The fields a record's values go to, by the value's place: the table's
+// fields in order, or those the header names (`matched`, by place).
+using ImportMap = std::vector<std::pair<std::size_t, ImportColumn>>;
+
+ImportMap importMap(db::Dataset& ds)
+{
+    ImportMap map;
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        map.push_back({ std::size_t(i), importColumn(ds.field(i)) });
     return map;
 }
 
@@ -431,30 +431,38 @@ void importRecords(
     reader.openFile(fileName);
     ImportWriter writer(t, ds);
     std::vector<std::string_view> values;
-    std::vector<std::string> names;
+    // A header is read a name at a time and only the names of fields are
+    // kept, and a record is read only as far as its last value that goes to
+    // a field: the memory a line takes does not grow with its values.
+    ImportMap matched;
     bool haveNames = false;
-    bool header = o.containsFieldNames;
-    std::vector<ImportColumn> map;
-    bool mapBuilt = false;
+    if (o.containsFieldNames) {
+        std::size_t place = 0;
+        const bool any = reader.nextEach([&](std::string_view name) {
+            if (o.matchFieldNames)
+                if (db::Field* f = ds.findField(std::string(name)))
+                    matched.push_back({ place, importColumn(*f) });
+            ++place;
+            return true;
+        });
+        if (!any)
+            return;
+        haveNames = o.matchFieldNames;
+    }
+    const ImportMap map = haveNames ? std::move(matched) : importMap(ds);
+    std::size_t valuesUsed = 0;
+    for (const auto& [place, column] : map)
+        valuesUsed = std::max(valuesUsed, place + 1);
+    bool first = true;
     std::string scratch;
     int posted = 0;
     const int initialCount = ds.recordCount();
     const std::string recCountVariable = t.VariablePrefix() + "$RecCount";
     WholeTableWork work(ds.connection());
-    while (reader.next(values)) {
-        if (header) {
-            header = false;
-            if (o.matchFieldNames) {
-                names.assign(values.begin(), values.end());
-                haveNames = true;
-            }
-            continue;
-        }
-        if (!mapBuilt) {
-            map = importMap(ds, haveNames ? &names : nullptr);
-            mapBuilt = true;
-            if (std::none_of(
-                    map.begin(), map.end(), [](const ImportColumn& e) { return e.field; })) {
+    while (reader.next(values, valuesUsed)) {
+        if (first) {
+            first = false;
+            if (map.empty()) {
                 ReportError(LoadStr(sidNoMatchingImportFields));
                 return;
             }
@@ -462,13 +470,11 @@ void importRecords(
         const db::Field* current = nullptr;
         try {
             writer.beginRecord();
-            const std::size_t n = std::min(values.size(), map.size());
-            for (std::size_t i = 0; i < n; ++i) {
-                const ImportColumn& e = map[i];
-                if (!e.field || !e.writable)
+            for (const auto& [place, e] : map) {
+                if (place >= values.size() || !e.writable)
                     continue;
                 current = e.field;
-                setImportedValue(writer, e, values[i], fs, scratch);
+                setImportedValue(writer, e, values[place], fs, scratch);
             }
             current = nullptr;
             writer.insert();
