@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -471,6 +472,36 @@ std::filesystem::path followLinks(const std::filesystem::path& name, const char*
 
 void refuseHeld(const std::filesystem::path& file, const std::filesystem::path& named);
 
+// The temporary files of replacements ("<folder>/.omx-XXXXXX") whose writer
+// ended without a commit or a clean-up (a killed run): every writer holds a
+// lock on its temporary file while it lives, so a file of ours that nobody
+// holds and that is older than a minute is left over, and removed.
+void removeLeftTemporaries(const std::filesystem::path& folder)
+{
+    DIR* entries = ::opendir(folder.c_str());
+    if (!entries)
+        return;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* e = ::readdir(entries)) {
+        const std::string name = e->d_name;
+        if (name.size() != 11 || name.rfind(".omx-", 0) != 0)
+            continue;
+        const std::filesystem::path path = folder / name;
+        struct stat st {
+        };
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
+            || now - st.st_mtime < 60)
+            continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(entries);
+}
+
 // The mode a replaced file keeps: its set-ID bits only when the process owns
 // it, so that no program of another owner is left running what was written.
 mode_t keptMode(const struct stat& st)
@@ -537,6 +568,11 @@ ReplacementFile::ReplacementFile(std::filesystem::path target)
     // replaced.
     std::string tmpl = (folderOf(m_file) / ".omx-XXXXXX").string();
     m_fd = ::mkostemp(tmpl.data(), O_CLOEXEC); // mode 0600 until commit
+    if (m_fd >= 0) {
+        // Held while this writer lives: a file nobody holds is left over.
+        ::flock(m_fd, LOCK_EX | LOCK_NB);
+        removeLeftTemporaries(folderOf(m_file));
+    }
     // A file with more than one name is one file under each of them: a
     // rename would give this name a new file and leave the others with the
     // old content, so it is written in place on commit.

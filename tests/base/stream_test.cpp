@@ -3,13 +3,16 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -761,6 +764,29 @@ TEST(ReplacementFile, ATargetChangedWhileWrittenIsRefusedAtCommit)
             EXPECT_EQ(textOf(target), "earlier");
         }
     }
+}
+
+// The temporary file a killed run left beside its target is removed by the
+// next replacement in that folder; one a living writer holds, and a new one,
+// stay.
+TEST(ReplacementFile, ATemporaryFileLeftByAKilledRunIsRemoved)
+{
+    auto dir = TempDir::create("omx-left");
+    const auto left = dir.path() / ".omx-Ab12Cd";
+    const auto held = dir.path() / ".omx-Ef34Gh";
+    const auto fresh = dir.path() / ".omx-Ij56Kl";
+    for (const auto& p : { left, held, fresh })
+        writeFileAtomic(p, std::string_view("partial export"));
+    const timeval old[2] = { { std::time(nullptr) - 300, 0 }, { std::time(nullptr) - 300, 0 } };
+    ::utimes(left.c_str(), old);
+    ::utimes(held.c_str(), old);
+    const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    writeFileAtomic(dir.path() / "out.csv", std::string_view("rows"));
+    ::close(holder);
+    EXPECT_EQ(namesIn(dir.path()),
+        (std::vector<std::string> { ".omx-Ef34Gh", ".omx-Ij56Kl", "out.csv" }));
 }
 
 // An append writes only what it adds, to the end of the same file; a write

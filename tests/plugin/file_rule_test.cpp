@@ -456,8 +456,10 @@ void start(CaseRun& run)
     const std::string script = run.script.string();
     const std::string out = (run.folder / "out.txt").string();
     const std::string err = (run.folder / "err.txt").string();
+    // A writer runs under the limit wherever it must refuse, so one that
+    // wrote its output before it refused would fail on the limit instead.
     const bool limit = run.situation == Situation::SizeLimit
-        || (run.situation == Situation::HardLink && writes(*run.use));
+        || (writes(*run.use) && !mayWrite(*run.use, run.situation));
     run.start = std::chrono::steady_clock::now();
     run.pid = ::fork();
     if (run.pid == 0) {
@@ -597,6 +599,12 @@ TEST_F(FileRule, NoPathThatNamesNoRegularFileHangsOrLosesAFile)
                 : openDatabase ? "the open database"
                                : "";
             EXPECT_NE(error.find(inUse), std::string::npos) << what;
+            const bool irregular = run.situation == Situation::Pipe
+                || run.situation == Situation::Device || run.situation == Situation::Folder
+                || run.situation == Situation::SymLink;
+            if (irregular && (use.role == Role::Writes || use.role == Role::Appends)) {
+                EXPECT_NE(error.find("Not a regular file"), std::string::npos) << what;
+            }
         } else {
             EXPECT_EQ(error, "\n") << what;
         }
