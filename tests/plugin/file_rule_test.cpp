@@ -602,8 +602,12 @@ TEST_F(FileRule, NoPathThatNamesNoRegularFileHangsOrLosesAFile)
             const bool irregular = run.situation == Situation::Pipe
                 || run.situation == Situation::Device || run.situation == Situation::Folder
                 || run.situation == Situation::SymLink;
-            if (irregular && (use.role == Role::Writes || use.role == Role::Appends)) {
-                EXPECT_NE(error.find("Not a regular file"), std::string::npos) << what;
+            if (use.role == Role::Writes || use.role == Role::Appends) {
+                // Why, as the rule says it (not a write cut by the limit).
+                const char* reason = irregular                ? "Not a regular file"
+                    : run.situation == Situation::PlantedLink ? "Permission denied"
+                                                              : "";
+                EXPECT_NE(error.find(reason), std::string::npos) << what;
             }
         } else {
             EXPECT_EQ(error, "\n") << what;
