@@ -83,6 +83,36 @@ void checkFileToRead(const std::filesystem::path& path);
 // FileError.
 int openFileToRead(const std::filesystem::path& path);
 
+// Files this process has in use: the open databases (with the journal and
+// write-ahead files the database engine keeps beside them), the report being
+// printed, the CSV file being imported, the running script. Every writer
+// (ReplacementFile, AppendFile) refuses a target that is one of them,
+// compared by device and inode however the path spells it (a second name, a
+// link, a relative path); the error names both files. A FileInUse object
+// holds its file in the list while it lives.
+class FileInUse
+{
+public:
+    FileInUse() = default;
+    // `role` says what the file is ("the open database"). A missing file is
+    // not held. With `companions`, the names the database engine adds to the
+    // file's name ("-journal", "-wal", "-shm") are in use too, whether they
+    // exist or not.
+    FileInUse(const std::filesystem::path& path, std::string role, bool companions = false);
+    ~FileInUse();
+    FileInUse(FileInUse&& other) noexcept;
+    FileInUse& operator=(FileInUse&& other) noexcept;
+    FileInUse(const FileInUse&) = delete;
+    FileInUse& operator=(const FileInUse&) = delete;
+
+private:
+    std::uint64_t m_id = 0;
+};
+
+// Throws FileError ("cannot write file '<target>': The file is the open
+// database '<path>'") when `target` names a file in use.
+void refuseFileInUse(const std::filesystem::path& target);
+
 enum class SeekOrigin { Begin, Current, End };
 
 // A byte stream with a position, as the class library's TStream.
@@ -377,16 +407,23 @@ inline void writeString(Stream& s, std::string_view text)
 // own; mode 0600 while it is written) and commit() renames it over the
 // target. Destroyed without a commit, it removes the temporary file, so a
 // failed or cancelled write leaves an earlier file of that name as it was
-// and nothing of its own. A replaced file keeps its permissions; a new one
-// gets 0666 less the umask.
+// and nothing of its own. A new file gets 0666 less the umask.
+// A replaced file keeps its permissions, its owner and its group (given to
+// the new file before the rename); the set-user-ID and set-group-ID bits are
+// kept only when the process owns the file. A file whose owner or group the
+// process cannot give is written in place.
 // What a file is stays as it was: a symbolic link is followed and the file
-// it names is replaced (the link stays); a path that names no regular file
-// (a named pipe, a device, a folder) and a read-only file (whatever the
-// rights of the process) are refused at construction, and a target that
-// became something else than a regular file meanwhile at commit; a writable file with more than one
-// name (hard links) or in a folder that takes no new name is written in place on commit, and a
-// write that fails part-way puts its earlier content back. The constructor, write and commit throw
-// FileError.
+// it names is replaced (the link stays), but a link in a sticky folder that
+// anyone may write (the temporary folder) is followed only when it belongs
+// to the process or to the folder's owner, as the system does for opens. A
+// path that names no regular file (a named pipe, a device, a folder), a
+// read-only file (whatever the rights of the process) and a file in use
+// (FileInUse) are refused at construction, before anything is written; a
+// target that became something else than a writable regular file meanwhile
+// is refused at commit. A writable file with more than one name (hard links)
+// or in a folder that takes no new name is written in place on commit, and a
+// write that fails part-way puts its earlier content back. The constructor,
+// write and commit throw FileError.
 class ReplacementFile
 {
 public:
@@ -417,6 +454,45 @@ private:
     std::int64_t m_written = 0;
     bool m_committed = false;
     bool m_inPlace = false;
+    bool m_exists = false; // the target existed when the file was made
+    unsigned m_mode = 0; // the target's permissions then
+    unsigned m_owner = 0; // and its owner
+};
+
+// Appends to a file under the rule of ReplacementFile (no pipe, device,
+// folder, read-only file, file in use or planted link; a missing file is
+// created with 0666 less the umask). Only what is appended is written: the
+// file is opened for appending and held under an exclusive lock (flock)
+// until commit or destruction, so appends of other runs wait their turn and
+// every one of them is kept. A write that fails, or an append destroyed
+// without a commit, cuts the file back to its earlier length: the earlier
+// content stays and nothing is half written. Throws FileError.
+class AppendFile
+{
+public:
+    explicit AppendFile(std::filesystem::path target);
+    ~AppendFile();
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+
+    const std::filesystem::path& target() const { return m_target; }
+    // The file's length when the append began (under the lock).
+    std::int64_t earlierSize() const { return m_earlier; }
+    // The file's last byte before the append; -1 for an empty file.
+    int lastByte() const { return m_lastByte; }
+    void write(std::span<const std::uint8_t> bytes);
+    // Flushes the appended bytes to disk and releases the file. Called once.
+    void commit();
+
+private:
+    // Cuts the file back to its earlier length and releases it.
+    void undo();
+
+    std::filesystem::path m_target;
+    int m_fd = -1;
+    std::int64_t m_earlier = 0;
+    std::int64_t m_written = 0;
+    int m_lastByte = -1;
 };
 
 // Whole files. readFile throws StreamError; writeFileAtomic writes `bytes`

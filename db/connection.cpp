@@ -47,6 +47,8 @@ void Connection::open(std::string_view fileOrConnectionString)
     for (const BackendRule& rule : kBackends)
         if (rule.backend == target.backend)
             m_impl = rule.open(target);
+    m_inUse = FileInUse(target.backend == Backend::Sqlite ? target.sqlitePath : target.odbcFile,
+        "the open database", target.kind == DatabaseKind::Sqlite);
     m_target = std::move(target);
     m_text = std::string(fileOrConnectionString);
 }
@@ -58,6 +60,7 @@ void Connection::close()
     for (Dataset* d : datasets)
         d->close();
     m_impl.reset();
+    m_inUse = FileInUse();
 }
 
 bool Connection::isOpen() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/byte_stream.h"
 #include "db/connection_string.h"
 #include "db/result.h"
 #include "db/schema.h"
@@ -127,6 +128,9 @@ private:
     ConnectionTarget m_target;
     std::unique_ptr<ConnectionBackend> m_impl;
     std::vector<Dataset*> m_datasets;
+    // The database file while the connection is open: no writer of this
+    // process replaces it (nor its journal and write-ahead files).
+    FileInUse m_inUse;
 };
 
 // Creates a new, empty SQLite database file. Raises DatabaseError when the

@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "db/database_error.h"
 #include "db/odbc_registry_p.h"
+#include "db/sqlite_readahead_p.h"
 
 #include <sqlite3.h>
 
@@ -366,11 +367,15 @@ ConnectionTarget odbcTarget(std::vector<ConnectionPair> pairs)
     checkForbiddenKeysAsSplit(t.odbcConnection);
     if (sameText(named, "MDBTools")) {
         refuseIrregularFile(pairs, "DBQ");
+        t.odbcFile = connectionValue(pairs, "DBQ");
         t.kind = DatabaseKind::Access;
         t.readOnly = true;
     } else if (containsText(named, "SQLITE") || containsText(t.odbcConnection, "SQLITE")) {
         t.kind = DatabaseKind::Sqlite;
         refuseIrregularFile(pairs, "Database");
+        t.odbcFile = connectionValue(pairs, "Database");
+        if (!t.odbcFile.empty())
+            detail::refuseIrregularCompanions(t.odbcFile);
         // SQLite keeps UTF-8; its driver's wide calls write the text of a
         // statement as single bytes when every character fits one.
         t.utf8Text = true;

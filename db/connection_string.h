@@ -21,6 +21,7 @@ struct ConnectionTarget {
     DatabaseKind kind = DatabaseKind::Sqlite;
     std::string sqlitePath; // Backend::Sqlite: the database file
     std::string odbcConnection; // Backend::Odbc: the string handed to the driver manager
+    std::string odbcFile; // Backend::Odbc: the database file a file driver opens, if any
     bool readOnly = false; // the back end can only read (Access files through mdbtools)
     // The driver's text goes through its narrow calls as UTF-8 (the MariaDB,
     // MySQL and SQLite drivers, whose wide calls lose text), else through the

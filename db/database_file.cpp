@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "db/connection_string.h"
 #include "db/database_error.h"
+#include "db/sqlite_readahead_p.h"
 
 #include <sqlite3.h>
 
@@ -39,6 +40,7 @@ std::string folderOf(const std::string& path)
 // Opens `path` with the given flags; closes and raises on failure.
 sqlite3* openDatabase(const std::string& path, int flags)
 {
+    detail::refuseIrregularCompanions(path);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

@@ -4,6 +4,8 @@
 #include "db/sqlite_readahead_p.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <list>
 #include <map>
@@ -46,6 +48,15 @@ std::string sqlStateOf(int code)
     const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
     const int ext = db ? sqlite3_extended_errcode(db) : code;
     throw DatabaseError("SQLite", text ? text : "unknown error", sqlStateOf(ext), ext);
+}
+
+// A file no one may write (no write bit), or that this process may not.
+bool isReadOnlyFile(const std::string& path)
+{
+    struct stat st {
+    };
+    return ::stat(path.c_str(), &st) == 0
+        && ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0);
 }
 
 void check(sqlite3* db, int rc)
@@ -511,8 +522,14 @@ public:
         std::string name = path;
         if (startsWithText(name, "file:"))
             name = "./" + name;
-        const int rc = sqlite3_open_v2(name.c_str(), &m_db,
-            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, detail::readAheadVfsName());
+        // The engine opens its journal and write-ahead files beside the
+        // database without a check of its own.
+        detail::refuseIrregularCompanions(path);
+        // A read-only file is opened read-only, whatever the rights of the
+        // process (root included): reading works, changes fail.
+        const int access = isReadOnlyFile(path) ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+        const int rc = sqlite3_open_v2(
+            name.c_str(), &m_db, access | SQLITE_OPEN_NOMUTEX, detail::readAheadVfsName());
         if (rc != SQLITE_OK) {
             const std::string text = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
             sqlite3_close(m_db);

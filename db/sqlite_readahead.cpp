@@ -1,5 +1,8 @@
 #include "db/sqlite_readahead_p.h"
 
+#include "base/byte_stream.h"
+#include "db/database_error.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -230,11 +233,31 @@ constexpr sqlite3_io_methods kMethodsV2 = { 2, raClose, raRead, raWrite, raTrunc
     raFileSize, raLock, raUnlock, raCheckReservedLock, raFileControl, raSectorSize,
     raDeviceCharacteristics, raShmMap, raShmLock, raShmBarrier, raShmUnmap, nullptr, nullptr };
 
+// True when `name` exists and is no regular file: the default VFS would
+// open it blocking (or read it without end).
+bool irregular(const char* name)
+{
+    if (!name)
+        return false;
+    const FileKind kind = fileKind(name);
+    return kind != FileKind::Missing && kind != FileKind::Regular;
+}
+
+bool irregularCompanion(const char* name)
+{
+    for (const char* suffix : kSqliteCompanionSuffixes)
+        if (irregular((std::string(name) + suffix).c_str()))
+            return true;
+    return false;
+}
+
 int raOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
 {
     ReadAheadFile* f = self(file);
     f->base.pMethods = nullptr;
     f->inner()->pMethods = nullptr;
+    if (irregular(name) || ((flags & SQLITE_OPEN_MAIN_DB) && irregularCompanion(name)))
+        return SQLITE_CANTOPEN;
     const int rc = g_base->xOpen(g_base, name, f->inner(), flags, outFlags);
     // The default VFS may leave its methods set on failure: then SQLite
     // still closes the file, through ours.
@@ -361,6 +384,17 @@ const char* readAheadVfsName()
     static std::once_flag once;
     std::call_once(once, registerVfs);
     return g_vfsName;
+}
+
+void refuseIrregularCompanions(const std::string& path)
+{
+    for (const char* suffix : kSqliteCompanionSuffixes) {
+        const std::string name = path + suffix;
+        const FileKind kind = fileKind(name);
+        if (kind != FileKind::Missing && kind != FileKind::Regular)
+            throw DatabaseError(
+                "Connection", "Cannot open database file " + name + ": " + fileKindReason(kind));
+    }
 }
 
 ReadAheadCounters readAheadCounters()

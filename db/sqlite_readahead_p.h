@@ -39,10 +39,16 @@
 //   process would crash a reader of its mapping): the files offer no xFetch
 //   and refuse SQLITE_FCNTL_MMAP_SIZE, answering a limit of 0.
 // - SQLite's own locking is forwarded untouched.
+// No file the engine opens through this layer may be anything but a regular
+// file or missing: a named pipe, a device or a folder in the place of the
+// database, its journal or its write-ahead files (the "-journal", "-wal" and
+// "-shm" names) is refused at open (SQLITE_CANTOPEN) instead of waiting on
+// it for ever.
 // Memory stays bounded: one buffer of `kReadAheadChunkBytes` per open main
 // database file, allocated at its first sequential read, freed when it closes.
 
 #include <cstdint>
+#include <string>
 
 namespace omx::db::detail
 {
@@ -53,6 +59,15 @@ inline constexpr int kReadAheadChunkBytes = 128 * 1024;
 // The name under which the read-ahead VFS is registered; registers it on
 // the first call (safe from any thread). Pass it to sqlite3_open_v2.
 const char* readAheadVfsName();
+
+// The files the database engine keeps beside the database `path`, in
+// either journal mode.
+inline constexpr const char* kSqliteCompanionSuffixes[] = { "-journal", "-wal", "-shm" };
+
+// Throws DatabaseError ("Cannot open database file NAME-journal: Not a
+// regular file (a named pipe)") when one of the files the engine opens
+// beside `path` exists and is no regular file.
+void refuseIrregularCompanions(const std::string& path);
 
 // Process-wide counts since start, for tests and measurements.
 struct ReadAheadCounters {

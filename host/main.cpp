@@ -303,6 +303,8 @@ int main(int argc, char** argv)
     std::string scriptText;
     if (!readScript(args.script, scriptText))
         return exitSyntaxError;
+    // No action of the run writes over the script it runs.
+    const omx::FileInUse runningScript(args.script, "the running script");
 
     HostOptions options;
     options.pluginPath = !args.plugin.empty()

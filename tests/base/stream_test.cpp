@@ -3,12 +3,16 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -539,6 +543,372 @@ TEST(FileRule, AMissingFileIsReadNeverAndWrittenAnew)
     writeFileAtomic(path, std::string_view("new"));
     EXPECT_EQ(fileKind(path), FileKind::Regular);
     EXPECT_EQ(textOf(path), "new");
+}
+
+// Runs `body` in a child process (as `uid` when not -1, under a file size
+// limit when `limit` is not 0); answers the child's exit code, 255 when it
+// threw.
+int inChild(const std::function<int()>& body, uid_t uid = static_cast<uid_t>(-1), rlim_t limit = 0)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (limit != 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit l { limit, limit };
+            ::setrlimit(RLIMIT_FSIZE, &l);
+        }
+        if (uid != static_cast<uid_t>(-1) && (::setgid(uid) != 0 || ::setuid(uid) != 0))
+            ::_exit(254);
+        int rc = 255;
+        try {
+            rc = body();
+        } catch (...) {
+        }
+        ::_exit(rc);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::span<const std::uint8_t> bytesOf(std::string_view text)
+{
+    return { reinterpret_cast<const std::uint8_t*>(text.data()), text.size() };
+}
+
+void appendText(const std::filesystem::path& path, std::string_view text)
+{
+    AppendFile file(path);
+    file.write(bytesOf(text));
+    file.commit();
+}
+
+constexpr uid_t kNobody = 65534;
+
+// Every writer refuses a file in use however the path names it, before it
+// writes anything, and names both files; the file is free again once its
+// user lets it go.
+TEST(FileInUse, EveryWriterRefusesAFileInUseUnderEveryName)
+{
+    auto dir = TempDir::create("omx-in-use");
+    const auto db = dir.path() / "shop.sqlite";
+    writeFileAtomic(db, std::string_view("database"));
+    writeFileAtomic(dir.path() / "shop.sqlite-wal", std::string_view("log"));
+    std::filesystem::create_hard_link(db, dir.path() / "second.sqlite");
+    std::filesystem::create_symlink("shop.sqlite", dir.path() / "link.csv");
+    std::filesystem::create_directory(dir.path() / "sub");
+    struct Spelling {
+        std::string what;
+        std::filesystem::path path;
+    };
+    const std::vector<Spelling> spellings = {
+        { "the file", db },
+        { "a longer path", dir.path() / "sub" / ".." / "shop.sqlite" },
+        { "a second name", dir.path() / "second.sqlite" },
+        { "a symbolic link", dir.path() / "link.csv" },
+        { "its journal (missing)", dir.path() / "shop.sqlite-journal" },
+        { "its write-ahead log", dir.path() / "shop.sqlite-wal" },
+        { "its shared memory file (missing)", dir.path() / "sub" / ".." / "shop.sqlite-shm" },
+    };
+    const std::vector<std::pair<std::string, std::function<void(const std::filesystem::path&)>>>
+        writers = {
+            { "replace", [](const auto& p) { writeFileAtomic(p, std::string_view("replaced")); } },
+            { "append", [](const auto& p) { appendText(p, "appended"); } },
+        };
+    {
+        const FileInUse held(db, "the open database", true);
+        for (const auto& [how, write] : writers)
+            for (const auto& s : spellings) {
+                const auto before = namesIn(dir.path());
+                try {
+                    write(s.path);
+                    ADD_FAILURE() << how << " wrote " << s.what;
+                } catch (const FileError& e) {
+                    EXPECT_EQ(e.path(), s.path) << how << " " << s.what;
+                    EXPECT_NE(e.reason().find("the open database '" + db.string() + "'"),
+                        std::string::npos)
+                        << how << " " << s.what << ": " << e.what();
+                }
+                EXPECT_EQ(namesIn(dir.path()), before) << how << " " << s.what;
+            }
+        EXPECT_EQ(textOf(db), "database");
+        EXPECT_EQ(textOf(dir.path() / "shop.sqlite-wal"), "log");
+        // Another file of the folder, and a file held without companions.
+        EXPECT_NO_THROW(writeFileAtomic(dir.path() / "other.csv", std::string_view("x")));
+        const FileInUse script(dir.path() / "other.csv", "the running script");
+        EXPECT_THROW(appendText(dir.path() / "other.csv", "y"), FileError);
+        EXPECT_NO_THROW(appendText(dir.path() / "other.csv-journal", "y"));
+    }
+    writeFileAtomic(dir.path() / "link.csv", std::string_view("free again"));
+    EXPECT_EQ(textOf(db), "free again");
+}
+
+// A replaced file keeps its owner and group; its set-ID bits stay only when
+// the process owns it. A process that cannot give the owner writes in place.
+TEST(ReplacementFile, KeepsOwnerAndGroupAndNoSetIdForAnotherOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make files of other owners";
+    auto dir = TempDir::create("omx-owner");
+    ::chmod(dir.path().c_str(), 0777);
+    struct Case {
+        std::string what;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool asOther; // written by the unprivileged user
+        mode_t expected;
+    };
+    const std::vector<Case> cases = {
+        { "another user's set-user-ID program", kNobody, kNobody, 04755, false, 0755 },
+        { "another user's set-group-ID file", kNobody, 0, 02775, false, 0775 },
+        { "our own set-ID program", 0, 0, 06755, false, 06755 },
+        { "a group-writable file of root, by its group", 0, kNobody, 0664, true, 0664 },
+    };
+    for (const auto& c : cases) {
+        const auto path = dir.path() / "f";
+        std::filesystem::remove(path);
+        writeFileAtomic(path, std::string_view("earlier"));
+        ASSERT_EQ(::chown(path.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        struct stat before {
+        };
+        ::stat(path.c_str(), &before);
+        const int rc = inChild(
+            [&] {
+                writeFileAtomic(path, std::string_view("new content"));
+                return 0;
+            },
+            c.asOther ? kNobody : static_cast<uid_t>(-1));
+        EXPECT_EQ(rc, 0) << c.what;
+        struct stat after {
+        };
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(textOf(path), "new content") << c.what;
+        EXPECT_EQ(after.st_uid, c.owner) << c.what;
+        EXPECT_EQ(after.st_gid, c.group) << c.what;
+        EXPECT_EQ(after.st_mode & 07777, c.expected) << c.what;
+        if (c.asOther) {
+            EXPECT_EQ(after.st_ino, before.st_ino) << c.what << ": written in place";
+        }
+    }
+}
+
+// A link that another user made in a sticky folder anyone may write is not
+// followed by a writer (root included); the runner's own links and the
+// folder owner's are.
+TEST(FileRule, ALinkPlantedInASharedFolderIsNotFollowedByAWriter)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a link of another user";
+    auto dir = TempDir::create("omx-sticky");
+    const auto shared = dir.path() / "shared";
+    std::filesystem::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    const auto secret = dir.path() / "secret";
+    writeFileAtomic(secret, std::string_view("root only"));
+    ::chmod(secret.c_str(), 0600);
+    const auto planted = shared / "export.csv";
+    std::filesystem::create_symlink(secret, planted);
+    ASSERT_EQ(::lchown(planted.c_str(), kNobody, kNobody), 0);
+    try {
+        writeFileAtomic(planted, std::string_view("database bytes"));
+        ADD_FAILURE() << "followed a planted link";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.path(), planted);
+        EXPECT_NE(e.reason().find("Permission denied"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(appendText(planted, "rows"), FileError);
+    EXPECT_EQ(textOf(secret), "root only");
+    EXPECT_EQ(namesIn(shared), std::vector<std::string> { "export.csv" });
+    // Our own link is followed; so is one the folder's owner made.
+    ASSERT_EQ(::lchown(planted.c_str(), 0, 0), 0);
+    writeFileAtomic(planted, std::string_view("ours"));
+    EXPECT_EQ(textOf(secret), "ours");
+    ASSERT_EQ(::lchown(planted.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(shared.c_str(), kNobody, kNobody), 0);
+    appendText(planted, " and theirs");
+    EXPECT_EQ(textOf(secret), "ours and theirs");
+}
+
+// A target that becomes something else while the new file is written is
+// refused at commit and left as it became, with nothing of the writer's.
+TEST(ReplacementFile, ATargetChangedWhileWrittenIsRefusedAtCommit)
+{
+    auto dir = TempDir::create("omx-changed");
+    const auto target = dir.path() / "out.csv";
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        { "Not a regular file (a named pipe)",
+            [&] {
+                std::filesystem::remove(target);
+                ::mkfifo(target.c_str(), 0666);
+            } },
+        { "The file is read-only", [&] { ::chmod(target.c_str(), 0444); } },
+    };
+    for (const auto& [reason, change] : changes) {
+        std::filesystem::remove(target);
+        writeFileAtomic(target, std::string_view("earlier"));
+        {
+            ReplacementFile file(target);
+            file.write(bytesOf("new rows"));
+            change();
+            try {
+                file.commit();
+                ADD_FAILURE() << "committed over a target that changed: " << reason;
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.reason(), reason);
+            }
+        }
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string> { "out.csv" }) << reason;
+        if (fileKind(target) == FileKind::Regular) {
+            EXPECT_EQ(textOf(target), "earlier");
+        }
+    }
+}
+
+// The temporary file a killed run left beside its target is removed by the
+// next replacement in that folder; one a living writer holds, and a new one,
+// stay.
+TEST(ReplacementFile, ATemporaryFileLeftByAKilledRunIsRemoved)
+{
+    auto dir = TempDir::create("omx-left");
+    const auto left = dir.path() / ".omx-Ab12Cd";
+    const auto held = dir.path() / ".omx-Ef34Gh";
+    const auto fresh = dir.path() / ".omx-Ij56Kl";
+    for (const auto& p : { left, held, fresh })
+        writeFileAtomic(p, std::string_view("partial export"));
+    const timeval old[2] = { { std::time(nullptr) - 300, 0 }, { std::time(nullptr) - 300, 0 } };
+    ::utimes(left.c_str(), old);
+    ::utimes(held.c_str(), old);
+    const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    writeFileAtomic(dir.path() / "out.csv", std::string_view("rows"));
+    ::close(holder);
+    EXPECT_EQ(namesIn(dir.path()),
+        (std::vector<std::string> { ".omx-Ef34Gh", ".omx-Ij56Kl", "out.csv" }));
+}
+
+// An append writes only what it adds, to the end of the same file; a write
+// that fails or an append never committed cuts the file back to its length.
+TEST(AppendFile, WritesOnlyWhatItAppendsAndUndoesWhatFails)
+{
+    auto dir = TempDir::create("omx-append");
+    const auto path = dir.path() / "rows.csv";
+    const std::string earlier(3000, 'e');
+    writeFileAtomic(path, std::string_view(earlier));
+    struct stat before {
+    };
+    ::stat(path.c_str(), &before);
+    {
+        AppendFile file(path);
+        EXPECT_EQ(file.earlierSize(), 3000);
+        EXPECT_EQ(file.lastByte(), 'e');
+        file.write(bytesOf("row 1\r\n"));
+        file.commit();
+    }
+    struct stat after {
+    };
+    ::stat(path.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(textOf(path), earlier + "row 1\r\n");
+    {
+        AppendFile file(path);
+        file.write(bytesOf("half a r"));
+    }
+    EXPECT_EQ(textOf(path), earlier + "row 1\r\n") << "an append never committed stays";
+    // Room for the row but not for a copy of the file (a file size limit
+    // stands for the full disk); then no room for the rows.
+    EXPECT_EQ(inChild(
+                  [&] {
+                      appendText(path, "row 2\r\n");
+                      return 0;
+                  },
+                  static_cast<uid_t>(-1), 3100),
+        0);
+    EXPECT_EQ(textOf(path), earlier + "row 1\r\nrow 2\r\n");
+    EXPECT_EQ(inChild(
+                  [&] {
+                      try {
+                          appendText(path, std::string(200, 'r'));
+                      } catch (const FileError& e) {
+                          return e.path() == path ? 3 : 4;
+                      }
+                      return 0;
+                  },
+                  static_cast<uid_t>(-1), 3100),
+        3);
+    EXPECT_EQ(textOf(path), earlier + "row 1\r\nrow 2\r\n") << "cut back to its earlier length";
+    // A missing file is made; what is no regular file is refused unopened.
+    appendText(dir.path() / "new.csv", "first");
+    EXPECT_EQ(textOf(dir.path() / "new.csv"), "first");
+    ::mkfifo((dir.path() / "pipe").c_str(), 0666);
+    EXPECT_THROW(AppendFile(dir.path() / "pipe"), FileError);
+    ::chmod((dir.path() / "new.csv").c_str(), 0444);
+    EXPECT_THROW(AppendFile(dir.path() / "new.csv"), FileError);
+}
+
+// An append-only file (chattr +a) takes appends; a replacement is refused
+// and leaves it as it was.
+TEST(AppendFile, AnAppendOnlyFileTakesAppendsButNoReplacement)
+{
+    auto dir = TempDir::create("omx-append-only");
+    const auto path = dir.path() / "log.csv";
+    writeFileAtomic(path, std::string_view("a\r\n"));
+    if (std::system(("chattr +a '" + path.string() + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "the file system takes no append-only attribute (chattr +a)";
+    EXPECT_NO_THROW(appendText(path, "b\r\n"));
+    EXPECT_THROW(writeFileAtomic(path, std::string_view("replaced")), FileError);
+    EXPECT_EQ(std::system(("chattr -a '" + path.string() + "'").c_str()), 0);
+    EXPECT_EQ(textOf(path), "a\r\nb\r\n");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string> { "log.csv" });
+}
+
+// Appends of several processes at once keep every row, whole.
+TEST(AppendFile, AppendsAtOnceKeepEveryRow)
+{
+    auto dir = TempDir::create("omx-append-race");
+    const auto path = dir.path() / "rows.csv";
+    constexpr int kWriters = 4;
+    constexpr int kRows = 300;
+    std::vector<pid_t> pids;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            try {
+                AppendFile file(path);
+                for (int r = 0; r < kRows; ++r)
+                    file.write(bytesOf("writer " + std::to_string(w) + " row " + std::to_string(r)
+                        + std::string(40, '.') + "\n"));
+                file.commit();
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        pids.push_back(pid);
+    }
+    for (const pid_t pid : pids) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::ifstream in(path);
+    std::map<std::string, int> seen;
+    for (std::string line; std::getline(in, line);)
+        ++seen[line];
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kWriters * kRows));
+    for (const auto& [line, n] : seen)
+        EXPECT_EQ(n, 1) << line;
+}
+
+TEST(FileRule, AFileWhoseSizeReadsZeroIsReadToTheEnd)
+{
+    std::ifstream in("/proc/version");
+    std::string line;
+    if (!std::getline(in, line))
+        GTEST_SKIP() << "no /proc/version";
+    EXPECT_EQ(textOf("/proc/version"), line + "\n");
 }
 
 } // namespace

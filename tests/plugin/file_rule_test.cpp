@@ -2,9 +2,14 @@
 // a named file runs in tqhost against a path that is a named pipe, a
 // device, a folder, a read-only file, a second name of a file (hard link),
 // a symbolic link to a pipe, or an earlier file while a file size limit cuts
-// the write short. Every run must end (none waits on a pipe or reads a
-// device without end), say what went wrong naming the file, and leave every
-// earlier file byte for byte, and every pipe, device and folder as it was.
+// the write short; each writer also against a file in use (an open
+// database, under its own or a second name, its journal, the report being
+// printed, the running script), another user's set-ID file, a link another
+// user planted in a shared sticky folder and an append-only file. Every run
+// must end (none waits on a pipe or reads a device without end), say what
+// went wrong naming the file, and leave every earlier file byte for byte,
+// and every pipe, device and folder as it was; a file it may write keeps
+// its owner and loses no more than its set-ID bits.
 //
 // The actions are those of the action table whose parameters name a file,
 // and those whose reference (docs/actions.md) lists an option ending in
@@ -47,6 +52,9 @@ enum class Role {
     Reads, // refuses what is no regular file; reads a regular one
     ReadsQuietly, // as Reads, but an unreadable file is dropped without an error
     Writes, // writes the whole file beside it; refuses what it may not replace
+    Appends, // appends to the file; refuses what it may not append to
+    Creates, // makes a new database; refuses every file that exists
+    Compacts, // rewrites a database in place; refuses an open one in its own words
     NamesOnly, // headless, the action only keeps the name: nothing is opened
     // As Reads where the file is no regular one; what it makes of a regular
     // file is not judged here (no such file among the test data).
@@ -59,7 +67,7 @@ struct FileUse {
     Role role;
     std::string extension;
     // The action's line; {F} is the file, {R} the folder of the run, which
-    // holds the database "D" and the report r.omr.
+    // holds the database "D", {P} the report printed (r.omr there).
     std::string line;
 };
 
@@ -77,9 +85,9 @@ const std::vector<FileUse>& fileUses()
             R"(omxOpenDatabase "X" "DRIVER={MDBTools};DBQ={F}")" },
         { "omxOpenAccessDatabase", "", Role::Reads, ".sqlite",
             R"(omxOpenAccessDatabase "X" "{F}" "")" },
-        { "omxCreateAccessDatabase", "", Role::Writes, ".sqlite",
+        { "omxCreateAccessDatabase", "", Role::Creates, ".sqlite",
             R"(omxCreateAccessDatabase "{F}" "")" },
-        { "omxCompactAccessDatabase", "", Role::Writes, ".sqlite",
+        { "omxCompactAccessDatabase", "", Role::Compacts, ".sqlite",
             R"(omxCompactAccessDatabase "{F}" "")" },
         { "omxSetGridBackground", "", Role::ReadsQuietly, ".gif",
             R"(omxSetGridBackground "D" "t" "{F}")" },
@@ -88,6 +96,8 @@ const std::vector<FileUse>& fileUses()
         { "omxPreviewReport", "", Role::Reads, ".omr", R"(omxPreviewReport "" "{F}" "")" },
         { "omxImportFromCSV", "", Role::Reads, ".csv", R"(omxImportFromCSV "D" "t" "{F}" "")" },
         { "omxExportToCSV", "", Role::Writes, ".csv", R"(omxExportToCSV "D" "t" "{F}" "")" },
+        { "omxExportToCSV", "Append", Role::Appends, ".csv",
+            R"(omxExportToCSV "D" "t" "{F}" "Append=Yes")" },
         { "omxExportToHTML", "", Role::Writes, ".html", R"(omxExportToHTML "D" "t" "{F}" "")" },
         { "omxExportToXML", "", Role::Writes, ".xml", R"(omxExportToXML "D" "t" "{F}" "")" },
         // The second record holds the picture (the current one's is written
@@ -100,7 +110,7 @@ const std::vector<FileUse>& fileUses()
             "SetVar \"[D.t.pic]\" \"{F}\"\n"
             R"(omxSaveEdits "D" "t")" },
         { "omxPrintReport", "PdfFile", Role::Writes, ".pdf",
-            R"(omxPrintReport "" "{R}/r.omr" "PrintDialog=No;PdfFile={F}")" },
+            R"(omxPrintReport "" "{P}" "PrintDialog=No;PdfFile={F}")" },
         // Headless, the preview is built and closed: its PdfFile is written
         // only when a person prints from the preview.
         { "omxPreviewReport", "PdfFile", Role::NamesOnly, ".pdf",
@@ -111,7 +121,24 @@ const std::vector<FileUse>& fileUses()
     return uses;
 }
 
-enum class Situation { Pipe, Device, Folder, ReadOnly, HardLink, SymLink, SizeLimit };
+enum class Situation {
+    Pipe,
+    Device,
+    Folder,
+    ReadOnly,
+    HardLink,
+    SymLink,
+    SizeLimit,
+    // Writers only: files in use and files of others.
+    OpenDatabase,
+    OpenDatabaseSecondName,
+    DatabaseJournal,
+    PrintedReport,
+    RunningScript,
+    SetIdOfAnotherUser,
+    PlantedLink,
+    AppendOnly,
+};
 
 const char* situationName(Situation s)
 {
@@ -130,12 +157,46 @@ const char* situationName(Situation s)
         return "symbolic link to a pipe";
     case Situation::SizeLimit:
         return "earlier file, write cut by a file size limit";
+    case Situation::OpenDatabase:
+        return "open database";
+    case Situation::OpenDatabaseSecondName:
+        return "second name of an open database";
+    case Situation::DatabaseJournal:
+        return "journal of an open database";
+    case Situation::PrintedReport:
+        return "report being printed";
+    case Situation::RunningScript:
+        return "running script";
+    case Situation::SetIdOfAnotherUser:
+        return "set-user-ID file of another user";
+    case Situation::PlantedLink:
+        return "link another user planted in a sticky folder";
+    case Situation::AppendOnly:
+        return "append-only file";
     }
     return "";
 }
 
 constexpr Situation kSituations[] = { Situation::Pipe, Situation::Device, Situation::Folder,
-    Situation::ReadOnly, Situation::HardLink, Situation::SymLink, Situation::SizeLimit };
+    Situation::ReadOnly, Situation::HardLink, Situation::SymLink, Situation::SizeLimit,
+    Situation::OpenDatabase, Situation::OpenDatabaseSecondName, Situation::DatabaseJournal,
+    Situation::PrintedReport, Situation::RunningScript, Situation::SetIdOfAnotherUser,
+    Situation::PlantedLink, Situation::AppendOnly };
+
+constexpr uid_t kNobody = 65534;
+
+bool writes(const FileUse& use)
+{
+    return use.role == Role::Writes || use.role == Role::Appends || use.role == Role::Creates
+        || use.role == Role::Compacts;
+}
+
+// Whether the writer may write the file (else it must refuse it).
+bool mayWrite(const FileUse& use, Situation s)
+{
+    return (s == Situation::SetIdOfAnotherUser && use.role != Role::Creates)
+        || (s == Situation::AppendOnly && use.role == Role::Appends);
+}
 
 // What every output of a writer exceeds; the earlier files stay below it.
 constexpr rlim_t kSizeLimit = 4096;
@@ -245,6 +306,8 @@ std::string usableContent(const FileUse& use, const fs::path& database)
 struct CaseRun {
     const FileUse* use;
     Situation situation;
+    fs::path script; // the script run
+    fs::path checked; // a file the run must leave as it was (beside work)
     fs::path folder; // the run's own folder
     fs::path work; // the folder of the file and its companions, compared after the run
     fs::path subject; // the path the action is given
@@ -263,6 +326,15 @@ bool prepare(CaseRun& run, const fs::path& database)
         || use.role == Role::RefusesIrregular;
     if (reader && run.situation == Situation::SizeLimit)
         return false; // a reader writes no file that a limit could cut
+    const bool writerOnly = run.situation >= Situation::OpenDatabase;
+    if (writerOnly && !writes(use))
+        return false;
+    if (run.situation == Situation::PrintedReport && use.line.find("{P}") == std::string::npos)
+        return false;
+    const bool asRoot = run.situation == Situation::SetIdOfAnotherUser
+        || run.situation == Situation::PlantedLink || run.situation == Situation::AppendOnly;
+    if (asRoot && ::geteuid() != 0)
+        return false; // files of other users (and chattr) need root
     const bool regular = run.situation == Situation::ReadOnly
         || run.situation == Situation::HardLink || run.situation == Situation::SizeLimit;
     if (use.role == Role::RefusesIrregular && regular)
@@ -271,6 +343,9 @@ bool prepare(CaseRun& run, const fs::path& database)
     fs::copy_file(database, run.folder / "d.sqlite");
     fs::copy_file(fs::path(OMBREXA_DATA_DIR) / "reports" / "invoices.omr", run.folder / "r.omr");
     run.subject = run.work / ("subject" + use.extension);
+    run.script = run.folder / "run.tqs";
+    std::string report = "{R}/r.omr";
+    std::string before; // lines that open what is in use
     // A writer's earlier file; the compaction's is a database.
     const std::string earlier = reader || use.action == "omxCompactAccessDatabase"
         ? usableContent(use, database)
@@ -312,28 +387,79 @@ bool prepare(CaseRun& run, const fs::path& database)
     case Situation::SizeLimit:
         writeText(run.subject, earlier);
         break;
+    case Situation::OpenDatabase:
+        fs::copy_file(database, run.subject);
+        before = "omxOpenDatabase \"E\" \"DRIVER={SQLite3};Database={F}\"\n";
+        break;
+    case Situation::OpenDatabaseSecondName:
+        fs::copy_file(database, run.work / "e.sqlite");
+        fs::create_hard_link(run.work / "e.sqlite", run.subject);
+        before = "omxOpenDatabase \"E\" \"" + (run.work / "e.sqlite").string() + "\"\n";
+        break;
+    case Situation::DatabaseJournal:
+        fs::copy_file(database, run.work / "e.sqlite");
+        run.subject = run.work / "e.sqlite-journal";
+        before = "omxOpenDatabase \"E\" \"" + (run.work / "e.sqlite").string() + "\"\n";
+        break;
+    case Situation::PrintedReport:
+        fs::copy_file(fs::path(OMBREXA_DATA_DIR) / "reports" / "invoices.omr", run.subject);
+        report = "{F}";
+        break;
+    case Situation::RunningScript:
+        run.script = run.subject;
+        break;
+    case Situation::SetIdOfAnotherUser:
+        writeText(run.subject, earlier);
+        if (::chown(run.subject.c_str(), kNobody, kNobody) != 0
+            || ::chmod(run.subject.c_str(), 04755) != 0)
+            return false;
+        break;
+    case Situation::PlantedLink: {
+        const fs::path shared = run.work / "shared";
+        fs::create_directory(shared);
+        ::chmod(shared.c_str(), 01777);
+        run.checked = run.folder / "secret";
+        writeText(run.checked, "root only\n");
+        ::chmod(run.checked.c_str(), 0600);
+        run.subject = shared / ("subject" + use.extension);
+        fs::create_symlink(run.checked, run.subject);
+        if (::lchown(run.subject.c_str(), kNobody, kNobody) != 0)
+            return false;
+        break;
+    }
+    case Situation::AppendOnly:
+        writeText(run.subject, earlier);
+        if (std::system(("chattr +a '" + run.subject.string() + "' 2>/dev/null").c_str()) != 0) {
+            fs::remove(run.subject);
+            return false; // the file system takes no such attribute
+        }
+        break;
     }
     const std::string script = "omxShowErrors \"No\"\n"
                                "omxOpenDatabase \"D\" \"{R}/d.sqlite\"\n"
                                "omxOpenTable \"D\" \"t\" \"\"\n"
                                "Echo \"table: [omxError]\"\n"
-        + use.line
+        + before + replaceAll(use.line, "{P}", report)
         + "\n"
           "Echo \"error: [omxError]\"\n";
-    writeText(run.folder / "run.tqs",
+    writeText(run.script,
         replaceAll(replaceAll(script, "{F}", run.subject.string()), "{R}", run.folder.string()));
     run.before = snapshot(run.work);
+    if (!run.checked.empty())
+        run.before["checked"] = readText(run.checked);
     return true;
 }
 
 void start(CaseRun& run)
 {
     const std::string tqhost = std::string(OMBREXA_BIN_DIR) + "/tqhost";
-    const std::string script = (run.folder / "run.tqs").string();
+    const std::string script = run.script.string();
     const std::string out = (run.folder / "out.txt").string();
     const std::string err = (run.folder / "err.txt").string();
+    // A writer runs under the limit wherever it must refuse, so one that
+    // wrote its output before it refused would fail on the limit instead.
     const bool limit = run.situation == Situation::SizeLimit
-        || (run.situation == Situation::HardLink && run.use->role == Role::Writes);
+        || (writes(*run.use) && !mayWrite(*run.use, run.situation));
     run.start = std::chrono::steady_clock::now();
     run.pid = ::fork();
     if (run.pid == 0) {
@@ -451,24 +577,321 @@ TEST_F(FileRule, NoPathThatNamesNoRegularFileHangsOrLosesAFile)
             error = out.substr(at + 7);
         const bool regular = run.situation == Situation::ReadOnly
             || run.situation == Situation::HardLink || run.situation == Situation::SizeLimit;
-        const bool refused = use.role == Role::Writes
+        const bool written = writes(use) && mayWrite(use, run.situation);
+        const bool refused = (writes(use) && !written)
             || ((use.role == Role::Reads || use.role == Role::RefusesIrregular) && !regular);
+        const bool openDatabase = run.situation >= Situation::OpenDatabase
+            && run.situation <= Situation::DatabaseJournal;
         if (refused) {
-            // The error names the file the action was given.
-            EXPECT_NE(error.find("subject" + use.extension), std::string::npos) << what;
+            // The error names the file the action was given, and the file in
+            // use it would have replaced (the running script is held by the
+            // host, apart from the plug-in: "in use by this program '...'").
+            // Compaction refuses an open database in its own words.
+            const bool ownWords = use.role == Role::Compacts && openDatabase
+                && run.situation != Situation::DatabaseJournal;
+            EXPECT_NE(error.find(ownWords ? "open database" : run.subject.filename().string()),
+                std::string::npos)
+                << what;
+            const std::string inUse = use.role == Role::Creates || use.role == Role::Compacts ? ""
+                : run.situation == Situation::PrintedReport ? "the report being printed"
+                : run.situation == Situation::RunningScript
+                ? "in use by this program '" + run.script.string() + "'"
+                : openDatabase ? "the open database"
+                               : "";
+            EXPECT_NE(error.find(inUse), std::string::npos) << what;
+            const bool irregular = run.situation == Situation::Pipe
+                || run.situation == Situation::Device || run.situation == Situation::Folder
+                || run.situation == Situation::SymLink;
+            if (use.role == Role::Writes || use.role == Role::Appends) {
+                // Why, as the rule says it (not a write cut by the limit).
+                const char* reason = irregular                ? "Not a regular file"
+                    : run.situation == Situation::PlantedLink ? "Permission denied"
+                                                              : "";
+                EXPECT_NE(error.find(reason), std::string::npos) << what;
+            }
         } else {
             EXPECT_EQ(error, "\n") << what;
         }
         // Every earlier file byte for byte, every pipe, device, folder and
-        // link as it was, and nothing left beside them.
-        const auto after = snapshot(run.work);
-        EXPECT_EQ(describe(after), describe(run.before)) << what;
-        EXPECT_TRUE(after == run.before) << what;
+        // link as it was, and nothing left beside them; a file the writer
+        // may write keeps its owner and group, and no set-ID bit of another
+        // user's file survives.
+        auto after = snapshot(run.work);
+        if (!run.checked.empty())
+            after["checked"] = readText(run.checked);
+        auto expected = run.before;
+        if (written) {
+            const std::string name = fs::relative(run.subject, run.work).string();
+            const std::string earlier = expected[name];
+            const std::string now = after[name];
+            expected.erase(name);
+            after.erase(name);
+            if (use.role != Role::Compacts) {
+                EXPECT_NE(now, earlier) << what << "was not written";
+            }
+            if (use.role == Role::Appends) {
+                // The content after "file MODE:".
+                const std::string kept = earlier.substr(earlier.find(':') + 1);
+                const std::string text = now.substr(now.find(':') + 1);
+                EXPECT_EQ(text.substr(0, kept.size()), kept) << what << "lost earlier rows";
+            }
+            struct stat st {
+            };
+            ASSERT_EQ(::stat(run.subject.c_str(), &st), 0) << what;
+            if (run.situation == Situation::SetIdOfAnotherUser) {
+                EXPECT_EQ(st.st_uid, kNobody) << what;
+                EXPECT_EQ(st.st_gid, kNobody) << what;
+                if (use.role != Role::Compacts) {
+                    EXPECT_EQ(st.st_mode & 07777, 0755u) << what;
+                }
+            }
+        }
+        if (run.situation == Situation::AppendOnly)
+            std::system(("chattr -a '" + run.subject.string() + "'").c_str());
+        EXPECT_EQ(describe(after), describe(expected)) << what;
+        EXPECT_TRUE(after == expected) << what;
     }
     struct stat null {
     };
     EXPECT_EQ(::stat("/dev/null", &null), 0);
     EXPECT_TRUE(S_ISCHR(null.st_mode)) << "/dev/null was replaced";
+}
+
+// Runs tqhost on `script` (its output in `out`), under a file size limit
+// when `limit` is not 0: with `killAtLimit` a write past it ends the run
+// (the system's signal), else it fails. Answers the pid.
+pid_t startScript(
+    const fs::path& script, const fs::path& out, rlim_t limit = 0, bool killAtLimit = false)
+{
+    const std::string tqhost = std::string(OMBREXA_BIN_DIR) + "/tqhost";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(o, 1);
+        ::dup2(o, 2);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (limit != 0) {
+            ::signal(SIGXFSZ, killAtLimit ? SIG_DFL : SIG_IGN);
+            const rlimit l { limit, limit };
+            ::setrlimit(RLIMIT_FSIZE, &l);
+        }
+        ::execl(tqhost.c_str(), tqhost.c_str(), script.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Waits for a run, stopping it after 30 s; answers its status, -1 when it
+// had to be stopped.
+int waitRun(pid_t pid)
+{
+    const auto started = std::chrono::steady_clock::now();
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(30)) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status;
+}
+
+std::map<std::string, int> countLines(const std::string& text)
+{
+    std::map<std::string, int> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        ++lines[line];
+    return lines;
+}
+
+// Appends to one CSV file: runs at once keep every row; a run cut by a full
+// disk (a file size limit) leaves the file as it was; a run killed part-way
+// leaves the earlier rows, and the next append starts on a line of its own.
+TEST_F(FileRule, AppendsKeepEveryRowAndEveryEarlierRow)
+{
+    const fs::path folder = s_root / "appends";
+    fs::create_directories(folder);
+    const fs::path csv = folder / "rows.csv";
+    const std::string earlier = "earlier,row,\r\n";
+    writeText(csv, earlier);
+    const std::string script = "omxShowErrors \"No\"\n"
+                               "omxOpenDatabase \"D\" \""
+        + s_database.string()
+        + "\"\n"
+          "omxOpenTable \"D\" \"t\" \"\"\n"
+          "omxExportToCSV \"D\" \"t\" \""
+        + csv.string()
+        + "\" \"Append=Yes\"\n"
+          "Echo \"error: [omxError]\"\n";
+    writeText(folder / "append.tqs", script);
+    // The rows one run appends.
+    writeText(folder / "one.csv", "");
+    writeText(folder / "one.tqs", replaceAll(script, csv.string(), (folder / "one.csv").string()));
+    ASSERT_EQ(waitRun(startScript(folder / "one.tqs", folder / "one.txt")), 0);
+    const std::string rows = readText(folder / "one.csv");
+    const auto rowCounts = countLines(rows);
+    ASSERT_GE(rowCounts.size(), 200u);
+
+    constexpr int kRuns = 4;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < kRuns; ++i)
+        pids.push_back(startScript(folder / "append.tqs", folder / ("out" + std::to_string(i))));
+    for (int i = 0; i < kRuns; ++i) {
+        EXPECT_EQ(waitRun(pids[static_cast<std::size_t>(i)]), 0);
+        EXPECT_EQ(readText(folder / ("out" + std::to_string(i))), "error: \n");
+    }
+    std::string text = readText(csv);
+    EXPECT_EQ(text.substr(0, earlier.size()), earlier);
+    auto counts = countLines(text.substr(earlier.size()));
+    for (const auto& [line, n] : rowCounts)
+        EXPECT_EQ(counts[line], kRuns * n) << line;
+    EXPECT_EQ(text.size(), earlier.size() + kRuns * rows.size());
+
+    // Room for a few rows but not for all: the append fails, says so, and
+    // the file is as it was.
+    const std::string full = text;
+    const rlim_t limit = full.size() + rows.size() / 2;
+    ASSERT_EQ(waitRun(startScript(folder / "append.tqs", folder / "limit.txt", limit)), 0);
+    EXPECT_NE(readText(folder / "limit.txt").find("rows.csv"), std::string::npos)
+        << readText(folder / "limit.txt");
+    EXPECT_EQ(readText(csv), full);
+
+    // Killed part-way: the earlier rows stay; the next append is whole.
+    const int status
+        = waitRun(startScript(folder / "append.tqs", folder / "kill.txt", limit, true));
+    EXPECT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(readText(csv).substr(0, full.size()), full);
+    ASSERT_EQ(waitRun(startScript(folder / "append.tqs", folder / "after.txt")), 0);
+    EXPECT_EQ(readText(folder / "after.txt"), "error: \n");
+    text = readText(csv);
+    ASSERT_GE(text.size(), rows.size());
+    EXPECT_EQ(text.substr(text.size() - rows.size()), rows);
+    const std::size_t cut = text.size() - rows.size();
+    EXPECT_TRUE(cut >= 2 && text.compare(cut - 2, 2, "\r\n") == 0) << "the append starts a line";
+}
+
+// A database file no one may write is opened read-only for every user (root
+// included): every change fails and says so; the file stays byte for byte.
+TEST_F(FileRule, AReadOnlyDatabaseIsNeverWritten)
+{
+    const std::vector<std::string> changes = {
+        "SetVar \"[D.t.name]\" \"changed\"\nomxSaveEdits \"D\" \"t\"",
+        "omxExecSQL \"D\" \"UPDATE t SET name = 'changed'\" \"\"",
+        "omxImportFromCSV \"D\" \"t\" \"{R}/in.csv\" \"\"",
+        "omxDropTable \"D\" \"t\"",
+    };
+    int n = 0;
+    for (const auto& change : changes) {
+        const fs::path folder = s_root / ("read-only" + std::to_string(++n));
+        fs::create_directories(folder);
+        const fs::path db = folder / "d.sqlite";
+        fs::copy_file(s_database, db);
+        ::chmod(db.c_str(), 0444);
+        writeText(folder / "in.csv", "9001,imported,\r\n");
+        const std::string script = "omxShowErrors \"No\"\n"
+                                   "omxOpenDatabase \"D\" \"{R}/d.sqlite\"\n"
+                                   "omxOpenTable \"D\" \"t\" \"\"\n"
+                                   "Echo \"table: [omxError]\"\n"
+            + change + "\nEcho \"error: [omxError]\"\n";
+        writeText(folder / "run.tqs", replaceAll(script, "{R}", folder.string()));
+        const std::string before = readText(db);
+        EXPECT_EQ(waitRun(startScript(folder / "run.tqs", folder / "out.txt")), 0) << change;
+        const std::string out = readText(folder / "out.txt");
+        EXPECT_EQ(out.rfind("table: \n", 0), 0u) << change << "\n" << out;
+        EXPECT_NE(out.find("readonly"), std::string::npos) << change << "\n" << out;
+        EXPECT_TRUE(readText(db) == before) << change << ": the read-only file changed";
+        EXPECT_FALSE(fs::exists(folder / "d.sqlite-journal")) << change;
+    }
+}
+
+// A named pipe (or a folder) in the place of a file the database engine
+// opens beside the database never holds up the open: it is refused, named.
+TEST_F(FileRule, AFileTheDatabaseEngineOpensBesideItIsHeldToTheRule)
+{
+    int n = 0;
+    for (const std::string suffix : { "-journal", "-wal", "-shm" })
+        for (const bool wal : { false, true }) {
+            const fs::path folder = s_root / ("companion" + std::to_string(++n));
+            fs::create_directories(folder);
+            const fs::path db = folder / "d.sqlite";
+            fs::copy_file(s_database, db);
+            if (wal) {
+                omx::db::Connection c(db.string());
+                c.executeCommand("PRAGMA journal_mode=WAL");
+                c.close();
+            }
+            const fs::path pipe = folder / ("d.sqlite" + suffix);
+            fs::remove(pipe);
+            ::mkfifo(pipe.c_str(), 0666);
+            writeText(folder / "run.tqs",
+                "omxShowErrors \"No\"\n"
+                "omxOpenDatabase \"D\" \""
+                    + db.string()
+                    + "\"\n"
+                      "Echo \"open: [omxError]\"\n"
+                      "omxExecSQL \"D\" \"UPDATE t SET name = 'x' WHERE id = 1\" \"\"\n"
+                      "Echo \"error: [omxError]\"\n");
+            const int status = waitRun(startScript(folder / "run.tqs", folder / "out.txt"));
+            const std::string what = suffix + (wal ? " in WAL mode" : "");
+            EXPECT_EQ(status, 0) << what << " did not end";
+            const std::string out = readText(folder / "out.txt");
+            EXPECT_NE(out.find(pipe.string()), std::string::npos) << what << "\n" << out;
+            EXPECT_NE(out.find("Not a regular file (a named pipe)"), std::string::npos)
+                << what << "\n"
+                << out;
+            struct stat st {
+            };
+            EXPECT_TRUE(::lstat(pipe.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << what;
+        }
+}
+
+// Every place in the code that writes a file, and how it is held to the
+// rule: a source file that opens a file for writing (or hands a path to the
+// database engine) and is missing here fails the test, as does one listed
+// here that no longer writes. The actions above try the writers a script
+// reaches; base's stream tests try ReplacementFile, AppendFile and
+// FileInUse, through which every other writer goes.
+TEST(FileRuleWriters, EveryWriterInTheCodeIsListed)
+{
+    const std::map<std::string, std::string> writers = {
+        { "base/byte_stream.cpp", "the rule: ReplacementFile, AppendFile, FileInUse" },
+        { "base/byte_stream.h", "the rule" },
+        { "base/settings_store.cpp", "settings: writeFileAtomic; a private lock file" },
+        { "controls/db_export.cpp", "HTML and XML exports: writeFileAtomic" },
+        { "db/database_file.cpp", "a new database made exclusively; compaction in place" },
+        { "db/sqlite_backend.cpp", "the open database: FileInUse, read-only when read-only" },
+        { "db/sqlite_readahead_p.h", "the files the engine opens beside the database" },
+        { "gui/print_pdf.cpp", "PDF files: ReplacementFile, its temporary file by name" },
+        { "gui/print_pdf.h", "PDF files" },
+        { "host/gui_pages.cpp", "screenshots: writeFileAtomic" },
+        { "imaging/image_stream.h", "pictures are written through ReplacementFile" },
+        { "plugin/core/database/table_csv.cpp", "CSV exports: ReplacementFile or AppendFile" },
+        { "plugin/core/database/table_csv.h", "CSV exports" },
+        { "report/read_blob_picture.cpp", "blobs and pictures: writeFileAtomic" },
+        { "report/report_file.cpp", "the designer's reports: writeFileAtomic" },
+        { "report/text_utils.cpp", "private temporary files made exclusively" },
+        { "action_editor/connection_history.cpp", "the editor's history: writeFileAtomic" },
+        { "action_editor/sql_editor_frame.cpp", "the editor's SQL files: writeFileAtomic" },
+    };
+    const std::regex writes(R"(writeFileAtomic\(|ReplacementFile\b|AppendFile\b|O_CREAT|O_WRONLY|)"
+                            R"(O_RDWR|ofstream|fopen\(|Mode::Create|Mode::ReadWrite|QSaveFile|)"
+                            R"(QIODevice::(WriteOnly|ReadWrite|Append)|sqlite3_open)");
+    std::set<std::string> found;
+    const fs::path source(OMBREXA_SOURCE_DIR);
+    for (const char* dir : { "base", "db", "plugin", "report", "gui", "controls", "host",
+             "designer", "action_editor", "imaging" })
+        for (const auto& e : fs::recursive_directory_iterator(source / dir)) {
+            const auto ext = e.path().extension();
+            if ((ext == ".cpp" || ext == ".h") && std::regex_search(readText(e.path()), writes))
+                found.insert(fs::relative(e.path(), source).string());
+        }
+    for (const auto& file : found)
+        EXPECT_TRUE(writers.count(file)) << file << " writes files but is not listed";
+    for (const auto& [file, how] : writers)
+        EXPECT_TRUE(found.count(file)) << file << " is listed (" << how << ") but writes nothing";
 }
 
 // The programs' own file arguments: tqhost's script, plug-in library and

@@ -340,21 +340,17 @@ void CsvWriter::open(const std::string& path, bool append)
     m_buffer.clear();
     m_buffer.reserve(kWriteBuffer + 4096);
     try {
-        m_file = std::make_unique<ReplacementFile>(path);
-        if (append && fileKind(path) == FileKind::Regular) {
-            // The earlier records come first in the new file.
-            FileStream earlier(path, FileStream::Mode::Read);
-            std::vector<std::uint8_t> block(kWriteBuffer);
-            char last = '\n';
-            for (std::size_t got; (got = earlier.read(block.data(), block.size())) > 0;) {
-                m_file->write(std::span<const std::uint8_t>(block.data(), got));
-                last = static_cast<char>(block[got - 1]);
-            }
-            if (last != '\r' && last != '\n')
+        if (append) {
+            m_append = std::make_unique<AppendFile>(path);
+            if (m_append->lastByte() >= 0 && m_append->lastByte() != '\r'
+                && m_append->lastByte() != '\n')
                 m_buffer.append("\r\n");
+        } else {
+            m_file = std::make_unique<ReplacementFile>(path);
         }
     } catch (const FileError& e) {
         m_file.reset();
+        m_append.reset();
         throw std::runtime_error(fileError("Cannot create file", path, e));
     }
 }
@@ -376,12 +372,19 @@ void CsvWriter::writeLine(std::string_view line)
 
 void CsvWriter::flush()
 {
-    if (!m_file || m_buffer.empty())
+    if ((!m_file && !m_append) || m_buffer.empty())
         return;
+    const std::span<const std::uint8_t> bytes(
+        reinterpret_cast<const std::uint8_t*>(m_buffer.data()), m_buffer.size());
     try {
-        m_file->write(std::span<const std::uint8_t>(
-            reinterpret_cast<const std::uint8_t*>(m_buffer.data()), m_buffer.size()));
+        if (m_append)
+            m_append->write(bytes);
+        else
+            m_file->write(bytes);
     } catch (const FileError& e) {
+        // A failed write ends the file: what was written is undone.
+        m_file.reset();
+        m_append.reset();
         throw std::runtime_error(fileError("Cannot write file", m_path, e));
     }
     m_buffer.clear();
@@ -389,12 +392,16 @@ void CsvWriter::flush()
 
 void CsvWriter::close()
 {
-    if (!m_file)
+    if (!m_file && !m_append)
         return;
     flush();
     const auto file = std::move(m_file);
+    const auto append = std::move(m_append);
     try {
-        file->commit();
+        if (append)
+            append->commit();
+        else
+            file->commit();
     } catch (const FileError& e) {
         throw std::runtime_error(fileError("Cannot write file", m_path, e));
     }

@@ -111,10 +111,12 @@ private:
     bool m_atStart = true;
 };
 
-// Writes records to a file through a large buffer. The file is written
-// beside its target (base's ReplacementFile) and put in its place by close()
-// once every byte was written: a writer destroyed without close(), or a
-// write that fails, leaves an earlier file as it was.
+// Writes records to a file through a large buffer, whole records at a time.
+// A new file is written beside its target (base's ReplacementFile) and put
+// in its place by close() once every byte was written; an append writes only
+// the records it adds, to the end of the file (base's AppendFile). Either
+// way a writer destroyed without close(), or a write that fails, leaves an
+// earlier file as it was.
 class CsvWriter
 {
 public:
@@ -123,10 +125,10 @@ public:
     CsvWriter(const CsvWriter&) = delete;
     CsvWriter& operator=(const CsvWriter&) = delete;
 
-    // Starts the file (an existing one is replaced), or with `append` starts
-    // it with the content of an existing file and, when that does not end
-    // with a line break (CR or LF), CR LF; a missing file is created. A
-    // path that names no regular file or a read-only file is refused.
+    // Starts the file (an existing one is replaced), or with `append` goes
+    // on at the end of an existing file, after CR LF when that does not end
+    // with a line break (CR or LF); a missing file is created. A path that
+    // names no regular file, a read-only file or a file in use is refused.
     // Raises std::runtime_error with the file layer's message on failure.
     void open(const std::string& path, bool append);
     // Appends text to the output.
@@ -140,6 +142,7 @@ public:
 private:
     void flush();
     std::unique_ptr<ReplacementFile> m_file;
+    std::unique_ptr<AppendFile> m_append;
     std::string m_path;
     std::string m_buffer;
 };

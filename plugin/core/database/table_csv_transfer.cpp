@@ -502,6 +502,8 @@ void TADOTableForm::ImportCSV(const std::string& fileName, const std::string& op
     d->getDefaultValues = false;
     ds.disableControls();
     try {
+        // No writer may replace the file while it is read.
+        const FileInUse imported(fileName, "the CSV file being imported");
         importRecords(*this, ds, fileName, o);
         if (ds.active())
             ds.requery();

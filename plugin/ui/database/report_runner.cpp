@@ -1,6 +1,7 @@
 // The report runner (report_runner.h).
 #include "plugin/ui/database/report_runner.h"
 
+#include "base/byte_stream.h"
 #include "base/date_format.h"
 #include "base/number_format.h"
 #include "base/text.h"
@@ -195,6 +196,9 @@ void printWithDialog(TfrReport& report, const ReportRunOptions& o, int pageCount
 void runLoadedReport(TADOForm& form, TfrReport& report, const std::string& reportFile,
     const ReportRunOptions& o, bool preview, bool withDatabase)
 {
+    // Its PdfFile, an export of its scripts or any other writer never
+    // replaces the report while it runs.
+    const FileInUse printed(reportFile, "the report being printed");
     // A report that did not load is not run: its pages would be empty, and
     // a PdfFile of that name keeps what it holds. A damaged file has been
     // reported by the engine.
