@@ -157,7 +157,6 @@ ImportMap importMap(db::Dataset& ds)
     return map;
 }
 
-
 } // namespace
 
 void TADOTableForm::ExportCSV(const std::string& fileName, const std::string& options)
