@@ -7,6 +7,7 @@
 #include "tests/db/db_test_support.h"
 #include "tests/host/host_test_support.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -481,6 +482,10 @@ TEST(SilentServerReports, AnActionReportsTheSilenceOnce)
     const std::string silent = "The database server did not answer within 2 seconds; the "
                                "connection was closed. Close the database and open it again to "
                                "reconnect.";
+    const std::string silentUnknown
+        = "The database server did not answer within 2 seconds; the connection was closed, and "
+          "whether the statement was carried out is not known. Close the database and open it "
+          "again to reconnect.";
     db::test::TempDir dir;
     int ran = 0;
     for (const Server& server : servers) {
@@ -524,7 +529,12 @@ Return
             const auto r = test::runScript(script, options);
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_TRUE(proxy.frozen());
-            EXPECT_EQ(r.out, "open: k00001 []\naction: " + silent + "\nstored: 0\n") << r.err;
+            // A statement the server could have carried out when it fell
+            // silent says so; a fetch does not. Either way the text once.
+            EXPECT_THAT(r.out,
+                ::testing::AnyOf("open: k00001 []\naction: " + silent + "\nstored: 0\n",
+                    "open: k00001 []\naction: " + silentUnknown + "\nstored: 0\n"))
+                << r.err;
             int seen = 0;
             for (const auto& a : reportsByAction(r))
                 if (a.id == c.id) {

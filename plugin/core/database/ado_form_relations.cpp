@@ -168,6 +168,14 @@ void TADOTableForm::DeleteAllRecords()
             d->view->leaveEditorMode();
         if (ds.state() == db::DatasetState::Insert)
             ds.cancel();
+        // A changed record is saved first, as any move would save it: a
+        // change that was refused stops the deletion here.
+        if (ds.state() == db::DatasetState::Edit) {
+            if (ds.modified())
+                ds.post();
+            else
+                ds.cancel();
+        }
         if (ds.active() && !ds.isEmpty()) {
             WholeTableWork work(ds.connection());
             try {
