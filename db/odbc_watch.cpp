@@ -208,8 +208,13 @@ private:
                 if (startCancel(nextTicket, *next))
                     continue;
             }
-            next->stage = Stage::Cut;
+            // Cutting the connection ends every wait on it: each one, the
+            // outer wait of a release inside a fetch among them, is marked
+            // before the driver can return from it.
             const std::shared_ptr<ServerWatch> watch = next->watch;
+            for (auto& [ticket, armed] : m_armed)
+                if (armed.watch == watch)
+                    armed.stage = Stage::Cut;
             lock.unlock();
             watch->cut();
             lock.lock();
