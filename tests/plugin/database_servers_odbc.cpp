@@ -6,6 +6,7 @@
 
 #include "tests/db/db_test_support.h"
 #include "tests/host/host_test_support.h"
+#include "tests/plugin/engine_script_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,32 +18,8 @@ namespace omx
 namespace
 {
 
-class ServerScript : public ::testing::TestWithParam<db::test::BackendSetup>
+class ServerScript : public test::EngineScriptTest
 {
-protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string skip = GetParam().create(m_db, m_dir, info->name());
-        if (!skip.empty())
-            GTEST_SKIP() << skip;
-    }
-
-    bool mariaDb() const { return GetParam().name == "MariaDbOdbc"; }
-
-    // Runs the script with [Conn] naming the test's database; answers its output.
-    std::string run(const std::string& script)
-    {
-        test::ScriptRunOptions options;
-        options.scriptPath = m_dir.file("server.tqs");
-        options.variables = { { "Conn", m_db.connectionText } };
-        const auto r = test::runScript(script, options);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return r.out;
-    }
-
-    db::test::TempDir m_dir;
-    db::test::TestDatabase m_db;
 };
 
 // Texts of every script go in through the record variables and SQL, read

@@ -8,6 +8,7 @@
 
 #include "tests/db/db_test_support.h"
 #include "tests/host/host_test_support.h"
+#include "tests/plugin/engine_script_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,29 +23,9 @@ namespace
 const char* const kRefused = "Row cannot be located for updating. Some values may have been "
                              "changed since it was last read.";
 
-class PendingChanges : public ::testing::TestWithParam<db::test::BackendSetup>
+class PendingChanges : public test::EngineScriptTest
 {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string skip = GetParam().create(m_db, m_dir, info->name());
-        if (!skip.empty())
-            GTEST_SKIP() << skip;
-    }
-
-    // Runs the script with [Conn] naming the test's database and [Dir] its
-    // folder.
-    test::ScriptResult run(const std::string& script)
-    {
-        test::ScriptRunOptions options;
-        options.scriptPath = m_dir.file("pending.tqs");
-        options.variables = { { "Conn", m_db.connectionText }, { "Dir", m_dir.path() } };
-        auto r = test::runScript(script, options);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return r;
-    }
-
     // The table "stock" made anew (through "Other"), opened as "Db"'s table,
     // its first record's name set to "mine" in its variable while "Other"
     // changes that row's name to "theirs"; then the script's save, refused.
@@ -74,9 +55,6 @@ Echo "stored: [Other.R.name]"
 :Ombix_OnError
 Return
 )tqs";
-
-    db::test::TempDir m_dir;
-    db::test::TestDatabase m_db;
 };
 
 // Every action that posts a pending change on its way (it walks, reads,
@@ -126,7 +104,7 @@ TEST_P(PendingChanges, ARefusedChangeIsWrittenByNoLaterAction)
                            : "")
                 + c.action + "\nEcho \"action: [omxError]\"\n" + kStored
                 + "omxCloseDatabase \"Db\"\n" + kStored + kHandler;
-            const auto r = run(script);
+            const auto r = runResult(script);
             const std::string other = putBack ? "pen" : "theirs";
             const std::string error = c.error ? c.error : c.reports ? kRefused : "";
             EXPECT_EQ(r.out,
@@ -196,7 +174,7 @@ Echo "left: [Db.stock.$RecNum] [[omxError]]"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto r = run(refusedSave() + c.then + kStored + kHandler);
+        const auto r = runResult(refusedSave() + c.then + kStored + kHandler);
         EXPECT_EQ(r.out, "save: " + std::string(kRefused) + "\n" + c.out);
     }
 }

@@ -9,6 +9,7 @@
 #include "db/connection.h"
 #include "tests/db/db_test_support.h"
 #include "tests/host/host_test_support.h"
+#include "tests/plugin/engine_script_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -63,33 +64,10 @@ std::string timeWithMicroseconds(std::string text)
     return text.substr(0, 8) + "." + digits;
 }
 
-class ServerValues : public ::testing::TestWithParam<db::test::BackendSetup>
+class ServerValues : public test::EngineScriptTest
 {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string skip = GetParam().create(m_db, m_dir, info->name());
-        if (!skip.empty())
-            GTEST_SKIP() << skip;
-    }
-
-    bool mariaDb() const { return GetParam().name == "MariaDbOdbc"; }
-    bool postgres() const { return GetParam().name == "PostgresOdbc"; }
     bool server() const { return mariaDb() || postgres(); }
-
-    std::string run(const std::string& script)
-    {
-        test::ScriptRunOptions options;
-        options.scriptPath = m_dir.file("values.tqs");
-        options.variables = { { "Conn", m_db.connectionText }, { "Dir", m_dir.path() } };
-        const auto r = test::runScript(script, options);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return r.out;
-    }
-
-    db::test::TempDir m_dir;
-    db::test::TestDatabase m_db;
 };
 
 TEST_P(ServerValues, EveryPathFromTextKeepsEveryKindOfValue)

@@ -14,6 +14,7 @@
 #include "db/dataset.h"
 #include "tests/db/db_test_support.h"
 #include "tests/host/host_test_support.h"
+#include "tests/plugin/engine_script_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -112,30 +113,10 @@ std::string canonical(const std::string& column, const db::Value& v)
     return v.asText();
 }
 
-class ValueTexts : public ::testing::TestWithParam<db::test::BackendSetup>
+class ValueTexts : public test::EngineScriptTest
 {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string skip = GetParam().create(m_db, m_dir, info->name());
-        if (!skip.empty())
-            GTEST_SKIP() << skip;
-    }
-
-    bool mariaDb() const { return GetParam().name == "MariaDbOdbc"; }
-    bool postgres() const { return GetParam().name == "PostgresOdbc"; }
     bool sqlite() const { return !mariaDb() && !postgres(); }
-
-    std::string run(const std::string& script)
-    {
-        test::ScriptRunOptions options;
-        options.scriptPath = m_dir.file("values.tqs");
-        options.variables = { { "Conn", m_db.connectionText }, { "Dir", m_dir.path() } };
-        const auto r = test::runScript(script, options);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return r.out;
-    }
 
     void createTables(const std::vector<std::string>& names)
     {
@@ -180,9 +161,6 @@ protected:
         }
         return {};
     }
-
-    db::test::TempDir m_dir;
-    db::test::TestDatabase m_db;
 };
 
 // The delimited text of one record: the key, and the text in its column.
