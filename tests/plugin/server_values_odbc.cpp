@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -377,6 +378,67 @@ Echo "import: [[omxError]]"
         copied.push_back(r->value(1).asText() + "|" + r->value(2).asText());
     EXPECT_EQ(held.front(), "0000-00-00|0000-00-00 00:00:00");
     EXPECT_EQ(copied, held);
+}
+
+// A record the server refuses deep inside what is written together is
+// named by its line, and the import leaves the table as it was; records
+// whose columns differ (an empty number leaves its column out: the
+// default applies) all arrive.
+TEST_P(ServerValues, ARefusedRecordIsNamedByItsLineAndUndoesTheImport)
+{
+    struct ImportCase {
+        const char* what;
+        std::size_t clashAt; // 1-based record whose key is taken; 0: none
+        int clashKey; // the key it repeats
+        std::size_t records;
+        std::string expected; // the import's error text starts with it
+    };
+    const ImportCase cases[] = {
+        { "key held by the table", 700, 5000, 1000, "Line 700: " },
+        { "key of an earlier record", 700, 50, 1000, "Line 700: " },
+        { "key in a later part", 2300, 2299, 2500, "Line 2300: " },
+        { "no clash", 0, 0, 2500, "" },
+    };
+    for (const ImportCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            db::Connection setup(m_db.connectionText);
+            setup.executeScript("DROP TABLE IF EXISTS uq");
+            setup.executeScript("CREATE TABLE uq (id INTEGER NOT NULL PRIMARY KEY, "
+                                "name VARCHAR(20), qty INTEGER DEFAULT 3)");
+            setup.executeScript("INSERT INTO uq VALUES (5000, 'held', 1)");
+        }
+        {
+            std::ofstream csv(m_dir.file("uq.csv"));
+            for (std::size_t i = 1; i <= c.records; ++i) {
+                const int id = i == c.clashAt ? c.clashKey : static_cast<int>(i);
+                csv << id << ",n" << i << "," << (i % 7 == 0 ? "" : std::to_string(i)) << "\r\n";
+            }
+        }
+        const std::string out = run(R"tqs(omxOpenDatabase "Db" "[Conn]"
+omxOpenTable "Db" "uq" ""
+omxImportFromCSV "Db" "uq" "[Dir]/uq.csv" ""
+Echo "[omxError]"
+)tqs");
+        db::Connection check(m_db.connectionText);
+        auto r = check.execute("SELECT COUNT(*), SUM(id) FROM uq");
+        ASSERT_TRUE(r->next());
+        if (c.clashAt != 0) {
+            EXPECT_EQ(out.rfind(c.expected, 0), 0u) << out;
+            EXPECT_GT(out.size(), c.expected.size() + 1) << out;
+            EXPECT_EQ(r->value(0).asText(), "1");
+            EXPECT_EQ(r->value(1).asText(), "5000");
+        } else {
+            EXPECT_EQ(out, "\n");
+            EXPECT_EQ(r->value(0).asText(), std::to_string(c.records + 1));
+            EXPECT_EQ(r->value(1).asText(), std::to_string(5000 + c.records * (c.records + 1) / 2));
+            auto some = check.execute("SELECT name, qty FROM uq WHERE id IN (7, 8) ORDER BY id");
+            std::string seen;
+            while (some->next())
+                seen += some->value(0).asText() + " " + some->value(1).asText() + "|";
+            EXPECT_EQ(seen, "n7 3|n8 8|");
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerValues,
