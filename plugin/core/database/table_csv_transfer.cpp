@@ -342,7 +342,7 @@ private:
 
     // Servers take many records in one INSERT: a round trip a batch, not a
     // record. An SQLite file is written in place and gains nothing.
-    static constexpr std::size_t kBatchRecords = 1000;
+    static constexpr std::size_t kBatchRecords = 500;
     static constexpr std::size_t kBatchParameters = 30000; // below the servers' limit
     static constexpr const char* kSavepoint = "omx_import_batch";
 
