@@ -372,6 +372,9 @@ private:
         for (const Pending& record : m_batch)
             for (const db::Value& value : record.values)
                 command.bind(p++, value);
+        // A failure outside the INSERT (the connection lost) names the
+        // batch's first record.
+        m_failedLine = m_batch.front().line;
         m_conn.executeCommand(std::string("SAVEPOINT ") + kSavepoint);
         try {
             command.run();
@@ -381,7 +384,6 @@ private:
             } catch (const std::exception&) {
                 // The connection is gone or the work is over: the batch's
                 // failure is the one reported, at its first record.
-                m_failedLine = m_batch.front().line;
                 m_batch.clear();
                 throw;
             }
@@ -389,6 +391,7 @@ private:
             return rows;
         }
         m_conn.executeCommand(std::string("RELEASE SAVEPOINT ") + kSavepoint);
+        m_failedLine = 0;
         m_batch.clear();
         return rows;
     }
