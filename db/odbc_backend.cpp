@@ -5,6 +5,7 @@
 #include "db/database_error.h"
 #include "db/odbc_result_p.h"
 #include "db/odbc_watch_p.h"
+#include "db/prepared_command.h"
 #include "db/sql_scan.h"
 
 #include <algorithm>
@@ -75,6 +76,92 @@ std::string takeServerTimeout(const std::string& connection, int& seconds)
         pairs, [](const ConnectionPair& p) { return sameText(p.first, "ServerTimeout"); });
     return buildConnectionString(pairs);
 }
+
+// --- commands run many times ------------------------------------------------------
+
+// A command prepared once on its own statement handle and run again with
+// each set of values: one SQLExecute a run, no new handle, no new plan.
+// Prepared at the first run, so that a text that does not run fails there.
+class OdbcPreparedCommand : public PreparedCommand
+{
+public:
+    OdbcPreparedCommand(SQLHDBC dbc, TextPath path, std::shared_ptr<ServerWatch> watch,
+        const bool& inTransaction, std::string_view sql)
+        : m_dbc(dbc)
+        , m_path(path)
+        , m_watch(std::move(watch))
+        , m_inTransaction(inTransaction)
+        , m_sql(sql)
+    {
+        SqlLexer lexer(m_sql);
+        std::size_t count = 0;
+        for (SqlToken t = lexer.next(); t.kind != SqlTokenKind::End; t = lexer.next())
+            if (t.isSymbol('?'))
+                ++count;
+        m_params.resize(count);
+    }
+
+    int parameterCount() const override { return static_cast<int>(m_params.size()); }
+    void bindNull(int index) override { slot(index).value = Value(); }
+    void bindInteger(int index, std::int64_t value) override
+    {
+        slot(index).value = Value::integer(value);
+    }
+    void bindFloat(int index, double value) override { slot(index).value = Value::real(value); }
+    void bindText(int index, std::string_view value) override
+    {
+        slot(index).value = Value::text(std::string(value));
+    }
+    void bind(int index, const Value& value) override { slot(index).value = value; }
+
+    std::int64_t run() override
+    {
+        const ServerWait wait(m_watch, ServerWait::Kind::Statement, !m_inTransaction);
+        const struct Forget {
+            std::vector<BoundParam>& params;
+            ~Forget()
+            {
+                for (BoundParam& p : params)
+                    p.value = Value();
+            }
+        } forget { m_params };
+        if (!m_stmt) {
+            auto stmt = std::make_unique<Statement>(m_dbc, m_path, m_watch);
+            check(stmt->prepare(m_sql), SQL_HANDLE_STMT, stmt->get(), "SQLPrepare", m_path);
+            m_stmt = std::move(stmt);
+        }
+        const SQLHSTMT h = m_stmt->get();
+        for (std::size_t i = 0; i < m_params.size(); ++i)
+            bindInput(h, SQLUSMALLINT(i + 1), m_params[i], m_path);
+        check(SQLExecute(h), SQL_HANDLE_STMT, h, "SQLExecute", m_path);
+        SQLLEN rows = -1;
+        if (!SQL_SUCCEEDED(SQLRowCount(h, &rows)))
+            rows = -1;
+        // A command that answered rows leaves them unread: its cursor is
+        // closed so that the next run can start.
+        SQLSMALLINT columns = 0;
+        if (SQL_SUCCEEDED(SQLNumResultCols(h, &columns)) && columns > 0)
+            check(SQLFreeStmt(h, SQL_CLOSE), SQL_HANDLE_STMT, h, "SQLFreeStmt", m_path);
+        return rows;
+    }
+
+private:
+    BoundParam& slot(int index)
+    {
+        if (index < 0 || index >= parameterCount())
+            throw DatabaseError("Connection",
+                "parameter " + std::to_string(index + 1) + " is out of range", "07009", 0);
+        return m_params[static_cast<std::size_t>(index)];
+    }
+
+    SQLHDBC m_dbc;
+    TextPath m_path;
+    std::shared_ptr<ServerWatch> m_watch;
+    const bool& m_inTransaction;
+    std::string m_sql;
+    std::vector<BoundParam> m_params;
+    std::unique_ptr<Statement> m_stmt;
+};
 
 // --- the back end ----------------------------------------------------------------
 
@@ -184,6 +271,11 @@ public:
     {
         auto r = execute(sql, params);
         return readIntegerColumn(*r, column);
+    }
+
+    std::unique_ptr<PreparedCommand> prepareCommand(std::string_view sql) override
+    {
+        return std::make_unique<OdbcPreparedCommand>(m_dbc, m_path, m_watch, m_inTransaction, sql);
     }
 
     void executeScript(std::string_view sql) override

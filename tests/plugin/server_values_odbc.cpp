@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -355,6 +356,100 @@ Echo "import: [[omxError]]"
         copied.push_back(r->value(1).asText() + "|" + r->value(2).asText());
     EXPECT_EQ(held.front(), "0000-00-00|0000-00-00 00:00:00");
     EXPECT_EQ(copied, held);
+}
+
+// A record the server refuses deep inside what is written together is
+// named by its line, and the import leaves the table as it was; a record
+// whose columns differ from its neighbours' (an empty number leaves its
+// column out: the default applies) arrives between them. A wide table's records are written as
+// surely as a narrow one's. A MariaDB table that cannot roll back keeps
+// the records before the refused one, each once.
+TEST_P(ServerValues, ARefusedRecordIsNamedByItsLineAndUndoesTheImport)
+{
+    enum class Shape { Narrow, Wide, NoRollback };
+    struct ImportCase {
+        const char* what;
+        Shape shape;
+        std::size_t clashAt; // 1-based record whose key is taken; 0: none
+        int clashKey; // the key it repeats
+        std::size_t records;
+    };
+    const ImportCase cases[] = {
+        { "key held by the table", Shape::Narrow, 700, 5000, 1000 },
+        { "key of an earlier record", Shape::Narrow, 700, 50, 1000 },
+        { "key in a later part", Shape::Narrow, 2300, 2299, 2500 },
+        { "no clash", Shape::Narrow, 0, 0, 2500 },
+        { "wide table, no clash", Shape::Wide, 0, 0, 1200 },
+        { "wide table, key of an earlier record", Shape::Wide, 900, 850, 1200 },
+        { "no rollback, key of an earlier record", Shape::NoRollback, 700, 650, 1000 },
+        { "no rollback, no clash", Shape::NoRollback, 0, 0, 1000 },
+    };
+    constexpr int kWideColumns = 40;
+    for (const ImportCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.shape == Shape::NoRollback && !mariaDb())
+            continue;
+        {
+            std::string create = "CREATE TABLE uq (id INTEGER NOT NULL PRIMARY KEY, "
+                                 "name VARCHAR(20), qty INTEGER DEFAULT 3";
+            if (c.shape == Shape::Wide)
+                for (int k = 1; k <= kWideColumns; ++k)
+                    create += ", c" + std::to_string(k) + " INTEGER";
+            create += ")";
+            if (c.shape == Shape::NoRollback)
+                create += " ENGINE=MyISAM";
+            db::Connection setup(m_db.connectionText);
+            setup.executeScript("DROP TABLE IF EXISTS uq");
+            setup.executeScript(create);
+            setup.executeScript("INSERT INTO uq (id, name, qty) VALUES (5000, 'held', 1)");
+        }
+        {
+            std::ofstream csv(m_dir.file("uq.csv"));
+            for (std::size_t i = 1; i <= c.records; ++i) {
+                const int id = i == c.clashAt ? c.clashKey : static_cast<int>(i);
+                csv << id << ",n" << i << "," << (i == 7 ? "" : std::to_string(i));
+                if (c.shape == Shape::Wide)
+                    for (int k = 1; k <= kWideColumns; ++k)
+                        csv << "," << i * 100 + k;
+                csv << "\r\n";
+            }
+        }
+        const std::string out = run(R"tqs(omxOpenDatabase "Db" "[Conn]"
+omxOpenTable "Db" "uq" ""
+omxImportFromCSV "Db" "uq" "[Dir]/uq.csv" ""
+Echo "[omxError]"
+)tqs");
+        db::Connection check(m_db.connectionText);
+        auto r = check.execute("SELECT COUNT(*), SUM(id), COUNT(DISTINCT id) FROM uq");
+        ASSERT_TRUE(r->next());
+        // What the table holds when the records before `kept` are in it.
+        const auto expectKept = [&](std::size_t kept) {
+            EXPECT_EQ(r->value(0).asText(), std::to_string(kept + 1));
+            EXPECT_EQ(r->value(2).asText(), std::to_string(kept + 1));
+            EXPECT_EQ(r->value(1).asText(), std::to_string(5000 + kept * (kept + 1) / 2));
+        };
+        if (c.clashAt != 0) {
+            const std::string expected = "Line " + std::to_string(c.clashAt) + ": ";
+            EXPECT_EQ(out.rfind(expected, 0), 0u) << out;
+            EXPECT_GT(out.size(), expected.size() + 1) << out;
+            expectKept(c.shape == Shape::NoRollback ? c.clashAt - 1 : 0);
+            continue;
+        }
+        EXPECT_EQ(out, "\n");
+        expectKept(c.records);
+        auto some = check.execute("SELECT name, qty FROM uq WHERE id IN (7, 8) ORDER BY id");
+        std::string seen;
+        while (some->next())
+            seen += some->value(0).asText() + " " + some->value(1).asText() + "|";
+        EXPECT_EQ(seen, "n7 3|n8 8|");
+        if (c.shape == Shape::Wide) {
+            auto last = check.execute("SELECT c1, c" + std::to_string(kWideColumns)
+                + " FROM uq WHERE id = " + std::to_string(c.records));
+            ASSERT_TRUE(last->next());
+            EXPECT_EQ(last->value(0).asText(), std::to_string(c.records * 100 + 1));
+            EXPECT_EQ(last->value(1).asText(), std::to_string(c.records * 100 + kWideColumns));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerValues,

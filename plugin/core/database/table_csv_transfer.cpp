@@ -2,6 +2,7 @@
 // appended from, a delimited text file.
 #include "plugin/core/database/ado_table_form.h"
 
+#include "plugin/core/database/ado_form_sql.h"
 #include "plugin/core/database/ado_table_form_p.h"
 #include "plugin/core/database/table_csv.h"
 #include "plugin/core/database/table_field_text.h"
@@ -237,6 +238,7 @@ public:
         }
         m_slots.resize(m_columns.size());
         findDefaultExpressions();
+        m_batched = writesInBatches();
     }
 
     // The record: `fill` assigns values with the set functions; then one INSERT.
@@ -274,18 +276,53 @@ public:
         slot.value = std::move(value);
     }
 
-    void insert()
+    // Writes the record read from `line`, or keeps it for the next batch;
+    // answers how many records reached the table.
+    std::size_t insert(std::size_t line)
     {
         m_key.clear();
-        for (std::size_t i = 0; i < m_slots.size(); ++i)
+        std::size_t written = 0;
+        for (std::size_t i = 0; i < m_slots.size(); ++i) {
             m_key.push_back(isWritten(i) ? '1' : '0');
-        db::PreparedCommand& command = commandFor(m_key);
-        int p = 0;
+            written += isWritten(i) ? 1 : 0;
+        }
+        if (!m_batched || written == 0) {
+            std::size_t flushed = flush();
+            db::PreparedCommand& command = commandFor(m_key);
+            int p = 0;
+            for (std::size_t i = 0; i < m_slots.size(); ++i)
+                if (isWritten(i))
+                    bind(command, p++, i);
+            m_failedLine = line;
+            command.run();
+            m_failedLine = 0;
+            return flushed + 1;
+        }
+        std::size_t flushed = 0;
+        if (!m_batch.empty() && m_key != m_batchKey)
+            flushed = flush();
+        if (m_batch.empty()) {
+            m_batchKey = m_key;
+            m_batchLimit
+                = std::max<std::size_t>(1, std::min(kBatchRecords, kBatchParameters / written));
+        }
+        Pending& record = m_batch.emplace_back();
+        record.line = line;
+        record.values.reserve(written);
         for (std::size_t i = 0; i < m_slots.size(); ++i)
             if (isWritten(i))
-                bind(command, p++, i);
-        command.run();
+                record.values.push_back(boundValue(i));
+        if (m_batch.size() >= m_batchLimit)
+            flushed += flush();
+        return flushed;
     }
+
+    // Writes the records kept for a batch; answers how many.
+    std::size_t finish() { return flush(); }
+
+    // The line of the record the server refused, after insert() or finish()
+    // raised; 0 when the failure was the current record's own.
+    std::size_t failedLine() const { return m_failedLine; }
 
 private:
     struct Slot {
@@ -296,6 +333,122 @@ private:
         double real = 0;
         db::Value value;
     };
+
+    // A record kept for the next batch: its values in the form they are bound.
+    struct Pending {
+        std::size_t line = 0;
+        std::vector<db::Value> values;
+    };
+
+    // Servers take many records in one INSERT: a round trip a batch, not a
+    // record. An SQLite file is written in place and gains nothing.
+    // PostgreSQL's ODBC driver loses its place in the server's answer to a
+    // statement of about 8,000 parameters (it answers "lost
+    // synchronization with server"); a batch stays at half of that.
+    static constexpr std::size_t kBatchRecords = 1000;
+    static constexpr std::size_t kBatchParameters = 4000;
+    static constexpr const char* kSavepoint = "omx_import_batch";
+
+    // A batch the server refuses must be undone before its records are
+    // written again one by one: only where the table's changes roll back.
+    // A MariaDB table of an engine without transactions (MyISAM, Aria)
+    // keeps the records of a refused INSERT before the refused one, so
+    // there every record is its own INSERT.
+    bool writesInBatches() const
+    {
+        if (m_conn.backend() != db::Backend::Odbc)
+            return false;
+        switch (sqlServerFromDbmsName(m_conn.dbmsName())) {
+        case SqlServer::PostgreSql:
+            return true;
+        case SqlServer::MySql: {
+            auto r = m_conn.execute("SELECT e.TRANSACTIONS FROM information_schema.TABLES t "
+                                    "JOIN information_schema.ENGINES e ON e.ENGINE = t.ENGINE "
+                                    "WHERE t.TABLE_SCHEMA = DATABASE() AND t.TABLE_NAME = ?",
+                { db::Value::text(m_ds.updateTable()) });
+            bool transactional = false;
+            while (r->next())
+                transactional = sameText(r->value(0).asText(), "YES");
+            return transactional;
+        }
+        default:
+            return false;
+        }
+    }
+
+    // One INSERT for the kept records. A batch the server refuses is
+    // undone to the savepoint taken before it and written again a record
+    // at a time, so that the failure names the record's line and the
+    // records before it are in the table as when written one by one.
+    std::size_t flush()
+    {
+        const std::size_t rows = m_batch.size();
+        if (rows == 0)
+            return 0;
+        if (rows == 1) {
+            runSingly();
+            return 1;
+        }
+        db::PreparedCommand& command = commandFor(m_batchKey, rows);
+        int p = 0;
+        for (const Pending& record : m_batch)
+            for (const db::Value& value : record.values)
+                command.bind(p++, value);
+        // A failure outside the INSERT (the connection lost) names the
+        // batch's first record.
+        m_failedLine = m_batch.front().line;
+        m_conn.executeCommand(std::string("SAVEPOINT ") + kSavepoint);
+        try {
+            command.run();
+        } catch (const std::exception&) {
+            try {
+                m_conn.executeCommand(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint);
+            } catch (const std::exception&) {
+                // The connection is gone or the work is over: the batch's
+                // failure is the one reported, at its first record.
+                m_batch.clear();
+                throw;
+            }
+            runSingly();
+            return rows;
+        }
+        m_conn.executeCommand(std::string("RELEASE SAVEPOINT ") + kSavepoint);
+        m_failedLine = 0;
+        m_batch.clear();
+        return rows;
+    }
+
+    // The kept records one INSERT each; the one refused raises, its line kept.
+    void runSingly()
+    {
+        db::PreparedCommand& command = commandFor(m_batchKey);
+        std::vector<Pending> batch = std::move(m_batch);
+        m_batch.clear();
+        for (const Pending& record : batch) {
+            int p = 0;
+            for (const db::Value& value : record.values)
+                command.bind(p++, value);
+            m_failedLine = record.line;
+            command.run();
+        }
+        m_failedLine = 0;
+    }
+
+    // The current record's value of field `i` as bind() would bind it.
+    db::Value boundValue(std::size_t i) const
+    {
+        const Slot& slot = m_slots[i];
+        switch (slot.state) {
+        case Slot::State::Text:
+            return db::Value::text(std::string(slot.text));
+        case Slot::State::Integer:
+            return db::Value::integer(slot.integer);
+        case Slot::State::Float:
+            return db::Value::real(slot.real);
+        default:
+            return m_conn.storageValue(m_ds.field(static_cast<int>(i)).type(), slot.value);
+        }
+    }
 
     Slot& slotOf(const db::Field& f) { return m_slots[static_cast<std::size_t>(f.index())]; }
 
@@ -326,19 +479,21 @@ private:
 
     // The INSERT for the columns `key` marks, prepared when first needed.
     // Nearly every record of a file writes the same columns.
-    db::PreparedCommand& commandFor(const std::string& key)
+    // A batch of `rows` records has its own INSERT, kept by key and size.
+    db::PreparedCommand& commandFor(const std::string& key, std::size_t rows = 1)
     {
-        if (m_last && key == m_lastKey)
+        const std::string name = rows == 1 ? key : key + "*" + std::to_string(rows);
+        if (m_last && name == m_lastKey)
             return *m_last;
-        auto it = m_commands.find(key);
+        auto it = m_commands.find(name);
         if (it == m_commands.end())
-            it = m_commands.emplace(key, m_conn.prepareCommand(insertSql(key))).first;
-        m_lastKey = key;
+            it = m_commands.emplace(name, m_conn.prepareCommand(insertSql(key, rows))).first;
+        m_lastKey = name;
         m_last = it->second.get();
         return *m_last;
     }
 
-    std::string insertSql(const std::string& key) const
+    std::string insertSql(const std::string& key, std::size_t rows) const
     {
         std::string columns, marks;
         for (std::size_t i = 0; i < key.size(); ++i)
@@ -346,9 +501,12 @@ private:
                 columns += (columns.empty() ? "" : ", ") + m_columns[i];
                 marks += marks.empty() ? "?" : ", ?";
             }
-        return columns.empty()
-            ? "INSERT INTO " + m_table + " DEFAULT VALUES"
-            : "INSERT INTO " + m_table + " (" + columns + ") VALUES (" + marks + ")";
+        if (columns.empty())
+            return "INSERT INTO " + m_table + " DEFAULT VALUES";
+        std::string sql = "INSERT INTO " + m_table + " (" + columns + ") VALUES ";
+        for (std::size_t r = 0; r < rows; ++r)
+            sql += (r == 0 ? "(" : ", (") + marks + ")";
+        return sql;
     }
 
     // What a new record gets from the table's default expressions (the
@@ -387,6 +545,11 @@ private:
     std::string m_lastKey;
     db::PreparedCommand* m_last = nullptr;
     std::vector<std::pair<const db::Field*, std::string>> m_defaults;
+    bool m_batched = false;
+    std::vector<Pending> m_batch;
+    std::string m_batchKey;
+    std::size_t m_batchLimit = 1;
+    std::size_t m_failedLine = 0;
 };
 
 // Reads one value of the file into the record: texts as they are, numbers
@@ -458,6 +621,14 @@ void importRecords(
     const int initialCount = ds.recordCount();
     const std::string recCountVariable = t.VariablePrefix() + "$RecCount";
     WholeTableWork work(ds.connection());
+    // Records reach the table one by one or a batch at a time.
+    std::size_t written = 0;
+    const auto report = [&](std::size_t records) {
+        const int before = posted;
+        posted += static_cast<int>(records);
+        if (posted / kProgressStep != before / kProgressStep)
+            SetHostVariable(recCountVariable, std::to_string(initialCount + posted));
+    };
     while (reader.next(values, valuesUsed)) {
         if (first) {
             first = false;
@@ -476,16 +647,25 @@ void importRecords(
                 setImportedValue(writer, e, values[place], fs, scratch);
             }
             current = nullptr;
-            writer.insert();
+            written = writer.insert(reader.recordLine());
         } catch (const std::exception& e) {
-            const std::string text = importErrorText(reader.recordLine(), current, e);
+            const std::size_t line
+                = writer.failedLine() != 0 ? writer.failedLine() : reader.recordLine();
+            const std::string text
+                = importErrorText(line, writer.failedLine() != 0 ? nullptr : current, e);
             work.rollback();
             ReportError(text);
             return;
         }
-        ++posted;
-        if (posted % kProgressStep == 0)
-            SetHostVariable(recCountVariable, std::to_string(initialCount + posted));
+        report(written);
+    }
+    try {
+        report(writer.finish());
+    } catch (const std::exception& e) {
+        const std::string text = importErrorText(writer.failedLine(), nullptr, e);
+        work.rollback();
+        ReportError(text);
+        return;
     }
     work.commit();
 }
