@@ -82,6 +82,8 @@ std::string takeServerTimeout(const std::string& connection, int& seconds)
 // A command prepared once on its own statement handle and run again with
 // each set of values: one SQLExecute a run, no new handle, no new plan.
 // Prepared at the first run, so that a text that does not run fails there.
+// A parameter is bound again only when its binding changed (see
+// describeInput): its buffers stay where they are from run to run.
 class OdbcPreparedCommand : public PreparedCommand
 {
 public:
@@ -131,8 +133,15 @@ public:
             m_stmt = std::move(stmt);
         }
         const SQLHSTMT h = m_stmt->get();
-        for (std::size_t i = 0; i < m_params.size(); ++i)
-            bindInput(h, SQLUSMALLINT(i + 1), m_params[i], m_path);
+        m_bindings.resize(m_params.size());
+        for (std::size_t i = 0; i < m_params.size(); ++i) {
+            const InputBinding b = describeInput(m_params[i], m_path, true);
+            if (m_bindings[i] && *m_bindings[i] == b)
+                continue;
+            m_bindings[i].reset();
+            bindDescribed(h, SQLUSMALLINT(i + 1), b);
+            m_bindings[i] = b;
+        }
         check(SQLExecute(h), SQL_HANDLE_STMT, h, "SQLExecute", m_path);
         SQLLEN rows = -1;
         if (!SQL_SUCCEEDED(SQLRowCount(h, &rows)))
@@ -160,6 +169,8 @@ private:
     const bool& m_inTransaction;
     std::string m_sql;
     std::vector<BoundParam> m_params;
+    // What each parameter is bound to now (none until bound).
+    std::vector<std::optional<InputBinding>> m_bindings;
     std::unique_ptr<Statement> m_stmt;
 };
 

@@ -12,6 +12,13 @@ namespace omx::db
 WString toWide(std::string_view s)
 {
     WString out;
+    toWide(s, out);
+    return out;
+}
+
+void toWide(std::string_view s, WString& out)
+{
+    out.clear();
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
@@ -43,7 +50,6 @@ WString toWide(std::string_view s)
             out += SQLWCHAR(c);
         }
     }
-    return out;
 }
 
 std::string toUtf8(const SQLWCHAR* w, std::size_t n)

@@ -26,6 +26,8 @@ using WString = std::basic_string<SQLWCHAR>;
 
 // UTF-8 as UTF-16 (a truncated sequence at the end becomes U+FFFD).
 WString toWide(std::string_view s);
+// The same into `out`, whose storage is kept where it is large enough.
+void toWide(std::string_view s, WString& out);
 // UTF-16 (surrogate pairs joined) as UTF-8.
 std::string toUtf8(const SQLWCHAR* w, std::size_t n);
 std::string toUtf8(const WString& w);

@@ -7,57 +7,52 @@ namespace omx::db
 {
 
 // Binds an input value.
-void bindInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p, TextPath path)
+InputBinding describeInput(BoundParam& p, TextPath path, bool roomy)
 {
-    SQLRETURN rc = SQL_SUCCESS;
+    // A text's declared size: its length, or with `roomy` the room its
+    // buffer has, which stays the same from value to value.
+    const auto textSize = [roomy](std::size_t length, std::size_t room) {
+        return std::max<SQLULEN>(1, roomy ? room : length);
+    };
     switch (p.value.kind()) {
     case Value::Kind::Null:
         p.indicator = SQL_NULL_DATA;
-        rc = SQLBindParameter(
-            stmt, index, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &p.indicator);
-        break;
+        return { SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &p.indicator };
     case Value::Kind::Integer:
         p.integer = p.value.asInteger();
-        rc = SQLBindParameter(
-            stmt, index, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &p.integer, 0, nullptr);
-        break;
+        return { SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &p.integer, 0, nullptr };
     case Value::Kind::Float:
         p.real = p.value.asFloat();
-        rc = SQLBindParameter(
-            stmt, index, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &p.real, 0, nullptr);
-        break;
+        return { SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &p.real, 0, nullptr };
     case Value::Kind::Text: {
         if (path == TextPath::Utf8) {
             p.narrowText = p.value.textRef();
             p.indicator = SQLLEN(p.narrowText.size());
-            const SQLULEN size = std::max<SQLULEN>(1, p.narrowText.size());
-            rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_CHAR,
-                size > 4000 ? SQL_LONGVARCHAR : SQL_VARCHAR, size, 0, p.narrowText.data(),
-                p.indicator, &p.indicator);
-            break;
+            const SQLULEN size = textSize(p.narrowText.size(), p.narrowText.capacity());
+            return { SQL_C_CHAR,
+                SQLSMALLINT(p.narrowText.size() > 4000 ? SQL_LONGVARCHAR : SQL_VARCHAR), size, 0,
+                p.narrowText.data(), roomy ? SQLLEN(size) : p.indicator, &p.indicator };
         }
-        p.text = toWide(p.value.textRef());
+        toWide(p.value.textRef(), p.text);
         p.indicator = SQLLEN(p.text.size() * sizeof(SQLWCHAR));
-        const SQLULEN size = std::max<SQLULEN>(1, p.text.size());
-        rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_WCHAR,
-            size > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR, size, 0, wptr(p.text), p.indicator,
-            &p.indicator);
-        break;
+        const SQLULEN size = textSize(p.text.size(), p.text.capacity());
+        return { SQL_C_WCHAR, SQLSMALLINT(p.text.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR),
+            size, 0, wptr(p.text), roomy ? SQLLEN(size * sizeof(SQLWCHAR)) : p.indicator,
+            &p.indicator };
     }
-    case Value::Kind::Blob:
+    case Value::Kind::Blob: {
         p.bytes = p.value.blobRef();
         p.indicator = SQLLEN(p.bytes.size());
-        rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_VARBINARY,
-            std::max<SQLULEN>(1, p.bytes.size()), 0, p.bytes.data(), p.indicator, &p.indicator);
-        break;
+        const SQLULEN size = textSize(p.bytes.size(), p.bytes.capacity());
+        return { SQL_C_BINARY, SQL_VARBINARY, size, 0, p.bytes.data(),
+            roomy ? SQLLEN(size) : p.indicator, &p.indicator };
+    }
     case Value::Kind::DateTime: {
         // To the nanosecond when the value holds more than milliseconds.
         const std::int32_t nanoseconds = p.value.subMillisecondNanoseconds();
         p.timestamp = toTimestamp(*p.value.toDateTime(), nanoseconds);
-        rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
-            SQL_TYPE_TIMESTAMP, nanoseconds ? 29 : 23, nanoseconds ? 9 : 3, &p.timestamp, 0,
-            nullptr);
-        break;
+        return { SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, SQLULEN(nanoseconds ? 29 : 23),
+            SQLSMALLINT(nanoseconds ? 9 : 3), &p.timestamp, 0, nullptr };
     }
     case Value::Kind::Decimal: {
         // Its digits, as an exact numeric of their precision and scale.
@@ -71,18 +66,28 @@ void bindInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p, TextPath path)
         if (path == TextPath::Utf8) {
             p.narrowText = digits;
             p.indicator = SQLLEN(p.narrowText.size());
-            rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_NUMERIC, precision,
-                scale, p.narrowText.data(), p.indicator, &p.indicator);
-            break;
+            return { SQL_C_CHAR, SQL_NUMERIC, precision, scale, p.narrowText.data(),
+                SQLLEN(roomy ? p.narrowText.capacity() : p.narrowText.size()), &p.indicator };
         }
-        p.text = toWide(digits);
+        toWide(digits, p.text);
         p.indicator = SQLLEN(p.text.size() * sizeof(SQLWCHAR));
-        rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_NUMERIC, precision,
-            scale, wptr(p.text), p.indicator, &p.indicator);
-        break;
+        return { SQL_C_WCHAR, SQL_NUMERIC, precision, scale, wptr(p.text),
+            SQLLEN((roomy ? p.text.capacity() : p.text.size()) * sizeof(SQLWCHAR)), &p.indicator };
     }
     }
-    check(rc, SQL_HANDLE_STMT, stmt, "SQLBindParameter");
+    return { SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &p.indicator };
+}
+
+void bindDescribed(SQLHSTMT stmt, SQLUSMALLINT index, const InputBinding& b)
+{
+    check(SQLBindParameter(stmt, index, SQL_PARAM_INPUT, b.cType, b.sqlType, b.columnSize, b.digits,
+              b.buffer, b.bufferLength, b.indicator),
+        SQL_HANDLE_STMT, stmt, "SQLBindParameter");
+}
+
+void bindInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p, TextPath path)
+{
+    bindDescribed(stmt, index, describeInput(p, path, false));
 }
 
 namespace

@@ -28,6 +28,25 @@ struct BoundParam {
 // Binds an input value; `p` must stay put until the statement ran. Text
 // goes in the form of `path`.
 void bindInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p, TextPath path);
+
+// What bindInput hands SQLBindParameter for a value, its buffers in `p`.
+// Two equal bindings need not be bound again: a command run many times
+// binds only what changed, which spares drivers that rebuild their
+// parameter set at every bind most of their work. `roomy` declares texts,
+// bytes and decimals at the room of their buffers (never below their
+// length), which stays the same while values of similar length follow.
+struct InputBinding {
+    SQLSMALLINT cType;
+    SQLSMALLINT sqlType;
+    SQLULEN columnSize;
+    SQLSMALLINT digits;
+    SQLPOINTER buffer;
+    SQLLEN bufferLength;
+    SQLLEN* indicator;
+    bool operator==(const InputBinding&) const = default;
+};
+InputBinding describeInput(BoundParam& p, TextPath path, bool roomy);
+void bindDescribed(SQLHSTMT stmt, SQLUSMALLINT index, const InputBinding& b);
 // Binds an input under the SQL type of its declared field type, so that
 // servers that pick functions by argument types find it; types without one
 // and null values bind as bindInput does.

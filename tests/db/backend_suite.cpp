@@ -219,6 +219,48 @@ TEST_P(BackendTest, PreparedCommandRunsWithNewValuesEachTime)
     EXPECT_EQ(conn().scalar("SELECT count(*) FROM item").asInteger(), 4);
 }
 
+// One parameter given, run after run, values whose length, kind and
+// characters change: each run writes its own value whole, never a part or
+// the rest of the one before.
+TEST_P(BackendTest, PreparedCommandWritesEachValueWholeWhateverCameBefore)
+{
+    exec("CREATE TABLE seq (id INTEGER PRIMARY KEY, v TEXT)");
+    const std::string longText = std::string(5000, 'L') + "end";
+    const std::vector<std::optional<std::string>> values = {
+        "b",
+        "a longer second value",
+        "",
+        std::nullopt,
+        std::string(300, 'x'),
+        "y",
+        "Zürich ✓ 𝄞",
+        longText,
+        "short after long",
+        std::nullopt,
+        "after null",
+    };
+    auto insert = conn().prepareCommand("INSERT INTO seq (id, v) VALUES (?, ?)");
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        insert->bindInteger(0, static_cast<std::int64_t>(i));
+        if (values[i])
+            insert->bindText(1, *values[i]);
+        else
+            insert->bindNull(1);
+        insert->run();
+    }
+    auto r = conn().execute("SELECT id, v FROM seq ORDER BY id");
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(r->next());
+        if (!values[i]) {
+            EXPECT_TRUE(r->value(1).isNull());
+            continue;
+        }
+        EXPECT_EQ(r->value(1).asText(), *values[i]);
+    }
+    EXPECT_FALSE(r->next());
+}
+
 TEST_P(BackendTest, TransactionsCommitAndRollBack)
 {
     exec("CREATE TABLE t (n INTEGER)");
