@@ -45,6 +45,8 @@ constexpr CarriedKey kCarriedKeys[] = {
     { "PWD", "password" },
     { "Password", "password" },
     { "SSLmode", "sslmode" },
+    { "KeepaliveTime", "keepalives_idle" },
+    { "KeepaliveInterval", "keepalives_interval" },
 };
 
 // psqlODBC's keys that change only what the driver does with the

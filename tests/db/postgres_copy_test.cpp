@@ -38,8 +38,8 @@ TEST(PostgresSettings, CarriesTheLoginAndRefusesWhatItCannotCarry)
         { "Driver=PostgreSQL Unicode;Servername=h;Username=u;Password=p;SSLmode=verify-full",
             "host=h;user=u;password=p;sslmode=verify-full;port=5432;client_encoding=UTF8;" },
         // Keys that change only what the driver does with answers.
-        { "Driver=x;Server=h;BoolsAsChar=0;UseDeclareFetch=1",
-            "host=h;port=5432;sslmode=disable;client_encoding=UTF8;" },
+        { "Driver=x;Server=h;BoolsAsChar=0;UseDeclareFetch=1;KeepaliveTime=30",
+            "host=h;keepalives_idle=30;port=5432;sslmode=disable;client_encoding=UTF8;" },
         { "DSN=shop;UID=ann", nullptr },
         { "FILEDSN=/etc/shop.dsn", nullptr },
         { "Driver=x;Server=h;ReadOnly=1", nullptr },
