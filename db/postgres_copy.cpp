@@ -233,14 +233,20 @@ public:
             run(connSettings);
         const std::string name(table);
         const char* values[] = { name.c_str() };
-        PGresult* r = run("SELECT c.relkind, c.relhasrules, c.relrowsecurity "
+        // COPY passes rules and row security by, and writes the values it
+        // is given into an identity column GENERATED ALWAYS, which an
+        // INSERT refuses.
+        PGresult* r = run("SELECT c.relkind, c.relhasrules, c.relrowsecurity, EXISTS ("
+                          "SELECT 1 FROM pg_catalog.pg_attribute a WHERE a.attrelid = c.oid "
+                          "AND a.attidentity = 'a' AND NOT a.attisdropped) "
                           "FROM pg_catalog.pg_class c WHERE c.oid = pg_catalog.to_regclass($1)",
             values, 1);
         const bool plain = PQntuples(r) == 1
             && (std::string_view(PQgetvalue(r, 0, 0)) == "r"
                 || std::string_view(PQgetvalue(r, 0, 0)) == "p")
             && std::string_view(PQgetvalue(r, 0, 1)) == "f"
-            && std::string_view(PQgetvalue(r, 0, 2)) == "f";
+            && std::string_view(PQgetvalue(r, 0, 2)) == "f"
+            && std::string_view(PQgetvalue(r, 0, 3)) == "f";
         PQclear(r);
         if (!plain)
             return false;

@@ -365,11 +365,11 @@ Echo "import: [[omxError]]"
 // surely as a narrow one's. A MariaDB table that cannot roll back keeps
 // the records before the refused one, each once. On PostgreSQL the records
 // of a table go through COPY (a statement trigger logs which statements
-// wrote them); a table with a rule takes them as INSERTs, so that the rule
-// applies.
+// wrote them); a table with a rule, or with an identity column that an
+// INSERT may not set (COPY would), takes them as INSERTs.
 TEST_P(ServerValues, ARefusedRecordIsNamedByItsLineAndUndoesTheImport)
 {
-    enum class Shape { Narrow, Wide, NoRollback, Rule };
+    enum class Shape { Narrow, Wide, NoRollback, Rule, Identity };
     struct ImportCase {
         const char* what;
         Shape shape;
@@ -388,11 +388,13 @@ TEST_P(ServerValues, ARefusedRecordIsNamedByItsLineAndUndoesTheImport)
         { "no rollback, no clash", Shape::NoRollback, 0, 0, 1000 },
         { "table with a rule", Shape::Rule, 0, 0, 1000 },
         { "table with a rule, key of an earlier record", Shape::Rule, 700, 50, 1000 },
+        { "identity column generated always", Shape::Identity, 0, 0, 1000 },
     };
     constexpr int kWideColumns = 40;
     for (const ImportCase& c : cases) {
         SCOPED_TRACE(c.what);
-        if ((c.shape == Shape::NoRollback && !mariaDb()) || (c.shape == Shape::Rule && !postgres()))
+        if ((c.shape == Shape::NoRollback && !mariaDb())
+            || ((c.shape == Shape::Rule || c.shape == Shape::Identity) && !postgres()))
             continue;
         {
             std::string create = "CREATE TABLE uq (id INTEGER NOT NULL PRIMARY KEY, "
@@ -400,6 +402,8 @@ TEST_P(ServerValues, ARefusedRecordIsNamedByItsLineAndUndoesTheImport)
             if (c.shape == Shape::Wide)
                 for (int k = 1; k <= kWideColumns; ++k)
                     create += ", c" + std::to_string(k) + " INTEGER";
+            if (c.shape == Shape::Identity)
+                create += ", gen INTEGER GENERATED ALWAYS AS IDENTITY";
             create += ")";
             if (c.shape == Shape::NoRollback)
                 create += " ENGINE=MyISAM";
@@ -463,7 +467,8 @@ Echo "[omxError]"
                 statements += how->value(0).asText() + " " + how->value(1).asText() + "|";
             EXPECT_EQ(statements,
                 c.shape == Shape::Rule ? "insert 3|rule " + std::to_string(c.records) + "|"
-                                       : "copy 3|");
+                    : c.shape == Shape::Identity ? "insert 3|"
+                                                 : "copy 3|");
         }
         auto some = check.execute("SELECT name, qty FROM uq WHERE id IN (7, 8) ORDER BY id");
         std::string seen;

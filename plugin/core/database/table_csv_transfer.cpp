@@ -747,6 +747,11 @@ bool importRecords(TADOTableForm& t, db::Dataset& ds, const std::string& fileNam
         report(written);
     }
     try {
+        // The copy commits on its own session: the connection's (empty)
+        // work is committed first, so that a failure there is not reported
+        // after the records are in the table.
+        if (writer.copies())
+            work.commit();
         report(writer.finish());
     } catch (const std::exception& e) {
         if (writer.copyFailed()) {
