@@ -137,8 +137,9 @@ public:
     // string whose settings cannot all be carried to the second session (a
     // data source name, options the driver alone knows), a transaction open
     // on this connection (the copy cannot join it), a table that an INSERT
-    // reaches otherwise than as rows stored (a view, rules, row security),
-    // or a session that cannot be opened. Must not outlive the connection.
+    // reaches otherwise than as rows stored (a view, rules, row security,
+    // an identity column an INSERT may not set), or a session that cannot
+    // be opened.
     std::unique_ptr<BulkCopy> bulkCopy(std::string_view table);
 
     // Schema. Names are matched as the database does (SQLite: without case).
