@@ -347,7 +347,9 @@ private:
             flushSome();
         }
         m_row.clear();
-        flushSome();
+        // All of it: libpq would otherwise keep what the server has not
+        // taken yet, and hold more of the file the slower the server is.
+        flush();
     }
 
     // Ends the rows of the current columns.
