@@ -19,6 +19,7 @@
 #include "db/prepared_command.h"
 
 #include <charconv>
+#include <exception>
 #include <map>
 
 using namespace omx::controls;
@@ -478,13 +479,14 @@ private:
         try {
             command.run();
         } catch (const std::exception&) {
+            const std::exception_ptr failure = std::current_exception();
             try {
                 m_conn.executeCommand(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint);
             } catch (const std::exception&) {
                 // The connection is gone or the work is over: the batch's
                 // failure is the one reported, at its first record.
                 m_batch.clear();
-                throw;
+                std::rethrow_exception(failure);
             }
             runSingly();
             return rows;
