@@ -209,6 +209,25 @@ namespace
 {
 
 using Clock = std::chrono::steady_clock;
+using Params = std::vector<std::pair<std::string, std::string>>;
+
+// A session with these settings (blocking), or null.
+PGconn* connect(const Params& params)
+{
+    std::vector<const char*> keys, values;
+    for (const auto& [k, v] : params) {
+        keys.push_back(k.c_str());
+        values.push_back(v.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (conn && PQstatus(conn) != CONNECTION_OK) {
+        PQfinish(conn);
+        return nullptr;
+    }
+    return conn;
+}
 
 // What is sent to the server at a time.
 constexpr std::size_t kChunk = 256 * 1024;
@@ -216,9 +235,10 @@ constexpr std::size_t kChunk = 256 * 1024;
 class PostgresCopy : public BulkCopy
 {
 public:
-    PostgresCopy(PGconn* conn, int seconds)
+    PostgresCopy(PGconn* conn, int seconds, Params params)
         : m_conn(conn)
         , m_seconds(seconds)
+        , m_params(std::move(params))
     {
     }
     ~PostgresCopy() override { close(); }
@@ -480,7 +500,7 @@ private:
     {
         const bool committing = m_committing;
         if (!committing)
-            cancel();
+            endSession();
         close();
         if (committing) {
             m_outcomeUnknown = true;
@@ -489,25 +509,30 @@ private:
         throw statementCancelledError(m_seconds);
     }
 
-    // The statement may wait for a lock and go on once it has it (closed,
-    // the session would find that out only then, and hold what it wrote
-    // until it does): the server is asked to cancel it first. The request
-    // goes on a connection of its own, which libpq makes without a bound;
-    // it is waited for a grace at most.
-    void cancel()
+    // The statement may wait for a lock and go on once it has it, or wait
+    // for rows that never come (a server cannot cancel a COPY that waits
+    // for its client): closed, the session would hold what it wrote until
+    // its server finds the connection gone. So its server process is ended
+    // first, from a session of its own opened within the grace, and waited
+    // for that long at most.
+    void endSession()
     {
-        PGcancel* request = PQgetCancel(m_conn);
-        if (!request)
-            return;
+        const std::string session = std::to_string(PQbackendPID(m_conn));
+        const int grace = cancelGrace(m_seconds);
+        auto params = m_params;
+        params.emplace_back("connect_timeout", std::to_string(grace));
         auto done = std::make_shared<std::promise<void>>();
         std::future<void> answered = done->get_future();
-        std::thread([request, done] {
-            char error[256];
-            PQcancel(request, error, sizeof error);
-            PQfreeCancel(request);
+        std::thread([params = std::move(params), session, done] {
+            if (PGconn* c = connect(params)) {
+                const char* values[] = { session.c_str() };
+                PQclear(PQexecParams(c, "SELECT pg_catalog.pg_terminate_backend($1::integer)", 1,
+                    nullptr, values, nullptr, nullptr, 0));
+                PQfinish(c);
+            }
             done->set_value();
         }).detach();
-        answered.wait_for(std::chrono::seconds(cancelGrace(m_seconds)));
+        answered.wait_for(std::chrono::seconds(grace));
     }
 
     void checkOpen()
@@ -538,6 +563,7 @@ private:
 
     PGconn* m_conn;
     int m_seconds;
+    Params m_params; // the session's, for the one that ends it
     std::string m_table;
     std::string m_row; // rows not yet handed to libpq
     bool m_first = true; // the next value is its row's first
@@ -554,23 +580,17 @@ std::unique_ptr<BulkCopy> openPostgresCopy(
     auto settings = postgresSettings(odbcConnection);
     if (!settings)
         return nullptr;
+    Params params = settings->params;
     if (seconds > 0)
-        settings->params.emplace_back("connect_timeout", std::to_string(seconds));
-    std::vector<const char*> keys, values;
-    for (const auto& [k, v] : settings->params) {
-        keys.push_back(k.c_str());
-        values.push_back(v.c_str());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+        params.emplace_back("connect_timeout", std::to_string(seconds));
+    PGconn* conn = connect(params);
     if (!conn)
         return nullptr;
-    if (PQstatus(conn) != CONNECTION_OK || PQsetnonblocking(conn, 1) != 0) {
+    if (PQsetnonblocking(conn, 1) != 0) {
         PQfinish(conn);
         return nullptr;
     }
-    auto copy = std::make_unique<PostgresCopy>(conn, seconds);
+    auto copy = std::make_unique<PostgresCopy>(conn, seconds, std::move(settings->params));
     try {
         if (!copy->start(settings->connSettings, table))
             return nullptr;
