@@ -117,10 +117,11 @@ std::unique_ptr<ConnectionBackend> openOdbcBackend(const ConnectionTarget& targe
 // A bulk copy into `table` of PostgreSQL, on a libpq session opened with the
 // settings of the psqlODBC connection string `odbcConnection` (without
 // ServerTimeout); every wait for that session's server is bounded by
-// `seconds` (0: no bound); past it the session's statement is cancelled
-// and the session closed. Null when the string names settings that cannot be carried
-// over, the session cannot be opened, or the table is not a plain or
-// partitioned table without rules and row security.
+// `seconds` (0: no bound); past it the session's server process is ended
+// and the session closed. Null when the string names settings that cannot
+// be carried over, the session cannot be opened, or the table is not a
+// plain or partitioned table without rules, row security and an identity
+// column GENERATED ALWAYS.
 std::unique_ptr<BulkCopy> openPostgresCopy(
     const std::string& odbcConnection, int seconds, std::string_view table);
 
