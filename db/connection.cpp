@@ -148,6 +148,12 @@ bool Connection::inTransaction() const
 {
     return m_impl && m_impl->inTransaction();
 }
+std::unique_ptr<BulkCopy> Connection::bulkCopy(std::string_view table)
+{
+    if (!m_impl || m_impl->inTransaction())
+        return nullptr;
+    return m_impl->bulkCopy(table);
+}
 Value Connection::lastInsertId()
 {
     return backendImpl().lastInsertId();

@@ -34,6 +34,37 @@ struct ProcedureParameter {
     int lowBound = 1;
 };
 
+// Rows streamed into one table on a session of their own, in the
+// server's bulk form: far fewer round trips and far less work on the server
+// than INSERTs (see Connection::bulkCopy). The rows are one transaction of
+// that session: they are in the table once finish() returns, and in it not
+// at all when any call raised or the object is destroyed without finish()
+// (except where outcomeUnknown() says otherwise).
+class BulkCopy
+{
+public:
+    virtual ~BulkCopy() = default;
+
+    // The columns the following rows give, quoted as quoteIdentifier()
+    // does; the rows before go to their own columns. A column left out
+    // gets the table's default. At least one column.
+    virtual void setColumns(const std::vector<std::string>& quotedColumns) = 0;
+    // One row: a value for each column in order, then endRow(). Values
+    // are in their storage form (Connection::storageValue); a text goes
+    // whole, to be read as the column's type reads a text.
+    virtual void addNull() = 0;
+    virtual void addText(std::string_view text) = 0;
+    virtual void addInteger(std::int64_t value) = 0;
+    virtual void addFloat(double value) = 0;
+    virtual void add(const Value& value) = 0;
+    virtual void endRow() = 0;
+    // Ends the rows and commits them.
+    virtual void finish() = 0;
+    // After finish() raised: the commit was sent and its answer never came,
+    // so the rows may be in the table.
+    virtual bool outcomeUnknown() const = 0;
+};
+
 // One open database: an SQLite file through the sqlite3 library or any
 // source through unixODBC (see translateConnection). Not copyable or movable:
 // datasets and results refer to it. Closing the connection closes its open
@@ -98,6 +129,18 @@ public:
     // `value` as this database stores it in a column of `type` (what a
     // Dataset writes; SQLite keeps dates and times as ISO text).
     Value storageValue(FieldType type, const Value& value) const;
+
+    // A bulk copy into `table` (quoted as quoteIdentifier() does) on a
+    // session of its own, with the same server, database, login and TLS
+    // settings as this connection, its waits under the same bound; null
+    // where there is none: a database other than PostgreSQL, a connection
+    // string whose settings cannot all be carried to the second session (a
+    // data source name, options the driver alone knows), a transaction open
+    // on this connection (the copy cannot join it), a table that an INSERT
+    // reaches otherwise than as rows stored (a view, rules, row security,
+    // an identity column an INSERT may not set), or a session that cannot
+    // be opened.
+    std::unique_ptr<BulkCopy> bulkCopy(std::string_view table);
 
     // Schema. Names are matched as the database does (SQLite: without case).
     std::vector<TableInfo> tables(); // tables and views

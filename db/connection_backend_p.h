@@ -43,6 +43,13 @@ public:
         std::string_view procedure, std::vector<ProcedureParameter>& params)
         = 0;
 
+    // See Connection::bulkCopy; none by default.
+    virtual std::unique_ptr<BulkCopy> bulkCopy(std::string_view table)
+    {
+        (void)table;
+        return nullptr;
+    }
+
     virtual std::string quoteIdentifier(std::string_view name) const = 0;
     virtual std::string dbmsName() const = 0;
 
@@ -106,6 +113,17 @@ public:
 
 std::unique_ptr<ConnectionBackend> openSqliteBackend(const ConnectionTarget& target);
 std::unique_ptr<ConnectionBackend> openOdbcBackend(const ConnectionTarget& target);
+
+// A bulk copy into `table` of PostgreSQL, on a libpq session opened with the
+// settings of the psqlODBC connection string `odbcConnection` (without
+// ServerTimeout); every wait for that session's server is bounded by
+// `seconds` (0: no bound); past it the session's server process is ended
+// and the session closed. Null when the string names settings that cannot
+// be carried over, the session cannot be opened, or the table is not a
+// plain or partitioned table without rules, row security and an identity
+// column GENERATED ALWAYS.
+std::unique_ptr<BulkCopy> openPostgresCopy(
+    const std::string& odbcConnection, int seconds, std::string_view table);
 
 // How an SQLite database, natively or through its ODBC driver, stores an
 // exact decimal for a field of `type`: as the double SQLite keeps. A whole

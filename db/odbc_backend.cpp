@@ -253,6 +253,8 @@ public:
             loadCatalog();
         if (cancels)
             prepareCancel(target, connection, serverTimeout);
+        m_connection = std::move(connection);
+        m_serverTimeout = serverTimeout;
     }
 
     ~OdbcBackend() override { freeHandles(); }
@@ -287,6 +289,15 @@ public:
     std::unique_ptr<PreparedCommand> prepareCommand(std::string_view sql) override
     {
         return std::make_unique<OdbcPreparedCommand>(m_dbc, m_path, m_watch, m_inTransaction, sql);
+    }
+
+    // PostgreSQL's driver cannot carry the server's COPY: the rows go
+    // through libpq on a session of their own.
+    std::unique_ptr<BulkCopy> bulkCopy(std::string_view table) override
+    {
+        if (!startsWithText(m_dbms, "PostgreSQL") || m_inTransaction)
+            return nullptr;
+        return openPostgresCopy(m_connection, m_serverTimeout, table);
     }
 
     void executeScript(std::string_view sql) override
@@ -1109,6 +1120,8 @@ private:
     bool m_connected = false;
     bool m_inTransaction = false;
     std::string m_dbms;
+    std::string m_connection; // as handed to the driver
+    int m_serverTimeout = kDefaultServerTimeout;
     std::string m_quote;
     std::string m_escape;
     std::vector<std::string> m_schemas;

@@ -1,5 +1,6 @@
 // What only PostgreSQL holds, read through its ODBC driver: dates and
-// timestamps before the year 1 and past 9999.
+// timestamps before the year 1 and past 9999; what only it has: a bulk
+// copy beside the ODBC session.
 
 #include "db_test_support.h"
 
@@ -86,6 +87,97 @@ TEST_F(Postgres, DatesOutsideTheYearsHeldAreAnErrorForThatValue)
             conn().scalar("SELECT at::text FROM " + table + " WHERE day = '2020-01-02'").asText(),
             "20000-01-02 03:04:05");
     }
+}
+
+} // namespace
+} // namespace omx::db::test
+
+namespace omx::db::test
+{
+namespace
+{
+
+std::string rowsOf(Connection& c, const std::string& table)
+{
+    std::string out;
+    for (auto r = c.execute("SELECT id, name, qty FROM " + table + " ORDER BY id"); r->next();)
+        out += r->value(0).asText() + " " + r->value(1).asText() + " " + r->value(2).asText() + "|";
+    return out;
+}
+
+// A bulk copy is offered only where its rows land as an INSERT's would,
+// outside the connection's own transaction; its rows are in the table
+// once finished and not at all when it is dropped or refused.
+TEST_F(Postgres, ABulkCopyWritesAllItsRowsOrNone)
+{
+    conn().executeScript(
+        "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, qty INTEGER DEFAULT 3);"
+        "CREATE VIEW v AS SELECT * FROM t;"
+        "CREATE TABLE ruled (LIKE t);"
+        "CREATE RULE r AS ON INSERT TO ruled DO ALSO NOTIFY ruled;"
+        "CREATE TABLE secured (LIKE t); ALTER TABLE secured ENABLE ROW LEVEL SECURITY;"
+        "CREATE TABLE ident (id INTEGER GENERATED ALWAYS AS IDENTITY);"
+        "CREATE TABLE parted (id INTEGER, name TEXT, qty INTEGER) PARTITION BY RANGE (id);"
+        "CREATE TABLE parted_1 PARTITION OF parted FOR VALUES FROM (0) TO (100)");
+    struct Case {
+        const char* table;
+        bool offered;
+    };
+    for (const Case& c :
+        { Case { "t", true }, Case { "parted", true }, Case { "v", false }, Case { "ruled", false },
+            Case { "secured", false }, Case { "ident", false }, Case { "missing", false } }) {
+        SCOPED_TRACE(c.table);
+        EXPECT_EQ(conn().bulkCopy(conn().quoteIdentifier(c.table)) != nullptr, c.offered);
+    }
+    conn().beginTransaction();
+    EXPECT_EQ(conn().bulkCopy("t"), nullptr);
+    conn().rollback();
+    // A driver option the second session could not have.
+    Connection other(m_db.connectionText + ";ReadOnly=0");
+    EXPECT_EQ(other.bulkCopy("t"), nullptr);
+
+    const auto write = [](BulkCopy& copy, int from, int to) {
+        for (int id = from; id <= to; ++id) {
+            copy.addInteger(id);
+            copy.addText("n\t" + std::to_string(id));
+            copy.endRow();
+        }
+    };
+    {
+        auto copy = conn().bulkCopy("t");
+        ASSERT_TRUE(copy);
+        copy->setColumns({ "id", "name" });
+        write(*copy, 1, 2);
+        // Dropped unfinished: nothing.
+    }
+    EXPECT_EQ(rowsOf(conn(), "t"), "");
+    {
+        auto copy = conn().bulkCopy("t");
+        ASSERT_TRUE(copy);
+        copy->setColumns({ "id", "name" });
+        write(*copy, 1, 2);
+        copy->setColumns({ "id", "name", "qty" });
+        copy->addInteger(3);
+        copy->addNull();
+        copy->add(Value::integer(7));
+        copy->endRow();
+        copy->setColumns({ "id", "name" });
+        write(*copy, 1, 1); // a key taken
+        EXPECT_THROW(copy->finish(), DatabaseError);
+        EXPECT_FALSE(copy->outcomeUnknown());
+    }
+    EXPECT_EQ(rowsOf(conn(), "t"), "");
+    auto copy = conn().bulkCopy("t");
+    ASSERT_TRUE(copy);
+    copy->setColumns({ "id", "name" });
+    write(*copy, 1, 2);
+    copy->setColumns({ "id", "name", "qty" });
+    copy->addInteger(3);
+    copy->addNull();
+    copy->add(Value::integer(7));
+    copy->endRow();
+    copy->finish();
+    EXPECT_EQ(rowsOf(conn(), "t"), "1 n\t1 3|2 n\t2 3|3  7|");
 }
 
 } // namespace

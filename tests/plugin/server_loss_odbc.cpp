@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -465,6 +466,7 @@ TEST(SilentServerReports, AnActionReportsTheSilenceOnce)
         std::string before; // what the script does before the action
         const char* action;
         int id; // the action's number
+        const char* where = ""; // what the error names before its text
     };
     // The last record's key holds the proxy's mark: the walk falls silent
     // when it reads that record. A pending change holding the mark falls
@@ -478,6 +480,10 @@ TEST(SilentServerReports, AnActionReportsTheSilenceOnce)
         { "query of a pending change",
             "SetVar \"[Db.omx_quiet.note]\" \"" + std::string(SilencingProxy::kFreezeMark) + "\"",
             "omxQuery \"Db\" \"omx_quiet\" \"n > 0\"", 205 },
+        // The file's second record holds the mark: the import's copy falls
+        // silent, and so do the INSERTs made after it.
+        { "import", "", "omxImportFromCSV \"Db\" \"omx_quiet\" \"[Dir]/loud.csv\" \"\"", 229,
+            "Line 1: " },
     };
     const std::string silent = "The database server did not answer within 2 seconds; the "
                                "connection was closed. Close the database and open it again to "
@@ -487,6 +493,8 @@ TEST(SilentServerReports, AnActionReportsTheSilenceOnce)
           "whether the statement was carried out is not known. Close the database and open it "
           "again to reconnect.";
     db::test::TempDir dir;
+    std::ofstream(dir.file("loud.csv"))
+        << "a1,1,one\r\na2,2," << SilencingProxy::kFreezeMark << "\r\n";
     int ran = 0;
     for (const Server& server : servers) {
         const std::string dsn = env(server.dsnVariable);
@@ -532,8 +540,10 @@ Return
             // A statement the server could have carried out when it fell
             // silent says so; a fetch does not. Either way the text once.
             EXPECT_THAT(r.out,
-                ::testing::AnyOf("open: k00001 []\naction: " + silent + "\nstored: 0\n",
-                    "open: k00001 []\naction: " + silentUnknown + "\nstored: 0\n"))
+                ::testing::AnyOf(
+                    "open: k00001 []\naction: " + std::string(c.where) + silent + "\nstored: 0\n",
+                    "open: k00001 []\naction: " + std::string(c.where) + silentUnknown
+                        + "\nstored: 0\n"))
                 << r.err;
             int seen = 0;
             for (const auto& a : reportsByAction(r))

@@ -363,10 +363,13 @@ Echo "import: [[omxError]]"
 // whose columns differ from its neighbours' (an empty number leaves its
 // column out: the default applies) arrives between them. A wide table's records are written as
 // surely as a narrow one's. A MariaDB table that cannot roll back keeps
-// the records before the refused one, each once.
+// the records before the refused one, each once. On PostgreSQL the records
+// of a table go through COPY (a statement trigger logs which statements
+// wrote them); a table with a rule, or with an identity column that an
+// INSERT may not set (COPY would), takes them as INSERTs.
 TEST_P(ServerValues, ARefusedRecordIsNamedByItsLineAndUndoesTheImport)
 {
-    enum class Shape { Narrow, Wide, NoRollback };
+    enum class Shape { Narrow, Wide, NoRollback, Rule, Identity };
     struct ImportCase {
         const char* what;
         Shape shape;
@@ -383,11 +386,15 @@ TEST_P(ServerValues, ARefusedRecordIsNamedByItsLineAndUndoesTheImport)
         { "wide table, key of an earlier record", Shape::Wide, 900, 850, 1200 },
         { "no rollback, key of an earlier record", Shape::NoRollback, 700, 650, 1000 },
         { "no rollback, no clash", Shape::NoRollback, 0, 0, 1000 },
+        { "table with a rule", Shape::Rule, 0, 0, 1000 },
+        { "table with a rule, key of an earlier record", Shape::Rule, 700, 50, 1000 },
+        { "identity column generated always", Shape::Identity, 0, 0, 1000 },
     };
     constexpr int kWideColumns = 40;
     for (const ImportCase& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.shape == Shape::NoRollback && !mariaDb())
+        if ((c.shape == Shape::NoRollback && !mariaDb())
+            || ((c.shape == Shape::Rule || c.shape == Shape::Identity) && !postgres()))
             continue;
         {
             std::string create = "CREATE TABLE uq (id INTEGER NOT NULL PRIMARY KEY, "
@@ -395,6 +402,8 @@ TEST_P(ServerValues, ARefusedRecordIsNamedByItsLineAndUndoesTheImport)
             if (c.shape == Shape::Wide)
                 for (int k = 1; k <= kWideColumns; ++k)
                     create += ", c" + std::to_string(k) + " INTEGER";
+            if (c.shape == Shape::Identity)
+                create += ", gen INTEGER GENERATED ALWAYS AS IDENTITY";
             create += ")";
             if (c.shape == Shape::NoRollback)
                 create += " ENGINE=MyISAM";
@@ -402,6 +411,18 @@ TEST_P(ServerValues, ARefusedRecordIsNamedByItsLineAndUndoesTheImport)
             setup.executeScript("DROP TABLE IF EXISTS uq");
             setup.executeScript(create);
             setup.executeScript("INSERT INTO uq (id, name, qty) VALUES (5000, 'held', 1)");
+            if (postgres()) {
+                setup.executeScript("DROP TABLE IF EXISTS uq_log; CREATE TABLE uq_log (how TEXT)");
+                setup.executeScript(
+                    "CREATE OR REPLACE FUNCTION uq_seen() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                    "BEGIN INSERT INTO uq_log VALUES (CASE WHEN current_query() ILIKE '%COPY%' "
+                    "THEN 'copy' ELSE 'insert' END); RETURN NULL; END $$");
+                setup.executeScript("CREATE TRIGGER uq_seen AFTER INSERT ON uq "
+                                    "FOR EACH STATEMENT EXECUTE FUNCTION uq_seen()");
+            }
+            if (c.shape == Shape::Rule)
+                setup.executeScript("CREATE RULE uq_also AS ON INSERT TO uq DO ALSO INSERT INTO "
+                                    "uq_log VALUES ('rule')");
         }
         {
             std::ofstream csv(m_dir.file("uq.csv"));
@@ -437,6 +458,18 @@ Echo "[omxError]"
         }
         EXPECT_EQ(out, "\n");
         expectKept(c.records);
+        if (postgres()) {
+            // Runs of records that write the same columns: record 7 has
+            // its own.
+            auto how = check.execute("SELECT how, COUNT(*) FROM uq_log GROUP BY how ORDER BY how");
+            std::string statements;
+            while (how->next())
+                statements += how->value(0).asText() + " " + how->value(1).asText() + "|";
+            EXPECT_EQ(statements,
+                c.shape == Shape::Rule ? "insert 3|rule " + std::to_string(c.records) + "|"
+                    : c.shape == Shape::Identity ? "insert 3|"
+                                                 : "copy 3|");
+        }
         auto some = check.execute("SELECT name, qty FROM uq WHERE id IN (7, 8) ORDER BY id");
         std::string seen;
         while (some->next())

@@ -19,6 +19,7 @@
 #include "db/prepared_command.h"
 
 #include <charconv>
+#include <exception>
 #include <map>
 
 using namespace omx::controls;
@@ -217,7 +218,9 @@ namespace
 class ImportWriter
 {
 public:
-    ImportWriter(TADOTableForm& t, db::Dataset& ds)
+    // `tryCopy`: the records go through the server's bulk copy where it
+    // has one (see copyFailed()).
+    ImportWriter(TADOTableForm& t, db::Dataset& ds, bool tryCopy)
         : m_t(t)
         , m_ds(ds)
         , m_conn(ds.connection())
@@ -239,7 +242,15 @@ public:
         m_slots.resize(m_columns.size());
         findDefaultExpressions();
         m_batched = writesInBatches();
+        // Opened before the import's transaction begins on the connection:
+        // only when nothing of the script's is pending there, so that the
+        // copy never waits for a lock of its own connection.
+        if (tryCopy)
+            m_copy = m_conn.bulkCopy(m_table);
     }
+
+    // Whether the records go through the server's bulk copy.
+    bool copies() const { return m_copy != nullptr; }
 
     // The record: `fill` assigns values with the set functions; then one INSERT.
     void beginRecord()
@@ -286,6 +297,8 @@ public:
             m_key.push_back(isWritten(i) ? '1' : '0');
             written += isWritten(i) ? 1 : 0;
         }
+        if (m_copy)
+            return copy(written);
         if (!m_batched || written == 0) {
             std::size_t flushed = flush();
             db::PreparedCommand& command = commandFor(m_key);
@@ -318,11 +331,31 @@ public:
     }
 
     // Writes the records kept for a batch; answers how many.
-    std::size_t finish() { return flush(); }
+    std::size_t finish()
+    {
+        if (m_copy) {
+            try {
+                m_copy->finish();
+            } catch (const std::exception&) {
+                m_copyFailed = !m_copy->outcomeUnknown();
+                m_copy.reset();
+                throw;
+            }
+            m_copy.reset();
+            return 0;
+        }
+        return flush();
+    }
 
     // The line of the record the server refused, after insert() or finish()
     // raised; 0 when the failure was the current record's own.
     std::size_t failedLine() const { return m_failedLine; }
+
+    // After insert() or finish() raised: the bulk copy failed and none of
+    // its records is in the table, and the server does not say which
+    // record it refused. The import is then made again through INSERTs,
+    // which name it.
+    bool copyFailed() const { return m_copyFailed; }
 
 private:
     struct Slot {
@@ -339,6 +372,51 @@ private:
         std::size_t line = 0;
         std::vector<db::Value> values;
     };
+
+    // The current record into the bulk copy; the columns it writes start
+    // a new run of the copy when they are not those of the record before.
+    // A record that writes no column (only defaults) has no place in a
+    // copy: the import goes through INSERTs.
+    std::size_t copy(std::size_t written)
+    {
+        try {
+            if (written == 0)
+                throw db::DatabaseError("Dataset", "a record without values is not copied");
+            if (m_key != m_copyKey) {
+                std::vector<std::string> columns;
+                for (std::size_t i = 0; i < m_slots.size(); ++i)
+                    if (m_key[i] == '1')
+                        columns.push_back(m_columns[i]);
+                m_copy->setColumns(columns);
+                m_copyKey = m_key;
+            }
+            for (std::size_t i = 0; i < m_slots.size(); ++i) {
+                if (!isWritten(i))
+                    continue;
+                const Slot& slot = m_slots[i];
+                switch (slot.state) {
+                case Slot::State::Text:
+                    m_copy->addText(slot.text);
+                    break;
+                case Slot::State::Integer:
+                    m_copy->addInteger(slot.integer);
+                    break;
+                case Slot::State::Float:
+                    m_copy->addFloat(slot.real);
+                    break;
+                default:
+                    m_copy->add(
+                        m_conn.storageValue(m_ds.field(static_cast<int>(i)).type(), slot.value));
+                }
+            }
+            m_copy->endRow();
+        } catch (const std::exception&) {
+            m_copyFailed = true;
+            m_copy.reset();
+            throw;
+        }
+        return 1;
+    }
 
     // Servers take many records in one INSERT: a round trip a batch, not a
     // record. An SQLite file is written in place and gains nothing.
@@ -401,13 +479,14 @@ private:
         try {
             command.run();
         } catch (const std::exception&) {
+            const std::exception_ptr failure = std::current_exception();
             try {
                 m_conn.executeCommand(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint);
             } catch (const std::exception&) {
                 // The connection is gone or the work is over: the batch's
                 // failure is the one reported, at its first record.
                 m_batch.clear();
-                throw;
+                std::rethrow_exception(failure);
             }
             runSingly();
             return rows;
@@ -550,6 +629,9 @@ private:
     std::string m_batchKey;
     std::size_t m_batchLimit = 1;
     std::size_t m_failedLine = 0;
+    std::unique_ptr<db::BulkCopy> m_copy;
+    std::string m_copyKey; // the columns of the copy's current run
+    bool m_copyFailed = false;
 };
 
 // Reads one value of the file into the record: texts as they are, numbers
@@ -584,14 +666,17 @@ void setImportedValue(ImportWriter& writer, const ImportColumn& e, std::string_v
 
 // Appends the file's records, all of them or none (WholeTableWork); answers
 // normally at the end of the file, after an error that was reported (the
-// records before it rolled back), or raises a file error.
-void importRecords(
-    TADOTableForm& t, db::Dataset& ds, const std::string& fileName, const ImportOptions& o)
+// records before it rolled back), or raises a file error. With `tryCopy`
+// the records go through the server's bulk copy where it has one; answers
+// true when that copy failed and wrote nothing: the import is then to be
+// made again without it.
+bool importRecords(TADOTableForm& t, db::Dataset& ds, const std::string& fileName,
+    const ImportOptions& o, bool tryCopy)
 {
     const auto& fs = DefaultFormatSettings();
     CsvReader reader(o.delimiter);
     reader.openFile(fileName);
-    ImportWriter writer(t, ds);
+    ImportWriter writer(t, ds, tryCopy);
     std::vector<std::string_view> values;
     // A header is read a name at a time and only the names of fields are
     // kept, and a record is read only as far as its last value that goes to
@@ -608,7 +693,7 @@ void importRecords(
             return true;
         });
         if (!any)
-            return;
+            return false;
         haveNames = o.matchFieldNames;
     }
     const ImportMap map = haveNames ? std::move(matched) : importMap(ds);
@@ -634,7 +719,7 @@ void importRecords(
             first = false;
             if (map.empty()) {
                 ReportError(LoadStr(sidNoMatchingImportFields));
-                return;
+                return false;
             }
         }
         const db::Field* current = nullptr;
@@ -649,25 +734,41 @@ void importRecords(
             current = nullptr;
             written = writer.insert(reader.recordLine());
         } catch (const std::exception& e) {
+            if (writer.copyFailed()) {
+                work.rollback();
+                return true;
+            }
             const std::size_t line
                 = writer.failedLine() != 0 ? writer.failedLine() : reader.recordLine();
             const std::string text
                 = importErrorText(line, writer.failedLine() != 0 ? nullptr : current, e);
             work.rollback();
             ReportError(text);
-            return;
+            return false;
         }
         report(written);
     }
     try {
+        // The copy commits on its own session: the connection's (empty)
+        // work is committed first, so that a failure there is not reported
+        // after the records are in the table.
+        if (writer.copies())
+            work.commit();
         report(writer.finish());
     } catch (const std::exception& e) {
-        const std::string text = importErrorText(writer.failedLine(), nullptr, e);
+        if (writer.copyFailed()) {
+            work.rollback();
+            return true;
+        }
+        const std::size_t line
+            = writer.failedLine() != 0 ? writer.failedLine() : reader.recordLine();
+        const std::string text = importErrorText(line, nullptr, e);
         work.rollback();
         ReportError(text);
-        return;
+        return false;
     }
     work.commit();
+    return false;
 }
 
 } // namespace
@@ -683,7 +784,8 @@ void TADOTableForm::ImportCSV(const std::string& fileName, const std::string& op
     try {
         // No writer may replace the file while it is read.
         const FileInUse imported(fileName, "the CSV file being imported");
-        importRecords(*this, ds, fileName, o);
+        if (importRecords(*this, ds, fileName, o, true))
+            importRecords(*this, ds, fileName, o, false);
         if (ds.active())
             ds.requery();
     } catch (const std::exception& e) {
