@@ -89,7 +89,9 @@ std::optional<PostgresSettings> postgresSettings(std::string_view odbcConnection
             }
         s.params.emplace_back(std::string(key), value);
     };
-    for (const auto& [key, value] : parseConnectionString(odbcConnection)) {
+    for (const ConnectionPair& pair : parseConnectionString(odbcConnection)) {
+        const std::string& key = pair.first;
+        const std::string& value = pair.second;
         const auto carried = std::find_if(std::begin(kCarriedKeys), std::end(kCarriedKeys),
             [&key](const CarriedKey& c) { return sameText(c.odbc, key); });
         if (carried != std::end(kCarriedKeys)) {
