@@ -1518,6 +1518,20 @@ bool DatasetCursor::removeAll()
     const std::optional<std::string> records = recordsCondition(params);
     if (!records)
         return false;
+    // SQLite empties a table a page at a time, not a row at a time, for a
+    // DELETE without a condition. Where the records are every row of the
+    // table, that says the same; inside a transaction the two counts and
+    // the delete see one state of the file (a writer that came between
+    // makes the delete fail). On a server a row added meanwhile would go
+    // with them, so there the condition stays.
+    if (m_connection.backend() == Backend::Sqlite && m_connection.inTransaction()) {
+        const std::string count = "SELECT COUNT(*) FROM " + m_tableSql;
+        if (m_connection.scalar(count).asInteger()
+            == m_connection.scalar(count + " WHERE " + *records, params).asInteger()) {
+            m_connection.executeCommand("DELETE FROM " + m_tableSql);
+            return true;
+        }
+    }
     m_connection.executeCommand("DELETE FROM " + m_tableSql + " WHERE " + *records, params);
     return true;
 }

@@ -449,6 +449,43 @@ TEST_F(TableQuery, DeleteAllRemovesTheSelectionAndEmptyTableEverything)
     EXPECT_EQ(lastError(), "");
 }
 
+// omxDeleteAll deletes the records the table shows and no other row: rows
+// another connection added after the table was read stay, on either side
+// of the records' keys; with none added, the table is emptied.
+TEST_F(TableQuery, DeleteAllLeavesRowsAddedElsewhere)
+{
+    struct Case {
+        const char* what;
+        const char* added; // rows another connection adds; empty: none
+        const char* left; // the ids left, in order
+    };
+    const Case cases[] = {
+        { "none added", "", "" },
+        { "added after the last key", "INSERT INTO T VALUES (100, 7)", "100" },
+        { "added before the first key", "INSERT INTO T VALUES (-5, 7)", "-5" },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string id = "Shop" + std::to_string(++n);
+        auto& db = openNew(id,
+            "CREATE TABLE T (id INTEGER PRIMARY KEY, qty INT);"
+            "INSERT INTO T VALUES (1, 1), (2, 2), (3, 3), (4, 4);");
+        openTable(db, "T");
+        EXPECT_EQ(var(id + ".T.$RecCount"), "4");
+        if (*c.added) {
+            db::Connection other(db.connection().connectionText());
+            other.executeScript(c.added);
+        }
+        db.DeleteAll("T");
+        EXPECT_EQ(lastError(), "");
+        std::string left;
+        for (auto r = db.connection().execute("SELECT id FROM T ORDER BY id"); r->next();)
+            left += (left.empty() ? "" : ",") + r->value(0).asText();
+        EXPECT_EQ(left, c.left);
+    }
+}
+
 // omxDeleteAll is all or nothing: a record the database keeps (a trigger
 // refuses it) ends it with the table as it was and shown again as it is, on
 // every way the records are deleted: one statement over integer keys in a
