@@ -94,13 +94,8 @@ public:
         , m_watch(std::move(watch))
         , m_inTransaction(inTransaction)
         , m_sql(sql)
+        , m_params(parameterMarks(m_sql))
     {
-        SqlLexer lexer(m_sql);
-        std::size_t count = 0;
-        for (SqlToken t = lexer.next(); t.kind != SqlTokenKind::End; t = lexer.next())
-            if (t.isSymbol('?'))
-                ++count;
-        m_params.resize(count);
     }
 
     int parameterCount() const override { return static_cast<int>(m_params.size()); }

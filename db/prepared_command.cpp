@@ -12,13 +12,8 @@ namespace omx::db
 GenericPreparedCommand::GenericPreparedCommand(ConnectionBackend& backend, std::string_view sql)
     : m_backend(backend)
     , m_sql(sql)
+    , m_params(parameterMarks(m_sql))
 {
-    SqlLexer lexer(m_sql);
-    std::size_t count = 0;
-    for (SqlToken t = lexer.next(); t.kind != SqlTokenKind::End; t = lexer.next())
-        if (t.isSymbol('?'))
-            ++count;
-    m_params.resize(count);
 }
 
 Value& GenericPreparedCommand::slot(int index)

@@ -167,6 +167,16 @@ SqlToken SqlLexer::wordOrNumber(std::size_t start)
     return { kind, start, m_sql.substr(start, end - start), 0, true };
 }
 
+std::size_t parameterMarks(std::string_view sql)
+{
+    SqlLexer lexer(sql);
+    std::size_t count = 0;
+    for (SqlToken t = lexer.next(); t.kind != SqlTokenKind::End; t = lexer.next())
+        if (t.isSymbol('?'))
+            ++count;
+    return count;
+}
+
 std::vector<SqlToken> sqlTokens(std::string_view sql, SqlLexOptions options)
 {
     std::vector<SqlToken> tokens;

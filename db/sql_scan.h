@@ -85,4 +85,7 @@ private:
 // Every token of the text, End not included.
 std::vector<SqlToken> sqlTokens(std::string_view sql, SqlLexOptions options = {});
 
+// The "?" parameter marks of the text (not those in strings or comments).
+std::size_t parameterMarks(std::string_view sql);
+
 } // namespace omx::db

@@ -143,6 +143,16 @@ TEST_F(Postgres, ABulkCopyWritesAllItsRowsOrNone)
             copy.endRow();
         }
     };
+    // Two runs of columns: the default fills the column the first leaves out.
+    const auto writeMixed = [&write](BulkCopy& copy) {
+        copy.setColumns({ "id", "name" });
+        write(copy, 1, 2);
+        copy.setColumns({ "id", "name", "qty" });
+        copy.addInteger(3);
+        copy.addNull();
+        copy.add(Value::integer(7));
+        copy.endRow();
+    };
     {
         auto copy = conn().bulkCopy("t");
         ASSERT_TRUE(copy);
@@ -154,13 +164,7 @@ TEST_F(Postgres, ABulkCopyWritesAllItsRowsOrNone)
     {
         auto copy = conn().bulkCopy("t");
         ASSERT_TRUE(copy);
-        copy->setColumns({ "id", "name" });
-        write(*copy, 1, 2);
-        copy->setColumns({ "id", "name", "qty" });
-        copy->addInteger(3);
-        copy->addNull();
-        copy->add(Value::integer(7));
-        copy->endRow();
+        writeMixed(*copy);
         copy->setColumns({ "id", "name" });
         write(*copy, 1, 1); // a key taken
         EXPECT_THROW(copy->finish(), DatabaseError);
@@ -169,13 +173,7 @@ TEST_F(Postgres, ABulkCopyWritesAllItsRowsOrNone)
     EXPECT_EQ(rowsOf(conn(), "t"), "");
     auto copy = conn().bulkCopy("t");
     ASSERT_TRUE(copy);
-    copy->setColumns({ "id", "name" });
-    write(*copy, 1, 2);
-    copy->setColumns({ "id", "name", "qty" });
-    copy->addInteger(3);
-    copy->addNull();
-    copy->add(Value::integer(7));
-    copy->endRow();
+    writeMixed(*copy);
     copy->finish();
     EXPECT_EQ(rowsOf(conn(), "t"), "1 n\t1 3|2 n\t2 3|3  7|");
 }

@@ -714,6 +714,22 @@ bool importRecords(TADOTableForm& t, db::Dataset& ds, const std::string& fileNam
         if (posted / kProgressStep != before / kProgressStep)
             SetHostVariable(recCountVariable, std::to_string(initialCount + posted));
     };
+    // After a failure, the records are rolled back; a bulk copy that
+    // failed is to be made again (true), anything else is reported with
+    // the line of the record refused (the batch's, or the one being read
+    // and the field being set) and ends the import (false).
+    const auto fail = [&](const std::exception& e, const db::Field* field) {
+        const bool batch = writer.failedLine() != 0;
+        const std::string text = writer.copyFailed()
+            ? std::string()
+            : importErrorText(
+                batch ? writer.failedLine() : reader.recordLine(), batch ? nullptr : field, e);
+        work.rollback();
+        if (writer.copyFailed())
+            return true;
+        ReportError(text);
+        return false;
+    };
     while (reader.next(values, valuesUsed)) {
         if (first) {
             first = false;
@@ -734,17 +750,7 @@ bool importRecords(TADOTableForm& t, db::Dataset& ds, const std::string& fileNam
             current = nullptr;
             written = writer.insert(reader.recordLine());
         } catch (const std::exception& e) {
-            if (writer.copyFailed()) {
-                work.rollback();
-                return true;
-            }
-            const std::size_t line
-                = writer.failedLine() != 0 ? writer.failedLine() : reader.recordLine();
-            const std::string text
-                = importErrorText(line, writer.failedLine() != 0 ? nullptr : current, e);
-            work.rollback();
-            ReportError(text);
-            return false;
+            return fail(e, current);
         }
         report(written);
     }
@@ -756,16 +762,7 @@ bool importRecords(TADOTableForm& t, db::Dataset& ds, const std::string& fileNam
             work.commit();
         report(writer.finish());
     } catch (const std::exception& e) {
-        if (writer.copyFailed()) {
-            work.rollback();
-            return true;
-        }
-        const std::size_t line
-            = writer.failedLine() != 0 ? writer.failedLine() : reader.recordLine();
-        const std::string text = importErrorText(line, nullptr, e);
-        work.rollback();
-        ReportError(text);
-        return false;
+        return fail(e, nullptr);
     }
     work.commit();
     return false;
