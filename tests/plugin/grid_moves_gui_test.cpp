@@ -5,6 +5,7 @@
 // moves, each started by real keys typed into the first record's cell.
 
 #include "table_fixture.h"
+#include "tests/plugin/object_windows.h"
 
 #include "controls/vel_db_grid.h"
 #include "db/connection.h"
@@ -30,21 +31,6 @@ namespace omx
 namespace
 {
 
-std::map<std::string, QWidget*> g_objects;
-
-bool queryWithObjects(int code, char** slot)
-{
-    if (code == hqObjectWindow) {
-        const std::string name = *slot ? *slot : "";
-        std::free(*slot);
-        *slot = nullptr;
-        if (auto it = g_objects.find(name); it != g_objects.end())
-            *slot = test::newBlock(std::to_string(it->second->winId()));
-        return true;
-    }
-    return test::fakeQuery(code, slot);
-}
-
 class GridMoves : public test::TableTest
 {
 protected:
@@ -53,7 +39,7 @@ protected:
     void SetUp() override
     {
         TableTest::SetUp();
-        hostCallbacks().HostQuery = queryWithObjects;
+        hostCallbacks().HostQuery = test::queryObjectWindows;
         // One page with two objects a grid can be shown in.
         m_page = std::make_unique<QWidget>();
         m_page->setGeometry(0, 0, 400, 620);
@@ -61,7 +47,7 @@ protected:
             auto* w = new QWidget(m_page.get());
             w->setGeometry(0, name[4] == '1' ? 0 : 310, 400, 300);
             w->setAttribute(Qt::WA_NativeWindow);
-            g_objects[name] = w;
+            test::objectWindows()[name] = w;
         }
         m_page->show();
     }
@@ -69,7 +55,7 @@ protected:
     void TearDown() override
     {
         TableTest::TearDown();
-        g_objects.clear();
+        test::objectWindows().clear();
         m_page.reset();
     }
 

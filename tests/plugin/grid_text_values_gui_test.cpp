@@ -4,6 +4,7 @@
 // shown table window as a person sends them.
 
 #include "table_fixture.h"
+#include "tests/plugin/object_windows.h"
 
 #include "controls/db_date_picker.h"
 #include "controls/vel_db_grid.h"
@@ -30,21 +31,6 @@ namespace omx
 namespace
 {
 
-QWidget* g_object = nullptr;
-
-bool queryWithObject(int code, char** slot)
-{
-    if (code == hqObjectWindow) {
-        const std::string name = *slot ? *slot : "";
-        std::free(*slot);
-        *slot = nullptr;
-        if (name == "Rect1" && g_object)
-            *slot = test::newBlock(std::to_string(g_object->winId()));
-        return true;
-    }
-    return test::fakeQuery(code, slot);
-}
-
 class GridTextValues : public test::TableTest
 {
 protected:
@@ -53,12 +39,12 @@ protected:
     void SetUp() override
     {
         TableTest::SetUp();
-        hostCallbacks().HostQuery = queryWithObject;
+        hostCallbacks().HostQuery = test::queryObjectWindows;
         m_object = std::make_unique<QWidget>();
         m_object->setGeometry(0, 0, 900, 400);
         m_object->setAttribute(Qt::WA_NativeWindow);
         m_object->show();
-        g_object = m_object.get();
+        test::objectWindows()["Rect1"] = m_object.get();
         FormatSettings fs = FormatSettings::fixed();
         fs.ShortDateFormat = "m/d/yyyy";
         SetDefaultFormatSettings(fs);
@@ -67,7 +53,7 @@ protected:
     void TearDown() override
     {
         TableTest::TearDown();
-        g_object = nullptr;
+        test::objectWindows().clear();
         m_object.reset();
     }
 

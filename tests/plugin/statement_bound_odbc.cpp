@@ -6,8 +6,7 @@
 // MariaDB under scripts/with-mariadb).
 
 #include "db/connection.h"
-#include "tests/db/db_test_support.h"
-#include "tests/host/host_test_support.h"
+#include "tests/plugin/engine_script_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -49,17 +48,9 @@ omxSaveEdits "Db" "held")tqs" },
     { "omxEmptyTable", R"tqs(omxEmptyTable "Db" "held")tqs" },
 };
 
-class StatementBound : public ::testing::TestWithParam<db::test::BackendSetup>
+class StatementBound : public test::EngineScriptTest
 {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string skip = GetParam().create(m_db, m_dir, info->name());
-        if (!skip.empty())
-            GTEST_SKIP() << skip;
-    }
-
     std::string rows()
     {
         db::Connection check(m_db.connectionText);
@@ -69,9 +60,6 @@ protected:
             out += r->value(0).asText() + " " + r->value(1).asText() + "|";
         return out;
     }
-
-    db::test::TempDir m_dir;
-    db::test::TestDatabase m_db;
 };
 
 TEST_P(StatementBound, AStatementPastTheBoundIsCancelledAndNotMadeLater)

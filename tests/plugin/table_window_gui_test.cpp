@@ -3,6 +3,7 @@
 // client size and hiding.
 
 #include "table_fixture.h"
+#include "tests/plugin/object_windows.h"
 
 #include "controls/db_date_picker.h"
 #include "controls/db_memo.h"
@@ -30,21 +31,7 @@ namespace omx
 namespace
 {
 
-QWidget* g_object = nullptr;
 int g_leftEvents = 0;
-
-bool queryWithObjects(int code, char** slot)
-{
-    if (code == hqObjectWindow) {
-        const std::string name = *slot ? *slot : "";
-        std::free(*slot);
-        *slot = nullptr;
-        if (name == "Rect1" && g_object)
-            *slot = test::newBlock(std::to_string(g_object->winId()));
-        return true;
-    }
-    return test::fakeQuery(code, slot);
-}
 
 class ObjectWidget : public QWidget
 {
@@ -65,18 +52,18 @@ protected:
     void SetUp() override
     {
         TableTest::SetUp();
-        hostCallbacks().HostQuery = queryWithObjects;
+        hostCallbacks().HostQuery = test::queryObjectWindows;
         m_object = std::make_unique<ObjectWidget>();
         m_object->setGeometry(0, 0, 400, 300);
         m_object->setAttribute(Qt::WA_NativeWindow);
-        g_object = m_object.get();
+        test::objectWindows()["Rect1"] = m_object.get();
         g_leftEvents = 0;
     }
 
     void TearDown() override
     {
         TableTest::TearDown();
-        g_object = nullptr;
+        test::objectWindows().clear();
         m_object.reset();
     }
 
