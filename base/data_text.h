@@ -3,7 +3,9 @@
 #include "base/date_time.h"
 #include "base/format_settings.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 // Texts the system writes for data values (record variables, record texts,
 // CSV files) that read back to the same value through the settings' own
@@ -37,5 +39,58 @@ enum class DataDatePart { Date, Time, DateTime };
 // ("10:00:00.000002"), so that the text keeps what a server's column holds.
 std::string DataDateTimeText(DateTime value, DataDatePart part,
     const FormatSettings& fs = DefaultFormatSettings(), int nanoseconds = 0);
+
+} // namespace omx
+
+// ---- Reading data values ----------------------------------------------------
+//
+// The one reader of the texts given to data values (record variables, record
+// texts, CSV files, grid cells, default values, parameters and located keys).
+// It takes exactly the forms listed here (docs/actions.md lists them for the
+// user) and nothing else; option texts (colours, sizes, yes/no options) have
+// readers of their own (option_text.h, TryStrToInt), which are more lenient.
+// Blanks around a text are allowed; everything else must be part of the form.
+
+namespace omx
+{
+
+// A whole number: an optional sign and decimal digits ("-42", "+7"), within
+// the signed 64-bit range. No hexadecimal, no exponent, no fraction.
+bool ReadDataInteger(std::string_view text, std::int64_t& value);
+
+// A whole number past the signed 64-bit range up to 2^64 - 1, as its digits
+// without sign or leading zeros.
+bool ReadDataUnsignedDigits(std::string_view text, std::string& digits);
+
+// A number: an optional sign, digits with at most one of the settings'
+// decimal separator among or before them, and an optional exponent ("E" or
+// "e", an optional sign and digits): "12.5", "-.5", "1E20", "6.02e-23".
+// `plain` receives the number in the C form ("." as decimal point).
+bool ReadDataNumber(std::string_view text, std::string& plain, const FormatSettings& fs);
+bool ReadDataFloat(std::string_view text, double& value, const FormatSettings& fs);
+
+// A Boolean: the yes words (True, T, Yes, Checked, OK, 1, the string table's
+// Yes) and "On" and "-1" are true; the no words (False, F, No, UnChecked,
+// Cancel, 0, the string table's No) and "Off" are false; case does not
+// matter. Any other text is none.
+bool ReadDataBoolean(std::string_view text, bool& value);
+
+// A date, a time or a date and time, each with its own parts and no others:
+// - Date: the short date in the settings' order and date separator ("3/4/2024";
+//   a year of one or two digits through the century window), or the ISO
+//   form "2024-03-04". A time with it is refused.
+// - Time: hours, minutes and optional seconds with the settings' time
+//   separator, an optional fraction of the second after the decimal
+//   separator and an optional AM/PM word ("10:20", "10:20:30.5 PM"); the
+//   ISO form "10:20:30.5". A date is refused.
+// - DateTime: a date as above, alone (midnight) or followed by blanks and a
+//   time (in the ISO form also by "T"). A time alone is refused.
+// No zone offset ("+05:00", "Z") is read: the value holds no zone, so a text
+// naming an instant in a zone is refused rather than read as another instant.
+// With a `format` (a field's display format, class-library letters), the
+// text is read in that format instead of the short date, or in the ISO form.
+// `nanoseconds` receives the digits below the millisecond (0 to 999,999).
+bool ReadDataDateTime(std::string_view text, DataDatePart part, DateTime& value,
+    std::int32_t& nanoseconds, const FormatSettings& fs, std::string_view format = {});
 
 } // namespace omx

@@ -164,6 +164,53 @@ void readNames(const EnvLocale& loc, FormatSettings& fs)
     }
 }
 
+// Whether a short date format writes the day, the month and the year as
+// numbers only: "dd/mm/yyyy", not "dd mmm/ yyyy".
+bool isNumericDate(std::string_view format)
+{
+    int days = 0, months = 0, years = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i])));
+        if (format[i] == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted)
+            continue;
+        std::size_t run = 1;
+        while (i + run < format.size()
+            && std::tolower(static_cast<unsigned char>(format[i + run])) == c)
+            ++run;
+        if (c == 'd')
+            days += run <= 2 ? 1 : 2;
+        else if (c == 'm')
+            months += run <= 2 ? 1 : 2;
+        else if (c == 'y')
+            ++years;
+        i += run - 1;
+    }
+    return days == 1 && months == 1 && years == 1;
+}
+
+// The numeric short date in the day, month and year order of `format`.
+std::string numericDateFor(std::string_view format)
+{
+    for (char c : format) {
+        switch (std::tolower(static_cast<unsigned char>(c))) {
+        case 'd':
+            return "dd/mm/yyyy";
+        case 'y':
+            return "yyyy/mm/dd";
+        case 'm':
+            return "mm/dd/yyyy";
+        default:
+            break;
+        }
+    }
+    return "mm/dd/yyyy";
+}
+
 FormatSettings& defaultSlot()
 {
     static FormatSettings settings = FormatSettings::fromSystemLocale();
@@ -185,14 +232,25 @@ FormatSettings FormatSettings::fromSystemLocale()
         return fs;
     if (auto s = loc.item(RADIXCHAR); s.size() == 1)
         fs.DecimalSeparator = s[0];
-    const auto thousands = loc.item(THOUSEP);
-    fs.ThousandSeparator
-        = thousands.size() == 1 ? thousands[0] : (fs.DecimalSeparator == ',' ? '.' : ',');
+    // The grouping mark as the locale writes it, whatever its length; a
+    // locale without one (C) groups with the mark the decimal separator
+    // leaves free.
+    std::string thousands = loc.item(THOUSEP);
+    if (thousands.empty())
+        thousands.assign(1, fs.DecimalSeparator == ',' ? '.' : ',');
+    fs.ThousandSeparator.swap(thousands);
 
     char dateSep = 0, timeSep = 0;
     if (auto s = loc.item(D_FMT); !s.empty()) {
         fs.ShortDateFormat = convertFormat(s, dateSep, '/');
         fs.LongDateFormat = longDateFor(fs.ShortDateFormat);
+        if (!isNumericDate(fs.ShortDateFormat)) {
+            // A short date with a month name or without all three numbers
+            // ("05 <month>, 2024") is no text the date readers take back:
+            // the same order in numbers, with "/" between them.
+            fs.ShortDateFormat = numericDateFor(fs.ShortDateFormat);
+            dateSep = '/';
+        }
     }
     if (auto s = loc.item(T_FMT); !s.empty()) {
         fs.LongTimeFormat = convertFormat(s, timeSep, ':');

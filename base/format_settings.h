@@ -15,7 +15,9 @@ namespace omx
 // in ShortDateFormat "/" stands for DateSeparator and ":" for TimeSeparator.
 struct FormatSettings {
     char DecimalSeparator = '.';
-    char ThousandSeparator = ',';
+    // The locale's own grouping mark, which may be more than one byte
+    // (a narrow no-break space, a right single quotation mark).
+    std::string ThousandSeparator = ",";
     char DateSeparator = '/';
     char TimeSeparator = ':';
     std::string ShortDateFormat = "m/d/yyyy";

@@ -252,11 +252,11 @@ struct Decimal {
     }
 };
 
-std::string withThousands(const std::string& intDigits, char separator)
+std::string withThousands(const std::string& intDigits, const std::string& separator)
 {
     std::string out;
     for (std::size_t i = 0; i < intDigits.size(); ++i) {
-        if (i > 0 && (intDigits.size() - i) % 3 == 0 && separator)
+        if (i > 0 && (intDigits.size() - i) % 3 == 0)
             out += separator;
         out += intDigits[i];
     }

@@ -1,5 +1,6 @@
 #include "db/field.h"
 
+#include "base/data_text.h"
 #include "base/text.h"
 #include "db/database_error.h"
 #include "db/dataset.h"
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace omx::db
 {
@@ -54,6 +56,36 @@ constexpr std::array<std::string_view, kFieldTypeCount> kTypeNames = {
     "TimeStamp",
     "FMTBcd",
 };
+
+// The value of an AsString text for a date, time, date-time or Boolean
+// field, by the data reader: dates and times in the ISO form only, each
+// kind with its own parts; nothing for any other text.
+std::optional<Value> dataValueOf(FieldType type, std::string_view text)
+{
+    if (type == FieldType::Boolean) {
+        bool b = false;
+        if (ReadDataBoolean(text, b))
+            return Value::boolean(b);
+        return std::nullopt;
+    }
+    static const FormatSettings iso = [] {
+        FormatSettings fs = FormatSettings::fixed();
+        fs.DateSeparator = '\x01'; // no short date: the ISO form alone
+        fs.TimeSeparator = ':';
+        fs.DecimalSeparator = '.';
+        fs.TimeAMString.clear();
+        fs.TimePMString.clear();
+        return fs;
+    }();
+    const DataDatePart part = type == FieldType::Date ? DataDatePart::Date
+        : type == FieldType::Time                     ? DataDatePart::Time
+                                                      : DataDatePart::DateTime;
+    DateTime d = 0;
+    std::int32_t nanoseconds = 0;
+    if (ReadDataDateTime(text, part, d, nanoseconds, iso))
+        return Value::dateTime(d, nanoseconds);
+    return std::nullopt;
+}
 
 DatabaseError conversionError(const Value& v, const char* what)
 {
@@ -314,6 +346,21 @@ void Field::setAsString(std::string_view text, char decimalSeparator)
         || m_desc.type == FieldType::FmtMemo || m_desc.type == FieldType::Unknown;
     if (text.empty() && !textual) {
         setValue(Value());
+        return;
+    }
+    if (isDateTimeType(m_desc.type) || m_desc.type == FieldType::Boolean) {
+        if (auto v = dataValueOf(m_desc.type, text)) {
+            setValue(*v);
+            return;
+        }
+        // A server's TIME outside a day and a zero date are kept as text;
+        // any other text is refused by the conversion.
+        const std::string_view t = trimView(text);
+        if (!(m_desc.type == FieldType::Time && isDurationText(t)) && !isZeroDateText(t))
+            throw DatabaseError("Dataset",
+                "'" + std::string(text) + "' is not a valid "
+                    + (m_desc.type == FieldType::Boolean ? "boolean value" : "date and time"));
+        setValue(Value::text(std::string(t)));
         return;
     }
     std::string t(text);

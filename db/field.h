@@ -163,8 +163,9 @@ public:
     // Raises the data-change notification for this field.
     void setValue(const Value& value);
     // Reads text for the field's type: numbers in C form with `decimalSeparator`
-    // standing for "."; Boolean from "True"/"False"/"1"/"0"/"Yes"/"No"; dates
-    // in ISO form. Empty text sets null for every type except the text types.
+    // standing for "."; Boolean from the data yes and no words and dates in
+    // the ISO form, each kind with its own parts (base/data_text.h). Empty
+    // text sets null for every type except the text types.
     void setAsString(std::string_view text, char decimalSeparator = '.');
     void clear() { setValue(Value()); }
 

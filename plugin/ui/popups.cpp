@@ -1,8 +1,10 @@
 #include "plugin/ui/popups.h"
 
+#include "base/data_text.h"
 #include "base/date_format.h"
 #include "base/date_time.h"
 #include "base/number_format.h"
+#include "base/text.h"
 #include "controls/popup_forms.h"
 #include "db/dataset.h"
 #include "gui/headless.h"
@@ -226,8 +228,13 @@ void PopupDateSelector(const std::string& options, const std::string& variable)
         if (form.Popup(at.x(), at.y()) != mrPopupOk)
             return;
         const QDate chosen = form.Calendar->selectedDate();
+        // The default form is the short date with its four-digit year, which
+        // every date field reads back (a two-digit year would land in the
+        // century window, 1950 in 2050).
+        const DateTime value = EncodeDate(chosen.year(), chosen.month(), chosen.day());
         SetHostVariable(variable,
-            FormatDateText(format, EncodeDate(chosen.year(), chosen.month(), chosen.day())));
+            sameText(format, "Default") ? FormatDateTime(DataDateFormat(), value)
+                                        : FormatDateText(format, value));
     } catch (const std::exception& e) {
         ReportException(e);
     }

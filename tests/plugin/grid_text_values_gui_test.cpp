@@ -12,6 +12,7 @@
 #include "db/dataset.h"
 #include "plugin/ui/database/table_grid_actions.h"
 #include "plugin/ui/database/table_grid_window.h"
+#include "tests/base/test_locales.h"
 #include "tests/gui/widgets_application.h"
 
 #include <QApplication>
@@ -245,6 +246,48 @@ TEST_F(GridTextValues, UpAndDownInAListCellMoveBetweenRows)
     t.SaveEdits(true);
     EXPECT_EQ(
         db.connection().scalar("SELECT group_concat(p) FROM V").asText(), "Cherry,Bravo,Alpha");
+}
+
+// A date typed into its cell in each locale's own order and separators is
+// the date typed: ar_EG, whose short date names its months, types and
+// shows dates in numbers; never today's date or nothing without a word.
+TEST_F(GridTextValues, ADateTypedInEachLocaleIsTheDateTyped)
+{
+    const std::pair<const char*, const char*> typedIn[] = {
+        { "ar_EG", "5/3/2024" },
+        { "de_DE", "5.3.2024" },
+        { "hi_IN", "5/3/2024" },
+        { "fr_FR", "5/3/2024" },
+    };
+    int ran = 0;
+    for (const auto& [name, text] : typedIn) {
+        test::LocaleEnvironment env(name);
+        if (!env.ok())
+            continue;
+        ++ran;
+        SCOPED_TRACE(name);
+        SetDefaultFormatSettings(FormatSettings::fromSystemLocale());
+        auto& db = openNew(std::string("K") + name,
+            "CREATE TABLE V (id INTEGER PRIMARY KEY, d DATE);"
+            "INSERT INTO V VALUES (1, '1999-12-31');");
+        auto& t = openTable(db, "V");
+        ShowGrid(t, "Rect1");
+        m_object->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_object.get()));
+        TVelDBGrid& grid = *GridWindowOf(t).grid();
+        grid.setFocus();
+        grid.selectColumn(1, false);
+        QTest::keyClicks(focus(), text);
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        if (grid.editorActive())
+            QTest::keyClick(focus(), Qt::Key_Escape);
+        t.SaveEdits(true);
+        EXPECT_EQ(lastError(), "");
+        EXPECT_EQ(db.connection().scalar("SELECT d FROM V").asText(), "2024-03-05");
+        db.CloseTable("V");
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "localedef or the locale sources are missing";
 }
 
 } // namespace

@@ -196,6 +196,21 @@ TEST_F(PopupActions, DateSelectorOpensOnTheInitialDateAndWritesItsFormat)
     });
     PopupDateSelector("", "Day");
     EXPECT_EQ(var("Day"), FormatDateText("Default", EncodeDate(2025, 3, 7)));
+
+    // With a short date of two-digit years (the C locale's, hi_IN's) the
+    // default form still writes all four digits: 1950 read back in the
+    // century window would be 2050.
+    const FormatSettings before = DefaultFormatSettings();
+    FormatSettings shortYears = FormatSettings::fixed();
+    shortYears.ShortDateFormat = "mm/dd/yy";
+    SetDefaultFormatSettings(shortYears);
+    whilePoppedUp<TPopupDatePickerForm>([&](TPopupDatePickerForm& p) {
+        p.Calendar->setSelectedDate(QDate(1950, 3, 4));
+        emit p.Calendar->clicked(QDate(1950, 3, 4));
+    });
+    PopupDateSelector("", "Day");
+    SetDefaultFormatSettings(before);
+    EXPECT_EQ(var("Day"), "03/04/1950");
 }
 
 TEST_F(PopupActions, ScriptCoordinatesAreTheMainWindowsClientCoordinates)

@@ -170,11 +170,23 @@ TEST_F(TableObject, WrittenValuesFollowTheTypeRules)
         { "qty", "about 1,200 pieces", nullptr },
         { "qty", "1e3", nullptr },
         { "qty", "12.5", nullptr },
+        { "qty", "x10", nullptr },
+        { "qty", "0x10", nullptr },
         { "ok", "Yes", "ok = 1" },
-        { "ok", "maybe", "ok = 0" },
+        { "ok", "maybe", nullptr },
+        { "ok", "Tru", nullptr },
+        { "ok", "No", "ok = 0" },
+        { "ok", "on", "ok = 1" },
+        { "ok", "0", "ok = 0" },
+        { "ok", "-1", "ok = 1" },
+        { "ok", "", "ok IS NULL" },
+        { "ok", "False", "ok = 0" }, // on the empty field
         { "born", "12/24/2023", "born = '2023-12-24'" },
         { "born", "2023-12-25", "born = '2023-12-25'" },
         { "born", "12/24/20235", nullptr },
+        { "born", "10:00", nullptr },
+        { "born", "12/24/2023 10:00", nullptr },
+        { "born", "2023-12-24 10:00", nullptr },
         { "name", "  padded  ", "name = '  padded  '" },
     };
     const std::string row = "SELECT quote(name) || quote(price) || quote(qty) || quote(ok) || "
@@ -207,11 +219,104 @@ TEST_F(TableObject, WrittenValuesFollowTheTypeRules)
     t.SaveEdits(true);
     EXPECT_EQ(cell(db, "SELECT price FROM T WHERE id = 1"), "1234.75");
     EXPECT_EQ(lastError(), "");
+    // Under a currency of its own, "$10" is no number (never hexadecimal 16).
+    setVar("Shop.T.qty", "$10");
+    t.SaveEdits(true);
+    EXPECT_NE(lastError().find("'$10'"), std::string::npos) << lastError();
+    t.CancelEdits();
+    EXPECT_EQ(cell(db, "SELECT qty FROM T WHERE id = 1"), "1200");
+
+    // Thousands separators of more than one byte are the locale's own, and
+    // no other mark is taken for one: fr_FR's narrow no-break space (a
+    // plain blank stands for it), de_CH's right single quotation mark.
+    struct Grouping {
+        char decimal;
+        const char* mark;
+        const char* text;
+        const char* held; // nullptr: refused
+    };
+    const Grouping groupings[] = {
+        { ',', "\xE2\x80\xAF",
+            "1\xE2\x80\xAF"
+            "234,5",
+            "1234.5" },
+        { ',', "\xE2\x80\xAF", "1 234,5", "1234.5" },
+        { ',', "\xE2\x80\xAF", "1.5", nullptr },
+        { ',', "\xE2\x80\xAF", "0.001", nullptr },
+        { '.', "\xE2\x80\x99",
+            "1\xE2\x80\x99"
+            "234.5",
+            "1234.5" },
+        { '.', "\xE2\x80\x99", "1,5", nullptr },
+    };
+    for (const auto& g : groupings) {
+        SCOPED_TRACE(g.text);
+        fs.DecimalSeparator = g.decimal;
+        fs.ThousandSeparator = g.mark;
+        SetDefaultFormatSettings(fs);
+        test::fakeHost().variables.erase(test::variableKey("[omxError]"));
+        setVar("Shop.T.price", "7");
+        t.SaveEdits(true);
+        setVar("Shop.T.price", g.text);
+        t.SaveEdits(true);
+        if (g.held) {
+            EXPECT_EQ(lastError(), "");
+            EXPECT_EQ(cell(db, "SELECT price FROM T WHERE id = 1"), g.held);
+        } else {
+            EXPECT_NE(lastError().find(g.text), std::string::npos) << lastError();
+            t.CancelEdits();
+            EXPECT_EQ(cell(db, "SELECT price FROM T WHERE id = 1"), "7.0");
+        }
+    }
 }
 
 // What a number variable shows is read back as the same number: a value
 // shown in exponent form, copied into another table's variable and saved,
 // is held there as it is held here.
+// A date shown in its display format is read back in that format: under
+// the C locale's month-first order, "05/03/2024" shown as dd/mm/yyyy is the
+// fifth of March, never the third of May.
+TEST_F(TableObject, ADateShownInItsDisplayFormatIsReadInIt)
+{
+    auto& db = openNew("Shop", kShop);
+    auto& t = openTable(db, "T");
+    t.FieldProps("born", true)->displayFormat = "dd/mm/yyyy";
+    t.PublishRecord();
+    EXPECT_EQ(var("Shop.T.born"), "01/05/2024");
+    struct Case {
+        const char* text;
+        const char* held; // nullptr: refused
+    };
+    const Case cases[] = {
+        { "05/03/2024", "2024-03-05" },
+        { "2024-03-06", "2024-03-06" },
+        { "31/02/2024", nullptr },
+        { "05/03/2024 10:00", nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string before = cell(db, "SELECT born FROM T WHERE id = 1");
+        setVar("Shop.T.born", c.text);
+        t.SaveEdits(true);
+        if (c.held) {
+            EXPECT_EQ(lastError(), "");
+            EXPECT_EQ(cell(db, "SELECT born FROM T WHERE id = 1"), c.held);
+        } else {
+            EXPECT_NE(lastError().find(c.text), std::string::npos) << lastError();
+            t.CancelEdits();
+            EXPECT_EQ(cell(db, "SELECT born FROM T WHERE id = 1"), before);
+        }
+        test::fakeHost().variables.erase(test::variableKey("[omxError]"));
+    }
+    // What the variable shows after a save is what it reads.
+    t.PublishRecord();
+    const std::string shown = var("Shop.T.born");
+    setVar("Shop.T.born", shown);
+    t.SaveEdits(true);
+    EXPECT_EQ(lastError(), "");
+    EXPECT_EQ(cell(db, "SELECT born FROM T WHERE id = 1"), "2024-03-06");
+}
+
 TEST_F(TableObject, ShownNumbersReadBackThroughTheVariables)
 {
     auto& db = openNew("Shop",

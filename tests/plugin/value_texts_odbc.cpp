@@ -12,6 +12,7 @@
 #include "db/connection.h"
 #include "db/database_error.h"
 #include "db/dataset.h"
+#include "tests/base/test_locales.h"
 #include "tests/db/db_test_support.h"
 #include "tests/host/host_test_support.h"
 #include "tests/plugin/engine_script_fixture.h"
@@ -40,7 +41,7 @@ constexpr unsigned kLocale = kEvery & ~(1u << AsString);
 
 // The table's columns in field order; `u` holds whole numbers past the
 // signed 64-bit range where the database has such a column.
-const std::vector<std::string> kColumns { "id", "f", "i", "u", "d", "dt" };
+const std::vector<std::string> kColumns { "id", "f", "i", "u", "d", "dt", "b", "n" };
 
 struct Case {
     const char* column;
@@ -86,6 +87,35 @@ const Case kCases[] = {
     { "dt", "12/31/20245", nullptr },
     { "dt", "1/1/10000", nullptr },
     { "dt", "12/31/2024 5:00x", nullptr },
+    // No hexadecimal: no form of a whole number has it.
+    { "i", "x10", nullptr },
+    { "i", "0x10", nullptr },
+    { "i", "X1f", nullptr },
+    { "u", "0x8000000000000000", nullptr },
+    { "u", "0xFFFFFFFFFFFFFFFF", nullptr },
+    // A kind takes its own parts: nothing invented, nothing dropped.
+    { "d", "10:00", nullptr },
+    { "d", "2024-03-04 10:00", nullptr },
+    { "d", "03/04/2024 10:00", nullptr },
+    { "dt", "10:00", nullptr },
+    // A zone offset names an instant the value cannot hold: refused.
+    { "dt", "2024-03-04 10:00:00+05:00", nullptr },
+    { "dt", "2024-03-04T10:00:00-08:00", nullptr },
+    { "dt", "2024-03-04 10:00:00Z", nullptr },
+    { "dt", "2024-03-04 10:20:30xyz", nullptr },
+    // One reader of Booleans.
+    { "b", "True", "1" },
+    { "b", "No", "0" },
+    { "b", "0", "0" },
+    { "b", "-1", "1" },
+    { "b", "on", "1" },
+    { "b", "maybe", nullptr },
+    { "b", "Tru", nullptr },
+    // A NUMERIC wider than 18 digits takes a number's forms.
+    { "n", "12.5", "12.5" },
+    { "n", "1,234.50", "1234.5", 1u << Variable | 1u << Csv },
+    { "n", "$ 5", "5", 1u << Variable },
+    { "n", "0x10", nullptr },
 };
 
 // A value of a column in one form for every back end: doubles by their
@@ -103,6 +133,15 @@ std::string canonical(const std::string& column, const db::Value& v)
         const auto r = std::to_chars(buf, buf + sizeof buf, *d);
         return std::string(buf, r.ptr);
     }
+    if (column == "b") {
+        if (v.kind() == db::Value::Kind::Text) {
+            const std::string t = v.asText();
+            return t == "1" || t == "t" || t == "true" || t == "True" ? "1" : "0";
+        }
+        return v.asFloat() != 0 ? "1" : "0";
+    }
+    if (column == "n")
+        return canonical("f", v);
     if (column == "d" || column == "dt") {
         const auto d = v.toDateTime();
         if (!d)
@@ -127,8 +166,10 @@ protected:
         const std::string dt = postgres() ? "TIMESTAMP(3)" : mariaDb() ? "DATETIME(3)" : "DATETIME";
         db::Connection c(m_db.connectionText);
         for (const auto& name : names)
+            c.executeCommand("DROP TABLE IF EXISTS " + name);
+        for (const auto& name : names)
             c.executeCommand("CREATE TABLE " + name + " (id INTEGER NOT NULL PRIMARY KEY, f " + f
-                + ", i BIGINT, u " + u + ", d DATE, dt " + dt + ")");
+                + ", i BIGINT, u " + u + ", d DATE, dt " + dt + ", b BOOLEAN, n NUMERIC(40,2))");
     }
 
     // id -> canonical values of the columns after the key, of every record.
@@ -136,13 +177,15 @@ protected:
     {
         db::Connection c(m_db.connectionText);
         std::map<long long, std::vector<std::string>> out;
-        for (auto r = c.execute("SELECT id, f, i, u, d, dt FROM " + table); r->next();) {
+        for (auto r = c.execute("SELECT id, f, i, u, d, dt, b, n FROM " + table); r->next();) {
             auto& values = out[r->value(0).asInteger()];
             for (std::size_t col = 1; col < kColumns.size(); ++col)
                 values.push_back(canonical(kColumns[col], r->value(int(col))));
         }
         return out;
     }
+
+    void checkCases(const std::vector<Case>& cases);
 
     // Sets the text through the data layer alone; the error, or "".
     std::string setAsString(int id, const Case& c)
@@ -216,26 +259,29 @@ std::map<int, std::string> echoedErrors(const std::string& out)
     return errors;
 }
 
-TEST_P(ValueTexts, EveryPathReadsTheWholeTextOrRefusesIt)
+// Runs every case on every path it names, then copies the values held
+// through every text the program shows or writes for them.
+void ValueTexts::checkCases(const std::vector<Case>& cases)
 {
+    const Case* table = cases.data();
     createTables({ "vals", "copyvar", "copyrec", "copycsv", "copyxml", "copyhtml" });
-    const int caseCount = int(std::size(kCases));
+    const int caseCount = int(cases.size());
     const auto idOf = [&](int path, int i) { return 1000 * (path + 1) + i; };
 
     std::map<int, std::string> errors;
     for (int i = 0; i < caseCount; ++i)
-        if (kCases[i].paths & (1u << AsString))
-            errors[idOf(AsString, i)] = setAsString(idOf(AsString, i), kCases[i]);
+        if (table[i].paths & (1u << AsString))
+            errors[idOf(AsString, i)] = setAsString(idOf(AsString, i), table[i]);
     std::string script = "omxOpenDatabase \"Db\" \"[Conn]\"\nomxOpenTable \"Db\" \"vals\" \"\"\n";
     for (int path = 0; path < AsString; ++path)
         for (int i = 0; i < caseCount; ++i) {
-            if (!(kCases[i].paths & (1u << path)))
+            if (!(table[i].paths & (1u << path)))
                 continue;
             const int id = idOf(path, i);
             if (path == Csv)
                 db::test::writeFile(m_dir.file("c" + std::to_string(id) + ".csv"),
-                    recordText(id, kCases[i]) + "\r\n");
-            script += pathScript(Path(path), id, kCases[i]);
+                    recordText(id, table[i]) + "\r\n");
+            script += pathScript(Path(path), id, table[i]);
         }
     const std::string out = run(script);
     for (const auto& [id, error] : echoedErrors(out))
@@ -244,7 +290,7 @@ TEST_P(ValueTexts, EveryPathReadsTheWholeTextOrRefusesIt)
     const auto held = rows("vals");
     for (int path = 0; path < kPathCount; ++path)
         for (int i = 0; i < caseCount; ++i) {
-            const Case& c = kCases[i];
+            const Case& c = table[i];
             if (!(c.paths & (1u << path)))
                 continue;
             const int id = idOf(path, i);
@@ -354,6 +400,95 @@ TEST_P(ValueTexts, EveryPathReadsTheWholeTextOrRefusesIt)
 
     for (const char* table : { "copyvar", "copyrec", "copycsv", "copyxml", "copyhtml" })
         EXPECT_EQ(rows(table), held) << table;
+}
+
+TEST_P(ValueTexts, EveryPathReadsTheWholeTextOrRefusesIt)
+{
+    checkCases(std::vector<Case>(std::begin(kCases), std::end(kCases)));
+}
+
+// Each locale's own forms (built with localedef): separators of more than
+// one byte, every date order and separator of the locales, and the round
+// trip of every text shown or written there. Texts in a locale's form are
+// not read by the data layer's AsString (ISO and C forms only).
+TEST_P(ValueTexts, EachLocaleReadsItsOwnFormsAndWhatItShows)
+{
+    constexpr unsigned kGrouped = 1u << Variable | 1u << Csv;
+    const std::vector<std::pair<std::string, std::vector<Case>>> locales = {
+        { "de_DE",
+            {
+                { "f", "1,5", "1.5", kLocale },
+                { "f", "1.234,5", "1234.5", kGrouped },
+                { "f", "1.5e3x", nullptr },
+                { "n", "1.234,50", "1234.5", kGrouped },
+                { "i", "$10", nullptr, kLocale },
+                { "i", "0x10", nullptr },
+                { "d", "04.03.2024", "2024-03-04", kLocale },
+                { "d", "2024-03-04", "2024-03-04" },
+                { "dt", "04.03.2024 10:20:30", "2024-03-04 10:20:30", kLocale },
+                { "dt", "04.03.2024 10:20:30xyz", nullptr },
+                { "dt", "10:20", nullptr },
+                { "b", "Ja", nullptr },
+            } },
+        { "fr_FR",
+            {
+                { "f",
+                    "1\xE2\x80\xAF"
+                    "234,5",
+                    "1234.5", kGrouped },
+                { "f", "1 234,5", "1234.5", 1u << Variable },
+                { "f", "1.5", nullptr, kLocale },
+                { "f", "0.001", nullptr, kLocale },
+                { "n",
+                    "1\xE2\x80\xAF"
+                    "234,50",
+                    "1234.5", kGrouped },
+                { "d", "04/03/2024", "2024-03-04", kLocale },
+                { "dt", "04/03/2024 10:20", "2024-03-04 10:20:00", kLocale },
+            } },
+        { "de_CH",
+            {
+                { "f",
+                    "1\xE2\x80\x99"
+                    "234.5",
+                    "1234.5", kGrouped },
+                { "f", "1,5", nullptr, kLocale },
+                { "d", "04.03.2024", "2024-03-04", kLocale },
+            } },
+        { "hi_IN",
+            {
+                { "d", "4/3/2024", "2024-03-04", kLocale },
+                { "dt", "4/3/2024 10:20 PM", "2024-03-04 22:20:00", kLocale },
+                { "f", "1,234.5", "1234.5", kGrouped },
+            } },
+        { "fa_IR",
+            {
+                { "d", "2024/03/04", "2024-03-04", kLocale },
+            } },
+        { "ar_EG",
+            {
+                { "d", "5/3/2024", "2024-03-05", kLocale },
+                { "d", "2024-03-05", "2024-03-05" },
+                { "dt", "5/3/2024 10:20", "2024-03-05 10:20:00", kLocale },
+            } },
+        { "tr_TR",
+            {
+                { "d", "04-03-2024", "2024-03-04", kLocale },
+                { "f", "1,5", "1.5", kLocale },
+                { "f", "1.234,5", "1234.5", kGrouped },
+            } },
+    };
+    int ran = 0;
+    for (const auto& [name, cases] : locales) {
+        test::LocaleEnvironment env(name);
+        if (!env.ok())
+            continue;
+        ++ran;
+        SCOPED_TRACE(name);
+        checkCases(cases);
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "localedef or the locale sources are missing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ValueTexts,

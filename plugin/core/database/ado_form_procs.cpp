@@ -65,7 +65,7 @@ bool returnsValue(ParameterDirection d)
 template <class Int> db::Value integerOf(const std::string& text)
 {
     std::int64_t v = 0;
-    if (!TryStrToInt(text, v) || v < std::numeric_limits<Int>::min()
+    if (!ReadDataInteger(text, v) || v < std::numeric_limits<Int>::min()
         || v > std::numeric_limits<Int>::max())
         v = 0;
     return db::Value::integer(v);
@@ -73,24 +73,27 @@ template <class Int> db::Value integerOf(const std::string& text)
 
 db::Value booleanOf(const std::string& text)
 {
-    const std::string t = trim(text);
-    if (sameText(t, "True"))
-        return db::Value::boolean(true);
-    if (sameText(t, "False"))
-        return db::Value::boolean(false);
-    double number = 0;
-    if (TryStrToFloat(t, number))
-        return db::Value::boolean(number != 0);
-    throw std::invalid_argument("'" + text + "' is not a valid boolean value");
+    bool value = false;
+    if (!ReadDataBoolean(text, value))
+        throw std::invalid_argument("'" + text + "' is not a valid boolean value");
+    return db::Value::boolean(value);
 }
 
-db::Value dateOf(
-    const std::string& text, bool (*convert)(std::string_view, DateTime&, const FormatSettings&))
+db::Value floatOf(const std::string& text)
+{
+    double value = 0;
+    if (!ReadDataFloat(text, value, DefaultFormatSettings()))
+        throw std::invalid_argument("'" + text + "' is not a valid floating point value");
+    return db::Value::real(value);
+}
+
+db::Value dateOf(const std::string& text, DataDatePart part)
 {
     DateTime value = 0;
-    if (!convert(text, value, DefaultFormatSettings()))
+    std::int32_t nanoseconds = 0;
+    if (!ReadDataDateTime(text, part, value, nanoseconds, DefaultFormatSettings()))
         throw std::invalid_argument("'" + text + "' is not a valid date and time");
-    return db::Value::dateTime(value);
+    return db::Value::dateTime(value, nanoseconds);
 }
 
 // The text of an output value as the script reads it.
@@ -147,13 +150,13 @@ db::Value ConvertParameterValue(FieldType type, const std::string& text)
     case FieldType::Float:
     case FieldType::BCD:
     case FieldType::Currency:
-        return db::Value::real(StrToFloat(text));
+        return floatOf(text);
     case FieldType::Date:
-        return dateOf(text, TryStrToDate);
+        return dateOf(text, DataDatePart::Date);
     case FieldType::Time:
-        return dateOf(text, TryStrToTime);
+        return dateOf(text, DataDatePart::Time);
     case FieldType::DateTime:
-        return dateOf(text, TryStrToDateTime);
+        return dateOf(text, DataDatePart::DateTime);
     default:
         return db::Value::text(text);
     }

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 using namespace omx::controls;
@@ -259,11 +260,18 @@ void TableEvents::applySchemaDefault(
     auto& d = TableFormAccess::d(t);
     try {
         const std::string& text = column.defaultValue;
-        bool flag = false;
-        if (field.type() == db::FieldType::Boolean && TextToBoolean(text, flag)) {
-            field.setValue(db::Value::boolean(flag));
-            d.newRecordHasValues = true;
-            return;
+        if (field.type() == db::FieldType::Boolean) {
+            // A yes or no word is the value; any other text an expression.
+            std::optional<db::Value> word;
+            try {
+                word = FieldValueFromText(field, text);
+            } catch (const db::DatabaseError&) {
+            }
+            if (word && !word->isNull()) {
+                field.setValue(*word);
+                d.newRecordHasValues = true;
+                return;
+            }
         }
         if (trim(text).empty() || holdsStatementSeparator(text))
             return;
@@ -346,14 +354,15 @@ db::PostErrorAction TableEvents::onPostError(TADOTableForm& t)
             const TFieldPropsRec* props = t.FieldProps(f->name(), false);
             if (f->isAutoIncrement() || d.unchangedVariable(f->name(), var))
                 continue;
-            if (db::isWholeNumberType(type) || db::isFractionalType(type)) {
+            if (IsNumberVariableField(type) || db::isDateTimeType(type)) {
                 if (var != FieldText(*f, FieldTextKind::Display, props, fs)) {
-                    f->setValue(NumberVariableValue(*f, var, fs));
+                    f->setValue(VariableValue(*f, var, props, fs));
                     written = true;
                 }
             } else if (type == db::FieldType::Boolean) {
-                if (IsTrueText(var) != f->asBoolean()) {
-                    f->setValue(db::Value::boolean(IsTrueText(var)));
+                const db::Value v = VariableValue(*f, var, props, fs);
+                if (v.isNull() != f->isNull() || (!v.isNull() && v.asBoolean() != f->asBoolean())) {
+                    f->setValue(v);
                     written = true;
                 }
             } else if (IsBlobColumn(type)) {
@@ -370,7 +379,7 @@ db::PostErrorAction TableEvents::onPostError(TADOTableForm& t)
                 // A variable holds a text up to its first NUL byte.
                 const std::string text = FieldAsString(*f, fs);
                 if (var != text.substr(0, text.find('\0'))) {
-                    SetFieldText(*f, var, fs);
+                    f->setValue(VariableValue(*f, var, props, fs));
                     written = true;
                 }
             }

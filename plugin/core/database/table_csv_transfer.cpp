@@ -11,6 +11,7 @@
 #include "plugin/core/prop_utils.h"
 #include "plugin/core/string_ids.h"
 
+#include "base/data_text.h"
 #include "base/number_format.h"
 #include "base/string_table.h"
 #include "base/text.h"
@@ -141,7 +142,7 @@ ImportColumn importColumn(db::Field& f)
 {
     ImportColumn e;
     e.field = &f;
-    e.numeric = IsNumericField(f.type());
+    e.numeric = IsNumberVariableField(f.type());
     e.writable = IsDataField(f.type()) && !f.isAutoIncrement();
     e.kind = FieldTextValueKind(f.type());
     return e;
@@ -653,9 +654,9 @@ void setImportedValue(ImportWriter& writer, const ImportColumn& e, std::string_v
         double d = 0;
         if (text.empty())
             writer.setNull(f);
-        else if (e.kind == TextValueKind::Integer && TryStrToInt(text, i))
+        else if (e.kind == TextValueKind::Integer && ReadDataInteger(text, i))
             writer.setInteger(f, i);
-        else if (e.kind == TextValueKind::Float && TryStrToFloat(text, d, fs))
+        else if (e.kind == TextValueKind::Float && ReadDataFloat(text, d, fs))
             writer.setFloat(f, d);
         else
             writer.set(f, FieldValueFromText(f, text, fs));

@@ -112,7 +112,9 @@ std::string dateTimeText(FieldType type, const db::Value& v, FieldTextKind kind,
     const auto d = v.toDateTime();
     if (!d)
         return v.asText();
-    if (kind == FieldTextKind::Display && props && !props->displayFormat.empty())
+    // Shown and edited in the display format, which the reader of shown
+    // texts reads back (FieldValueFromShownText).
+    if (kind != FieldTextKind::Data && props && !props->displayFormat.empty())
         return FormatDateTime(props->displayFormat, *d, fs);
     return DataDateTimeText(*d, dataDatePart(type), fs);
 }
@@ -258,58 +260,35 @@ TextValueKind FieldTextValueKind(FieldType t)
 namespace
 {
 
-// A whole number past the signed 64-bit range: an unsigned 64-bit value,
-// kept as its digits; the server refuses it for a signed column.
-std::optional<db::Value> unsignedWholeNumber(std::string_view text)
-{
-    std::string_view t = trimView(text);
-    if (!t.empty() && t.front() == '+')
-        t.remove_prefix(1);
-    if (db::isUnsigned64Text(t))
-        return db::Value::decimal(t);
-    return std::nullopt;
-}
-
-// An exact decimal from its text with the locale's decimal separator: every
-// digit kept; nothing for a text that is no plain number.
-std::optional<db::Value> exactDecimalFromText(std::string_view text, const FormatSettings& fs)
-{
-    if (fs.DecimalSeparator != '.' && text.find('.') != std::string_view::npos)
-        return std::nullopt;
-    std::string digits(text);
-    std::replace(digits.begin(), digits.end(), fs.DecimalSeparator, '.');
-    return db::Value::decimal(digits);
-}
-
-// A date, time or date-time to the nanosecond: in the locale's form (a
-// fraction of the second is a decimal fraction), else in ISO form; a TIME
-// outside a day ("30:00:00", "-05:00:00") as its text, which a server's
-// TIME takes as it is.
+// A date, time or date-time to the nanosecond as the data reader reads it
+// (with the display format the text was shown in, if any); a TIME outside
+// a day ("30:00:00", "-05:00:00") as its text, which a server's TIME takes
+// as it is; a zero date as its text, written back as that text.
 std::optional<db::Value> dateTimeFromText(
-    FieldType t, std::string_view text, const FormatSettings& fs)
+    FieldType t, std::string_view text, std::string_view format, const FormatSettings& fs)
 {
     DateTime d = 0;
     std::int32_t nanoseconds = 0;
-    const bool ok = t == FieldType::Date ? TryStrToDate(text, d, fs)
-        : t == FieldType::Time           ? TryStrToTime(text, d, nanoseconds, fs)
-                                         : TryStrToDateTime(text, d, nanoseconds, fs);
-    if (ok)
+    if (ReadDataDateTime(text, dataDatePart(t), d, nanoseconds, fs, format))
         return db::Value::dateTime(d, nanoseconds);
-    if (auto iso = db::parseIsoDateTimeExact(text))
-        return db::Value::dateTime(iso->days, iso->nanoseconds);
     const std::string_view trimmed = trimView(text);
     if (t == FieldType::Time && db::isDurationText(trimmed))
         return db::Value::text(std::string(trimmed));
-    // A zero date reads as its text, and is written back as that text.
     if (t != FieldType::Time && db::isZeroDateText(trimmed))
         return db::Value::text(std::string(trimmed));
     return std::nullopt;
 }
 
-} // namespace
+// The display format a date field's shown texts are written in, if any.
+std::string_view shownDateFormat(FieldType t, const TFieldPropsRec* props)
+{
+    if (!props || !db::isDateTimeType(t))
+        return {};
+    return props->displayFormat;
+}
 
-db::Value FieldValueFromText(
-    const db::Field& field, std::string_view text, const FormatSettings& fs)
+db::Value valueFromText(const db::Field& field, std::string_view text, std::string_view format,
+    const FormatSettings& fs)
 {
     const FieldType t = field.type();
     const TextValueKind kind = FieldTextValueKind(t);
@@ -319,25 +298,31 @@ db::Value FieldValueFromText(
         return db::Value();
     if (kind == TextValueKind::Integer) {
         std::int64_t i = 0;
-        if (TryStrToInt(text, i))
+        if (ReadDataInteger(text, i))
             return db::Value::integer(i);
-        if (auto u = unsignedWholeNumber(text))
-            return *std::move(u);
+        // A whole number past the signed range: an unsigned 64-bit value,
+        // kept as its digits; the server refuses it for a signed column.
+        std::string digits;
+        if (ReadDataUnsignedDigits(text, digits))
+            if (auto u = db::Value::decimal(digits))
+                return *std::move(u);
         conversionError(text, "integer value");
     }
-    if (kind == TextValueKind::Decimal) {
-        // An exact decimal keeps every digit it is given.
-        if (auto exact = exactDecimalFromText(text, fs))
-            return *std::move(exact);
-    }
     if (kind == TextValueKind::Float || kind == TextValueKind::Decimal) {
+        std::string plain;
+        if (!ReadDataNumber(text, plain, fs))
+            conversionError(text, "floating point value");
+        // An exact decimal keeps every digit it is given.
+        if (kind == TextValueKind::Decimal)
+            if (auto exact = db::Value::decimal(plain))
+                return *std::move(exact);
         double d = 0;
-        if (!TryStrToFloat(text, d, fs))
+        if (!ReadDataFloat(text, d, fs))
             conversionError(text, "floating point value");
         return db::Value::real(d);
     }
     if (db::isDateTimeType(t)) {
-        if (auto v = dateTimeFromText(t, text, fs))
+        if (auto v = dateTimeFromText(t, text, format, fs))
             return *std::move(v);
         conversionError(text,
             t == FieldType::Date       ? "date"
@@ -346,7 +331,7 @@ db::Value FieldValueFromText(
     }
     if (t == FieldType::Boolean) {
         bool b = false;
-        if (!TextToBoolean(text, b))
+        if (!ReadDataBoolean(text, b))
             conversionError(text, "boolean value");
         return db::Value::boolean(b);
     }
@@ -355,6 +340,20 @@ db::Value FieldValueFromText(
     if (db::isBlobType(t))
         return db::Value::blob(db::Blob(text.begin(), text.end()));
     return db::Value::text(std::string(text));
+}
+
+} // namespace
+
+db::Value FieldValueFromText(
+    const db::Field& field, std::string_view text, const FormatSettings& fs)
+{
+    return valueFromText(field, text, {}, fs);
+}
+
+db::Value FieldValueFromShownText(const db::Field& field, std::string_view text,
+    const TFieldPropsRec* props, const FormatSettings& fs)
+{
+    return valueFromText(field, text, shownDateFormat(field.type(), props), fs);
 }
 
 db::Value FieldValueFromText(const db::Field& field, std::string&& text, const FormatSettings& fs)
@@ -369,6 +368,31 @@ void SetFieldText(db::Field& field, std::string_view text, const FormatSettings&
     field.setValue(FieldValueFromText(field, text, fs));
 }
 
+namespace
+{
+
+// The locale's grouping mark at `i`, and its length; a blank-like mark (a
+// narrow or plain no-break space) also stands as a plain blank, which
+// people type for it.
+std::size_t groupingMarkAt(std::string_view text, std::size_t i, const FormatSettings& fs)
+{
+    const std::string& mark = fs.ThousandSeparator;
+    if (!mark.empty() && text.compare(i, mark.size(), mark) == 0)
+        return mark.size();
+    const bool blankMark = mark == " " || mark == "\xC2\xA0" || mark == "\xE2\x80\xAF";
+    if (blankMark) {
+        if (text[i] == ' ')
+            return 1;
+        for (std::string_view blank :
+            { std::string_view("\xC2\xA0"), std::string_view("\xE2\x80\xAF") })
+            if (text.compare(i, blank.size(), blank) == 0)
+                return blank.size();
+    }
+    return 0;
+}
+
+} // namespace
+
 std::string_view PlainNumberText(
     std::string_view text, NumberTextSource source, std::string& scratch, const FormatSettings& fs)
 {
@@ -378,8 +402,10 @@ std::string_view PlainNumberText(
     const bool hasBlank = variable
         && std::any_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
     const bool hasBracket = !variable && text.find('(') != std::string_view::npos;
-    if (!hasCurrency && !hasBlank && !hasBracket
-        && text.find(fs.ThousandSeparator) == std::string_view::npos)
+    bool hasMark = false;
+    for (std::size_t i = 0; i < text.size() && !hasMark; ++i)
+        hasMark = groupingMarkAt(text, i, fs) > 0;
+    if (!hasCurrency && !hasBlank && !hasBracket && !hasMark)
         return text;
     scratch.clear();
     for (std::size_t i = 0; i < text.size();) {
@@ -387,9 +413,13 @@ std::string_view PlainNumberText(
             i += currency.size();
             continue;
         }
+        if (const std::size_t mark = groupingMarkAt(text, i, fs)) {
+            i += mark;
+            continue;
+        }
         const char c = text[i++];
-        const bool dropped = c == fs.ThousandSeparator || (variable && (c == ' ' || c == '\t'))
-            || (hasBracket && (c == '(' || c == ')'));
+        const bool dropped
+            = (variable && (c == ' ' || c == '\t')) || (hasBracket && (c == '(' || c == ')'));
         if (!dropped)
             scratch.push_back(c);
     }
@@ -410,6 +440,19 @@ db::Value NumberVariableValue(
         conversionError(
             text, db::isWholeNumberType(field.type()) ? "integer value" : "floating point value");
     }
+}
+
+bool IsNumberVariableField(FieldType t)
+{
+    return db::isIntegerType(t) || db::isFloatType(t);
+}
+
+db::Value VariableValue(const db::Field& field, std::string_view text, const TFieldPropsRec* props,
+    const FormatSettings& fs)
+{
+    if (IsNumberVariableField(field.type()))
+        return NumberVariableValue(field, text, fs);
+    return FieldValueFromShownText(field, text, props, fs);
 }
 
 } // namespace omx::plugin

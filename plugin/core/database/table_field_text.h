@@ -66,21 +66,29 @@ std::string FieldText(const db::Field& field, FieldTextKind kind,
 std::string FieldAsString(
     const db::Field& field, const FormatSettings& fs = DefaultFormatSettings());
 
-// The value a text gives a field, as the class library's AsString reads
-// it: empty text is null for every field that is not textual; numbers read
-// with the locale's decimal separator; dates and times in the locale's
-// formats (ISO texts are accepted too; a fraction of a second is a decimal
-// fraction kept to the nanosecond; a Time outside a day, "30:00:00" or
-// "-05:00:00", stays text, as a server's TIME holds it); exact decimals
-// with every digit; Booleans from the yes and no words;
-// binary values from their hexadecimal digits.
+// The value a text gives a field, read by the data reader (base/data_text.h)
+// with exactly the forms docs/actions.md lists for the field's kind:
+// empty text is null for every field that is not textual; whole numbers in
+// decimal digits (past the signed range up to 2^64 - 1 as an exact decimal);
+// numbers with the locale's decimal separator and an optional exponent;
+// exact decimals with every digit; dates, times and date-times each with
+// their own parts, in the locale's form or the ISO form, without a zone
+// offset (a Time outside a day, "30:00:00" or "-05:00:00", stays text, as a
+// server's TIME holds it; a zero date too); Booleans from the data
+// yes and no words; binary values from their hexadecimal digits.
 // Raises db::DatabaseError for a text the field cannot take.
 db::Value FieldValueFromText(const db::Field& field, std::string_view text,
     const FormatSettings& fs = DefaultFormatSettings());
 
+// A text as the field showed it to people (a record variable, a grid cell):
+// FieldValueFromText, except that a date, time or date-time with a display
+// format is read in that format (or the ISO form), as it was shown.
+db::Value FieldValueFromShownText(const db::Field& field, std::string_view text,
+    const controls::TFieldPropsRec* props, const FormatSettings& fs = DefaultFormatSettings());
+
 // How FieldValueFromText reads a text for a field of type `t`: Text keeps
-// it as it is; Integer reads TryStrToInt (a whole number past the signed
-// range up to 2^64 - 1 as an exact decimal), Float TryStrToFloat, Decimal
+// it as it is; Integer reads ReadDataInteger (a whole number past the signed
+// range up to 2^64 - 1 as an exact decimal), Float ReadDataFloat, Decimal
 // (Currency, BCD, FMTBcd) every digit as an exact decimal (each gives null
 // for an empty text); Other covers every remaining type. For readers of
 // many values (the CSV import) that bind the common kinds directly and
@@ -99,7 +107,9 @@ void SetFieldText(
 // Where a number text people wrote comes from, which decides what of it is
 // decoration. A record variable may hold the locale's thousands separators,
 // blanks and the currency text; an imported value thousands separators, the
-// currency text and brackets around a negative number.
+// currency text and brackets around a negative number. The thousands
+// separator is the locale's own mark, whatever its length (a blank-like mark
+// also stands as a plain blank).
 enum class NumberTextSource { RecordVariable, ImportedValue };
 
 // The number text with exactly the decoration of its source removed (an
@@ -114,5 +124,15 @@ std::string_view PlainNumberText(std::string_view text, NumberTextSource source,
 // db::DatabaseError naming the variable's text as given.
 db::Value NumberVariableValue(const db::Field& field, std::string_view text,
     const FormatSettings& fs = DefaultFormatSettings());
+
+// Whether a field's record variable holds a number (NumberVariableValue):
+// the whole numbers and every fractional kind, the wide exact decimals
+// included.
+bool IsNumberVariableField(db::FieldType t);
+
+// The value a record variable gives a field that is no blob: numbers
+// through NumberVariableValue, everything else FieldValueFromShownText.
+db::Value VariableValue(const db::Field& field, std::string_view text,
+    const controls::TFieldPropsRec* props, const FormatSettings& fs = DefaultFormatSettings());
 
 } // namespace omx::plugin

@@ -66,6 +66,21 @@ std::string asPublished(std::string text)
     return text;
 }
 
+// Whether a Boolean variable gives its field another value: a word the
+// reader does not take differs (and is refused when written), an empty
+// variable stands for null.
+bool booleanVariableDiffers(const db::Field& f, const std::string& var, const FormatSettings& fs)
+{
+    try {
+        const db::Value v = FieldValueFromText(f, var, fs);
+        if (v.isNull() || f.isNull())
+            return v.isNull() != f.isNull();
+        return v.asBoolean() != f.asBoolean();
+    } catch (const db::DatabaseError&) {
+        return true;
+    }
+}
+
 // Whether the host variable `var` differs from the field by the read-back's
 // rules. A variable that still holds the text it was given never differs.
 bool variableDiffers(
@@ -78,7 +93,7 @@ bool variableDiffers(
         return false;
     if (IsTextField(type))
         return var != trimRight(asPublished(FieldText(f, FieldTextKind::Data, nullptr, fs)));
-    if (db::isWholeNumberType(type) || db::isFractionalType(type))
+    if (IsNumberVariableField(type))
         return var != FieldText(f, FieldTextKind::Display, t.FieldProps(f.name(), false), fs);
     if (db::isDateTimeType(type)) {
         try {
@@ -90,7 +105,7 @@ bool variableDiffers(
         }
     }
     if (type == db::FieldType::Boolean)
-        return IsTrueText(var) != f.asBoolean();
+        return booleanVariableDiffers(f, var, fs);
     if (IsBlobColumn(type)) {
         if (const TBlobRec* rec = findBlobRec(blobs, f.name()))
             return !ansiSameText(var, rec->fileName);
@@ -104,11 +119,7 @@ void writeVariable(TADOTableForm& t, std::vector<TBlobRec>& blobs, db::Field& f,
 {
     const auto& fs = DefaultFormatSettings();
     const auto type = f.type();
-    if (db::isWholeNumberType(type) || db::isFractionalType(type)) {
-        f.setValue(NumberVariableValue(f, var, fs));
-    } else if (type == db::FieldType::Boolean) {
-        f.setValue(db::Value::boolean(IsTrueText(var)));
-    } else if (TBlobRec* rec = IsBlobColumn(type) ? findBlobRec(blobs, f.name()) : nullptr) {
+    if (TBlobRec* rec = IsBlobColumn(type) ? findBlobRec(blobs, f.name()) : nullptr) {
         if (ansiSameText(var, rec->fileName))
             return;
         // Read before anything changes: a path that names no regular file
@@ -125,7 +136,7 @@ void writeVariable(TADOTableForm& t, std::vector<TBlobRec>& blobs, db::Field& f,
         if (republishBlobs)
             t.PublishField(f);
     } else {
-        SetFieldText(f, var, fs);
+        f.setValue(VariableValue(f, var, t.FieldProps(f.name(), false), fs));
     }
 }
 

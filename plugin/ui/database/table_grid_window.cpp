@@ -162,9 +162,13 @@ void TableGridWindow::createWindow()
         const TFieldPropsRec* p = m_table.FieldProps(m_model.columns()[col].fieldName, false);
         return !p || p->acceptsChar(c);
     };
-    g.SetCellText = [](db::Field& field, const std::string& text) { SetFieldText(field, text); };
-    g.CheckCellText = [](const db::Field& field, const std::string& text) {
-        (void)FieldValueFromText(field, std::string_view(text));
+    // A cell's text is read as the cell showed it (in the display format).
+    g.SetCellText = [this](db::Field& field, const std::string& text) {
+        field.setValue(
+            FieldValueFromShownText(field, text, m_table.FieldProps(field.name(), false)));
+    };
+    g.CheckCellText = [this](const db::Field& field, const std::string& text) {
+        (void)FieldValueFromShownText(field, text, m_table.FieldProps(field.name(), false));
     };
     g.OnSort = [this](const TSortFields& list) {
         std::string text;
