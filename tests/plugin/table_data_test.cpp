@@ -119,6 +119,12 @@ TEST_F(TableData, TextToRecordFillsTheColumnsInOrder)
         " new, || name /42/2.5/memo text");
     t.TextToRecord("x,y,1,notanumber", ",", false);
     EXPECT_EQ(lastError(), "'notanumber' is not a valid integer value");
+    // A refused text leaves every field as it was, those before it too, and
+    // the next save stores the record as it was.
+    EXPECT_EQ(var("Shop.Items.Item Name"), " new, || name");
+    t.SaveEdits(true);
+    EXPECT_EQ(c.scalar("SELECT [Item Name] || '/' || qty FROM Items WHERE id = 1").asText(),
+        " new, || name /42");
 }
 
 TEST_F(TableData, FieldValueListsAndTheirOptions)

@@ -361,7 +361,8 @@ db::PostErrorAction TableEvents::onPostError(TADOTableForm& t)
                 }
             } else if (type == db::FieldType::Boolean) {
                 const db::Value v = VariableValue(*f, var, props, fs);
-                if (v.isNull() != f->isNull() || (!v.isNull() && v.asBoolean() != f->asBoolean())) {
+                if (v.isNull() != f->isNull()
+                    || (!v.isNull() && (v.asInteger() != 0) != f->asBoolean())) {
                     f->setValue(v);
                     written = true;
                 }

@@ -773,16 +773,21 @@ void TADOTableForm::TextToRecord(
     auto& ds = dataset();
     try {
         ControlsDisabled off(ds);
-        if (!IsEditing(ds))
-            ds.edit();
         std::vector<std::string> items;
         SplitCsvRecord(text, delimiter, items);
         const auto cols = Columns();
+        // Every value is read before any is set: a text one field refuses
+        // leaves the whole record as it was.
+        std::vector<std::pair<db::Field*, db::Value>> values;
         for (std::size_t i = 0; i < items.size() && i < cols.size(); ++i) {
             db::Field* f = cols[i].field;
             if (f && IsDataField(f->type()) && (includeHidden || cols[i].visible))
-                SetFieldText(*f, items[i]);
+                values.emplace_back(f, FieldValueFromText(*f, items[i]));
         }
+        if (!IsEditing(ds))
+            ds.edit();
+        for (auto& [f, value] : values)
+            f->setValue(value);
         PublishRecord();
     } catch (const std::exception& e) {
         ReportException(e);

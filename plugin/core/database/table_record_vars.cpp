@@ -75,7 +75,7 @@ bool booleanVariableDiffers(const db::Field& f, const std::string& var, const Fo
         const db::Value v = FieldValueFromText(f, var, fs);
         if (v.isNull() || f.isNull())
             return v.isNull() != f.isNull();
-        return v.asBoolean() != f.asBoolean();
+        return (v.asInteger() != 0) != f.asBoolean();
     } catch (const db::DatabaseError&) {
         return true;
     }
