@@ -265,7 +265,7 @@ TEST_F(TableObject, WrittenValuesFollowTheTypeRules)
         } else {
             EXPECT_NE(lastError().find(g.text), std::string::npos) << lastError();
             t.CancelEdits();
-            EXPECT_EQ(cell(db, "SELECT price FROM T WHERE id = 1"), "7.0");
+            EXPECT_EQ(cell(db, "SELECT price FROM T WHERE id = 1"), "7");
         }
     }
 }
