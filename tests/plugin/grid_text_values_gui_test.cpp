@@ -276,8 +276,11 @@ TEST_F(GridTextValues, ADateTypedInEachLocaleIsTheDateTyped)
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_object.get()));
         TVelDBGrid& grid = *GridWindowOf(t).grid();
         grid.setFocus();
+        t.dataset().setRecNo(1);
         grid.selectColumn(1, false);
-        QTest::keyClicks(focus(), text);
+        // The first key opens the editor; each key goes to what has the focus.
+        for (const char* k = text; *k; ++k)
+            QTest::keyClick(focus(), *k);
         QTest::keyClick(focus(), Qt::Key_Tab);
         if (grid.editorActive())
             QTest::keyClick(focus(), Qt::Key_Escape);
