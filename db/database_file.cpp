@@ -42,9 +42,14 @@ sqlite3* openDatabase(const std::string& path, int flags)
 {
     detail::refuseIrregularCompanions(path);
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    // Through our layer, as every file the engine opens: its rules hold
+    // (links planted in shared folders, journals of databases in use).
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, detail::readAheadVfsName());
     if (rc != SQLITE_OK) {
-        const std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        const std::string refusal = detail::takeOpenRefusal();
+        if (!refusal.empty())
+            text += " (" + refusal + ")";
         sqlite3_close(db);
         fail(text + ": " + path);
     }
