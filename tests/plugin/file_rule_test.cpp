@@ -861,6 +861,15 @@ struct ScriptRun {
     int status = 0;
 };
 
+ScriptRun scriptRun(fs::path script, fs::path out, uid_t uid = static_cast<uid_t>(-1))
+{
+    ScriptRun run;
+    run.script = std::move(script);
+    run.out = std::move(out);
+    run.uid = uid;
+    return run;
+}
+
 // Runs every script, four at a time; a run that has not ended after 30 s
 // waits on something and is stopped (status -1).
 void runAll(std::vector<ScriptRun>& runs)
@@ -953,7 +962,7 @@ TEST_F(FileRule, TheDatabaseIsHeldUnderTheNameTheEngineOpens)
                           "Echo \"open: [omxError]\"\n"
                         + replaceAll(writer, "{F}", target.string())
                         + "\nEcho \"error: [omxError]\"\n");
-                runs.push_back({ script, folder / ("out" + std::to_string(n) + ".txt") });
+                runs.push_back(scriptRun(script, folder / ("out" + std::to_string(n) + ".txt")));
                 runs.back().env = { { "ODBCINI", odbcIni.string() } };
                 whats.push_back(naming + " / " + writer + " onto " + target.string());
                 targets.push_back(target);
@@ -966,7 +975,7 @@ TEST_F(FileRule, TheDatabaseIsHeldUnderTheNameTheEngineOpens)
             "Echo \"open: [omxError]\"\n"
             "omxExecSQL \"P\" \"UPDATE t SET name = 'x' WHERE id = 1\" \"\"\n"
             "Echo \"error: [omxError]\"\n");
-        runs.push_back({ script, folder / "piped.txt" });
+        runs.push_back(scriptRun(script, folder / "piped.txt"));
         runs.back().env = { { "ODBCINI", odbcIni.string() } };
     }
     runAll(runs);
@@ -1008,7 +1017,7 @@ TEST_F(FileRule, TheDatabaseIsHeldUnderTheNameTheEngineOpens)
             + db.string()
             + "\" \"Append=Yes\"\n"
               "Echo \"append: [omxError]\"\n");
-    std::vector<ScriptRun> other = { { script, folder / "other-run.txt" } };
+    std::vector<ScriptRun> other = { scriptRun(script, folder / "other-run.txt") };
     runAll(other);
     const std::string out = readText(other[0].out);
     EXPECT_EQ(other[0].status, 0) << out;
@@ -1102,7 +1111,8 @@ TEST_F(FileRule, ALinkPlantedInASharedFolderIsRefusedToEveryReaderAndWriter)
                                    "{F}", subject.string()),
                         "{R}", folder.string()));
                 ::chown(script.c_str(), runner, runner);
-                runs.push_back({ script, folder / ("out" + std::to_string(n) + ".txt"), runner });
+                runs.push_back(
+                    scriptRun(script, folder / ("out" + std::to_string(n) + ".txt"), runner));
                 if (runner == 0)
                     runs.back().uid = static_cast<uid_t>(-1);
                 whats.push_back((runner == 0 ? "as root: " : "as a plain user: ") + use.line
@@ -1167,8 +1177,9 @@ TEST_F(FileRule, ABlobVariableNamesAFileInThePublicationFolder)
     const auto first = c.scalar("SELECT pic FROM t WHERE id = 1");
     ASSERT_EQ(first.kind(), omx::db::Value::Kind::Blob) << "the picture was not stored";
     const auto& blob = first.blobRef();
-    EXPECT_TRUE(
-        blob.size() > picture.size() && std::equal(picture.begin(), picture.end(), blob.begin()));
+    const std::string stored(blob.begin(), blob.end());
+    EXPECT_TRUE(stored.size() > picture.size() && stored.compare(0, picture.size(), picture) == 0)
+        << "stored " << stored.size() << " bytes";
     // The second record's picture stays.
     EXPECT_EQ(c.scalar("SELECT length(pic) FROM t WHERE id = 2").asInteger(),
         static_cast<std::int64_t>(3 * kSizeLimit));
