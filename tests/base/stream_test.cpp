@@ -899,11 +899,56 @@ TEST(AppendFile, AppendsAtOnceKeepEveryRow)
     }
     std::ifstream in(path);
     std::map<std::string, int> seen;
-    for (std::string line; std::getline(in, line);)
+    // Each writer's rows stay one block, in their order.
+    std::vector<std::string> order;
+    int row = 0;
+    for (std::string line; std::getline(in, line);) {
         ++seen[line];
+        const std::string writer = line.substr(0, line.find(" row "));
+        if (order.empty() || order.back() != writer) {
+            order.push_back(writer);
+            row = 0;
+        }
+        EXPECT_EQ(line.rfind(writer + " row " + std::to_string(row++) + ".", 0), 0u) << line;
+    }
+    EXPECT_EQ(order.size(), static_cast<std::size_t>(kWriters));
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kWriters * kRows));
     for (const auto& [line, n] : seen)
         EXPECT_EQ(n, 1) << line;
+}
+
+// A target that becomes a file in use, here or in another run, while the
+// new content is written is refused at commit, naming both files, and kept.
+TEST(ReplacementFile, ATargetThatBecameAFileInUseIsRefusedAtCommit)
+{
+    auto dir = TempDir::create("omx-late-in-use");
+    const auto path = dir.path() / "shop.sqlite";
+    for (const bool otherRun : { false, true }) {
+        writeFileAtomic(path, std::string_view("database"));
+        ReplacementFile file(path);
+        file.write(bytesOf("export"));
+        FileInUse held;
+        int other = -1;
+        if (otherRun) {
+            other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(other, LOCK_SH), 0);
+        } else {
+            held = FileInUse(path, "the open database", true);
+        }
+        try {
+            file.commit();
+            ADD_FAILURE() << "replaced a file in use";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.path(), path);
+            EXPECT_NE(e.reason().find(otherRun ? "in use by another program" : path.string()),
+                std::string::npos)
+                << e.what();
+        }
+        if (other >= 0)
+            ::close(other);
+        EXPECT_EQ(textOf(path), "database");
+    }
+    EXPECT_EQ(namesIn(dir.path()).size(), 1u);
 }
 
 TEST(FileRule, AFileWhoseSizeReadsZeroIsReadToTheEnd)
