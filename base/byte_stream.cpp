@@ -1241,6 +1241,11 @@ void setFileLockWait(std::chrono::milliseconds wait)
     g_lockWaitMs.store(wait.count());
 }
 
+std::chrono::milliseconds fileLockWait()
+{
+    return std::chrono::milliseconds(g_lockWaitMs.load());
+}
+
 AppendFile::~AppendFile()
 {
     if (m_fd >= 0)

@@ -524,7 +524,9 @@ private:
 
 // How long an append waits for another run's append to the same file (or
 // anyone's lock on it) before it fails: 30 s unless set (tests shorten it).
+// The settings' write lock waits as long.
 void setFileLockWait(std::chrono::milliseconds wait);
+std::chrono::milliseconds fileLockWait();
 
 // Whole files. readFile throws StreamError; writeFileAtomic writes `bytes`
 // through a ReplacementFile, so readers see the old or the new content,
