@@ -689,6 +689,10 @@ bool copyAttributes(const std::filesystem::path& from, int to)
     std::vector<char> value;
     for (const char* name = names.data(); name < names.data() + size;
          name += std::strlen(name) + 1) {
+        // File capabilities do not outlive a write, as the system drops
+        // them from a file written in place (as it does set-ID bits).
+        if (std::strcmp(name, "security.capability") == 0)
+            continue;
         ssize_t length = ::lgetxattr(from.c_str(), name, nullptr, 0);
         if (length < 0)
             return false;
