@@ -1,9 +1,11 @@
 #include "base/byte_stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -12,9 +14,13 @@
 #include <fstream>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace omx
 {
@@ -94,6 +100,103 @@ struct stat statOpened(int fd, const std::filesystem::path& path)
     return opened;
 }
 
+// The folder a path names its last entry in.
+std::filesystem::path folderOf(const std::filesystem::path& path)
+{
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+constexpr mode_t kSharedFolder = S_ISVTX | S_IWOTH;
+
+// Whether `folder` is a sticky folder anyone may write (the temporary
+// folder), where each user keeps to the names they made.
+bool sharedFolder(const struct stat& folder)
+{
+    return S_ISDIR(folder.st_mode) && (folder.st_mode & kSharedFolder) == kSharedFolder;
+}
+
+// The file a name stands for, every symbolic link on the way followed, as
+// the system walks a path: a link that names a folder as much as the last
+// name. What is left after a missing entry is kept as it is written; a loop
+// stops after 40 links and opening the name then reports it. A link in a
+// sticky folder that anyone may write is followed only when it belongs to
+// the process or to the folder's owner (the system's rule for opens), at
+// every step of the path: one planted there by another user is refused with
+// the error `what` on `name`.
+std::filesystem::path followLinks(const std::filesystem::path& name, const char* what)
+{
+    std::error_code ec;
+    std::filesystem::path done
+        = name.is_absolute() ? std::filesystem::path("/") : std::filesystem::current_path(ec);
+    if (ec)
+        return name;
+    std::vector<std::string> rest; // the names still to walk, last first
+    const auto push = [&rest](const std::filesystem::path& p) {
+        std::vector<std::string> parts;
+        for (const auto& part : p.relative_path())
+            parts.push_back(part.string());
+        rest.insert(rest.end(), parts.rbegin(), parts.rend());
+    };
+    push(name);
+    int hops = 0;
+    while (!rest.empty()) {
+        const std::string part = std::move(rest.back());
+        rest.pop_back();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            done = done.parent_path();
+            continue;
+        }
+        const std::filesystem::path next = done / part;
+        struct stat st {
+        };
+        if (::lstat(next.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || ++hops > 40) {
+            done = next;
+            if (::lstat(next.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) {
+                // Missing, or a loop: the rest as it stands.
+                while (!rest.empty()) {
+                    done /= rest.back();
+                    rest.pop_back();
+                }
+            }
+            continue;
+        }
+        struct stat folder {
+        };
+        if (::stat(done.c_str(), &folder) == 0 && sharedFolder(folder) && st.st_uid != ::geteuid()
+            && st.st_uid != folder.st_uid)
+            throw FileError(what, name,
+                std::string(std::strerror(EACCES))
+                    + " (a link that another user made in a shared folder: '" + next.string()
+                    + "')");
+        const std::filesystem::path link = std::filesystem::read_symlink(next, ec);
+        if (ec) {
+            done = next;
+            continue;
+        }
+        if (link.is_absolute())
+            done = "/";
+        push(link);
+    }
+    return done;
+}
+
+// Refuses to write into a file that another user made in a sticky folder
+// anyone may write, unless the folder is theirs (the system's rule for
+// regular files there): the file is theirs to fill, whoever runs this.
+void refuseOthersFileInSharedFolder(
+    const std::filesystem::path& file, const struct stat& st, const std::filesystem::path& named)
+{
+    struct stat folder {
+    };
+    if (::stat(folderOf(file).c_str(), &folder) == 0 && sharedFolder(folder)
+        && st.st_uid != ::geteuid() && st.st_uid != folder.st_uid)
+        throw FileError("cannot write file", named,
+            std::string(std::strerror(EACCES))
+                + " (a file that another user made in a shared folder)");
+}
+
 void requireRegular(const std::string& what, const std::filesystem::path& path, mode_t mode)
 {
     const FileKind kind = kindOf(mode);
@@ -141,8 +244,14 @@ std::string fileKindReason(FileKind kind)
     return "Not a regular file";
 }
 
+std::filesystem::path resolveLinks(const std::filesystem::path& path)
+{
+    return followLinks(path, "cannot open file");
+}
+
 void checkFileToRead(const std::filesystem::path& path)
 {
+    followLinks(path, "cannot open file");
     struct stat st {
     };
     if (::stat(path.c_str(), &st) != 0)
@@ -152,6 +261,7 @@ void checkFileToRead(const std::filesystem::path& path)
 
 int openFileToRead(const std::filesystem::path& path)
 {
+    followLinks(path, "cannot open file");
     struct stat before {
     };
     if (::stat(path.c_str(), &before) != 0)
@@ -434,42 +544,6 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path)
 namespace
 {
 
-std::filesystem::path folderOf(const std::filesystem::path& path)
-{
-    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-}
-
-// The file a name stands for: symbolic links are followed to the file they
-// name, which need not exist yet. A loop stops after 40 links; opening the
-// last name then reports it. A link in a sticky folder that anyone may write
-// is followed only when it belongs to the process or to the folder's owner
-// (the system's rule for opens): one planted there by another user is
-// refused with the error `what` on `name`.
-std::filesystem::path followLinks(const std::filesystem::path& name, const char* what)
-{
-    std::filesystem::path path = name;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {
-        };
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            break;
-        struct stat folder {
-        };
-        constexpr mode_t kShared = S_ISVTX | S_IWOTH;
-        if (::stat(folderOf(path).c_str(), &folder) == 0 && (folder.st_mode & kShared) == kShared
-            && st.st_uid != ::geteuid() && st.st_uid != folder.st_uid)
-            throw FileError(what, name,
-                std::string(std::strerror(EACCES))
-                    + " (a link that another user made in a shared folder)");
-        std::error_code ec;
-        const std::filesystem::path link = std::filesystem::read_symlink(path, ec);
-        if (ec)
-            break;
-        path = link.is_absolute() ? link : folderOf(path) / link;
-    }
-    return path;
-}
-
 void refuseHeld(const std::filesystem::path& file, const std::filesystem::path& named);
 
 // The temporary files of replacements ("<folder>/.omx-XXXXXX") whose writer
@@ -538,11 +612,122 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size)
     return true;
 }
 
-// Writes `bytes` over the whole of the open file `fd`.
-bool overwrite(int fd, const std::vector<std::uint8_t>& bytes)
+// Writes the whole of the open file `from` over the whole of `to`, in
+// blocks, and makes it durable.
+bool copyFile(int from, int to)
 {
-    return ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, bytes.data(), bytes.size())
-        && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
+    if (::lseek(to, 0, SEEK_SET) != 0)
+        return false;
+    std::vector<std::uint8_t> block(1 << 16);
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(from, block.data(), block.size(), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (!writeAll(to, block.data(), static_cast<std::size_t>(n)))
+            return false;
+        at += n;
+    }
+    return ::ftruncate(to, at) == 0 && ::fsync(to) == 0;
+}
+
+// A new file of a short unpredictable name (".omx-" and six letters or
+// digits) made exclusively in the folder `dirFd` with `mode` (which the
+// umask or the folder's default ACL then narrow, as for any new file);
+// answers its descriptor, or -1 with errno set.
+int makeTemporary(int dirFd, mode_t mode, std::string& name)
+{
+    static constexpr char kLetters[]
+        = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            return -1;
+        name = ".omx-";
+        for (const unsigned char r : random)
+            name += kLetters[r % (sizeof kLetters - 1)];
+        const int fd = ::openat(dirFd, name.c_str(),
+            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// A private file with no name in the temporary folder, gone when closed;
+// -1 with errno set when none can be made.
+int unnamedTemporary()
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR))
+        return fd;
+    std::string name = (folder / "omx-earlier-XXXXXX").string();
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::unlink(name.c_str());
+    return fd;
+}
+
+// Gives the open file `to` every extended attribute of `from` (its access
+// control list among them, "system.posix_acl_access"); answers whether each
+// could be given.
+bool copyAttributes(const std::filesystem::path& from, int to)
+{
+    ssize_t size = ::llistxattr(from.c_str(), nullptr, 0);
+    if (size < 0)
+        return errno == ENOTSUP;
+    std::vector<char> names(static_cast<std::size_t>(size));
+    size = ::llistxattr(from.c_str(), names.data(), names.size());
+    if (size < 0)
+        return false;
+    std::vector<char> value;
+    for (const char* name = names.data(); name < names.data() + size;
+         name += std::strlen(name) + 1) {
+        // File capabilities do not outlive a write, as the system drops
+        // them from a file written in place (as it does set-ID bits).
+        if (std::strcmp(name, "security.capability") == 0)
+            continue;
+        ssize_t length = ::lgetxattr(from.c_str(), name, nullptr, 0);
+        if (length < 0)
+            return false;
+        value.resize(static_cast<std::size_t>(length));
+        length = ::lgetxattr(from.c_str(), name, value.data(), value.size());
+        if (length < 0
+            || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(length), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// How long an append waits for another run's append to the same file.
+std::atomic<std::int64_t> g_lockWaitMs { 30000 };
+
+// Refuses a file that another run of the program holds: an open database
+// (held under a shared lock) or a file being appended to (an exclusive
+// one). The test opens the file a moment to read its lock; it is made only
+// on a file no one here holds (refuseHeld first), whose locks a close here
+// cannot drop.
+void refuseHeldByOtherRuns(const std::filesystem::path& file, const std::filesystem::path& named)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {
+    };
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool held = regular && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    const bool shared = held && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    ::close(fd);
+    if (held)
+        throw FileError("cannot write file", named,
+            shared ? "The file is in use by another program (a database open there)"
+                   : "The file is being written by another program");
 }
 
 } // namespace
@@ -563,15 +748,27 @@ ReplacementFile::ReplacementFile(std::filesystem::path target)
         requireWritable(m_target, st);
         if (::access(m_file.c_str(), W_OK) != 0)
             throw FileError("cannot write file", m_target, "The file is read-only");
+        refuseOthersFileInSharedFolder(m_file, st, m_target);
+        refuseHeldByOtherRuns(m_file, m_target);
     }
+    m_exists = exists;
     // A short name of our own, so that every name the folder accepts can be
-    // replaced.
-    std::string tmpl = (folderOf(m_file) / ".omx-XXXXXX").string();
-    m_fd = ::mkostemp(tmpl.data(), O_CLOEXEC); // mode 0600 until commit
+    // replaced. A new file is made as any new file is (0666 less the umask,
+    // or what the folder's default ACL gives), and keeps that; the
+    // replacement of an existing one is private (0600) until commit gives
+    // it the earlier file's permissions.
+    const int dirFd = ::open(folderOf(m_file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_fd = dirFd >= 0 ? makeTemporary(dirFd, exists ? 0600 : 0666, m_tempName) : -1;
     if (m_fd >= 0) {
+        m_dirFd = dirFd;
+        m_temp = folderOf(m_file) / m_tempName;
         // Held while this writer lives: a file nobody holds is left over.
         ::flock(m_fd, LOCK_EX | LOCK_NB);
         removeLeftTemporaries(folderOf(m_file));
+    } else if (dirFd >= 0) {
+        const int err = errno;
+        ::close(dirFd);
+        errno = err;
     }
     // A file with more than one name is one file under each of them: a
     // rename would give this name a new file and leave the others with the
@@ -593,25 +790,34 @@ ReplacementFile::ReplacementFile(std::filesystem::path target)
         // the new content waits in the temporary folder and is written
         // into the file itself on commit.
         const int folderErrno = errno;
-        tmpl = (std::filesystem::temp_directory_path() / "omx-replace-XXXXXX").string();
-        m_fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+        const int tempDirFd = ::open(temporary.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        m_fd = tempDirFd >= 0 ? makeTemporary(tempDirFd, 0600, m_tempName) : -1;
         m_inPlace = m_fd >= 0;
-        if (m_fd < 0)
+        if (m_fd >= 0) {
+            m_dirFd = tempDirFd;
+            m_temp = temporary / m_tempName;
+        } else {
+            if (tempDirFd >= 0)
+                ::close(tempDirFd);
             errno = folderErrno;
+        }
     }
     if (m_fd < 0)
         failWith("cannot create file", m_target, errno);
-    m_temp = std::move(tmpl);
 }
 
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : m_target(std::move(other.m_target))
     , m_file(std::move(other.m_file))
     , m_temp(std::exchange(other.m_temp, {}))
+    , m_tempName(std::exchange(other.m_tempName, {}))
     , m_fd(std::exchange(other.m_fd, -1))
+    , m_dirFd(std::exchange(other.m_dirFd, -1))
     , m_written(other.m_written)
     , m_committed(std::exchange(other.m_committed, true))
     , m_inPlace(other.m_inPlace)
+    , m_exists(other.m_exists)
 {
 }
 
@@ -619,8 +825,12 @@ ReplacementFile::~ReplacementFile()
 {
     if (m_fd >= 0)
         ::close(m_fd);
-    if (!m_committed)
-        ::unlink(m_temp.c_str());
+    // Removed from the folder it was made in, even when that folder was
+    // renamed or moved meanwhile.
+    if (!m_committed && m_dirFd >= 0 && !m_tempName.empty())
+        ::unlinkat(m_dirFd, m_tempName.c_str(), 0);
+    if (m_dirFd >= 0)
+        ::close(m_dirFd);
 }
 
 void ReplacementFile::write(std::span<const std::uint8_t> bytes)
@@ -646,25 +856,49 @@ void ReplacementFile::commit()
         return;
     }
     // The target may have become something else since it was checked (a
-    // pipe, a read-only file, a file in use).
+    // pipe, a read-only file, a file in use here or in another run).
     struct stat now {
     };
     const bool present = ::lstat(m_file.c_str(), &now) == 0;
-    if (present)
+    if (present) {
         requireWritable(m_target, now);
+        refuseOthersFileInSharedFolder(m_file, now, m_target);
+        refuseHeldByOtherRuns(m_file, m_target);
+    }
     refuseHeld(m_file, m_target);
+    // The earlier file's permissions, ACL and extended attributes go to the
+    // new one; where one of them cannot be given, the file is written in
+    // place and keeps its own. A new file keeps what it was made with.
+    if (present && !copyAttributes(m_file, m_fd)) {
+        commitInPlace();
+        return;
+    }
     // fsync works on the file, so it also flushes what writers that opened
     // the temporary file by name have written.
     int err = 0;
-    const mode_t mode = present ? keptMode(now) : 0666 & ~currentUmask();
-    if (::fchmod(m_fd, mode) != 0 || ::fsync(m_fd) != 0)
+    if (present && !m_exists) {
+        // Made meanwhile by someone else: it keeps its permissions.
+        if (::fchmod(m_fd, keptMode(now)) != 0)
+            err = errno;
+    } else if (present) {
+        const mode_t mode = keptMode(now);
+        struct stat made {
+        };
+        if (::fstat(m_fd, &made) != 0
+            || ((made.st_mode & 07777) != mode && ::fchmod(m_fd, mode) != 0))
+            err = errno;
+    } else if (m_exists && ::fchmod(m_fd, 0666 & ~currentUmask()) != 0) {
+        // Gone meanwhile: the replacement is a new file.
+        err = errno;
+    }
+    if (err == 0 && ::fsync(m_fd) != 0)
         err = errno;
     if (::close(m_fd) != 0 && err == 0)
         err = errno;
     m_fd = -1;
     if (err != 0)
         failWith("cannot write file", m_target, err, m_written);
-    if (std::rename(m_temp.c_str(), m_file.c_str()) != 0)
+    if (::renameat(m_dirFd, m_tempName.c_str(), AT_FDCWD, m_file.c_str()) != 0)
         failWith("cannot write file", m_target, errno, m_written);
     m_committed = true;
     // Make the rename itself durable.
@@ -677,51 +911,50 @@ void ReplacementFile::commit()
 
 void ReplacementFile::commitInPlace()
 {
-    // The new content (writers by name included) and the earlier one are
-    // read first; a write that fails part-way puts the earlier one back.
-    std::vector<std::uint8_t> content;
-    std::vector<std::uint8_t> earlier;
-    {
-        const int fd = std::exchange(m_fd, -1);
-        struct stat st {
-        };
-        bool ok = ::fstat(fd, &st) == 0;
-        if (ok) {
-            content.resize(static_cast<std::size_t>(st.st_size));
-            ok = ::pread(fd, content.data(), content.size(), 0)
-                == static_cast<ssize_t>(content.size());
-        }
-        const int err = errno;
-        ::close(fd);
-        if (!ok)
-            failWith("cannot write file", m_target, err, m_written);
-    }
-    earlier = readFile(m_file);
     // What was read is what is written: no link is followed any more, and a
     // file that became something else meanwhile is refused.
-    const int fd
-        = ::open(m_file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        failWith("cannot write file", m_target, errno, m_written);
+    const int content = std::exchange(m_fd, -1);
+    const int fd = ::open(m_file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        ::close(content);
+        failWith("cannot write file", m_target, err, m_written);
+    }
     struct stat st {
     };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) {
         ::close(fd);
+        ::close(content);
         throw FileError("cannot write file", m_target,
             S_ISREG(st.st_mode) ? "The file is read-only" : fileKindReason(kindOf(st.st_mode)),
             m_written);
     }
-    if (!overwrite(fd, content)) {
-        const int err = errno;
-        overwrite(fd, earlier);
+    // The earlier content is kept aside on disk (an unnamed file in the
+    // temporary folder), never in memory, so that a write that fails
+    // part-way can put it back whatever the file's size.
+    const int earlier = unnamedTemporary();
+    const auto fail = [&](int err) {
         ::close(fd);
+        ::close(content);
+        if (earlier >= 0)
+            ::close(earlier);
         failWith("cannot write file", m_target, err, m_written);
+    };
+    if (earlier < 0 || !copyFile(fd, earlier))
+        fail(errno);
+    if (!copyFile(content, fd)) {
+        const int err = errno;
+        copyFile(earlier, fd);
+        fail(err);
     }
+    ::close(earlier);
+    ::close(content);
     // The owner stays; set-ID bits do not outlive a write by someone else.
     if (keptMode(st) != (st.st_mode & 07777))
         ::fchmod(fd, keptMode(st));
     ::close(fd);
-    ::unlink(m_temp.c_str());
+    if (m_dirFd >= 0)
+        ::unlinkat(m_dirFd, m_tempName.c_str(), 0);
     m_committed = true;
 }
 
@@ -756,9 +989,35 @@ std::vector<HeldFile>& heldFiles()
     return files;
 }
 
+// Takes a shared lock on every descriptor this process has open on the
+// file `st` (the engine's own, opened to read and write it), which writers
+// in other runs test (refuseHeldByOtherRuns). No descriptor is opened for
+// it: closing one of our own would drop the engine's record locks. The lock
+// goes with the engine's descriptor when it closes the file.
+void lockOpenDescriptors(const struct stat& st)
+{
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return;
+    while (const dirent* e = ::readdir(fds)) {
+        const int fd = std::atoi(e->d_name);
+        struct stat open {
+        };
+        if (e->d_name[0] < '0' || e->d_name[0] > '9' || fd == ::dirfd(fds)
+            || ::fstat(fd, &open) != 0 || !S_ISREG(open.st_mode) || open.st_dev != st.st_dev
+            || open.st_ino != st.st_ino)
+            continue;
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags != -1 && (flags & O_PATH) == 0)
+            ::flock(fd, LOCK_SH | LOCK_NB);
+    }
+    ::closedir(fds);
+}
+
 } // namespace
 
-FileInUse::FileInUse(const std::filesystem::path& path, std::string role, bool companions)
+FileInUse::FileInUse(
+    const std::filesystem::path& path, std::string role, bool companions, bool lockAgainstOtherRuns)
 {
     struct stat st {
     };
@@ -774,6 +1033,8 @@ FileInUse::FileInUse(const std::filesystem::path& path, std::string role, bool c
         folder = {};
     static std::uint64_t lastId = 0;
     const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (lockAgainstOtherRuns)
+        lockOpenDescriptors(st);
     const std::lock_guard<std::mutex> lock(heldMutex());
     m_id = ++lastId;
     heldFiles().push_back({ m_id, fd, st.st_dev, st.st_ino, std::move(absolute), std::move(role),
@@ -905,8 +1166,10 @@ AppendFile::AppendFile(std::filesystem::path target)
     struct stat st {
     };
     const bool exists = ::stat(file.c_str(), &st) == 0;
-    if (exists)
+    if (exists) {
         requireWritable(m_target, st);
+        refuseOthersFileInSharedFolder(file, st, m_target);
+    }
     // The links were followed above: the last name is opened as it is, and
     // cannot block (a pipe put in its place meanwhile is refused below).
     // Read too where the file may be read, for its last byte.
@@ -929,10 +1192,8 @@ AppendFile::AppendFile(std::filesystem::path target)
     int err = 0;
     if (flags == -1 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) == -1)
         err = errno;
-    // Appends of other runs wait here until the one before is complete.
-    while (err == 0 && ::flock(m_fd, LOCK_EX) != 0)
-        if (errno != EINTR)
-            err = errno;
+    if (err == 0)
+        err = lockToAppend();
     if (err == 0 && ::fstat(m_fd, &opened) != 0)
         err = errno;
     if (err != 0) {
@@ -943,6 +1204,50 @@ AppendFile::AppendFile(std::filesystem::path target)
     unsigned char last = 0;
     if (m_earlier > 0 && ::pread(m_fd, &last, 1, m_earlier - 1) == 1)
         m_lastByte = last;
+}
+
+int AppendFile::lockToAppend()
+{
+    // Appends of other runs are waited for, for a bounded time: a run that
+    // holds the file longer (or a reader that locked it) makes this one
+    // fail, naming the file, rather than stop it. A database open in
+    // another run (a shared lock) is refused at once.
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_lockWaitMs.load());
+    for (;;) {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return errno;
+        if (::flock(m_fd, LOCK_SH | LOCK_NB) == 0) {
+            // Shared holders only, unless the one before has just let go.
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+                return 0;
+            ::flock(m_fd, LOCK_UN);
+            ::close(std::exchange(m_fd, -1));
+            throw FileError("cannot write file", m_target,
+                "The file is in use by another program (a database open there)");
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::close(std::exchange(m_fd, -1));
+            throw FileError("cannot write file", m_target,
+                "The file is locked by another program (waited "
+                    + std::to_string((g_lockWaitMs.load() + 999) / 1000) + " s)");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void setFileLockWait(std::chrono::milliseconds wait)
+{
+    g_lockWaitMs.store(wait.count());
+}
+
+std::chrono::milliseconds fileLockWait()
+{
+    return std::chrono::milliseconds(g_lockWaitMs.load());
 }
 
 AppendFile::~AppendFile()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -57,7 +58,9 @@ private:
 // names. A path that names no regular file (a named pipe, a device node, a
 // folder, a socket) is refused before anything opens it, so no open can
 // wait on a pipe's other end, read a device without end or replace it; the
-// error names the path. Symbolic links are followed to the file they name.
+// error names the path. Symbolic links are followed to the file they name,
+// but one that another user planted in a sticky folder anyone may write is
+// refused wherever it stands in the path, for readers as for writers.
 // Readers open through openFileToRead (or FileStream, readFile), writers of
 // whole files through ReplacementFile (or writeFileAtomic), which may
 // create a missing file. Code that hands the path to another library (the
@@ -75,6 +78,13 @@ std::string fileKindReason(FileKind kind);
 // Throws FileError ("cannot open file") unless `path` names a regular file
 // (a missing file included). Opens nothing.
 void checkFileToRead(const std::filesystem::path& path);
+
+// The file `path` names, every symbolic link on the way followed (what
+// follows a missing part kept as written): the name the system opens, for
+// the files another library opens beside it (the database engine's
+// journals). Throws FileError ("cannot open file") for a link that another
+// user planted in a sticky folder anyone may write, wherever it stands.
+std::filesystem::path resolveLinks(const std::filesystem::path& path);
 
 // Opens a regular file for reading and returns its descriptor, which the
 // caller closes. The path is checked first; the open itself cannot block
@@ -98,7 +108,11 @@ public:
     // not held. With `companions`, the names the database engine adds to the
     // file's name ("-journal", "-wal", "-shm") are in use too, whether they
     // exist or not.
-    FileInUse(const std::filesystem::path& path, std::string role, bool companions = false);
+    // With `lockAgainstOtherRuns`, the descriptors the process has open on
+    // the file (the database engine's) take a shared lock, so that writers
+    // in other runs of the program refuse the file too.
+    FileInUse(const std::filesystem::path& path, std::string role, bool companions = false,
+        bool lockAgainstOtherRuns = false);
     ~FileInUse();
     FileInUse(FileInUse&& other) noexcept;
     FileInUse& operator=(FileInUse&& other) noexcept;
@@ -403,27 +417,35 @@ inline void writeString(Stream& s, std::string_view text)
 // A file that replaces `target` only once it is complete: every writer of
 // whole files (writeFileAtomic, the reports, the exports, the PDF print
 // target, the settings) fills an empty temporary file beside the target
-// (same folder, so the rename cannot cross file systems; a short name of its
-// own; mode 0600 while it is written) and commit() renames it over the
-// target. Destroyed without a commit, it removes the temporary file, so a
-// failed or cancelled write leaves an earlier file of that name as it was
-// and nothing of its own. A new file gets 0666 less the umask.
-// A replaced file keeps its permissions, its owner and its group (given to
-// the new file before the rename); the set-user-ID and set-group-ID bits are
-// kept only when the process owns the file. A file whose owner or group the
+// (same folder, so the rename cannot cross file systems; a short
+// unpredictable name of its own) and commit() renames it over the target.
+// Destroyed without a commit, it removes the temporary file (from the
+// folder it was made in, even one renamed meanwhile), so a failed or
+// cancelled write leaves an earlier file of that name as it was and nothing
+// of its own.
+// Permissions: a new file is made as any new file (0666 less the umask, or
+// what the folder's default ACL gives) and nothing narrows it later. A
+// replaced file keeps its permissions, its ACL and extended attributes, its
+// owner and its group (given to the new file, which is private (0600) until
+// then); the set-user-ID and set-group-ID bits are kept only when the
+// process owns the file. A file whose owner, group or an attribute the
 // process cannot give is written in place.
 // What a file is stays as it was: a symbolic link is followed and the file
 // it names is replaced (the link stays), but a link in a sticky folder that
 // anyone may write (the temporary folder) is followed only when it belongs
-// to the process or to the folder's owner, as the system does for opens. A
-// path that names no regular file (a named pipe, a device, a folder), a
-// read-only file (whatever the rights of the process) and a file in use
-// (FileInUse) are refused at construction, before anything is written; a
-// target that became something else than a writable regular file meanwhile
-// is refused at commit. A writable file with more than one name (hard links)
-// or in a folder that takes no new name is written in place on commit, and a
-// write that fails part-way puts its earlier content back. The constructor,
-// write and commit throw FileError.
+// to the process or to the folder's owner, as the system does for opens,
+// wherever it stands in the path (a folder's link as much as the last
+// name); and a file that another user made in such a folder is not written
+// into (the system's rule for regular files there). A path that names no
+// regular file (a named pipe, a device, a folder), a read-only file
+// (whatever the rights of the process), a file in use (FileInUse) and a
+// file another run of the program holds (a database open there, an append
+// under way) are refused at construction, before anything is written; a
+// target that became one of these meanwhile is refused at commit. A
+// writable file with more than one name (hard links) or in a folder that
+// takes no new name is written in place on commit, its earlier content kept
+// aside in an unnamed temporary file (never in memory) and put back when a
+// write fails part-way. The constructor, write and commit throw FileError.
 class ReplacementFile
 {
 public:
@@ -450,21 +472,24 @@ private:
     std::filesystem::path m_target;
     std::filesystem::path m_file; // the target with its links followed
     std::filesystem::path m_temp;
+    std::string m_tempName; // its name in the folder m_dirFd
     int m_fd = -1;
+    int m_dirFd = -1; // the folder that holds the temporary file
     std::int64_t m_written = 0;
     bool m_committed = false;
     bool m_inPlace = false;
     bool m_exists = false; // the target existed when the file was made
-    unsigned m_mode = 0; // the target's permissions then
-    unsigned m_owner = 0; // and its owner
 };
 
 // Appends to a file under the rule of ReplacementFile (no pipe, device,
-// folder, read-only file, file in use or planted link; a missing file is
-// created with 0666 less the umask). Only what is appended is written: the
-// file is opened for appending and held under an exclusive lock (flock)
-// until commit or destruction, so appends of other runs wait their turn and
-// every one of them is kept. A write that fails, or an append destroyed
+// folder, read-only file, file in use, another user's file in a shared
+// folder or planted link; a missing file is created with 0666 less the
+// umask). Only what is appended is written: the file is opened for
+// appending and held under an exclusive lock (flock) until commit or
+// destruction, so appends of other runs wait their turn and every one of
+// them is kept; the wait is bounded (setFileLockWait), then the append
+// fails naming the file, and a database open in another run (its shared
+// lock) is refused at once. A write that fails, or an append destroyed
 // without a commit, cuts the file back to its earlier length: the earlier
 // content stays and nothing is half written. Throws FileError.
 class AppendFile
@@ -485,6 +510,8 @@ public:
     void commit();
 
 private:
+    // Takes the exclusive lock, waiting at most the bound; answers errno.
+    int lockToAppend();
     // Cuts the file back to its earlier length and releases it.
     void undo();
 
@@ -494,6 +521,12 @@ private:
     std::int64_t m_written = 0;
     int m_lastByte = -1;
 };
+
+// How long an append waits for another run's append to the same file (or
+// anyone's lock on it) before it fails: 30 s unless set (tests shorten it).
+// The settings' write lock waits as long.
+void setFileLockWait(std::chrono::milliseconds wait);
+std::chrono::milliseconds fileLockWait();
 
 // Whole files. readFile throws StreamError; writeFileAtomic writes `bytes`
 // through a ReplacementFile, so readers see the old or the new content,

@@ -5,11 +5,13 @@
 #include "base/text.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace omx
@@ -92,12 +94,20 @@ public:
         if (m_fd < 0)
             throw SettingsError(
                 "cannot open settings lock '" + lockName + "': " + std::strerror(errno));
-        while (::flock(m_fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
+        // Another run's write is waited for, for a bounded time: one that
+        // holds the lock longer makes this write fail, naming the lock.
+        const auto deadline = std::chrono::steady_clock::now() + fileLockWait();
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            if (err == EINTR)
+                continue;
+            if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
                 ::close(m_fd);
-                throw SettingsError(
-                    "cannot lock settings '" + lockName + "': " + std::strerror(errno));
+                throw SettingsError("cannot lock settings '" + lockName + "': "
+                    + (err == EWOULDBLOCK ? std::string("held by another program")
+                                          : std::string(std::strerror(err))));
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
     ~WriteLock() { ::close(m_fd); }

@@ -178,6 +178,17 @@ constexpr std::string_view kOleDbOnlyKeys[] = { "Provider", "Persist Security In
     fail(std::string(what) + " are not supported on this platform");
 }
 
+// A database reached through a link that another user planted in a shared
+// folder is not opened (base's file rule for readers).
+void refusePlantedLinks(const std::string& path)
+{
+    try {
+        resolveLinks(path);
+    } catch (const FileError& e) {
+        fail("Cannot open database file " + path + ": " + e.reason());
+    }
+}
+
 bool fileExists(const std::string& path)
 {
     return fileKind(path) == FileKind::Regular;
@@ -187,6 +198,7 @@ bool fileExists(const std::string& path)
 // never handed to a driver, which could wait on it for ever.
 void requireDatabaseFile(const std::string& path)
 {
+    refusePlantedLinks(path);
     const FileKind kind = fileKind(path);
     if (kind == FileKind::Missing)
         fail("Database file " + path + " does not exist");
@@ -333,6 +345,7 @@ void refuseIrregularFile(const std::vector<ConnectionPair>& pairs, std::string_v
     const std::string file = connectionValue(pairs, key);
     if (file.empty())
         return;
+    refusePlantedLinks(file);
     const FileKind kind = fileKind(file);
     if (kind != FileKind::Missing && kind != FileKind::Regular)
         fail("Cannot open database file " + file + ": " + fileKindReason(kind));
@@ -372,6 +385,12 @@ ConnectionTarget odbcTarget(std::vector<ConnectionPair> pairs)
         t.readOnly = true;
     } else if (containsText(named, "SQLITE") || containsText(t.odbcConnection, "SQLITE")) {
         t.kind = DatabaseKind::Sqlite;
+        // A data source names its file in odbc.ini unless the string does.
+        if (!dsn.empty() && connectionValue(pairs, "Database").empty()) {
+            const std::string file = odbcDataSourceSetting(dsn, "Database");
+            if (!file.empty())
+                pairs.emplace_back("Database", file);
+        }
         refuseIrregularFile(pairs, "Database");
         t.odbcFile = connectionValue(pairs, "Database");
         if (!t.odbcFile.empty())

@@ -42,9 +42,14 @@ sqlite3* openDatabase(const std::string& path, int flags)
 {
     detail::refuseIrregularCompanions(path);
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    // Through our layer, as every file the engine opens: its rules hold
+    // (links planted in shared folders, journals of databases in use).
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, detail::readAheadVfsName());
     if (rc != SQLITE_OK) {
-        const std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        const std::string refusal = detail::takeOpenRefusal();
+        if (!refusal.empty())
+            text += " (" + refusal + ")";
         sqlite3_close(db);
         fail(text + ": " + path);
     }
@@ -87,8 +92,14 @@ void removeLeftCopies(const std::string& path)
             || name.compare(name.size() - 4, 4, ".tmp") != 0)
             continue;
         const std::string hex = name.substr(prefix.size(), 8);
-        if (hex.find_first_not_of("0123456789abcdef") == std::string::npos)
-            ::unlink((folder + "/" + name).c_str());
+        // Only a file of ours: in a shared folder another user's file of
+        // that name is theirs, whoever runs this.
+        struct stat st {
+        };
+        const std::string left = folder + "/" + name;
+        if (hex.find_first_not_of("0123456789abcdef") == std::string::npos
+            && ::lstat(left.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            ::unlink(left.c_str());
     }
     ::closedir(dir);
 }

@@ -7,12 +7,17 @@
 #include "db/odbc_watch_p.h"
 #include "db/prepared_command.h"
 #include "db/sql_scan.h"
+#include "db/sqlite_readahead_p.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <optional>
+#include <sys/stat.h>
 
 namespace omx::db
 {
@@ -33,6 +38,40 @@ constexpr InsertIdRule kInsertIdRules[] = {
     { "MariaDB", "SELECT LAST_INSERT_ID()" },
     { "Microsoft SQL Server", "SELECT SCOPE_IDENTITY()" },
 };
+
+// --- the files a file driver opens ----------------------------------------------------
+
+struct OpenFile {
+    int fd;
+    dev_t device;
+    ino_t inode;
+};
+
+// The regular files this process has open (O_PATH descriptors, which read
+// and write nothing, left out).
+std::vector<OpenFile> openRegularFiles()
+{
+    std::vector<OpenFile> files;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return files;
+    const int own = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end || fd == own)
+            continue;
+        struct stat st {
+        };
+        const int flags = ::fcntl(int(fd), F_GETFL);
+        if (::fstat(int(fd), &st) != 0 || !S_ISREG(st.st_mode) || flags == -1
+            || (flags & O_PATH) != 0)
+            continue;
+        files.push_back({ int(fd), st.st_dev, st.st_ino });
+    }
+    ::closedir(dir);
+    return files;
+}
 
 bool isPlainName(std::string_view name)
 {
@@ -210,6 +249,8 @@ public:
         // server to fall silent.
         const bool fileDriver
             = target.kind == DatabaseKind::Sqlite || target.kind == DatabaseKind::Access;
+        const std::vector<OpenFile> filesBefore
+            = fileDriver ? openRegularFiles() : std::vector<OpenFile> {};
         auto watch = std::make_shared<ServerWatch>(
             m_dbc, fileDriver ? 0 : serverTimeout, ServerWatch::openSockets());
         SQLRETURN rc = SQL_ERROR;
@@ -233,6 +274,14 @@ public:
             throw error;
         }
         m_connected = true;
+        if (fileDriver) {
+            try {
+                holdOpenedFiles(filesBefore);
+            } catch (...) {
+                freeHandles();
+                throw;
+            }
+        }
         watch->connected();
         m_watch = std::move(watch);
         {
@@ -1087,6 +1136,32 @@ private:
         check(autocommit, SQL_HANDLE_DBC, m_dbc, "SQLSetConnectAttr", m_path);
     }
 
+    // The files a file driver opened while it connected are its database,
+    // whatever named it (a path, a data source's odbc.ini, a "file:" name,
+    // a driver setting): each is in use under the name the system opened,
+    // with an SQLite database's journals beside it, and held against
+    // writers of other runs. A journal or write-ahead name beside it that
+    // is no regular file is refused before the driver can wait on it.
+    void holdOpenedFiles(const std::vector<OpenFile>& before)
+    {
+        for (const OpenFile& f : openRegularFiles()) {
+            const bool old = std::any_of(before.begin(), before.end(), [&f](const OpenFile& b) {
+                return b.fd == f.fd && b.device == f.device && b.inode == f.inode;
+            });
+            if (old)
+                continue;
+            std::error_code ec;
+            const std::filesystem::path file
+                = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(f.fd), ec);
+            if (ec || !file.is_absolute())
+                continue;
+            if (m_kind == DatabaseKind::Sqlite)
+                detail::refuseIrregularCompanions(file.string());
+            m_heldFiles.emplace_back(
+                file, "the open database", m_kind == DatabaseKind::Sqlite, true);
+        }
+    }
+
     void freeHandles()
     {
         if (m_dbc) {
@@ -1120,6 +1195,7 @@ private:
     std::string m_quote;
     std::string m_escape;
     std::vector<std::string> m_schemas;
+    std::vector<FileInUse> m_heldFiles; // a file driver's database
 };
 
 } // namespace

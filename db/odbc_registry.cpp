@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -64,6 +65,18 @@ std::optional<std::string> odbcDataSourceDriver(const std::string& dsn)
         dir = SQL_FETCH_NEXT;
     }
     return std::nullopt;
+}
+
+std::string odbcDataSourceSetting(const std::string& dsn, const std::string& key)
+{
+    // Read from both the user's and the system's odbc.ini, as the driver
+    // manager reads them when it connects.
+    std::vector<char> value(4096);
+    const int length = SQLGetPrivateProfileString(
+        dsn.c_str(), key.c_str(), "", value.data(), int(value.size()), "odbc.ini");
+    if (length <= 0)
+        return {};
+    return std::string(value.data(), strnlen(value.data(), value.size()));
 }
 
 std::vector<OdbcDataSource> odbcDataSources()

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <list>
 #include <map>
 #include <set>
@@ -47,7 +48,12 @@ std::string sqlStateOf(int code)
 {
     const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
     const int ext = db ? sqlite3_extended_errcode(db) : code;
-    throw DatabaseError("SQLite", text ? text : "unknown error", sqlStateOf(ext), ext);
+    std::string message = text ? text : "unknown error";
+    // A file our layer under the engine refused says why.
+    const std::string refusal = detail::takeOpenRefusal();
+    if ((ext & 0xFF) == SQLITE_CANTOPEN && !refusal.empty())
+        message += ": " + refusal;
+    throw DatabaseError("SQLite", message, sqlStateOf(ext), ext);
 }
 
 // A file no one may write (no write bit), or that this process may not.
@@ -55,8 +61,18 @@ bool isReadOnlyFile(const std::string& path)
 {
     struct stat st {
     };
-    return ::stat(path.c_str(), &st) == 0
-        && ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0);
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)
+        return true;
+    // Another user's file in a sticky folder anyone may write is theirs
+    // to fill (the system's rule for files there).
+    struct stat folder {
+    };
+    const auto dir = std::filesystem::absolute(path).parent_path();
+    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+    return ::stat(dir.c_str(), &folder) == 0 && (folder.st_mode & kShared) == kShared
+        && st.st_uid != ::geteuid() && st.st_uid != folder.st_uid;
 }
 
 void check(sqlite3* db, int rc)
@@ -531,7 +547,10 @@ public:
         const int rc = sqlite3_open_v2(
             name.c_str(), &m_db, access | SQLITE_OPEN_NOMUTEX, detail::readAheadVfsName());
         if (rc != SQLITE_OK) {
-            const std::string text = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+            std::string text = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+            const std::string refusal = detail::takeOpenRefusal();
+            if (!refusal.empty())
+                text += " (" + refusal + ")";
             sqlite3_close(m_db);
             m_db = nullptr;
             throw DatabaseError("SQLite", text + ": " + path, sqlStateOf(rc), rc);

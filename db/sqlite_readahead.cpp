@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace omx::db::detail
 {
@@ -41,6 +45,7 @@ struct ReadAheadFile {
     sqlite3_int64 lastEnd; // where the previous read ended; -1: unknown
     sqlite3_int64 runBytes; // bytes read back to back up to lastEnd
     sqlite3_int64 fileEnd; // the size learnt from a short chunk; -1: unknown
+    FileInUse* held; // a database file: held in use while it is open
 
     sqlite3_file* inner() { return reinterpret_cast<sqlite3_file*>(this + 1); }
     const sqlite3_io_methods* innerMethods() { return inner()->pMethods; }
@@ -126,7 +131,9 @@ int raClose(sqlite3_file* file)
     std::free(f->buffer);
     f->buffer = nullptr;
     f->bufferLength = 0;
-    return f->innerMethods()->xClose(f->inner());
+    const int rc = f->innerMethods()->xClose(f->inner());
+    delete std::exchange(f->held, nullptr);
+    return rc;
 }
 
 int raWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
@@ -251,14 +258,84 @@ bool irregularCompanion(const char* name)
     return false;
 }
 
+thread_local std::string t_refusal;
+
+int refuse(std::string why)
+{
+    t_refusal = std::move(why);
+    return SQLITE_CANTOPEN;
+}
+
+// A database file the engine may read but must not write: no one may write
+// it (no write bit, root included) or this process may not, or another user
+// made it in a sticky folder anyone may write (the system's rule for files
+// there), whatever the statement that opens it (ATTACH as much as the
+// connection's own open).
+bool mustStayReadOnly(const char* name)
+{
+    struct stat st {
+    };
+    if (::stat(name, &st) != 0)
+        return false;
+    if ((st.st_mode & 0222) == 0 || ::access(name, W_OK) != 0)
+        return true;
+    struct stat folder {
+    };
+    const std::string path(name);
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "."
+        : slash == 0                                   ? "/"
+                                                       : path.substr(0, slash);
+    return ::stat(dir.c_str(), &folder) == 0
+        && (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && st.st_uid != ::geteuid()
+        && st.st_uid != folder.st_uid;
+}
+
+// A journal or write-ahead file of a database in use, opened as a database
+// of its own (ATTACH, VACUUM INTO): the engine would write into what keeps
+// the other database whole.
+bool companionOfFileInUse(const char* name)
+{
+    const std::string path(name);
+    for (const char* suffix : kSqliteCompanionSuffixes) {
+        const std::size_t n = std::strlen(suffix);
+        if (path.size() <= n || path.compare(path.size() - n, n, suffix) != 0)
+            continue;
+        try {
+            refuseFileInUse(path.substr(0, path.size() - n));
+        } catch (const FileError& e) {
+            std::string reason = e.reason();
+            const std::string is = "The file is ";
+            if (reason.rfind(is, 0) == 0)
+                reason = "The file belongs to " + reason.substr(is.size());
+            t_refusal = "cannot write file '" + path + "': " + reason;
+            return true;
+        }
+    }
+    return false;
+}
+
 int raOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
 {
     ReadAheadFile* f = self(file);
     f->base.pMethods = nullptr;
     f->inner()->pMethods = nullptr;
+    f->held = nullptr;
     if (irregular(name) || ((flags & SQLITE_OPEN_MAIN_DB) && irregularCompanion(name)))
-        return SQLITE_CANTOPEN;
+        return refuse(std::string("cannot open file '") + (name ? name : "")
+            + "': " + fileKindReason(FileKind::Other));
+    if (name && (flags & SQLITE_OPEN_MAIN_DB)) {
+        if (companionOfFileInUse(name))
+            return SQLITE_CANTOPEN;
+        if ((flags & SQLITE_OPEN_READWRITE) && mustStayReadOnly(name))
+            flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+    }
     const int rc = g_base->xOpen(g_base, name, f->inner(), flags, outFlags);
+    // Every database file the engine opens is in use while it is open,
+    // under the name the engine uses (its links followed) with the
+    // journals beside it, and held against writers of other runs.
+    if (rc == SQLITE_OK && name && (flags & SQLITE_OPEN_MAIN_DB))
+        f->held = new FileInUse(name, "the open database", true, true);
     // The default VFS may leave its methods set on failure: then SQLite
     // still closes the file, through ours.
     if (!f->innerMethods())
@@ -282,6 +359,14 @@ int raAccess(sqlite3_vfs*, const char* name, int flags, int* out)
 }
 int raFullPathname(sqlite3_vfs*, const char* name, int size, char* out)
 {
+    // The default VFS follows the name's links: one that another user
+    // planted in a shared folder is refused first, for every file the engine
+    // is asked to open (ATTACH, VACUUM INTO included).
+    try {
+        resolveLinks(name);
+    } catch (const FileError& e) {
+        return refuse(e.what());
+    }
     return g_base->xFullPathname(g_base, name, size, out);
 }
 void* raDlOpen(sqlite3_vfs*, const char* name)
@@ -386,10 +471,22 @@ const char* readAheadVfsName()
     return g_vfsName;
 }
 
+std::string takeOpenRefusal()
+{
+    return std::exchange(t_refusal, {});
+}
+
 void refuseIrregularCompanions(const std::string& path)
 {
+    // The engine opens them beside the file the path names, links followed.
+    std::string file = path;
+    try {
+        file = resolveLinks(path).string();
+    } catch (const FileError& e) {
+        throw DatabaseError("Connection", "Cannot open database file " + path + ": " + e.reason());
+    }
     for (const char* suffix : kSqliteCompanionSuffixes) {
-        const std::string name = path + suffix;
+        const std::string name = file + suffix;
         const FileKind kind = fileKind(name);
         if (kind != FileKind::Missing && kind != FileKind::Regular)
             throw DatabaseError(

@@ -43,7 +43,14 @@
 // file or missing: a named pipe, a device or a folder in the place of the
 // database, its journal or its write-ahead files (the "-journal", "-wal" and
 // "-shm" names) is refused at open (SQLITE_CANTOPEN) instead of waiting on
-// it for ever.
+// it for ever. Every database file it opens is held in use (base's
+// FileInUse, under the name the engine opens, its links followed, with the
+// journals beside it, and a shared lock against writers of other runs)
+// until the engine closes it; one that must not be written (no write bit,
+// or another user's in a shared sticky folder) is opened read-only whatever
+// the statement that opens it (ATTACH included); a link another user
+// planted in a shared folder is refused at every name; and a database's
+// journal or write-ahead file is never opened as a database of its own.
 // Memory stays bounded: one buffer of `kReadAheadChunkBytes` per open main
 // database file, allocated at its first sequential read, freed when it closes.
 
@@ -68,6 +75,11 @@ inline constexpr const char* kSqliteCompanionSuffixes[] = { "-journal", "-wal", 
 // regular file (a named pipe)") when one of the files the engine opens
 // beside `path` exists and is no regular file.
 void refuseIrregularCompanions(const std::string& path);
+
+// Why the layer last refused to open a file on this thread (a planted link,
+// a pipe, the journal of a database in use opened as a database), and
+// forgets it; empty when it refused nothing since.
+std::string takeOpenRefusal();
 
 // Process-wide counts since start, for tests and measurements.
 struct ReadAheadCounters {

@@ -240,8 +240,17 @@ bool GuiPages::pageImage(const std::vector<PageObject>& objects, std::string& an
         return false;
     }
     const std::string file = (d->pictures->path() / "page.png").string();
-    if (!picture.save(QString::fromStdString(file), "PNG"))
+    // Written whole beside its name and renamed into place, as every file.
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
         return false;
+    try {
+        writeFileAtomic(
+            file, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    } catch (const StreamError&) {
+        return false;
+    }
     answer = file;
     return true;
 }

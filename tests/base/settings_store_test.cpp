@@ -1,9 +1,13 @@
+#include "base/byte_stream.h"
 #include "base/settings_store.h"
 #include "base/temp_files.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,6 +147,31 @@ TEST_F(SettingsStoreTest, WritesArePrivateAtomicAndMerged)
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(m_file.parent_path()))
         ++entries;
     EXPECT_EQ(entries, 2);
+}
+
+// A write waits for another run's write for a bounded time, then fails
+// naming the lock, and the settings stay as they were.
+TEST_F(SettingsStoreTest, AWaitForAnotherWriterIsBounded)
+{
+    SettingsStore store(m_file);
+    store.writeString(kKey, "One", "1");
+    const int other = ::open((m_file.string() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    setFileLockWait(std::chrono::milliseconds(200));
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        store.writeString(kKey, "Two", "2");
+        ADD_FAILURE() << "wrote under another writer's lock";
+    } catch (const SettingsError& e) {
+        EXPECT_NE(std::string(e.what()).find("settings.ini.lock"), std::string::npos) << e.what();
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+    setFileLockWait(std::chrono::seconds(30));
+    ::close(other);
+    SettingsStore again(m_file);
+    EXPECT_EQ(again.readString(kKey, "One"), "1");
+    EXPECT_FALSE(again.readString(kKey, "Two"));
 }
 
 TEST_F(SettingsStoreTest, ConcurrentProcessesLoseNoWrite)

@@ -2,7 +2,9 @@
 #include "base/temp_files.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -14,6 +16,8 @@
 #include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 namespace omx
@@ -895,11 +899,56 @@ TEST(AppendFile, AppendsAtOnceKeepEveryRow)
     }
     std::ifstream in(path);
     std::map<std::string, int> seen;
-    for (std::string line; std::getline(in, line);)
+    // Each writer's rows stay one block, in their order.
+    std::vector<std::string> order;
+    int row = 0;
+    for (std::string line; std::getline(in, line);) {
         ++seen[line];
+        const std::string writer = line.substr(0, line.find(" row "));
+        if (order.empty() || order.back() != writer) {
+            order.push_back(writer);
+            row = 0;
+        }
+        EXPECT_EQ(line.rfind(writer + " row " + std::to_string(row++) + ".", 0), 0u) << line;
+    }
+    EXPECT_EQ(order.size(), static_cast<std::size_t>(kWriters));
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kWriters * kRows));
     for (const auto& [line, n] : seen)
         EXPECT_EQ(n, 1) << line;
+}
+
+// A target that becomes a file in use, here or in another run, while the
+// new content is written is refused at commit, naming both files, and kept.
+TEST(ReplacementFile, ATargetThatBecameAFileInUseIsRefusedAtCommit)
+{
+    auto dir = TempDir::create("omx-late-in-use");
+    const auto path = dir.path() / "shop.sqlite";
+    for (const bool otherRun : { false, true }) {
+        writeFileAtomic(path, std::string_view("database"));
+        ReplacementFile file(path);
+        file.write(bytesOf("export"));
+        FileInUse held;
+        int other = -1;
+        if (otherRun) {
+            other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(other, LOCK_SH), 0);
+        } else {
+            held = FileInUse(path, "the open database", true);
+        }
+        try {
+            file.commit();
+            ADD_FAILURE() << "replaced a file in use";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.path(), path);
+            EXPECT_NE(e.reason().find(otherRun ? "in use by another program" : path.string()),
+                std::string::npos)
+                << e.what();
+        }
+        if (other >= 0)
+            ::close(other);
+        EXPECT_EQ(textOf(path), "database");
+    }
+    EXPECT_EQ(namesIn(dir.path()).size(), 1u);
 }
 
 TEST(FileRule, AFileWhoseSizeReadsZeroIsReadToTheEnd)
@@ -909,6 +958,309 @@ TEST(FileRule, AFileWhoseSizeReadsZeroIsReadToTheEnd)
     if (!std::getline(in, line))
         GTEST_SKIP() << "no /proc/version";
     EXPECT_EQ(textOf("/proc/version"), line + "\n");
+}
+
+// The users a test of the shared-folder rule plays: the one who runs the
+// writer or reader, and another who planted a link or made a file in a
+// sticky folder anyone may write. Run as root, the other user is nobody;
+// run as a plain user (nobody, in a child of a root run), a third one.
+struct SharedFolderUsers {
+    uid_t runner;
+    uid_t other;
+    const char* what;
+};
+
+constexpr uid_t kThirdUser = 12345;
+
+std::vector<SharedFolderUsers> sharedFolderUsers()
+{
+    return { { 0, kNobody, "as root" }, { kNobody, kThirdUser, "as a plain user" } };
+}
+
+// The layout of a shared-folder test: `private` belongs to the runner
+// (0700) and holds data.csv; `shared` is sticky and world-writable (root's).
+struct SharedLayout {
+    std::filesystem::path root;
+    std::filesystem::path privateDir;
+    std::filesystem::path data;
+    std::filesystem::path shared;
+};
+
+SharedLayout makeSharedLayout(const TempDir& dir, uid_t runner)
+{
+    SharedLayout l;
+    l.root = dir.path();
+    ::chmod(l.root.c_str(), 0755);
+    l.privateDir = l.root / ("private" + std::to_string(runner));
+    std::filesystem::create_directory(l.privateDir);
+    l.data = l.privateDir / "data.csv";
+    writeFileAtomic(l.data, std::string_view("1,secret,\r\n"));
+    l.shared = l.root / ("shared" + std::to_string(runner));
+    std::filesystem::create_directory(l.shared);
+    ::chmod(l.shared.c_str(), 01777);
+    if (::chown(l.data.c_str(), runner, runner) != 0
+        || ::chown(l.privateDir.c_str(), runner, runner) != 0)
+        ADD_FAILURE() << "cannot give the private folder";
+    ::chmod(l.privateDir.c_str(), 0700);
+    return l;
+}
+
+// A link another user planted in a shared folder is refused wherever it
+// stands in the path (the last name, a folder on the way, a link reached
+// through one of the runner's own), to readers as to writers, and the
+// runner's private file stays as it was; the runner's own links there are
+// followed.
+TEST(FileRule, ALinkPlantedInASharedFolderIsRefusedAtEveryStepToReadersAndWriters)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make links of other users";
+    for (const auto& users : sharedFolderUsers()) {
+        auto dir = TempDir::create("omx-planted");
+        const SharedLayout l = makeSharedLayout(dir, users.runner);
+        const auto plant
+            = [&](const std::filesystem::path& link, const std::filesystem::path& to, uid_t owner) {
+                  std::filesystem::create_symlink(to, link);
+                  if (::lchown(link.c_str(), owner, owner) != 0)
+                      ADD_FAILURE() << "cannot give the link " << link;
+              };
+        plant(l.shared / "last.csv", l.data, users.other);
+        plant(l.shared / "folder", l.privateDir, users.other);
+        plant(l.shared / "mine.csv", l.shared / "last.csv", users.runner);
+        plant(l.shared / "own", l.privateDir, users.runner);
+        const std::vector<std::filesystem::path> planted
+            = { l.shared / "last.csv", l.shared / "folder" / "data.csv", l.shared / "mine.csv",
+                  l.shared / "folder" / "new.csv" };
+        const int rc = inChild(
+            [&]() {
+                int step = 0;
+                for (const auto& path : planted) {
+                    const std::vector<std::function<void()>> uses = {
+                        [&] { checkFileToRead(path); },
+                        [&] { ::close(openFileToRead(path)); },
+                        [&] { readFile(path); },
+                        [&] { writeFileAtomic(path, std::string_view("replaced")); },
+                        [&] { appendText(path, "appended"); },
+                    };
+                    for (const auto& use : uses) {
+                        ++step;
+                        try {
+                            use();
+                            return step; // followed
+                        } catch (const FileError& e) {
+                            if (e.path() != path
+                                || e.reason().find("a link that another user made in a shared "
+                                                   "folder")
+                                    == std::string::npos)
+                                return 100 + step;
+                        }
+                    }
+                }
+                // The runner's own link, through a folder as at the end.
+                if (textOf(l.shared / "own" / "data.csv") != "1,secret,\r\n")
+                    return 200;
+                writeFileAtomic(l.shared / "own" / "data.csv", std::string_view("2,own,\r\n"));
+                return 0;
+            },
+            users.runner == 0 ? static_cast<uid_t>(-1) : users.runner);
+        EXPECT_EQ(rc, 0) << users.what << ": use " << rc;
+        EXPECT_EQ(textOf(l.data), "2,own,\r\n") << users.what;
+        EXPECT_FALSE(std::filesystem::exists(l.privateDir / "new.csv")) << users.what;
+    }
+}
+
+// A file another user made in a shared folder is theirs to fill: neither a
+// replacement nor an append writes into it or takes it over, as root or as
+// a plain user; the runner's own file beside it is written.
+TEST(FileRule, AFileAnotherUserMadeInASharedFolderIsNotWrittenInto)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make files of other users";
+    for (const auto& users : sharedFolderUsers()) {
+        auto dir = TempDir::create("omx-theirs");
+        const SharedLayout l = makeSharedLayout(dir, users.runner);
+        const auto theirs = l.shared / "report.csv";
+        writeFileAtomic(theirs, std::string_view("theirs\n"));
+        ASSERT_EQ(::chown(theirs.c_str(), users.other, users.other), 0);
+        ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
+        const auto mine = l.shared / "mine.csv";
+        const int rc = inChild(
+            [&]() {
+                int step = 0;
+                for (const auto& use : std::vector<std::function<void()>> {
+                         [&] { writeFileAtomic(theirs, std::string_view("mine\n")); },
+                         [&] { appendText(theirs, "mine\n"); } }) {
+                    ++step;
+                    try {
+                        use();
+                        return step;
+                    } catch (const FileError& e) {
+                        if (e.reason().find("a file that another user made in a shared folder")
+                            == std::string::npos)
+                            return 100 + step;
+                    }
+                }
+                writeFileAtomic(mine, std::string_view("mine\n"));
+                appendText(mine, "more\n");
+                return 0;
+            },
+            users.runner == 0 ? static_cast<uid_t>(-1) : users.runner);
+        EXPECT_EQ(rc, 0) << users.what;
+        struct stat st {
+        };
+        ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, users.other) << users.what;
+        EXPECT_EQ(st.st_mode & 07777, 0666u) << users.what;
+        EXPECT_EQ(textOf(theirs), "theirs\n") << users.what;
+        EXPECT_EQ(textOf(mine), "mine\nmore\n") << users.what;
+        EXPECT_EQ(namesIn(l.shared), (std::vector<std::string> { "mine.csv", "report.csv" }));
+    }
+}
+
+// An append waits for another run's append for a bounded time, then fails
+// naming the file and leaves it as it was; one that ends within the bound
+// is waited for. A database open in another run (a shared lock) is refused
+// at once by every writer.
+TEST(AppendFile, AWaitForAnotherWriterIsBounded)
+{
+    auto dir = TempDir::create("omx-lock-wait");
+    const auto path = dir.path() / "log.csv";
+    writeFileAtomic(path, std::string_view("earlier\n"));
+    const int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    setFileLockWait(std::chrono::milliseconds(300));
+    auto started = std::chrono::steady_clock::now();
+    try {
+        appendText(path, "late\n");
+        ADD_FAILURE() << "appended under another writer's lock";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.path(), path);
+        EXPECT_NE(e.reason().find("locked by another program"), std::string::npos) << e.what();
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+    EXPECT_EQ(textOf(path), "earlier\n");
+
+    // Let go within the bound: the append waits and is written.
+    setFileLockWait(std::chrono::seconds(20));
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::flock(other, LOCK_UN);
+    });
+    appendText(path, "waited\n");
+    release.join();
+    EXPECT_EQ(textOf(path), "earlier\nwaited\n");
+
+    // A shared lock: a database open in another run. No wait, no write.
+    ASSERT_EQ(::flock(other, LOCK_SH), 0);
+    started = std::chrono::steady_clock::now();
+    for (const auto& use : std::vector<std::function<void()>> { [&] { appendText(path, "rows\n"); },
+             [&] { writeFileAtomic(path, std::string_view("replaced\n")); } }) {
+        try {
+            use();
+            ADD_FAILURE() << "wrote a file held by another run";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.path(), path);
+            EXPECT_NE(e.reason().find("in use by another program"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    ::close(other);
+    setFileLockWait(std::chrono::seconds(30));
+    EXPECT_EQ(textOf(path), "earlier\nwaited\n");
+}
+
+// Runs a shell command; answers its output.
+std::string commandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char block[4096];
+        for (std::size_t n; (n = std::fread(block, 1, sizeof block, p)) > 0;)
+            out.append(block, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+bool aclToolsPresent()
+{
+    return std::system("command -v setfacl >/dev/null && command -v getfacl >/dev/null") == 0;
+}
+
+// A replaced file keeps its ACL and its extended attributes with its mode;
+// a new file in a folder with a default ACL gets what the system gives any
+// new file there, nothing narrowed later.
+TEST(ReplacementFile, KeepsTheAclAndExtendedAttributesAndANewFileGetsTheFoldersDefaultAcl)
+{
+    if (!aclToolsPresent())
+        GTEST_SKIP() << "setfacl and getfacl are not installed (scripts/setup installs them)";
+    auto dir = TempDir::create("omx-acl");
+    const auto path = dir.path() / "shop.csv";
+    writeFileAtomic(path, std::string_view("earlier\n"));
+    ::chmod(path.c_str(), 0640);
+    const std::string quoted = "'" + path.string() + "'";
+    ASSERT_EQ(std::system(("setfacl -m u:nobody:rw,g::r " + quoted).c_str()), 0);
+    const char* value = "shop";
+    if (::setxattr(path.c_str(), "user.origin", value, std::strlen(value), 0) != 0)
+        GTEST_SKIP() << "the file system takes no user attributes";
+    const std::string acl = commandOutput("getfacl -cp " + quoted + " 2>/dev/null");
+    ASSERT_NE(acl.find("user:nobody:rw-"), std::string::npos) << acl;
+    struct stat before {
+    };
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    writeFileAtomic(path, std::string_view("new\n"));
+    EXPECT_EQ(textOf(path), "new\n");
+    EXPECT_EQ(commandOutput("getfacl -cp " + quoted + " 2>/dev/null"), acl);
+    char kept[16] = {};
+    EXPECT_EQ(::getxattr(path.c_str(), "user.origin", kept, sizeof kept), 4);
+    EXPECT_STREQ(kept, "shop");
+    struct stat after {
+    };
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not written in place";
+
+    // A folder with a default ACL: the new file is as the system makes any
+    // new file there (0666 asked, the ACL applied, the umask left aside).
+    const auto folder = dir.path() / "acl-folder";
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(
+        std::system(
+            ("setfacl -d -m u::rw,g::rw,o::r,u:nobody:rw,m::rw '" + folder.string() + "'").c_str()),
+        0);
+    const mode_t mask = ::umask(077);
+    writeFileAtomic(folder / "export.csv", std::string_view("rows\n"));
+    const int fd = ::open((folder / "reference").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    ::umask(mask);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const std::string made
+        = commandOutput("getfacl -cp '" + (folder / "export.csv").string() + "' 2>/dev/null");
+    EXPECT_NE(made.find("user:nobody:rw-"), std::string::npos) << made;
+    EXPECT_EQ(
+        made, commandOutput("getfacl -cp '" + (folder / "reference").string() + "' 2>/dev/null"));
+}
+
+// A folder renamed while a file is written in it keeps nothing of the
+// writer's, whether the writer is dropped or its commit fails.
+TEST(ReplacementFile, AFolderRenamedWhileAFileIsWrittenKeepsNoTemporaryFile)
+{
+    auto dir = TempDir::create("omx-renamed");
+    for (const bool commit : { false, true }) {
+        const auto folder = dir.path() / "reports";
+        std::filesystem::create_directory(folder);
+        {
+            ReplacementFile file(folder / "out.csv");
+            file.write(bytesOf(std::string(100000, 'x')));
+            std::filesystem::rename(folder, dir.path() / "moved");
+            if (commit) {
+                EXPECT_THROW(file.commit(), FileError);
+            }
+        }
+        EXPECT_TRUE(namesIn(dir.path() / "moved").empty()) << (commit ? "commit" : "dropped");
+        std::filesystem::remove_all(dir.path() / "moved");
+    }
 }
 
 } // namespace

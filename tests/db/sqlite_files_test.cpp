@@ -6,16 +6,22 @@
 
 #include "db/connection.h"
 #include "db/connection_string.h"
+#include "db/database_error.h"
 #include "db/sqlite_readahead_p.h"
+#include "db/value.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -307,6 +313,202 @@ TEST_F(ReadAheadFile, MemoryMappingStaysOff)
     createDatabaseFile(m_dir.file("m.db"));
     Connection c(m_dir.file("m.db"));
     EXPECT_EQ(c.scalar("PRAGMA mmap_size = 1048576").asInteger(), 0);
+}
+
+// The error of a writer refused a file in use: it names the file written
+// and the database it belongs to.
+std::string refusal(const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const FileError& e) {
+        return e.what();
+    }
+    return "written";
+}
+
+// The files in use are the ones the engine opens, however the database was
+// named: the file a link or a linked folder leads to, with the journal and
+// write-ahead names beside that file (whether they exist or not), and the
+// file an ODBC data source (odbc.ini) or a driver setting names. Every
+// writer refuses each of them, naming both files; none is written.
+TEST(SqliteFiles, TheFilesTheEngineOpensAreInUseWhateverNamedTheDatabase)
+{
+    TempDir dir;
+    const std::string realDir = dir.file("real");
+    ASSERT_EQ(::mkdir(realDir.c_str(), 0700), 0);
+    const std::string real = realDir + "/shop.sqlite";
+    createDatabaseFile(real);
+    Connection(real).executeScript("CREATE TABLE t (n); INSERT INTO t VALUES (1)");
+    ASSERT_EQ(::symlink(real.c_str(), dir.file("link.sqlite").c_str()), 0);
+    ASSERT_EQ(::symlink(realDir.c_str(), dir.file("folder").c_str()), 0);
+    writeFile(dir.file("odbc.ini"), "[omx_shop]\nDriver=SQLite3\nDatabase=" + real + "\n");
+    ::setenv("ODBCINI", dir.file("odbc.ini").c_str(), 1);
+    const bool odbcSqlite = std::system("odbcinst -q -d -n SQLite3 >/dev/null 2>&1") == 0;
+    struct Naming {
+        std::string what;
+        std::string text;
+        bool odbc;
+    };
+    const std::vector<Naming> namings = {
+        { "path", real, false },
+        { "link", dir.file("link.sqlite"), false },
+        { "linked folder", dir.file("folder") + "/shop.sqlite", false },
+        { "driver setting through a link", "DRIVER={SQLite3};Database=" + dir.file("link.sqlite"),
+            true },
+        { "data source", "DSN=omx_shop", true },
+    };
+    for (const auto& naming : namings) {
+        if (naming.odbc && !odbcSqlite)
+            continue;
+        for (const bool wal : { false, true }) {
+            Connection c(naming.text);
+            c.executeScript(wal ? "PRAGMA journal_mode = wal" : "PRAGMA journal_mode = delete");
+            c.executeScript("INSERT INTO t VALUES (2)");
+            for (const std::string suffix : { "", "-journal", "-wal", "-shm" }) {
+                const std::string target = real + suffix;
+                const bool existed = fileExists(target);
+                const std::string before = existed ? readFile(target) : "";
+                const std::string what = naming.what + (wal ? ", WAL" : "") + ": " + target;
+                for (const auto& write : std::vector<std::function<void()>> {
+                         [&] { writeFileAtomic(target, std::string_view("export")); },
+                         [&] {
+                             AppendFile f(target);
+                             f.write(std::span<const std::uint8_t>(
+                                 reinterpret_cast<const std::uint8_t*>("rows"), 4));
+                             f.commit();
+                         } }) {
+                    const std::string error = refusal(write);
+                    EXPECT_NE(error.find("'" + target + "'"), std::string::npos)
+                        << what << ": " << error;
+                    EXPECT_NE(error.find(real + "'"), std::string::npos) << what << ": " << error;
+                }
+                EXPECT_EQ(fileExists(target), existed) << what;
+                if (existed && suffix != "-shm" && suffix != "-wal") {
+                    EXPECT_EQ(readFile(target), before) << what;
+                }
+            }
+            EXPECT_EQ(c.scalar("PRAGMA quick_check").asText(), "ok") << naming.what;
+            c.executeScript("PRAGMA journal_mode = delete");
+        }
+    }
+    ::unsetenv("ODBCINI");
+}
+
+// SQL that makes the engine open a file of its own (ATTACH, VACUUM INTO)
+// keeps to the file rule: a file no one may write stays read-only even for
+// root, a journal or write-ahead file of a database in use is never opened
+// as a database, and a link another user planted in a shared folder is
+// refused.
+TEST(SqliteFiles, AttachAndVacuumIntoKeepToTheFileRule)
+{
+    TempDir dir;
+    const std::string main = dir.file("main.sqlite");
+    const std::string ro = dir.file("ro.sqlite");
+    createDatabaseFile(main);
+    createDatabaseFile(ro);
+    Connection(ro).executeScript("CREATE TABLE t (n); INSERT INTO t VALUES (1)");
+    ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
+    const std::string roBytes = readFile(ro);
+    Connection c(main);
+    c.executeScript("CREATE TABLE m (n); INSERT INTO m VALUES (1)");
+    c.executeCommand("ATTACH DATABASE ? AS ro", { Value::text(ro) });
+    EXPECT_EQ(c.scalar("SELECT n FROM ro.t").asInteger(), 1);
+    EXPECT_THROW(c.executeScript("INSERT INTO ro.t VALUES (2)"), DatabaseError);
+    EXPECT_THROW(c.executeScript("CREATE TABLE ro.x (y)"), DatabaseError);
+    c.executeScript("DETACH DATABASE ro");
+    EXPECT_EQ(readFile(ro), roBytes);
+
+    for (const std::string suffix : { "-journal", "-wal", "-shm" }) {
+        const std::string side = main + suffix;
+        try {
+            c.executeCommand("ATTACH DATABASE ? AS side", { Value::text(side) });
+            c.executeScript("CREATE TABLE side.x (y)");
+            ADD_FAILURE() << "attached " << side;
+        } catch (const DatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find(side), std::string::npos) << e.what();
+        }
+        try {
+            c.executeCommand("VACUUM INTO ?", { Value::text(side) });
+            ADD_FAILURE() << "vacuumed into " << side;
+        } catch (const DatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find(main), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(fileExists(side)) << side;
+    }
+
+    if (::geteuid() == 0) {
+        const std::string shared = dir.file("shared");
+        ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        const std::string planted = shared + "/copy.sqlite";
+        ASSERT_EQ(::symlink(dir.file("private.sqlite").c_str(), planted.c_str()), 0);
+        ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+        for (const std::string sql : { "VACUUM INTO ?", "ATTACH DATABASE ? AS p" }) {
+            try {
+                c.executeCommand(sql, { Value::text(planted) });
+                c.executeScript("CREATE TABLE IF NOT EXISTS p.x (y)");
+                ADD_FAILURE() << sql << " followed a planted link";
+            } catch (const DatabaseError& e) {
+                EXPECT_NE(std::string(e.what()).find("another user"), std::string::npos)
+                    << e.what();
+            }
+            EXPECT_FALSE(fileExists(dir.file("private.sqlite"))) << sql;
+        }
+    }
+}
+
+// A database open in another process is held against this one's writers:
+// each refuses it at once, naming it; once the other lets it go, it is
+// written.
+TEST(SqliteFiles, ADatabaseOpenInAnotherProcessIsRefusedToEveryWriter)
+{
+    TempDir dir;
+    const std::string path = dir.file("shop.sqlite");
+    createDatabaseFile(path);
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        ::close(done[1]);
+        {
+            Connection c(path);
+            c.executeScript("CREATE TABLE IF NOT EXISTS t (n)");
+            char go = 'r';
+            if (::write(ready[1], &go, 1) != 1)
+                ::_exit(2);
+            if (::read(done[0], &go, 1) < 0)
+                ::_exit(3);
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    char go = 0;
+    ASSERT_EQ(::read(ready[0], &go, 1), 1);
+    const std::string before = readFile(path);
+    const auto started = std::chrono::steady_clock::now();
+    for (const auto& write : std::vector<std::function<void()>> {
+             [&] { writeFileAtomic(path, std::string_view("export")); },
+             [&] {
+                 AppendFile f(path);
+                 f.commit();
+             } }) {
+        const std::string error = refusal(write);
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.find("in use by another program"), std::string::npos) << error;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(readFile(path), before);
+    ASSERT_EQ(::write(done[1], &go, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    writeFileAtomic(path, std::string_view("export"));
+    EXPECT_EQ(readFile(path), "export");
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -31,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -848,50 +850,534 @@ TEST_F(FileRule, AFileTheDatabaseEngineOpensBesideItIsHeldToTheRule)
         }
 }
 
-// Every place in the code that writes a file, and how it is held to the
-// rule: a source file that opens a file for writing (or hands a path to the
-// database engine) and is missing here fails the test, as does one listed
-// here that no longer writes. The actions above try the writers a script
-// reaches; base's stream tests try ReplacementFile, AppendFile and
-// FileInUse, through which every other writer goes.
-TEST(FileRuleWriters, EveryWriterInTheCodeIsListed)
+// One tqhost run of a table of them: its script, its output, the user it
+// runs as (-1: this one) and what its environment adds.
+struct ScriptRun {
+    fs::path script;
+    fs::path out;
+    uid_t uid = static_cast<uid_t>(-1);
+    std::vector<std::pair<std::string, std::string>> env;
+    pid_t pid = -1;
+    int status = 0;
+};
+
+ScriptRun scriptRun(fs::path script, fs::path out, uid_t uid = static_cast<uid_t>(-1))
 {
-    const std::map<std::string, std::string> writers = {
-        { "base/byte_stream.cpp", "the rule: ReplacementFile, AppendFile, FileInUse" },
-        { "base/byte_stream.h", "the rule" },
-        { "base/settings_store.cpp", "settings: writeFileAtomic; a private lock file" },
-        { "controls/db_export.cpp", "HTML and XML exports: writeFileAtomic" },
-        { "db/database_file.cpp", "a new database made exclusively; compaction in place" },
-        { "db/sqlite_backend.cpp", "the open database: FileInUse, read-only when read-only" },
-        { "db/sqlite_readahead_p.h", "the files the engine opens beside the database" },
-        { "gui/print_pdf.cpp", "PDF files: ReplacementFile, its temporary file by name" },
-        { "gui/print_pdf.h", "PDF files" },
-        { "host/gui_pages.cpp", "screenshots: writeFileAtomic" },
-        { "imaging/image_stream.h", "pictures are written through ReplacementFile" },
-        { "plugin/core/database/table_csv.cpp", "CSV exports: ReplacementFile or AppendFile" },
-        { "plugin/core/database/table_csv.h", "CSV exports" },
-        { "report/read_blob_picture.cpp", "blobs and pictures: writeFileAtomic" },
-        { "report/report_file.cpp", "the designer's reports: writeFileAtomic" },
-        { "report/text_utils.cpp", "private temporary files made exclusively" },
-        { "action_editor/connection_history.cpp", "the editor's history: writeFileAtomic" },
-        { "action_editor/sql_editor_frame.cpp", "the editor's SQL files: writeFileAtomic" },
+    ScriptRun run;
+    run.script = std::move(script);
+    run.out = std::move(out);
+    run.uid = uid;
+    return run;
+}
+
+// Runs every script, four at a time; a run that has not ended after 30 s
+// waits on something and is stopped (status -1).
+void runAll(std::vector<ScriptRun>& runs)
+{
+    const std::string tqhost = std::string(OMBREXA_BIN_DIR) + "/tqhost";
+    std::size_t next = 0;
+    while (next < runs.size()) {
+        const std::size_t end = std::min(runs.size(), next + 4);
+        for (std::size_t i = next; i < end; ++i) {
+            ScriptRun& run = runs[i];
+            run.pid = ::fork();
+            if (run.pid == 0) {
+                const int o = ::open(run.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+                ::dup2(o, 1);
+                ::dup2(o, 2);
+                ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+                for (const auto& [name, value] : run.env)
+                    ::setenv(name.c_str(), value.c_str(), 1);
+                if (run.uid != static_cast<uid_t>(-1)) {
+                    ::setenv("HOME", run.script.parent_path().c_str(), 1);
+                    if (::setgroups(0, nullptr) != 0 || ::setgid(run.uid) != 0
+                        || ::setuid(run.uid) != 0)
+                        ::_exit(126);
+                }
+                ::execl(tqhost.c_str(), tqhost.c_str(), run.script.c_str(),
+                    static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+        }
+        for (std::size_t i = next; i < end; ++i)
+            runs[i].status = waitRun(runs[i].pid);
+        next = end;
+    }
+}
+
+// The database is held under the name the engine opens: through a link, a
+// linked folder, an ODBC driver setting or a data source named in odbc.ini,
+// every writer refuses the file the engine opened and the journal and
+// write-ahead names beside it (not beside the link), naming both files;
+// nothing is written there. A named pipe in the place of a data source's
+// journal is refused at open, without a wait.
+TEST_F(FileRule, TheDatabaseIsHeldUnderTheNameTheEngineOpens)
+{
+    const fs::path folder = s_root / "engine-names";
+    const fs::path real = folder / "real";
+    fs::create_directories(real);
+    const fs::path db = real / "e.sqlite";
+    fs::copy_file(s_database, db);
+    fs::create_symlink(db, folder / "link.sqlite");
+    fs::create_symlink(real, folder / "folder");
+    const fs::path odbcIni = folder / "odbc.ini";
+    writeText(odbcIni,
+        "[omx_e]\nDriver=SQLite3\nDatabase=" + db.string()
+            + "\n[omx_piped]\nDriver=SQLite3\nDatabase=" + (folder / "piped.sqlite").string()
+            + "\n");
+    fs::copy_file(s_database, folder / "piped.sqlite");
+    ::mkfifo((folder / "piped.sqlite-journal").c_str(), 0666);
+    const bool odbcSqlite = std::system("odbcinst -q -d -n SQLite3 >/dev/null 2>&1") == 0;
+    std::vector<std::string> namings
+        = { (folder / "link.sqlite").string(), (folder / "folder" / "e.sqlite").string() };
+    if (odbcSqlite) {
+        namings.push_back("DRIVER={SQLite3};Database=" + (folder / "link.sqlite").string());
+        namings.push_back("DSN=omx_e");
+    }
+    const std::vector<std::string> writers = {
+        R"(omxExportToCSV "D" "t" "{F}" "")",
+        R"(omxExportToCSV "D" "t" "{F}" "Append=Yes")",
+        R"(omxExportToHTML "D" "t" "{F}" "")",
+        R"(omxExportToXML "D" "t" "{F}" "")",
     };
-    const std::regex writes(R"(writeFileAtomic\(|ReplacementFile\b|AppendFile\b|O_CREAT|O_WRONLY|)"
-                            R"(O_RDWR|ofstream|fopen\(|Mode::Create|Mode::ReadWrite|QSaveFile|)"
-                            R"(QIODevice::(WriteOnly|ReadWrite|Append)|sqlite3_open)");
-    std::set<std::string> found;
-    const fs::path source(OMBREXA_SOURCE_DIR);
+    const auto before = snapshot(real);
+    std::vector<ScriptRun> runs;
+    std::vector<std::string> whats;
+    std::vector<fs::path> targets;
+    int n = 0;
+    for (const auto& naming : namings)
+        for (const std::string suffix : { "", "-journal", "-wal", "-shm" })
+            for (const auto& writer : writers) {
+                const fs::path target = db.string() + suffix;
+                const fs::path script = folder / ("run" + std::to_string(++n) + ".tqs");
+                writeText(script,
+                    "omxShowErrors \"No\"\n"
+                    "omxOpenDatabase \"D\" \""
+                        + s_database.string()
+                        + "\"\n"
+                          "omxOpenTable \"D\" \"t\" \"\"\n"
+                          "omxOpenDatabase \"E\" \""
+                        + naming
+                        + "\"\n"
+                          "Echo \"open: [omxError]\"\n"
+                        + replaceAll(writer, "{F}", target.string())
+                        + "\nEcho \"error: [omxError]\"\n");
+                runs.push_back(scriptRun(script, folder / ("out" + std::to_string(n) + ".txt")));
+                runs.back().env = { { "ODBCINI", odbcIni.string() } };
+                whats.push_back(naming + " / " + writer + " onto " + target.string());
+                targets.push_back(target);
+            }
+    if (odbcSqlite) {
+        const fs::path script = folder / "piped.tqs";
+        writeText(script,
+            "omxShowErrors \"No\"\n"
+            "omxOpenDatabase \"P\" \"DSN=omx_piped\"\n"
+            "Echo \"open: [omxError]\"\n"
+            "omxExecSQL \"P\" \"UPDATE t SET name = 'x' WHERE id = 1\" \"\"\n"
+            "Echo \"error: [omxError]\"\n");
+        runs.push_back(scriptRun(script, folder / "piped.txt"));
+        runs.back().env = { { "ODBCINI", odbcIni.string() } };
+    }
+    runAll(runs);
+    for (std::size_t i = 0; i < whats.size(); ++i) {
+        const std::string out = readText(runs[i].out);
+        const std::string what = whats[i] + ":\n" + out;
+        EXPECT_EQ(runs[i].status, 0) << what;
+        EXPECT_NE(out.find("open: \n"), std::string::npos) << what;
+        const auto at = out.find("error: ");
+        ASSERT_NE(at, std::string::npos) << what;
+        const std::string error = out.substr(at);
+        EXPECT_NE(error.find(targets[i].string()), std::string::npos) << what;
+        EXPECT_NE(error.find("the open database '" + db.string() + "'"), std::string::npos) << what;
+    }
+    EXPECT_EQ(describe(snapshot(real)), describe(before));
+    if (odbcSqlite) {
+        const std::string out = readText(runs.back().out);
+        EXPECT_EQ(runs.back().status, 0) << "a piped journal held the run up:\n" << out;
+        EXPECT_NE(out.find((folder / "piped.sqlite-journal").string() + ": Not a regular file"),
+            std::string::npos)
+            << out;
+    }
+
+    // Held against other runs: this process opens the database, and a run
+    // that exports onto it is refused, naming it.
+    omx::db::Connection held(db.string());
+    const fs::path script = folder / "other-run.tqs";
+    writeText(script,
+        "omxShowErrors \"No\"\n"
+        "omxOpenDatabase \"D\" \""
+            + s_database.string()
+            + "\"\n"
+              "omxOpenTable \"D\" \"t\" \"\"\n"
+              "omxExportToCSV \"D\" \"t\" \""
+            + db.string()
+            + "\" \"\"\n"
+              "Echo \"replace: [omxError]\"\n"
+              "omxExportToCSV \"D\" \"t\" \""
+            + db.string()
+            + "\" \"Append=Yes\"\n"
+              "Echo \"append: [omxError]\"\n");
+    std::vector<ScriptRun> other = { scriptRun(script, folder / "other-run.txt") };
+    runAll(other);
+    const std::string out = readText(other[0].out);
+    EXPECT_EQ(other[0].status, 0) << out;
+    for (const std::string line : { "replace: ", "append: " }) {
+        const auto at = out.find(line);
+        ASSERT_NE(at, std::string::npos) << out;
+        const std::string error = out.substr(at, out.find('\n', at) - at);
+        EXPECT_NE(error.find(db.string()), std::string::npos) << out;
+        EXPECT_NE(error.find("in use by another program"), std::string::npos) << out;
+    }
+    EXPECT_EQ(describe(snapshot(real)), describe(before));
+}
+
+// A link another user planted in a sticky folder anyone may write is
+// refused wherever it stands in the path (the last name, a folder on the
+// way), by every action that reads a file (a database, a CSV import, a blob
+// file, a report) as by those that write one, as root and as a plain user;
+// the runner's private files stay as they were and nothing is made beside
+// them.
+TEST_F(FileRule, ALinkPlantedInASharedFolderIsRefusedToEveryReaderAndWriter)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make links of other users and run as another user";
+    struct Use {
+        std::string line;
+        std::string extension;
+    };
+    const std::vector<Use> uses = {
+        { R"(omxOpenDatabase "X" "{F}")", ".sqlite" },
+        { R"(omxImportFromCSV "D" "t" "{F}" "")", ".csv" },
+        { "SetVar \"[D.t.pic]\" \"{F}\"\nomxSaveEdits \"D\" \"t\"", ".png" },
+        { R"(omxPrintReport "" "{F}" "PrintDialog=No;PdfFile={R}/out.pdf")", ".omr" },
+        { R"(omxExportToCSV "D" "t" "{F}" "")", ".csv" },
+        { R"(omxExportToCSV "D" "t" "{F}" "Append=Yes")", ".csv" },
+        { R"(omxExportToHTML "D" "t" "{F}" "")", ".html" },
+        { R"(omxPrintReport "" "{R}/r.omr" "PrintDialog=No;PdfFile={F}")", ".pdf" },
+    };
+    constexpr uid_t kThirdUser = 12345;
+    const fs::path base = s_root / "planted";
+    fs::create_directories(base);
+    ::chmod(s_root.c_str(), 0755);
+    ::chmod(base.c_str(), 0755);
+    std::vector<ScriptRun> runs;
+    std::vector<std::string> whats;
+    std::vector<std::pair<fs::path, std::map<std::string, std::string>>> kept;
+    int n = 0;
+    for (const uid_t runner : { static_cast<uid_t>(0), kNobody }) {
+        const uid_t other = runner == 0 ? kNobody : kThirdUser;
+        const fs::path folder = base / ("as" + std::to_string(runner));
+        const fs::path own = folder / "private";
+        const fs::path shared = folder / "shared";
+        fs::create_directories(own);
+        fs::create_directories(shared);
+        ::chmod(shared.c_str(), 01777);
+        // The runner's private files the links lead to.
+        writeText(own / "secret.csv", "1,secret,\r\n");
+        writeText(own / "secret.html", "secret\n");
+        writeText(own / "secret.pdf", "secret\n");
+        fs::copy_file(s_database, own / "secret.sqlite");
+        fs::copy_file(fs::path(OMBREXA_DATA_DIR) / "reports" / "invoices.omr", own / "secret.omr");
+        fs::copy_file(
+            fs::path(OMBREXA_DATA_DIR) / "images" / "gif" / "chi.gif", own / "secret.png");
+        fs::copy_file(s_database, folder / "d.sqlite");
+        fs::copy_file(fs::path(OMBREXA_DATA_DIR) / "reports" / "invoices.omr", folder / "r.omr");
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (::lchown(e.path().c_str(), runner, runner) != 0)
+                ADD_FAILURE() << "cannot give " << e.path();
+        ASSERT_EQ(::chown(folder.c_str(), runner, runner), 0);
+        ASSERT_EQ(::chown(shared.c_str(), 0, 0), 0);
+        ::chmod(own.c_str(), 0700);
+        const fs::path lastLink = shared / "last";
+        const fs::path folderLink = shared / "folder";
+        fs::create_symlink(own, folderLink);
+        ASSERT_EQ(::lchown(folderLink.c_str(), other, other), 0);
+        for (const char* ext : { ".csv", ".html", ".pdf", ".sqlite", ".omr", ".png" }) {
+            const fs::path link = lastLink.string() + ext;
+            fs::create_symlink(own / (std::string("secret") + ext), link);
+            ASSERT_EQ(::lchown(link.c_str(), other, other), 0);
+        }
+        kept.emplace_back(own, snapshot(own));
+        for (const auto& use : uses)
+            for (const fs::path& subject : { fs::path(lastLink.string() + use.extension),
+                     folderLink / ("secret" + use.extension) }) {
+                const fs::path script = folder / ("run" + std::to_string(++n) + ".tqs");
+                writeText(script,
+                    replaceAll(replaceAll("omxShowErrors \"No\"\n"
+                                          "omxOpenDatabase \"D\" \"{R}/d.sqlite\"\n"
+                                          "omxOpenTable \"D\" \"t\" \"\"\n"
+                                          "Echo \"table: [omxError]\"\n"
+                                       + use.line + "\nEcho \"error: [omxError]\"\n",
+                                   "{F}", subject.string()),
+                        "{R}", folder.string()));
+                ::chown(script.c_str(), runner, runner);
+                runs.push_back(
+                    scriptRun(script, folder / ("out" + std::to_string(n) + ".txt"), runner));
+                if (runner == 0)
+                    runs.back().uid = static_cast<uid_t>(-1);
+                whats.push_back((runner == 0 ? "as root: " : "as a plain user: ") + use.line
+                    + " on " + subject.string());
+            }
+    }
+    runAll(runs);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::string out = readText(runs[i].out);
+        const std::string what = whats[i] + ":\n" + out;
+        EXPECT_EQ(runs[i].status, 0) << what;
+        EXPECT_EQ(out.rfind("table: \n", 0), 0u) << what;
+        EXPECT_NE(out.find("a link that another user made in a shared folder"), std::string::npos)
+            << what;
+    }
+    for (const auto& [own, snap] : kept)
+        EXPECT_EQ(describe(snapshot(own)), describe(snap)) << own;
+}
+
+// A blob field's variable set to a name without a folder reads the file
+// from [PubDir] (the script's folder), whatever folder tqhost runs in; a
+// name that names no file is an error naming it, and the field is kept.
+TEST_F(FileRule, ABlobVariableNamesAFileInThePublicationFolder)
+{
+    const fs::path folder = s_root / "blob-pubdir";
+    fs::create_directories(folder / "elsewhere");
+    fs::copy_file(s_database, folder / "d.sqlite");
+    const std::string picture = readText(fs::path(OMBREXA_DATA_DIR) / "images" / "gif" / "chi.gif");
+    writeText(folder / "cover.gif", picture);
+    writeText(folder / "run.tqs",
+        "omxShowErrors \"No\"\n"
+        "omxOpenDatabase \"D\" \"[PubDir]d.sqlite\"\n"
+        "omxOpenTable \"D\" \"t\" \"\"\n"
+        "SetVar \"[D.t.pic]\" \"cover.gif\"\n"
+        "omxSaveEdits \"D\" \"t\"\n"
+        "Echo \"saved: [omxError]\"\n"
+        "omxNext \"D\" \"t\"\n"
+        "SetVar \"[D.t.pic]\" \"missing.gif\"\n"
+        "omxSaveEdits \"D\" \"t\"\n"
+        "Echo \"missing: [omxError]\"\n");
+    const std::string tqhost = std::string(OMBREXA_BIN_DIR) + "/tqhost";
+    const std::string out = (folder / "out.txt").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(o, 1);
+        ::dup2(o, 2);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (::chdir((folder / "elsewhere").c_str()) != 0)
+            ::_exit(126);
+        ::execl(tqhost.c_str(), tqhost.c_str(), (folder / "run.tqs").c_str(),
+            static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_EQ(waitRun(pid), 0);
+    const std::string text = readText(out);
+    EXPECT_NE(text.find("saved: \n"), std::string::npos) << text;
+    const auto at = text.find("missing: ");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NE(text.find((folder / "missing.gif").string(), at), std::string::npos) << text;
+    omx::db::Connection c((folder / "d.sqlite").string());
+    const auto first = c.scalar("SELECT pic FROM t WHERE id = 1");
+    ASSERT_EQ(first.kind(), omx::db::Value::Kind::Blob) << "the picture was not stored";
+    const auto& blob = first.blobRef();
+    const std::string stored(blob.begin(), blob.end());
+    EXPECT_TRUE(stored.size() > picture.size() && stored.compare(0, picture.size(), picture) == 0)
+        << "stored " << stored.size() << " bytes";
+    // The second record's picture stays.
+    EXPECT_EQ(c.scalar("SELECT length(pic) FROM t WHERE id = 2").asInteger(),
+        static_cast<std::int64_t>(3 * kSizeLimit));
+}
+
+// Every door in the code through which a file is written, made, copied,
+// renamed or removed, and how it is held to the rule. The doors are found
+// by a search of the source (comments left out): whole-file and append
+// writers, opens for writing, files and folders made (temporary ones
+// included), copies, renames, pictures saved, every deleter, the database
+// engine's opens and the SQL that makes it write a file of its own choosing
+// (ATTACH, VACUUM INTO). Each file is listed with the number of doors it
+// holds: a new door, in a new file or a listed one, fails the test until it
+// is routed through the rule and counted here; so does a door that went.
+std::string withoutComments(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    bool inString = false;
+    bool inBlock = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (inBlock) {
+            if (c == '*' && next == '/') {
+                inBlock = false;
+                ++i;
+            } else if (c == '\n') {
+                out += c;
+            }
+            continue;
+        }
+        if (inString) {
+            out += c;
+            if (c == '\\' && next != '\0') {
+                out += next;
+                ++i;
+            } else if (c == '"' || c == '\n') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '/' && next == '/') {
+            while (i < text.size() && text[i] != '\n')
+                ++i;
+            out += '\n';
+            continue;
+        }
+        if (c == '/' && next == '*') {
+            inBlock = true;
+            ++i;
+            continue;
+        }
+        if (c == '"' && !(i > 0 && text[i - 1] == '\''))
+            inString = true;
+        out += c;
+    }
+    return out;
+}
+
+const std::regex& writerDoors()
+{
+    static const std::regex doors(
+        // Whole files, appends and opens for writing.
+        R"(writeFileAtomic\(|ReplacementFile\b|AppendFile\b|O_CREAT|O_WRONLY|O_RDWR|O_TMPFILE|)"
+        R"(ofstream|fopen\(|Mode::Create|Mode::ReadWrite|QSaveFile|)"
+        R"(QIODevice::(WriteOnly|ReadWrite|Append)|)"
+        // Files and folders made, copied, renamed; pictures saved.
+        R"(mk[os]?temps?\(|mkdtemp\(|tmpfile\(|copy_file|filesystem::copy\b|fs::copy\b|)"
+        R"(\brename(at)?\(|create_director(y|ies)|\bmkdir\(|\.save\([^)]|)"
+        // The database engine, and the SQL that makes it write a file.
+        R"(sqlite3_open|\bxOpen\b|\bATTACH\b|VACUUM\s+INTO|)"
+        // Every deleter.
+        R"(filesystem::remove|fs::remove|\bunlink(at)?\(|std::remove\(|[^\w:>]::remove\(|)"
+        R"(removeLeftCopies|removeLeftTemporaries|removeFile\(|QFile::remove|QDir::remove|)"
+        R"(removeRecursively|\brmdir\(|)"
+        // Names linked, permissions and owners changed.
+        R"([^\w>]::(sym)?link(at)?\(|create_hard_link|create_(directory_)?symlink|)"
+        R"(\bf?chmod\(|\b[lf]?chown\(|filesystem::permissions)");
+    return doors;
+}
+
+std::map<std::string, int> writerDoorsIn(const fs::path& source)
+{
+    std::map<std::string, int> found;
     for (const char* dir : { "base", "db", "plugin", "report", "gui", "controls", "host",
              "designer", "action_editor", "imaging" })
         for (const auto& e : fs::recursive_directory_iterator(source / dir)) {
             const auto ext = e.path().extension();
-            if ((ext == ".cpp" || ext == ".h") && std::regex_search(readText(e.path()), writes))
-                found.insert(fs::relative(e.path(), source).string());
+            if (ext != ".cpp" && ext != ".h")
+                continue;
+            const std::string text = withoutComments(readText(e.path()));
+            const auto n
+                = std::distance(std::sregex_iterator(text.begin(), text.end(), writerDoors()),
+                    std::sregex_iterator());
+            if (n > 0)
+                found[fs::relative(e.path(), source).string()] = static_cast<int>(n);
         }
-    for (const auto& file : found)
-        EXPECT_TRUE(writers.count(file)) << file << " writes files but is not listed";
-    for (const auto& [file, how] : writers)
-        EXPECT_TRUE(found.count(file)) << file << " is listed (" << how << ") but writes nothing";
+    return found;
+}
+
+struct WriterFile {
+    int doors;
+    std::string how;
+};
+
+TEST(FileRuleWriters, EveryWriterInTheCodeIsListed)
+{
+    const std::map<std::string, WriterFile> writers = {
+        { "action_editor/connection_history.cpp", { 1, "the editor's history: writeFileAtomic" } },
+        { "action_editor/sql_editor_frame.cpp", { 1, "the editor's SQL files: writeFileAtomic" } },
+        { "base/byte_stream.cpp",
+            { 47, "the rule: ReplacementFile, AppendFile, FileInUse, their temporary files" } },
+        { "base/byte_stream.h", { 20, "the rule" } },
+        { "base/data_protection.cpp",
+            { 5,
+                "the key made exclusively (mkstemp, linked, never replacing), its folder "
+                "private" } },
+        { "base/settings_store.cpp", { 7, "settings: writeFileAtomic; a private lock file" } },
+        { "base/temp_files.cpp",
+            { 6, "private temporary files and folders made exclusively (0600, 0700), removed" } },
+        { "controls/db_export.cpp", { 1, "HTML and XML exports: writeFileAtomic" } },
+        { "db/connection_string.cpp",
+            { 1, "a database's header read through the engine's layer, read-only" } },
+        { "db/database_file.cpp",
+            { 7, "a new database made exclusively; compaction through the read-ahead layer" } },
+        { "db/sqlite_backend.cpp",
+            { 1, "the open database through the read-ahead layer, read-only when read-only" } },
+        { "db/sqlite_readahead.cpp",
+            { 2,
+                "every file the engine opens (ATTACH and VACUUM INTO included): the layer's "
+                "rules" } },
+        { "gui/print_pdf.cpp", { 5, "PDF files: ReplacementFile, its temporary file by name" } },
+        { "gui/print_pdf.h", { 2, "PDF files" } },
+        { "host/gui_pages.cpp", { 6, "screenshots and page pictures: writeFileAtomic" } },
+        { "host/plugin_library.cpp",
+            { 3, "the plug-in library copied into a private folder (mkdtemp), removed" } },
+        { "plugin/core/database/ado_table_form.cpp",
+            { 1, "blob files in the table's private folder removed" } },
+        { "plugin/core/database/table_csv.cpp",
+            { 2, "CSV exports: ReplacementFile or AppendFile" } },
+        { "plugin/core/database/table_csv.h", { 2, "CSV exports" } },
+        { "plugin/core/database/table_record_vars.cpp",
+            { 4, "blob files in the table's private folder removed" } },
+        { "report/read_blob_picture.cpp", { 1, "blobs and pictures: writeFileAtomic" } },
+        { "report/report_file.cpp", { 1, "the designer's reports: writeFileAtomic" } },
+        { "report/text_utils.cpp", { 2, "private temporary files made exclusively" } },
+    };
+    const auto found = writerDoorsIn(fs::path(OMBREXA_SOURCE_DIR));
+    for (const auto& [file, n] : found) {
+        const auto it = writers.find(file);
+        if (it == writers.end())
+            ADD_FAILURE() << file << " writes or removes files (" << n
+                          << " doors) but is not listed";
+        else
+            EXPECT_EQ(n, it->second.doors)
+                << file << " (" << it->second.how << "): a door was added or removed";
+    }
+    for (const auto& [file, w] : writers)
+        EXPECT_TRUE(found.count(file)) << file << " is listed (" << w.how << ") but writes nothing";
+}
+
+// The search finds each kind of door, and a door planted in a file of its
+// own, or added to a listed one, is seen.
+TEST(FileRuleWriters, TheSearchFindsEveryKindOfDoor)
+{
+    const std::vector<std::string> doors = {
+        "writeFileAtomic(path, bytes);",
+        "std::ofstream out(name);",
+        "fd = ::open(p, O_WRONLY | O_TRUNC);",
+        "std::filesystem::remove(path, ec);",
+        "fs::remove_all(folder, ec);",
+        "::unlink(name.c_str());",
+        "removeLeftCopies(path);",
+        "fs::copy_file(from, to, ec);",
+        "image.save(fileName, \"PNG\");",
+        "mkdtemp(pattern.data());",
+        "exec(db, \"ATTACH DATABASE ? AS side\");",
+        "exec(db, \"VACUUM INTO ?\");",
+        "::rename(from, to);",
+    };
+    for (const auto& door : doors)
+        EXPECT_TRUE(std::regex_search(withoutComments(door), writerDoors())) << door;
+    // Neither a comment nor a painter's state is a door.
+    for (const std::string quiet :
+        { "// std::filesystem::remove(path)", "painter.save();", "/* VACUUM INTO */ int x;" })
+        EXPECT_FALSE(std::regex_search(withoutComments(quiet), writerDoors())) << quiet;
+
+    auto dir = fs::temp_directory_path() / ("omx-doors-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "base");
+    for (const char* other : { "db", "plugin", "report", "gui", "controls", "host", "designer",
+             "action_editor", "imaging" })
+        fs::create_directories(dir / other);
+    writeText(dir / "base" / "planted.cpp", "void f() { std::filesystem::remove(\"x\"); }\n");
+    const auto found = writerDoorsIn(dir);
+    EXPECT_EQ(found.count("base/planted.cpp"), 1u);
+    fs::remove_all(dir);
 }
 
 // The programs' own file arguments: tqhost's script, plug-in library and

@@ -533,7 +533,14 @@ TEST_F(TableObject, BlobVariablesNameFilesInAPrivateFolder)
     t.Prior();
     const std::string again = var("Shop.T.pic");
     EXPECT_TRUE(std::filesystem::exists(again));
-    setVar("Shop.T.pic", (m_dir / "missing.png").string());
+    // A file that does not exist is an error naming it; the field is kept.
+    const std::string missing = (m_dir / "missing.png").string();
+    setVar("Shop.T.pic", missing);
+    t.SaveEdits(true);
+    EXPECT_NE(lastError().find(missing), std::string::npos) << lastError();
+    EXPECT_EQ(cell(db, "SELECT pic IS NULL FROM T WHERE id = 1"), "0");
+    // An empty variable clears it.
+    setVar("Shop.T.pic", "");
     t.SaveEdits(true);
     EXPECT_EQ(cell(db, "SELECT pic IS NULL FROM T WHERE id = 1"), "1");
     EXPECT_FALSE(std::filesystem::exists(again));

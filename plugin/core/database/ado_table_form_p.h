@@ -241,10 +241,11 @@ int ScanRecords(const db::Dataset& ds, int startRecNo,
 std::string WriteBlobTempFile(
     const std::filesystem::path& folder, unsigned& counter, const db::Blob& data);
 // The file's contents followed by its extension text and trailer.
-// Whether a blob field's variable names a file to load: any path that
-// exists, so that one naming no regular file is refused by BlobFromFile
-// rather than taken for a missing file (which clears the field).
+// Whether a blob field's variable names a file to load: any text but an
+// empty one (which clears the field); a missing file, or a path that names
+// no regular file, is refused by BlobFromFile and the field kept.
 bool BlobVariableNamesFile(const std::string& var);
-db::Blob BlobFromFile(const std::string& path);
+// The file a blob variable names (a name without a folder is in [PubDir]).
+db::Blob BlobFromFile(const std::string& name);
 
 } // namespace omx::plugin

@@ -270,11 +270,13 @@ std::string WriteBlobTempFile(
 
 bool BlobVariableNamesFile(const std::string& var)
 {
-    return !var.empty() && fileKind(var) != FileKind::Missing;
+    return !var.empty();
 }
 
-db::Blob BlobFromFile(const std::string& path)
+db::Blob BlobFromFile(const std::string& name)
 {
+    // A name without a folder is in [PubDir], as every file a script names.
+    const std::string path = ResolvePubPath(name);
     db::Blob data;
     try {
         data = readFile(path);
