@@ -3,11 +3,43 @@
 #include <QPageSize>
 #include <QPagedPaintDevice>
 
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace omx::gui
 {
+
+namespace
+{
+std::mutex plantedMutex;
+std::exception_ptr plantedEndFailure;
+std::atomic<bool> endFailurePlanted { false };
+} // namespace
+
+void PlantPrintEndFailure(std::exception_ptr error)
+{
+    std::lock_guard lock(plantedMutex);
+    plantedEndFailure = std::move(error);
+    endFailurePlanted = plantedEndFailure != nullptr;
+}
+
+void CheckPrintEndFailure()
+{
+    if (!endFailurePlanted.load(std::memory_order_relaxed))
+        return;
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(plantedMutex);
+        error = std::exchange(plantedEndFailure, nullptr);
+        endFailurePlanted = false;
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
 
 PrintDeviceMetrics plainMetrics(const PrintPaper& paper, int dpi)
 {
@@ -33,7 +65,7 @@ QPageLayout pageLayoutOf(const PrintPaper& paper)
 
 PagedPrintTarget::~PagedPrintTarget()
 {
-    closeJob();
+    dropJob();
 }
 
 void PagedPrintTarget::BeginJob(const std::string& title, const PrintPaper& firstPage)
@@ -71,7 +103,16 @@ void PagedPrintTarget::EndJob()
     if (!m_painter)
         return;
     m_canvas.reset();
-    const bool ok = m_painter->end();
+    bool ok = false;
+    try {
+        CheckPrintEndFailure();
+        ok = m_painter->end();
+    } catch (...) {
+        // Out of memory while the end of the job is written: the job is
+        // let go, and the failure told.
+        dropJob();
+        throw;
+    }
     m_painter.reset();
     if (m_device)
         finishDevice(*m_device);
@@ -83,6 +124,25 @@ void PagedPrintTarget::EndJob()
 void PagedPrintTarget::AbortJob()
 {
     closeJob();
+}
+
+void PagedPrintTarget::dropJob() noexcept
+{
+    m_canvas.reset();
+    if (m_painter && m_painter->isActive()) {
+        try {
+            m_painter->end();
+        } catch (...) {
+            // A painter that failed to end would only try again as it is
+            // destroyed: it is left with its device rather than let a
+            // second failure end the process.
+            (void)m_painter.release();
+            (void)m_device.release();
+            return;
+        }
+    }
+    m_painter.reset();
+    m_device.reset();
 }
 
 void PagedPrintTarget::closeJob()

@@ -10,6 +10,7 @@
 #include <QPageLayout>
 #include <QPainter>
 
+#include <exception>
 #include <memory>
 
 class QPagedPaintDevice;
@@ -19,6 +20,12 @@ namespace omx::gui
 
 // The page layout (no margins) of a paper.
 QPageLayout pageLayoutOf(const PrintPaper& paper);
+
+// Where a job's end is written (EndJob): throws what a test planted, once.
+void CheckPrintEndFailure();
+// For tests: the next end of a paged job throws `error` as the writing of
+// its tail would (null: none).
+void PlantPrintEndFailure(std::exception_ptr error);
 
 class PagedPrintTarget : public PrintTarget
 {
@@ -44,6 +51,12 @@ protected:
     virtual void finishDevice(QPagedPaintDevice& device) { }
     virtual int deviceDpi() const = 0;
     QPagedPaintDevice* device() { return m_device.get(); }
+    // Lets go of a job without ending it: the painter and the device are
+    // dropped, and a failure while they are is dropped too (the job failed
+    // already, or its owner is gone). What the device still writes as it
+    // lets go is the caller's to discard first (a PDF target closes its
+    // output file before). Destructors call this and nothing that writes.
+    void dropJob() noexcept;
 
 private:
     void closeJob();

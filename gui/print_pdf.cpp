@@ -33,6 +33,16 @@ public:
     bool isSequential() const override { return true; }
     // The first error met; empty while every byte was written.
     const std::string& failure() const { return m_failure; }
+    // Closes the file without a word more: what the writer still writes
+    // goes nowhere (a job let go).
+    void discard() noexcept
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        if (m_failure.empty())
+            m_failure = "discarded";
+    }
     // Closes the file; the error of the close counts as a write's.
     void finish()
     {
@@ -76,8 +86,12 @@ PdfPrintTarget::PdfPrintTarget(std::string fileName, int dpi)
 
 PdfPrintTarget::~PdfPrintTarget()
 {
-    // The writer lets go of the output file before the file is closed.
-    PagedPrintTarget::AbortJob();
+    // A job still running was not ended: it is let go, writing nothing
+    // more (a destructor cannot report a failed write). The writer lets go
+    // of the output before the output goes.
+    if (m_out)
+        m_out->discard();
+    dropJob();
     m_out.reset();
 }
 
@@ -99,6 +113,12 @@ void PdfPrintTarget::AbortJob()
 void PdfPrintTarget::finishDevice(QPagedPaintDevice&)
 {
     m_writeError = closeOutput();
+}
+
+void PdfPrintTarget::discardOutput() noexcept
+{
+    if (m_out)
+        m_out->discard();
 }
 
 std::string PdfPrintTarget::closeOutput()
@@ -124,8 +144,10 @@ PdfFileTarget::PdfFileTarget(ReplacementFile file, int dpi)
 
 PdfFileTarget::~PdfFileTarget()
 {
-    // The writer lets go of the temporary file before it is removed.
-    PdfPrintTarget::AbortJob();
+    // The writer lets go of the temporary file, writing nothing more,
+    // before the file is removed (unless committed).
+    discardOutput();
+    dropJob();
 }
 
 void PdfFileTarget::EndJob()

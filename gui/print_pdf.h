@@ -41,6 +41,12 @@ private:
     // Closes the output file; answers the writer's error text, if any.
     std::string closeOutput();
 
+protected:
+    // Closes the output file at once: what the writer writes after goes
+    // nowhere. For a job let go.
+    void discardOutput() noexcept;
+
+private:
     std::string m_fileName;
     int m_dpi;
     std::unique_ptr<PdfOutput> m_out;

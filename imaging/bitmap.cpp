@@ -1,9 +1,14 @@
 #include "imaging/bitmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace omx::imaging
 {
@@ -92,14 +97,51 @@ int TTQBitmap::bitsPerPixel() const
     }
 }
 
+namespace
+{
+std::mutex plantedMutex;
+std::exception_ptr plantedFailure;
+std::atomic<bool> planted { false };
+
+void checkPlantedFailure()
+{
+    if (!planted.load(std::memory_order_relaxed))
+        return;
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(plantedMutex);
+        error = std::exchange(plantedFailure, nullptr);
+        planted = false;
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+} // namespace
+
+void PlantPixelAllocationFailure(std::exception_ptr error)
+{
+    std::lock_guard lock(plantedMutex);
+    plantedFailure = std::move(error);
+    planted = plantedFailure != nullptr;
+}
+
 void TTQBitmap::allocatePixels()
 {
     const size_t bytes = m_stride * static_cast<size_t>(m_height);
-    // calloc hands out zeroed pages lazily, so big pictures cost no extra
-    // pass over their memory.
-    m_pixels.reset(static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1)));
-    if (!m_pixels)
-        throw std::bad_alloc();
+    m_pixels.reset();
+    try {
+        checkPlantedFailure();
+        // calloc hands out zeroed pages lazily, so big pictures cost no
+        // extra pass over their memory.
+        m_pixels.reset(static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1)));
+        if (!m_pixels)
+            throw std::bad_alloc();
+    } catch (...) {
+        // No size without its pixels: the bitmap is left empty.
+        m_width = m_height = 0;
+        m_stride = 0;
+        throw;
+    }
 }
 
 void TTQBitmap::Allocate(int width, int height, TPixelFormat format)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct PictureLimits {
 PictureLimits& pictureLimits();
 // True when a picture of w x h pixels (both >= 0) is within the limits.
 bool pictureSizeAllowed(int64_t w, int64_t h);
+
+// For tests: the next allocation of a bitmap's pixels (every reader's
+// picture goes through it) throws `error` instead (null: none).
+void PlantPixelAllocationFailure(std::exception_ptr error);
 
 // Whether a header's w x h pixels can come from `available` bytes of data
 // of which each fills at most `pixelsPerByte` pixels: a reader allocates

@@ -1,5 +1,6 @@
 #include "imaging/image_draw.h"
 
+#include "base/engine_failure.h"
 #include "imaging/blend.h"
 #include "imaging/image_view.h"
 
@@ -171,7 +172,9 @@ void Draw(const TTQImageView& view, QPainter& painter, int x, int y, int opacity
         else
             DrawOpaque(view, painter, rect);
     } catch (...) {
-        // A failed draw leaves the device as far as it got.
+        // A failed draw leaves the device as far as it got; out of memory
+        // fails the drawing whole.
+        RethrowEngineFailure();
     }
 }
 
@@ -219,6 +222,7 @@ void StretchDraw(
         else
             DrawOpaque(view, painter, rect);
     } catch (...) {
+        RethrowEngineFailure();
     }
 }
 

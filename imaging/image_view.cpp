@@ -1,5 +1,6 @@
 #include "imaging/image_view.h"
 
+#include "base/engine_failure.h"
 #include "imaging/image_stream.h"
 #include "imaging/picture_types.h"
 #include "imaging/readers.h"
@@ -216,11 +217,16 @@ void TTQImageView::LoadFromFile(const std::string& fileName)
                 }
             }
         }
-    } catch (const std::bad_alloc&) {
-        m_badImage = true;
-        m_refusal = ImageRefusal::OutOfMemory;
     } catch (...) {
         m_badImage = true;
+        if (IsEngineFailure(std::current_exception())) {
+            // Out of memory is no bad picture: the view is left empty and
+            // the failure goes on to whoever loads.
+            m_refusal = ImageRefusal::OutOfMemory;
+            m_params.Failure = nullptr;
+            Clear();
+            throw;
+        }
         if (m_refusal == ImageRefusal::None)
             m_refusal = ImageRefusal::DamagedData;
     }
@@ -240,11 +246,16 @@ void TTQImageView::LoadFromStream(ImageStream& stream)
         LoadByType(stream, m_params.FileType);
         if (!m_abort)
             m_badImage = false;
-    } catch (const std::bad_alloc&) {
-        m_badImage = true;
-        m_refusal = ImageRefusal::OutOfMemory;
     } catch (...) {
         m_badImage = true;
+        if (IsEngineFailure(std::current_exception())) {
+            // Out of memory is no bad picture: the view is left empty and
+            // the failure goes on to whoever loads.
+            m_refusal = ImageRefusal::OutOfMemory;
+            m_params.Failure = nullptr;
+            Clear();
+            throw;
+        }
         if (m_refusal == ImageRefusal::None)
             m_refusal = ImageRefusal::DamagedData;
     }

@@ -1,6 +1,7 @@
 // JPEG reader over libjpeg (release 6b interface, libjpeg-turbo's BGR
 // output). Fatal library errors leave by longjmp into the C-style functions
 // below, which hold no C++ object.
+#include "base/engine_failure.h"
 #include "imaging/image_stream.h"
 #include "imaging/picture_types.h"
 #include "imaging/readers.h"
@@ -11,6 +12,8 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <vector>
 
 namespace omx::imaging
@@ -41,11 +44,13 @@ struct JpegErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
     bool* abort;
+    bool outOfMemory = false; // the library's memory could not be had
 };
 
 struct JpegSource {
     jpeg_source_mgr pub;
     ImageStream* stream;
+    std::exception_ptr* failure; // where a failure of the program's kind waits
     JOCTET buffer[kInputBufferSize];
     bool startOfFile;
 };
@@ -53,6 +58,8 @@ struct JpegSource {
 void errorExit(j_common_ptr cinfo)
 {
     auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    if (err->pub.msg_code == JERR_OUT_OF_MEMORY)
+        err->outOfMemory = true;
     if (err->abort)
         *err->abort = true;
     longjmp(err->jump, 1);
@@ -86,7 +93,10 @@ boolean fillInputBuffer(j_decompress_ptr cinfo)
     try {
         n = src->stream->read(src->buffer, kInputBufferSize);
     } catch (...) {
-        n = 0; // no exception crosses the library: a failing stream ends the data
+        // No exception crosses the library: a failing stream ends the data;
+        // out of memory is thrown once the library has returned.
+        KeepEngineFailure(*src->failure);
+        n = 0;
     }
     if (n == 0) {
         if (src->startOfFile)
@@ -309,14 +319,13 @@ void ReadJpegStream(ImageStream& stream, TTQBitmap& bitmap, TIOParamsVals& param
     job->maxPixels = pictureLimits().maxPixels;
     job->maxDimension = pictureLimits().maxDimension;
 
-    if (!jpegCreateC(job.get())) {
-        refuse(abort, params.Refusal, ImageRefusal::OutOfMemory);
-        return;
-    }
+    if (!jpegCreateC(job.get()))
+        throw std::bad_alloc();
     job->cinfo.mem->max_memory_to_use = 1024L * 1024L * 1024L;
     job->progress.progress_monitor = progressMonitor;
     job->cinfo.progress = &job->progress;
     job->src.stream = &stream;
+    job->src.failure = &params.Failure;
     job->src.pub.init_source = initSource;
     job->src.pub.fill_input_buffer = fillInputBuffer;
     job->src.pub.skip_input_data = skipInputData;
@@ -348,6 +357,7 @@ void ReadJpegStream(ImageStream& stream, TTQBitmap& bitmap, TIOParamsVals& param
             if (job->cmykOutput)
                 work.resize(size_t(c.output_width) * 4);
         } catch (...) {
+            KeepEngineFailure(params.Failure);
             refuse(abort, params.Refusal, ImageRefusal::OutOfMemory);
         }
         job->base = bitmap.bits();
@@ -357,6 +367,9 @@ void ReadJpegStream(ImageStream& stream, TTQBitmap& bitmap, TIOParamsVals& param
             jpegFinishC(job.get());
     }
     jpeg_destroy_decompress(&job->cinfo);
+    if (job->err.outOfMemory && !params.Failure)
+        params.Failure = std::make_exception_ptr(std::bad_alloc());
+    ThrowKeptFailure(params.Failure);
     if (abort)
         refuse(abort, params.Refusal, ImageRefusal::DamagedData);
 }

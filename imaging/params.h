@@ -3,6 +3,7 @@
 #include "imaging/bitmap.h"
 #include "imaging/image_error.h"
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ struct TIOParamsFields {
     int BmpCompression = 0;
     // Why the last load was refused (None when it was not).
     ImageRefusal Refusal = ImageRefusal::None;
+    // A failure of the program's kind (out of memory) met where it could not
+    // be thrown (inside a C library's frames): the view throws it once the
+    // reader has returned (base/engine_failure.h).
+    std::exception_ptr Failure;
 };
 
 // Description of the last picture loaded into a view; every load resets it

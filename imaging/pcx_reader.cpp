@@ -1,4 +1,5 @@
 // PCX reader.
+#include "base/engine_failure.h"
 #include "imaging/image_stream.h"
 #include "imaging/picture_types.h"
 #include "imaging/readers.h"
@@ -216,7 +217,8 @@ void ReadPcxStream(
             buildRow(layout, h, lines.data(), bitmap.scanLine(y), params.Width, pal256);
         }
     } catch (...) {
-        refuse(abort, params.Refusal, ImageRefusal::OutOfMemory);
+        RethrowEngineFailure();
+        refuse(abort, params.Refusal, ImageRefusal::DamagedData);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "imaging/picture_types.h"
 
+#include "base/engine_failure.h"
 #include "imaging/image_stream.h"
 #include "imaging/metafile.h"
 #include "imaging/readers.h"
@@ -117,6 +118,7 @@ int ImageTypeFromStream(ImageStream& stream)
     try {
         type = detect(stream, start, size);
     } catch (...) {
+        RethrowEngineFailure();
         type = 0;
     }
     stream.seek(start);

@@ -2,6 +2,7 @@
 // longjmp, so every call into it that may fail sits in a small C-style
 // function below that holds no C++ object; the C++ code around them only
 // sees return codes.
+#include "base/engine_failure.h"
 #include "imaging/image_error.h"
 #include "imaging/image_stream.h"
 #include "imaging/picture_types.h"
@@ -15,6 +16,8 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <vector>
 
 namespace omx::imaging
@@ -41,6 +44,9 @@ struct PngReadJob {
     png_infop info = nullptr;
     ImageStream* stream = nullptr;
     bool shortRead = false;
+    // A failure of the program's kind, thrown once libpng has returned.
+    std::exception_ptr* failure = nullptr;
+    bool outOfMemory = false; // an allocation within the bound failed
     // Header facts.
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0, interlace = 0, passes = 1, channels = 0;
@@ -62,6 +68,7 @@ void pngReadData(png_structp png, png_bytep data, png_size_t length)
     try {
         got = job->stream->read(data, length);
     } catch (...) {
+        KeepEngineFailure(*job->failure);
         got = 0;
     }
     if (got != length) {
@@ -86,9 +93,15 @@ void pngWarning(png_structp, png_const_charp)
 // skips the chunk instead of clearing that much memory.
 constexpr png_alloc_size_t kMaxLibpngAllocation = 32u << 20;
 
-png_voidp pngBoundedMalloc(png_structp, png_alloc_size_t size)
+png_voidp pngBoundedMalloc(png_structp png, png_alloc_size_t size)
 {
-    return size <= kMaxLibpngAllocation ? std::malloc(size) : nullptr;
+    if (size > kMaxLibpngAllocation)
+        return nullptr;
+    png_voidp p = std::malloc(size);
+    if (!p)
+        if (auto* job = static_cast<PngReadJob*>(png_get_mem_ptr(png)))
+            job->outOfMemory = true;
+    return p;
 }
 
 void pngFree(png_structp, png_voidp p)
@@ -274,14 +287,14 @@ void ReadPngStream(ImageStream& stream, TTQBitmap& bitmap, TIOParamsVals& params
     PngReadJob job;
     job.stream = &stream;
     job.abort = &abort;
+    job.failure = &params.Failure;
     job.png = png_create_read_struct_2(
-        PNG_LIBPNG_VER_STRING, &job, pngReadError, pngWarning, nullptr, pngBoundedMalloc, pngFree);
+        PNG_LIBPNG_VER_STRING, &job, pngReadError, pngWarning, &job, pngBoundedMalloc, pngFree);
     if (job.png)
         job.info = png_create_info_struct(job.png);
     if (!job.png || !job.info) {
-        refuse(abort, params.Refusal, ImageRefusal::OutOfMemory);
         png_destroy_read_struct(job.png ? &job.png : nullptr, nullptr, nullptr);
-        return;
+        throw std::bad_alloc();
     }
     std::vector<uint8_t> work;
     if (pngReadHeaderC(&job) == PngOutcome::Ok) {
@@ -291,6 +304,7 @@ void ReadPngStream(ImageStream& stream, TTQBitmap& bitmap, TIOParamsVals& params
         try {
             prepared = preparePicture(job, bitmap, params, alphaChannel, work);
         } catch (...) {
+            KeepEngineFailure(params.Failure);
             params.Refusal = ImageRefusal::OutOfMemory;
             prepared = false;
         }
@@ -303,6 +317,9 @@ void ReadPngStream(ImageStream& stream, TTQBitmap& bitmap, TIOParamsVals& params
         }
     }
     png_destroy_read_struct(&job.png, &job.info, nullptr);
+    if (job.outOfMemory && !params.Failure)
+        params.Failure = std::make_exception_ptr(std::bad_alloc());
+    ThrowKeptFailure(params.Failure);
     if (abort)
         refuse(abort, params.Refusal, ImageRefusal::DamagedData);
 }
@@ -317,6 +334,7 @@ struct PngWriteJob {
     png_infop info = nullptr;
     ImageStream* stream = nullptr;
     bool* abort = nullptr;
+    std::exception_ptr failure; // of the program's kind, thrown after libpng
     // Header.
     png_uint_32 width = 0, height = 0;
     int bitDepth = 8, colorType = PNG_COLOR_TYPE_RGB;
@@ -348,6 +366,7 @@ void pngWriteData(png_structp png, png_bytep data, png_size_t length)
     try {
         written = job->stream->write(data, length);
     } catch (...) {
+        KeepEngineFailure(job->failure);
         written = 0;
     }
     if (written != length)
@@ -616,10 +635,11 @@ void WritePngStream(ImageStream& stream, const TTQBitmap& bitmap, const TIOParam
         job.info = png_create_info_struct(job.png);
     if (!job.png || !job.info) {
         png_destroy_write_struct(job.png ? &job.png : nullptr, nullptr);
-        throw EInvalidGraphic("Error on creating PNG");
+        throw std::bad_alloc();
     }
     const bool ok = pngWriteC(&job);
     png_destroy_write_struct(&job.png, &job.info);
+    ThrowKeptFailure(job.failure);
     if (!ok)
         throw EInvalidGraphic("Error on creating PNG");
 }

@@ -1,6 +1,7 @@
 #include "imaging/stream_adapter.h"
 
 #include "base/byte_stream.h"
+#include "base/engine_failure.h"
 
 namespace omx::imaging
 {
@@ -10,6 +11,7 @@ size_t StreamAdapter::read(void* buffer, size_t count)
     try {
         return m_stream.read(buffer, count);
     } catch (const std::exception&) {
+        RethrowEngineFailure();
         return 0;
     }
 }
@@ -20,6 +22,7 @@ size_t StreamAdapter::write(const void* buffer, size_t count)
         m_stream.write(buffer, count);
         return count;
     } catch (const std::exception&) {
+        RethrowEngineFailure();
         return 0;
     }
 }
@@ -29,6 +32,7 @@ int64_t StreamAdapter::position() const
     try {
         return m_stream.position();
     } catch (const std::exception&) {
+        RethrowEngineFailure();
         return 0;
     }
 }
@@ -41,6 +45,7 @@ bool StreamAdapter::seek(int64_t pos)
         m_stream.seek(pos, SeekOrigin::Begin);
         return true;
     } catch (const std::exception&) {
+        RethrowEngineFailure();
         return false;
     }
 }
@@ -50,6 +55,7 @@ int64_t StreamAdapter::size() const
     try {
         return m_stream.size();
     } catch (const std::exception&) {
+        RethrowEngineFailure();
         return 0;
     }
 }

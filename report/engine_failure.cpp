@@ -29,38 +29,12 @@ Planted& planted()
 
 } // namespace
 
-bool IsEngineFailure(const std::exception_ptr& error)
-{
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::bad_alloc&) {
-        return true;
-    } catch (const std::length_error&) {
-        return true;
-    } catch (const ReportLimitError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-void RethrowEngineFailure()
-{
-    std::exception_ptr error = std::current_exception();
-    if (IsEngineFailure(error))
-        std::rethrow_exception(error);
-}
-
 std::string EngineFailureText(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const ReportLimitError& e) {
+    } catch (const EngineLimitError& e) {
         return e.what();
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
     } catch (...) {
     }
     return "Not enough memory to print the report.";

@@ -14,6 +14,8 @@
 // here; tests plant a failure in any of them (PlantEngineFailure) to see
 // that it is let through.
 
+#include "base/engine_failure.h"
+
 #include <cstddef>
 #include <exception>
 #include <stdexcept>
@@ -24,10 +26,10 @@ namespace omx::report
 
 // A limit the engine keeps (a page's size, the memory it has) was reached.
 // The text says which and what was left unprinted.
-class ReportLimitError : public std::runtime_error
+class ReportLimitError : public EngineLimitError
 {
 public:
-    using std::runtime_error::runtime_error;
+    using EngineLimitError::EngineLimitError;
 };
 
 // The catches with a fallback, and the steps they guard.
@@ -39,16 +41,14 @@ enum class EngineStep {
     MemoFormula, // a text object's formula line ("Error" when it fails)
     PictureFile, // a picture loaded by file name (none when it fails)
     PictureBlob, // a picture read from a field (none when it fails)
+    StartDrawingThread, // the thread of a print while building (none can start)
     Count
 };
 
-// True for an exception that is a failure of the engine: std::bad_alloc
-// (std::bad_array_new_length included), std::length_error, ReportLimitError.
-bool IsEngineFailure(const std::exception_ptr& error);
-
-// Inside a catch block: throws the exception being handled again when it
-// is a failure of the engine; returns otherwise, for the fallback.
-void RethrowEngineFailure();
+// The one test of a failure's kind (base/engine_failure.h): std::bad_alloc,
+// std::length_error, a limit (ReportLimitError among them).
+using omx::IsEngineFailure;
+using omx::RethrowEngineFailure;
 
 // What an engine failure says to the user: the limit's own text, or that
 // memory ran out.

@@ -637,12 +637,18 @@ public:
     bool FinalPass = false;
     std::string FileName;
     // The processing error of the last build: a text object that could not
-    // be evaluated ends the build with this text.
+    // be evaluated ends the build with this text. An empty text: the host
+    // told the error itself (a table that could not be opened) and stopped
+    // the build.
     bool ProcessingError = false;
     std::string ProcessingErrorText;
     // The most bands sub-reports print in one pass of a build (see
     // kMaxSubReportBands); a test may set fewer.
     long long MaxSubReportBands = kMaxSubReportBands;
+    // Set by a host whose tables are a database's: a data band naming a
+    // table that OnCreateDataset does not give (no table of that name)
+    // stops the build with an error instead of printing without it.
+    bool DataBandsNeedTables = false;
     // The id the next object created for this report takes.
     int NextObjectId = 0;
 

@@ -279,11 +279,25 @@ void PageBuilder::BindDataset(TfrBand& band, const std::string& text)
         band.GroupCondition = text;
         return;
     }
-    if (text.find(';') == std::string::npos && !text.empty() && m_report.OnCreateDataset)
+    const bool named
+        = text.find(';') == std::string::npos && !text.empty() && m_report.OnCreateDataset;
+    if (named)
         m_report.OnCreateDataset(text, band.Dataset);
     if (band.BandType == btMasterData && !band.Dataset
         && m_report.ReportType == TfrReportType::rtSimple)
         band.Dataset = m_report.Dataset;
+    // A data band over a table the host's database has not (no such table,
+    // or one that failed to open, which the host told as the build's error)
+    // stops the build: its pages would silently lack the band.
+    const bool dataBand = band.BandType == btMasterData || band.BandType == btDetailData
+        || band.BandType == btSubDetailData || band.BandType == btCrossData;
+    if (named && dataBand && !band.Dataset && m_report.DataBandsNeedTables
+        && !m_report.ProcessingError) {
+        m_report.ProcessingError = true;
+        m_report.ProcessingErrorText = replaceAll(LoadStr(110), "%s", text) + " "
+            + BandTypeName(band.BandType) + " names no table of the database.";
+        m_report.Terminated = true;
+    }
 }
 
 namespace
@@ -1445,7 +1459,10 @@ bool PageBuilder::PlayDeferred(RunPage& page)
             CountRecord(page, band);
             keepPosition(page, *band.Dataset);
         } else {
-            if (++m_subReportBands > m_report.MaxSubReportBands) {
+            // A band is counted once it printed: one that did not fit and is
+            // played again after the page break counts once. The bound is
+            // checked before the band prints, so no band past it prints.
+            if (m_subReportBands >= m_report.MaxSubReportBands) {
                 StopWithProcessingError("Sub-reports print more than "
                     + std::to_string(m_report.MaxSubReportBands)
                     + " bands in one pass: the report is not printed whole.");
@@ -1461,6 +1478,7 @@ bool PageBuilder::PlayDeferred(RunPage& page)
             }
             if (unfinished)
                 return true;
+            ++m_subReportBands;
         }
         ++page.DeferredPos;
         ++m_progress;

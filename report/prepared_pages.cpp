@@ -264,6 +264,7 @@ int pageNumber(const std::string& text)
     try {
         value = std::stoi(text, &used);
     } catch (const std::exception&) {
+        RethrowEngineFailure();
         used = 0;
     }
     if (text.empty() || used != text.size())
@@ -391,6 +392,9 @@ void TfrReport::PrintPages(PrintTarget& target, const std::string& pageList, int
                 }
             }
         }
+        // The end of the job (the file's tail) fails as a page does.
+        if (begun)
+            target.EndJob();
     } catch (...) {
         // A page that cannot be printed whole ends the job, with the error
         // a build gives for a failure of the engine.
@@ -406,8 +410,6 @@ void TfrReport::PrintPages(PrintTarget& target, const std::string& pageList, int
             throw ReportLimitError(EngineFailureText(error));
         throw;
     }
-    if (begun)
-        target.EndJob();
 }
 
 void TfrReport::PrintPrepared(const std::string& pageList, int copies)
@@ -458,7 +460,8 @@ bool TfrReport::ChangePrinter(int oldIndex, int newIndex)
         reapplyPapers(*Pages);
         return true;
     } catch (...) {
-        ShowReportError(LoadStr(6007));
+        const std::exception_ptr error = std::current_exception();
+        ShowReportError(IsEngineFailure(error) ? EngineFailureText(error) : LoadStr(6007));
         PrinterName = oldName;
         try {
             printer.SetPrinterIndex(oldIndex);

@@ -87,7 +87,8 @@ void TfrReport::PrepareAndShow()
     ReportPreviewWindow* preview = m_preview ? nullptr : ReportPreview();
     const bool built = preview ? preview->PrepareAndShow(*this) : Prepare();
     if (ProcessingError) {
-        ShowReportError(ProcessingErrorText);
+        if (!ProcessingErrorText.empty())
+            ShowReportError(ProcessingErrorText);
         EMFPages->Clear();
         return;
     }

@@ -13,7 +13,9 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -65,16 +67,28 @@ public:
         // The job's page buffers, once the drawing thread's first heap is
         // filled, would otherwise get a heap of their own every page.
         KeepHeapsForRepeatedBlocks();
-        m_thread = std::thread([this] { drawPages(); });
+        try {
+            CheckEngineStep(EngineStep::StartDrawingThread);
+            m_thread = std::thread([this] { drawPages(); });
+        } catch (const std::system_error&) {
+            // No thread to be had is the system's memory running out.
+            throw std::bad_alloc();
+        }
     }
 
+    // Without a finish (an error that ends the build is on its way): the
+    // drawing thread is told to abort the job, which it does with its own
+    // catch, and is waited for; nothing is written or thrown here.
     ~PrintPipeline() override
     {
-        try {
-            finish(false);
-        } catch (...) {
-            // An error that ends the build is already on its way.
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = true;
+            m_complete = false;
         }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
     }
 
     PrintPipeline(const PrintPipeline&) = delete;
@@ -219,7 +233,17 @@ bool PrepareAndPrint(TfrReport& report, PrintTarget& target, const std::string& 
         TfrReport& r;
         ~ClearTerminated() { r.Terminated = false; }
     } clear { report };
-    PrintPipeline pipeline(report, target, std::move(pages), copies, title, after);
+    std::optional<PrintPipeline> started;
+    try {
+        started.emplace(report, target, std::move(pages), copies, title, after);
+    } catch (...) {
+        // No drawing thread (no memory for it): the print fails as a build
+        // out of memory does.
+        if (!StopOnEngineFailure(report, std::current_exception()))
+            throw;
+        return false;
+    }
+    PrintPipeline& pipeline = *started;
     struct Unhook {
         TfrEMFPages& pages;
         ~Unhook() { pages.SetFinishedPageSink(nullptr); }

@@ -2,6 +2,7 @@
 
 #include "base/rounding.h"
 #include "base/string_table.h"
+#include "report/engine_failure.h"
 #include "report/model.h"
 #include "report/paper_table.h"
 
@@ -186,6 +187,7 @@ PaperPage TfrPrinter::PaperOn(
     try {
         probe.SetPrinterPage(paperSize, width, height, orientation);
     } catch (...) {
+        RethrowEngineFailure();
         probe.SetPrinterPage(PaperCustom, width, height, orientation);
     }
     PaperPage page;

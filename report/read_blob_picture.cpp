@@ -1,6 +1,7 @@
 #include "report/read_blob_picture.h"
 
 #include "base/byte_stream.h"
+#include "base/engine_failure.h"
 #include "base/text.h"
 #include "db/field.h"
 #include "imaging/image_stream.h"
@@ -177,6 +178,7 @@ bool ReadBlobPicture(const std::vector<uint8_t>& blob, std::unique_ptr<TTQImageV
             return false;
         return writeFile(blob, AnalyzeBlobPicture(blob), fileName, errorText);
     } catch (const std::exception& e) {
+        RethrowEngineFailure();
         errorText = e.what();
         return false;
     }
@@ -189,6 +191,7 @@ bool ReadBlobPicture(const db::Field& field, std::unique_ptr<TTQImageView>& view
     try {
         blob = field.asBlob();
     } catch (const std::exception& e) {
+        RethrowEngineFailure();
         errorText = e.what();
         return false;
     }

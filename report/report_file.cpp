@@ -9,6 +9,7 @@
 #include "imaging/picture_types.h"
 #include "imaging/stream_adapter.h"
 #include "report/connection_cipher.h"
+#include "report/engine_failure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -259,6 +260,7 @@ bool ReadReportHeader(Stream& s, std::uint8_t* version)
         if (s.read(header, sizeof header) != sizeof header)
             return false;
     } catch (...) {
+        RethrowEngineFailure();
         return false;
     }
     if (header[0] != 'O' || header[1] != 'M' || header[2] != 'X' || header[3] < 1 || header[3] > 3)
@@ -660,7 +662,9 @@ TfrReport::LoadResult TfrReport::LoadFromStream(Stream& s)
     try {
         return ReadFromStream(s) ? LoadResult::Loaded : LoadResult::NotAReport;
     } catch (const std::exception&) {
-        // The cause is not shown: the message could carry file content.
+        // Out of memory is told as such; a damaged file's cause is not
+        // shown: the message could carry file content.
+        RethrowEngineFailure();
         Pages->Clear();
         Pages->Add();
         ShowReportError(LoadStr(6005));

@@ -358,6 +358,10 @@ void TfrPictureView::LoadFromFileName(const std::string& name, ReportViewService
             services->ExpandBracketExpressions(fileName);
         CheckEngineStep(EngineStep::PictureFile);
         Picture->LoadFromFile(fileName);
+        // A picture that cannot be read prints as none, not as the reader's
+        // bad-picture mark.
+        if (Picture->BadImage())
+            Picture->Clear();
         FitPictureToFrame();
     } catch (...) {
         // A picture that cannot be loaded prints as no picture; one the

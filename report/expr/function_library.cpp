@@ -259,7 +259,8 @@ void aggregate(int function, const std::string& name, const Variant& p1, const V
     }
     if (dataset && (function == fnCount || field)) {
         if (band && band->visible())
-            val = datasetAggregate(function, *dataset, field);
+            val = report.TableAggregate(function, *dataset, field ? field->index() : -1,
+                [&] { return datasetAggregate(function, *dataset, field); });
         return;
     }
     BandAggregate(function, name, report).run(p1, p2, p3, val);

@@ -6,6 +6,7 @@
 #include "db/dataset.h"
 #include "db/field.h"
 #include "report/data_source.h"
+#include "report/engine_failure.h"
 #include "report/expr/function_library.h"
 
 namespace omx::report
@@ -92,8 +93,22 @@ ReportEvaluator::~ReportEvaluator()
     }
 }
 
+const std::string& ReportEvaluator::TableAggregate(
+    int function, db::Dataset& dataset, int fieldIndex, const std::function<std::string()>& compute)
+{
+    // The current record's bookmark carries the dataset's generation (a
+    // new one each time it opens or re-queries); an empty dataset has none.
+    const TableAggregateKey key { &dataset, dataset.bookmark().generation,
+        dataset.active() ? dataset.recordCount() : 0, function, fieldIndex };
+    auto it = m_tableAggregates.find(key);
+    if (it == m_tableAggregates.end())
+        it = m_tableAggregates.emplace(key, compute()).first;
+    return it->second;
+}
+
 void ReportEvaluator::Bind()
 {
+    m_tableAggregates.clear();
     m_parser.CallbackOwner = this;
     m_parser.OnGetValue = [this](const std::string& name, Variant& value,
                               const std::string& format) { ResolveVariable(name, value, format); };
@@ -282,6 +297,7 @@ std::string ReportEvaluator::FormatReportValue(const Variant& value, std::string
             return value.toString(fs);
         }
     } catch (const std::exception&) {
+        RethrowEngineFailure();
         return value.toString(fs);
     }
 }

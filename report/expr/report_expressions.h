@@ -3,6 +3,10 @@
 #include "base/variant.h"
 #include "report/expr/expr_parser.h"
 
+#include <compare>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -141,6 +145,14 @@ public:
     // text; the format text of the enclosing expression is kept).
     Variant EvaluateParameter(std::string_view text);
 
+    // An aggregate over a whole table (SUM(T.v) outside a footer), worked
+    // out by `compute` once per state of its table: the dataset as it was
+    // opened (its bookmarks' generation) with its record count. A build changes no
+    // record, so every band of a build after the first takes the value kept;
+    // Bind (each build) forgets them.
+    const std::string& TableAggregate(int function, db::Dataset& dataset, int fieldIndex,
+        const std::function<std::string()>& compute);
+
     // The name the last GetVariableText looked up.
     const std::string& LastVariableName() const { return m_lastVariableName; }
 
@@ -184,6 +196,15 @@ private:
         std::equal_to<>>
         m_templates;
     std::unordered_map<std::string, FieldSlot, ExprTextHash, std::equal_to<>> m_fields;
+    struct TableAggregateKey {
+        const db::Dataset* dataset;
+        std::uint64_t generation;
+        int recordCount;
+        int function;
+        int fieldIndex;
+        auto operator<=>(const TableAggregateKey&) const = default;
+    };
+    std::map<TableAggregateKey, std::string> m_tableAggregates;
 };
 
 // Splits a text into literal pieces and bracket blocks. A "[" in the last

@@ -3,6 +3,7 @@
 #include "base/string_table.h"
 #include "gui/guard.h"
 #include "gui/message_box.h"
+#include "report/engine_failure.h"
 #include "report/model.h"
 
 #include <QApplication>
@@ -34,6 +35,10 @@ std::function<void(const std::string&)>& boxHook()
 
 void showUnhandledAsReportError(std::exception_ptr error)
 {
+    if (IsEngineFailure(error)) {
+        ShowReportError(EngineFailureText(error));
+        return;
+    }
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include "base/date_format.h"
 #include "base/date_time.h"
 #include "base/variant.h"
+#include "db/connection.h"
 #include "gui/guard.h"
 #include "plugin/core/database/ado_form.h"
 #include "plugin/core/database/ado_table_form.h"
@@ -243,6 +244,39 @@ TEST_F(ReportRunner, PdfFailuresAreReportedAndLeaveNoFile)
     print("PrintDialog=No;PdfFile=x.pdf;StartPage=two");
     EXPECT_EQ(error(), "'two' is not a valid integer value");
     EXPECT_FALSE(fs::exists(m_dir / "x.pdf"));
+}
+
+// A data band over a table that cannot be opened (a view that fails as it
+// is read), or over no table at all, fails the print with that error and
+// keeps the earlier PDF.
+TEST_F(ReportRunner, ATableThatCannotBeOpenedFailsThePrintAndKeepsTheEarlierPdf)
+{
+    const auto kept = [&] {
+        std::ifstream in(m_dir / "keep.pdf", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::ofstream(m_dir / "keep.pdf", std::ios::binary) << "earlier file";
+    {
+        db::Connection c;
+        c.open((m_dir / "chinook.sqlite").string());
+        c.executeScript("ALTER TABLE Invoice RENAME TO InvoiceData;"
+                        "CREATE VIEW Invoice AS SELECT InvoiceData.*,"
+                        " abs(-9223372036854775807 - 1) AS Bad FROM InvoiceData;");
+    }
+    clearError();
+    print("PrintDialog=No;PdfFile=keep.pdf");
+    EXPECT_NE(error().find("integer overflow"), std::string::npos) << error();
+    EXPECT_EQ(kept(), "earlier file");
+    music->CloseTable("Invoice");
+    {
+        db::Connection c;
+        c.open((m_dir / "chinook.sqlite").string());
+        c.executeScript("DROP VIEW Invoice;");
+    }
+    clearError();
+    print("PrintDialog=No;PdfFile=keep.pdf");
+    EXPECT_EQ(error().rfind("The table Invoice could not be opened.", 0), 0u) << error();
+    EXPECT_EQ(kept(), "earlier file");
 }
 
 TEST_F(ReportRunner, PrintDialogOffersThePagesAndPrintsWhatWasChosen)

@@ -5,6 +5,7 @@
 
 #include "db/dataset.h"
 #include "gui/message_box.h"
+#include "gui/print_paged.h"
 #include "gui/print_recording.h"
 #include "plugin/ui/database/table_grid_actions.h"
 #include "plugin/ui/report_print_dialog.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <new>
 
 using namespace omx::gui;
 using namespace omx::plugin;
@@ -213,6 +215,30 @@ TEST_F(ListPrint, AFailedListingKeepsTheEarlierPdfFile)
     plugin::ListPrint(*items, "PrintDialog=No;PdfFile=" + pdf.string());
     EXPECT_EQ(content().rfind("%PDF", 0), 0u) << "the complete listing replaced the file";
     EXPECT_EQ(names(), std::vector<std::string> { "list.pdf" });
+}
+
+// Out of memory while the end of the PDF is written fails the listing with
+// one error and keeps the earlier file; the output's end writes nothing.
+TEST_F(ListPrint, MemoryRunningOutAtTheEndOfThePdfKeepsTheEarlierFile)
+{
+    const std::filesystem::path pdf = m_dir / "list.pdf";
+    std::ofstream(pdf, std::ios::binary) << "earlier file";
+    const auto entries = [&] {
+        return std::distance(
+            std::filesystem::directory_iterator(m_dir), std::filesystem::directory_iterator {});
+    };
+    const auto before = entries();
+    PlantPrintEndFailure(std::make_exception_ptr(std::bad_alloc()));
+    try {
+        plugin::ListPrint(*items, "PrintDialog=No;PdfFile=" + pdf.string());
+        ADD_FAILURE() << "printed although the end of the job failed";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Not enough memory to print the report.");
+    }
+    PlantPrintEndFailure(nullptr);
+    std::ifstream in(pdf, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier file");
+    EXPECT_EQ(entries(), before) << "no file of its own is left";
 }
 
 TEST_F(ListPrint, CancellingTheDialogPrintsNothing)

@@ -4,7 +4,10 @@
 // keep the fallbacks that are meant for bad input.
 #include "report/engine_failure.h"
 
+#include "gui/print_paged.h"
 #include "gui/print_recording.h"
+#include "imaging/bitmap.h"
+#include "imaging/image_view.h"
 #include "report/model.h"
 #include "report/prepared_pages.h"
 #include "report/print_pdf_file.h"
@@ -18,6 +21,7 @@
 #include <iterator>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 
 using namespace omx::report;
 
@@ -55,6 +59,15 @@ protected:
     {
         for (int s = 0; s < int(EngineStep::Count); ++s)
             PlantEngineFailure(EngineStep(s), nullptr);
+        gui::PlantPrintEndFailure(nullptr);
+        imaging::PlantPixelAllocationFailure(nullptr);
+    }
+
+    // The page without its pictures.
+    void removePictures()
+    {
+        std::erase_if(page->Objects,
+            [](const auto& v) { return dynamic_cast<TfrPictureView*>(v.get()) != nullptr; });
     }
 
     void picture(int top, const std::string& line)
@@ -138,6 +151,70 @@ TEST_F(EngineFailureTest, EveryCatchLetsEngineFailuresThrough)
     // Nothing planted: the report prints.
     EXPECT_EQ(printError(true), "");
     EXPECT_EQ(printError(false), "");
+}
+
+// The end of a print job (the PDF's tail) and the drawing thread's start
+// fail as out of memory does: one error, the earlier file kept, never an
+// end of the process from a destructor.
+TEST_F(EngineFailureTest, TheEndOfAJobAndTheDrawingThreadFailAsMemoryDoes)
+{
+    const std::string memory = "Not enough memory to print the report.";
+    const std::string earlier = fileBytes(kept());
+    for (const bool whileBuilding : { true, false }) {
+        SCOPED_TRACE(whileBuilding ? "while building" : "after");
+        gui::PlantPrintEndFailure(std::make_exception_ptr(std::bad_alloc()));
+        EXPECT_EQ(printError(whileBuilding), memory);
+        EXPECT_TRUE(fileBytes(kept()) == earlier) << "kept.pdf was replaced";
+    }
+    for (const std::exception_ptr& error : { std::make_exception_ptr(std::bad_alloc()),
+             std::make_exception_ptr(std::system_error(
+                 std::make_error_code(std::errc::resource_unavailable_try_again))) }) {
+        PlantEngineFailure(EngineStep::StartDrawingThread, error);
+        EXPECT_EQ(printError(true), memory);
+        EXPECT_TRUE(fileBytes(kept()) == earlier) << "kept.pdf was replaced";
+    }
+    EXPECT_EQ(printError(true), "");
+    EXPECT_TRUE(fileBytes(kept()) != earlier);
+}
+
+// Out of memory (or a size no container holds) while a picture is decoded
+// fails the print, by file name and from a blob field alike; it is no bad
+// picture printed as a success.
+TEST_F(EngineFailureTest, APictureDecodedOutOfMemoryFailsThePrint)
+{
+    const std::string png = std::string(OMBREXA_DATA_DIR) + "/images/png/basn2c08.png";
+    std::ifstream in(png, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    connection.executeCommand("UPDATE Orders SET Pic = ?", { db::Value::blob(bytes) });
+    const std::string earlier = fileBytes(kept());
+    for (const char* line : { "file", "[Orders.Pic]" }) {
+        removePictures();
+        picture(122, std::string(line) == "file" ? png : line);
+        for (const bool whileBuilding : { true, false })
+            for (const std::exception_ptr& error : { std::make_exception_ptr(std::bad_alloc()),
+                     std::make_exception_ptr(std::length_error("vector")) }) {
+                SCOPED_TRACE(
+                    testing::Message() << line << (whileBuilding ? " while building" : ""));
+                imaging::PlantPixelAllocationFailure(error);
+                EXPECT_EQ(printError(whileBuilding), "Not enough memory to print the report.");
+                EXPECT_TRUE(fileBytes(kept()) == earlier) << "kept.pdf was replaced";
+                imaging::PlantPixelAllocationFailure(nullptr);
+            }
+        EXPECT_EQ(printError(true), "");
+        std::ofstream(kept()) << "an earlier file";
+    }
+}
+
+// A picture that cannot be loaded prints as none: no bad-picture mark.
+TEST_F(EngineFailureTest, APictureThatCannotBeLoadedIsNone)
+{
+    TfrPictureView view;
+    view.Width = view.Height = 40;
+    view.LoadFromFileName(dir.file("none.png"), nullptr);
+    EXPECT_TRUE(view.Picture->IsEmpty());
+    std::ofstream(dir.file("bad.png")) << "no picture at all";
+    view.LoadFromFileName(dir.file("bad.png"), nullptr);
+    EXPECT_TRUE(view.Picture->IsEmpty());
 }
 
 } // namespace

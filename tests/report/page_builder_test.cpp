@@ -636,6 +636,37 @@ TEST_F(SubReportTest, SubReportTreePrintsEveryBandWithinTheBound)
         "Sub-reports print more than 5000 bands in one pass: the report is not printed whole.");
 }
 
+// The bound on the bands sub-reports print counts each printed band once:
+// a band that did not fit at the foot of a page and is played again after
+// the page break is not counted twice. At the bound the report prints
+// whole; one band past it the build stops.
+TEST_F(SubReportTest, TheSubReportBoundCountsBandsThatCrossPageBreaksOnce)
+{
+    counts = { { "T0", 1 }, { "T1", 100 } };
+    band(btMasterData, 60, 40, "MasterData1", 0, "T0");
+    memo(60, "master");
+    subReport(78, 1);
+    addPage();
+    band(btMasterData, 60, 40, "MasterData1", 0, "T1");
+    memo(60, "sub");
+    for (const long long bound : { 100LL, 99LL }) {
+        SCOPED_TRACE(bound);
+        report.MaxSubReportBands = bound;
+        const bool built = report.Prepare();
+        if (bound == 100) {
+            ASSERT_TRUE(built) << report.ProcessingErrorText;
+            const auto pages = allPages(report);
+            EXPECT_GE(pages.size(), 5u) << "the bands cross page breaks";
+            EXPECT_EQ(countText(pages, "sub"), 100);
+        } else {
+            EXPECT_FALSE(built);
+            EXPECT_EQ(report.ProcessingErrorText,
+                "Sub-reports print more than 99 bands in one pass: the report is not printed "
+                "whole.");
+        }
+    }
+}
+
 // Sub-reports side by side over the same table, running over two page
 // breaks: each walks the table as if it were its own.
 TEST_F(SubReportTest, SubReportsSideBySideOverOneTableEachPrintEveryRecord)

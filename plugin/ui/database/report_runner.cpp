@@ -14,6 +14,7 @@
 #include "plugin/ui/report_print_dialog.h"
 #include "plugin/ui/report_run_hooks.h"
 #include "report/data_source.h"
+#include "report/engine_failure.h"
 #include "report/model.h"
 #include "report/prepared_pages.h"
 #include "report/print_pdf_file.h"
@@ -219,6 +220,8 @@ void runLoadedReport(TADOForm& form, TfrReport& report, const std::string& repor
     report.OnCreateDataset = [&form](const std::string& name, TfrDataset*& source) {
         CreateReportDataset(form, name, source);
     };
+    // Over a database, a data band names one of its tables.
+    report.DataBandsNeedTables = withDatabase && form.connected();
     report.ModalPreview = true;
     report.InitialPage = o.initialPage;
     report.ShowProgress = withDatabase;
@@ -234,7 +237,7 @@ void runLoadedReport(TADOForm& form, TfrReport& report, const std::string& repor
     // incomplete, so nothing is shown or printed. A cancelled build ends
     // quietly.
     const auto buildFailed = [&report] {
-        if (report.ProcessingError)
+        if (report.ProcessingError && !report.ProcessingErrorText.empty())
             ShowReportError(report.ProcessingErrorText);
     };
     if (!o.pdfFile.empty()) {
@@ -312,8 +315,16 @@ void CreateReportDataset(TADOForm& database, const std::string& name, TfrDataset
         if (name.empty() || !database.connected() || !database.TableExists(name, true, true))
             return;
         TADOTableForm* window = database.OpenTable(name, "", false, true);
-        if (!window)
+        if (!window) {
+            // The table exists and did not open: the error is told (once,
+            // by the database object) and the build stops without a word.
+            if (TfrReport* report = database.runningReport(); report && !report->ProcessingError) {
+                report->ProcessingError = true;
+                report->ProcessingErrorText.clear();
+                report->Terminated = true;
+            }
             return;
+        }
         if (!window->suspended())
             window->DetachGrid(true);
         TfrDBDataSet& ds = ReportDataSourceOf(*window);
@@ -321,7 +332,20 @@ void CreateReportDataset(TADOForm& database, const std::string& name, TfrDataset
         source = &ds;
     } catch (const std::exception& e) {
         source = nullptr;
-        ReportException(e);
+        // A table that cannot be opened stops the build with its error, as
+        // any error a build meets: the run tells it once, and a PdfFile
+        // keeps what it held. Out of memory goes on as it is.
+        RethrowEngineFailure();
+        TfrReport* report = database.runningReport();
+        if (!report) {
+            ReportException(e);
+            return;
+        }
+        if (!report->ProcessingError) {
+            report->ProcessingError = true;
+            report->ProcessingErrorText = e.what();
+        }
+        report->Terminated = true;
     }
 }
 

@@ -24,6 +24,7 @@
 #include "plugin/ui/database/table_grid_window.h"
 #include "plugin/ui/host_object_event.h"
 #include "plugin/ui/report_print_dialog.h"
+#include "report/engine_failure.h"
 #include "report/printer.h"
 
 #include <QApplication>
@@ -671,16 +672,27 @@ void ListPrint(TADOTableForm& table, const std::string& options)
         }
     } detach { p };
     RecordWalk walk(table);
-    if (!p.Print())
-        return;
-    // Further copies print as further jobs, without asking again.
-    p.PrintDialog = false;
-    for (int copy = 1; copy < out.copies; ++copy) {
-        p.SetDBGrid(&g.model());
-        p.Print();
+    try {
+        if (!p.Print())
+            return;
+        // Further copies print as further jobs, without asking again.
+        p.PrintDialog = false;
+        for (int copy = 1; copy < out.copies; ++copy) {
+            p.SetDBGrid(&g.model());
+            p.Print();
+        }
+        // The file is put in place only here; the output's end lets go of
+        // an uncommitted one without writing.
+        if (out.pdf)
+            out.pdf->commit();
+    } catch (...) {
+        // Out of memory (the job's end, a page) fails the listing with the
+        // text a report's print gives.
+        const std::exception_ptr error = std::current_exception();
+        if (IsEngineFailure(error))
+            throw std::runtime_error(report::EngineFailureText(error));
+        throw;
     }
-    if (out.pdf)
-        out.pdf->commit();
 }
 
 void ListAddHeaderFooter(TADOTableForm& table, bool header, int lineNumber, const std::string& text,

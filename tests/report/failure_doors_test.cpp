@@ -1,0 +1,278 @@
+// The doors of two contracts, found by searching the source tree:
+//  - every catch of the report engine and the picture readers that takes
+//    any error (catch (...), catch (const std::exception&)) routes through
+//    the one test of a failure's kind (base/engine_failure.h), or throws;
+//  - no destructor of the printing code ends a print job, commits a file or
+//    writes: a job is ended by an explicit call that reports its failure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace omx
+{
+namespace
+{
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The code without comments and with every string and character literal
+// emptied (their length kept), so that braces and words in them count for
+// nothing.
+std::string codeOf(const std::string& src)
+{
+    std::string out = src;
+    const std::size_t n = src.size();
+    std::size_t i = 0;
+    const auto blank = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to && k < n; ++k)
+            if (out[k] != '\n')
+                out[k] = ' ';
+    };
+    while (i < n) {
+        if (src.compare(i, 2, "//") == 0) {
+            std::size_t e = src.find('\n', i);
+            e = e == std::string::npos ? n : e;
+            blank(i, e);
+            i = e;
+        } else if (src.compare(i, 2, "/*") == 0) {
+            std::size_t e = src.find("*/", i + 2);
+            e = e == std::string::npos ? n : e + 2;
+            blank(i, e);
+            i = e;
+        } else if (src.compare(i, 2, "R\"") == 0) {
+            const std::size_t open = src.find('(', i);
+            const std::string close = ")" + src.substr(i + 2, open - i - 2) + "\"";
+            std::size_t e = src.find(close, open);
+            e = e == std::string::npos ? n : e + close.size();
+            blank(i + 2, e - 1);
+            i = e;
+        } else if (src[i] == '"' || (src[i] == '\'' && (i == 0 || !std::isxdigit(src[i - 1])))) {
+            const char q = src[i];
+            std::size_t e = i + 1;
+            while (e < n && src[e] != q && src[e] != '\n')
+                e += src[e] == '\\' ? 2 : 1;
+            blank(i + 1, e);
+            i = e + 1;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The position of the brace that closes the one at `open`.
+std::size_t closingBrace(const std::string& code, std::size_t open)
+{
+    int depth = 0;
+    for (std::size_t k = open; k < code.size(); ++k) {
+        if (code[k] == '{')
+            ++depth;
+        else if (code[k] == '}' && --depth == 0)
+            return k;
+    }
+    return code.size();
+}
+
+std::vector<fs::path> sourcesUnder(const std::vector<std::string>& folders)
+{
+    std::vector<fs::path> files;
+    const fs::path root(OMBREXA_SOURCE_DIR);
+    for (const std::string& folder : folders) {
+        const fs::path p = root / folder;
+        if (fs::is_regular_file(p)) {
+            files.push_back(p);
+            continue;
+        }
+        for (const auto& e : fs::recursive_directory_iterator(p)) {
+            const auto ext = e.path().extension();
+            if (ext == ".cpp" || ext == ".h")
+                files.push_back(e.path());
+        }
+    }
+    return files;
+}
+
+struct Door {
+    std::string where; // file:line
+    std::string body;
+};
+
+// The catches of `code` that take any error and neither route through the
+// kind test nor throw. A catch inside another catch's block (a second
+// failure while the first is told) and a catch whose try only rethrows an
+// error held (a classifier) are not doors.
+std::vector<Door> catchesOutsideTheKindTest(const std::string& name, const std::string& code)
+{
+    static const std::regex anyCatch(
+        R"(\bcatch\s*\(\s*(\.\.\.|const\s+std::exception\s*&\s*\w*)\s*\)\s*\{)");
+    // Routed: the kind test, a throw, or the error itself kept whole
+    // (std::current_exception) to be thrown or told later.
+    static const std::regex routed(R"(\b(RethrowEngineFailure|KeepEngineFailure|IsEngineFailure|)"
+                                   R"(StopOnEngineFailure|current_exception)\s*\(|\bthrow\b)");
+    struct Block {
+        std::size_t from, to;
+    };
+    static const std::regex catchHead(R"(\bcatch\b[^{]*\{)");
+    std::vector<Block> catchBlocks;
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), catchHead);
+         it != std::sregex_iterator(); ++it) {
+        const std::size_t open = std::size_t(it->position() + it->length() - 1);
+        catchBlocks.push_back({ open, closingBrace(code, open) });
+    }
+    std::vector<Door> doors;
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), anyCatch);
+         it != std::sregex_iterator(); ++it) {
+        const std::size_t at = std::size_t(it->position());
+        const std::size_t open = at + std::size_t(it->length()) - 1;
+        const std::string body = code.substr(open, closingBrace(code, open) - open + 1);
+        bool nested = false;
+        for (const Block& b : catchBlocks)
+            nested = nested || (b.from < at && at < b.to);
+        // The try block this catch belongs to: the last "try {" before it
+        // at the same depth; a classifier's holds only a rethrow.
+        std::size_t tryAt = at;
+        while ((tryAt = code.rfind("try", tryAt - 1)) != std::string::npos && tryAt > 0) {
+            const std::size_t next = code.find_first_not_of(" \t\n", tryAt + 3);
+            if (!std::isalnum(static_cast<unsigned char>(code[tryAt - 1])) && code[tryAt - 1] != '_'
+                && next != std::string::npos && code[next] == '{')
+                break;
+        }
+        bool classifier = false;
+        if (tryAt != std::string::npos && tryAt > 0) {
+            const std::size_t tryOpen = code.find('{', tryAt);
+            const std::size_t tryClose = closingBrace(code, tryOpen);
+            std::string tryBody = code.substr(tryOpen + 1, tryClose - tryOpen - 1);
+            classifier = std::regex_match(
+                tryBody, std::regex(R"(\s*std::rethrow_exception\(\s*\w+\s*\);\s*)"));
+        }
+        if (nested || classifier || std::regex_search(body, routed))
+            continue;
+        const auto line = std::count(code.begin(), code.begin() + long(at), '\n') + 1;
+        doors.push_back({ name + ":" + std::to_string(line), body });
+    }
+    return doors;
+}
+
+// The destructors of `code` whose body ends a job, commits or writes.
+std::vector<Door> writingDestructors(const std::string& name, const std::string& code)
+{
+    static const std::regex destructor(R"(~\w+\s*\(\s*\)[^;{}]*\{)");
+    static const std::regex writes(R"(\b(EndJob|AbortJob|closeJob|commit|finish|closeOutput|flush|)"
+                                   R"(writeFileAtomic|write\w*|Write\w*|Save\w*|Print\w*)\s*\(|)"
+                                   R"((->|\.)end\(\s*\))");
+    std::vector<Door> doors;
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), destructor);
+         it != std::sregex_iterator(); ++it) {
+        const std::size_t open = std::size_t(it->position() + it->length() - 1);
+        const std::string body = code.substr(open, closingBrace(code, open) - open + 1);
+        if (!std::regex_search(body, writes))
+            continue;
+        const auto line = std::count(code.begin(), code.begin() + long(it->position()), '\n') + 1;
+        doors.push_back({ name + ":" + std::to_string(line), body });
+    }
+    return doors;
+}
+
+std::string nameOf(const fs::path& p)
+{
+    return fs::relative(p, fs::path(OMBREXA_SOURCE_DIR)).string();
+}
+
+TEST(FailureDoors, EveryCatchOfTheEngineAndTheReadersTestsTheKind)
+{
+    static const std::regex catchAll(R"(\bcatch\s*\(\s*\.\.\.)");
+    int seen = 0;
+    for (const fs::path& file : sourcesUnder({ "report", "imaging" })) {
+        const std::string code = codeOf(readText(file));
+        seen += int(std::distance(
+            std::sregex_iterator(code.begin(), code.end(), catchAll), std::sregex_iterator()));
+        for (const Door& d : catchesOutsideTheKindTest(nameOf(file), code))
+            ADD_FAILURE() << d.where << ": a catch that takes any error without "
+                          << "RethrowEngineFailure (or the kind test, or a throw):\n"
+                          << d.body;
+    }
+    EXPECT_GT(seen, 0) << "the search found no catch at all";
+}
+
+TEST(FailureDoors, NoDestructorOfThePrintingCodeWrites)
+{
+    for (const fs::path& file : sourcesUnder(
+             { "gui", "report", "controls", "imaging", "plugin/ui/database/report_runner.cpp",
+                 "plugin/ui/database/table_grid_actions.cpp", "plugin/ui/report_run_hooks.cpp" }))
+        for (const Door& d : writingDestructors(nameOf(file), codeOf(readText(file))))
+            ADD_FAILURE() << d.where << ": a destructor that ends a job or writes:\n" << d.body;
+}
+
+// The searches themselves: each finds the door it is for, and lets the
+// routed forms be.
+TEST(FailureDoors, TheSearchesFindAPlantedDoor)
+{
+    const std::string caught = R"(
+void f()
+{
+    try {
+        g();
+    } catch (...) {
+        h(); // a fallback: "RethrowEngineFailure();" in a comment or a text counts for nothing
+    }
+    try {
+        g();
+    } catch (const std::exception& e) {
+        RethrowEngineFailure();
+    }
+    try {
+        g();
+    } catch (...) {
+        try {
+            k();
+        } catch (...) {
+        }
+        throw;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        show(e.what());
+    }
+    try {
+        g();
+    } catch (const std::exception&) {
+        return 0;
+    }
+})";
+    const auto doors = catchesOutsideTheKindTest("planted.cpp", codeOf(caught));
+    ASSERT_EQ(doors.size(), 2u);
+    EXPECT_EQ(doors[0].where, "planted.cpp:6");
+    EXPECT_EQ(doors[1].where, "planted.cpp:30");
+
+    const std::string destroyed = R"(
+Target::~Target()
+{
+    dropJob();
+}
+struct Guard {
+    ~Guard() { m_target.EndJob(); }
+};
+Pdf::~Pdf() noexcept { m_painter->end(); }
+)";
+    const auto writers = writingDestructors("planted.cpp", codeOf(destroyed));
+    ASSERT_EQ(writers.size(), 2u);
+    EXPECT_EQ(writers[0].where, "planted.cpp:7");
+    EXPECT_EQ(writers[1].where, "planted.cpp:9");
+}
+
+} // namespace
+} // namespace omx
