@@ -60,6 +60,26 @@ private:
     std::uint8_t m_size = 0;
 };
 
+// Any number of decimal digits: an exact decimal's, which may have more
+// than a double gives.
+class LongDigitText
+{
+public:
+    bool empty() const { return m_text.empty(); }
+    std::size_t size() const { return m_text.size(); }
+    char operator[](std::size_t i) const { return m_text[i]; }
+    char& operator[](std::size_t i) { return m_text[i]; }
+    char back() const { return m_text.back(); }
+    void pop_back() { m_text.pop_back(); }
+    void resize(std::size_t n) { m_text.resize(std::min(n, m_text.size())); }
+    void assign(const char* text, std::size_t n) { m_text.assign(text, n); }
+    void pushFront(char c) { m_text.insert(m_text.begin(), c); }
+    std::string_view view() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
 // 10^k for k in 0..19.
 constexpr std::uint64_t kPow10[] = { 1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
     10000000ull, 100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
@@ -134,63 +154,11 @@ bool eighteenDigits(double value, std::uint64_t& digits, int& exponent)
 }
 
 // A non-negative finite value as decimal digits: value = 0.<digits> * 10^point.
-// `digits` has no leading zeros ("" for zero).
-struct Decimal {
-    DigitText digits;
+// `digits` has no leading zeros ("" for zero): up to 20 of a double's
+// digits in place, or any number of an exact decimal's.
+template <class Digits> struct BasicDecimal {
+    Digits digits;
     int point = 0;
-
-    // 18 significant digits, as the class library converts a double.
-    static Decimal of(double absValue)
-    {
-        Decimal d;
-        if (absValue == 0)
-            return d;
-        std::uint64_t n = 0;
-        int exponent = 0;
-        if (eighteenDigits(absValue, n, exponent)) {
-            if (n == kPow10[18]) { // rounded up to the next power of ten
-                n = kPow10[17];
-                ++exponent;
-            }
-            // Two digits at a time, from the last.
-            static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
-                                             "25262728293031323334353637383940414243444546474849"
-                                             "50515253545556575859606162636465666768697071727374"
-                                             "75767778798081828384858687888990919293949596979899";
-            // Nine digits from each half, in 32 bits.
-            const auto nine = [](std::uint32_t v, char* out) {
-                for (int i = 7; i >= 1; i -= 2) {
-                    const std::uint32_t pair = (v % 100) * 2;
-                    v /= 100;
-                    out[i] = kPairs[pair];
-                    out[i + 1] = kPairs[pair + 1];
-                }
-                out[0] = static_cast<char>('0' + v);
-            };
-            char buf[18];
-            nine(static_cast<std::uint32_t>(n / 1000000000), buf);
-            nine(static_cast<std::uint32_t>(n % 1000000000), buf + 9);
-            d.digits.assign(buf, 18);
-            d.point = exponent + 1;
-            d.trim();
-            return d;
-        }
-        char buf[64];
-        const auto r
-            = std::to_chars(buf, buf + sizeof buf - 1, absValue, std::chars_format::scientific, 17);
-        *r.ptr = 0;
-        // "d.ddddddddddddddddde+x": the first digit, the point, the rest.
-        const char* e = std::strchr(buf, 'e');
-        char text[20];
-        std::size_t size = 0;
-        text[size++] = buf[0];
-        for (const char* p = buf + 2; p < e && size < sizeof text; ++p)
-            text[size++] = *p;
-        d.digits.assign(text, size);
-        d.point = std::atoi(e + 1) + 1;
-        d.trim();
-        return d;
-    }
 
     void trim()
     {
@@ -206,7 +174,7 @@ struct Decimal {
     {
         if (count < 0 || digits.empty()) {
             if (count < 0)
-                *this = Decimal {};
+                *this = BasicDecimal {};
             return;
         }
         if (static_cast<std::size_t>(count) >= digits.size())
@@ -252,6 +220,62 @@ struct Decimal {
     }
 };
 
+using Decimal = BasicDecimal<DigitText>;
+using LongDecimal = BasicDecimal<LongDigitText>;
+
+// 18 significant digits, as the class library converts a double.
+Decimal decimalOf(double absValue)
+{
+    Decimal d;
+    if (absValue == 0)
+        return d;
+    std::uint64_t n = 0;
+    int exponent = 0;
+    if (eighteenDigits(absValue, n, exponent)) {
+        if (n == kPow10[18]) { // rounded up to the next power of ten
+            n = kPow10[17];
+            ++exponent;
+        }
+        // Two digits at a time, from the last.
+        static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
+                                         "25262728293031323334353637383940414243444546474849"
+                                         "50515253545556575859606162636465666768697071727374"
+                                         "75767778798081828384858687888990919293949596979899";
+        // Nine digits from each half, in 32 bits.
+        const auto nine = [](std::uint32_t v, char* out) {
+            for (int i = 7; i >= 1; i -= 2) {
+                const std::uint32_t pair = (v % 100) * 2;
+                v /= 100;
+                out[i] = kPairs[pair];
+                out[i + 1] = kPairs[pair + 1];
+            }
+            out[0] = static_cast<char>('0' + v);
+        };
+        char buf[18];
+        nine(static_cast<std::uint32_t>(n / 1000000000), buf);
+        nine(static_cast<std::uint32_t>(n % 1000000000), buf + 9);
+        d.digits.assign(buf, 18);
+        d.point = exponent + 1;
+        d.trim();
+        return d;
+    }
+    char buf[64];
+    const auto r
+        = std::to_chars(buf, buf + sizeof buf - 1, absValue, std::chars_format::scientific, 17);
+    *r.ptr = 0;
+    // "d.ddddddddddddddddde+x": the first digit, the point, the rest.
+    const char* e = std::strchr(buf, 'e');
+    char text[20];
+    std::size_t size = 0;
+    text[size++] = buf[0];
+    for (const char* p = buf + 2; p < e && size < sizeof text; ++p)
+        text[size++] = *p;
+    d.digits.assign(text, size);
+    d.point = std::atoi(e + 1) + 1;
+    d.trim();
+    return d;
+}
+
 std::string withThousands(const std::string& intDigits, const std::string& separator)
 {
     std::string out;
@@ -272,10 +296,11 @@ std::string specialText(double value)
 
 // Scientific text of a decimal: mantissa with `mantissaDigits` significant
 // digits (trailing zeros dropped when `trimZeros`), "E", exponent.
-std::string scientific(const Decimal& d, int mantissaDigits, bool trimZeros, bool plusSign,
-    int expDigits, const FormatSettings& fs)
+template <class D>
+std::string scientific(const D& d, int mantissaDigits, bool trimZeros, bool plusSign, int expDigits,
+    const FormatSettings& fs)
 {
-    Decimal r = d;
+    D r = d;
     r.roundToDigits(mantissaDigits);
     std::string mant = r.digits.empty() ? std::string("0") : std::string(r.digits.view());
     if (!trimZeros)
@@ -304,7 +329,7 @@ std::string general(double value, int precision, const FormatSettings& fs)
     if (!std::isfinite(value))
         return specialText(value);
     precision = std::clamp(precision, 1, 18);
-    Decimal d = Decimal::of(std::fabs(value));
+    Decimal d = decimalOf(std::fabs(value));
     d.roundToDigits(precision);
     if (d.digits.empty())
         return "0";
@@ -436,7 +461,7 @@ public:
     {
     }
 
-    std::string write(const Decimal& value, std::string prefix)
+    template <class D> std::string write(const D& value, std::string prefix)
     {
         prepare(value);
         m_out = std::move(prefix);
@@ -472,9 +497,9 @@ public:
     }
 
 private:
-    void prepare(const Decimal& value)
+    template <class D> void prepare(const D& value)
     {
-        Decimal d = value;
+        D d = value;
         if (m_s.scientific) {
             const int total = std::max(1, m_s.intPlaceholders + m_s.fracPlaceholders);
             d.roundToDigits(total);
@@ -547,11 +572,11 @@ private:
 };
 
 // Whether the value shows as zero through the section.
-bool roundsToZero(const Section& s, const Decimal& d)
+template <class D> bool roundsToZero(const Section& s, const D& d)
 {
     if (s.scientific)
         return d.digits.empty();
-    Decimal r = d;
+    D r = d;
     r.roundToDecimals(s.fracPlaceholders);
     return r.digits.empty();
 }
@@ -633,27 +658,99 @@ const ParsedFormat& parsedFormat(std::string_view format)
     return p;
 }
 
+// The magnitude `d` of a value (negative when `negative`) through the
+// format's sections.
+template <class D>
+std::string formatSections(
+    std::string_view format, const D& d, bool negative, const FormatSettings& fs)
+{
+    const ParsedFormat& parsed = parsedFormat(format);
+    const Section& first = parsed.sections[0];
+    if (negative && parsed.count > 1 && !parsed.empty[1]) {
+        const Section& negativeSection = parsed.sections[1];
+        if (!roundsToZero(negativeSection, d))
+            return SectionWriter(negativeSection, fs).write(d, "");
+    } else if (!roundsToZero(first, d)) {
+        return SectionWriter(first, fs).write(d, negative ? "-" : "");
+    }
+    // The value shows as zero: the zero section when there is one, else the
+    // first section without a sign.
+    if (parsed.count > 2 && !parsed.empty[2])
+        return SectionWriter(parsed.sections[2], fs).write(D {}, "");
+    return SectionWriter(first, fs).write(D {}, "");
+}
+
+// The digits of an exact decimal's text in the C form ("-0.0120",
+// "12345678901234.5678"): its magnitude and sign; false for any other text.
+bool exactDigits(std::string_view text, LongDecimal& d, bool& negative)
+{
+    text = trimView(text);
+    negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
+        text.remove_prefix(1);
+    std::string digits;
+    int whole = -1;
+    for (const char c : text) {
+        if (isDigit(c))
+            digits += c;
+        else if (c == '.' && whole < 0)
+            whole = static_cast<int>(digits.size());
+        else
+            return false;
+    }
+    if (digits.empty())
+        return false;
+    if (whole < 0)
+        whole = static_cast<int>(digits.size());
+    const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size());
+    d = LongDecimal {};
+    d.digits.assign(digits.data() + first, digits.size() - first);
+    d.point = whole - static_cast<int>(first);
+    d.trim();
+    negative = negative && !d.digits.empty();
+    return true;
+}
+
 } // namespace
 
 std::string FormatFloat(std::string_view format, double value, const FormatSettings& fs)
 {
     if (format.empty() || !std::isfinite(value) || std::fabs(value) >= 1e18)
         return FloatToStr(value, fs);
-    const ParsedFormat& parsed = parsedFormat(format);
-    const Decimal d = Decimal::of(std::fabs(value));
-    const Section& first = parsed.sections[0];
-    if (value < 0 && parsed.count > 1 && !parsed.empty[1]) {
-        const Section& negative = parsed.sections[1];
-        if (!roundsToZero(negative, d))
-            return SectionWriter(negative, fs).write(d, "");
-    } else if (!roundsToZero(first, d)) {
-        return SectionWriter(first, fs).write(d, value < 0 ? "-" : "");
-    }
-    // The value shows as zero: the zero section when there is one, else the
-    // first section without a sign.
-    if (parsed.count > 2 && !parsed.empty[2])
-        return SectionWriter(parsed.sections[2], fs).write(Decimal {}, "");
-    return SectionWriter(first, fs).write(Decimal {}, "");
+    return formatSections(format, decimalOf(std::fabs(value)), value < 0, fs);
+}
+
+std::string FormatDecimal(
+    std::string_view format, std::string_view decimal, const FormatSettings& fs)
+{
+    LongDecimal d;
+    bool negative = false;
+    if (!exactDigits(decimal, d, negative))
+        return std::string(decimal);
+    if (format.empty())
+        return DecimalToStr(decimal, fs);
+    return formatSections(format, d, negative, fs);
+}
+
+std::string DecimalToStr(std::string_view decimal, const FormatSettings& fs)
+{
+    LongDecimal d;
+    bool negative = false;
+    if (!exactDigits(decimal, d, negative))
+        return std::string(decimal);
+    if (d.digits.empty())
+        return "0";
+    const std::string sign = negative ? "-" : "";
+    const int exponent = d.point - 1;
+    // What a double's text shows, when it shows every digit.
+    if (d.digits.size() <= 15 && (exponent >= 15 || exponent < -5))
+        return sign + scientific(d, 15, true, false, 0, fs);
+    std::string whole = d.integerPart();
+    const int places = std::max(0, static_cast<int>(d.digits.size()) - d.point);
+    std::string out = sign + (whole.empty() ? "0" : whole);
+    if (places > 0)
+        out += fs.DecimalSeparator + d.fractionPart(places);
+    return out;
 }
 
 std::string FloatToStr(double value, const FormatSettings& fs)
@@ -669,7 +766,7 @@ std::string FloatToStrF(
     precision = std::clamp(precision, 1, 18);
     if (format == FloatFormat::General)
         return general(value, precision, fs);
-    Decimal d = Decimal::of(std::fabs(value));
+    Decimal d = decimalOf(std::fabs(value));
     if (format == FloatFormat::Exponent) {
         d.roundToDigits(precision);
         const std::string sign = value < 0 && !d.digits.empty() ? "-" : "";

@@ -30,6 +30,21 @@ namespace omx
 std::string FormatFloat(
     std::string_view format, double value, const FormatSettings& fs = DefaultFormatSettings());
 
+// An exact decimal, given as its text in the C form ("-0.0120",
+// "12345678901234.5678"), through a FormatFloat format with every digit it
+// has: no double in between, so what the format shows of it is exact at any
+// size. An empty format gives DecimalToStr; a text that is no such number
+// is given back as it is.
+std::string FormatDecimal(std::string_view format, std::string_view decimal,
+    const FormatSettings& fs = DefaultFormatSettings());
+
+// An exact decimal as people read it: as FloatToStr writes the double of a
+// value of at most 15 significant digits ("0.1", "1E20"), which reads back
+// as the same number; a value of more digits with every one of them
+// ("999999999999999.99"), never rounded to a double's.
+std::string DecimalToStr(
+    std::string_view decimal, const FormatSettings& fs = DefaultFormatSettings());
+
 // General format with 15 significant digits, as the class library writes a
 // double: no trailing zeros, scientific notation ("1E20", "1.5E-7") when the
 // exponent is below -5 or not below 15. "NAN", "INF", "-INF" for the

@@ -120,12 +120,7 @@ bool ShowsBlobPicture(FieldType type)
 
 bool IsExportableFieldType(FieldType type)
 {
-    static constexpr FieldType refused[] = { FieldType::Unknown, FieldType::Blob,
-        FieldType::Picture, FieldType::ParadoxOle, FieldType::dBaseOle, FieldType::TypedBinary,
-        FieldType::Cursor, FieldType::ADT, FieldType::Array, FieldType::Reference,
-        FieldType::DataSet, FieldType::OraBlob, FieldType::OraClob, FieldType::Variant,
-        FieldType::Interface, FieldType::Dispatch, FieldType::Guid };
-    return !db::isOneOf(type, refused);
+    return db::isDataValueType(type);
 }
 
 // ---- TVelGridModel ------------------------------------------------------------------------

@@ -99,8 +99,8 @@ bool IsNonEditableFieldType(db::FieldType type);
 // A field type whose cells show the picture the field holds (with
 // ShowGraphics): blob, graphic, OLE and typed-binary fields.
 bool ShowsBlobPicture(db::FieldType type);
-// A field type the exporters write (everything but the blob, object and
-// special types).
+// A field type the exporters write: db::isDataValueType, the one rule of
+// every writer and reader of a record's values.
 bool IsExportableFieldType(db::FieldType type);
 
 // The colours of one data cell.

@@ -176,6 +176,16 @@ bool isTextType(FieldType t)
     return isOneOf(t, list);
 }
 
+bool isDataValueType(FieldType t)
+{
+    static constexpr FieldType list[]
+        = { FieldType::Unknown, FieldType::Blob, FieldType::Picture, FieldType::ParadoxOle,
+              FieldType::dBaseOle, FieldType::TypedBinary, FieldType::Cursor, FieldType::ADT,
+              FieldType::Array, FieldType::Reference, FieldType::DataSet, FieldType::OraBlob,
+              FieldType::OraClob, FieldType::Variant, FieldType::Interface, FieldType::Dispatch };
+    return !isOneOf(t, list);
+}
+
 bool isWholeNumberType(FieldType t)
 {
     static constexpr FieldType list[]

@@ -85,6 +85,12 @@ bool isExactDecimalType(FieldType t);
 bool isDateTimeType(FieldType t); // Date, Time, DateTime, TimeStamp
 bool isBlobType(FieldType t); // Bytes, VarBytes, Blob, Memo, Picture, FmtMemo, the Ole types,
                               // TypedBinary, OraBlob, OraClob
+// A value a text shows and gives back, so that every writer of a record's
+// values (record texts, CSV, XML and HTML exports, field lists) writes it and
+// every reader maps what it reads to the same fields: every type but
+// Unknown, the binary columns (Blob, Picture, the Ole types, TypedBinary),
+// Cursor, and ADT to Dispatch; a Guid is its text.
+bool isDataValueType(FieldType t);
 
 // Description of one column of a result or table, as the back end reports it.
 struct FieldDescription {

@@ -175,6 +175,10 @@ std::string FieldDisplayText(const db::Field& field, const FormatSettings& fs)
         return i ? std::to_string(*i) : v.asText();
     }
     if (db::isFloatType(type)) {
+        // An exact decimal as the record variable shows it, every digit
+        // kept where a double would drop some.
+        if (v.kind() == db::Value::Kind::Decimal)
+            return DecimalToStr(v.asText(), fs);
         const auto d = v.toFloat();
         return d ? FloatToStr(*d, fs) : v.asText();
     }

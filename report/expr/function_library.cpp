@@ -1,5 +1,6 @@
 #include "report/expr/function_library.h"
 
+#include "base/exact_decimal.h"
 #include "base/number_format.h"
 #include "base/text.h"
 #include "db/dataset.h"
@@ -8,6 +9,9 @@
 #include "report/expr/report_expressions.h"
 
 #include <algorithm>
+#include <charconv>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace omx::report
@@ -76,11 +80,156 @@ double numberOf(const db::Value& v)
     }
 }
 
+// What is no finite number is taken as a double (which raises for a text
+// that reads as none).
+std::optional<ExactDecimal> finite(std::optional<ExactDecimal> x)
+{
+    return x && x->isFinite() ? x : std::nullopt;
+}
+
+// A value of a field as an exact decimal: a decimal, a whole number or a
+// number text as it is, a double as the shortest text that reads back as
+// it; null as 0. Nothing for what is no such number (a date, a text with
+// an exponent), which the aggregate takes as a double.
+std::optional<ExactDecimal> exactOf(const db::Value& v, const FormatSettings& fs)
+{
+    switch (v.kind()) {
+    case db::Value::Kind::Null:
+        return ExactDecimal();
+    case db::Value::Kind::Decimal:
+    case db::Value::Kind::Integer:
+        return ExactDecimal::fromText(v.asText());
+    case db::Value::Kind::Float:
+        return ExactDecimal::fromDouble(v.asFloat());
+    case db::Value::Kind::Text:
+        return ExactDecimal::fromText(v.textRef(), fs.DecimalSeparator);
+    default:
+        return std::nullopt;
+    }
+}
+
+// The same for an expression's value: a field's value arrives as the text
+// it shows.
+std::optional<ExactDecimal> exactOf(const Variant& v, const FormatSettings& fs)
+{
+    switch (v.type()) {
+    case VarType::Empty:
+    case VarType::Null:
+        return ExactDecimal();
+    case VarType::Integer:
+        return ExactDecimal::fromScaled(v.toInt64(fs), 0);
+    case VarType::Currency:
+        return ExactDecimal::fromScaled(v.currencyScaled(), 4);
+    case VarType::Double:
+        return ExactDecimal::fromDouble(v.toDouble(fs));
+    case VarType::String:
+        return ExactDecimal::fromText(v.stringRef(), fs.DecimalSeparator);
+    default:
+        return std::nullopt;
+    }
+}
+
+// Sums, minimums and maximums of numbers, exact while every number is an
+// exact decimal (the report's totals agree with the table's aggregate
+// actions: 0.10 + 0.20 - 0.30 is 0), else in double precision.
+class Total
+{
+public:
+    // `running`: the total so far as written by text(), or empty for none.
+    Total(int function, std::string_view running, const FormatSettings& fs)
+        : m_function(function)
+        , m_fs(fs)
+    {
+        if (running.empty())
+            return;
+        m_any = true;
+        m_exact = ExactDecimal::fromText(running, fs.DecimalSeparator);
+        m_double = m_exact ? doubleOf(*m_exact) : StrToFloat(running, fs);
+    }
+
+    void add(const std::optional<ExactDecimal>& exact, const std::function<double()>& asDouble)
+    {
+        const double value = exact ? doubleOf(*exact) : asDouble();
+        const bool wasExact = !m_any || m_exact.has_value();
+        if (!exact)
+            m_exact.reset();
+        if (exact && wasExact) {
+            if (!m_any)
+                m_exact = ExactDecimal();
+            switch (m_function) {
+            case fnMin:
+                if (!m_any || compare(*exact, *m_exact) < 0)
+                    m_exact = exact;
+                break;
+            case fnMax:
+                if (!m_any || compare(*exact, *m_exact) > 0)
+                    m_exact = exact;
+                break;
+            default:
+                m_exact->add(*exact);
+                break;
+            }
+        }
+        switch (m_function) {
+        case fnMin:
+            m_double = m_any ? std::min(m_double, value) : value;
+            break;
+        case fnMax:
+            m_double = m_any ? std::max(m_double, value) : value;
+            break;
+        default:
+            m_double = (m_any ? m_double : 0) + value;
+            break;
+        }
+        m_any = true;
+    }
+
+    void count()
+    {
+        add(ExactDecimal::fromScaled(1, 0), [] { return 1.0; });
+    }
+
+    // The total as the running number's text; with none, what the
+    // minimum and maximum of no values are.
+    std::string text() const
+    {
+        if (!m_any)
+            return FloatToStr(m_function == fnMin ? 1e200 : m_function == fnMax ? -1e200 : 0, m_fs);
+        if (m_exact)
+            return m_exact->text(m_fs.DecimalSeparator);
+        return FloatToStr(m_double, m_fs);
+    }
+
+    // The average over `count` values.
+    std::string average(std::int64_t count) const
+    {
+        if (m_exact)
+            return m_exact->average(count, 0).text(m_fs.DecimalSeparator);
+        return FloatToStr(count > 0 ? m_double / static_cast<double>(count) : 0, m_fs);
+    }
+
+private:
+    static double doubleOf(const ExactDecimal& x)
+    {
+        const std::string t = x.text();
+        double d = 0;
+        std::from_chars(t.data(), t.data() + t.size(), d);
+        return d;
+    }
+
+    int m_function;
+    const FormatSettings& m_fs;
+    bool m_any = false;
+    std::optional<ExactDecimal> m_exact;
+    double m_double = 0;
+};
+
 // The running values of an aggregate over a whole dataset, read without
 // moving its cursor.
 std::string datasetAggregate(int function, db::Dataset& ds, const db::Field* field)
 {
-    double sum = 0, minimum = 1e200, maximum = -1e200;
+    const FormatSettings& fs = DefaultFormatSettings();
+    Total total(function, {}, fs);
     int count = 0;
     if (ds.active() && !ds.isEmpty()) {
         const int index = field ? field->index() : -1;
@@ -88,10 +237,10 @@ std::string datasetAggregate(int function, db::Dataset& ds, const db::Field* fie
             [&](const db::RecordView& row) {
                 ++count;
                 if (index >= 0) {
-                    const double v = numberOf(row.at(static_cast<std::size_t>(index)));
-                    sum += v;
-                    minimum = std::min(minimum, v);
-                    maximum = std::max(maximum, v);
+                    const db::Value& v = row.at(static_cast<std::size_t>(index));
+                    if (v.kind() == db::Value::Kind::Blob)
+                        numberOf(v); // raises
+                    total.add(finite(exactOf(v, fs)), [&v] { return numberOf(v); });
                 }
                 return false;
             },
@@ -99,13 +248,12 @@ std::string datasetAggregate(int function, db::Dataset& ds, const db::Field* fie
     }
     switch (function) {
     case fnSum:
-        return FloatToStr(sum);
+        return total.text();
     case fnAvg:
-        return FloatToStr(count > 0 ? sum / count : 0);
+        return count > 0 ? total.average(count) : FloatToStr(0);
     case fnMin:
-        return FloatToStr(minimum);
     case fnMax:
-        return FloatToStr(maximum);
+        return total.text();
     default:
         return FloatToStr(count);
     }
@@ -190,10 +338,11 @@ private:
             : storedNumber(values[static_cast<std::size_t>(i)], key.size());
         if (m_function != fnAvg)
             return std::string(stored);
-        const double total = StrToFloat(stored);
+        if (stored.empty())
+            (void)StrToFloat(stored); // raises: no value was counted
         if (band.valueRounds() == 0)
             throw VariantError("Division by zero");
-        return FloatToStr(total / band.valueRounds());
+        return Total(fnSum, stored, DefaultFormatSettings()).average(band.valueRounds());
     }
 
     void accumulate(ExpressionBand& band, const AggregateKey& key, const Variant& p1)
@@ -202,35 +351,20 @@ private:
         const int i = findEntry(values, key);
         if (i >= 0 && values[static_cast<std::size_t>(i)][key.size() + 1] == '1')
             return; // counted already in this step
-        double value = 0;
-        if (m_function != fnCount) {
+        const FormatSettings& fs = DefaultFormatSettings();
+        Total total(m_function,
+            i >= 0 ? storedNumber(values[static_cast<std::size_t>(i)], key.size())
+                   : std::string_view(),
+            fs);
+        if (m_function == fnCount) {
+            total.count();
+        } else {
             const Variant v = m_report.EvaluateParameter(key.parameter);
-            value = v.isNull() ? 0 : v.toDouble();
-        }
-        double running = 0;
-        if (i >= 0)
-            running = StrToFloat(storedNumber(values[static_cast<std::size_t>(i)], key.size()));
-        else if (m_function == fnMin)
-            running = 1e200;
-        else if (m_function == fnMax)
-            running = -1e200;
-        switch (m_function) {
-        case fnMin:
-            running = std::min(running, value);
-            break;
-        case fnMax:
-            running = std::max(running, value);
-            break;
-        case fnCount:
-            running += 1;
-            break;
-        default:
-            running += value;
-            break;
+            total.add(finite(exactOf(v, fs)), [&v] { return v.isNull() ? 0 : v.toDouble(); });
         }
         // The entry is written again in place: the key as given now, the
         // state "counted", the running number.
-        const std::string number = FloatToStr(running);
+        const std::string number = total.text();
         std::string& entry = i >= 0 ? values[static_cast<std::size_t>(i)] : values.emplace_back();
         entry.assign(key.name);
         entry.append(key.parameter);

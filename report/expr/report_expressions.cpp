@@ -1,6 +1,7 @@
 #include "report/expr/report_expressions.h"
 
 #include "base/date_format.h"
+#include "base/exact_decimal.h"
 #include "base/number_format.h"
 #include "base/text.h"
 #include "db/dataset.h"
@@ -261,33 +262,46 @@ void ReportEvaluator::ExpandBracketExpressions(std::string& text)
     text = std::move(out);
 }
 
+std::string_view ReportEvaluator::expandedFormat(std::string_view formatText, std::string& expanded)
+{
+    if (formatText.find('[') == std::string_view::npos)
+        return formatText;
+    // A block's format may hold blocks with formats of their own, as deep
+    // as a file cares to nest them.
+    const EvaluationDepthGuard guard("Formats nest too deeply");
+    expanded.assign(formatText);
+    ExpandBracketExpressions(expanded);
+    return expanded;
+}
+
 std::string ReportEvaluator::FormatReportValue(const Variant& value, std::string_view formatText)
 {
     if (value.isNull())
         return "";
     // The format's own bracket blocks, when it has any.
     std::string expanded;
-    std::string_view format = formatText;
-    if (formatText.find('[') != std::string_view::npos) {
-        // A block's format may hold blocks with formats of their own, as
-        // deep as a file cares to nest them.
-        const EvaluationDepthGuard guard("Formats nest too deeply");
-        expanded.assign(formatText);
-        ExpandBracketExpressions(expanded);
-        format = expanded;
-    }
+    const std::string_view format = expandedFormat(formatText, expanded);
     const FormatSettings& fs = DefaultFormatSettings();
     try {
         switch (value.type()) {
         case VarType::Empty:
             return "";
         case VarType::Integer:
-        case VarType::Double:
+            // Every digit of a whole number, past a double's 53 bits too.
+            return FormatDecimal(format, std::to_string(value.toInt64(fs)), fs);
         case VarType::Currency:
+            return FormatDecimal(
+                format, ExactDecimal::fromScaled(value.currencyScaled(), 4).text(), fs);
+        case VarType::Double:
             return FormatFloat(format, value.toDouble(fs), fs);
         case VarType::Date:
             return FormatDateTime(format, value.toDouble(fs), fs);
         case VarType::String: {
+            // A number shown with every digit (an exact decimal's text) is
+            // formatted with every digit, not through a double.
+            if (const auto exact = ExactDecimal::fromText(value.stringRef(), fs.DecimalSeparator);
+                exact && exact->isFinite())
+                return FormatDecimal(format, exact->text(), fs);
             double d = 0;
             if (TryStrToFloat(value.stringRef(), d, fs))
                 return FormatFloat(format, d, fs);
@@ -313,8 +327,16 @@ std::string ReportEvaluator::FieldValue(const db::Field& field, std::string_view
         return text;
     }
     if (!formatText.empty()) {
-        if (IsNumericField(field))
+        if (IsNumericField(field)) {
+            // An exact decimal to the format's digits, every one of them.
+            const db::Value v = field.value();
+            if (v.kind() == db::Value::Kind::Decimal) {
+                std::string expanded;
+                return FormatDecimal(
+                    expandedFormat(formatText, expanded), v.asText(), DefaultFormatSettings());
+            }
             return FormatReportValue(numericFieldValue(field), formatText);
+        }
         if (IsDateTimeField(field)) {
             // A null date prints empty, not as day 0.
             const auto d = field.value().toDateTime();

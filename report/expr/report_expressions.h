@@ -132,8 +132,10 @@ public:
     // Every bracket block replaced by GetVariableText of its content;
     // inserted text is not scanned again.
     void ExpandBracketExpressions(std::string& text);
-    // Null and Empty give ""; numbers FormatFloat, dates FormatDateTime,
-    // text that reads as a number FormatFloat, other text itself; the format's
+    // Null and Empty give ""; whole numbers, currency and text that reads
+    // as an exact decimal in the locale's form FormatDecimal (every digit),
+    // doubles FormatFloat, dates FormatDateTime, text that reads as another
+    // number FormatFloat, other text itself; the format's
     // own bracket blocks expanded first; a formatting error gives the value as text.
     std::string FormatReportValue(const Variant& value, std::string_view formatText);
     // Text fields: the text without trailing blanks. With a format: numbers
@@ -177,6 +179,9 @@ private:
         std::string fieldName;
     };
 
+    // The format with its own bracket blocks expanded (into `expanded`
+    // when it has any).
+    std::string_view expandedFormat(std::string_view formatText, std::string& expanded);
     // True when the value came from a numeric or date field (already formatted).
     bool resolve(const std::string& name, Variant& value, std::string_view formatText);
     // The field a name designates, as FindDatasetField finds it. The answer

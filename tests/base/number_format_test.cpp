@@ -97,6 +97,69 @@ TEST(FormatFloat, UsesTheSettingsSeparators)
     EXPECT_EQ(FloatToStr(-2.25, fs), "-2,25");
 }
 
+// An exact decimal goes through a format with every digit it has, where a
+// double would have kept 15 to 17 of them.
+TEST(FormatDecimal, EveryDigitThroughTheFormat)
+{
+    const FormatSettings fs = FormatSettings::fixed();
+    const struct {
+        const char* format;
+        const char* decimal;
+        const char* text;
+    } cases[] = {
+        { "0.0000", "12345678901234.5678", "12345678901234.5678" },
+        { "#,##0.00", "999999999999999.99", "999,999,999,999,999.99" },
+        { "#,##0", "123456789012345678901234567890", "123,456,789,012,345,678,901,234,567,890" },
+        { "0.00", "1.005", "1.01" }, // exactly half: away from zero
+        { "0", "-0.4", "0" },
+        { "0.0;(0.0)", "-5.25", "(5.3)" },
+        { "0.0;-0.0;\"zero\"", "-0.00", "zero" },
+        { "0.00E+00", "12345678901234567890123", "1.23E+22" },
+        { "0.##", "0.1000", "0.1" },
+        { "00000", "-42", "-00042" },
+        { "", "999999999999999.99", "999999999999999.99" },
+        { "", "100000000000000000000", "1E20" },
+        { "0.00", "abc", "abc" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatDecimal(c.format, c.decimal, fs), c.text) << c.format << " " << c.decimal;
+    FormatSettings comma = fs;
+    comma.DecimalSeparator = ',';
+    comma.ThousandSeparator = '.';
+    EXPECT_EQ(FormatDecimal("#,##0.0000", "12345678901234.5678", comma), "12.345.678.901.234,5678");
+}
+
+// Without a format an exact decimal shows as its double would where that
+// shows every digit, and with every digit where it would not.
+TEST(DecimalToStr, AsTheDoubleWhereThatKeepsEveryDigit)
+{
+    FormatSettings fs = FormatSettings::fixed();
+    const struct {
+        const char* decimal;
+        const char* text;
+    } cases[] = {
+        { "0.10", "0.1" },
+        { "-0.10", "-0.1" },
+        { "0", "0" },
+        { "-0.000", "0" },
+        { "100000000000000000000", "1E20" },
+        { "0.000001", "1E-6" },
+        { "999999999999999.99", "999999999999999.99" },
+        { "123456789012345678", "123456789012345678" },
+        { "0.0000001234567890123456", "0.0000001234567890123456" },
+        { "12345678901234.5678", "12345678901234.5678" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DecimalToStr(c.decimal, fs), c.text) << c.decimal;
+        double d = 0;
+        if (std::string_view(c.decimal).size() <= 16 && TryStrToFloat(c.decimal, d, fs)) {
+            EXPECT_EQ(DecimalToStr(c.decimal, fs), FloatToStr(d, fs)) << c.decimal;
+        }
+    }
+    fs.DecimalSeparator = ',';
+    EXPECT_EQ(DecimalToStr("-2.25", fs), "-2,25");
+}
+
 TEST(FloatToStr, FifteenSignificantDigits)
 {
     const FormatSettings fs = FormatSettings::fixed();

@@ -281,6 +281,48 @@ omxCloseDatabase "Db"
         << r.err;
 }
 
+// A record keyed by a date the program cannot hold shows its own values:
+// the date's variable stays empty (the error names it), every other
+// variable holds the record's own value, right after the open too, and the
+// records around it show theirs.
+TEST_F(PortableScript, PostgreSqlRecordKeyedByADateOutsideTheYearsHeld)
+{
+    const char* dsn = std::getenv("OMBREXA_PG_DSN");
+    if (!dsn || !*dsn)
+        GTEST_SKIP() << "OMBREXA_PG_DSN is not set (run under scripts/with-postgres)";
+    const std::string script = R"tqs(omxShowErrors "No"
+omxOpenDatabase "Db" "[Conn]"
+omxExecSQL "Db" "DROP TABLE IF EXISTS omx_ev" ""
+omxExecSQL "Db" "CREATE TABLE omx_ev (day date PRIMARY KEY, what text)" ""
+omxExecSQL "Db" "INSERT INTO omx_ev VALUES ('0044-03-15 BC', 'ides'), ('2020-01-01', 'y'), ('2021-01-01', 'x')" ""
+omxOpenTable "Db" "omx_ev" ""
+Echo "open: [Db.omx_ev.$RecNum] [[Db.omx_ev.day]] [[Db.omx_ev.what]]"
+omxLast "Db" "omx_ev"
+Echo "last: [Db.omx_ev.$RecNum] [[Db.omx_ev.day]] [[Db.omx_ev.what]] | [[omxError]]"
+omxFirst "Db" "omx_ev"
+Echo "first: [Db.omx_ev.$RecNum] [[Db.omx_ev.day]] [[Db.omx_ev.what]] | [omxError]"
+omxNext "Db" "omx_ev"
+Echo "next: [Db.omx_ev.$RecNum] [[Db.omx_ev.day]] [[Db.omx_ev.what]] | [[omxError]]"
+omxExecSQL "Db" "DROP TABLE omx_ev" ""
+omxCloseDatabase "Db"
+)tqs";
+    test::ScriptRunOptions options;
+    options.scriptPath = (m_dir / "ev.tqs").string();
+    options.variables = { { "Conn", dsn } };
+    const auto r = test::runScript(script, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string error
+        = "The date 0044-03-15 BC in omx_ev.day is outside the years 1 to 9999 this program holds.";
+    EXPECT_EQ(r.out,
+        "open: 1 [] [ides]\n"
+        "last: 3 [01/01/2021] [x] | []\n"
+        "first: 1 [] [ides] | "
+            + error
+            + "\n"
+              "next: 2 [01/01/2020] [y] | []\n")
+        << r.err;
+}
+
 TEST_F(PortableScript, SqliteThroughOdbc)
 {
     if (!odbcDriverRegistered("SQLite3"))

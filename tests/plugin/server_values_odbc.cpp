@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -273,6 +274,34 @@ Echo "changed: [Db.priced.k] [Db.priced.note] [[omxError]]"
         EXPECT_EQ(out, "new: 1.005 12.345 a []\nchanged: 1.005 b []\n");
 }
 
+// A trigger that gives a changed row a new key and version is followed at
+// once: right after the first save the record variables show what the
+// server holds, and the next save finds the row by its new key.
+TEST_P(ServerValues, ASaveShowsWhatATriggerMadeOfTheRecord)
+{
+    if (!postgres())
+        GTEST_SKIP() << "the trigger is PostgreSQL's";
+    {
+        db::Connection c(m_db.connectionText);
+        c.executeScript("CREATE TABLE tv (id INTEGER PRIMARY KEY, note VARCHAR(20), ver INTEGER)");
+        c.executeScript("INSERT INTO tv VALUES (1, 'first', 1)");
+        c.executeScript("CREATE FUNCTION tv_bump() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                        "NEW.id := OLD.id + 100; NEW.ver := OLD.ver + 1; RETURN NEW; END $$");
+        c.executeScript("CREATE TRIGGER tv_bump BEFORE UPDATE ON tv FOR EACH ROW EXECUTE "
+                        "FUNCTION tv_bump()");
+    }
+    EXPECT_EQ(run(R"tqs(omxOpenDatabase "Db" "[Conn]"
+omxOpenTable "Db" "tv" ""
+SetVar "[Db.tv.note]" "first edit"
+omxSaveEdits "Db" "tv"
+Echo "[Db.tv.id]|[Db.tv.note]|[Db.tv.ver] [[omxError]]"
+SetVar "[Db.tv.note]" "second edit"
+omxSaveEdits "Db" "tv"
+Echo "[Db.tv.id]|[Db.tv.note]|[Db.tv.ver] [[omxError]]"
+)tqs"),
+        "101|first edit|2 []\n201|second edit|3 []\n");
+}
+
 // Totals of exact kinds are exact on every back end, over a table (which
 // the server totals) and over the records of a statement (which are walked):
 // exact decimals of any size, and whole numbers past 2^53. Each row of the
@@ -285,6 +314,7 @@ TEST_P(ServerValues, TotalsOfExactKindsAreExact)
         std::vector<const char*> values;
         const char *sum, *min, *max, *avg;
         bool serverOnly; // more digits than SQLite's real numbers keep
+        const char* only = nullptr; // the one back end the row is for (its values are its own)
     };
     const std::vector<Kind> kinds {
         { "NUMERIC(18,2)", { "123456789012.34", "0.01", "99999999999999.99" }, "100123456789012.34",
@@ -298,12 +328,24 @@ TEST_P(ServerValues, TotalsOfExactKindsAreExact)
             "1", "9007199254740993", "6004799503160662", false },
         { "BIGINT", { "9007199254740993", "9007199254740993", "1" }, "18014398509481987", "1",
             "9007199254740993", "6004799503160662", false },
+        // Averages and sums below the places of the values or of the column.
+        { "DECIMAL(10,2)", { "0.01", "0.02" }, "0.03", "0.01", "0.02", "0.015", false },
+        { "NUMERIC(10,1)", { "0.04", "0.03", "0.004" }, "0.1", "0.004", "0.04", "0.024666666666667",
+            false, "SqliteNative" },
+        { "NUMERIC(10,1)", { "0.004", "0.003" }, "0", "0.003", "0.004", "0.0035", false,
+            "SqliteNative" },
+        // What PostgreSQL's numeric holds beside numbers is carried, never 0.
+        { "NUMERIC", { "2.5", "'NaN'", "1" }, "NAN", "1", "NAN", "NAN", false, "PostgresOdbc" },
+        { "NUMERIC", { "2.5", "'Infinity'", "1" }, "INF", "1", "INF", "INF", false,
+            "PostgresOdbc" },
+        { "NUMERIC", { "'-Infinity'", "'Infinity'", "1" }, "NAN", "-INF", "INF", "NAN", false,
+            "PostgresOdbc" },
     };
     std::string script = "omxOpenDatabase \"Db\" \"[Conn]\"\n";
     std::string expected;
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         const Kind& kind = kinds[k];
-        if (kind.serverOnly && !server())
+        if ((kind.serverOnly && !server()) || (kind.only && GetParam().name != kind.only))
             continue;
         const std::string table = "tot" + std::to_string(k);
         script += "omxExecSQL \"Db\" \"CREATE TABLE " + table
@@ -323,6 +365,47 @@ TEST_P(ServerValues, TotalsOfExactKindsAreExact)
         }
     }
     EXPECT_EQ(run(script), expected);
+}
+
+// A PostgreSQL uuid is a value like any other: a record text, a CSV row, an
+// XML and an HTML export write it, and a record text and a CSV file read it
+// back into it, the fields after it in their own places.
+TEST_P(ServerValues, AUuidIsWrittenAndReadBackInItsPlace)
+{
+    if (!postgres())
+        GTEST_SKIP() << "a uuid column is PostgreSQL's";
+    const std::string out = run(R"tqs(omxOpenDatabase "Db" "[Conn]"
+omxExecSQL "Db" "CREATE TABLE u (id INTEGER NOT NULL PRIMARY KEY, g UUID, b VARCHAR(5), c VARCHAR(5))" ""
+omxExecSQL "Db" "CREATE TABLE ucopy (id INTEGER NOT NULL PRIMARY KEY, g UUID, b VARCHAR(5), c VARCHAR(5))" ""
+omxExecSQL "Db" "INSERT INTO u VALUES (1, 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', 'B', 'C')" ""
+omxOpenTable "Db" "u" ""
+omxRecordToVar "Db" "u" "[rec]" "Delimiter=|"
+Echo "record: [rec] [[omxError]]"
+omxVarToRecord "Db" "u" "1|b0eebc99-9c0b-4ef8-bb6d-6bb9bd380a12|b|c" "Delimiter=|"
+omxSaveEdits "Db" "u"
+Echo "read back: [Db.u.g] [Db.u.b] [Db.u.c] [[omxError]]"
+omxExportToCSV "Db" "u" "[Dir]/u.csv" ""
+omxExportToXML "Db" "u" "[Dir]/u.xml" ""
+omxExportToHTML "Db" "u" "[Dir]/u.html" ""
+Echo "exports: [[omxError]]"
+omxOpenTable "Db" "ucopy" ""
+omxImportFromCSV "Db" "ucopy" "[Dir]/u.csv" ""
+omxFirst "Db" "ucopy"
+Echo "imported: [Db.ucopy.id] [Db.ucopy.g] [Db.ucopy.b] [Db.ucopy.c] [[omxError]]"
+)tqs");
+    EXPECT_EQ(out,
+        "record: 1|a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11|B|C []\n"
+        "read back: b0eebc99-9c0b-4ef8-bb6d-6bb9bd380a12 b c []\n"
+        "exports: []\n"
+        "imported: 1 b0eebc99-9c0b-4ef8-bb6d-6bb9bd380a12 b c []\n");
+    const auto contents = [&](const char* name) {
+        std::ifstream in(m_dir.file(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(contents("u.csv"), "1,b0eebc99-9c0b-4ef8-bb6d-6bb9bd380a12,b,c\r\n");
+    for (const char* file : { "u.xml", "u.html" })
+        EXPECT_NE(contents(file).find("b0eebc99-9c0b-4ef8-bb6d-6bb9bd380a12"), std::string::npos)
+            << file;
 }
 
 // A zero date (which MariaDB holds, and SQLite as the text it is given)

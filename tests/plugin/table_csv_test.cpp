@@ -89,12 +89,34 @@ TEST(CsvReaderTest, SplitsRecordsAndValues)
         { "long delimiter", "a||b||\"c||d\"\r\n", "||", { { "a", "b", "c||d" } } },
         { "partial long delimiter is data", "a|b||c\r\n", "||", { { "a|b", "c" } } },
         { "empty delimiter keeps the record whole", "a,b\r\n", "", { { "a,b" } } },
-        { "open quote runs to the end", "a,\"b\r\nc\r\n", ",", { { "a", "b\r\nc" } } },
         { "utf-8 untouched", "\xC3\xA9t\xC3\xA9,\xE2\x82\xAC\r\n", ",",
             { { "\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC" } } },
     };
     for (const auto& c : cases)
         EXPECT_EQ(readAll(c.text, c.delimiter), c.expected) << c.name;
+}
+
+// A quote still open at the end of the file is refused with the line its
+// record began on, whether or not the last line ends with a line break;
+// the records before it are read.
+TEST(CsvReaderTest, AQuoteOpenAtTheEndIsRefusedByItsLine)
+{
+    for (const std::string ending : { "", "\r\n", "\r\nmore,1\r\n" }) {
+        CsvReader reader(",");
+        reader.openText("id,name\r\n910,A\r\n911,\"B" + ending);
+        std::vector<std::string> v;
+        ASSERT_TRUE(reader.next(v));
+        ASSERT_TRUE(reader.next(v));
+        EXPECT_EQ(v, (std::vector<std::string> { "910", "A" }));
+        try {
+            reader.next(v);
+            ADD_FAILURE() << "read past an open quote" << ending;
+        } catch (const CsvFormatError& e) {
+            EXPECT_STREQ(
+                e.what(), "A value's double quote is not closed before the end of the file.");
+            EXPECT_EQ(reader.recordLine(), 3u);
+        }
+    }
 }
 
 TEST(CsvReaderTest, TellsTheLineARecordBeganOn)

@@ -195,6 +195,14 @@ TEST_F(TableCsv, ABadRecordEndsTheImportAndLeavesTheTableAsItWas)
     EXPECT_EQ(var("Shop.Q.$RecCount"), "2");
     q.ImportCSV(path("missing.csv"), "");
     EXPECT_EQ(lastError().rfind("Cannot open file", 0), 0u) << lastError();
+    // A last record cut inside its quotes is refused, never read as a value.
+    for (const char* ending : { "", "\r\n" }) {
+        write(path("open.csv"), std::string(",g\r\n,h\r\n911,\"B") + ending);
+        q.ImportCSV(path("open.csv"), "");
+        EXPECT_EQ(lastError(),
+            "Line 3: A value's double quote is not closed before the end of the file.");
+        EXPECT_EQ(names(), "a,b");
+    }
 }
 
 // Every kind of field refuses what it cannot take: the import stops at that

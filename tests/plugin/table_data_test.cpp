@@ -6,6 +6,7 @@
 #include "controls/table_field_props.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "plugin/ui/database/table_grid_actions.h"
 
 #include <fstream>
 #include <sstream>
@@ -95,19 +96,18 @@ TEST_F(TableData, ListedDefinitionsMakeTheSameColumnAgain)
 TEST_F(TableData, RecordTextQuotesWhereNeeded)
 {
     auto& t = items();
-    EXPECT_EQ(t.RecordToText(",", false, false), ",pen,1,3,1.5,2.125,\"two\r\nlines\"")
-        << "the first field is a blob: the text begins with the delimiter";
+    EXPECT_EQ(t.RecordToText(",", false, false), "pen,1,3,1.5,2.125,\"two\r\nlines\"")
+        << "the first field is a blob: it has no place in the text";
     t.Next();
-    EXPECT_EQ(t.RecordToText(";", false, false), ";Pen;2;9;0.25;1.00;\"say \"\"hi\"\"\"");
+    EXPECT_EQ(t.RecordToText(";", false, false), "Pen;2;9;0.25;1.00;\"say \"\"hi\"\"\"");
     t.Next();
-    EXPECT_EQ(t.RecordToText(",", false, true), ",\"ink, blue\",\"3\",\"5\",\"3\",\"\",\"\"");
+    EXPECT_EQ(t.RecordToText(",", false, true), "\"ink, blue\",\"3\",\"5\",\"3\",\"\",\"\"");
 }
 
 TEST_F(TableData, TextToRecordFillsTheColumnsInOrder)
 {
     auto& t = items();
-    t.TextToRecord(
-        "ignored || \" new, || name \" || 1 || 42 || 2.5 || 3 || memo text || extra", "||", false);
+    t.TextToRecord("\" new, || name \" || 1 || 42 || 2.5 || 3 || memo text || extra", "||", false);
     EXPECT_EQ(var("Shop.Items.$State"), "Edit");
     EXPECT_EQ(var("Shop.Items.Item Name"), " new, || name") << "published without trailing blanks";
     EXPECT_EQ(var("Shop.Items.qty"), "42");
@@ -117,7 +117,7 @@ TEST_F(TableData, TextToRecordFillsTheColumnsInOrder)
                        " WHERE id = 1")
                   .asText(),
         " new, || name /42/2.5/memo text");
-    t.TextToRecord("x,y,1,notanumber", ",", false);
+    t.TextToRecord("x,1,notanumber", ",", false);
     EXPECT_EQ(lastError(), "'notanumber' is not a valid integer value");
     // A refused text leaves every field as it was, those before it too, and
     // the next save stores the record as it was.
@@ -125,6 +125,61 @@ TEST_F(TableData, TextToRecordFillsTheColumnsInOrder)
     t.SaveEdits(true);
     EXPECT_EQ(c.scalar("SELECT [Item Name] || '/' || qty FROM Items WHERE id = 1").asText(),
         " new, || name /42");
+}
+
+// A record text and an exported file hold the fields their writer wrote,
+// and are read back into the same fields: with a column hidden the values
+// after it stay in their own fields (B in b, C in c), with or without the
+// hidden columns, and a blob column takes no place. The CSV import maps a
+// row by the same fields (or by the names of its header).
+TEST_F(TableData, RecordTextsAndRowsAreReadBackIntoTheFieldsTheyWereWrittenFrom)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE H (id INTEGER PRIMARY KEY, pic BLOB, h VARCHAR(5), a VARCHAR(5),"
+        " b VARCHAR(5), c VARCHAR(5)); INSERT INTO H VALUES (1, X'00', 'H', 'A', 'B', 'C');");
+    auto& t = openTable(db, "H");
+    SetFieldProperties(t, "a", "Visible=No");
+    auto& c = t.owner().connection();
+    const auto row = [&](int id) {
+        return c
+            .scalar("SELECT IFNULL(h, '-') || IFNULL(a, '-') || IFNULL(b, '-') || IFNULL(c, '-')"
+                    " FROM H WHERE id = "
+                + std::to_string(id))
+            .asText();
+    };
+    for (const bool hidden : { false, true }) {
+        const std::string text = t.RecordToText("|", hidden, false);
+        EXPECT_EQ(text, hidden ? "1|H|A|B|C" : "1|H|B|C");
+        t.TextToRecord(hidden ? "1|h|a|b|c" : "1|h|b|c", "|", hidden);
+        t.SaveEdits(true);
+        EXPECT_EQ(row(1), hidden ? "habc" : "hAbc") << text;
+        t.TextToRecord(text, "|", hidden);
+        t.SaveEdits(true);
+        EXPECT_EQ(row(1), "HABC") << text;
+        c.executeCommand("UPDATE H SET h = 'H', a = 'A', b = 'B', c = 'C'");
+        t.Requery();
+    }
+    EXPECT_EQ(lastError(), "");
+    const struct {
+        const char *exported, *imported, *row;
+    } files[] = {
+        { "", "", "H-BC" },
+        { "IncludeHidden=Yes", "", "HABC" },
+        { "IncludeFieldNames=Yes", "ContainsFieldNames=Yes;MatchFieldNames=Yes", "H-BC" },
+        { "IncludeFieldNames=Yes", "ContainsFieldNames=Yes", "H-BC" },
+        { "IncludeHidden=Yes;\"Delimiter=;\"", "\"Delimiter=;\"", "HABC" },
+    };
+    const auto file = (m_dir / "h.csv").string();
+    for (const auto& f : files) {
+        t.ExportCSV(file, f.exported);
+        c.executeCommand("UPDATE H SET id = 2"); // the file's record comes back as id 1
+        t.ImportCSV(file, f.imported);
+        EXPECT_EQ(lastError(), "") << f.exported;
+        EXPECT_EQ(row(1), f.row) << f.exported;
+        c.executeCommand("DELETE FROM H WHERE id = 1");
+        c.executeCommand("UPDATE H SET id = 1");
+        t.Requery();
+    }
 }
 
 TEST_F(TableData, FieldValueListsAndTheirOptions)

@@ -382,6 +382,12 @@ TEST_F(ExprTest, FormatReportValue)
         { Variant::date(EncodeDate(2024, 3, 5)), "yyyy", "2024" },
         { Variant(false), "0.00", "False" },
         { Variant(-1234.5), "#,##0.00;(#,##0.00)", "(1,234.50)" },
+        // Numbers shown with every digit are formatted with every digit.
+        { Variant("12345678901234.5678"), "0.0000", "12345678901234.5678" },
+        { Variant("999999999999999.99"), "#,##0.00", "999,999,999,999,999.99" },
+        { Variant("-0.005"), "0.00", "-0.01" },
+        { Variant(std::int64_t(9007199254740993)), "#,##0", "9,007,199,254,740,993" },
+        { Variant::currencyScaled(9223372036854775807), "0.0000", "922337203685477.5807" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(report.FormatReportValue(c.value, c.format), c.text) << c.format;
@@ -401,9 +407,9 @@ protected:
 
     // One accumulation step over the footer's texts, as page building runs it
     // after each record of the data band.
-    void accumulate(double amount, const std::vector<std::string>& texts)
+    void accumulate(const Variant& amount, const std::vector<std::string>& texts)
     {
-        host.variables["Amount"] = Variant(amount);
+        host.variables["Amount"] = amount;
         BeginAccumulationStep(footer.accumulators);
         footer.isVisible = false;
         for (const auto& t : texts)
@@ -429,6 +435,40 @@ TEST_F(AggregateTest, EachRecordCountsOnceWhateverUsesTheSameKey)
     EXPECT_EQ(report.CalcExpressionText("MAX([Amount])"), "10");
     EXPECT_EQ(report.CalcExpressionText("COUNT()"), "3");
     EXPECT_EQ(report.CalcExpressionText("SUM([Amount])*2"), "40");
+}
+
+// Totals of the values a report shows are exact, as the table's aggregate
+// actions are: 0.10 + 0.20 - 0.30 is 0, not 5.55111512312578E-17, whether
+// the values arrive as the texts of exact decimals or as doubles.
+TEST_F(AggregateTest, TotalsOfShownNumbersAreExact)
+{
+    const std::vector<std::string> texts = { "SUM([Amount])", "AVG([Amount])", "MIN([Amount])" };
+    for (const char* amount : { "0.10", "0.20", "-0.30" })
+        accumulate(Variant(amount), texts);
+    EXPECT_EQ(report.CalcExpressionText("SUM([Amount])"), "0");
+    EXPECT_EQ(report.CalcExpressionText("AVG([Amount])"), "0");
+    EXPECT_EQ(report.CalcExpressionText("MIN([Amount])"), "-0.3");
+    footer.accumulators.clear();
+    footer.rounds = 0;
+    for (double amount : { 0.1, 0.2, -0.3 })
+        accumulate(amount, texts);
+    EXPECT_EQ(report.CalcExpressionText("SUM([Amount])"), "0");
+    footer.accumulators.clear();
+    footer.rounds = 0;
+    for (const char* amount : { "0.01", "0.02" })
+        accumulate(Variant(amount), texts);
+    EXPECT_EQ(report.CalcExpressionText("AVG([Amount])"), "0.015");
+    EXPECT_EQ(report.CalcExpressionText("SUM([Amount])|0.0000"), "0.0300");
+    // Under a decimal comma the running number is written with it.
+    FormatSettings comma = FormatSettings::fixed();
+    comma.DecimalSeparator = ',';
+    SetDefaultFormatSettings(comma);
+    footer.accumulators.clear();
+    footer.rounds = 0;
+    for (const char* amount : { "0,10", "0,20", "-0,30", "1,5" })
+        accumulate(Variant(amount), { "SUM([Amount])" });
+    EXPECT_EQ(footer.accumulators, (std::vector<std::string> { "SUM[Amount]=11,5" }));
+    SetDefaultFormatSettings(FormatSettings::fixed());
 }
 
 TEST_F(AggregateTest, KeysAndBandNamesMatchWithoutCaseAndTheEntryIsRewrittenEachStep)

@@ -139,6 +139,12 @@ public:
     // Nothing when the values could not be listed (the error was reported).
     std::optional<std::string> FieldValuesText(
         const std::string& field, const std::string& options);
+    // The fields a record text or an exported row holds, in the grid's
+    // column order: the data fields (IsDataField) of the visible columns,
+    // or of every column with `includeHidden`. Every writer of record
+    // texts and rows and every reader that maps values by place takes this
+    // list, so that a value read back lands in the field it was written from.
+    std::vector<db::Field*> RecordTextFields(bool includeHidden) const;
     std::string RecordToText(const std::string& delimiter, bool includeHidden, bool forceQuotes);
     void TextToRecord(const std::string& text, const std::string& delimiter, bool includeHidden);
     void ExportCSV(const std::string& fileName, const std::string& options);

@@ -264,6 +264,14 @@ bool CsvReader::nextRecord(std::size_t& begin, std::size_t& size)
         if (!fill()) {
             if (available == 0)
                 return false;
+            // A quoted value still open at the end of the file: its record
+            // was cut short (or its quote is stray), and is refused rather
+            // than read as whatever follows the quote.
+            if (quoted) {
+                m_recordLine = m_line;
+                throw CsvFormatError(
+                    "A value's double quote is not closed before the end of the file.");
+            }
             begin = m_pos;
             size = available;
             m_recordLine = m_line;

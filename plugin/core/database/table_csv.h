@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,14 @@ void SplitCsvRecord(
 // lies between that quote and the next quote that is not doubled, doubled
 // quotes read as one; anything after the closing quote is dropped. An empty
 // delimiter leaves the whole record as one value. NUL bytes are data.
+// A record the reader refuses (a quoted value still open at the end of the
+// file); recordLine() tells the line it began on.
+class CsvFormatError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class CsvReader
 {
 public:
@@ -79,7 +88,8 @@ public:
     void openText(std::string text);
 
     // The next non-blank record's values into `values` (its previous content
-    // replaced); false at the end. Raises std::runtime_error for a read error.
+    // replaced); false at the end. Raises std::runtime_error for a read error
+    // and CsvFormatError for a record cut short inside its quotes.
     bool next(std::vector<std::string>& values);
     // The same without copies: the views point into the reader's buffer and
     // stay valid until the next call to next() or open*(). At most

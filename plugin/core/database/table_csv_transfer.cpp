@@ -19,8 +19,10 @@
 #include "db/database_error.h"
 #include "db/prepared_command.h"
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
+#include <limits>
 #include <map>
 
 using namespace omx::controls;
@@ -152,11 +154,19 @@ ImportColumn importColumn(db::Field& f)
 // fields in order, or those the header names (`matched`, by place).
 using ImportMap = std::vector<std::pair<std::size_t, ImportColumn>>;
 
-ImportMap importMap(db::Dataset& ds)
+// Without names, the fields a row of the table's export holds, by place
+// (RecordTextFields): those of the visible columns, or of every column for
+// a row with exactly as many values as those (an export that included the
+// hidden columns). A hidden or binary field never takes a place of its own.
+ImportMap importMap(TADOTableForm& t, std::size_t values)
 {
+    auto fields = t.RecordTextFields(false);
+    if (values != fields.size())
+        if (auto all = t.RecordTextFields(true); all.size() == values)
+            fields = std::move(all);
     ImportMap map;
-    for (int i = 0; i < ds.fieldCount(); ++i)
-        map.push_back({ std::size_t(i), importColumn(ds.field(i)) });
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        map.push_back({ i, importColumn(*fields[i]) });
     return map;
 }
 
@@ -172,13 +182,15 @@ void TADOTableForm::ExportCSV(const std::string& fileName, const std::string& op
         writer.open(fileName, o.append);
         std::vector<ExportColumn> cols;
         std::string line;
-        for (const auto& c : Columns())
-            if (c.field && IsDataField(c.field->type()) && (o.includeHidden || c.visible)) {
-                cols.push_back(ExportColumn { c.field, static_cast<std::size_t>(c.field->index()),
-                    FieldProps(c.field->name(), false) });
-                appendHeaderName(
-                    line, o.useColumnTitles ? c.title : c.field->name(), cols.size() == 1, o);
-            }
+        const auto columns = Columns();
+        for (db::Field* f : RecordTextFields(o.includeHidden)) {
+            cols.push_back(ExportColumn {
+                f, static_cast<std::size_t>(f->index()), FieldProps(f->name(), false) });
+            const auto c = std::find_if(columns.begin(), columns.end(),
+                [f](const controls::TableColumn& col) { return col.field == f; });
+            appendHeaderName(line, o.useColumnTitles && c != columns.end() ? c->title : f->name(),
+                cols.size() == 1, o);
+        }
         if (o.includeFieldNames)
             writer.writeLine(line);
         if (o.currentOnly) {
@@ -697,10 +709,18 @@ bool importRecords(TADOTableForm& t, db::Dataset& ds, const std::string& fileNam
             return false;
         haveNames = o.matchFieldNames;
     }
-    const ImportMap map = haveNames ? std::move(matched) : importMap(ds);
-    std::size_t valuesUsed = 0;
-    for (const auto& [place, column] : map)
-        valuesUsed = std::max(valuesUsed, place + 1);
+    // Without names the map is made at the first record, whose values tell
+    // which fields the rows hold (importMap); each record is read all
+    // the same only as far as its last value that goes to a field.
+    ImportMap map = haveNames ? std::move(matched) : ImportMap();
+    std::size_t valuesUsed = haveNames ? 0 : std::numeric_limits<std::size_t>::max();
+    const auto useMap = [&] {
+        valuesUsed = 0;
+        for (const auto& [place, column] : map)
+            valuesUsed = std::max(valuesUsed, place + 1);
+    };
+    if (haveNames)
+        useMap();
     bool first = true;
     std::string scratch;
     int posted = 0;
@@ -731,9 +751,19 @@ bool importRecords(TADOTableForm& t, db::Dataset& ds, const std::string& fileNam
         ReportError(text);
         return false;
     };
-    while (reader.next(values, valuesUsed)) {
+    for (;;) {
+        try {
+            if (!reader.next(values, valuesUsed))
+                break;
+        } catch (const CsvFormatError& e) {
+            return fail(e, nullptr);
+        }
         if (first) {
             first = false;
+            if (!haveNames) {
+                map = importMap(t, values.size());
+                useMap();
+            }
             if (map.empty()) {
                 ReportError(LoadStr(sidNoMatchingImportFields));
                 return false;

@@ -12,6 +12,7 @@
 #include "plugin/core/prop_utils.h"
 #include "plugin/core/string_ids.h"
 
+#include "base/exact_decimal.h"
 #include "base/number_format.h"
 #include "base/string_table.h"
 #include "base/text.h"
@@ -174,221 +175,34 @@ bool isExactDecimal(db::FieldType t)
 
 __extension__ typedef __int128 Int128;
 
-// An exact decimal number for totals: its digits (the value times
-// 10^places, most significant first) and its sign. Exact decimals are added,
-// compared, rounded and divided in these, never in a double, so a total
-// keeps every digit the values have, whatever their size.
-class ExactDecimal
+// The value of a database value as an exact decimal: a decimal or a whole
+// number as it is, a double as the shortest text that reads back as it
+// (what the value shows), a text as the number it writes; NaN and the
+// infinities a server's numeric type holds as themselves. Null and what is
+// no number count as 0, as the walk counts them.
+ExactDecimal exactDecimalOf(const db::Value& v)
 {
-public:
-    // The value of a database value as an exact decimal: a decimal or a
-    // whole number as it is, a double as the shortest text that reads back
-    // as it (what the value shows), a text as the number it writes. Null
-    // and what is no number count as 0, as the walk counts them.
-    static ExactDecimal of(const db::Value& v)
-    {
-        std::optional<db::Value> d;
-        switch (v.kind()) {
-        case db::Value::Kind::Decimal:
-            d = v;
-            break;
-        case db::Value::Kind::Integer:
-        case db::Value::Kind::Float:
-            d = db::Value::decimal(v.asText());
-            break;
-        case db::Value::Kind::Text:
-            d = db::Value::decimal(trim(v.asText()));
-            break;
-        default:
-            break;
-        }
-        ExactDecimal x;
-        if (!d)
-            return x;
-        std::string t = d->asText();
-        if (!t.empty() && t[0] == '-') {
-            x.m_negative = true;
-            t.erase(0, 1);
-        }
-        if (const auto point = t.find('.'); point != std::string::npos) {
-            x.m_places = static_cast<int>(t.size() - point - 1);
-            t.erase(point, 1);
-        }
-        x.m_digits = t;
-        x.normalize();
-        return x;
+    std::string text;
+    switch (v.kind()) {
+    case db::Value::Kind::Decimal:
+    case db::Value::Kind::Integer:
+    case db::Value::Kind::Float:
+        text = v.asText();
+        break;
+    case db::Value::Kind::Text:
+        text = trim(v.asText());
+        break;
+    default:
+        return {};
     }
-
-    int places() const { return m_places; }
-
-    void add(ExactDecimal o)
-    {
-        align(o);
-        if (m_negative == o.m_negative) {
-            m_digits = addDigits(m_digits, o.m_digits);
-        } else if (compareDigits(m_digits, o.m_digits) >= 0) {
-            m_digits = subtractDigits(m_digits, o.m_digits);
-        } else {
-            m_digits = subtractDigits(o.m_digits, m_digits);
-            m_negative = o.m_negative;
-        }
-        normalize();
-    }
-
-    friend int compare(ExactDecimal a, ExactDecimal b)
-    {
-        if (a.m_negative != b.m_negative)
-            return a.m_negative ? -1 : 1;
-        a.align(b);
-        const int c = compareDigits(a.m_digits, b.m_digits);
-        return a.m_negative ? -c : c;
-    }
-
-    // Rounded half away from zero to `places` decimal places (fewer places
-    // than it has; more keep it as it is).
-    ExactDecimal rounded(int places) const
-    {
-        if (places < 0 || places >= m_places)
-            return *this;
-        ExactDecimal x = *this;
-        const std::size_t cut = static_cast<std::size_t>(m_places - places);
-        const bool up = x.m_digits[x.m_digits.size() - cut] >= '5';
-        x.m_digits.erase(x.m_digits.size() - cut);
-        x.m_places = places;
-        if (x.m_digits.empty())
-            x.m_digits = "0";
-        if (up)
-            x.m_digits = addDigits(x.m_digits, "1");
-        x.normalize();
-        return x;
-    }
-
-    // The quotient by a count of records, rounded half away from zero (or
-    // cut) to `places` decimal places.
-    ExactDecimal divided(std::int64_t count, int places, bool round = true) const
-    {
-        ExactDecimal x = *this;
-        // One place more than asked for, to round by.
-        x.m_digits.append(static_cast<std::size_t>(std::max(0, places + 1 - m_places)), '0');
-        x.m_places = std::max(m_places, places + 1);
-        std::string q;
-        Int128 rest = 0;
-        for (const char c : x.m_digits) {
-            rest = rest * 10 + (c - '0');
-            q += static_cast<char>('0' + static_cast<int>(rest / count));
-            rest %= count;
-        }
-        x.m_digits = q;
-        if (!round) {
-            x.m_digits.erase(x.m_digits.size() - std::size_t(x.m_places - places));
-            x.m_places = places;
-            if (x.m_digits.empty())
-                x.m_digits = "0";
-        }
-        x.normalize();
-        return x.rounded(places);
-    }
-
-    // The number of digits before the point (0 for a value below 1).
-    int wholeDigits() const
-    {
-        const int n = static_cast<int>(m_digits.size()) - m_places;
-        return m_digits == "0" ? 0 : std::max(0, n);
-    }
-
-    // The number written out, `separator` before its places, trailing
-    // zeros after the point dropped, or `fixedPlaces` places written when
-    // given (rounded to them).
-    std::string text(char separator, int fixedPlaces = -1) const
-    {
-        ExactDecimal x = fixedPlaces >= 0 ? rounded(fixedPlaces) : *this;
-        std::string digits = x.m_digits;
-        int places = x.m_places;
-        if (fixedPlaces > places) {
-            digits.append(static_cast<std::size_t>(fixedPlaces - places), '0');
-            places = fixedPlaces;
-        }
-        if (digits.size() <= static_cast<std::size_t>(places))
-            digits.insert(0, static_cast<std::size_t>(places) + 1 - digits.size(), '0');
-        std::string t = digits.substr(0, digits.size() - static_cast<std::size_t>(places));
-        if (places > 0)
-            t += separator + digits.substr(digits.size() - static_cast<std::size_t>(places));
-        const bool zero = t.find_first_not_of(std::string("0") + separator) == std::string::npos;
-        return x.m_negative && !zero ? "-" + t : t;
-    }
-
-private:
-    // Leading zeros dropped and, when no places are fixed, trailing zeros
-    // after the point; never "-0".
-    void normalize()
-    {
-        while (m_places > 0 && m_digits.size() > 1 && m_digits.back() == '0') {
-            m_digits.pop_back();
-            --m_places;
-        }
-        const auto first = m_digits.find_first_not_of('0');
-        m_digits = first == std::string::npos ? "0" : m_digits.substr(first);
-        if (m_digits == "0") {
-            m_negative = false;
-            m_places = 0;
-        }
-    }
-
-    void align(ExactDecimal& o)
-    {
-        const int places = std::max(m_places, o.m_places);
-        m_digits.append(static_cast<std::size_t>(places - m_places), '0');
-        o.m_digits.append(static_cast<std::size_t>(places - o.m_places), '0');
-        m_places = o.m_places = places;
-    }
-
-    // Compares two runs of digits of the same places (a zero aligned to
-    // places has leading zeros).
-    static int compareDigits(std::string_view a, std::string_view b)
-    {
-        a.remove_prefix(std::min(a.find_first_not_of('0'), a.size()));
-        b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
-        if (a.size() != b.size())
-            return a.size() < b.size() ? -1 : 1;
-        const int c = a.compare(b);
-        return c < 0 ? -1 : c > 0 ? 1 : 0;
-    }
-
-    static std::string addDigits(const std::string& a, const std::string& b)
-    {
-        std::string out;
-        int carry = 0;
-        for (std::size_t i = 0; i < std::max(a.size(), b.size()) || carry; ++i) {
-            int d = carry;
-            if (i < a.size())
-                d += a[a.size() - 1 - i] - '0';
-            if (i < b.size())
-                d += b[b.size() - 1 - i] - '0';
-            out += static_cast<char>('0' + d % 10);
-            carry = d / 10;
-        }
-        return { out.rbegin(), out.rend() };
-    }
-
-    // a - b for a >= b.
-    static std::string subtractDigits(const std::string& a, const std::string& b)
-    {
-        std::string out;
-        int borrow = 0;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            int d = a[a.size() - 1 - i] - '0' - borrow;
-            if (i < b.size())
-                d -= b[b.size() - 1 - i] - '0';
-            borrow = d < 0;
-            out += static_cast<char>('0' + (d + 10) % 10);
-        }
-        return { out.rbegin(), out.rend() };
-    }
-
-    bool m_negative = false;
-    std::string m_digits = "0";
-    int m_places = 0;
-};
+    if (auto x = ExactDecimal::fromText(text))
+        return *x;
+    // Another form of a number (an exponent).
+    if (const auto d = db::Value::decimal(text))
+        if (auto x = ExactDecimal::fromText(d->asText()))
+            return *x;
+    return {};
+}
 
 // Sum, minimum and maximum of one numeric field over all records. Whole
 // numbers are added in 128 bits, so that no sum of 64-bit values (unsigned
@@ -475,7 +289,7 @@ void addValue(AggregateState& a, db::FieldType type, const db::Value& v, int sca
         a.integral = false;
         a.exact = true;
         a.places = scale > 0 ? scale : -1;
-        ExactDecimal x = ExactDecimal::of(v);
+        ExactDecimal x = exactDecimalOf(v);
         if (type == db::FieldType::Currency)
             x = x.rounded(4);
         a.dsum.add(x);
@@ -583,7 +397,7 @@ bool sqlAggregate(const db::Dataset& ds, const db::Field& f, AggregateKind kind,
     if (integral)
         a.isum = a.imin = a.imax = wholeValue(v);
     else if (a.exact)
-        a.dsum = a.dmin = a.dmax = ExactDecimal::of(v);
+        a.dsum = a.dmin = a.dmax = exactDecimalOf(v);
     else
         a.fsum = a.fmin = a.fmax = v.asFloat();
     if (kind == AggregateKind::Min || kind == AggregateKind::Max) {
@@ -637,15 +451,12 @@ std::string exactAggregateText(const db::Field& f, const TFieldPropsRec* props,
         value = a.dmax;
         break;
     case AggregateKind::Avg:
-        if (count > 0) {
-            const int whole = a.dsum.divided(count, 0, false).wholeDigits();
-            value = a.dsum.divided(count, std::max({ a.places, a.dsum.places(), 15 - whole }));
-        }
+        value = a.dsum.average(count, a.places);
         break;
     }
     const auto& fs = DefaultFormatSettings();
     if (props && !props->displayFormat.empty())
-        return FormatFloat(props->displayFormat, std::strtod(value.text('.').c_str(), nullptr), fs);
+        return FormatDecimal(props->displayFormat, value.text('.'), fs);
     return value.text(fs.DecimalSeparator, f.type() == db::FieldType::Currency ? 2 : -1);
 }
 
@@ -746,18 +557,25 @@ void TADOTableForm::GetFieldNamesToVariable(
 
 // ---- record texts --------------------------------------------------------------------------
 
+std::vector<db::Field*> TADOTableForm::RecordTextFields(bool includeHidden) const
+{
+    std::vector<db::Field*> fields;
+    for (const auto& col : Columns())
+        if (col.field && IsDataField(col.field->type()) && (includeHidden || col.visible))
+            fields.push_back(col.field);
+    return fields;
+}
+
 std::string TADOTableForm::RecordToText(
     const std::string& delimiter, bool includeHidden, bool forceQuotes)
 {
     std::string text;
     try {
-        const auto cols = Columns();
-        for (std::size_t i = 0; i < cols.size(); ++i) {
-            const db::Field* f = cols[i].field;
-            if (!f || !IsDataField(f->type()) || (!includeHidden && !cols[i].visible))
-                continue;
-            if (i)
+        bool first = true;
+        for (const db::Field* f : RecordTextFields(includeHidden)) {
+            if (!first)
                 text += delimiter;
+            first = false;
             AppendCsvValue(text, FieldValueFileText(*f, f->value(), FieldProps(f->name(), false)),
                 delimiter, forceQuotes);
         }
@@ -775,15 +593,13 @@ void TADOTableForm::TextToRecord(
         ControlsDisabled off(ds);
         std::vector<std::string> items;
         SplitCsvRecord(text, delimiter, items);
-        const auto cols = Columns();
-        // Every value is read before any is set: a text one field refuses
-        // leaves the whole record as it was.
+        // Item i is the value of the i-th field RecordToText writes with
+        // the same choice of hidden fields. Every value is read before any
+        // is set: a text one field refuses leaves the whole record as it was.
+        const auto fields = RecordTextFields(includeHidden);
         std::vector<std::pair<db::Field*, db::Value>> values;
-        for (std::size_t i = 0; i < items.size() && i < cols.size(); ++i) {
-            db::Field* f = cols[i].field;
-            if (f && IsDataField(f->type()) && (includeHidden || cols[i].visible))
-                values.emplace_back(f, FieldValueFromText(*f, items[i]));
-        }
+        for (std::size_t i = 0; i < items.size() && i < fields.size(); ++i)
+            values.emplace_back(fields[i], FieldValueFromText(*fields[i], items[i]));
         if (!IsEditing(ds))
             ds.edit();
         for (auto& [f, value] : values)

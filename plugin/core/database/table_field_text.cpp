@@ -90,7 +90,8 @@ std::string fractionalText(FieldType type, const db::Value& v, FieldTextKind kin
     if (!d)
         return v.asText();
     if (const std::string* f = numberFormat(props, kind))
-        return FormatFloat(*f, *d, fs);
+        return v.kind() == db::Value::Kind::Decimal ? FormatDecimal(*f, v.asText(), fs)
+                                                    : FormatFloat(*f, *d, fs);
     if (kind != FieldTextKind::Display || type != FieldType::Currency)
         if (auto exact = exactDecimalText(type, v, *d, kind, fs))
             return *exact;
@@ -185,10 +186,7 @@ bool IsBlobColumn(FieldType t)
 
 bool IsDataField(FieldType t)
 {
-    if (t == FieldType::Unknown || t == FieldType::Cursor || IsBlobColumn(t))
-        return false;
-    const auto i = static_cast<int>(t);
-    return i < static_cast<int>(FieldType::ADT) || i > static_cast<int>(FieldType::Guid);
+    return db::isDataValueType(t);
 }
 
 bool IsNumericField(FieldType t)

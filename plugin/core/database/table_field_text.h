@@ -23,7 +23,8 @@ namespace omx::plugin
 bool IsTextField(db::FieldType t); // Char, FixedChar, String (wide)
 // Blob, Picture, ParadoxOle, dBaseOle, TypedBinary.
 bool IsBlobColumn(db::FieldType t);
-// Every type except Unknown, the blob columns, Cursor and ADT to Guid.
+// db::isDataValueType: every type a text shows and gives back (a Guid
+// too), the one rule of every writer and reader of a record's values.
 bool IsDataField(db::FieldType t);
 // SmallInt, Integer, Word, Float, Currency and BigInt (BCD is not included).
 bool IsNumericField(db::FieldType t);
