@@ -6,7 +6,6 @@
 #include "plugin/core/database/ado_table_form_p.h"
 #include "plugin/core/database/table_csv.h"
 #include "plugin/core/database/table_field_text.h"
-#include "plugin/core/database/table_work.h"
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/prop_utils.h"
 #include "plugin/core/string_ids.h"
@@ -17,7 +16,9 @@
 #include "db/connection.h"
 #include "db/database_error.h"
 #include "db/prepared_command.h"
+#include "db/transaction.h"
 
+#include <cassert>
 #include <charconv>
 #include <exception>
 #include <map>
@@ -163,7 +164,8 @@ ImportMap importMap(db::Dataset& ds)
 
 void TADOTableForm::ExportCSV(const std::string& fileName, const std::string& options)
 {
-    SaveEdits(false);
+    if (!SaveEdits(false))
+        return;
     const ExportOptions o = exportOptions(options);
     try {
         auto& ds = dataset();
@@ -251,6 +253,9 @@ public:
 
     // Whether the records go through the server's bulk copy.
     bool copies() const { return m_copy != nullptr; }
+
+    // The import's work, inside which each batch is a piece of its own.
+    void within(const db::Transaction& work) { m_work = &work; }
 
     // The record: `fill` assigns values with the set functions; then one INSERT.
     void beginRecord()
@@ -425,7 +430,6 @@ private:
     // synchronization with server"); a batch stays at half of that.
     static constexpr std::size_t kBatchRecords = 1000;
     static constexpr std::size_t kBatchParameters = 4000;
-    static constexpr const char* kSavepoint = "omx_import_batch";
 
     // A batch the server refuses must be undone before its records are
     // written again one by one: only where the table's changes roll back.
@@ -475,23 +479,21 @@ private:
         // A failure outside the INSERT (the connection lost) names the
         // batch's first record.
         m_failedLine = m_batch.front().line;
-        m_conn.executeCommand(std::string("SAVEPOINT ") + kSavepoint);
+        assert(m_work);
+        db::Transaction batch(m_conn, *m_work);
         try {
             command.run();
         } catch (const std::exception&) {
-            const std::exception_ptr failure = std::current_exception();
-            try {
-                m_conn.executeCommand(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint);
-            } catch (const std::exception&) {
+            if (!batch.rollback()) {
                 // The connection is gone or the work is over: the batch's
                 // failure is the one reported, at its first record.
                 m_batch.clear();
-                std::rethrow_exception(failure);
+                throw;
             }
             runSingly();
             return rows;
         }
-        m_conn.executeCommand(std::string("RELEASE SAVEPOINT ") + kSavepoint);
+        batch.commit();
         m_failedLine = 0;
         m_batch.clear();
         return rows;
@@ -625,6 +627,7 @@ private:
     db::PreparedCommand* m_last = nullptr;
     std::vector<std::pair<const db::Field*, std::string>> m_defaults;
     bool m_batched = false;
+    const db::Transaction* m_work = nullptr;
     std::vector<Pending> m_batch;
     std::string m_batchKey;
     std::size_t m_batchLimit = 1;
@@ -664,7 +667,7 @@ void setImportedValue(ImportWriter& writer, const ImportColumn& e, std::string_v
     writer.set(f, FieldValueFromText(f, text, fs));
 }
 
-// Appends the file's records, all of them or none (WholeTableWork); answers
+// Appends the file's records, all of them or none (db::Transaction); answers
 // normally at the end of the file, after an error that was reported (the
 // records before it rolled back), or raises a file error. With `tryCopy`
 // the records go through the server's bulk copy where it has one; answers
@@ -705,7 +708,8 @@ bool importRecords(TADOTableForm& t, db::Dataset& ds, const std::string& fileNam
     int posted = 0;
     const int initialCount = ds.recordCount();
     const std::string recCountVariable = t.VariablePrefix() + "$RecCount";
-    WholeTableWork work(ds.connection());
+    db::Transaction work(ds.connection());
+    writer.within(work);
     // Records reach the table one by one or a batch at a time.
     std::size_t written = 0;
     const auto report = [&](std::size_t records) {
@@ -772,7 +776,8 @@ bool importRecords(TADOTableForm& t, db::Dataset& ds, const std::string& fileNam
 
 void TADOTableForm::ImportCSV(const std::string& fileName, const std::string& options)
 {
-    SaveEdits(false);
+    if (!SaveEdits(false))
+        return;
     const ImportOptions o = importOptions(options);
     auto& ds = dataset();
     const bool getDefaults = d->getDefaultValues;

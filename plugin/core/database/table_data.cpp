@@ -772,17 +772,28 @@ void TADOTableForm::TextToRecord(
 {
     auto& ds = dataset();
     try {
-        ControlsDisabled off(ds);
-        if (!IsEditing(ds))
-            ds.edit();
         std::vector<std::string> items;
         SplitCsvRecord(text, delimiter, items);
         const auto cols = Columns();
+        // Every value is read before the record changes: a text one field
+        // cannot take leaves the whole record as it was.
+        std::vector<std::pair<db::Field*, db::Value>> values;
         for (std::size_t i = 0; i < items.size() && i < cols.size(); ++i) {
             db::Field* f = cols[i].field;
-            if (f && IsDataField(f->type()) && (includeHidden || cols[i].visible))
-                SetFieldText(*f, items[i]);
+            if (!f || !IsDataField(f->type()) || !(includeHidden || cols[i].visible))
+                continue;
+            try {
+                values.emplace_back(f, FieldValueFromText(*f, items[i]));
+            } catch (const db::DatabaseError& e) {
+                ReportError("Field " + f->name() + ": " + e.text());
+                return;
+            }
         }
+        ControlsDisabled off(ds);
+        if (!IsEditing(ds))
+            ds.edit();
+        for (auto& [f, value] : values)
+            f->setValue(std::move(value));
         PublishRecord();
     } catch (const std::exception& e) {
         ReportException(e);
@@ -795,7 +806,8 @@ std::optional<std::string> TADOTableForm::FieldValuesText(
     const std::string& field, const std::string& options)
 {
     const ValueListOptions o = valueListOptions(options);
-    SaveEdits(false);
+    if (!SaveEdits(false))
+        return std::nullopt;
     auto& ds = dataset();
     if (!ds.active() || ds.isEmpty()) {
         ReportError(LoadStr(sidDatabaseEmpty));
@@ -839,7 +851,8 @@ std::optional<std::string> TADOTableForm::FieldValuesText(
 
 std::string TADOTableForm::Aggregate(const std::string& field, AggregateKind kind)
 {
-    SaveEdits(false);
+    if (!SaveEdits(false))
+        return "0";
     auto& ds = dataset();
     const db::Field* f = ds.active() ? ds.findField(field) : nullptr;
     if (!f) {
@@ -911,7 +924,8 @@ std::string TADOTableForm::Aggregate(const std::string& field, AggregateKind kin
 void TADOTableForm::ReplaceInField(
     const std::string& field, const std::string& find, const std::string& replacement)
 {
-    SaveEdits(false);
+    if (!SaveEdits(false))
+        return;
     auto& ds = dataset();
     db::Field* f = ds.active() ? ds.findField(field) : nullptr;
     if (!f) {
