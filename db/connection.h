@@ -117,9 +117,17 @@ public:
     // First column of the first row; null when there is no row.
     Value scalar(std::string_view sql, const std::vector<Value>& params = {});
 
+    // The connection's own transaction. Work of the program's own goes
+    // through db::Transaction (db/transaction.h), which joins a transaction
+    // that is open already instead of beginning one.
     void beginTransaction();
     void commit();
     void rollback();
+    // Whether a transaction is open: the connection's own, or one a script
+    // began with a statement (BEGIN, START TRANSACTION, SAVEPOINT where that
+    // opens one), asked of the database where it can tell (SQLite; MariaDB
+    // and PostgreSQL through a question to the server), else followed from
+    // the statements run on the connection.
     bool inTransaction() const;
 
     // Key of the last row this connection inserted: SQLite rowid; ODBC per

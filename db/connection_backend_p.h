@@ -30,7 +30,9 @@ public:
     virtual void beginTransaction() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
-    virtual bool inTransaction() const = 0;
+    // Whether a transaction is open on the connection, also one a script
+    // began with a statement of its own (it may ask the server).
+    virtual bool inTransaction() = 0;
     virtual Value lastInsertId() = 0;
 
     virtual std::vector<TableInfo> tables() = 0;

@@ -98,6 +98,38 @@ bool holdsSeveralStatements(std::string_view sql)
     return false;
 }
 
+// How the statements of `sql` leave a transaction opened by text (a
+// script's BEGIN) on a driver that cannot be asked: `open` as it was
+// before, changed by each statement's first words. BEGIN and START
+// TRANSACTION open one; COMMIT, END, ABORT and ROLLBACK (not ROLLBACK TO a
+// savepoint) end it.
+bool transactionAfter(std::string_view sql, bool open)
+{
+    SqlLexer lexer(sql);
+    bool first = true;
+    SqlToken previous;
+    for (SqlToken t = lexer.next(); t.kind != SqlTokenKind::End; t = lexer.next()) {
+        if (t.isSymbol(';')) {
+            first = true;
+            continue;
+        }
+        if (first) {
+            if (t.isWord("BEGIN"))
+                open = true;
+            else if (t.isWord("COMMIT") || t.isWord("END") || t.isWord("ABORT")
+                || t.isWord("ROLLBACK"))
+                open = false;
+        } else if (previous.isWord("START") && t.isWord("TRANSACTION")) {
+            open = true;
+        } else if (previous.isWord("ROLLBACK") && t.isWord("TO")) {
+            open = true; // a savepoint's rollback keeps the transaction
+        }
+        previous = t;
+        first = false;
+    }
+    return open;
+}
+
 // The connection option that bounds a wait for the server, in seconds (0:
 // no bound), taken out of the text handed to the driver.
 std::string takeServerTimeout(const std::string& connection, int& seconds)
@@ -305,6 +337,7 @@ public:
 
     std::unique_ptr<Result> execute(std::string_view sql, const std::vector<Value>& params) override
     {
+        noteStatement(sql);
         const ServerWait wait(m_watch, ServerWait::Kind::Statement, !m_inTransaction);
         auto stmt = std::make_unique<Statement>(m_dbc, m_path, m_watch);
         stmt->setDatesAsText(isMariaDbFamily());
@@ -350,6 +383,7 @@ public:
         // script of several was cancelled, even when the script then ends
         // well: every later call would wait for ever. There such a script
         // past the bound is cut, as any other call.
+        noteStatement(sql);
         const bool cancellable = !isMariaDbFamily() || !holdsSeveralStatements(sql);
         const ServerWait wait(m_watch,
             cancellable ? ServerWait::Kind::Statement : ServerWait::Kind::Call, !m_inTransaction);
@@ -377,7 +411,34 @@ public:
 
     void commit() override { endTransaction(SQL_COMMIT); }
     void rollback() override { endTransaction(SQL_ROLLBACK); }
-    bool inTransaction() const override { return m_inTransaction; }
+    // A transaction of the connection's own (autocommit off), or one the
+    // script began with a statement of its own (BEGIN, START TRANSACTION),
+    // which the driver does not count: the server is asked where it can
+    // tell (MariaDB's @@in_transaction; PostgreSQL, whose transaction began
+    // before the question when its time is not the question's, and whose
+    // failed transaction refuses every question until its end), else the
+    // statements run here are followed.
+    bool inTransaction() override
+    {
+        if (m_inTransaction)
+            return true;
+        if (!m_connected)
+            return false;
+        try {
+            if (startsWithText(m_dbms, "PostgreSQL"))
+                return scalarInteger("SELECT CASE WHEN transaction_timestamp() = "
+                                     "statement_timestamp() THEN 0 ELSE 1 END")
+                    != 0;
+            if (startsWithText(m_dbms, "MariaDB"))
+                return scalarInteger("SELECT @@in_transaction") != 0;
+        } catch (const DatabaseError& e) {
+            if (e.sqlState().starts_with("25"))
+                return true; // "current transaction is aborted"
+            if (!startsWithText(m_dbms, "MariaDB"))
+                throw;
+        }
+        return m_textTransaction;
+    }
 
     Value lastInsertId() override
     {
@@ -825,6 +886,22 @@ public:
 private:
     bool utf8() const { return m_path == TextPath::Utf8; }
 
+    // Follows the transaction statements the script sends as text.
+    void noteStatement(std::string_view sql)
+    {
+        m_textTransaction = transactionAfter(sql, m_textTransaction);
+    }
+
+    std::int64_t scalarInteger(std::string_view sql)
+    {
+        auto r = execute(sql, {});
+        std::int64_t v = 0;
+        if (r->next())
+            v = r->value(0).asInteger();
+        while (r->next()) { }
+        return v;
+    }
+
     bool isMariaDbFamily() const
     {
         return startsWithText(m_dbms, "MariaDB") || startsWithText(m_dbms, "MySQL");
@@ -1189,6 +1266,7 @@ private:
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     bool m_connected = false;
     bool m_inTransaction = false;
+    bool m_textTransaction = false; // see noteStatement
     std::string m_dbms;
     std::string m_connection; // as handed to the driver
     int m_serverTimeout = kDefaultServerTimeout;

@@ -396,9 +396,16 @@ DatabaseError judgeFailure(DatabaseError error)
     // connection otherwise still know their connection is dead.
     const bool dead = error.sqlState().rfind("08", 0) == 0 || connectionDead(watch->dbc());
     // The statement failed after the server was asked to cancel it: the
-    // server did not carry it out (a statement fails as a whole).
+    // server did not carry it out (a statement fails as a whole). A
+    // connection lost while the cancel was pending tells nothing of it: a
+    // statement that would have committed has an outcome nobody knows.
     if (!dead && wait->cancelled())
         return statementCancelledError(watch->seconds());
+    if (dead && wait->cancelled()) {
+        watch->markLost();
+        return wait->commits() ? serverSilentOutcomeUnknownError(watch->seconds())
+                               : serverSilentError(watch->seconds());
+    }
     if (dead) {
         watch->markLost();
         return DatabaseError(error.source(), error.text() + "\n" + kReconnectHint, error.sqlState(),

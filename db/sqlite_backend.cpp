@@ -627,7 +627,7 @@ public:
     void beginTransaction() override { executeScript("BEGIN"); }
     void commit() override { executeScript("COMMIT"); }
     void rollback() override { executeScript("ROLLBACK"); }
-    bool inTransaction() const override { return sqlite3_get_autocommit(m_db) == 0; }
+    bool inTransaction() override { return sqlite3_get_autocommit(m_db) == 0; }
     Value lastInsertId() override { return Value::integer(sqlite3_last_insert_rowid(m_db)); }
 
     std::vector<TableInfo> tables() override

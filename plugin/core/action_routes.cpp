@@ -207,7 +207,7 @@ void setAutoEdit(TADOForm& db, const ActionCall& c)
 void saveEdits(TADOForm& db, const ActionCall& c)
 {
     if (auto* t = RouteTable(db, c))
-        t->SaveEdits(true);
+        static_cast<void>(t->SaveEdits(true)); // a refusal is reported
 }
 
 void replaceInField(TADOForm& db, const ActionCall& c)

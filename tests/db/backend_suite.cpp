@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "db/database_error.h"
 #include "db/prepared_command.h"
+#include "db/transaction.h"
 
 #include <algorithm>
 #include <optional>
@@ -274,6 +275,49 @@ TEST_P(BackendTest, TransactionsCommitAndRollBack)
     exec("INSERT INTO t VALUES (2)");
     conn().commit();
     EXPECT_EQ(conn().scalar("SELECT count(*) FROM t").asInteger(), 1);
+}
+
+// A transaction a statement began (a script's BEGIN) is known to be open,
+// and work of the program's own joins it with a savepoint: undoing the work
+// keeps the statement's rows, keeping it ends nothing, and the script's
+// ROLLBACK takes both back. Outside, the work is a transaction of its own.
+TEST_P(BackendTest, WorkJoinsATransactionAStatementBegan)
+{
+    exec("CREATE TABLE t (n INTEGER PRIMARY KEY)");
+    EXPECT_FALSE(conn().inTransaction());
+    conn().executeScript("BEGIN");
+    EXPECT_TRUE(conn().inTransaction());
+    exec("INSERT INTO t VALUES (1)");
+    {
+        Transaction work(conn());
+        EXPECT_TRUE(work.joined());
+        exec("INSERT INTO t VALUES (2)");
+        // A statement the database refuses inside the work (which ends
+        // PostgreSQL's transaction until the savepoint is rolled back to).
+        EXPECT_THROW(exec("INSERT INTO t VALUES (1)"), DatabaseError);
+        EXPECT_TRUE(work.rollback());
+    }
+    EXPECT_TRUE(conn().inTransaction());
+    EXPECT_EQ(conn().scalar("SELECT count(*) FROM t").asInteger(), 1);
+    {
+        Transaction work(conn());
+        exec("INSERT INTO t VALUES (4)");
+        work.commit();
+    }
+    EXPECT_TRUE(conn().inTransaction());
+    EXPECT_EQ(conn().scalar("SELECT sum(n) FROM t").asInteger(), 5);
+    conn().executeScript("ROLLBACK");
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(conn().scalar("SELECT count(*) FROM t").asInteger(), 0);
+    {
+        Transaction work(conn());
+        EXPECT_FALSE(work.joined());
+        EXPECT_TRUE(conn().inTransaction());
+        exec("INSERT INTO t VALUES (8)");
+        // Work left without a commit is undone.
+    }
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(conn().scalar("SELECT count(*) FROM t").asInteger(), 0);
 }
 
 TEST_P(BackendTest, ErrorsNameTheirSourceAndCarryTheState)

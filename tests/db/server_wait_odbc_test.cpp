@@ -63,6 +63,9 @@ enum class Silence {
     AtMark, // the proxy holds the connection when the driver sends the mark
     Busy, // the server works past the bound (the second of two statements)
     NewConnections, // the proxy holds connections it is given from now on
+    // The server works past the bound, the request to cancel it gets no
+    // answer, and the connection is lost while that request is pending.
+    LostWhileCancelling,
 };
 
 // How the call ends.
@@ -138,6 +141,13 @@ const std::vector<WaitCase>& waitCases()
             nullptr, kMark, Ends::FailsOutcomeUnknown },
         { "SQLExecDirect (a statement the server works on)", Silence::Busy, Ends::Cancelled, true,
             true, "", "", nullptr,
+            [](Connection& c, Held&, Server s) {
+                c.execute(s == Server::Postgres
+                        ? "SELECT pg_sleep(6)"
+                        : "SELECT COUNT(*) FROM seq_1_to_2 WHERE SLEEP(3) = 0");
+            } },
+        { "SQLExecDirect (the connection lost while a cancel is pending)",
+            Silence::LostWhileCancelling, Ends::FailsOutcomeUnknown, true, true, "", "", nullptr,
             [](Connection& c, Held&, Server s) {
                 c.execute(s == Server::Postgres
                         ? "SELECT pg_sleep(6)"
@@ -301,12 +311,19 @@ void runCase(const WaitCase& c, Server server, const std::string& text)
         break;
     case Silence::Busy:
         break;
+    case Silence::LostWhileCancelling:
+        proxy.holdNew(true); // the request to cancel gets no answer
+        break;
     }
     const auto start = Clock::now();
     // Run aside, so that a call that waits past its bound fails the case
     // rather than hang it: the proxy then closes the connection under it.
     auto running = std::async(
         std::launch::async, [&] { return errorOf([&] { c.action(*conn, held, server); }); });
+    if (c.silence == Silence::LostWhileCancelling
+        && running.wait_for(std::chrono::milliseconds(kBound * 1000 + 400))
+            == std::future_status::timeout)
+        proxy.closeAll(); // within the grace the cancel is given
     if (running.wait_for(std::chrono::seconds(kBound + 15)) != std::future_status::ready) {
         ADD_FAILURE() << "the call waited without a bound";
         proxy.closeAll();

@@ -47,3 +47,24 @@ protected:
 };
 
 } // namespace omx::test
+
+// Instantiates `suite` for the engines of the target it is built into: a
+// file of these tests is built twice, with OMX_ENGINES_SQLITE into a target
+// that runs without servers (label unit) and with OMX_ENGINES_SERVERS into
+// the odbc target, so that SQLite's cases run on every machine.
+#if defined(OMX_ENGINES_SQLITE)
+#define OMX_INSTANTIATE_FOR_ENGINES(suite)                                                         \
+    INSTANTIATE_TEST_SUITE_P(Engines, suite,                                                       \
+        ::testing::Values(::omx::db::test::sqliteNativeBackend()),                                 \
+        [](const ::testing::TestParamInfo<::omx::db::test::BackendSetup>& info) {                  \
+            return info.param.name;                                                                \
+        })
+#elif defined(OMX_ENGINES_SERVERS)
+#define OMX_INSTANTIATE_FOR_ENGINES(suite)                                                         \
+    INSTANTIATE_TEST_SUITE_P(Engines, suite,                                                       \
+        ::testing::Values(                                                                         \
+            ::omx::db::test::postgresOdbcBackend(), ::omx::db::test::mariadbOdbcBackend()),        \
+        [](const ::testing::TestParamInfo<::omx::db::test::BackendSetup>& info) {                  \
+            return info.param.name;                                                                \
+        })
+#endif

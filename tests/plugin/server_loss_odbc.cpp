@@ -46,9 +46,11 @@ class SilencingProxy
 public:
     static constexpr const char* kFreezeMark = "omx_fall_silent";
 
-    SilencingProxy(const std::string& host, int port)
+    // Falls silent on a packet holding `mark`.
+    SilencingProxy(const std::string& host, int port, std::string mark = kFreezeMark)
         : m_host(host)
         , m_port(port)
+        , m_mark(std::move(mark))
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a {};
@@ -148,8 +150,7 @@ private:
             return false;
         }
         if (fromClient
-            && std::string_view(buffer, std::size_t(n)).find(kFreezeMark)
-                != std::string_view::npos) {
+            && std::string_view(buffer, std::size_t(n)).find(m_mark) != std::string_view::npos) {
             p.frozen = true;
             m_frozen = true;
             return true;
@@ -165,6 +166,7 @@ private:
 
     std::string m_host;
     int m_port;
+    std::string m_mark;
     int m_listen = -1;
     int m_ownPort = 0;
     int m_stopPipe[2] = { -1, -1 };
@@ -563,6 +565,51 @@ Return
 // nobody accepts from): opening fails once the connection's bound has
 // passed, as every other wait does. MariaDB's driver waits for the
 // server's greeting; without the bound it waited as long as the silence.
+// An import whose bulk copy into PostgreSQL ends without an answer (the
+// server fell silent once the copy's COMMIT was sent) may have committed:
+// it says that its outcome is not known and is not made again through
+// INSERTs, which would write the records twice if it had.
+TEST(SilentServerReports, AnImportWhoseCopyEndsWithoutAnAnswerIsNotMadeAgain)
+{
+    const std::string dsn = env("OMBREXA_PG_DSN");
+    if (dsn.empty())
+        GTEST_SKIP() << "OMBREXA_PG_DSN is not set (run under scripts/with-postgres)";
+    const std::size_t port = dsn.find(";PORT=");
+    ASSERT_NE(port, std::string::npos) << dsn;
+    const std::size_t portEnd = dsn.find(';', port + 1);
+    const int serverPort = std::atoi(dsn.substr(port + 6, portEnd - port - 6).c_str());
+    // The copy's session commits with a statement of its own.
+    SilencingProxy proxy("127.0.0.1", serverPort, "COMMIT");
+    const std::string quiet = dsn.substr(0, port) + ";PORT=" + std::to_string(proxy.port())
+        + (portEnd == std::string::npos ? "" : dsn.substr(portEnd)) + ";ServerTimeout=2";
+    db::test::TempDir dir;
+    std::ofstream(dir.file("rows.csv")) << "a1,1,one\r\na2,2,two\r\n";
+    const std::string script = R"tqs(omxOpenDatabase "Admin" "[Conn]"
+omxExecSQL "Admin" "DROP TABLE IF EXISTS omx_copy_end" ""
+omxExecSQL "Admin" "CREATE TABLE omx_copy_end (k varchar(40) PRIMARY KEY, n integer, note varchar(40))" ""
+omxOpenDatabase "Db" "[Quiet]"
+omxOpenTable "Db" "omx_copy_end" ""
+omxImportFromCSV "Db" "omx_copy_end" "[Dir]/rows.csv" ""
+Echo "action: [omxError]"
+omxCloseDatabase "Db"
+omxExecSQL "Admin" "SELECT COUNT(*) AS n FROM omx_copy_end" "R"
+Echo "stored: [Admin.R.n]"
+Quit
+:Ombix_OnError
+Return
+)tqs";
+    test::ScriptRunOptions options;
+    options.scriptPath = dir.file("copy_end.tqs");
+    options.variables = { { "Conn", dsn }, { "Quiet", quiet }, { "Dir", dir.path() } };
+    const auto r = test::runScript(script, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(proxy.frozen());
+    EXPECT_NE(r.out.find("whether the statement was carried out is not known"), std::string::npos)
+        << r.out;
+    // Neither the copy (its COMMIT never reached the server) nor INSERTs.
+    EXPECT_NE(r.out.find("\nstored: 0\n"), std::string::npos) << r.out;
+}
+
 TEST(SilentServerAtConnect, OpeningFailsAfterTheBound)
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -6,6 +6,7 @@
 #include "base/string_table.h"
 #include "base/text.h"
 #include "db/connection.h"
+#include "db/dataset.h"
 #include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/database/database_list.h"
 #include "plugin/core/host_helpers.h"
@@ -165,15 +166,29 @@ void TADOForm::CloseTable(const std::string& tableId)
         FreeTableForm(takeTableForm(t));
 }
 
+// Closes the tables whose table was dropped: a table by its name, the
+// result of a statement by the table its records come from (a result of
+// several tables, or of none, stays). A change pending in one is dropped
+// with it, never saved.
 void TADOForm::PruneTableForms()
 {
     try {
         const auto names = m_connection->tableNames();
         for (auto i = m_tables.size(); i-- > 0;) {
-            const bool isTable = std::any_of(names.begin(), names.end(),
-                [&](const auto& n) { return ansiSameText(n, m_tables[i]->tableId()); });
-            if (!isTable)
-                FreeTableForm(takeTableForm(m_tables[i].get()));
+            TADOTableForm& t = *m_tables[i];
+            std::string source = t.tableId();
+            if (t.notATable()) {
+                const db::Dataset& ds = t.dataset();
+                source = ds.active() ? ds.updateTable() : std::string();
+            }
+            if (source.empty())
+                continue;
+            const bool isTable = std::any_of(
+                names.begin(), names.end(), [&](const auto& n) { return ansiSameText(n, source); });
+            if (!isTable) {
+                t.DiscardEdits();
+                FreeTableForm(takeTableForm(&t));
+            }
         }
     } catch (const std::exception& e) {
         ReportException(e);
@@ -186,10 +201,12 @@ void TADOForm::CloseAllTables()
         FreeTableForm(takeTableForm(m_tables.front().get()));
 }
 
-void TADOForm::SaveAllEdits()
+bool TADOForm::SaveAllEdits()
 {
+    bool saved = true;
     for (const auto& t : m_tables)
-        t->SaveEdits(false);
+        saved = t->SaveEdits(false) && saved;
+    return saved;
 }
 
 void TADOForm::DetachGrids(bool keepPosition)

@@ -76,7 +76,7 @@ public:
     void CloseTable(const std::string& tableId);
     void PruneTableForms();
     void CloseAllTables();
-    void SaveAllEdits();
+    [[nodiscard]] bool SaveAllEdits();
     void DetachGrids(bool keepPosition);
     void ReattachGrids(bool returnToPosition);
     void ApplyNavigatorHints();
@@ -149,7 +149,8 @@ private:
     void writeStatus(const std::string& value);
     void runCommand(const std::string& sql);
     void runBuiltStatement(const std::string& sql);
-    void saveEditsOf(const std::string& table);
+    // The save-before step of the tables of that name (see SaveEdits).
+    [[nodiscard]] bool saveEditsOf(const std::string& table);
     void reopenAllRecords(const std::string& table);
     void applyParameterLine(const std::string& line);
     void writeOutputParameters();

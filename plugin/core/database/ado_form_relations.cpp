@@ -5,12 +5,12 @@
 #include "plugin/core/action_routes.h"
 #include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/database/ado_table_form_p.h"
-#include "plugin/core/database/table_work.h"
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/string_ids.h"
 
 #include "base/string_table.h"
 #include "db/dataset.h"
+#include "db/transaction.h"
 
 namespace omx::plugin
 {
@@ -100,6 +100,13 @@ void TADOForm::DeleteAll(const std::string& tableId)
     if (!table)
         return;
     table->DeleteAllRecords();
+    // The result of a statement is not read again by its Table ID, which
+    // names no table: it shows its records gone.
+    if (table->notATable()) {
+        table->PublishRecord();
+        table->PublishPosition();
+        return;
+    }
     ExecSQL("SELECT * FROM " + QuoteName(table->tableId()), table->tableId());
 }
 
@@ -154,7 +161,7 @@ void TADOTableForm::DeleteCurrentRecord()
     FollowCurrentRecord();
 }
 
-// The records go as one piece of work (WholeTableWork): all of them or, when
+// The records go as one piece of work (db::Transaction): all of them or, when
 // a deletion fails, none, the dataset read again as the table stands. The
 // database deletes them with one statement where the records can be told
 // from other rows in a few words; otherwise one by one, from the last, so
@@ -177,7 +184,7 @@ void TADOTableForm::DeleteAllRecords()
                 ds.cancel();
         }
         if (ds.active() && !ds.isEmpty()) {
-            WholeTableWork work(ds.connection());
+            db::Transaction work(ds.connection());
             try {
                 if (!ds.deleteAllRecords()) {
                     // Never more deletions than there were records: a record

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "db/sql_scan.h"
 #include "plugin/core/database/ado_form_sql.h"
 #include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/database/field_definition_text.h"
@@ -27,9 +28,18 @@ SqlDialect dialectOf(const TADOForm& form)
     return d;
 }
 
+// Whether the text holds a DROP TABLE statement (the words, not a text or
+// a comment that holds them).
 bool dropsTable(const std::string& sql)
 {
-    return lowerCase(sql).find("drop table") != std::string::npos;
+    db::SqlLexer lexer(sql);
+    bool drop = false;
+    for (db::SqlToken t = lexer.next(); t.kind != db::SqlTokenKind::End; t = lexer.next()) {
+        if (drop && t.isWord("TABLE"))
+            return true;
+        drop = t.isWord("DROP");
+    }
+    return false;
 }
 
 // A field name that holds a blank, a quote or ";" is put in double quotes,
@@ -60,7 +70,8 @@ void TADOForm::ExecSQL(const std::string& sql, const std::string& resultsTableId
         TADOTableForm* t = OpenTable(target, "", byResultsId, false);
         if (!t)
             return;
-        t->SaveEdits(false);
+        if (!t->SaveEdits(false))
+            return;
         t->OpenQuery(text);
         // A window made here for a statement that gave no rows (it failed,
         // or merely mentioned a SELECT) would stand in the way of opening
@@ -103,10 +114,10 @@ void TADOForm::runBuiltStatement(const std::string& sql)
     }
 }
 
-void TADOForm::saveEditsOf(const std::string& table)
+bool TADOForm::saveEditsOf(const std::string& table)
 {
-    if (TADOTableForm* t = FindTable(table))
-        t->SaveEdits(false);
+    TADOTableForm* t = FindTable(table);
+    return !t || t->SaveEdits(false);
 }
 
 void TADOForm::reopenAllRecords(const std::string& table)
@@ -119,7 +130,8 @@ void TADOForm::CreateIndex(const std::string& table, const std::string& fields,
     const std::string& indexName, const std::string& options)
 {
     try {
-        saveEditsOf(table);
+        if (!saveEditsOf(table))
+            return;
         bool primary = false, unique = false;
         {
             OptionListGuard guard;
@@ -162,7 +174,8 @@ void TADOForm::CreateIndex(const std::string& table, const std::string& fields,
 void TADOForm::DropIndex(const std::string& table, const std::string& indexName)
 {
     try {
-        saveEditsOf(table);
+        if (!saveEditsOf(table))
+            return;
         const SqlDialect d = dialectOf(*this);
         if (d.kind == db::DatabaseKind::Odbc) {
             // A primary key, added as a constraint, goes as one, by the name
@@ -237,7 +250,8 @@ void TADOForm::AddField(
             definitionName(field) + " " + definition, dropped, dialectOf(*this));
         if (column.empty())
             return;
-        saveEditsOf(table);
+        if (!saveEditsOf(table))
+            return;
         runBuiltStatement("ALTER TABLE " + QuoteName(table) + " ADD " + column + ";");
         reopenAllRecords(table);
     } catch (const std::exception& e) {
@@ -248,7 +262,8 @@ void TADOForm::AddField(
 void TADOForm::DropField(const std::string& table, const std::string& field)
 {
     try {
-        saveEditsOf(table);
+        if (!saveEditsOf(table))
+            return;
         runBuiltStatement("ALTER TABLE " + QuoteName(table) + " DROP " + QuoteName(field) + ";");
         reopenAllRecords(table);
     } catch (const std::exception& e) {
@@ -272,7 +287,8 @@ void TADOForm::RefreshTable(const std::string& tableId, bool keepPosition)
             ds.requery();
             return;
         }
-        t->SaveEdits(false);
+        if (!t->SaveEdits(false))
+            return;
         const int row = t->CurrentGridRow();
         const int recNo = ds.recNo();
         ds.disableControls();

@@ -673,17 +673,21 @@ void TADOTableForm::SetAutoEdit(bool on)
     d->autoEdit = on;
 }
 
-void TADOTableForm::SaveEdits(bool force)
+bool TADOTableForm::SaveEdits(bool force)
 {
-    if (!force && !d->autoEdit)
-        return;
     if (!d->dataset || !d->dataset->active() || d->suspended)
-        return;
+        return true;
     auto& ds = *d->dataset;
+    // With auto-edit off the record variables are not read back; a change
+    // made in the record itself (omxVarToRecord, the grid) is saved as any
+    // move of the records would save it, never dropped without a word.
+    if (!force && !d->autoEdit && !(IsEditing(ds) && ds.modified()))
+        return true;
     // Forced, the record is posted on purpose, also after a failure.
     FlagGuard onPurpose(d->postOnPurpose);
     d->postOnPurpose = force;
     const bool editorActive = d->view && d->view->editorActive();
+    bool saved = true;
     if (IsEditing(ds) && (ds.modified() || editorActive)) {
         bool reportedBefore = false;
         try {
@@ -694,9 +698,10 @@ void TADOTableForm::SaveEdits(bool force)
         } catch (const std::exception& e) {
             // As the grid's own post would, the record stays in Edit state.
             ReportPostFailure(*d, e, reportedBefore);
+            saved = false;
         }
     } else {
-        ReadBackRecord(force);
+        saved = ReadBackRecord(force);
     }
     if (force) {
         AfterScrollWork();
@@ -706,6 +711,7 @@ void TADOTableForm::SaveEdits(bool force)
         FollowCurrentRecord();
     }
     PublishAutoFields();
+    return saved;
 }
 
 void TADOTableForm::CancelEdits()
@@ -732,10 +738,23 @@ void TADOTableForm::CancelEdits()
     FollowCurrentRecord();
 }
 
+void TADOTableForm::DiscardEdits()
+{
+    if (d->view)
+        d->view->cancelEditorMode();
+    d->autoEdit = false;
+    if (d->dataset && d->dataset->active() && IsEditing(*d->dataset)) {
+        ControlsDisabled off(*d->dataset);
+        d->dataset->cancel();
+    }
+}
+
 void TADOTableForm::DropFailedEdit()
 {
     if (d->refusal && d->dataset && IsEditing(*d->dataset))
         CancelEdits();
+    else if (d->refusedText && d->dataset && d->dataset->active())
+        PublishRecord(); // the variables show the record again
 }
 
 // ---- subroutines --------------------------------------------------------------------------

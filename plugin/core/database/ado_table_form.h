@@ -113,11 +113,19 @@ public:
     void GotoRecord(const std::string& recordNumber);
     void Append();
     void SetAutoEdit(bool on);
-    void SaveEdits(bool force);
+    // Saves a changed record: forced (omxSaveEdits) also after a failure and
+    // with auto-edit off; otherwise the save-before step of an action that
+    // goes on to walk, change or re-read the records, which must stop when
+    // it answers false (the change was refused and reported, and stays).
+    bool SaveEdits(bool force);
     void CancelEdits();
     // Cancels the pending record when its last post failed (see
     // CancelEdits); nothing otherwise.
     void DropFailedEdit();
+    // Drops every change of the record (the grid's editor, the dataset's
+    // edit, the record variables' changes) before the table closes without
+    // saving: its table is gone.
+    void DiscardEdits();
     // Before the owner frees the window: read-back, hide, empty the record
     // variables, delete blob files, end the links this table is master of.
     void PrepareClose();
@@ -219,6 +227,9 @@ public:
     // Copies changed host variables into the record and posts it. False when
     // the post failed: the edit is then still pending and was reported.
     bool ReadBackRecord(bool republishBlobs);
+    // The record variables whose text differs from the current record's
+    // (field name, variable text), none while the table is empty.
+    std::vector<std::pair<std::string, std::string>> ChangedVariables();
     void RunRecordChangeSub();
     // What follows every move: position, record-change subroutine (not while
     // the grid's scroll bar is dragged), detail refresh. Nothing while the
@@ -304,6 +315,23 @@ private:
 // dataset returns to the record (GotoSavedBookmark) and the controls are
 // enabled again. Meanwhile the record variables belong to the record the
 // walk started from.
+// With auto-edit off, the record variables the script changed and has not
+// saved stay as the script left them when an action that walks or searches
+// the records comes back to the same record (omxSaveEdits saves them then).
+class KeptVariables
+{
+public:
+    explicit KeptVariables(TADOTableForm& t);
+    ~KeptVariables();
+    KeptVariables(const KeptVariables&) = delete;
+    KeptVariables& operator=(const KeptVariables&) = delete;
+
+private:
+    TADOTableForm& m_t;
+    int m_recNo = 0;
+    std::vector<std::pair<std::string, std::string>> m_changed;
+};
+
 class RecordWalk
 {
 public:
@@ -313,6 +341,7 @@ public:
     RecordWalk& operator=(const RecordWalk&) = delete;
 
 private:
+    KeptVariables m_kept; // restored after the return to the record
     TADOTableForm& m_t;
     db::Dataset& m_ds;
     bool m_walking;

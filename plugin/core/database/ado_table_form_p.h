@@ -110,6 +110,11 @@ struct TADOTableForm::Private {
     // was told did not go in. Forgotten when a post succeeds, the record is
     // cancelled or another edit begins.
     std::exception_ptr refusal;
+    // The record variable whose text the field could not take (field name,
+    // text), reported when met: until the variable changes or the record
+    // is shown again, closing the table does not report it again and
+    // omxRefresh drops it without a report, as a refused row.
+    std::optional<std::pair<std::string, std::string>> refusedText;
     // omxSaveEdits is posting the record: a refusal does not stop it.
     bool postOnPurpose = false;
     // The table is closing (PrepareClose has made its own save).

@@ -6,7 +6,6 @@
 #include "plugin/core/database/ado_table_form_p.h"
 #include "plugin/core/database/table_csv.h"
 #include "plugin/core/database/table_field_text.h"
-#include "plugin/core/database/table_work.h"
 #include "plugin/core/host_helpers.h"
 #include "plugin/core/prop_utils.h"
 #include "plugin/core/string_ids.h"
@@ -18,8 +17,10 @@
 #include "db/connection.h"
 #include "db/database_error.h"
 #include "db/prepared_command.h"
+#include "db/transaction.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <exception>
 #include <limits>
@@ -174,7 +175,8 @@ ImportMap importMap(TADOTableForm& t, std::size_t values)
 
 void TADOTableForm::ExportCSV(const std::string& fileName, const std::string& options)
 {
-    SaveEdits(false);
+    if (!SaveEdits(false))
+        return;
     const ExportOptions o = exportOptions(options);
     try {
         auto& ds = dataset();
@@ -264,6 +266,9 @@ public:
 
     // Whether the records go through the server's bulk copy.
     bool copies() const { return m_copy != nullptr; }
+
+    // The import's work, inside which each batch is a piece of its own.
+    void within(const db::Transaction& work) { m_work = &work; }
 
     // The record: `fill` assigns values with the set functions; then one INSERT.
     void beginRecord()
@@ -438,7 +443,6 @@ private:
     // synchronization with server"); a batch stays at half of that.
     static constexpr std::size_t kBatchRecords = 1000;
     static constexpr std::size_t kBatchParameters = 4000;
-    static constexpr const char* kSavepoint = "omx_import_batch";
 
     // A batch the server refuses must be undone before its records are
     // written again one by one: only where the table's changes roll back.
@@ -488,23 +492,21 @@ private:
         // A failure outside the INSERT (the connection lost) names the
         // batch's first record.
         m_failedLine = m_batch.front().line;
-        m_conn.executeCommand(std::string("SAVEPOINT ") + kSavepoint);
+        assert(m_work);
+        db::Transaction batch(m_conn, *m_work);
         try {
             command.run();
         } catch (const std::exception&) {
-            const std::exception_ptr failure = std::current_exception();
-            try {
-                m_conn.executeCommand(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint);
-            } catch (const std::exception&) {
+            if (!batch.rollback()) {
                 // The connection is gone or the work is over: the batch's
                 // failure is the one reported, at its first record.
                 m_batch.clear();
-                std::rethrow_exception(failure);
+                throw;
             }
             runSingly();
             return rows;
         }
-        m_conn.executeCommand(std::string("RELEASE SAVEPOINT ") + kSavepoint);
+        batch.commit();
         m_failedLine = 0;
         m_batch.clear();
         return rows;
@@ -638,6 +640,7 @@ private:
     db::PreparedCommand* m_last = nullptr;
     std::vector<std::pair<const db::Field*, std::string>> m_defaults;
     bool m_batched = false;
+    const db::Transaction* m_work = nullptr;
     std::vector<Pending> m_batch;
     std::string m_batchKey;
     std::size_t m_batchLimit = 1;
@@ -677,7 +680,7 @@ void setImportedValue(ImportWriter& writer, const ImportColumn& e, std::string_v
     writer.set(f, FieldValueFromText(f, text, fs));
 }
 
-// Appends the file's records, all of them or none (WholeTableWork); answers
+// Appends the file's records, all of them or none (db::Transaction); answers
 // normally at the end of the file, after an error that was reported (the
 // records before it rolled back), or raises a file error. With `tryCopy`
 // the records go through the server's bulk copy where it has one; answers
@@ -726,7 +729,8 @@ bool importRecords(TADOTableForm& t, db::Dataset& ds, const std::string& fileNam
     int posted = 0;
     const int initialCount = ds.recordCount();
     const std::string recCountVariable = t.VariablePrefix() + "$RecCount";
-    WholeTableWork work(ds.connection());
+    db::Transaction work(ds.connection());
+    writer.within(work);
     // Records reach the table one by one or a batch at a time.
     std::size_t written = 0;
     const auto report = [&](std::size_t records) {
@@ -803,7 +807,8 @@ bool importRecords(TADOTableForm& t, db::Dataset& ds, const std::string& fileNam
 
 void TADOTableForm::ImportCSV(const std::string& fileName, const std::string& options)
 {
-    SaveEdits(false);
+    if (!SaveEdits(false))
+        return;
     const ImportOptions o = importOptions(options);
     auto& ds = dataset();
     const bool getDefaults = d->getDefaultValues;

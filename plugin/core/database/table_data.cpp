@@ -590,20 +590,28 @@ void TADOTableForm::TextToRecord(
 {
     auto& ds = dataset();
     try {
-        ControlsDisabled off(ds);
         std::vector<std::string> items;
         SplitCsvRecord(text, delimiter, items);
         // Item i is the value of the i-th field RecordToText writes with
-        // the same choice of hidden fields. Every value is read before any
-        // is set: a text one field refuses leaves the whole record as it was.
+        // the same choice of hidden fields. Every value is read before the
+        // record changes: a text one field cannot take leaves the whole
+        // record as it was.
         const auto fields = RecordTextFields(includeHidden);
         std::vector<std::pair<db::Field*, db::Value>> values;
-        for (std::size_t i = 0; i < items.size() && i < fields.size(); ++i)
-            values.emplace_back(fields[i], FieldValueFromText(*fields[i], items[i]));
+        for (std::size_t i = 0; i < items.size() && i < fields.size(); ++i) {
+            db::Field* f = fields[i];
+            try {
+                values.emplace_back(f, FieldValueFromText(*f, items[i]));
+            } catch (const db::DatabaseError& e) {
+                ReportError("Field " + f->name() + ": " + e.text());
+                return;
+            }
+        }
+        ControlsDisabled off(ds);
         if (!IsEditing(ds))
             ds.edit();
         for (auto& [f, value] : values)
-            f->setValue(value);
+            f->setValue(std::move(value));
         PublishRecord();
     } catch (const std::exception& e) {
         ReportException(e);
@@ -616,7 +624,8 @@ std::optional<std::string> TADOTableForm::FieldValuesText(
     const std::string& field, const std::string& options)
 {
     const ValueListOptions o = valueListOptions(options);
-    SaveEdits(false);
+    if (!SaveEdits(false))
+        return std::nullopt;
     auto& ds = dataset();
     if (!ds.active() || ds.isEmpty()) {
         ReportError(LoadStr(sidDatabaseEmpty));
@@ -660,7 +669,8 @@ std::optional<std::string> TADOTableForm::FieldValuesText(
 
 std::string TADOTableForm::Aggregate(const std::string& field, AggregateKind kind)
 {
-    SaveEdits(false);
+    if (!SaveEdits(false))
+        return "0";
     auto& ds = dataset();
     const db::Field* f = ds.active() ? ds.findField(field) : nullptr;
     if (!f) {
@@ -732,7 +742,8 @@ std::string TADOTableForm::Aggregate(const std::string& field, AggregateKind kin
 void TADOTableForm::ReplaceInField(
     const std::string& field, const std::string& find, const std::string& replacement)
 {
-    SaveEdits(false);
+    if (!SaveEdits(false))
+        return;
     auto& ds = dataset();
     db::Field* f = ds.active() ? ds.findField(field) : nullptr;
     if (!f) {

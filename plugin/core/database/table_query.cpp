@@ -110,7 +110,8 @@ void refreshDetail(TADOTableForm& master, const TMasterDetailRec& link)
         else
             params.push_back(f->value());
     }
-    link.detail->SaveEdits(false);
+    if (!link.detail->SaveEdits(false))
+        return;
     OpenQueryWithParams(*link.detail, sql, params);
 }
 
@@ -244,7 +245,8 @@ void applySortList(TADOTableForm& t, const std::vector<TADOTableForm::SortField>
 
 void TADOTableForm::Sort(const std::string& sortText)
 {
-    SaveEdits(false);
+    if (!SaveEdits(false))
+        return;
     auto& ds = dataset();
     if (!trim(sortText).empty()) {
         std::vector<SortField> list;
@@ -422,7 +424,9 @@ void find(TADOTableForm& t, bool newSearch, const std::string& fields, const std
     std::uint8_t flags)
 {
     auto& d = TableFormAccess::d(t);
-    t.SaveEdits(false);
+    if (!t.SaveEdits(false))
+        return;
+    const KeptVariables kept(t);
     auto& ds = t.dataset();
     bool found = false;
     {
@@ -508,8 +512,32 @@ void TADOTableForm::GotoSavedBookmark()
     }
 }
 
-RecordWalk::RecordWalk(TADOTableForm& t)
+KeptVariables::KeptVariables(TADOTableForm& t)
     : m_t(t)
+{
+    if (TableFormAccess::d(t).autoEdit || !t.dataset().active())
+        return;
+    m_recNo = t.dataset().recNo();
+    m_changed = t.ChangedVariables();
+}
+
+KeptVariables::~KeptVariables()
+{
+    try {
+        if (m_changed.empty() || !m_t.dataset().active() || m_t.dataset().recNo() != m_recNo)
+            return;
+        const std::string prefix = m_t.VariablePrefix();
+        for (const auto& [field, text] : m_changed)
+            SetHostVariable(prefix + field, text);
+    } catch (...) {
+        // What the action met is reported by it; the variables stay as it
+        // left them.
+    }
+}
+
+RecordWalk::RecordWalk(TADOTableForm& t)
+    : m_kept(t)
+    , m_t(t)
     , m_ds(t.dataset())
     , m_walking(TableFormAccess::d(t).walking)
 {

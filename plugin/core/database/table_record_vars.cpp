@@ -207,7 +207,10 @@ bool writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republish
             // A value the field cannot take: the record is written not at all.
             f.setReadOnly(readOnly);
             dropEdit(t, ds);
-            ReportError("Field " + f.name() + ": " + errorText(e));
+            std::pair<std::string, std::string> refused(f.name(), var);
+            if (!(d.closing && d.refusedText == refused))
+                ReportError("Field " + f.name() + ": " + errorText(e));
+            d.refusedText = std::move(refused);
             return true;
         }
         f.setReadOnly(readOnly);
@@ -390,6 +393,7 @@ void TADOTableForm::PublishField(db::Field& f)
 
 void TADOTableForm::PublishRecord()
 {
+    d->refusedText.reset();
     if (!d->dataset)
         return;
     auto& ds = *d->dataset;
@@ -420,6 +424,30 @@ void TADOTableForm::PublishAutoFields()
         if (f.databaseNumbered())
             PublishField(f);
     }
+}
+
+std::vector<std::pair<std::string, std::string>> TADOTableForm::ChangedVariables()
+{
+    std::vector<std::pair<std::string, std::string>> changed;
+    if (!d->dataset || !d->dataset->active() || d->dataset->isEmpty())
+        return changed;
+    auto& ds = *d->dataset;
+    const std::string prefix = VariablePrefix();
+    std::string var;
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+        db::Field& f = ds.field(i);
+        if (!TryGetHostVariable(prefix + f.name(), var))
+            continue;
+        bool differs = true;
+        try {
+            differs = variableDiffers(*this, *d, f, var);
+        } catch (const std::exception&) {
+            // A text the field cannot compare with is a change too.
+        }
+        if (differs)
+            changed.emplace_back(f.name(), var);
+    }
+    return changed;
 }
 
 bool TADOTableForm::ReadBackRecord(bool republishBlobs)

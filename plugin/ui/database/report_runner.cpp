@@ -277,6 +277,9 @@ void RunReport(TADOForm& database, const std::string& reportFile, const std::str
         ReportError("A report is already running on database " + database.databaseId() + ".");
         return;
     }
+    // A change of a table that is refused stops the report.
+    if (!database.SaveAllEdits())
+        return;
     try {
         // Text layout and drawing need a QGuiApplication; a headless host
         // gets one made for it.
@@ -299,7 +302,6 @@ void RunReport(TADOForm& database, const std::string& reportFile, const std::str
         } endRun { database };
         auto report = std::make_shared<TfrReport>();
         database.setRunningReport(report);
-        database.SaveAllEdits();
         database.DetachGrids(true);
         runLoadedReport(
             database, *report, reportFile, readOptions(options, preview), preview, withDatabase);

@@ -135,7 +135,8 @@ template <class Body> void reported(Body&& body)
 
 void ShowGrid(TADOTableForm& table, const std::string& objectName)
 {
-    table.SaveEdits(false);
+    if (!table.SaveEdits(false))
+        return;
     if (!HostVersionAtLeast409()) {
         ReportVersionRequired("4.0.9");
         return;
@@ -160,7 +161,8 @@ void ShowGrid(TADOTableForm& table, const std::string& objectName)
 
 void HideGrid(TADOTableForm& table)
 {
-    table.SaveEdits(false);
+    if (!table.SaveEdits(false))
+        return;
     TableGridWindow& g = GridWindowOf(table);
     if (QWidget* window = g.window()) {
         window->hide();
@@ -196,7 +198,8 @@ void GetGridClientInfo(
 
 void SetGridProperties(TADOTableForm& table, const std::string& optionText)
 {
-    table.SaveEdits(false);
+    if (!table.SaveEdits(false))
+        return;
     reported([&] {
         Options o(optionText);
         if (!o.ok)
@@ -458,7 +461,8 @@ namespace
 void runExport(TADOTableForm& t, TCustomDBGridExport& e, const std::string& fileName,
     const std::string& options, bool html)
 {
-    t.SaveEdits(false);
+    if (!t.SaveEdits(false))
+        return;
     TableGridWindow& g = GridWindowOf(t);
     e.Grid = &g.model();
     e.FileName = fileName;
@@ -622,7 +626,8 @@ bool askForPrinter(TfrPrinter& printer, ListOutput& out, const std::string& titl
 
 void ListPrint(TADOTableForm& table, const std::string& options)
 {
-    table.SaveEdits(false);
+    if (!table.SaveEdits(false))
+        return;
     TableGridWindow& g = GridWindowOf(table);
     TPrintReport& p = g.listPrinter();
     const std::string pdfFile = applyListOptions(p, options);
@@ -732,7 +737,8 @@ void DefineValueList(TADOForm& database, const std::string& tableId, const std::
     TADOTableForm* table = database.GetTable(tableId, true);
     if (!table || !database.GetTable(lookupTableId, true))
         return;
-    table->SaveEdits(false);
+    if (!table->SaveEdits(false))
+        return;
     // The lookup list is an in-cell editor of the grid.
     GridWindowOf(*table).defineValueList(field, lookupTableId, keyField, displayField);
 }

@@ -267,7 +267,8 @@ int TableGridWindow::hostObjectMessage(int code, QImage* image)
 {
     switch (code) {
     case 1:
-        m_table.SaveEdits(false);
+        // The host saves before it goes on; a refusal was reported.
+        static_cast<void>(m_table.SaveEdits(false));
         break;
     case 2:
     case 4:
