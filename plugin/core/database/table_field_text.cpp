@@ -308,10 +308,8 @@ std::optional<db::Value> dateTimeFromText(
 
 } // namespace
 
-db::Value FieldValueFromText(
-    const db::Field& field, std::string_view text, const FormatSettings& fs)
+db::Value FieldValueFromText(FieldType t, std::string_view text, const FormatSettings& fs)
 {
-    const FieldType t = field.type();
     const TextValueKind kind = FieldTextValueKind(t);
     if (kind == TextValueKind::Text)
         return db::Value::text(std::string(text));
@@ -355,6 +353,12 @@ db::Value FieldValueFromText(
     if (db::isBlobType(t))
         return db::Value::blob(db::Blob(text.begin(), text.end()));
     return db::Value::text(std::string(text));
+}
+
+db::Value FieldValueFromText(
+    const db::Field& field, std::string_view text, const FormatSettings& fs)
+{
+    return FieldValueFromText(field.type(), text, fs);
 }
 
 db::Value FieldValueFromText(const db::Field& field, std::string&& text, const FormatSettings& fs)
