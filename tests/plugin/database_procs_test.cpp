@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 
 using namespace omx::plugin;
@@ -114,6 +117,42 @@ TEST_F(ParameterValues, TextTypesKeepTheText)
 {
     EXPECT_EQ(ConvertParameterValue(FieldType::Char, "abc"), Value::text("abc"));
     EXPECT_EQ(ConvertParameterValue(FieldType::Memo, ""), Value::text(""));
+}
+
+// Every door through which a parameter line's text becomes a value goes
+// through ConvertParameterValue, and that through the field text reader:
+// the procedures' source holds no reader of its own and sets no input
+// value any other way.
+TEST(ParameterValueDoors, EveryValueComesThroughTheFieldTextReader)
+{
+    std::ifstream file(OMBREXA_SOURCE_DIR "/plugin/core/database/ado_form_procs.cpp");
+    ASSERT_TRUE(file) << "the procedures' source";
+    std::stringstream all;
+    all << file.rdbuf();
+    const std::string source = all.str();
+    const std::regex ownReader(
+        R"(\b(TryStrToInt|StrToInt|TryStrToFloat|StrToFloat|TryStrToDate|TryStrToTime|TryStrToDateTime|TextToBoolean|stoll|stoi|stod|strtol|strtod)\s*\()");
+    EXPECT_FALSE(std::regex_search(source, ownReader)) << "a reader of its own";
+    EXPECT_NE(source.find("FieldValueFromText(type, text)"), std::string::npos);
+    // Each input value set: null, or ConvertParameterValue's.
+    std::istringstream lines(source);
+    int doors = 0;
+    std::string line;
+    std::string statement;
+    while (std::getline(lines, line)) {
+        if (statement.empty() && line.find(".value =") == std::string::npos)
+            continue;
+        statement += line;
+        if (line.find(';') == std::string::npos)
+            continue;
+        ++doors;
+        const bool routed = statement.find("ConvertParameterValue(") != std::string::npos;
+        const bool nullOnly = statement.find("db::Value()") != std::string::npos
+            && statement.find('?') == std::string::npos;
+        EXPECT_TRUE(routed || nullOnly) << statement;
+        statement.clear();
+    }
+    EXPECT_GE(doors, 2) << "the doors of a parameter line were found";
 }
 
 TEST(ParameterWords, TypeAndDirectionWords)
