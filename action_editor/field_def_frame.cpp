@@ -7,6 +7,7 @@
 #include "base/option_text.h"
 #include "base/text.h"
 #include "gui/head_panel.h"
+#include "plugin/core/database/field_definition_text.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,10 +69,11 @@ std::vector<std::string> TFieldDefFrame::texts()
 
 void TFieldDefFrame::DefineClick()
 {
-    std::string name = FieldName->text().toStdString();
-    if (name.find(' ') != std::string::npos)
-        name = "\"" + replaceAll(name, "\"", "\"\"") + "\"";
-    std::string line = name + " " + FieldDef->text().toStdString();
+    // The name protected as a definition line writes it (a blank, a quote
+    // or a ";" would cut it or change it).
+    const std::string name = FieldName->text().toStdString();
+    std::string line = (name.empty() ? std::string() : plugin::FieldDefinitionName(name)) + " "
+        + FieldDef->text().toStdString();
     if (!EditFieldDef(line, EditorDatabaseKind(host())))
         return;
     std::string rest;

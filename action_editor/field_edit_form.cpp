@@ -168,6 +168,7 @@ TFieldEditForm::TFieldEditForm(db::DatabaseKind kind, QWidget* parent)
 
 void TFieldEditForm::setDefinition(const plugin::FieldDefinition& field)
 {
+    m_given = field;
     FieldName->setText(QString::fromStdString(field.name));
     FieldType->setItemIndex(field.typeIndex);
     // The limits are those of the widest type; UpdatePanels lowers them.
@@ -184,7 +185,9 @@ void TFieldEditForm::setDefinition(const plugin::FieldDefinition& field)
     DefaultBox->setChecked(field.hasDefault);
     if (field.hasDefault) {
         if (field.typeIndex == kBoolean) {
-            if (sameText(field.defaultValue, "True"))
+            // Read as the run time reads it: Yes and 1 are true too.
+            bool known = false;
+            if (plugin::BooleanDefault(field.defaultValue, known))
                 TrueBtn->setChecked(true);
             else
                 FalseBtn->setChecked(true);
@@ -208,6 +211,13 @@ plugin::FieldDefinition TFieldEditForm::definition() const
     f.hasDefault = DefaultBox->isChecked();
     f.defaultValue = f.typeIndex == kBoolean ? (TrueBtn->isChecked() ? "True" : "False")
                                              : ValueEdit->text().toStdString();
+    // What the dialog does not show goes back as it came: the option words
+    // it has no control for, and a type it has no word for while type,
+    // size and decimals stay as read.
+    f.otherWords = m_given.otherWords;
+    if (!m_given.otherType.empty() && f.typeIndex == m_given.typeIndex && f.size == m_given.size
+        && f.decimals == m_given.decimals)
+        f.otherType = m_given.otherType;
     return f;
 }
 

@@ -80,6 +80,7 @@ private:
     void defaultClicked();
 
     db::DatabaseKind m_kind;
+    plugin::FieldDefinition m_given; // as setDefinition showed it
 };
 
 // Runs the dialog on `text` for a database of `kind`; true when the author

@@ -197,6 +197,19 @@ std::string JoinFieldList(const std::vector<std::string>& names)
     return text;
 }
 
+std::string JoinFieldNames(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        // A name that a ";" or a double quote would cut or change, or that
+        // trimming would change, goes in double quotes, inner ones doubled.
+        const std::string& n = names[i];
+        const bool quote = n.find_first_of(";\"") != std::string::npos || trim(n) != n;
+        text += (i ? ";" : "") + (quote ? "\"" + replaceAll(n, "\"", "\"\"") + "\"" : n);
+    }
+    return text;
+}
+
 std::vector<std::string> FieldDefinitionColumns(const std::string& line)
 {
     std::string rest;

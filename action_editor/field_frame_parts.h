@@ -26,8 +26,13 @@ class FrameHost;
 // The names of a ";"-separated field list: double quotes protect, items
 // are trimmed and unquoted, empty ones skipped.
 std::vector<std::string> SplitFieldList(const std::string& text);
-// The names joined by ";".
+// The texts joined by ";" as they are (definition lines, which protect
+// their own names).
 std::string JoinFieldList(const std::vector<std::string>& names);
+// Field names joined by ";", each that SplitFieldList would not read back
+// as it is (holding ";" or a double quote, or blanks at its ends) in double
+// quotes with inner ones doubled.
+std::string JoinFieldNames(const std::vector<std::string>& names);
 // The three columns a definition line is shown in: the name (without its
 // double quotes), the type and the rest.
 std::vector<std::string> FieldDefinitionColumns(const std::string& line);

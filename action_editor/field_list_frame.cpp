@@ -62,7 +62,7 @@ void TFieldListFrame::open(const std::vector<std::string>& texts)
 
 std::vector<std::string> TFieldListFrame::texts()
 {
-    return { JoinFieldList(ItemsOf(ColumnList)) };
+    return { JoinFieldNames(ItemsOf(ColumnList)) };
 }
 
 QListWidget* TFieldListFrame::linkedFieldList()

@@ -78,7 +78,7 @@ void TFieldPickerFrame::open(const std::vector<std::string>& texts)
 
 std::vector<std::string> TFieldPickerFrame::texts()
 {
-    return { JoinFieldList(ItemsOf(SelectedFields)) };
+    return { JoinFieldNames(ItemsOf(SelectedFields)) };
 }
 
 QListWidget* TFieldPickerFrame::linkedFieldList()

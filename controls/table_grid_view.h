@@ -59,6 +59,9 @@ public:
     virtual void applyColumnProps(const std::vector<TFieldPropsRec>& props) = 0;
     // The sort list changed (title markers).
     virtual void sortChanged() = 0;
+    // The navigator's hints changed (omxTranslateHints): a shown navigator
+    // takes them at once.
+    virtual void navigatorHintsChanged() { }
 
     // Dataset notifications (see above).
     virtual void datasetDataChanged(db::Field* field) = 0;

@@ -1569,10 +1569,12 @@ void TVelDBGrid::mouseDoubleClickEvent(QMouseEvent* event)
             }
             return;
         }
-        if (h.kind == Hit::Cell && event->button() == Qt::LeftButton) {
+        // Anywhere but the indicator column: a cell, below the rows, or
+        // the empty area right of the last column.
+        if ((h.kind == Hit::Cell || h.kind == Hit::None) && event->button() == Qt::LeftButton) {
             if (OnDblClick)
                 OnDblClick();
-            else if (canEditColumn(h.col))
+            else if (h.kind == Hit::Cell && canEditColumn(h.col))
                 startEditor({}, false);
         }
     });

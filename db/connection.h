@@ -26,6 +26,9 @@ struct ProcedureParameter {
     FieldType type = FieldType::String;
     ParameterDirection direction = ParameterDirection::Input;
     int size = 0; // for text and bytes: buffer size of output values (0: 8000)
+    // A whole number of an unsigned declared type: it takes the values from
+    // 0 to twice its signed kind's maximum and one.
+    bool isUnsigned = false;
     Value value; // in: the value for Input/InputOutput; out: the returned value
     // An array parameter (ProcedureParameterInfo::isArray): its returned
     // value also as elements, numbered from `lowBound` on.

@@ -72,6 +72,8 @@ std::vector<OpenFile> openRegularFiles()
     ::closedir(dir);
     return files;
 }
+// The least room of an output parameter's buffer.
+constexpr std::size_t kOutputBufferFloor = 256;
 
 bool isPlainName(std::string_view name)
 {
@@ -676,11 +678,14 @@ public:
             p.type = fieldTypeOf(SQLSMALLINT(cell(row, 5).asInteger()), p.precision, p.scale);
             p.size = isTextType(p.type) ? p.precision : 0;
             p.isArray = endsWithText(p.typeName, "[]");
+            p.isUnsigned = isIntegerType(p.type) && containsText(p.typeName, "unsigned");
             p.ordinal = row.size() > 17 ? int(cell(row, 17).asInteger()) : int(out.size()) + 1;
             out.push_back(std::move(p));
         }
         if (startsWithText(m_dbms, "PostgreSQL"))
             markPostgresArrays(schema, name, out);
+        if (isMariaDbFamily())
+            markMariaDbUnsigned(schema, name, out);
         return out;
     }
 
@@ -702,10 +707,17 @@ public:
         std::string arguments;
         for (std::size_t i = 0; i < args; ++i)
             arguments += i ? ",?" : "?";
+        // Both servers give output values back as rows, which are read as
+        // every other value is (exact numbers, nulls, dates and times as
+        // their own kinds), rather than through the drivers' output buffers.
+        if (startsWithText(m_dbms, "PostgreSQL"))
+            return executePostgresRoutine(procedure, name, params);
         // MariaDB takes no call escape with a return value: a function is
         // called in a SELECT, whose one value is the return value.
         if (hasReturn && isMariaDbFamily())
             return executeFunction(name, arguments, order, params);
+        if (isMariaDbFamily())
+            return executeMariaDbProcedure(name, params);
         std::string sql = hasReturn ? "{? = call " : "{call ";
         sql += name;
         if (args > 0)
@@ -729,7 +741,9 @@ public:
             }
             const OutputBinding ob = outputBinding(p.type, p.size, m_path);
             outputs[i] = ob;
-            b.outBuffer.assign(ob.bytes, 0);
+            // Room for whatever the driver may write for the C type, a
+            // structure or the text of one alike: never less than a line.
+            b.outBuffer.assign(std::max<std::size_t>(ob.bytes, kOutputBufferFloor), 0);
             // An output's indicator is no input; MariaDB's driver writes a
             // number as text when it finds SQL_NULL_DATA there (579 as
             // "579" read as 3749685), so only an InputOutput says null.
@@ -740,7 +754,7 @@ public:
                       ob.cType == SQL_C_WCHAR      ? ob.bytes / sizeof(SQLWCHAR) - 1
                           : ob.cType == SQL_C_CHAR ? ob.bytes - 1
                                                    : ob.bytes,
-                      0, b.outBuffer.data(), SQLLEN(ob.bytes), &b.indicator),
+                      0, b.outBuffer.data(), SQLLEN(b.outBuffer.size()), &b.indicator),
                 SQL_HANDLE_STMT, stmt.get(), "SQLBindParameter", m_path);
         }
         // Executed directly: some drivers cannot prepare a call escape.
@@ -749,21 +763,7 @@ public:
         // Rows first; output values are complete only after every result was read.
         std::vector<FieldDescription> columns;
         std::vector<std::vector<Value>> rows;
-        for (;;) {
-            SQLSMALLINT count = 0;
-            SQLNumResultCols(stmt.get(), &count);
-            if (count > 0 && columns.empty()) {
-                columns = describeColumns(stmt, count);
-                rows = readAll(stmt, false);
-            } else if (count > 0) {
-                readAll(stmt, false);
-            }
-            const SQLRETURN rc = SQLMoreResults(stmt.get());
-            if (rc == SQL_NO_DATA)
-                break;
-            check(rc, SQL_HANDLE_STMT, stmt.get(), "SQLMoreResults", m_path);
-        }
-        stmt.close();
+        readResults(stmt, columns, rows);
         for (std::size_t i = 0; i < params.size(); ++i)
             if (paramDirection(params[i].direction) != SQL_PARAM_INPUT) {
                 ProcedureParameter& p = params[i];
@@ -1032,6 +1032,25 @@ private:
         }
     }
 
+    // MariaDB's driver reports an unsigned parameter under its signed type:
+    // the declared type in the server's catalog tells.
+    void markMariaDbUnsigned(const std::string& schema, const std::string& procedure,
+        std::vector<ProcedureParameterInfo>& params)
+    {
+        try {
+            auto r = execute("SELECT PARAMETER_NAME FROM information_schema.PARAMETERS WHERE "
+                             "SPECIFIC_SCHEMA = COALESCE(NULLIF(?, ''), DATABASE()) AND "
+                             "SPECIFIC_NAME = ? AND DTD_IDENTIFIER LIKE '%unsigned%'",
+                { Value::text(schema), Value::text(procedure) });
+            while (r->next())
+                for (ProcedureParameterInfo& p : params)
+                    if (sameText(p.name, r->value(0).asText()) && isIntegerType(p.type))
+                        p.isUnsigned = true;
+        } catch (const DatabaseError&) {
+            // Without the catalog the driver's type stands.
+        }
+    }
+
     // MariaDB names every primary key PRIMARY; the name it was created under
     // is kept as the index's comment (see the plug-in's CreateIndex).
     std::string primaryIndexName(const std::string& table)
@@ -1062,6 +1081,219 @@ private:
             n = n * 2 + std::uint64_t(text[i] - '0');
         }
         return std::to_string(n);
+    }
+
+    // The rows of the first result set a routine returns; the others are
+    // read to their end, so that output values are complete.
+    void readResults(Statement& stmt, std::vector<FieldDescription>& columns,
+        std::vector<std::vector<Value>>& rows)
+    {
+        for (;;) {
+            SQLSMALLINT count = 0;
+            SQLNumResultCols(stmt.get(), &count);
+            if (count > 0 && columns.empty()) {
+                columns = describeColumns(stmt, count);
+                rows = readAll(stmt, false);
+            } else if (count > 0) {
+                readAll(stmt, false);
+            }
+            const SQLRETURN rc = SQLMoreResults(stmt.get());
+            if (rc == SQL_NO_DATA)
+                break;
+            check(rc, SQL_HANDLE_STMT, stmt.get(), "SQLMoreResults", m_path);
+        }
+        stmt.close();
+    }
+
+    // Runs `sql` with `inputs` bound by the declared types of their
+    // parameters, and reads what it returns.
+    void runRoutine(const std::string& sql, const std::vector<const ProcedureParameter*>& inputs,
+        std::vector<FieldDescription>& columns, std::vector<std::vector<Value>>& rows)
+    {
+        const ServerWait wait(m_watch, ServerWait::Kind::Statement, !m_inTransaction);
+        Statement stmt(m_dbc, m_path, m_watch);
+        stmt.setDatesAsText(isMariaDbFamily());
+        std::vector<BoundParam> bound(inputs.size());
+        if (inputs.empty()) {
+            check(stmt.execDirect(sql), SQL_HANDLE_STMT, stmt.get(), "SQLExecDirect", m_path);
+        } else {
+            check(stmt.prepare(sql), SQL_HANDLE_STMT, stmt.get(), "SQLPrepare", m_path);
+            for (std::size_t k = 0; k < inputs.size(); ++k) {
+                bound[k].value = inputs[k]->value;
+                bindTypedInput(stmt.get(), SQLUSMALLINT(k + 1), bound[k], inputs[k]->type, m_path);
+            }
+            check(SQLExecute(stmt.get()), SQL_HANDLE_STMT, stmt.get(), "SQLExecute", m_path);
+        }
+        readResults(stmt, columns, rows);
+    }
+
+    // Whether a PostgreSQL routine is a procedure (run with CALL) rather than
+    // a function (run in a SELECT).
+    bool postgresProcedure(const std::string& schema, const std::string& name)
+    {
+        auto r
+            = execute("SELECT CASE WHEN p.prokind = 'p' THEN 1 ELSE 0 END FROM pg_proc p WHERE "
+                      "lower(p.proname) = lower(?) AND p.pronamespace IN "
+                      "(SELECT oid FROM pg_namespace WHERE nspname = ANY (CASE WHEN ? = '' THEN "
+                      "current_schemas(false) ELSE ARRAY[?]::name[] END)) ORDER BY 1 DESC LIMIT 1",
+                { Value::text(name), Value::text(schema), Value::text(schema) });
+        return r->next() && r->value(0).asInteger() != 0;
+    }
+
+    // PostgreSQL: a procedure is run with CALL, its output parameters given
+    // as NULL; a function in "SELECT * FROM", with its inputs alone. Either
+    // answers one row of its output values, in the order they are declared.
+    std::unique_ptr<Result> executePostgresRoutine(std::string_view procedure,
+        const std::string& name, std::vector<ProcedureParameter>& params)
+    {
+        std::string schema;
+        std::string plain(procedure);
+        if (const auto dot = plain.find('.'); dot != std::string::npos) {
+            schema = plain.substr(0, dot);
+            plain = plain.substr(dot + 1);
+        }
+        const bool isProcedure = postgresProcedure(schema, plain);
+        std::string arguments;
+        std::vector<const ProcedureParameter*> inputs;
+        std::vector<ProcedureParameter*> outputs;
+        for (ProcedureParameter& p : params) {
+            if (p.direction == ParameterDirection::ReturnValue) {
+                outputs.insert(outputs.begin(), &p);
+                continue;
+            }
+            if (p.direction == ParameterDirection::Output
+                || p.direction == ParameterDirection::InputOutput)
+                outputs.push_back(&p);
+            if (p.direction == ParameterDirection::Output) {
+                if (isProcedure)
+                    arguments += arguments.empty() ? "NULL" : ",NULL";
+                continue;
+            }
+            arguments += arguments.empty() ? "?" : ",?";
+            inputs.push_back(&p);
+        }
+        std::vector<FieldDescription> columns;
+        std::vector<std::vector<Value>> rows;
+        runRoutine((isProcedure ? "CALL " : "SELECT * FROM ") + name + "(" + arguments + ")",
+            inputs, columns, rows);
+        takeOutputs(outputs, columns, rows.empty() ? nullptr : &rows.front());
+        return std::make_unique<MemoryResult>(std::move(columns), std::move(rows));
+    }
+
+    // MariaDB: output parameters are session variables of the call, set
+    // first to the InputOutput values and read after it:
+    // "SET @omx_out2 = ?", "CALL name(?, @omx_out2)", "SELECT @omx_out2".
+    std::unique_ptr<Result> executeMariaDbProcedure(
+        const std::string& name, std::vector<ProcedureParameter>& params)
+    {
+        std::string arguments;
+        std::string setText;
+        std::string selectText;
+        std::vector<const ProcedureParameter*> inputs;
+        std::vector<const ProcedureParameter*> setInputs;
+        std::vector<ProcedureParameter*> outputs;
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            ProcedureParameter& p = params[i];
+            if (!arguments.empty())
+                arguments += ",";
+            if (p.direction != ParameterDirection::Output
+                && p.direction != ParameterDirection::InputOutput) {
+                arguments += "?";
+                inputs.push_back(&p);
+                continue;
+            }
+            const std::string variable = "@omx_out" + std::to_string(i + 1);
+            arguments += variable;
+            setText += (setText.empty() ? "SET " : ", ") + variable;
+            if (p.direction == ParameterDirection::InputOutput && !p.value.isNull()) {
+                setText += " = ?";
+                setInputs.push_back(&p);
+            } else {
+                setText += " = NULL";
+            }
+            selectText += (selectText.empty() ? "SELECT " : ", ") + variable;
+            outputs.push_back(&p);
+        }
+        std::vector<FieldDescription> columns;
+        std::vector<std::vector<Value>> rows;
+        if (!setText.empty())
+            runRoutine(setText, setInputs, columns, rows);
+        runRoutine("CALL " + name + "(" + arguments + ")", inputs, columns, rows);
+        if (!outputs.empty()) {
+            auto r = execute(selectText, {});
+            std::vector<Value> values;
+            if (r->next())
+                for (std::size_t k = 0; k < outputs.size(); ++k)
+                    values.push_back(r->value(int(k)));
+            for (std::size_t k = 0; k < outputs.size(); ++k)
+                setOutput(*outputs[k], k < values.size() ? values[k] : Value());
+        }
+        return std::make_unique<MemoryResult>(std::move(columns), std::move(rows));
+    }
+
+    // Output values from the row a routine answered: by position when it
+    // holds one value an output, else by name (a return value takes the
+    // first column); null without a row.
+    static void takeOutputs(const std::vector<ProcedureParameter*>& outputs,
+        const std::vector<FieldDescription>& columns, const std::vector<Value>* row)
+    {
+        for (std::size_t k = 0; k < outputs.size(); ++k) {
+            ProcedureParameter& p = *outputs[k];
+            Value v;
+            if (row && columns.size() == outputs.size()) {
+                v = cell(*row, k);
+            } else if (row) {
+                std::size_t found = columns.size();
+                for (std::size_t c = 0; c < columns.size() && found == columns.size(); ++c)
+                    if (sameText(columns[c].name, p.name))
+                        found = c;
+                if (found == columns.size() && p.direction == ParameterDirection::ReturnValue)
+                    found = 0;
+                v = cell(*row, found);
+            }
+            setOutput(p, std::move(v));
+        }
+    }
+
+    // An output value as its parameter's kind: the servers give some as
+    // text (MariaDB's session variables hold dates and times as text).
+    static void setOutput(ProcedureParameter& p, Value v)
+    {
+        p.value = outputOfKind(p.type, std::move(v));
+        p.elements.clear();
+        if (p.isArray && p.value.kind() == Value::Kind::Text)
+            p.elements = arrayElements(p.value.textRef(), p.lowBound);
+    }
+
+    static Value outputOfKind(FieldType type, Value v)
+    {
+        if (v.kind() != Value::Kind::Text)
+            return v;
+        const std::string& text = v.textRef();
+        if (isDateTimeType(type)) {
+            if (auto d = parseIsoDateTimeExact(text))
+                return Value::dateTime(d->days, d->nanoseconds);
+            return v; // a zero date, a time past a day
+        }
+        if (isIntegerType(type) || type == FieldType::Boolean) {
+            if (type == FieldType::Boolean && (text == "t" || sameText(text, "true")))
+                return Value::integer(1);
+            if (type == FieldType::Boolean && (text == "f" || sameText(text, "false")))
+                return Value::integer(0);
+            if (auto i = v.toInteger())
+                return Value::integer(*i);
+            if (isUnsigned64Text(text))
+                if (auto d = Value::decimal(text))
+                    return *std::move(d);
+            return v;
+        }
+        if (isExactDecimalType(type))
+            if (auto d = Value::decimal(text))
+                return *std::move(d);
+        if (isFloatType(type))
+            if (auto f = v.toFloat())
+                return Value::real(*f);
+        return v;
     }
 
     // A MariaDB function: "SELECT name(?,...)"; the value of its one row goes

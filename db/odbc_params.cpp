@@ -132,7 +132,23 @@ SQLSMALLINT typedInputSqlType(FieldType t)
 void bindTypedInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p, FieldType type, TextPath path)
 {
     const SQLSMALLINT sqlType = typedInputSqlType(type);
-    if (sqlType == 0 || p.value.isNull()) {
+    // A null of its declared type, so that the server finds the routine
+    // that takes it.
+    if (sqlType != 0 && p.value.isNull()) {
+        p.indicator = SQL_NULL_DATA;
+        check(SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_CHAR, sqlType,
+                  sqlType == SQL_NUMERIC              ? 38
+                      : sqlType == SQL_TYPE_TIMESTAMP ? 23
+                      : sqlType == SQL_TYPE_DATE      ? 10
+                      : sqlType == SQL_TYPE_TIME      ? 8
+                                                      : 0,
+                  0, nullptr, 0, &p.indicator),
+            SQL_HANDLE_STMT, stmt, "SQLBindParameter");
+        return;
+    }
+    // A date or time kind given a text (a TIME past a day, a zero date) is
+    // sent as that text, which the server reads as it holds it.
+    if (sqlType == 0 || (isDateTimeType(type) && p.value.kind() != Value::Kind::DateTime)) {
         bindInput(stmt, index, p, path);
         return;
     }
@@ -142,6 +158,14 @@ void bindTypedInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p, FieldType 
     case SQL_INTEGER:
     case SQL_BIGINT:
     case SQL_BIT:
+        // A whole number past the signed range (an unsigned 64-bit value)
+        // is held as its digits and sent as the unsigned integer it is.
+        if (p.value.kind() == Value::Kind::Decimal && isUnsigned64Text(p.value.asText())) {
+            p.unsignedInteger = std::stoull(p.value.asText());
+            rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_UBIGINT, SQL_BIGINT, 0, 0,
+                &p.unsignedInteger, 0, nullptr);
+            break;
+        }
         p.integer = p.value.asInteger();
         rc = SQLBindParameter(
             stmt, index, SQL_PARAM_INPUT, SQL_C_SBIGINT, sqlType, 0, 0, &p.integer, 0, nullptr);
@@ -164,12 +188,38 @@ void bindTypedInput(SQLHSTMT stmt, SQLUSMALLINT index, BoundParam& p, FieldType 
         rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_WCHAR, sqlType, 38, 10,
             wptr(p.text), p.indicator, &p.indicator);
         break;
-    default:
-        p.timestamp = toTimestamp(p.value.toDateTime().value_or(0));
-        rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, sqlType,
-            sqlType == SQL_TYPE_TIMESTAMP ? 23 : 10, sqlType == SQL_TYPE_TIMESTAMP ? 3 : 0,
-            &p.timestamp, 0, nullptr);
+    default: {
+        // To the nanosecond when the value holds more than milliseconds; a
+        // date has no time, a time no date.
+        const std::int32_t nanoseconds = p.value.subMillisecondNanoseconds();
+        p.timestamp = toTimestamp(*p.value.toDateTime(), nanoseconds);
+        const bool fraction = p.timestamp.fraction != 0;
+        const SQLSMALLINT digits = sqlType == SQL_TYPE_DATE ? 0
+            : nanoseconds                                   ? 9
+            : fraction                                      ? 3
+                                                            : 0;
+        const SQLULEN size = sqlType == SQL_TYPE_DATE ? 10
+            : sqlType == SQL_TYPE_TIME                ? SQLULEN(8 + (digits ? digits + 1 : 0))
+                                                      : SQLULEN(19 + (digits ? digits + 1 : 0));
+        if (sqlType == SQL_TYPE_TIME) {
+            // As its text: the time structure has no fraction of a second.
+            p.narrowText
+                = formatIsoDateTime(*p.value.toDateTime(), DateTimePart::Time, nanoseconds);
+            p.indicator = SQLLEN(p.narrowText.size());
+            rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_CHAR, sqlType, size, digits,
+                p.narrowText.data(), p.indicator, &p.indicator);
+            break;
+        }
+        if (sqlType == SQL_TYPE_DATE) {
+            p.date = { p.timestamp.year, p.timestamp.month, p.timestamp.day };
+            rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_TYPE_DATE, sqlType, size, 0,
+                &p.date, 0, nullptr);
+            break;
+        }
+        rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, sqlType, size,
+            digits, &p.timestamp, 0, nullptr);
         break;
+    }
     }
     check(rc, SQL_HANDLE_STMT, stmt, "SQLBindParameter");
 }

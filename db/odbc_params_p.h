@@ -18,6 +18,8 @@ struct BoundParam {
     WString text;
     std::string narrowText; // text on the UTF-8 path
     SQLBIGINT integer = 0;
+    SQLUBIGINT unsignedInteger = 0;
+    SQL_DATE_STRUCT date {};
     double real = 0;
     SQL_TIMESTAMP_STRUCT timestamp {};
     Blob bytes;

@@ -59,6 +59,7 @@ struct ProcedureParameterInfo {
     int precision = 0;
     int scale = 0;
     bool isArray = false; // an array of values (PostgreSQL's integer[], ...)
+    bool isUnsigned = false; // an unsigned whole number (MariaDB's INT UNSIGNED, ...)
 };
 
 } // namespace omx::db

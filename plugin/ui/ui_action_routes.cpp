@@ -22,12 +22,12 @@ namespace omx::plugin
 namespace
 {
 
-// The background picture, looked up in the publication folder like every
-// file an action names.
+// The background picture's name is used as written (SetGridBackground
+// trims it): a bare name is not looked up in the publication folder.
 void setGridBackground(TADOForm& db, const ActionCall& c)
 {
     if (auto* t = RouteTable(db, c))
-        SetGridBackground(*t, ActionFilePath(trim(c.param(2))));
+        SetGridBackground(*t, c.param(2));
 }
 
 bool popupDateSelector(const ActionCall& c)

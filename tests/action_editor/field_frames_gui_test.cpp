@@ -127,6 +127,40 @@ TEST_F(FieldsEditor, FieldDialogOpensLinesAsTheyAreWritten)
     EditLine("Amount Curr", [](TFieldEditForm& d) { EXPECT_EQ(d.FieldType->ItemIndex(), 0); });
 }
 
+// An unchanged OK gives back what the line said: a Boolean default read as
+// the run time reads it, option words and a type the dialog has no control
+// for carried as written.
+TEST_F(FieldsEditor, FieldDialogGivesBackWhatItDoesNotShow)
+{
+    for (const char* line : { "Flag Boolean Default=Yes", "Flag Boolean Default=1" }) {
+        const std::string out = EditLine(line, [](TFieldEditForm& d) {
+            EXPECT_TRUE(d.TrueBtn->isChecked());
+            click(d.OkBtn);
+        });
+        EXPECT_EQ(out, "Flag Boolean Default=True") << line;
+    }
+    EXPECT_EQ(EditLine("Flag Boolean Default=No", [](TFieldEditForm& d) { click(d.OkBtn); }),
+        "Flag Boolean Default=False");
+    EXPECT_EQ(EditLine("Code String(10) Unique", [](TFieldEditForm& d) { click(d.OkBtn); }),
+        "Code String(10) Unique");
+    EXPECT_EQ(EditLine("Price Decimal(10,2)", [](TFieldEditForm& d) { click(d.OkBtn); }),
+        "Price Decimal(10,2)");
+    // Changing what the dialog shows keeps the type it has no word for...
+    EXPECT_EQ(EditLine("Price Decimal(10,2) Unique",
+                  [](TFieldEditForm& d) {
+                      click(d.RequiredBox);
+                      click(d.OkBtn);
+                  }),
+        "Price Decimal(10,2) Required Unique");
+    // ...until the type or its size is changed.
+    EXPECT_EQ(EditLine("Price Decimal(10,2)",
+                  [](TFieldEditForm& d) {
+                      d.FieldType->setItemIndex(4);
+                      click(d.OkBtn);
+                  }),
+        "Price Integer");
+}
+
 TEST_F(FieldsEditor, FieldDialogRemembersTheLastTypeAndSizes)
 {
     EditLine("Code String", [](TFieldEditForm& d) { EXPECT_EQ(d.SizeEdit->Value(), 35); });
@@ -379,6 +413,36 @@ TEST_F(FieldLists, FieldPickerMovesNamesBetweenItsLists)
     EXPECT_EQ(params[2], "ID;City;Name");
 }
 
+// Names holding ";" or a double quote are written protected by the column
+// order and the picker frames, and read back as the names they are.
+TEST_F(FieldLists, ColumnOrderAndPickerProtectNamesTheListWouldCut)
+{
+    {
+        db::Connection c((m_dir / "shop.sqlite").string());
+        c.executeScript("CREATE TABLE Odd (\"a;b\" INTEGER, c TEXT, \"d\"\"e\" TEXT);");
+    }
+    const std::string protectedList = "\"a;b\";c;\"d\"\"e\"";
+    std::vector<std::string> params { "Shop", "Odd", "" };
+    edit(aidSetColumnOrder, params);
+    EXPECT_EQ(DecodeQuotes(params[2]), protectedList);
+    // Read back, the list shows the three names.
+    edit(aidSetColumnOrder, params, [](TActionWizardForm& form) {
+        auto* f = frameAt<TFieldListFrame>(form, 2);
+        ASSERT_EQ(f->ColumnList->count(), 3);
+        EXPECT_EQ(f->ColumnList->item(0)->text(), "a;b");
+        EXPECT_EQ(f->ColumnList->item(2)->text(), "d\"e");
+        EXPECT_FALSE(f->header()->ShowGlyph());
+    });
+    EXPECT_EQ(DecodeQuotes(params[2]), protectedList);
+
+    params = { "Shop", "Odd", "", "ix", "" };
+    edit(aidCreateIndex, params, [](TActionWizardForm& form) {
+        auto* f = frameAt<TFieldPickerFrame>(form, 2);
+        static_cast<gui::TTessarySpeedButton*>(f->LeftAllBtn)->Click();
+    });
+    EXPECT_EQ(DecodeQuotes(params[2]), protectedList);
+}
+
 TEST_F(FieldsEditor, FieldDefFrameHandsTheDialogTheWholeLine)
 {
     std::vector<std::string> params { "Shop", "Album", "Unit Price", "Float(8,2)" };
@@ -399,6 +463,29 @@ TEST_F(FieldsEditor, FieldDefFrameHandsTheDialogTheWholeLine)
     });
     EXPECT_EQ(params[2], "Unit Price");
     EXPECT_EQ(params[3], "Float(8,3) Default=[#34]say [#34][#34]so[#34][#34][#34]");
+}
+
+// A name holding a quote reaches the dialog protected as a definition line
+// writes it, and comes back whole.
+TEST_F(FieldsEditor, FieldDefFrameProtectsQuotesInTheName)
+{
+    for (const std::string name : { "O'Brien", "Say\"hi", "a;b" }) {
+        std::vector<std::string> params { "Shop", "Album", EncodeQuotes(name), "Integer Required" };
+        edit(aidAddField, params, [&](TActionWizardForm& form) {
+            auto* f = frameAt<TFieldDefFrame>(form, 2);
+            SetFieldEditShownHook([&](TFieldEditForm& d) {
+                EXPECT_EQ(d.FieldName->text().toStdString(), name);
+                EXPECT_EQ(d.FieldType->ItemIndex(), 4);
+                EXPECT_TRUE(d.RequiredBox->isChecked());
+                click(d.OkBtn);
+            });
+            click(f->DefineBtn);
+            SetFieldEditShownHook({});
+            EXPECT_EQ(f->FieldName->text().toStdString(), name);
+            EXPECT_EQ(f->FieldDef->text(), "Integer Required");
+        });
+        EXPECT_EQ(DecodeQuotes(params[2]), name);
+    }
 }
 
 // ---- table-field selector and master-detail ------------------------------------------------

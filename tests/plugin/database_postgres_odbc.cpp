@@ -105,7 +105,7 @@ Echo "cleared: [[total]] [[label]]"
 omxSetParameter "Db" "a" "not a number"
 omxSetParameter "Db" "b" "2"
 omxExecProc "Db" "omx_add" ""
-Echo "unreadable integer counts 0: [total]"
+Echo "unreadable integer refused: [[total]] [[omxError]]"
 omxClearParameters "Db" "ClearVariables=Yes"
 Echo "cleared by the editor's option: [[total]]"
 omxExecSQL "Db" "DROP FUNCTION omx_add(integer, integer)" ""
@@ -122,7 +122,7 @@ omxCloseDatabase "Db"
         "total=42 label=sum []\n"
         "null input: [] rows 1 []\n"
         "cleared: [] []\n"
-        "unreadable integer counts 0: 2\n"
+        "unreadable integer refused: [] ['not a number' is not a valid integer value]\n"
         "cleared by the editor's option: []\n")
         << r.err;
 }

@@ -93,7 +93,13 @@ TEST(FieldDefinitionText, WritesWhatTheTypeAndDatabaseTake)
         { "A AutoInc Required Default=1", DatabaseKind::Sqlite, "A AutoInc" },
         { "S String(5) PrimaryKey Key", DatabaseKind::Sqlite, "S String(5) PrimaryKey" },
         { "S String(5) Default=\"\"", DatabaseKind::Sqlite, "S String(5)" },
-        { "Amount Curr", DatabaseKind::Sqlite, "Amount String(35)" },
+        // What the dialog has no control for is written back as it stands:
+        // a type without a word of its own and option words it does not show.
+        { "Amount Curr", DatabaseKind::Sqlite, "Amount Curr" },
+        { "Price Decimal(10,2) Unique", DatabaseKind::Sqlite, "Price Decimal(10,2) Unique" },
+        // A Boolean default as the run time reads it.
+        { "Flag Boolean Default=Yes", DatabaseKind::Sqlite, "Flag Boolean Default=True" },
+        { "Flag Boolean Default=1", DatabaseKind::Sqlite, "Flag Boolean Default=True" },
         // A default in single quotes is the string they hold.
         { "D Date Default='2020-01-01'", DatabaseKind::Sqlite, "D Date Default=2020-01-01" },
         { "S String(5) Default='a b'", DatabaseKind::Sqlite, "S String(5) Default=\"a b\"" },

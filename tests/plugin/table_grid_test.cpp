@@ -69,9 +69,10 @@ protected:
     }
 };
 
-// omxSetGridBackground looks its picture up like every file an action
-// names: a name without a folder is in the publication folder, trimmed.
-TEST_F(TableGrid, TheBackgroundPictureIsLookedUpInThePublicationFolder)
+// omxSetGridBackground uses its picture's name as written, trimmed: unlike
+// the other file names a bare name is not looked up in the publication
+// folder ("[PubDir]paper.png" names it there).
+TEST_F(TableGrid, TheBackgroundPictureNameIsUsedAsWritten)
 {
     auto& t = people();
     const auto& m = GridWindowOf(t).model();
@@ -79,8 +80,8 @@ TEST_F(TableGrid, TheBackgroundPictureIsLookedUpInThePublicationFolder)
         std::string given;
         std::string expected;
     } cases[] = {
-        { " paper.png ", (m_dir / "paper.png").string() },
-        { "!paper.png", (m_dir / "paper.png").string() },
+        { " paper.png ", "paper.png" },
+        { "!paper.png", "!paper.png" },
         { "/srv/pictures/paper.png", "/srv/pictures/paper.png" },
         { "", "" },
     };

@@ -148,6 +148,27 @@ TEST_F(TableQuery, FindAndFindNext)
     EXPECT_EQ(lastError(), "No matching records found.");
 }
 
+// A field name holding ";" or a double quote is given in double quotes
+// (inner ones doubled), as the action editor writes it: omxFind searches
+// that field and omxCreateIndex indexes it.
+TEST_F(TableQuery, QuotedFieldNamesInFieldListsAreOneName)
+{
+    auto& db = openNew("S",
+        "CREATE TABLE T (id INTEGER PRIMARY KEY, \"a;b\" TEXT, \"d\"\"e\" TEXT);"
+        "INSERT INTO T (\"a;b\", \"d\"\"e\") VALUES ('x', 'p'), ('y', 'q'), ('z', 'r');");
+    auto& t = openTable(db, "T");
+    t.Find("\"a;b\"", "y", FindOptions { true, false });
+    EXPECT_EQ(lastError(), "");
+    EXPECT_EQ(var("S.T.$RecNum"), "2");
+    t.Find("\"a;b\";\"d\"\"e\"", "r", FindOptions { true, false });
+    EXPECT_EQ(lastError(), "");
+    EXPECT_EQ(var("S.T.$RecNum"), "3");
+    db.CreateIndex("T", "\"a;b\"; \"d\"\"e\"", "ByBoth", "");
+    EXPECT_EQ(lastError(), "");
+    db.GetIndexNames("T", ";", "idx");
+    EXPECT_EQ(var("idx"), "ByBoth");
+}
+
 TEST_F(TableQuery, FindNextWithRowSelectGoesOnAtTheNextRecord)
 {
     // Record 1 matches in both fields, record 2 in none, record 3 in b.

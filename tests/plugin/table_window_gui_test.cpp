@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -411,6 +412,59 @@ TEST_F(TableWindow, TitleDoubleClickIsTheGridsDoubleClickWithoutTitleButtons)
     doubleClick();
     EXPECT_EQ(test::scripts().lines, std::vector<std::string> { "GoSub \"Dbl\"" });
     EXPECT_EQ(grid.selectedColumn(), 1) << "the title's column is selected";
+}
+
+// A double click in the grid's empty area right of the last column is the
+// grid's double click too, as on a cell and below the rows.
+TEST_F(TableWindow, DoubleClickRightOfTheLastColumnRunsTheDoubleClickSubroutine)
+{
+    auto& db = openNew("Club",
+        "CREATE TABLE P (id INTEGER PRIMARY KEY, name TEXT);"
+        "INSERT INTO P (name) VALUES ('a'), ('b');");
+    auto& t = openTable(db, "P");
+    SetGridProperties(t, "OnDoubleClick=Dbl");
+    m_object->show();
+    ShowGrid(t, "Rect1");
+    SetColumnWidths(t, "id=40;name=60");
+    QCoreApplication::processEvents();
+    TVelDBGrid& grid = *GridWindowOf(t).grid();
+    const TVelGridModel& m = grid.model();
+    int right = m.indicatorWidth();
+    for (const auto& c : m.columns())
+        right += c.width + m.colLineWidth();
+    ASSERT_LT(right + 20, grid.viewport()->width()) << "the columns leave room on the right";
+    const QPoint beside(right + 10, m.TitleRowHeight + m.RowsHeight / 2);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, beside);
+    EXPECT_EQ(test::scripts().lines, std::vector<std::string> { "GoSub \"Dbl\"" });
+    // The indicator column is no place for it.
+    test::scripts().lines.clear();
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
+        QPoint(m.indicatorWidth() / 2, m.TitleRowHeight + m.RowsHeight / 2));
+    EXPECT_TRUE(test::scripts().lines.empty());
+}
+
+// omxTranslateHints reaches a navigator already shown, not only those shown
+// later.
+TEST_F(TableWindow, TranslatedHintsReachTheShownNavigator)
+{
+    auto& db = openNew("Club", "CREATE TABLE P (id INTEGER PRIMARY KEY, name TEXT);");
+    auto& t = openTable(db, "P");
+    ShowGrid(t, "Rect1");
+    const auto hints = [&] {
+        std::vector<std::string> out;
+        for (const QToolButton* b : GridWindowOf(t).window()->findChildren<QToolButton*>())
+            out.push_back(b->toolTip().toStdString());
+        return out;
+    };
+    const std::vector<std::string> before = hints();
+    ASSERT_EQ(before.size(), 10u) << "the navigator's buttons";
+    TranslateNavigatorHints("First=Erster Satz;Delete=Satz l\u00f6schen");
+    std::vector<std::string> expected = before;
+    expected[0] = "Erster Satz";
+    expected[5] = "Satz l\u00f6schen";
+    EXPECT_EQ(hints(), expected);
+    TranslateNavigatorHints("First=" + before[0] + ";Delete=" + before[5]);
+    EXPECT_EQ(hints(), before);
 }
 
 TEST_F(TableWindow, AFailedPostIsRetriedFromTheVariablesOnlyWithTheFocusOutside)

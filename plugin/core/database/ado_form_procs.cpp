@@ -10,8 +10,10 @@
 #include "base/number_format.h"
 #include "base/text.h"
 #include "db/connection.h"
+#include "db/database_error.h"
 #include "db/result.h"
 #include "plugin/core/database/ado_table_form.h"
+#include "plugin/core/database/table_field_text.h"
 #include "plugin/core/host_helpers.h"
 
 #include <limits>
@@ -62,38 +64,40 @@ bool returnsValue(ParameterDirection d)
         || d == ParameterDirection::ReturnValue;
 }
 
-template <class Int> db::Value integerOf(const std::string& text)
+// The least and greatest value of a whole-number parameter: the signed
+// kind's range, or from 0 to its unsigned range. A BigInt's unsigned end
+// (2^64 - 1) is held as an exact decimal.
+struct WholeRange {
+    std::int64_t least;
+    std::uint64_t greatest;
+};
+
+WholeRange wholeRange(FieldType type, bool isUnsigned)
 {
-    std::int64_t v = 0;
-    if (!ReadDataInteger(text, v) || v < std::numeric_limits<Int>::min()
-        || v > std::numeric_limits<Int>::max())
-        v = 0;
-    return db::Value::integer(v);
+    switch (type) {
+    case FieldType::SmallInt:
+        return isUnsigned ? WholeRange { 0, 65535 } : WholeRange { -32768, 32767 };
+    case FieldType::Word:
+        return { 0, 65535 };
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return isUnsigned ? WholeRange { 0, 4294967295u }
+                          : WholeRange { -2147483648LL, 2147483647 };
+    default:
+        return isUnsigned ? WholeRange { 0, std::numeric_limits<std::uint64_t>::max() }
+                          : WholeRange { std::numeric_limits<std::int64_t>::min(),
+                                std::uint64_t(std::numeric_limits<std::int64_t>::max()) };
+    }
 }
 
-db::Value booleanOf(const std::string& text)
+bool inRange(const db::Value& v, const WholeRange& range)
 {
-    bool value = false;
-    if (!ReadDataBoolean(text, value))
-        throw std::invalid_argument("'" + text + "' is not a valid boolean value");
-    return db::Value::boolean(value);
-}
-
-db::Value floatOf(const std::string& text)
-{
-    double value = 0;
-    if (!ReadDataFloat(text, value, DefaultFormatSettings()))
-        throw std::invalid_argument("'" + text + "' is not a valid floating point value");
-    return db::Value::real(value);
-}
-
-db::Value dateOf(const std::string& text, DataDatePart part)
-{
-    DateTime value = 0;
-    std::int32_t nanoseconds = 0;
-    if (!ReadDataDateTime(text, part, value, nanoseconds, DefaultFormatSettings()))
-        throw std::invalid_argument("'" + text + "' is not a valid date and time");
-    return db::Value::dateTime(value, nanoseconds);
+    if (v.kind() == db::Value::Kind::Integer) {
+        const std::int64_t i = v.asInteger();
+        return i >= range.least && (i < 0 || std::uint64_t(i) <= range.greatest);
+    }
+    // Past the signed range: the digits of an unsigned 64-bit value.
+    return range.greatest > std::uint64_t(std::numeric_limits<std::int64_t>::max());
 }
 
 // The text of an output value as the script reads it.
@@ -108,7 +112,11 @@ std::string outputText(const db::ProcedureParameter& p)
     case db::Value::Kind::Float:
         return DataFloatText(v.asFloat());
     case db::Value::Kind::DateTime:
-        return DataDateTimeText(v.toDateTime().value_or(0.0), DataDatePart::DateTime);
+        // A date without a time, a time without a date.
+        return DataDateTimeText(v.toDateTime().value_or(0.0),
+            p.type == FieldType::Date       ? DataDatePart::Date
+                : p.type == FieldType::Time ? DataDatePart::Time
+                                            : DataDatePart::DateTime);
     default:
         return v.asText();
     }
@@ -133,33 +141,20 @@ ParameterDirection ParameterDirectionFromWord(std::string_view word)
     return ParameterDirection::Unknown;
 }
 
-db::Value ConvertParameterValue(FieldType type, const std::string& text)
+db::Value ConvertParameterValue(FieldType type, const std::string& text, bool isUnsigned)
 {
-    switch (type) {
-    case FieldType::SmallInt:
-        return integerOf<std::int16_t>(text);
-    case FieldType::Integer:
-    case FieldType::AutoInc:
-        return integerOf<std::int32_t>(text);
-    case FieldType::Word:
-        return integerOf<std::uint16_t>(text);
-    case FieldType::BigInt:
-        return integerOf<std::int64_t>(text);
-    case FieldType::Boolean:
-        return booleanOf(text);
-    case FieldType::Float:
-    case FieldType::BCD:
-    case FieldType::Currency:
-        return floatOf(text);
-    case FieldType::Date:
-        return dateOf(text, DataDatePart::Date);
-    case FieldType::Time:
-        return dateOf(text, DataDatePart::Time);
-    case FieldType::DateTime:
-        return dateOf(text, DataDatePart::DateTime);
-    default:
-        return db::Value::text(text);
+    // The text-to-value reader of every field: the whole text as one value
+    // of the type, or an error naming the text.
+    db::Value v = FieldValueFromText(type, text);
+    if (db::isIntegerType(type) && !v.isNull()) {
+        const WholeRange range = wholeRange(type, isUnsigned);
+        if (!inRange(v, range))
+            throw db::DatabaseError("Dataset",
+                "'" + text + "' is out of range for " + (isUnsigned ? "unsigned " : "")
+                    + std::string(parameterTypeWord(type)) + " (" + std::to_string(range.least)
+                    + " to " + std::to_string(range.greatest) + ")");
     }
+    return v;
 }
 
 void TADOForm::AddParameter(const std::string& name, const std::string& type,
@@ -180,7 +175,8 @@ void TADOForm::applyParameterLine(const std::string& line)
         if (!ansiSameText(p.name, name))
             continue;
         if (receivesValue(p.direction))
-            p.value = parts[4].empty() ? db::Value() : ConvertParameterValue(p.type, parts[4]);
+            p.value = parts[4].empty() ? db::Value()
+                                       : ConvertParameterValue(p.type, parts[4], p.isUnsigned);
         return;
     }
     db::ProcedureParameter p;
@@ -204,6 +200,7 @@ void TADOForm::ExecProc(const std::string& procedure, const std::string& results
         p.direction = info.direction;
         p.size = info.size;
         p.isArray = info.isArray;
+        p.isUnsigned = info.isUnsigned;
         m_procedureParams.push_back(std::move(p));
     }
     // A value that cannot be converted ends the action before the procedure runs.

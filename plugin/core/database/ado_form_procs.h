@@ -22,10 +22,13 @@ db::FieldType ParameterTypeFromWord(std::string_view word);
 // for any other word.
 db::ParameterDirection ParameterDirectionFromWord(std::string_view word);
 
-// The value a parameter of `type` gets from `text`: integers of their width
-// (0 when unreadable or out of range); Boolean, Float, BCD, Currency and the
-// date types in the locale's format, raising std::invalid_argument when
-// unreadable; any other type the text itself.
-db::Value ConvertParameterValue(db::FieldType type, const std::string& text);
+// The value a parameter of `type` gets from `text`, read as a field of that
+// type reads it (FieldValueFromText: numbers, dates and times in the
+// locale's format, Booleans from the yes and no words, empty text null for
+// every type but text). Whole numbers must lie in their type's range, from 0
+// on for an unsigned declared type. Raises db::DatabaseError for a text that
+// is no value of the type.
+db::Value ConvertParameterValue(
+    db::FieldType type, const std::string& text, bool isUnsigned = false);
 
 } // namespace omx::plugin

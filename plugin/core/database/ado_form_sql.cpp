@@ -143,8 +143,12 @@ void TADOForm::CreateIndex(const std::string& table, const std::string& fields,
         std::string columns;
         std::size_t pos = 0;
         std::string field;
-        while (NextToken(fields, pos, ';', true, field))
-            columns += (columns.empty() ? "" : ",") + QuoteName(trim(field));
+        // A name holding ";" or a double quote comes in double quotes.
+        while (NextToken(fields, pos, ';', false, field)) {
+            const std::string name = trim(field);
+            columns += (columns.empty() ? "" : ",")
+                + QuoteName(!name.empty() && name.front() == '"' ? UnquoteText(name, '"') : name);
+        }
         const SqlDialect d = dialectOf(*this);
         const std::string index = QuoteName(indexName);
         const std::string on = " ON " + QuoteName(table) + " (" + columns + ")";

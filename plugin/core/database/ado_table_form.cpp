@@ -543,6 +543,8 @@ bool TADOTableForm::suspended() const
 void TADOTableForm::SetNavigatorHints(const std::string& commaText)
 {
     m_navigatorHints = commaText;
+    if (d->view)
+        d->view->navigatorHintsChanged();
 }
 
 int TADOTableForm::CurrentGridRow() const

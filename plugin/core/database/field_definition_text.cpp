@@ -221,8 +221,10 @@ FieldDefinition ParseFieldDef(std::string_view text, const FieldDefinition& star
                     = sizeNumber(digits.substr(comma + 1, digits.find(',', comma + 1) - comma - 1));
             word.resize(paren);
         }
-        if (!FindFieldTypeWord(word, f.typeIndex))
+        if (!FindFieldTypeWord(word, f.typeIndex)) {
             f.typeIndex = kString;
+            f.otherType = tokens[1];
+        }
     }
     for (std::size_t i = 2; i < tokens.size(); ++i) {
         const std::string& t = tokens[i];
@@ -235,6 +237,8 @@ FieldDefinition ParseFieldDef(std::string_view text, const FieldDefinition& star
         } else if (startsWithText(t, "DEFAULT=")) {
             f.hasDefault = true;
             f.defaultValue = FieldDefinitionDefault(std::string_view(t).substr(8));
+        } else {
+            f.otherWords.push_back(t);
         }
     }
     return f;
@@ -249,11 +253,16 @@ std::string FieldDefinitionText(const FieldDefinition& field, db::DatabaseKind k
         throw std::invalid_argument(
             "The name \"" + field.name + "\" cannot be used as a field name.");
     const int t = field.typeIndex >= 0 && field.typeIndex <= kPicture ? field.typeIndex : kString;
-    std::string text = protect(name, false) + " " + FieldTypeWords()[std::size_t(t)];
-    if (t == kString || t == kChar)
-        text += "(" + std::to_string(field.size) + ")";
-    else if (t == kFloat && !isJet(kind))
-        text += "(" + std::to_string(field.size) + "," + std::to_string(field.decimals) + ")";
+    std::string text = protect(name, false) + " ";
+    if (!field.otherType.empty()) {
+        text += field.otherType;
+    } else {
+        text += FieldTypeWords()[std::size_t(t)];
+        if (t == kString || t == kChar)
+            text += "(" + std::to_string(field.size) + ")";
+        else if (t == kFloat && !isJet(kind))
+            text += "(" + std::to_string(field.size) + "," + std::to_string(field.decimals) + ")";
+    }
     const bool defaults = FieldTypeHasDefaults(t);
     if (field.required && defaults)
         text += " Required";
@@ -264,12 +273,20 @@ std::string FieldDefinitionText(const FieldDefinition& field, db::DatabaseKind k
             text += " Key";
     }
     if (field.hasDefault && defaults) {
+        bool known = false;
         if (t == kBoolean)
-            text += sameText(field.defaultValue, "True") ? " Default=True" : " Default=False";
+            text += BooleanDefault(field.defaultValue, known) ? " Default=True" : " Default=False";
         else if (!field.defaultValue.empty())
             text += " Default=" + protect(field.defaultValue, true);
     }
+    for (const std::string& word : field.otherWords)
+        text += " " + word;
     return text;
+}
+
+std::string FieldDefinitionName(const std::string& name)
+{
+    return protect(name, false);
 }
 
 } // namespace omx::plugin

@@ -27,6 +27,14 @@ struct FieldDefinition {
     bool key = false;
     bool hasDefault = false;
     std::string defaultValue;
+    // A type the 13 words do not name ("Decimal(10,2)"), as written: it
+    // reads as String and is written back as it stands while the type,
+    // size and decimals stay as read.
+    std::string otherType;
+    // Option words the dialog does not show ("Unique"), written back after
+    // the others.
+    std::vector<std::string> otherWords;
+    bool operator==(const FieldDefinition&) const = default;
 };
 
 // The blank-separated tokens of a definition line (quotes protect blanks),
@@ -64,8 +72,8 @@ bool BooleanDefault(std::string_view value, bool& known);
 // Splits a definition line. Starts from `start` with its name, flags and
 // default cleared (the caller passes the last type, size and decimals it
 // used); an empty line gives just that. An unknown type word reads as
-// String, a size or decimals that is not a number as 1; unknown option
-// words are skipped.
+// String (kept in otherType), a size or decimals that is not a number as 1;
+// unknown option words are kept in otherWords.
 FieldDefinition ParseFieldDef(std::string_view text, const FieldDefinition& start = {});
 
 // Whether a type has a default value and the required flag (all but AutoInc
@@ -78,10 +86,16 @@ bool FieldTypeHasIndex(int typeIndex);
 // double quotes, inner ones doubled, when a blank, quote or ";" would cut
 // it), the type word with "(size)" for String and Char and "(size,decimals)"
 // for Float except on Access and Excel, then "Required", "PrimaryKey" or
-// "Key" and "Default=value" where the type takes them. What this writes,
+// "Key" and "Default=value" where the type takes them (a Boolean's default
+// as BooleanDefault reads it: True or False), then the other words. An
+// otherType stands in place of the type word and its sizes. What this writes,
 // ParseFieldDef reads back unchanged. Throws std::invalid_argument naming
 // the name when it is empty or holds a control character, which no
 // database takes as a column name.
 std::string FieldDefinitionText(const FieldDefinition& field, db::DatabaseKind kind);
+
+// A field name as a definition line writes it: in double quotes, inner ones
+// doubled, when a blank, quote or ";" would cut it or change it.
+std::string FieldDefinitionName(const std::string& name);
 
 } // namespace omx::plugin

@@ -285,10 +285,9 @@ std::string_view shownDateFormat(FieldType t, const TFieldPropsRec* props)
     return props->displayFormat;
 }
 
-db::Value valueFromText(const db::Field& field, std::string_view text, std::string_view format,
-    const FormatSettings& fs)
+db::Value valueFromText(
+    FieldType t, std::string_view text, std::string_view format, const FormatSettings& fs)
 {
-    const FieldType t = field.type();
     const TextValueKind kind = FieldTextValueKind(t);
     if (kind == TextValueKind::Text)
         return db::Value::text(std::string(text));
@@ -342,16 +341,21 @@ db::Value valueFromText(const db::Field& field, std::string_view text, std::stri
 
 } // namespace
 
+db::Value FieldValueFromText(FieldType t, std::string_view text, const FormatSettings& fs)
+{
+    return valueFromText(t, text, {}, fs);
+}
+
 db::Value FieldValueFromText(
     const db::Field& field, std::string_view text, const FormatSettings& fs)
 {
-    return valueFromText(field, text, {}, fs);
+    return valueFromText(field.type(), text, {}, fs);
 }
 
 db::Value FieldValueFromShownText(const db::Field& field, std::string_view text,
     const TFieldPropsRec* props, const FormatSettings& fs)
 {
-    return valueFromText(field, text, shownDateFormat(field.type(), props), fs);
+    return valueFromText(field.type(), text, shownDateFormat(field.type(), props), fs);
 }
 
 db::Value FieldValueFromText(const db::Field& field, std::string&& text, const FormatSettings& fs)

@@ -87,6 +87,11 @@ db::Value FieldValueFromText(const db::Field& field, std::string_view text,
 db::Value FieldValueFromShownText(const db::Field& field, std::string_view text,
     const controls::TFieldPropsRec* props, const FormatSettings& fs = DefaultFormatSettings());
 
+// The same for a value of type `t` that belongs to no field (a stored
+// procedure's parameter).
+db::Value FieldValueFromText(
+    db::FieldType t, std::string_view text, const FormatSettings& fs = DefaultFormatSettings());
+
 // How FieldValueFromText reads a text for a field of type `t`: Text keeps
 // it as it is; Integer reads ReadDataInteger (a whole number past the signed
 // range up to 2^64 - 1 as an exact decimal), Float ReadDataFloat, Decimal

@@ -435,7 +435,10 @@ void find(TADOTableForm& t, bool newSearch, const std::string& fields, const std
         try {
             if (newSearch) {
                 d.searchFlags = flags;
-                d.searchFields = splitNames(fields, false);
+                // A name holding ";" or a double quote comes in double quotes.
+                d.searchFields.clear();
+                for (const std::string& item : splitNames(fields, true))
+                    d.searchFields.push_back(listName(item));
                 d.searchValue = value;
             }
             // The records are searched as the database holds them now,

@@ -139,9 +139,7 @@ void TableGridWindow::createWindow()
     w->grid = new TVelDBGrid(m_model, w->window.get());
     w->navPanel = new QWidget(w->window.get());
     w->navigator = new TVelDBNavigator(m_table, w->navPanel);
-    std::vector<std::string> hints;
-    SplitQuotedList(m_table.navigatorHints(), ',', hints);
-    w->navigator->SetHints(hints);
+    navigatorHintsChanged();
     w->navigator->ConfirmDelete = m_confirmDelete;
     TVelDBGrid& g = *w->grid;
     g.CellText = [this](const TGridColumn& column, const db::Value& value) {
@@ -438,6 +436,15 @@ void TableGridWindow::applyColumnOrder(const std::string& fields)
     }
     if (w)
         w->grid->refresh();
+}
+
+void TableGridWindow::navigatorHintsChanged()
+{
+    if (!w || !w->navigator)
+        return;
+    std::vector<std::string> hints;
+    SplitQuotedList(m_table.navigatorHints(), ',', hints);
+    w->navigator->SetHints(hints);
 }
 
 void TableGridWindow::sortChanged()

@@ -79,6 +79,7 @@ public:
     void setupCellEditors() override { }
     void applyColumnProps(const std::vector<controls::TFieldPropsRec>& props) override;
     void sortChanged() override;
+    void navigatorHintsChanged() override;
     void datasetDataChanged(db::Field* field) override;
     void datasetStateChanged() override;
     void datasetReopened() override;
