@@ -802,6 +802,13 @@ std::optional<std::string> Dataset::recordsCondition(std::vector<Value>& params)
     return m_cursor->recordsCondition(params);
 }
 
+std::optional<RecordsSpan> Dataset::recordsSpan() const
+{
+    if (!m_cursor || m_state != DatasetState::Browse || m_tableName.empty())
+        return std::nullopt;
+    return m_cursor->recordsSpan();
+}
+
 void Dataset::rereadRecords() const
 {
     if (m_cursor)

@@ -59,6 +59,13 @@ struct RecordView {
     std::vector<Value> toVector() const { return std::vector<Value>(data, data + size); }
 };
 
+// See Dataset::recordsSpan.
+struct RecordsSpan {
+    std::string key;
+    std::optional<std::int64_t> lowest;
+    std::int64_t highest = 0;
+};
+
 struct SortItem {
     std::string field;
     bool descending = false;
@@ -305,6 +312,14 @@ public:
     // a result held in memory, a pending edit): the caller then walks the
     // records.
     std::optional<std::string> recordsCondition(std::vector<Value>& params) const;
+    // The records' rows as one span of the table's integer key: every row
+    // whose key (`key`, as SQL names it) lies from `lowest` (no bound when
+    // none) to `highest`, and no other, as recordsCondition says them. Counts
+    // nothing: a table whose count is pending stays so. A computation over
+    // the records may run over the whole table when the same statement finds
+    // no key outside the span. Nullopt where recordsCondition needs more than
+    // one range, or none can be said.
+    std::optional<RecordsSpan> recordsSpan() const;
     // Forgets the rows read so far, so that each record is read again, as
     // the database holds it then, when it is next read; the records stay
     // the same. What a walk that must see the rows as they stand calls

@@ -951,7 +951,14 @@ std::optional<std::vector<int>> DatasetCursor::positionsWhere(
 // which is where they will be read from. Every record must still hold its
 // slot (a record deleted here leaves its key behind, one added here
 // another key), and no record may be held by its values.
-std::optional<std::string> DatasetCursor::recordsCondition(std::vector<Value>& params)
+// The column of the records' single integer key, as the queries name it.
+std::string DatasetCursor::intKeyColumn() const
+{
+    return m_rowId.empty() ? m_backend.quoteIdentifier(m_baseColumns[std::size_t(m_keyFields[0])])
+                           : m_rowId;
+}
+
+std::optional<std::vector<std::pair<std::int64_t, std::int64_t>>> DatasetCursor::recordRuns()
 {
     constexpr std::size_t kMostRuns = 32;
     const RowForgetter forget(*this);
@@ -959,9 +966,6 @@ std::optional<std::string> DatasetCursor::recordsCondition(std::vector<Value>& p
     if (!m_keyset || !m_intKeyed || !m_pinned.empty() || m_vanishedFrom < m_countedKeys
         || m_order.size() != m_slotCount)
         return std::nullopt;
-    const std::string key = m_rowId.empty()
-        ? m_backend.quoteIdentifier(m_baseColumns[std::size_t(m_keyFields[0])])
-        : m_rowId;
     std::vector<std::pair<std::int64_t, std::int64_t>> runs;
     if (m_keysPending) {
         if (m_slotCount != m_countedKeys)
@@ -984,14 +988,41 @@ std::optional<std::string> DatasetCursor::recordsCondition(std::vector<Value>& p
     }
     if (runs.empty())
         return std::nullopt;
+    return runs;
+}
+
+std::optional<std::string> DatasetCursor::recordsCondition(std::vector<Value>& params)
+{
+    const auto runs = recordRuns();
+    if (!runs)
+        return std::nullopt;
+    const std::string key = intKeyColumn();
     std::string condition;
-    for (const auto& [lowest, highest] : runs) {
+    for (const auto& [lowest, highest] : *runs) {
         condition += condition.empty() ? "(" : " OR ";
         condition += key + " BETWEEN ? AND ?";
         params.push_back(Value::integer(lowest));
         params.push_back(Value::integer(highest));
     }
     return condition + ")";
+}
+
+// While the count is pending the records are the rows up to the highest
+// rowid at open, from the first record's on once it was read (see
+// countKeys): said without counting them. Otherwise the one run of keys
+// recordRuns finds.
+std::optional<RecordsSpan> DatasetCursor::recordsSpan()
+{
+    if (m_countPending) {
+        if (!m_keyset || !m_intKeyed || !m_pinned.empty() || m_order.size() != m_slotCount
+            || (m_headRead && !m_headKey))
+            return std::nullopt;
+        return RecordsSpan { intKeyColumn(), m_headKey, m_lastKeyAtOpen };
+    }
+    const auto runs = recordRuns();
+    if (!runs || runs->size() != 1)
+        return std::nullopt;
+    return RecordsSpan { intKeyColumn(), runs->front().first, runs->front().second };
 }
 
 // The columns that identify a record, as the queries name them: the row id,

@@ -297,6 +297,8 @@ public:
     // (see Dataset::recordsCondition); nullopt when the keys are not a few
     // runs.
     std::optional<std::string> recordsCondition(std::vector<Value>& params);
+    // The records' rows as one span of the key (see Dataset::recordsSpan).
+    std::optional<RecordsSpan> recordsSpan();
     // Drops the rows read so far (see Dataset::rereadRecords).
     void forgetReadRows() { invalidatePages(); }
 
@@ -352,6 +354,10 @@ private:
         }
     }
     void countKeys();
+    // The runs of keys (lowest, highest) whose rows are the records' rows
+    // (counting a pending count); nullopt when they are not a few runs.
+    std::optional<std::vector<std::pair<std::int64_t, std::int64_t>>> recordRuns();
+    std::string intKeyColumn() const;
     // Takes `count` records whose rowids lie from `lowest` to `highest`:
     // their keys follow from the count when the rowids run without a gap;
     // else they are read later, as needed.

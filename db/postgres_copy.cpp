@@ -21,11 +21,94 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <type_traits>
 
+#include <dlfcn.h>
 #include <poll.h>
 
 namespace omx::db
 {
+
+namespace
+{
+
+// libpq, loaded when the first copy begins: linked to the data layer it
+// would load its TLS, Kerberos and LDAP libraries into every process that
+// opens any database, at a cost that outweighs a short run on SQLite.
+struct Libpq {
+    decltype(&::PQbackendPID) PQbackendPID;
+    decltype(&::PQclear) PQclear;
+    decltype(&::PQconnectdbParams) PQconnectdbParams;
+    decltype(&::PQconsumeInput) PQconsumeInput;
+    decltype(&::PQerrorMessage) PQerrorMessage;
+    decltype(&::PQexecParams) PQexecParams;
+    decltype(&::PQfinish) PQfinish;
+    decltype(&::PQflush) PQflush;
+    decltype(&::PQgetResult) PQgetResult;
+    decltype(&::PQgetvalue) PQgetvalue;
+    decltype(&::PQisBusy) PQisBusy;
+    decltype(&::PQntuples) PQntuples;
+    decltype(&::PQputCopyData) PQputCopyData;
+    decltype(&::PQputCopyEnd) PQputCopyEnd;
+    decltype(&::PQresultErrorField) PQresultErrorField;
+    decltype(&::PQresultErrorMessage) PQresultErrorMessage;
+    decltype(&::PQresultStatus) PQresultStatus;
+    decltype(&::PQsendQuery) PQsendQuery;
+    decltype(&::PQsendQueryParams) PQsendQueryParams;
+    decltype(&::PQsetnonblocking) PQsetnonblocking;
+    decltype(&::PQsocket) PQsocket;
+    decltype(&::PQstatus) PQstatus;
+};
+
+// The library's functions; null when it cannot be loaded (the import then
+// takes INSERTs).
+const Libpq* loadLibpq()
+{
+    static const Libpq* loaded = [] {
+        void* handle = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return static_cast<Libpq*>(nullptr);
+        static Libpq l;
+        bool complete = true;
+        const auto load = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                dlsym(handle, name));
+            complete = complete && function;
+        };
+        load(l.PQbackendPID, "PQbackendPID");
+        load(l.PQclear, "PQclear");
+        load(l.PQconnectdbParams, "PQconnectdbParams");
+        load(l.PQconsumeInput, "PQconsumeInput");
+        load(l.PQerrorMessage, "PQerrorMessage");
+        load(l.PQexecParams, "PQexecParams");
+        load(l.PQfinish, "PQfinish");
+        load(l.PQflush, "PQflush");
+        load(l.PQgetResult, "PQgetResult");
+        load(l.PQgetvalue, "PQgetvalue");
+        load(l.PQisBusy, "PQisBusy");
+        load(l.PQntuples, "PQntuples");
+        load(l.PQputCopyData, "PQputCopyData");
+        load(l.PQputCopyEnd, "PQputCopyEnd");
+        load(l.PQresultErrorField, "PQresultErrorField");
+        load(l.PQresultErrorMessage, "PQresultErrorMessage");
+        load(l.PQresultStatus, "PQresultStatus");
+        load(l.PQsendQuery, "PQsendQuery");
+        load(l.PQsendQueryParams, "PQsendQueryParams");
+        load(l.PQsetnonblocking, "PQsetnonblocking");
+        load(l.PQsocket, "PQsocket");
+        load(l.PQstatus, "PQstatus");
+        return complete ? &l : nullptr;
+    }();
+    return loaded;
+}
+
+// Only called once openPostgresCopy found the library.
+const Libpq& pq()
+{
+    return *loadLibpq();
+}
+
+} // namespace
 
 namespace
 {
@@ -225,9 +308,9 @@ PGconn* connect(const Params& params)
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
-    if (conn && PQstatus(conn) != CONNECTION_OK) {
-        PQfinish(conn);
+    PGconn* conn = pq().PQconnectdbParams(keys.data(), values.data(), 0);
+    if (conn && pq().PQstatus(conn) != CONNECTION_OK) {
+        pq().PQfinish(conn);
         return nullptr;
     }
     return conn;
@@ -265,17 +348,17 @@ public:
                           "AND a.attidentity = 'a' AND NOT a.attisdropped) "
                           "FROM pg_catalog.pg_class c WHERE c.oid = pg_catalog.to_regclass($1)",
             values, 1);
-        const bool plain = PQntuples(r) == 1
-            && (std::string_view(PQgetvalue(r, 0, 0)) == "r"
-                || std::string_view(PQgetvalue(r, 0, 0)) == "p")
-            && std::string_view(PQgetvalue(r, 0, 1)) == "f"
-            && std::string_view(PQgetvalue(r, 0, 2)) == "f"
-            && std::string_view(PQgetvalue(r, 0, 3)) == "f";
-        PQclear(r);
+        const bool plain = pq().PQntuples(r) == 1
+            && (std::string_view(pq().PQgetvalue(r, 0, 0)) == "r"
+                || std::string_view(pq().PQgetvalue(r, 0, 0)) == "p")
+            && std::string_view(pq().PQgetvalue(r, 0, 1)) == "f"
+            && std::string_view(pq().PQgetvalue(r, 0, 2)) == "f"
+            && std::string_view(pq().PQgetvalue(r, 0, 3)) == "f";
+        pq().PQclear(r);
         if (!plain)
             return false;
         m_table = name;
-        PQclear(run("BEGIN"));
+        pq().PQclear(run("BEGIN"));
         return true;
     }
 
@@ -286,12 +369,12 @@ public:
         for (std::size_t i = 0; i < quotedColumns.size(); ++i)
             sql += (i == 0 ? "" : ", ") + quotedColumns[i];
         sql += ") FROM STDIN";
-        send(PQsendQuery(m_conn, sql.c_str()));
+        send(pq().PQsendQuery(m_conn, sql.c_str()));
         PGresult* r = nextResult();
-        const bool copying = r && PQresultStatus(r) == PGRES_COPY_IN;
+        const bool copying = r && pq().PQresultStatus(r) == PGRES_COPY_IN;
         if (!copying)
             fail(r);
-        PQclear(r);
+        pq().PQclear(r);
         m_copying = true;
         m_first = true;
     }
@@ -333,7 +416,7 @@ public:
     {
         endCopy();
         m_committing = true;
-        PQclear(run("COMMIT"));
+        pq().PQclear(run("COMMIT"));
         m_committing = false;
         close();
     }
@@ -351,7 +434,7 @@ private:
     void close() noexcept
     {
         if (m_conn)
-            PQfinish(m_conn);
+            pq().PQfinish(m_conn);
         m_conn = nullptr;
     }
 
@@ -362,7 +445,7 @@ private:
             return;
         for (;;) {
             checkOpen();
-            const int r = PQputCopyData(m_conn, m_row.data(), static_cast<int>(m_row.size()));
+            const int r = pq().PQputCopyData(m_conn, m_row.data(), static_cast<int>(m_row.size()));
             if (r == 1)
                 break;
             if (r < 0)
@@ -385,7 +468,7 @@ private:
         m_copying = false;
         for (;;) {
             checkOpen();
-            const int r = PQputCopyEnd(m_conn, nullptr);
+            const int r = pq().PQputCopyEnd(m_conn, nullptr);
             if (r == 1)
                 break;
             if (r < 0)
@@ -395,9 +478,9 @@ private:
         }
         flush();
         PGresult* r = nextResult();
-        if (!r || PQresultStatus(r) != PGRES_COMMAND_OK)
+        if (!r || pq().PQresultStatus(r) != PGRES_COMMAND_OK)
             fail(r);
-        PQclear(r);
+        pq().PQclear(r);
         drain();
     }
 
@@ -405,17 +488,17 @@ private:
     PGresult* run(const std::string& sql, const char* const* values = nullptr, int count = 0)
     {
         checkOpen();
-        send(count == 0 ? PQsendQuery(m_conn, sql.c_str())
-                        : PQsendQueryParams(
+        send(count == 0 ? pq().PQsendQuery(m_conn, sql.c_str())
+                        : pq().PQsendQueryParams(
                             m_conn, sql.c_str(), count, nullptr, values, nullptr, nullptr, 0));
         PGresult* last = nullptr;
         while (PGresult* r = nextResult()) {
-            const auto status = PQresultStatus(r);
+            const auto status = pq().PQresultStatus(r);
             if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-                PQclear(last);
+                pq().PQclear(last);
                 fail(r);
             }
-            PQclear(last);
+            pq().PQclear(last);
             last = r;
         }
         if (!last)
@@ -433,7 +516,7 @@ private:
     // Sends what libpq holds, as far as the socket takes it now.
     void flushSome()
     {
-        if (PQflush(m_conn) < 0)
+        if (pq().PQflush(m_conn) < 0)
             fail(nullptr);
     }
 
@@ -441,7 +524,7 @@ private:
     void flush()
     {
         for (;;) {
-            const int r = PQflush(m_conn);
+            const int r = pq().PQflush(m_conn);
             if (r == 0)
                 return;
             if (r < 0)
@@ -455,10 +538,10 @@ private:
     {
         for (;;) {
             checkOpen();
-            if (!PQconsumeInput(m_conn))
+            if (!pq().PQconsumeInput(m_conn))
                 fail(nullptr);
-            if (!PQisBusy(m_conn))
-                return PQgetResult(m_conn);
+            if (!pq().PQisBusy(m_conn))
+                return pq().PQgetResult(m_conn);
             wait(false);
         }
     }
@@ -467,7 +550,7 @@ private:
     void drain()
     {
         while (PGresult* r = nextResult())
-            PQclear(r);
+            pq().PQclear(r);
     }
 
     // Waits until the socket takes more (or has input: the server may
@@ -477,7 +560,7 @@ private:
     void wait(bool writing)
     {
         pollfd p {};
-        p.fd = PQsocket(m_conn);
+        p.fd = pq().PQsocket(m_conn);
         p.events = static_cast<short>(POLLIN | (writing ? POLLOUT : 0));
         const auto deadline = Clock::now() + std::chrono::seconds(m_seconds);
         for (;;) {
@@ -489,7 +572,7 @@ private:
             }
             const int r = ::poll(&p, 1, ms);
             if (r > 0) {
-                if ((p.revents & POLLIN) && !PQconsumeInput(m_conn))
+                if ((p.revents & POLLIN) && !pq().PQconsumeInput(m_conn))
                     fail(nullptr);
                 return;
             }
@@ -521,7 +604,7 @@ private:
     // for that long at most.
     void endSession()
     {
-        const std::string session = std::to_string(PQbackendPID(m_conn));
+        const std::string session = std::to_string(pq().PQbackendPID(m_conn));
         const int grace = cancelGrace(m_seconds);
         auto params = m_params;
         params.emplace_back("connect_timeout", std::to_string(grace));
@@ -530,9 +613,10 @@ private:
         std::thread([params = std::move(params), session, done] {
             if (PGconn* c = connect(params)) {
                 const char* values[] = { session.c_str() };
-                PQclear(PQexecParams(c, "SELECT pg_catalog.pg_terminate_backend($1::integer)", 1,
-                    nullptr, values, nullptr, nullptr, 0));
-                PQfinish(c);
+                pq().PQclear(
+                    pq().PQexecParams(c, "SELECT pg_catalog.pg_terminate_backend($1::integer)", 1,
+                        nullptr, values, nullptr, nullptr, 0));
+                pq().PQfinish(c);
             }
             done->set_value();
         }).detach();
@@ -541,7 +625,7 @@ private:
 
     void checkOpen()
     {
-        if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
+        if (m_conn && pq().PQstatus(m_conn) == CONNECTION_OK)
             return;
         m_outcomeUnknown = m_committing;
         close();
@@ -552,13 +636,13 @@ private:
     // session is closed, so that nothing of it is committed.
     [[noreturn]] void fail(PGresult* r)
     {
-        std::string text = r ? PQresultErrorMessage(r) : "";
+        std::string text = r ? pq().PQresultErrorMessage(r) : "";
         std::string state;
-        if (r && PQresultErrorField(r, PG_DIAG_SQLSTATE))
-            state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        if (r && pq().PQresultErrorField(r, PG_DIAG_SQLSTATE))
+            state = pq().PQresultErrorField(r, PG_DIAG_SQLSTATE);
         if (text.empty() && m_conn)
-            text = PQerrorMessage(m_conn);
-        PQclear(r);
+            text = pq().PQerrorMessage(m_conn);
+        pq().PQclear(r);
         if (m_committing)
             m_outcomeUnknown = state.empty();
         close();
@@ -582,7 +666,7 @@ std::unique_ptr<BulkCopy> openPostgresCopy(
     const std::string& odbcConnection, int seconds, std::string_view table)
 {
     auto settings = postgresSettings(odbcConnection);
-    if (!settings)
+    if (!settings || !loadLibpq())
         return nullptr;
     Params params = settings->params;
     if (seconds > 0)
@@ -590,8 +674,8 @@ std::unique_ptr<BulkCopy> openPostgresCopy(
     PGconn* conn = connect(params);
     if (!conn)
         return nullptr;
-    if (PQsetnonblocking(conn, 1) != 0) {
-        PQfinish(conn);
+    if (pq().PQsetnonblocking(conn, 1) != 0) {
+        pq().PQfinish(conn);
         return nullptr;
     }
     auto copy = std::make_unique<PostgresCopy>(conn, seconds, std::move(settings->params));

@@ -248,6 +248,62 @@ TEST_F(Keyset, RecordsConditionSelectsTheRowsOfTheRecords)
     EXPECT_EQ(rowsSelected(ds), std::nullopt) << "the rows of a query";
 }
 
+// The span of keys says the rows the condition says, and counts nothing:
+// taken while the count is pending, the count that follows still sees the
+// rows as they are then (a row deleted elsewhere afterwards is no record).
+// Rows added elsewhere above the span, or below the first record read,
+// lie outside it. Where the records are several runs there is no span.
+TEST_F(Keyset, RecordsSpanSaysTheRowsOfTheRecordsWithoutCounting)
+{
+    const auto rowsIn = [&](const RecordsSpan& span) {
+        std::vector<Value> params { Value::integer(span.highest) };
+        std::string where = span.key + " <= ?";
+        if (span.lowest) {
+            where += " AND " + span.key + " >= ?";
+            params.push_back(Value::integer(*span.lowest));
+        }
+        return m_conn->scalar("SELECT COUNT(*) FROM big WHERE " + where, params).asInteger();
+    };
+    const auto rowsSelected = [&](const Dataset& ds) {
+        std::vector<Value> params;
+        const auto condition = ds.recordsCondition(params);
+        return condition
+            ? m_conn->scalar("SELECT COUNT(*) FROM big WHERE " + *condition, params).asInteger()
+            : -1;
+    };
+    Connection other(m_path);
+    for (const bool firstRead : { false, true }) {
+        SCOPED_TRACE(firstRead ? "first record read" : "nothing read");
+        remakeTable(false);
+        Dataset ds(*m_conn);
+        ds.openTable("big"); // its count still pending
+        if (firstRead) {
+            ASSERT_EQ(ds.recordAt(1)[1].asInteger(), 3);
+        }
+        other.executeCommand("INSERT INTO big (n) VALUES (1)");
+        other.executeCommand("INSERT INTO big (id, n) VALUES (-5, 1)");
+        const auto span = ds.recordsSpan();
+        ASSERT_TRUE(span);
+        other.executeCommand("DELETE FROM big WHERE id = 7");
+        const std::int64_t rows = rowsIn(*span);
+        EXPECT_EQ(ds.recordCount(), rows) << "the count is taken after the span";
+        EXPECT_EQ(rows, firstRead ? kRows - 1 : kRows) << "the row below the first one read";
+        EXPECT_EQ(rowsSelected(ds), rows);
+        const auto counted = ds.recordsSpan();
+        ASSERT_TRUE(counted);
+        EXPECT_EQ(rowsIn(*counted), rows);
+    }
+    remakeTable(false);
+    m_conn->executeCommand("DELETE FROM big WHERE id IN (100, 200)");
+    Dataset ds(*m_conn);
+    ds.openTable("big");
+    while (ds.readMoreKeys(1000)) { }
+    EXPECT_FALSE(ds.recordsSpan()) << "several runs";
+    EXPECT_EQ(rowsSelected(ds), kRows - 2);
+    ds.openQuery("SELECT * FROM big WHERE id < 10");
+    EXPECT_FALSE(ds.recordsSpan()) << "the rows of a query";
+}
+
 // A table is counted when something first needs the count (here at once).
 // When its rowids run without a gap, the key of every record is known from
 // the count: rows deleted elsewhere read as deleted records where they stand. Otherwise the keys

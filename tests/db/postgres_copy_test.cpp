@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <regex>
+#include <sstream>
 #include <string>
 
 namespace omx::db
@@ -92,4 +98,73 @@ TEST(PostgresCopyText, EveryKindIsWrittenAsTheServerReadsIt)
 }
 
 } // namespace
+
+namespace
+{
+
+std::string readSource(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+// libpq brings its TLS, Kerberos and LDAP libraries into any process that
+// links it, a large part of a short run that never copies into
+// PostgreSQL: the data layer loads it when a copy begins. This process
+// links the data layer and has begun no copy, so libpq is not loaded. The
+// doors to it are found in the sources: only the copy names its header,
+// every call of the library there goes through the table it loaded, and
+// no build file links it.
+TEST(PostgresCopyLibrary, LoadedOnlyWhenACopyBegins)
+{
+    void* loaded = dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ(loaded, nullptr) << "libpq is loaded at start";
+    if (loaded)
+        dlclose(loaded);
+
+    namespace fs = std::filesystem;
+    const fs::path source(OMBREXA_SOURCE_DIR);
+    const std::regex header(R"(#\s*include\s*[<"]libpq-fe\.h[>"])");
+    const std::regex linked(R"(PkgConfig::PQ|\bpq\b\s*\)|-lpq\b|\bPQ_LIBRARIES\b)");
+    std::vector<std::string> naming;
+    for (const auto& e : fs::recursive_directory_iterator(source)) {
+        const fs::path rel = fs::relative(e.path(), source);
+        const std::string top = rel.begin()->string();
+        if (top == "build" || top.rfind('.', 0) == 0 || !e.is_regular_file())
+            continue;
+        const auto ext = e.path().extension();
+        if (ext == ".cpp" || ext == ".h" || ext == ".c") {
+            if (std::regex_search(readSource(e.path()), header))
+                naming.push_back(rel.string());
+        } else if (e.path().filename() == "CMakeLists.txt" || ext == ".cmake") {
+            EXPECT_FALSE(std::regex_search(readSource(e.path()), linked))
+                << rel.string() << " links libpq";
+        }
+    }
+    EXPECT_EQ(naming, std::vector<std::string> { "db/postgres_copy.cpp" });
+    const std::string copy = readSource(source / "db/postgres_copy.cpp");
+    const std::regex call(R"(([\w.()]*)\b(PQ[a-zA-Z]+)\s*\()");
+    int calls = 0;
+    for (auto it = std::sregex_iterator(copy.begin(), copy.end(), call);
+         it != std::sregex_iterator(); ++it) {
+        const std::string through = (*it)[1];
+        const std::string name = (*it)[2];
+        const auto at = static_cast<std::size_t>(it->position());
+        const std::size_t lineStart = copy.rfind('\n', at) + 1;
+        const std::string line = copy.substr(lineStart, copy.find('\n', at) - lineStart);
+        if (line.find("decltype(&::") != std::string::npos)
+            continue; // the table's own members
+        ++calls;
+        const std::string table = "pq().";
+        EXPECT_TRUE(through.size() >= table.size()
+            && through.compare(through.size() - table.size(), table.size(), table) == 0)
+            << name << " is called without the loaded table: " << line;
+    }
+    EXPECT_GT(calls, 10);
+}
+
 } // namespace omx::db

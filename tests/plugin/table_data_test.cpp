@@ -445,6 +445,33 @@ TEST_F(TableData, AggregatesAndFindsAfterAnotherConnectionsChanges)
     EXPECT_EQ(lastError(), "");
 }
 
+// A table's aggregates run over the whole table where no row lies outside
+// its records' keys, and over the records' keys where rows were added
+// elsewhere above the last key or below the first: fractional sums and
+// whole-number sums alike leave those rows out, before and after the
+// table is counted.
+TEST_F(TableData, AggregatesLeaveOutRowsAddedAboveAndBelowTheRecords)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE F (id INTEGER PRIMARY KEY, f REAL, i INT);"
+        "INSERT INTO F VALUES (1, 0.5, 1), (2, 0.25, 2), (3, 2, 4);");
+    auto& t = openTable(db, "F");
+    EXPECT_EQ(t.Aggregate("f", AggregateKind::Sum), "2.75");
+    db::Connection other((m_dir / "Shop.sqlite").string());
+    other.executeScript(
+        "INSERT INTO F VALUES (0, 100, 100); INSERT INTO F VALUES (9, 1000, 1000);");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(t.Aggregate("f", AggregateKind::Sum), "2.75") << round;
+        EXPECT_EQ(t.Aggregate("i", AggregateKind::Sum), "7") << round;
+        EXPECT_EQ(t.Aggregate("f", AggregateKind::Max), "2") << round;
+        EXPECT_EQ(t.Aggregate("i", AggregateKind::Avg), "2") << round;
+        EXPECT_EQ(var("Shop.F.$RecCount"), "3") << round;
+    }
+    other.executeCommand("DELETE FROM F WHERE id IN (0, 9)");
+    EXPECT_EQ(t.Aggregate("f", AggregateKind::Sum), "2.75");
+    EXPECT_EQ(lastError(), "");
+}
+
 TEST_F(TableData, AggregateUsesTheDisplayFormat)
 {
     auto& db = openNew("Shop", "CREATE TABLE N (f FLOAT); INSERT INTO N VALUES (1234.5), (1);");

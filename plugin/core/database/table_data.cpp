@@ -330,10 +330,6 @@ bool sqlAggregate(const db::Dataset& ds, const db::Field& f, AggregateKind kind,
     const bool onServer = OnDatabaseServer(conn);
     if ((!sqlite && !onServer) || ds.tableName().empty())
         return false;
-    std::vector<db::Value> params;
-    const std::optional<std::string> records = ds.recordsCondition(params);
-    if (!records)
-        return false;
     const auto type = f.type();
     const bool integral = !(type == db::FieldType::Float || isExactDecimal(type));
     // SQLite adds what an exact decimal column holds as real numbers, with
@@ -342,6 +338,20 @@ bool sqlAggregate(const db::Dataset& ds, const db::Field& f, AggregateKind kind,
     // added exactly by the server.
     if (sqlite && isExactDecimal(type))
         return false;
+    // On SQLite records that are the rows of one span of the key are
+    // computed over the whole table, with its lowest and highest key in the
+    // same statement: where no row lies outside the span (no row added
+    // elsewhere since the open) that is their value, without a test of the
+    // key per row and without counting the table first.
+    const std::optional<db::RecordsSpan> span
+        = sqlite ? ds.recordsSpan() : std::optional<db::RecordsSpan>();
+    std::vector<db::Value> params;
+    std::optional<std::string> records;
+    if (!span) {
+        records = ds.recordsCondition(params);
+        if (!records)
+            return false;
+    }
     // The table as the database names it (a name given in another case
     // opens it too, where the server tells case apart).
     const std::string table = onServer ? ds.updateTable() : std::string();
@@ -374,12 +384,34 @@ bool sqlAggregate(const db::Dataset& ds, const db::Field& f, AggregateKind kind,
         select = exact("MAX(" + e + ")") + ", COUNT(" + e + ")";
         break;
     }
+    const std::string from
+        = " FROM " + conn.quoteIdentifier(table.empty() ? ds.tableName() : table);
     std::unique_ptr<db::Result> r;
     try {
-        r = conn.execute("SELECT " + select + " FROM "
-                + conn.quoteIdentifier(table.empty() ? ds.tableName() : table) + " WHERE "
-                + *records,
-            params);
+        if (span) {
+            const std::size_t keys
+                = kind == AggregateKind::Min || kind == AggregateKind::Max ? 2 : 1;
+            r = conn.execute("SELECT " + select + ", (SELECT MIN(" + span->key + ")" + from
+                    + "), (SELECT MAX(" + span->key + ")" + from + ")" + from,
+                {});
+            if (!r->next())
+                return false;
+            const db::Value lowest = r->value(keys);
+            const db::Value highest = r->value(keys + 1);
+            if (!highest.isNull()
+                && ((span->lowest && lowest.asInteger() < *span->lowest)
+                    || highest.asInteger() > span->highest)) {
+                r.reset();
+                records = ds.recordsCondition(params);
+                if (!records)
+                    return false;
+            }
+        }
+        if (records) {
+            r = conn.execute("SELECT " + select + from + " WHERE " + *records, params);
+            if (!r->next())
+                return false;
+        }
     } catch (const db::DatabaseError&) {
         // What the database cannot compute (a sum past its range on SQLite)
         // is walked (a table that cannot be read says why there). A
@@ -388,8 +420,6 @@ bool sqlAggregate(const db::Dataset& ds, const db::Field& f, AggregateKind kind,
             throw;
         return false;
     }
-    if (!r->next())
-        return false;
     a.integral = integral;
     a.exact = isExactDecimal(type);
     const db::Value v = r->value(0);
@@ -697,7 +727,10 @@ std::string TADOTableForm::Aggregate(const std::string& field, AggregateKind kin
                     return false;
                 });
             }
-            count = ds.recordCount();
+            // The count only where the result needs it: a sum over a table
+            // whose count is pending leaves it so.
+            if (kind == AggregateKind::Avg)
+                count = ds.recordCount();
         }
         const TFieldPropsRec* props = FieldProps(f->name(), false);
         if (a.exact)
