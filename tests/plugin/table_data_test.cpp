@@ -331,6 +331,26 @@ TEST_F(TableData, AggregatesTakeEveryDecimalColumn)
     EXPECT_EQ(lastError(), "");
 }
 
+// A Currency field omxCreateTable makes (FLOAT(18,2) on SQLite) totals as
+// a hand-made CURRENCY column does: exactly, its results with two places.
+TEST_F(TableData, ACurrencyFieldMadeByCreateTableTotalsAsCurrency)
+{
+    auto& db = openNew("Shop",
+        "CREATE TABLE Hand (id INTEGER PRIMARY KEY, price CURRENCY);"
+        "INSERT INTO Hand (price) VALUES (0.1), (0.2), (1);");
+    db.CreateTable("Made", "id Integer PrimaryKey;price Currency");
+    db.connection().executeScript("INSERT INTO Made SELECT * FROM Hand;");
+    for (const char* table : { "Hand", "Made" }) {
+        auto& t = openTable(db, table);
+        std::string results;
+        for (auto kind :
+            { AggregateKind::Sum, AggregateKind::Min, AggregateKind::Max, AggregateKind::Avg })
+            results += t.Aggregate("price", kind) + " ";
+        EXPECT_EQ(results, "1.30 0.10 1.00 0.43 ") << table;
+    }
+    EXPECT_EQ(lastError(), "");
+}
+
 // Nulls among the values count as 0 whether the database computes an
 // aggregate or the records are walked: the minimum of values above zero
 // with a null among them is 0, and the average divides by every record.

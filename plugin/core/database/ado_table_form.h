@@ -141,6 +141,8 @@ public:
     std::string GetFieldListText(bool withTypes, bool quoteEach, bool skipHidden, bool useTitles,
         bool skipNonData, const std::string& delimiter);
     std::string Aggregate(const std::string& field, AggregateKind kind);
+    // Whether the field's column is what a Currency field is made as.
+    bool madeAsCurrency(const db::Field& f) const;
     void ReplaceInField(
         const std::string& field, const std::string& find, const std::string& replacement);
     void ExportBlob(const std::string& field, const std::string& fileName);

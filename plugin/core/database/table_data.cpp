@@ -323,14 +323,14 @@ void addValue(AggregateState& a, db::FieldType type, const db::Value& v, int sca
 // decimals and whole numbers exactly (the sum of whole numbers is an exact decimal there);
 // PostgreSQL's fractional numbers in double precision, each as the text the walk reads (a four-byte
 // REAL would otherwise be summed in four bytes, or widened to other digits).
-bool sqlAggregate(const db::Dataset& ds, const db::Field& f, AggregateKind kind, AggregateState& a)
+bool sqlAggregate(const db::Dataset& ds, const db::Field& f, db::FieldType type, AggregateKind kind,
+    AggregateState& a)
 {
     db::Connection& conn = ds.connection();
     const bool sqlite = conn.kind() == db::DatabaseKind::Sqlite;
     const bool onServer = OnDatabaseServer(conn);
     if ((!sqlite && !onServer) || ds.tableName().empty())
         return false;
-    const auto type = f.type();
     const bool integral = !(type == db::FieldType::Float || isExactDecimal(type));
     // SQLite adds what an exact decimal column holds as real numbers, with
     // the error of each addition: such a column is walked, which adds each
@@ -449,6 +449,35 @@ bool sqlAggregate(const db::Dataset& ds, const db::Field& f, AggregateKind kind,
     return true;
 }
 
+} // namespace
+
+// A field whose column is what omxCreateTable makes of a Currency field: a
+// currency column, an exact decimal with four places (NUMERIC(19,4) on the
+// servers) or, on SQLite, FLOAT(18,2), as the field list names them.
+bool TADOTableForm::madeAsCurrency(const db::Field& f) const
+{
+    const auto type = f.type();
+    if (type == db::FieldType::Currency || (isExactDecimal(type) && f.scale() == 4))
+        return true;
+    if (type != db::FieldType::Float || !d->dataset
+        || d->dataset->connection().kind() != db::DatabaseKind::Sqlite)
+        return false;
+    const std::string& base = f.description().baseColumn;
+    const std::string& table
+        = f.description().baseTable.empty() ? m_tableId : f.description().baseTable;
+    try {
+        for (const auto& c : d->dataset->connection().columns(table))
+            if (sameText(c.name, base.empty() ? f.name() : base))
+                return definitionType(f, c.typeName) == "Currency";
+    } catch (const std::exception&) {
+        // Without the schema the field totals as its type.
+    }
+    return false;
+}
+
+namespace
+{
+
 std::string aggregateText(const db::Field& f, const TFieldPropsRec* props, double value)
 {
     const auto& fs = DefaultFormatSettings();
@@ -466,7 +495,7 @@ std::string aggregateText(const db::Field& f, const TFieldPropsRec* props, doubl
 // smallest or largest value, or the average to the field's places and at
 // least 15 digits. Currency is written with two places, other exact
 // decimals with the places their value has.
-std::string exactAggregateText(const db::Field& f, const TFieldPropsRec* props,
+std::string exactAggregateText(db::FieldType type, const TFieldPropsRec* props,
     const AggregateState& a, AggregateKind kind, int count)
 {
     ExactDecimal value;
@@ -487,7 +516,7 @@ std::string exactAggregateText(const db::Field& f, const TFieldPropsRec* props,
     const auto& fs = DefaultFormatSettings();
     if (props && !props->displayFormat.empty())
         return FormatDecimal(props->displayFormat, value.text('.'), fs);
-    return value.text(fs.DecimalSeparator, f.type() == db::FieldType::Currency ? 2 : -1);
+    return value.text(fs.DecimalSeparator, type == db::FieldType::Currency ? 2 : -1);
 }
 
 // FieldValuesText's options.
@@ -712,14 +741,16 @@ std::string TADOTableForm::Aggregate(const std::string& field, AggregateKind kin
         return "0";
     }
     try {
+        // A column made as a Currency field (the field list names it so)
+        // totals as one: exactly, its results with two places.
+        const db::FieldType type = madeAsCurrency(*f) ? db::FieldType::Currency : f->type();
         AggregateState a;
         int count = 0;
         {
             // Over the records the table shows, each as the database holds
             // it now (see RecordWalk).
             RecordWalk walk(*this);
-            if (!sqlAggregate(ds, *f, kind, a)) {
-                const auto type = f->type();
+            if (!sqlAggregate(ds, *f, type, kind, a)) {
                 const auto index = static_cast<std::size_t>(f->index());
                 const int scale = type == db::FieldType::Currency ? 4 : f->scale();
                 ScanRecords(ds, 1, [&](int, const db::RecordView& row) {
@@ -734,7 +765,7 @@ std::string TADOTableForm::Aggregate(const std::string& field, AggregateKind kin
         }
         const TFieldPropsRec* props = FieldProps(f->name(), false);
         if (a.exact)
-            return exactAggregateText(*f, props, a, kind, count);
+            return exactAggregateText(type, props, a, kind, count);
         if (a.integral) {
             // Without records there is nothing to divide: the average is 0.
             const Int128 exact = kind == AggregateKind::Sum ? a.isum

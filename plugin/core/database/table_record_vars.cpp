@@ -227,6 +227,20 @@ bool writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republish
     const bool reportedBefore = d.postFailureReported && !wroteAny;
     if (wroteAny)
         d.refusal = nullptr;
+    // What the row held before the save, as read: a field the server
+    // changed as it saved (a trigger's new key or version) shows its new
+    // value at once.
+    const auto heldTexts = [&ds] {
+        std::vector<std::string> texts;
+        if (ds.state() == db::DatasetState::Insert || ds.isEmpty())
+            return texts;
+        const db::RecordView row = ds.recordAt(ds.recNo());
+        for (std::size_t i = 0; i < row.size; ++i)
+            texts.push_back(
+                row[i].kind() == db::Value::Kind::Blob ? std::string() : row[i].asText());
+        return texts;
+    };
+    const std::vector<std::string> before = heldTexts();
     try {
         ds.post();
     } catch (const std::exception& e) {
@@ -252,6 +266,16 @@ bool writeBackRecord(TADOTableForm& t, TADOTableForm::Private& d, bool republish
             t.PublishField(ds.field(i));
         else
             d.published[ds.field(i).name()] = given;
+    }
+    if (!inserting && !before.empty()) {
+        const std::vector<std::string> after = heldTexts();
+        for (std::size_t i = 0; i < after.size() && i < before.size(); ++i) {
+            db::Field& f = ds.field(static_cast<int>(i));
+            const bool given = std::any_of(written.begin(), written.end(),
+                [i](const std::pair<int, std::string>& w) { return std::size_t(w.first) == i; });
+            if (!given && !IsBlobColumn(f.type()) && after[i] != before[i])
+                t.PublishField(f);
+        }
     }
     return true;
 }
@@ -401,11 +425,15 @@ void TADOTableForm::PublishRecord()
         ClearFieldVariables();
         return;
     }
-    // The record is read whole with its first field: a record that cannot be
-    // read (a lost connection) is reported once, not once for each field.
+    // The record is read whole first: a record that cannot be read (a lost
+    // connection) is reported once, not once for each field. A value the
+    // record holds that cannot be held here (a server's date outside the
+    // years 1 to 9999, its first field or its key too) is that field's
+    // error alone: its variable is left empty, every other one shows the
+    // record's own value.
     if (!IsEditing(ds) && ds.fieldCount() > 0) {
         try {
-            ds.fieldValue(0);
+            ds.recordAt(ds.recNo());
         } catch (const std::exception& e) {
             ReportException(e);
             return;
