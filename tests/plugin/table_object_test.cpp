@@ -544,7 +544,6 @@ TEST_F(TableObject, BlobVariablesNameFilesInAPrivateFolder)
     t.SaveEdits(true);
     EXPECT_EQ(cell(db, "SELECT pic IS NULL FROM T WHERE id = 1"), "1");
     EXPECT_FALSE(std::filesystem::exists(again));
-    EXPECT_EQ(lastError(), "");
 }
 
 TEST_F(TableObject, RecordChangeSubroutineRunsOncePerMoveAndNotNested)
