@@ -14,6 +14,7 @@
 #include "report/engine_failure.h"
 #include "report/page_limits.h"
 #include "report/prepared_pages.h"
+#include "report/report_file.h"
 #include "report/text_utils.h"
 #include "report/view_draw.h"
 
@@ -919,6 +920,13 @@ void PageBuilder::PrintObject(TfrBand& band, TfrView& view)
     view.Top += band.Top;
     try {
         e.Pages->AddObject(e.PageNo, view, e.View);
+    } catch (const ReportFileError& error) {
+        // A value the prepared record cannot hold (a line over 65,535
+        // bytes): the object's processing error, saying why.
+        view.Left = left;
+        view.Top = top;
+        ReportProcessingError(error.what());
+        return;
     } catch (const std::exception&) {
         view.Left = left;
         view.Top = top;
@@ -1500,7 +1508,7 @@ void PageBuilder::StopWithProcessingError(const std::string& text)
     m_report.Terminated = true;
 }
 
-void PageBuilder::ReportProcessingError()
+void PageBuilder::ReportProcessingError(const std::string& reason)
 {
     auto& e = m_build;
     m_report.ProcessingError = true;
@@ -1512,6 +1520,8 @@ void PageBuilder::ReportProcessingError()
         if (e.CurrentView->Parent)
             text += BandTypeName(e.CurrentView->Parent->BandType);
     }
+    if (!reason.empty())
+        text += "\r" + reason;
     m_report.ProcessingErrorText = text;
     m_report.Terminated = true;
 }

@@ -140,7 +140,9 @@ private:
     RunPage& FreeRunOf(int index);
     void DoProgress(int n);
     void ProcessMessages();
-    void ReportProcessingError();
+    // The object being printed stops the build; `reason`, when given, is
+    // the last line of the error.
+    void ReportProcessingError(const std::string& reason = {});
     // Stops the build with a processing error that says `text`.
     void StopWithProcessingError(const std::string& text);
 

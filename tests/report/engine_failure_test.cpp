@@ -205,6 +205,19 @@ TEST_F(EngineFailureTest, APictureDecodedOutOfMemoryFailsThePrint)
     }
 }
 
+// A line longer than a prepared record holds (65,535 bytes) in a text
+// object that does not stretch fails the build saying why, not with the
+// object's error alone.
+TEST_F(EngineFailureTest, ALineTooLongForAPreparedRecordSaysWhy)
+{
+    connection.executeCommand("UPDATE Orders SET Customer = ? WHERE Id = 1",
+        { db::Value::text(std::string(66000, 'x')) });
+    EXPECT_EQ(printError(true),
+        "An error occured during processing.\r[Orders.Customer] [Orders.Amount]\rPartition: "
+        "Data Body\rThe report file format cannot store a text line length of 66004 (at most "
+        "65535)");
+}
+
 // A picture that cannot be loaded prints as none: no bad-picture mark.
 TEST_F(EngineFailureTest, APictureThatCannotBeLoadedIsNone)
 {

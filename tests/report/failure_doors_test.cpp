@@ -6,6 +6,12 @@
 //    writes: a job is ended by an explicit call that reports its failure.
 #include <gtest/gtest.h>
 
+// GCC 12 warns inside libstdc++'s regex compiler when the sanitizers
+// instrument it (a false "may be used uninitialized" in std::function).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
