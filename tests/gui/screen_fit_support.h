@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QPixmap>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -56,6 +58,9 @@ inline void expectFitsScreen(QDialog& dialog, const std::string& name)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
+    // With OMBREXA_RENDER_DIR set, the dialog as shown is saved there.
+    if (const char* dir = std::getenv("OMBREXA_RENDER_DIR"))
+        dialog.grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
     const QRect available = dialog.screen()->availableGeometry();
     const QRect outer = dialog.frameGeometry();
     EXPECT_TRUE(available.contains(outer))

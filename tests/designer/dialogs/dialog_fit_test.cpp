@@ -72,14 +72,16 @@ TEST(DialogFit, EveryDesignerDialogFitsASmallScreenAtScaleTwo)
         { "TDataLinkDialog", [] { return std::make_unique<controls::TDataLinkDialog>(); } },
     };
     // Run as the designer runs its dialogs; the run ends at once.
-    DialogServices().RunDialog = [](QDialog& dialog) {
-        test::expectFitsScreen(dialog, dialog.metaObject()->className());
+    std::string current;
+    DialogServices().RunDialog = [&current](QDialog& dialog) {
+        test::expectFitsScreen(dialog, current);
         return int(QDialog::Rejected);
     };
     std::set<std::string> tabled;
     for (const DialogRow& row : rows) {
         SCOPED_TRACE(row.name);
         tabled.insert(row.name);
+        current = row.name;
         std::unique_ptr<QDialog> dialog = row.make();
         RunDialog(*dialog);
         EXPECT_TRUE(dialog->isVisible());
