@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -257,6 +260,33 @@ TEST(ConnectionString, MasksKnownInPlaceKeepTheirOwnValues)
     // holds no mask gives nothing.
     EXPECT_EQ(RevealPasswords("DSN=x;Password=******;PWD=new", hidden, { { 15, 1 }, { 26, 0 } }),
         "DSN=x;Password=b;PWD=new");
+}
+
+// Every memo that shows a connection with its passwords masked (the mask
+// followed as the author edits) masks and gives back through the one pair,
+// which reads items as connections do: no dialog masks by a reading of its
+// own. Found in the sources, not listed.
+TEST(ConnectionString, EveryMaskedConnectionMemoGoesThroughThePair)
+{
+    namespace fs = std::filesystem;
+    int memos = 0;
+    for (const char* folder :
+        { "action_editor", "designer", "controls", "plugin", "gui", "report" })
+        for (const auto& entry :
+            fs::recursive_directory_iterator(fs::path(OMBREXA_SOURCE_DIR) / folder)) {
+            if (entry.path().extension() != ".cpp")
+                continue;
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            if (text.find("kPasswordMask") == std::string::npos
+                || text.find(".follow(") == std::string::npos)
+                continue;
+            ++memos;
+            EXPECT_NE(text.find("db::HidePasswords("), std::string::npos) << entry.path();
+            EXPECT_NE(text.find("db::RevealPasswords("), std::string::npos) << entry.path();
+        }
+    // The action editor's connection and Report Properties.
+    EXPECT_GE(memos, 2);
 }
 
 TEST(ConnectionString, FilesAreTypedByHeaderAndExtension)
