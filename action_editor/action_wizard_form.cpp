@@ -20,6 +20,7 @@
 #include "gui/head_panel.h"
 #include "gui/headless.h"
 #include "gui/help_box.h"
+#include "gui/screen_fit.h"
 #include "plugin/core/action_table.h"
 #include "plugin/core/host_helpers.h"
 
@@ -100,6 +101,8 @@ TActionWizardForm::TActionWizardForm(QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Properties"));
+    // Every dialog opened from here fits the screen (shrinks and scrolls).
+    gui::FitDialogsToScreen();
     setFont(DialogFont());
     setModal(true);
     setWindowFlags((windowFlags() | Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)

@@ -13,6 +13,7 @@
 #include "plugin/core/action_table.h"
 #include "plugin/core/host_helpers.h"
 
+#include <algorithm>
 #include <map>
 
 namespace omx::editor
@@ -132,11 +133,15 @@ std::string AccessPassword(const std::string& optionText)
     return {};
 }
 
-// The option text with `password` put before the other options.
+// The option text with `password` put before the other options. A password
+// held in a variable alone ("[pw]"), with no other option, is written back
+// bare as it was given: the variable may hold the options themselves.
 std::string AccessOptionText(const std::string& password, const std::string& optionText)
 {
     if (password.empty())
         return optionText;
+    if (optionText.empty() && ContainsVariableRef(password))
+        return EncodeQuotes(password);
     std::string pair = "Password=" + password;
     if (pair.find(';') != std::string::npos)
         pair = "\"" + replaceAll(pair, "\"", "\"\"") + "\"";
@@ -160,6 +165,19 @@ void OpenAccessConnect(const EditorSession&, Texts& texts)
 {
     if (texts.size() > 2)
         texts[2] = AccessPassword(texts[2]);
+}
+
+// The option frame that shares the Access frame's third parameter: a text
+// that is the password alone is the Access frame's, not an option text.
+void OpenAccessOptions(const EditorSession& session, Texts& texts)
+{
+    const ActionLayout* layout = session.layout();
+    if (!layout || texts.empty())
+        return;
+    const bool shared = std::any_of(layout->frames.begin(), layout->frames.end(),
+        [](const FrameSpec& f) { return f.kind == FrameKind::AccessConnect; });
+    if (shared && AccessPassword(texts[0]) == DecodeQuotes(texts[0]))
+        texts[0].clear();
 }
 
 void StoreAccessConnect(
@@ -187,6 +205,7 @@ const KindRule* FindKindRule(FrameKind kind)
         { FrameKind::DBConnect, { nullptr, StoreDBConnect, FinishDBConnect } },
         { FrameKind::AccessConnect,
             { OpenAccessConnect, StoreAccessConnect, FinishAccessConnect } },
+        { FrameKind::PropEdit, { OpenAccessOptions, nullptr, nullptr } },
     };
     auto it = rules.find(kind);
     return it == rules.end() ? nullptr : &it->second;

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -108,6 +109,17 @@ std::string OptionPair(const std::string& key, const std::string& value)
 }
 
 } // namespace
+
+bool OptionTextShownAsText(const std::string& optionText)
+{
+    if (trim(optionText).empty())
+        return false;
+    std::vector<std::string> pieces;
+    SplitOptionList(optionText, ';', pieces);
+    return std::any_of(pieces.begin(), pieces.end(), [](const std::string& piece) {
+        return piece.find('=') == std::string::npos && plugin::ContainsVariableRef(piece);
+    });
+}
 
 void SetObjectPositionEditor(ObjectPositionEditor editor)
 {
@@ -206,6 +218,8 @@ void TPropEditFrame::arrange()
         return;
     const QRect area = m_header->clientArea();
     const int gridHeight = m_rows + m_rows * PropEditor->DefaultRowHeight() + 3;
+    if (TextEdit)
+        TextEdit->setGeometry(area.left(), area.top(), area.width() - 6, 24);
     const int panelWidth = OptionPanel->isVisibleTo(m_header) ? 32 : 0;
     PropEditor->setGeometry(area.left(), area.top(), area.width() - 6 - panelWidth, gridHeight);
     OptionPanel->setGeometry(
@@ -296,6 +310,8 @@ void TPropEditFrame::ClearRows()
 
 std::string TPropEditFrame::GetOptionText() const
 {
+    if (TextEdit)
+        return TextEdit->text().toStdString();
     std::string result;
     const TValueListStrings& lines = PropEditor->Strings();
     for (int i = 0; i < lines.Count(); ++i) {
@@ -351,6 +367,8 @@ void TPropEditFrame::open(const std::vector<std::string>& texts)
     Open(text, session().isNew() && !spec().namedOnly, spec().previewButton, spec().positionButton);
     SetVisibleRows(spec().rows);
     addSpecRows();
+    if (OptionTextShownAsText(text))
+        showAsText(text);
     if (spec().previewButton) {
         host().followPreviewResizes([this] { rowResized(); },
             [this](const std::string& field, int width) { columnResized(field, width); });
@@ -362,6 +380,22 @@ std::vector<std::string> TPropEditFrame::texts()
     if (PropEditor->EditorShowing())
         PropEditor->CommitEditor();
     return { EncodeQuotes(GetOptionText()) };
+}
+
+void TPropEditFrame::showAsText(const std::string& text)
+{
+    // Rows would drop what the variable stands for: the text is kept whole,
+    // editable as text, and the grid and its buttons give way to it.
+    TextEdit = new QLineEdit(m_header);
+    TextEdit->setText(QString::fromStdString(text));
+    TextEdit->setCursorPosition(0);
+    TextEdit->setToolTip(QStringLiteral("The options are held as text"));
+    PropEditor->hide();
+    OptionPanel->hide();
+    ShowPreviewBtn->hide();
+    m_header->setFocusControl(TextEdit);
+    TextEdit->show();
+    arrange();
 }
 
 void TPropEditFrame::setRowValue(int line, const std::string& value, bool activate)

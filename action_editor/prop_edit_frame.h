@@ -5,7 +5,9 @@
 // row per option the action knows, each with an edit style and an active
 // flag; only active rows are written back. For omxSetGridProperties and
 // omxSetColumnWidths it also drives the editor's table preview, and for the
-// popup actions it offers the position dialog.
+// popup actions it offers the position dialog. An option text the grid
+// cannot show (OptionTextShownAsText: a whole parameter held in a variable,
+// "[opts]") is shown and given back as the text it is.
 
 #include "action_editor/editor_frame.h"
 #include "base/color.h"
@@ -13,6 +15,7 @@
 
 #include <functional>
 
+class QLineEdit;
 class QMenu;
 
 namespace omx::controls
@@ -22,6 +25,12 @@ class TTessaryPropertyGrid;
 
 namespace omx::editor
 {
+
+// True when an option text holds a piece without "=" that names a variable,
+// as the actions split it: the variable stands for some or all of the
+// options ("[opts]", "Range=All;[more]"), known only when the action runs.
+// (Other pieces without "=" the actions pass over, as the grid does.)
+bool OptionTextShownAsText(const std::string& optionText);
 
 class TPropEditFrame : public TEditorFrame
 {
@@ -63,6 +72,10 @@ public:
     QWidget* SetPositionBtn = nullptr;
     QMenu* ContextMenu = nullptr;
     QMenu* PropMenu = nullptr;
+    // The option text as it was given, shown in place of the grid when the
+    // grid cannot show it (null until then).
+    QLineEdit* TextEdit = nullptr;
+    bool shownAsText() const { return TextEdit != nullptr; }
 
 protected:
     void arrange() override;
@@ -78,6 +91,7 @@ private:
     void rowResized();
     void columnResized(const std::string& field, int width);
     void setRowValue(int line, const std::string& value, bool activate);
+    void showAsText(const std::string& text);
 
     std::vector<StoredOption> m_stored;
     bool m_allActive = false;

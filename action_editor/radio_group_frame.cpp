@@ -1,8 +1,10 @@
 #include "action_editor/radio_group_frame.h"
 
 #include "base/option_text.h"
+#include "base/text.h"
 #include "gui/check_controls.h"
 #include "gui/head_panel.h"
+#include "plugin/core/host_helpers.h"
 
 #include <algorithm>
 
@@ -51,12 +53,18 @@ std::string TRadioGroupFrame::Value() const
 
 void TRadioGroupFrame::open(const std::vector<std::string>& texts)
 {
-    // The layout's groups are Yes/No: "Yes" for a yes word, else "No".
-    const bool yes = !texts.empty() && IsTrueText(texts[0]);
+    // The layout's groups are Yes/No: "Yes" for a yes word, else "No". A
+    // value held in a variable ("[Total]") is known only when the action
+    // runs: it gets a button of its own, selected, that gives it back.
+    const std::string given = texts.empty() ? std::string() : texts[0];
+    const bool variable = plugin::ContainsVariableRef(given);
+    const bool yes = !variable && IsTrueText(given);
     const auto& captions = spec().items;
-    Init(static_cast<int>(captions.size()), false);
+    Init(static_cast<int>(captions.size()) + (variable ? 1 : 0), false);
     for (std::size_t i = 0; i < captions.size(); ++i)
-        AddButton(captions[i], i == 0 ? "Yes" : "No", (i == 0) == yes, true);
+        AddButton(captions[i], i == 0 ? "Yes" : "No", !variable && (i == 0) == yes, true);
+    if (variable)
+        AddButton(replaceAll(given, "&", "&&"), given, true, true);
 }
 
 std::vector<std::string> TRadioGroupFrame::texts()

@@ -20,6 +20,70 @@ namespace omx::db
 namespace
 {
 
+// One key=value item of a connection string: the key from `key` to `eq`,
+// the value as written from eq + 1 to `end` (the ";" or line break that
+// ends the item, or the end of the text), and the value as read.
+struct ConnectionItem {
+    std::size_t key;
+    std::size_t eq;
+    std::size_t end;
+    std::string value;
+};
+
+// The one reading of a connection string's items, which the translation and
+// the dialogs' password masks share, so a dialog masks and gives back
+// exactly what a connection takes as a password. Blanks around a value are
+// not part of it; a value that starts with "{", a double quote or a single
+// quote runs to its closing one (doubled inside it, it stands for itself and
+// a ";" inside belongs to it), and whatever follows it up to the item's end
+// is dropped (`PWD={a} ;` and `PWD={a}b;` both read "a"). Pieces without
+// "=" are no items. `lineBreaks`: a line break ends an item too, as in the
+// dialogs' memos, which show one item a line.
+std::vector<ConnectionItem> scanConnectionItems(std::string_view text, bool lineBreaks)
+{
+    const std::string_view separators = lineBreaks ? std::string_view(";\r\n") : ";";
+    std::vector<ConnectionItem> items;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t eq = text.find('=', pos);
+        const std::size_t sep = text.find_first_of(separators, pos);
+        if (eq == std::string_view::npos || (sep != std::string_view::npos && sep < eq)) {
+            if (sep == std::string_view::npos)
+                break;
+            pos = sep + 1; // a piece without "=" is dropped
+            continue;
+        }
+        std::size_t i = eq + 1;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        std::string value;
+        std::size_t end = text.size();
+        if (i < text.size() && (text[i] == '{' || text[i] == '"' || text[i] == '\'')) {
+            const char close = text[i] == '{' ? '}' : text[i];
+            ++i;
+            while (i < text.size()) {
+                if (text[i] == close) {
+                    if (i + 1 < text.size() && text[i + 1] == close) {
+                        value += close;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += text[i++];
+            }
+            end = std::min(text.find_first_of(separators, i), text.size());
+        } else {
+            end = std::min(text.find_first_of(separators, i), text.size());
+            value = std::string(trimView(text.substr(i, end - i)));
+        }
+        items.push_back({ pos, eq, end, std::move(value) });
+        pos = end + 1;
+    }
+    return items;
+}
+
 // --- the translation tables ------------------------------------------------
 
 enum class FileRoute { Sqlite, Access, DsnFile, UdlFile, Unsupported };
@@ -620,47 +684,10 @@ ConnectionTarget translateConnection(std::string_view fileOrConnectionString)
 std::vector<ConnectionPair> parseConnectionString(std::string_view text)
 {
     std::vector<ConnectionPair> pairs;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t eq = text.find('=', pos);
-        const std::size_t semi = text.find(';', pos);
-        if (eq == std::string_view::npos || (semi != std::string_view::npos && semi < eq)) {
-            if (semi == std::string_view::npos)
-                break;
-            pos = semi + 1; // a piece without "=" is dropped
-            continue;
-        }
-        std::string key(trimView(text.substr(pos, eq - pos)));
-        std::size_t i = eq + 1;
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-            ++i;
-        std::string value;
-        if (i < text.size() && (text[i] == '{' || text[i] == '"' || text[i] == '\'')) {
-            const char close = text[i] == '{' ? '}' : text[i];
-            ++i;
-            while (i < text.size()) {
-                if (text[i] == close) {
-                    if (i + 1 < text.size() && text[i + 1] == close) {
-                        value += close;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                value += text[i++];
-            }
-            const std::size_t next = text.find(';', i);
-            i = next == std::string_view::npos ? text.size() : next;
-        } else {
-            const std::size_t next = text.find(';', i);
-            const std::size_t end = next == std::string_view::npos ? text.size() : next;
-            value = std::string(trimView(text.substr(i, end - i)));
-            i = end;
-        }
+    for (ConnectionItem& item : scanConnectionItems(text, false)) {
+        std::string key(trimView(text.substr(item.key, item.eq - item.key)));
         if (!key.empty())
-            pairs.emplace_back(std::move(key), std::move(value));
-        pos = i + 1;
+            pairs.emplace_back(std::move(key), std::move(item.value));
     }
     return pairs;
 }
@@ -763,57 +790,6 @@ bool hasSqliteHeader(const std::string& path)
 namespace
 {
 
-// Where a value starting at `start` ends: after its closing brace or double
-// quote (doubled ones inside belong to it), else at the next ";" or line
-// break.
-std::size_t valueEnd(const std::string& text, std::size_t start)
-{
-    if (start < text.size() && (text[start] == '{' || text[start] == '"')) {
-        const char close = text[start] == '{' ? '}' : '"';
-        for (std::size_t i = start + 1; i < text.size(); ++i) {
-            if (text[i] != close)
-                continue;
-            if (i + 1 < text.size() && text[i + 1] == close) {
-                ++i;
-                continue;
-            }
-            return i + 1;
-        }
-        return text.size();
-    }
-    const std::size_t end = text.find_first_of(";\r\n", start);
-    return end == std::string::npos ? text.size() : end;
-}
-
-// One key=value item of a connection text: the key from `key` to `eq`, the
-// value from eq + 1 to `end`.
-struct ItemSpan {
-    std::size_t key;
-    std::size_t eq;
-    std::size_t end;
-};
-
-// The key=value items of `text`, in order. Items end at ";" or a line break
-// (a memo shows one item a line); text without "=" is no item.
-std::vector<ItemSpan> itemSpans(const std::string& text)
-{
-    std::vector<ItemSpan> items;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t eq = text.find_first_of("=;\r\n", pos);
-        if (eq == std::string::npos)
-            break;
-        if (text[eq] != '=') {
-            pos = eq + 1;
-            continue;
-        }
-        const std::size_t end = valueEnd(text, eq + 1);
-        items.push_back({ pos, eq, end });
-        pos = end;
-    }
-    return items;
-}
-
 std::string normalKey(std::string_view key)
 {
     return upperCase(trim(key));
@@ -838,9 +814,11 @@ std::string HidePasswords(const std::string& text, std::vector<std::string>& hid
         maskOffsets->clear();
     std::string out;
     std::size_t pos = 0;
-    for (const ItemSpan& item : itemSpans(text)) {
+    // The whole value as written goes (blanks and whatever follows a closing
+    // brace included), so the mask stands for all the connection reads.
+    for (const ConnectionItem& item : scanConnectionItems(text, true)) {
         const std::string_view key = std::string_view(text).substr(item.key, item.eq - item.key);
-        if (item.end == item.eq + 1 || !isPasswordKey(key))
+        if (item.value.empty() || !isPasswordKey(key))
             continue;
         out += text.substr(pos, item.eq + 1 - pos);
         if (maskOffsets)
@@ -873,7 +851,7 @@ std::string RevealPasswords(const std::string& text, const std::vector<std::stri
             entries.push_back({ pair.substr(0, eq), normalKey(std::string_view(pair).substr(0, eq)),
                 pair.substr(eq + 1) });
     }
-    const std::vector<ItemSpan> items = itemSpans(text);
+    const std::vector<ConnectionItem> items = scanConnectionItems(text, true);
     std::vector<const Entry*> given(items.size(), nullptr);
     // A mask known to stand where it was shown keeps the value it stood for.
     for (const auto& [offset, index] : placed)
@@ -885,10 +863,10 @@ std::string RevealPasswords(const std::string& text, const std::vector<std::stri
             }
     for (const bool exact : { true, false })
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const ItemSpan& item = items[i];
-            const std::string_view value
-                = std::string_view(text).substr(item.eq + 1, item.end - item.eq - 1);
-            if (given[i] || value != kPasswordMask)
+            const ConnectionItem& item = items[i];
+            // A value reads as the mask however it is written: blanks
+            // around it, braces.
+            if (given[i] || item.value != kPasswordMask)
                 continue;
             const std::string_view written
                 = std::string_view(text).substr(item.key, item.eq - item.key);

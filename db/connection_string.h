@@ -72,11 +72,12 @@ bool isPasswordKey(std::string_view key);
 // The text with the value of every password key (isPasswordKey) replaced by
 // kPasswordMask, and the pairs masked (the key as written, "=" and the value)
 // in `hidden` in their order, so that a dialog can show a connection without
-// its passwords. A value in braces runs to its closing brace ("}}" inside it
-// is a brace of the value), one in double quotes to its closing quote
-// (doubled quotes inside), any other to the next ";" or line break; empty
-// values stay. RevealPasswords puts each value back under its own key: a
-// value that is the mask alone gets the hidden value whose key is written
+// its passwords. Items are read as parseConnectionString reads them (a line
+// break also ends one, as the memos show one item a line), and the whole
+// value as written is masked: `PWD={s3cr3t} ` and `PWD={a;b}=c`, which a
+// connection reads as `s3cr3t` and `a;b`, each become one mask; values that
+// read empty stay. RevealPasswords puts each value back under its own key: a
+// value that reads as the mask alone gets the hidden value whose key is written
 // exactly as its own, the first such not yet given back, wherever the line
 // now stands; a mask whose key was retyped in another letter case or with
 // other blanks gets the first value left of that key. A hidden value

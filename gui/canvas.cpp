@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QRawFont>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <array>
@@ -806,6 +807,83 @@ void Canvas::TextOutFractional(int x, int y, std::string_view text,
     textOutSpaced(x, y, text, advances, clip);
 }
 
+namespace
+{
+
+// Whether a text holds characters written right to left (Hebrew, Arabic and
+// the like, or a direction mark that starts such a run): its characters do
+// not stand on the line in the order they are stored.
+bool needsBidi(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar ch) {
+        switch (ch.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+            return true;
+        default:
+            return false;
+        }
+    });
+}
+
+} // namespace
+
+// A line holding right-to-left text, laid out by Qt's text layout: runs in
+// their visual order under the text's own direction (its first strong
+// character), shaped (Arabic letters joined), its left edge at x. The
+// blanks share what the advances add to the shaped width, as the glyph runs
+// of other texts take them, a blank keeping at least half its width.
+template <typename Advance>
+void Canvas::textOutBidi(int x, int baseline, const QString& text,
+    const std::vector<Advance>& advances, const QRect* clip)
+{
+    FontCache& c = currentFont();
+    QFont font = c.painterFont;
+    QPaintDevice* device = m_painter.device();
+    if (m_font.emHeight > 0 && device && device->logicalDpiY() > 0)
+        font.setPointSizeF(m_font.emHeight * 72.0 / device->logicalDpiY());
+    double wanted = 0;
+    const std::vector<CodePoint> points = codePointSpans(text);
+    for (size_t i = 0; i < points.size(); ++i)
+        wanted += advanceAt(advances, i, points[i].code, text, points[i].start, points[i].length);
+    const auto blanks = std::count(text.begin(), text.end(), QChar(u' '));
+    QTextOption option;
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    QTextLayout layout(text, font, device);
+    layout.setTextOption(option);
+    const auto lay = [&layout] {
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        return line;
+    };
+    QTextLine line = lay();
+    if (blanks > 0) {
+        const double blankWidth = QFontMetricsF(font, device).horizontalAdvance(u' ');
+        const double extra
+            = std::max((wanted - line.naturalTextWidth()) / double(blanks), -0.5 * blankWidth);
+        if (std::abs(extra) > 0.01) {
+            font.setWordSpacing(extra);
+            layout.setFont(font);
+            line = lay();
+        }
+    }
+    m_painter.save();
+    if (clip)
+        m_painter.setClipRect(*clip, m_hasClip ? Qt::IntersectClip : Qt::ReplaceClip);
+    applyTextPen();
+    m_painter.setRenderHint(QPainter::TextAntialiasing, true);
+    layout.draw(&m_painter, QPointF(x, baseline - line.ascent()));
+    m_painter.restore();
+}
+
 template <typename Advance>
 void Canvas::textOutSpaced(int x, int y, std::string_view text,
     const std::vector<Advance>& advances, const CanvasRect* clip)
@@ -814,6 +892,11 @@ void Canvas::textOutSpaced(int x, int y, std::string_view text,
     const QString s = qstr(text);
     const QRect clipRect
         = clip ? QRect(clip->left, clip->top, clip->width(), clip->height()) : QRect();
+    if (needsBidi(s)) {
+        textOutBidi(x, baseline, s, advances, clip ? &clipRect : nullptr);
+        notifyText(x, y, text);
+        return;
+    }
     if (!m_glyphRun)
         m_glyphRun = std::make_unique<GlyphRunBuffers>();
     QGlyphRun& run = m_glyphRun->run;

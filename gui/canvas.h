@@ -24,6 +24,7 @@ class QPainter;
 class QFont;
 class QString;
 class QGlyphRun;
+class QRect;
 class QRectF;
 class QRawFont;
 class QPen;
@@ -252,6 +253,9 @@ private:
     template <typename Advance>
     bool makeGlyphRun(
         const QString& text, const std::vector<Advance>& advances, QGlyphRun& run, QRectF& bounds);
+    template <typename Advance>
+    void textOutBidi(int x, int baseline, const QString& text, const std::vector<Advance>& advances,
+        const QRect* clip);
     template <typename Advance>
     void textOutSpaced(int x, int y, std::string_view text, const std::vector<Advance>& advances,
         const CanvasRect* clip);

@@ -26,7 +26,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace omx::host
 {
@@ -100,6 +103,66 @@ bool DisplayReachable(const std::string& display, int seconds)
     return false;
 }
 
+// The time by which a run must have its display, kept in the environment
+// across the runs the retries below start: seconds since the epoch.
+constexpr const char* kDisplayDeadline = "OMBREXA_TQHOST_DISPLAY_DEADLINE";
+
+std::time_t displayDeadline(int seconds)
+{
+    const QByteArray kept = qgetenv(kDisplayDeadline);
+    bool ok = false;
+    const long long given = kept.toLongLong(&ok);
+    if (ok && given > 0)
+        return static_cast<std::time_t>(given);
+    const std::time_t deadline = std::time(nullptr) + seconds;
+    qputenv(kDisplayDeadline, QByteArray::number(static_cast<long long>(deadline)));
+    return deadline;
+}
+
+// What the toolkit's own connection needs when it fails: the display named,
+// whether it is an X display (whose connection is tried again), and the
+// program's arguments as it was started (the toolkit takes its own out of
+// argv).
+struct DisplayConnect {
+    std::string display;
+    bool x = false;
+    std::time_t deadline = 0;
+    std::vector<std::string> arguments;
+    QtMessageHandler before = nullptr;
+};
+DisplayConnect* g_connecting = nullptr;
+
+// The toolkit ends the process with an abort when it cannot connect to the
+// display (its platform cannot start): while the application is made, that
+// fatal message starts the run again, while an X display has time left
+// (the server may have refused this one connection while it was starting,
+// though the probe's went through), and otherwise ends the run with the
+// error and status 2, as a display the probe cannot reach does.
+void connectFailed(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    DisplayConnect* c = g_connecting;
+    if (type != QtFatalMsg || !c) {
+        if (c && c->before)
+            c->before(type, context, message);
+        else
+            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        return;
+    }
+    if (c->x && std::time(nullptr) < c->deadline) {
+        ::usleep(200 * 1000);
+        std::vector<char*> argv;
+        for (std::string& a : c->arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv("/proc/self/exe", argv.data());
+    }
+    const QString first = message.section(QLatin1Char('\n'), 0, 0).trimmed();
+    std::fprintf(stderr, "tqhost: cannot connect to the display %s (%s)\n", c->display.c_str(),
+        first.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
 } // namespace
 
 struct GuiPages::Private {
@@ -120,14 +183,26 @@ GuiPages::GuiPages(int& argc, char** argv)
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if ((platform.isEmpty() || platform.startsWith("xcb"))
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && !qEnvironmentVariableIsEmpty("DISPLAY")) {
-        const std::string display = qgetenv("DISPLAY").toStdString();
-        if (!DisplayReachable(display, 10))
-            throw std::runtime_error("cannot connect to the display " + display);
+    DisplayConnect connect;
+    connect.display = qgetenv("DISPLAY").toStdString();
+    connect.x = (platform.isEmpty() || platform.startsWith("xcb"))
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !connect.display.empty();
+    if (connect.display.empty())
+        connect.display = platform.isEmpty() ? std::string("(none)") : platform.toStdString();
+    if (connect.x) {
+        connect.deadline = displayDeadline(10);
+        const std::time_t left = connect.deadline - std::time(nullptr);
+        if (!DisplayReachable(connect.display, static_cast<int>(std::max<std::time_t>(left, 1))))
+            throw std::runtime_error("cannot connect to the display " + connect.display);
     }
+    for (int i = 0; i < argc; ++i)
+        connect.arguments.emplace_back(argv[i]);
+    g_connecting = &connect;
+    connect.before = qInstallMessageHandler(connectFailed);
     d->app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(connect.before);
+    g_connecting = nullptr;
+    qunsetenv(kDisplayDeadline);
     // The page's own close ends the run, never the last window of the
     // plug-in (a preview, a popup) closing.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -98,7 +98,7 @@ void DesignerDocument::pasteRecords(const std::vector<std::uint8_t>& block)
         }
     // Objects copied from a larger page land on this one: they move up
     // together until the lowest ends at the page's foot (the highest at most
-    // up to the top), and one still below the foot ends at it.
+    // up to the top), and one still reaching below the foot ends at it.
     const int foot = page().PrnInfo.Pgh;
     int lowest = 0, highest = foot;
     for (const auto& view : pasted) {
@@ -106,10 +106,26 @@ void DesignerDocument::pasteRecords(const std::vector<std::uint8_t>& block)
         highest = std::min(highest, view->Top);
     }
     const int dy = lowest > foot ? std::max(foot - lowest, -std::max(0, highest)) : 0;
+    // Likewise leftwards from a wider page, partitions aside (they span
+    // whatever page they are on).
+    const int edge = page().PrnInfo.Pgw;
+    int rightmost = 0, leftmost = edge;
+    for (const auto& view : pasted)
+        if (view->ObjectType != report::gtBand) {
+            rightmost = std::max(rightmost, view->Left + view->Width);
+            leftmost = std::min(leftmost, view->Left);
+        }
+    const int dx = rightmost > edge ? std::max(edge - rightmost, -std::max(0, leftmost)) : 0;
+    // Each object then lies wholly on the page where its size allows.
     for (auto& view : pasted) {
         view->Top += dy;
-        if (view->Top >= foot)
+        if (view->Top + view->Height > foot)
             view->Top = std::max(0, foot - view->Height);
+        if (view->ObjectType == report::gtBand)
+            continue;
+        view->Left += dx;
+        if (view->Left + view->Width > edge)
+            view->Left = std::max(0, edge - view->Width);
     }
     for (std::size_t i = 0; i < pasted.size(); ++i) {
         if (!kept[i])

@@ -430,64 +430,6 @@ void DesignerDocument::reopen(const std::string& path)
         loadFromFile(path);
 }
 
-namespace
-{
-
-// What Page Properties may change on a page, kept to be put back.
-class PageSettings
-{
-public:
-    explicit PageSettings(const TfrPage& page)
-        : m_paperSize(page.PaperSize)
-        , m_paperWidth(page.PaperWidth)
-        , m_paperHeight(page.PaperHeight)
-        , m_margins(page.Margins)
-        , m_orientation(page.Orientation)
-        , m_continueOnPrevious(page.ContinueOnPrevious)
-        , m_useMargins(page.UseMargins)
-        , m_prnInfo(page.PrnInfo)
-        , m_columnCount(page.ColumnCount)
-        , m_columnGap(page.ColumnGap)
-        , m_backgroundMode(page.BackgroundMode)
-    {
-        if (page.Background) {
-            m_background = std::make_unique<imaging::TTQImageView>();
-            m_background->Assign(*page.Background);
-        }
-    }
-
-    void restore(TfrPage& page) const
-    {
-        page.PaperSize = m_paperSize;
-        page.PaperWidth = m_paperWidth;
-        page.PaperHeight = m_paperHeight;
-        page.Margins = m_margins;
-        page.Orientation = m_orientation;
-        page.ContinueOnPrevious = m_continueOnPrevious;
-        page.UseMargins = m_useMargins;
-        page.PrnInfo = m_prnInfo;
-        page.ColumnCount = m_columnCount;
-        page.ColumnGap = m_columnGap;
-        page.BackgroundMode = m_backgroundMode;
-        if (m_background)
-            page.SetBackground(*m_background);
-        else
-            page.ClearBackground();
-    }
-
-private:
-    int m_paperSize, m_paperWidth, m_paperHeight;
-    std::array<int, 4> m_margins;
-    std::uint8_t m_orientation;
-    std::int16_t m_continueOnPrevious, m_useMargins;
-    report::PrinterPageInfo m_prnInfo;
-    int m_columnCount, m_columnGap;
-    std::uint8_t m_backgroundMode;
-    std::unique_ptr<imaging::TTQImageView> m_background;
-};
-
-} // namespace
-
 bool DesignerDocument::editReportProperties(bool newReport)
 {
     ReportPropertiesValues values;
@@ -557,20 +499,37 @@ void DesignerDocument::partitionsDoNotFit(int pageIndex)
               "had. Make the partitions lower, or choose a larger paper.");
 }
 
-bool DesignerDocument::editPageProperties(TfrPage& page)
+bool DesignerDocument::editPageProperties(TfrPage& page, bool undoable)
 {
-    const PageSettings before(page);
+    auto before = std::make_shared<const PageSettings>(page);
     if (!Dialogs().pageProperties(*this, page))
         return false;
     const int index = indexOfPage(page);
     if (index < 0)
         return true;
-    if (!planPartitionsOnPage(page).fits) {
-        before.restore(page);
-        partitionsDoNotFit(index);
-        return false;
+    // The change is an undo step of its own, with the objects as they lay
+    // before it: undoing it puts back the paper and what it moved.
+    undoable = undoable && index == m_pageIndex;
+    if (undoable) {
+        m_undo.clear(false);
+        std::vector<std::pair<TfrView*, int>> pairs;
+        for (std::size_t i = 0; i < page.Objects.size(); ++i)
+            pairs.emplace_back(page.Objects[i].get(), static_cast<int>(i));
+        m_undo.push(true, UndoKind::Page, index, pairs);
+        m_undo.top(true).settings = before;
+        m_modified = true;
+        m_view->commandStatesChanged();
     }
-    keepPartitionsOnPage(index);
+    if (!planPartitionsOnPage(page).fits) {
+        // Only the paper is refused: the margins, columns and background
+        // set in the same dialog stay.
+        before->restorePaper(page);
+        partitionsDoNotFit(index);
+        return true;
+    }
+    // Undone, the step puts the objects back itself: the earlier entries
+    // keep the places they knew.
+    keepPartitionsOnPage(index, !undoable);
     return true;
 }
 
@@ -644,7 +603,7 @@ DesignerDocument::PartitionPlan DesignerDocument::planPartitionsOnPage(const Tfr
     return plan;
 }
 
-bool DesignerDocument::keepPartitionsOnPage(int pageIndex)
+bool DesignerDocument::keepPartitionsOnPage(int pageIndex, bool adjustHistory)
 {
     TfrPage& page = m_report->Pages->GetPage(pageIndex);
     const PartitionPlan plan = planPartitionsOnPage(page);
@@ -662,13 +621,14 @@ bool DesignerDocument::keepPartitionsOnPage(int pageIndex)
         }
     // The copies the history keeps of this page's objects move as the
     // objects did: an undo takes back the author's change, not this one.
-    m_undo.forEachEntry([&](UndoEntry& entry) {
-        if (entry.page != pageIndex)
-            return;
-        for (UndoItem& item : entry.items)
-            if (item.copy)
-                item.copy->Top += plan.moveOf(*item.copy);
-    });
+    if (adjustHistory)
+        m_undo.forEachEntry([&](UndoEntry& entry) {
+            if (entry.page != pageIndex)
+                return;
+            for (UndoItem& item : entry.items)
+                if (item.copy)
+                    item.copy->Top += plan.moveOf(*item.copy);
+        });
     return moved;
 }
 
@@ -713,7 +673,7 @@ void DesignerDocument::addPage()
     TfrPage& added = m_report->Pages->Add();
     added.Report = m_report.get();
     m_report->SelectPrinter();
-    commandDone = editPageProperties(added);
+    commandDone = editPageProperties(added, false);
     if (commandDone) {
         setModified(true);
         showPage(pageCount() - 1);
@@ -1289,6 +1249,16 @@ TfrView& DesignerDocument::insertObject(std::unique_ptr<TfrView> view, int left,
     m_view->selectionChanged();
     m_view->repaintPage();
     addUndoAction(UndoKind::Inserted);
+    // A sub-report drawn with its tool comes with a new, empty last page:
+    // its undo takes the page with it.
+    if (inserted.ObjectType == report::gtSubReport) {
+        const int target = static_cast<const TfrSubReportView&>(inserted).SubPage;
+        if (target == pageCount() - 1 && target != m_pageIndex
+            && m_report->Pages->GetPage(target).Objects.empty())
+            for (UndoItem& item : m_undo.top(true).items)
+                if (item.objectId == inserted.ObjectId)
+                    item.addedPage = target;
+    }
     return inserted;
 }
 
@@ -1318,6 +1288,21 @@ void DesignerDocument::clearUndo()
     m_view->commandStatesChanged();
 }
 
+void DesignerDocument::removeAddedPage(int index)
+{
+    // Only the page as the insertion left it: last, empty, and the target of
+    // no other sub-report.
+    if (index < 0 || index != pageCount() - 1 || index == m_pageIndex
+        || !m_report->Pages->GetPage(index).Objects.empty())
+        return;
+    for (int p = 0; p < pageCount(); ++p)
+        for (const auto& v : m_report->Pages->GetPage(p).Objects)
+            if (v->ObjectType == report::gtSubReport
+                && static_cast<const TfrSubReportView&>(*v).SubPage == index)
+                return;
+    m_report->Pages->Delete(index);
+}
+
 void DesignerDocument::undo()
 {
     applyUndo(true);
@@ -1340,22 +1325,28 @@ void DesignerDocument::applyUndo(bool undoStack)
 
     // The opposite entry, from the page as it is now.
     std::vector<std::pair<TfrView*, int>> pairs;
+    std::vector<int> addedPages; // of each pair
     UndoKind opposite = top.kind;
     for (UndoItem& item : top.items) {
         switch (top.kind) {
         case UndoKind::Inserted: {
             const int at = find(item.objectId);
-            if (at >= 0)
+            if (at >= 0) {
                 pairs.emplace_back(objects[static_cast<std::size_t>(at)].get(), at);
+                addedPages.push_back(item.addedPage);
+            }
             opposite = UndoKind::Deleted;
             break;
         }
         case UndoKind::Deleted:
-            if (item.copy)
+            if (item.copy) {
                 pairs.emplace_back(item.copy.get(), item.listIndex);
+                addedPages.push_back(item.addedPage);
+            }
             opposite = UndoKind::Inserted;
             break;
         case UndoKind::Changed:
+        case UndoKind::Page:
         case UndoKind::ZOrder: {
             const int at = find(item.objectId);
             if (at >= 0) {
@@ -1367,6 +1358,13 @@ void DesignerDocument::applyUndo(bool undoStack)
         }
     }
     m_undo.push(!undoStack, opposite, m_pageIndex, pairs);
+    {
+        std::vector<UndoItem>& items = m_undo.top(!undoStack).items;
+        for (std::size_t i = 0; i < items.size() && i < addedPages.size(); ++i)
+            items[i].addedPage = addedPages[i];
+        if (top.kind == UndoKind::Page)
+            m_undo.top(!undoStack).settings = std::make_shared<const PageSettings>(page());
+    }
     UndoEntry entry = m_undo.pop(undoStack);
 
     switch (entry.kind) {
@@ -1375,17 +1373,24 @@ void DesignerDocument::applyUndo(bool undoStack)
             const int at = find(item.objectId);
             if (at >= 0)
                 page().Delete(at);
+            removeAddedPage(item.addedPage);
         }
         break;
     case UndoKind::Deleted:
         for (UndoItem& item : entry.items) {
             if (!item.copy)
                 continue;
+            if (item.addedPage >= 0 && item.addedPage == pageCount())
+                m_report->Pages->Add();
             const auto at = std::min<std::size_t>(
                 static_cast<std::size_t>(std::max(0, item.listIndex)), objects.size());
             objects.insert(objects.begin() + static_cast<std::ptrdiff_t>(at), std::move(item.copy));
         }
         break;
+    case UndoKind::Page:
+        if (entry.settings)
+            entry.settings->restore(page());
+        [[fallthrough]];
     case UndoKind::Changed:
         for (const UndoItem& item : entry.items)
             if (item.remembered && item.copy)
@@ -1423,6 +1428,8 @@ void DesignerDocument::applyUndo(bool undoStack)
     m_modified = true;
     m_view->commandStatesChanged();
     m_view->pageTabsChanged();
+    if (entry.kind == UndoKind::Page)
+        m_view->pageShown();
     m_view->selectionChanged();
     m_view->repaintPage();
 }

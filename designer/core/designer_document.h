@@ -256,8 +256,11 @@ public:
     // then every partition of the page is where the author can reach it on
     // its paper (keepPartitionsOnPage). When the partitions cannot all lie on
     // the paper chosen, one below the other, the author is told and the page
-    // keeps every setting it had (false). Every way to the dialog goes here.
-    bool editPageProperties(report::TfrPage& page);
+    // keeps the paper it had; the margins, columns and background set in the
+    // dialog stay. On the page shown, with `undoable`, the change is an undo
+    // step of its own (UndoKind::Page); a page just added is not (Add Page is
+    // no undo step). Every way to the dialog goes here.
+    bool editPageProperties(report::TfrPage& page, bool undoable = true);
 
     // Where the objects of a page go when its paper changes. Each partition
     // reaching below the page's foot moves up: the lowest ends at the foot,
@@ -286,7 +289,7 @@ public:
     // undo history keeps of that page's objects, so that an undo or redo
     // afterwards takes back what the author did in the new places. False
     // (nothing moved) when the partitions do not fit the paper.
-    bool keepPartitionsOnPage(int pageIndex);
+    bool keepPartitionsOnPage(int pageIndex, bool adjustHistory = true);
     // Page tab captions: the name of the first sub-report targeting the page,
     // else "Page" + number.
     std::vector<std::string> pageTabCaptions() const;
@@ -389,6 +392,8 @@ private:
     void replaceReport(std::unique_ptr<report::TfrReport> report);
     void afterPaste();
     void applyUndo(bool undoStack);
+    // Removes the page a sub-report's insertion added (undone).
+    void removeAddedPage(int index);
     std::vector<std::pair<report::TfrView*, int>> undoPairs(UndoKind kind) const;
     void deleteSubReportsTargeting(int pageIndex);
     int indexOfPage(const report::TfrPage& page) const;

@@ -28,7 +28,7 @@ void UndoHistory::push(
         UndoItem item;
         item.objectId = view->ObjectId;
         item.listIndex = index;
-        if (kind == UndoKind::Deleted || kind == UndoKind::Changed)
+        if (kind == UndoKind::Deleted || kind == UndoKind::Changed || kind == UndoKind::Page)
             item.copy = copyOf(*view);
         entry.items.push_back(std::move(item));
     }

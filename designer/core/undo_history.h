@@ -1,7 +1,9 @@
 #pragma once
 
+#include "imaging/image_view.h"
 #include "report/model.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -17,19 +19,90 @@
 namespace omx::designer
 {
 
-enum class UndoKind : std::uint8_t { Inserted = 0, Deleted = 1, Changed = 2, ZOrder = 3 };
+// Page: what Page Properties changed on a page (its paper, margins, columns
+// and background) with the objects as they lay before (the paper change
+// moves partitions onto a smaller page).
+enum class UndoKind : std::uint8_t { Inserted = 0, Deleted = 1, Changed = 2, ZOrder = 3, Page = 4 };
+
+// What Page Properties may change on a page, kept to be put back.
+class PageSettings
+{
+public:
+    explicit PageSettings(const report::TfrPage& page)
+        : m_paperSize(page.PaperSize)
+        , m_paperWidth(page.PaperWidth)
+        , m_paperHeight(page.PaperHeight)
+        , m_margins(page.Margins)
+        , m_orientation(page.Orientation)
+        , m_continueOnPrevious(page.ContinueOnPrevious)
+        , m_useMargins(page.UseMargins)
+        , m_prnInfo(page.PrnInfo)
+        , m_columnCount(page.ColumnCount)
+        , m_columnGap(page.ColumnGap)
+        , m_backgroundMode(page.BackgroundMode)
+    {
+        if (page.Background) {
+            m_background = std::make_unique<imaging::TTQImageView>();
+            m_background->Assign(*page.Background);
+        }
+    }
+
+    // The paper alone: size, orientation and what the printer made of them.
+    void restorePaper(report::TfrPage& page) const
+    {
+        page.PaperSize = m_paperSize;
+        page.PaperWidth = m_paperWidth;
+        page.PaperHeight = m_paperHeight;
+        page.Orientation = m_orientation;
+        page.PrnInfo = m_prnInfo;
+    }
+
+    void restore(report::TfrPage& page) const
+    {
+        page.PaperSize = m_paperSize;
+        page.PaperWidth = m_paperWidth;
+        page.PaperHeight = m_paperHeight;
+        page.Margins = m_margins;
+        page.Orientation = m_orientation;
+        page.ContinueOnPrevious = m_continueOnPrevious;
+        page.UseMargins = m_useMargins;
+        page.PrnInfo = m_prnInfo;
+        page.ColumnCount = m_columnCount;
+        page.ColumnGap = m_columnGap;
+        page.BackgroundMode = m_backgroundMode;
+        if (m_background)
+            page.SetBackground(*m_background);
+        else
+            page.ClearBackground();
+    }
+
+private:
+    int m_paperSize, m_paperWidth, m_paperHeight;
+    std::array<int, 4> m_margins;
+    std::uint8_t m_orientation;
+    std::int16_t m_continueOnPrevious, m_useMargins;
+    report::PrinterPageInfo m_prnInfo;
+    int m_columnCount, m_columnGap;
+    std::uint8_t m_backgroundMode;
+    std::unique_ptr<imaging::TTQImageView> m_background;
+};
 
 struct UndoItem {
     int objectId = 0;
     std::unique_ptr<report::TfrView> copy; // Deleted and Changed
     int listIndex = 0;
     report::TfrView* remembered = nullptr; // while a z-order entry is applied
+    // A sub-report whose insertion added its page (the last one): taking the
+    // insertion back removes that page while it is still empty and last,
+    // and putting it back adds it again.
+    int addedPage = -1;
 };
 
 struct UndoEntry {
     UndoKind kind = UndoKind::Inserted;
     int page = 0;
     std::vector<UndoItem> items; // in the order of the page's object list
+    std::shared_ptr<const PageSettings> settings; // Page: the page's settings
 };
 
 class UndoHistory

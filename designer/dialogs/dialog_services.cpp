@@ -4,6 +4,7 @@
 #include "designer/widgets/vel_color_button.h"
 #include "gui/dialog_button_row.h"
 #include "gui/guard.h"
+#include "gui/screen_fit.h"
 #include "report/data_source.h"
 
 #include "db/connection.h"
@@ -25,6 +26,8 @@ DesignerDialogServices& DialogServices()
 
 int RunDialog(QDialog& dialog)
 {
+    // The dialogs fit the screen, however they are run.
+    gui::FitDialogsToScreen();
     if (DialogServices().RunDialog)
         return DialogServices().RunDialog(dialog);
     return dialog.exec();

@@ -12,6 +12,7 @@
 #include "designer/widgets/vel_tab_set.h"
 #include "gui/guard.h"
 #include "gui/message_box.h"
+#include "gui/screen_fit.h"
 #include "imaging/bitmap.h"
 #include "report/view_draw.h"
 
@@ -128,6 +129,8 @@ DesignerWindow::DesignerWindow(QWidget* parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("DesignerWindow"));
+    // Every dialog opened from here fits the screen (shrinks and scrolls).
+    gui::FitDialogsToScreen();
     QFont f(QStringLiteral("Arial"));
     f.setPointSize(9);
     setFont(f);

@@ -9,6 +9,7 @@
 #include "action_editor/action_wizard_form.h"
 #include "action_editor/combo_box_frame.h"
 #include "action_editor/connection_history.h"
+#include "action_editor/connection_source.h"
 #include "action_editor/db_connect_frame.h"
 #include "action_editor/edit_box_frame.h"
 #include "action_editor/editor_services.h"
@@ -47,6 +48,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -62,6 +64,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace omx::editor
 {
@@ -262,6 +265,92 @@ TEST_F(ActionEditor, EveryActionGivesBackHardTextsItsBoxesWereOpenedWith)
                 EXPECT_EQ(params, expected) << a.name;
             }
     }
+    EXPECT_TRUE(m_alerts.empty()) << m_alerts.front();
+}
+
+// What the editor cannot show as its controls comes back as it was given:
+// a whole options parameter or a yes/no parameter held in a variable (shown
+// as text, or as a button of its own), and a password whose value as the
+// connection reads it runs past its closing brace (masked whole). Every
+// action with such a frame, found from the layout table.
+TEST_F(ActionEditor, EveryActionGivesBackVariablesAndBracedPasswordsItCannotShowAsControls)
+{
+    const std::string passwords[] = {
+        "DRIVER={SQLite3};Database=shop.db;PWD={s3cr3t} ;UID=u",
+        "DRIVER={SQLite3};Database=shop.db;PWD={a;b}=c",
+    };
+    const auto examples = EditorExamples();
+    std::set<std::string> covered;
+    for (const ActionInfo& a : RegisteredActions()) {
+        const ActionLayout* layout = FindActionLayout(a.id);
+        if (!layout)
+            continue;
+        for (const std::string& password : passwords) {
+            SCOPED_TRACE(a.name);
+            rememberExampleShop();
+            std::vector<std::string> params = examples.at(a.name);
+            std::set<int> given;
+            for (const FrameSpec& f : layout->frames) {
+                if (f.kind == FrameKind::PropEdit)
+                    params[static_cast<std::size_t>(f.params[0])] = "[opts]";
+                else if (f.kind == FrameKind::RadioGroup)
+                    params[static_cast<std::size_t>(f.params[0])] = "[Total]";
+                else if (f.kind == FrameKind::DBConnect)
+                    params[static_cast<std::size_t>(f.params[1])] = password;
+                else
+                    continue;
+                given.insert(f.params[f.kind == FrameKind::DBConnect ? 1 : 0]);
+            }
+            if (given.empty())
+                continue;
+            covered.insert(a.name);
+            const bool shared = std::any_of(layout->frames.begin(), layout->frames.end(),
+                [](const FrameSpec& f) { return f.kind == FrameKind::AccessConnect; });
+            std::vector<std::string> expected = params;
+            if (auto r = ReEncodings().find(a.id); r != ReEncodings().end())
+                for (const auto& [index, text] : r->second)
+                    if (!given.contains(index))
+                        expected[static_cast<std::size_t>(index)] = text;
+            ASSERT_TRUE(edit(
+                a.id, params,
+                [&](TActionWizardForm& form) {
+                    for (int slot = 1; slot <= form.frameCount(); ++slot) {
+                        TEditorFrame* frame = form.frame(slot);
+                        if (auto* options = dynamic_cast<TPropEditFrame*>(frame)) {
+                            // Beside the Access frame a text without "=" is
+                            // its password, shown in its box.
+                            if (shared)
+                                continue;
+                            ASSERT_TRUE(options->shownAsText());
+                            EXPECT_TRUE(options->TextEdit->isVisibleTo(&form));
+                            EXPECT_FALSE(options->PropEditor->isVisibleTo(&form));
+                            EXPECT_EQ(options->TextEdit->text().toStdString(), "[opts]");
+                        } else if (auto* group = dynamic_cast<TRadioGroupFrame*>(frame)) {
+                            ASSERT_EQ(group->buttons().size(), 3u);
+                            EXPECT_EQ(group->buttons()[2]->text().toStdString(), "[Total]");
+                            EXPECT_TRUE(group->buttons()[2]->isChecked());
+                        } else if (auto* connect = dynamic_cast<TDBConnectFrame*>(frame)) {
+                            const std::string memo
+                                = connect->Source->ConnectEdit->toPlainText().toStdString();
+                            EXPECT_EQ(memo.find("s3cr3t"), std::string::npos) << memo;
+                            EXPECT_EQ(memo.find("a;b"), std::string::npos) << memo;
+                            // One mask for the whole value, nothing of it left beside.
+                            const auto mask = memo.find("PWD=******");
+                            ASSERT_NE(mask, std::string::npos) << memo;
+                            const std::string after = memo.substr(mask + 10);
+                            EXPECT_TRUE(after.empty() || after[0] == '\n') << memo;
+                        }
+                    }
+                },
+                true, OkBy::Click))
+                << a.name;
+            EXPECT_EQ(params, expected);
+        }
+    }
+    // The actions the authors met it with are among those found.
+    for (const char* name : { "omxPrintReport", "omxExportToCSV", "omxSetGridProperties",
+             "omxSetAutoEdit", "omxShowErrors", "omxOpenDatabase", "omxOpenAccessDatabase" })
+        EXPECT_TRUE(covered.contains(name)) << name;
     EXPECT_TRUE(m_alerts.empty()) << m_alerts.front();
 }
 

@@ -1,10 +1,14 @@
 #include "db_test_support.h"
 
+#include "base/text.h"
 #include "db/connection_string.h"
 #include "db/database_error.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -91,7 +95,15 @@ TEST(ConnectionString, HidePasswordsMasksEveryPasswordKeyAndPutsEachBack)
             { " pwd ={x;y}}z}" } },
         { "DSN=a;PWD=\"p;\"\"w\";UID=u", "DSN=a;PWD=******;UID=u", { "PWD=\"p;\"\"w\"" } },
         // Keys that only contain the word, and empty passwords, stay.
-        { "PasswordHint=x;Password=;NoPWD=y", "PasswordHint=x;Password=;NoPWD=y", {} },
+        { "PasswordHint=x;Password=;NoPWD=y;PWD={}", "PasswordHint=x;Password=;NoPWD=y;PWD={}",
+            {} },
+        // What follows a closing brace, and blanks around a value, belong to
+        // the value as written: the whole of it is masked and given back.
+        { "DRIVER={SQLite3};Database=shop.db;PWD={s3cr3t} ;UID=u",
+            "DRIVER={SQLite3};Database=shop.db;PWD=******;UID=u", { "PWD={s3cr3t} " } },
+        { "PWD={a;b}=c;UID=u", "PWD=******;UID=u", { "PWD={a;b}=c" } },
+        { "UID=u;Password= 'p;w' x\nPWD=  plain  ", "UID=u;Password=******\nPWD=******",
+            { "Password= 'p;w' x", "PWD=  plain  " } },
     };
     for (const Case& c : cases) {
         std::vector<std::string> hidden;
@@ -99,6 +111,16 @@ TEST(ConnectionString, HidePasswordsMasksEveryPasswordKeyAndPutsEachBack)
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(hidden, c.hidden);
         EXPECT_EQ(RevealPasswords(shown, hidden), c.text);
+        // What is hidden is what a connection reads as the password (a
+        // memo's line break is a ";" to it).
+        const auto read = parseConnectionString(replaceAll(c.text, "\n", ";"));
+        for (const std::string& pair : hidden)
+            EXPECT_EQ(parseConnectionString(pair).at(0).second,
+                connectionValue(read, parseConnectionString(pair).at(0).first))
+                << c.text;
+        // A mask written with blanks or braces around it is still the mask.
+        const std::string spaced = replaceAll(shown, "=******", "= {******} ");
+        EXPECT_EQ(RevealPasswords(spaced, hidden), c.text) << spaced;
     }
     for (const char* key : { "PWD", " password ", "Jet OLEDB:Database Password",
              "Jet OLEDB:New Database Password", "Server Password" })
@@ -238,6 +260,33 @@ TEST(ConnectionString, MasksKnownInPlaceKeepTheirOwnValues)
     // holds no mask gives nothing.
     EXPECT_EQ(RevealPasswords("DSN=x;Password=******;PWD=new", hidden, { { 15, 1 }, { 26, 0 } }),
         "DSN=x;Password=b;PWD=new");
+}
+
+// Every memo that shows a connection with its passwords masked (the mask
+// followed as the author edits) masks and gives back through the one pair,
+// which reads items as connections do: no dialog masks by a reading of its
+// own. Found in the sources, not listed.
+TEST(ConnectionString, EveryMaskedConnectionMemoGoesThroughThePair)
+{
+    namespace fs = std::filesystem;
+    int memos = 0;
+    for (const char* folder :
+        { "action_editor", "designer", "controls", "plugin", "gui", "report" })
+        for (const auto& entry :
+            fs::recursive_directory_iterator(fs::path(OMBREXA_SOURCE_DIR) / folder)) {
+            if (entry.path().extension() != ".cpp")
+                continue;
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            if (text.find("kPasswordMask") == std::string::npos
+                || text.find(".follow(") == std::string::npos)
+                continue;
+            ++memos;
+            EXPECT_NE(text.find("db::HidePasswords("), std::string::npos) << entry.path();
+            EXPECT_NE(text.find("db::RevealPasswords("), std::string::npos) << entry.path();
+        }
+    // The action editor's connection and Report Properties.
+    EXPECT_GE(memos, 2);
 }
 
 TEST(ConnectionString, FilesAreTypedByHeaderAndExtension)

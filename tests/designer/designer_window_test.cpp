@@ -38,6 +38,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <fcntl.h>
@@ -70,8 +72,14 @@ public:
         text.Lines = { nextText };
         return true;
     }
-    bool pageProperties(DesignerDocument&, report::TfrPage&) override { return true; }
+    bool pageProperties(DesignerDocument&, report::TfrPage& page) override
+    {
+        if (orientation >= 0)
+            page.ChangePaper(page.PaperSize, page.PaperWidth, page.PaperHeight, orientation);
+        return true;
+    }
     std::string nextText = "Designed in layvane";
+    int orientation = -1; // what Page Properties turns the paper to; -1 leaves it
     int textEdits = 0;
 };
 
@@ -807,6 +815,127 @@ TEST_F(DesignerWindowRun, ClosingTheWindowEndsTheProgramWithTheHelpOpen)
     EXPECT_EQ(code, 0) << "the program went on running with the help window";
     delete gui::HelpViewer::instance();
     SetDesignerHelpFolder({});
+}
+
+} // namespace
+} // namespace omx::designer
+
+namespace omx::designer
+{
+namespace
+{
+
+std::string fileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A sub-report drawn with its tool brings its page; Ctrl+Z takes both, so
+// the file saved after the undo is the file saved before, and redo brings
+// both back.
+TEST_F(DesignerWindowRun, UndoOfASubReportTakesThePageItAdded)
+{
+    DesignerWindow w;
+    w.promptOverride = &prompts;
+    w.show();
+    w.start({});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QWidget* surface = w.surfaceWidget();
+    DesignerDocument& doc = w.document();
+    test::addObject(doc, report::gtMemo, "Memo1", 100, 100, 100, 20);
+    prompts.saveFiles = { (dir / "before.omr").string() };
+    w.action("Save As")->trigger();
+    const std::string before = fileBytes(dir / "before.omr");
+    ASSERT_FALSE(before.empty());
+
+    w.action("Sub-Report")->trigger();
+    drag(surface, QPoint(100, 300), QPoint(300, 340));
+    ASSERT_EQ(doc.pageCount(), 2);
+    EXPECT_EQ(w.pageTabs()->count(), 2);
+    // The new sub-report's page is shown; back on Page1, Ctrl+Z.
+    EXPECT_EQ(doc.pageIndex(), 1);
+    w.pageTabs()->setTabIndex(0);
+    ASSERT_EQ(doc.pageIndex(), 0);
+    surface->setFocus(); // the keys of the page, not of a box
+    QTest::keyClick(surface, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc.pageCount(), 1);
+    EXPECT_EQ(w.pageTabs()->count(), 1);
+    prompts.saveFiles = { (dir / "after.omr").string() };
+    w.action("Save As")->trigger();
+    EXPECT_EQ(fileBytes(dir / "after.omr"), before);
+
+    w.action("Redo")->trigger();
+    ASSERT_EQ(doc.pageCount(), 2);
+    EXPECT_EQ(w.pageTabs()->count(), 2);
+    const report::TfrSubReportView* sub = nullptr;
+    for (const auto& v : doc.report().Pages->GetPage(0).Objects)
+        if (v->ObjectType == report::gtSubReport)
+            sub = static_cast<const report::TfrSubReportView*>(v.get());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->SubPage, 1);
+    w.action("Undo")->trigger();
+    EXPECT_EQ(doc.pageCount(), 1);
+    doc.setModified(false);
+    w.close();
+}
+
+// Objects copied on one paper and pasted on a page of another lie wholly on
+// that page: a portrait page's footer on a landscape page, a landscape
+// page's right-hand text on a portrait page.
+TEST_F(DesignerWindowRun, PastedObjectsLieWhollyOnAPageOfOtherPaper)
+{
+    DesignerWindow w;
+    w.promptOverride = &prompts;
+    w.show();
+    w.start({});
+    w.resize(1500, 900);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    DesignerDocument& doc = w.document();
+    const int portraitFoot = doc.page().PrnInfo.Pgh;
+    const int portraitWidth = doc.page().PrnInfo.Pgw;
+    ASSERT_GT(portraitFoot, portraitWidth);
+    // A footer text near the foot of the portrait page.
+    test::addObject(doc, report::gtMemo, "Footer", 200, portraitFoot - 40, 300, 18);
+    test::selectOnly(doc, { "Footer" });
+    doc.view().selectionChanged();
+    ASSERT_TRUE(w.action("Copy")->isEnabled());
+    w.action("Copy")->trigger(); // Edit > Copy
+    dialogs->orientation = report::poLandscape;
+    w.action("Add Page")->trigger();
+    ASSERT_EQ(doc.pageIndex(), 1);
+    ASSERT_LT(doc.page().PrnInfo.Pgh, portraitFoot);
+    ASSERT_TRUE(w.action("Paste")->isEnabled());
+    w.action("Paste")->trigger(); // Edit > Paste
+    ASSERT_EQ(doc.page().Objects.size(), 1u);
+    const auto onPage = [&doc](const TfrView& v) {
+        EXPECT_GE(v.Top, 0);
+        EXPECT_GE(v.Left, 0);
+        EXPECT_LE(v.Top + v.Height, doc.page().PrnInfo.Pgh);
+        EXPECT_LE(v.Left + v.Width, doc.page().PrnInfo.Pgw);
+    };
+    onPage(*doc.page().Objects[0]);
+
+    // Back: a text at the right of the landscape page onto a portrait one.
+    const int landscapeWidth = doc.page().PrnInfo.Pgw;
+    test::addObject(doc, report::gtMemo, "Right", landscapeWidth - 120, 40, 100, 18);
+    test::selectOnly(doc, { "Right" });
+    doc.view().selectionChanged();
+    ASSERT_TRUE(w.action("Copy")->isEnabled());
+    w.action("Copy")->trigger(); // Edit > Copy
+    dialogs->orientation = report::poPortrait;
+    w.action("Add Page")->trigger();
+    ASSERT_EQ(doc.pageIndex(), 2);
+    ASSERT_TRUE(w.action("Paste")->isEnabled());
+    w.action("Paste")->trigger(); // Edit > Paste
+    ASSERT_EQ(doc.page().Objects.size(), 1u);
+    onPage(*doc.page().Objects[0]);
+    doc.setModified(false);
+    w.close();
 }
 
 } // namespace

@@ -45,6 +45,8 @@ public:
     bool pageProperties(DesignerDocument&, report::TfrPage& page) override
     {
         ++pageDialogs;
+        if (alsoSet)
+            alsoSet(page);
         page.ChangePaper(page.PaperSize, page.PaperWidth, page.PaperHeight, orientation);
         return true;
     }
@@ -54,6 +56,8 @@ public:
         return true;
     }
     int orientation = report::poLandscape;
+    // What else the author sets in the same dialog.
+    std::function<void(report::TfrPage&)> alsoSet;
     int printer = 0;
     int pageDialogs = 0;
 };
@@ -190,27 +194,45 @@ TEST(PageChange, EveryWayKeepsEveryPartitionReachableAndEveryInvoicePrinted)
     };
     const auto undoRedoAcross
         = [](DesignerDocument& doc, SurfaceController& s, TurningDialogs& dialogs) {
-              // Nudged and deleted before the paper turns, taken back after.
+              // Nudged and deleted before the paper turns; the turn is an
+              // undo step of its own, with what it moved.
+              const int band = named(doc, "PageFooter1")->Top;
+              const int number = named(doc, "PageNumber")->Top;
+              const int footer = named(doc, "Footer")->Top;
               test::selectOnly(doc, { "PageNumber" });
               doc.moveSelection(0, 9);
               test::selectOnly(doc, { "Footer" });
               doc.deleteSelection();
               doubleClickPaper(doc, s);
-              const int footerTop = named(doc, "PageFooter1")->Top;
+              ASSERT_EQ(doc.page().Orientation, report::poLandscape);
+              const int turned = named(doc, "PageFooter1")->Top;
+              ASSERT_LT(turned, band);
+              EXPECT_EQ(named(doc, "PageNumber")->Top, turned + number + 9 - band);
+              doc.undo(); // the paper and what it moved
+              EXPECT_EQ(doc.page().Orientation, report::poPortrait);
+              EXPECT_EQ(named(doc, "PageFooter1")->Top, band);
+              EXPECT_EQ(named(doc, "PageNumber")->Top, number + 9);
+              EXPECT_EQ(named(doc, "Footer"), nullptr);
               doc.undo(); // the Footer text back
               ASSERT_NE(named(doc, "Footer"), nullptr);
-              EXPECT_EQ(named(doc, "Footer")->Top, footerTop + 2);
+              EXPECT_EQ(named(doc, "Footer")->Top, footer);
               doc.undo(); // the nudge taken back
-              EXPECT_EQ(named(doc, "PageNumber")->Top, footerTop + 2);
+              EXPECT_EQ(named(doc, "PageNumber")->Top, number);
               doc.redo();
-              EXPECT_EQ(named(doc, "PageNumber")->Top, footerTop + 11);
+              doc.redo();
+              doc.redo(); // the nudge, the delete and the paper again
+              EXPECT_EQ(doc.page().Orientation, report::poLandscape);
+              EXPECT_EQ(named(doc, "PageFooter1")->Top, turned);
+              EXPECT_EQ(named(doc, "PageNumber")->Top, turned + number + 9 - band);
               doc.undo();
-              // Turned back upright, the history still fits the page.
+              doc.undo(); // upright, the Footer text back
+              // Turned upright again by the dialog, the history still fits.
               dialogs.orientation = report::poPortrait;
               doubleClickPaper(doc, s);
-              doc.redo();
-              EXPECT_EQ(named(doc, "PageNumber")->Top, named(doc, "PageFooter1")->Top + 11);
               doc.undo();
+              EXPECT_EQ(named(doc, "PageNumber")->Top, number + 9);
+              doc.undo();
+              EXPECT_EQ(named(doc, "PageNumber")->Top, number);
           };
     const auto addPageAndPaste = [](DesignerDocument& doc, SurfaceController&, TurningDialogs&) {
         // The page footer of the portrait page pasted onto a landscape one.
@@ -287,6 +309,56 @@ TEST(PageChange, EveryWayKeepsEveryPartitionReachableAndEveryInvoicePrinted)
         SetDesignerDialogs(nullptr);
         printer.SetPrinter(nullptr);
     }
+}
+
+// A paper the partitions do not fit is refused alone: the margins, columns
+// and background set in the same dialog stay, and the whole change is one
+// undo step.
+TEST(PageChange, ARefusedPaperKeepsWhatElseTheDialogSet)
+{
+    auto owned = std::make_unique<TurningDialogs>();
+    TurningDialogs& dialogs = *owned;
+    SetDesignerDialogs(std::move(owned));
+    test::RecordingView view;
+    test::ScriptedPrompts prompts;
+    DesignerDocument doc;
+    doc.setView(&view);
+    doc.setPrompts(&prompts);
+    ASSERT_EQ(doc.loadFromFile(kInvoices), OpenResult::Opened);
+    // About 8 in of summary: portrait holds every partition, landscape not.
+    TfrView& summary = *named(doc, "ReportSummary1");
+    summary.Height = 576;
+    named(doc, "PageFooter1")->Top = summary.Top + summary.Height + 10;
+    for (const char* text : { "Footer", "PageNumber" })
+        named(doc, text)->Top = named(doc, "PageFooter1")->Top + 2;
+    const report::TfrPage& page = doc.page();
+    const int foot = page.PrnInfo.Pgh;
+    const int columns = page.ColumnCount;
+    const auto margins = page.Margins;
+    const auto useMargins = page.UseMargins;
+    dialogs.alsoSet = [&](report::TfrPage& p) {
+        p.ColumnCount = 2;
+        p.ColumnGap = 18;
+        p.UseMargins = 0;
+        p.Margins = { 72, 54, 72, 54 };
+        p.BackgroundMode = 2;
+    };
+    EXPECT_TRUE(doc.editPageProperties(doc.page()));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(page.Orientation, report::poPortrait);
+    EXPECT_EQ(page.PrnInfo.Pgh, foot);
+    EXPECT_EQ(page.ColumnCount, 2);
+    EXPECT_EQ(page.ColumnGap, 18);
+    EXPECT_EQ(page.UseMargins, 0);
+    EXPECT_EQ(page.Margins[0], 72);
+    EXPECT_EQ(page.BackgroundMode, 2);
+    doc.undo();
+    EXPECT_EQ(page.ColumnCount, columns);
+    EXPECT_EQ(page.Margins, margins);
+    EXPECT_EQ(page.UseMargins, useMargins);
+    doc.redo();
+    EXPECT_EQ(page.ColumnCount, 2);
+    SetDesignerDialogs(nullptr);
 }
 
 } // namespace

@@ -9,11 +9,15 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 using namespace omx;
@@ -483,4 +487,127 @@ TEST(ViewPrint, APageOfObjectsPrintsToPdfAtDeviceResolution)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("/MediaBox"));
+}
+
+namespace
+{
+
+// The words of a PDF file as pdftotext places them: text and left edge.
+struct PlacedWord {
+    QString text;
+    double left = 0;
+    double top = 0;
+    double right = 0;
+};
+
+std::vector<PlacedWord> pdfWords(const QString& pdf)
+{
+    QProcess run;
+    run.start(QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
+    EXPECT_TRUE(run.waitForFinished(30000));
+    const QString html = QString::fromUtf8(run.readAllStandardOutput());
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)"[^>]*>([^<]*)</word>)re"));
+    std::vector<PlacedWord> pieces;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        pieces.push_back({ m.captured(4).normalized(QString::NormalizationForm_KC),
+            m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble() });
+    }
+    // A reader may give each letter of a word placed glyph by glyph as a
+    // word of its own: letters that touch on one line are one word, read
+    // from left to right.
+    std::stable_sort(pieces.begin(), pieces.end(), [](const PlacedWord& a, const PlacedWord& b) {
+        return std::lround(a.top) != std::lround(b.top) ? a.top < b.top : a.left < b.left;
+    });
+    std::vector<PlacedWord> words;
+    for (const PlacedWord& p : pieces) {
+        if (!words.empty() && std::lround(words.back().top) == std::lround(p.top)
+            && p.left - words.back().right < 1.5) {
+            words.back().text += p.text;
+            words.back().right = p.right;
+        } else {
+            words.push_back(p);
+        }
+    }
+    return words;
+}
+
+// The left edges of a line's words, in the order they are written: a word
+// is found as written or with its letters the other way round (as a reader
+// may give a right-to-left word back).
+std::vector<double> leftEdges(const std::vector<PlacedWord>& words, const QStringList& line)
+{
+    std::vector<double> edges;
+    for (const QString& w : line) {
+        QString reversed = w;
+        std::reverse(reversed.begin(), reversed.end());
+        const auto it = std::find_if(words.begin(), words.end(),
+            [&](const PlacedWord& p) { return p.text == w || p.text == reversed; });
+        EXPECT_NE(it, words.end()) << w.toStdString();
+        edges.push_back(it == words.end() ? -1 : it->left);
+    }
+    return edges;
+}
+
+} // namespace
+
+// Right-to-left text prints as the preview and the design surface draw it:
+// the first word written stands at the right, the words follow leftwards,
+// Hebrew and Arabic alike, justified or not, on the print path (whole
+// device pixels) and the screen path (fractional advances) of the one
+// routine that draws a line.
+TEST(ViewPrint, RightToLeftWordsPrintInTheOrderThePreviewDrawsThem)
+{
+    const QStringList hebrew = QString::fromUtf8("דג סקרן שט בים").split(u' ');
+    const QStringList arabic = QString::fromUtf8("نص حكيم له سر").split(u' ');
+    QTemporaryDir dir;
+    std::map<bool, std::vector<PlacedWord>> printed;
+    for (const bool printing : { true, false }) {
+        SCOPED_TRACE(printing ? "print" : "preview");
+        const QString path = dir.filePath(printing ? "print.pdf" : "preview.pdf");
+        {
+            PdfPrintTarget target(path.toStdString(), 300);
+            ViewContext context = builtContext();
+            target.BeginJob("Right to left", PrintPaper { 9, 2100, 2970, 0 });
+            const double k = printing ? 300.0 / 72.0 : 2.0;
+            int top = 40;
+            for (const QStringList* line : { &hebrew, &arabic })
+                for (const int align : { 0, 1 }) {
+                    auto v = make<TfrMemoView>(40, top, 400, 30);
+                    // As the page builder leaves a measured line: its width
+                    // wider than the letters, the blanks taking the rest.
+                    v->Lines = { align == 1
+                            ? EncodeWrappedLine(line->join(u' ').toStdString(), true, 300)
+                            : line->join(u' ').toStdString() };
+                    v->Alignment = align;
+                    v->Font.name = "DejaVu Sans";
+                    v->Font.size = 14;
+                    v->ScaleX = v->ScaleY = k;
+                    v->Printing = printing;
+                    v->Draw(target.canvas(), context);
+                    top += 40;
+                }
+            target.EndJob();
+        }
+        printed[printing] = pdfWords(path);
+        // One line of the page after the other, each line's words by itself.
+        std::map<int, std::vector<PlacedWord>> lines;
+        for (const PlacedWord& w : printed[printing])
+            lines[int(std::lround(w.top / 4))].push_back(w);
+        ASSERT_EQ(lines.size(), 4u);
+        int lineNumber = 0;
+        for (const auto& [top, words] : lines) {
+            const QStringList& line = lineNumber++ < 2 ? hebrew : arabic;
+            const std::vector<double> edges = leftEdges(words, line);
+            for (std::size_t i = 1; i < edges.size(); ++i)
+                EXPECT_LT(edges[i], edges[i - 1])
+                    << line.join(u' ').toStdString() << " (line " << lineNumber << "): word " << i
+                    << " is not left of the one before it";
+        }
+    }
+    // The same words, in the same order, on both paths.
+    ASSERT_EQ(printed[true].size(), printed[false].size());
+    for (std::size_t i = 0; i < printed[true].size(); ++i)
+        EXPECT_EQ(printed[true][i].text, printed[false][i].text) << i;
 }

@@ -395,6 +395,24 @@ TEST(ReportProperties, EveryPasswordMaskedAndGivenBackOnOk)
         "Provider=Microsoft.Jet.OLEDB.4.0;User ID=u;Password=a1;"
         "Jet OLEDB:Database Password={b;2};Data Source=y.mdb");
 
+    // A value the connection reads up to its closing brace, with text after
+    // the brace: one mask for all of it, given back as written by OK.
+    for (const std::string braced : { "DRIVER={SQLite3};Database=shop.db;PWD={s3cr3t} ;UID=u",
+             "DRIVER={SQLite3};Database=shop.db;PWD={a;b}=c" }) {
+        SCOPED_TRACE(braced);
+        form.ShowConnection(braced);
+        const std::string memo = form.StringBox->toPlainText().toStdString();
+        EXPECT_NE(memo.find("PWD=******"), std::string::npos) << memo;
+        EXPECT_EQ(memo.find("s3cr3t"), std::string::npos) << memo;
+        EXPECT_EQ(memo.find("a;b"), std::string::npos) << memo;
+        EXPECT_EQ(form.BuildConnection(), braced);
+        ReportPropertiesSettings given;
+        given.Connection = braced;
+        DialogScript unchanged { ok };
+        EXPECT_TRUE(ShowReportProperties(given));
+        EXPECT_EQ(given.Connection, braced);
+    }
+
     // ODBC's PWD, and keys that only contain the word, which stay.
     form.ShowConnection("DSN=x;UID=pwdx;PasswordHint=h;PWD=p");
     EXPECT_EQ(
