@@ -8,7 +8,9 @@
 #include "db/dataset.h"
 #include "plugin/ui/database/table_grid_actions.h"
 
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 using namespace omx::plugin;
@@ -490,6 +492,45 @@ TEST_F(TableData, AggregatesLeaveOutRowsAddedAboveAndBelowTheRecords)
     other.executeCommand("DELETE FROM F WHERE id IN (0, 9)");
     EXPECT_EQ(t.Aggregate("f", AggregateKind::Sum), "2.75");
     EXPECT_EQ(lastError(), "");
+}
+
+// Every aggregate the plug-in asks a database for over a table is bound to
+// the records' rows: its statement carries the records' condition
+// (Dataset::recordsCondition) or the check of the records' span of keys
+// (Dataset::recordsSpan) in the same statement. Found in the sources: each
+// statement run with an aggregate's select list, in any file of the
+// plug-in, the report engine or the host.
+TEST(AggregateDoors, EveryAggregateStatementIsBoundToTheRecords)
+{
+    namespace fs = std::filesystem;
+    const fs::path source(OMBREXA_SOURCE_DIR);
+    const std::regex aggregate(R"re("(SELECT )?(SUM|TOTAL|MIN|MAX|AVG)\()re");
+    const std::regex run(R"(execute\(\s*"SELECT "\s*\+\s*select\b([^;]*);)");
+    std::vector<std::string> files;
+    int statements = 0;
+    for (const char* dir : { "plugin", "report", "host" })
+        for (const auto& e : fs::recursive_directory_iterator(source / dir)) {
+            if (e.path().extension() != ".cpp")
+                continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            const std::string code = text.str();
+            if (!std::regex_search(code, aggregate))
+                continue;
+            files.push_back(fs::relative(e.path(), source).string());
+            for (auto it = std::sregex_iterator(code.begin(), code.end(), run);
+                 it != std::sregex_iterator(); ++it) {
+                ++statements;
+                const std::string rest = (*it)[1];
+                EXPECT_TRUE(rest.find("*records") != std::string::npos
+                    || rest.find("span->key") != std::string::npos)
+                    << files.back() << ": an aggregate runs unbound: " << it->str();
+            }
+        }
+    EXPECT_EQ(files, std::vector<std::string> { "plugin/core/database/table_data.cpp" })
+        << "aggregates built in another file are not checked here";
+    EXPECT_EQ(statements, 2);
 }
 
 TEST_F(TableData, AggregateUsesTheDisplayFormat)
