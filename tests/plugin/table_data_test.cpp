@@ -118,7 +118,7 @@ TEST_F(TableData, TextToRecordFillsTheColumnsInOrder)
                   .asText(),
         " new, || name /42/2.5/memo text");
     t.TextToRecord("x,y,1,notanumber", ",", false);
-    EXPECT_EQ(lastError(), "'notanumber' is not a valid integer value");
+    EXPECT_EQ(lastError(), "Field qty: 'notanumber' is not a valid integer value");
 }
 
 TEST_F(TableData, FieldValueListsAndTheirOptions)
