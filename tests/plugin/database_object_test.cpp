@@ -267,13 +267,14 @@ TEST_F(DatabaseObject, ResultsTableIdGetsAWindowMarkedNotATable)
     EXPECT_TRUE(m_db->TableExists("Doubled", false, true));
     EXPECT_FALSE(m_db->TableExists("Doubled"));
 
-    // Dropping a table closes its window and every query-result window.
+    // Dropping a table closes its window and the query results read from
+    // it; a result of another table stays.
     ASSERT_NE(m_db->OpenTable("B", "", false, true), nullptr);
     ASSERT_NE(m_db->OpenTable("A", "", false, true), nullptr);
     m_db->ExecSQL("DROP TABLE B", "");
     EXPECT_EQ(error(), "<unset>");
     EXPECT_EQ(m_db->FindTable("B"), nullptr);
-    EXPECT_EQ(m_db->FindTable("Doubled"), nullptr);
+    EXPECT_NE(m_db->FindTable("Doubled"), nullptr);
     EXPECT_NE(m_db->FindTable("A"), nullptr);
 }
 

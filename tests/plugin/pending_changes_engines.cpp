@@ -368,6 +368,22 @@ Echo "next: [omxError]"
     EXPECT_NE(out.find("\nrecord: pen 10\nnext: \nstored: pen 10\n"), std::string::npos) << out;
 }
 
+// The same for record variables: one the field refuses leaves every field
+// of the record as it was, and nothing written later saves the others.
+TEST_P(PendingChanges, RecordVariablesRefusedOnOneFieldLeaveTheRecordWhole)
+{
+    const std::string out
+        = run(std::string(kTwoRecords) + R"tqs(SetVar "[Db.vr.name]" "half written"
+SetVar "[Db.vr.qty]" "notanumber"
+omxNext "Db" "vr"
+Echo "next: [omxError]"
+omxFirst "Db" "vr"
+Echo "first: [omxError] [Db.vr.name] [Db.vr.qty]"
+)tqs" + kStoredVr);
+    EXPECT_EQ(out.rfind("next: Field qty: ", 0), 0u) << out;
+    EXPECT_NE(out.find("\nfirst:  pen 10\nstored: pen 10\n"), std::string::npos) << out;
+}
+
 // A record variable whose text the field cannot take is reported where it
 // is met, once: omxRefresh drops it without a report (and no failure is
 // left in [omxError]), closing the table or the database does not report it
@@ -466,7 +482,7 @@ omxExecSQL "Db" "SELECT * FROM gone" "Old"
 omxSetAutoEdit "Db" "Cheap" "No"
 SetVar "[Db.Cheap.name]" "unsaved"
 omxVarToRecord "Db" "Old" "1,unsaved too" ""
-omxExecSQL "Db" "UPDATE vr SET name = 'please drop table soon' WHERE id = 2" ""
+omxExecSQL "Db" "UPDATE vr SET name = 'drop table soon' WHERE id = 2" ""
 Echo "update: [omxError]"
 omxDropTable "Db" "gone"
 Echo "drop: [omxError]"

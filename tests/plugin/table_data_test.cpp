@@ -120,7 +120,7 @@ TEST_F(TableData, TextToRecordFillsTheColumnsInOrder)
                   .asText(),
         " new, || name /42/2.5/memo text");
     t.TextToRecord("x,1,notanumber", ",", false);
-    EXPECT_EQ(lastError(), "'notanumber' is not a valid integer value");
+    EXPECT_EQ(lastError(), "Field qty: 'notanumber' is not a valid integer value");
     // A refused text leaves every field as it was, those before it too, and
     // the next save stores the record as it was.
     EXPECT_EQ(var("Shop.Items.Item Name"), " new, || name");

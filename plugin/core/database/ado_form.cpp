@@ -167,24 +167,30 @@ void TADOForm::CloseTable(const std::string& tableId)
 }
 
 // Closes the tables whose table was dropped: a table by its name, the
-// result of a statement by the table its records come from (a result of
-// several tables, or of none, stays). A change pending in one is dropped
-// with it, never saved.
+// result of a statement by the tables its records and fields come from (a
+// result that names none stays). A change pending in one is dropped with
+// it, never saved.
 void TADOForm::PruneTableForms()
 {
     try {
         const auto names = m_connection->tableNames();
         for (auto i = m_tables.size(); i-- > 0;) {
             TADOTableForm& t = *m_tables[i];
-            std::string source = t.tableId();
-            if (t.notATable()) {
-                const db::Dataset& ds = t.dataset();
-                source = ds.active() ? ds.updateTable() : std::string();
+            // The tables the form reads: its own, or those its result's
+            // records and fields come from.
+            std::vector<std::string> sources;
+            if (!t.notATable()) {
+                sources.push_back(t.tableId());
+            } else if (const db::Dataset& ds = t.dataset(); ds.active()) {
+                sources.push_back(ds.updateTable());
+                for (int f = 0; f < ds.fieldCount(); ++f)
+                    sources.push_back(ds.field(f).description().baseTable);
             }
-            if (source.empty())
-                continue;
-            const bool isTable = std::any_of(
-                names.begin(), names.end(), [&](const auto& n) { return ansiSameText(n, source); });
+            const bool isTable = std::all_of(sources.begin(), sources.end(), [&](const auto& s) {
+                return s.empty() || std::any_of(names.begin(), names.end(), [&](const auto& n) {
+                    return ansiSameText(n, s);
+                });
+            });
             if (!isTable) {
                 t.DiscardEdits();
                 FreeTableForm(takeTableForm(&t));
