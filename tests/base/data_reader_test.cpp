@@ -183,7 +183,8 @@ TEST(DataReader, ADisplayFormatIsReadAsItShows)
         EXPECT_EQ(readAs(c.kind, c.text, fs, c.format), c.read)
             << c.format << " \"" << c.text << "\"";
         // What the format writes is what it reads.
-        if (std::string(c.read) != "refused" && std::string(c.text).find('x') == std::string::npos) {
+        if (std::string(c.read) != "refused"
+            && std::string(c.text).find('x') == std::string::npos) {
             DateTime d = 0;
             std::int32_t ns = 0;
             const DataDatePart part = std::string(c.kind) == "date" ? DataDatePart::Date

@@ -29,8 +29,8 @@ inline std::string localeFolder(const std::string& name)
     // Built aside and renamed, so that tests running at once never see a
     // locale half written.
     const fs::path work = root / (name + ".part" + std::to_string(getpid()));
-    const std::string command = "localedef -i " + name + " -f UTF-8 '" + work.string()
-        + "' >/dev/null 2>&1";
+    const std::string command
+        = "localedef -i " + name + " -f UTF-8 '" + work.string() + "' >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     if (!fs::exists(work / "LC_CTYPE", ec)) {
         fs::remove_all(work, ec);

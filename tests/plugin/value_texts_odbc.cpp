@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <map>
 #include <regex>
 #include <string>
@@ -160,6 +161,8 @@ protected:
     void createTables(const std::vector<std::string>& names)
     {
         const std::string f = postgres() ? "DOUBLE PRECISION" : mariaDb() ? "DOUBLE" : "FLOAT";
+        // MariaDB's BOOLEAN is a TINYINT, a whole number; BIT(1) is its truth.
+        const std::string b = mariaDb() ? "BIT(1)" : "BOOLEAN";
         const std::string u = postgres() ? "NUMERIC(20,0)"
             : mariaDb()                  ? "BIGINT UNSIGNED"
                                          : "INTEGER";
@@ -169,7 +172,7 @@ protected:
             c.executeCommand("DROP TABLE IF EXISTS " + name);
         for (const auto& name : names)
             c.executeCommand("CREATE TABLE " + name + " (id INTEGER NOT NULL PRIMARY KEY, f " + f
-                + ", i BIGINT, u " + u + ", d DATE, dt " + dt + ", b BOOLEAN, n NUMERIC(40,2))");
+                + ", i BIGINT, u " + u + ", d DATE, dt " + dt + ", b " + b + ", n NUMERIC(40,2))");
     }
 
     // id -> canonical values of the columns after the key, of every record.
@@ -186,6 +189,29 @@ protected:
     }
 
     void checkCases(const std::vector<Case>& cases);
+
+    // Runs a script in this process, or with `m_ownProcess` in a tqhost of
+    // its own, which reads the locale of the environment as it starts (the
+    // plug-in's settings are read once in a process).
+    std::string runCases(const std::string& script)
+    {
+        if (!m_ownProcess)
+            return run(script);
+        const std::string file = m_dir.file("own.tqs");
+        db::test::writeFile(file, script);
+        const std::string command = std::string("'") + OMBREXA_BIN_DIR + "/tqhost' --var 'Conn="
+            + m_db.connectionText + "' --var 'Dir=" + m_dir.path() + "' '" + file + "' 2>&1";
+        std::string out;
+        if (FILE* p = popen(command.c_str(), "r")) {
+            char buf[4096];
+            for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+                out.append(buf, n);
+            EXPECT_EQ(pclose(p), 0) << out;
+        }
+        return out;
+    }
+
+    bool m_ownProcess = false;
 
     // Sets the text through the data layer alone; the error, or "".
     std::string setAsString(int id, const Case& c)
@@ -241,6 +267,54 @@ std::string pathScript(Path path, int id, const Case& c)
     }
 }
 
+// An XML or HTML text with its character references undone ("&#x905;",
+// "&#2309;", "&amp;"), as a reader of the file sees it.
+std::string decodeEntities(const std::string& in)
+{
+    std::string out;
+    for (std::size_t i = 0; i < in.size();) {
+        const std::size_t semi = in[i] == '&' ? in.find(';', i) : std::string::npos;
+        if (semi == std::string::npos) {
+            out += in[i++];
+            continue;
+        }
+        const std::string name = in.substr(i + 1, semi - i - 1);
+        unsigned long code = 0;
+        if (name.size() > 2 && name[0] == '#' && (name[1] == 'x' || name[1] == 'X'))
+            code = std::stoul(name.substr(2), nullptr, 16);
+        else if (name.size() > 1 && name[0] == '#')
+            code = std::stoul(name.substr(1));
+        else
+            code = name == "amp" ? '&'
+                : name == "lt"   ? '<'
+                : name == "gt"   ? '>'
+                : name == "quot" ? '"'
+                : name == "apos" ? '\''
+                                 : 0;
+        if (code == 0) {
+            out += in[i++];
+            continue;
+        }
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xC0 | (code >> 6));
+            out += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += char(0xE0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        } else {
+            out += char(0xF0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3F));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+        i = semi + 1;
+    }
+    return out;
+}
+
 // The errors each record's key was echoed with, joined.
 std::map<int, std::string> echoedErrors(const std::string& out)
 {
@@ -283,7 +357,7 @@ void ValueTexts::checkCases(const std::vector<Case>& cases)
                     recordText(id, table[i]) + "\r\n");
             script += pathScript(Path(path), id, table[i]);
         }
-    const std::string out = run(script);
+    const std::string out = runCases(script);
     for (const auto& [id, error] : echoedErrors(out))
         errors[id] += error;
 
@@ -346,7 +420,7 @@ void ValueTexts::checkCases(const std::vector<Case>& cases)
             "Echo \"xml: [[omxError]]\"\n"
             "omxExportToHTML \"Db\" \"vals\" \"[Dir]/out.html\" \"\"\n"
             "Echo \"html: [[omxError]]\"\n";
-    const std::string copied = run(copy);
+    const std::string copied = runCases(copy);
     for (std::size_t at = copied.find(": ["); at != std::string::npos;
          at = copied.find(": [", at + 1))
         EXPECT_EQ(copied.substr(at, 4), ": []") << copied;
@@ -363,7 +437,7 @@ void ValueTexts::checkCases(const std::vector<Case>& cases)
             script
                 += "omxSaveEdits \"Db\" \"" + table + "\"\nEcho \"" + table + ": [[omxError]]\"\n";
         }
-        const std::string result = run(script);
+        const std::string result = runCases(script);
         for (std::size_t at = result.find(": ["); at != std::string::npos;
              at = result.find(": [", at + 1))
             EXPECT_EQ(result.substr(at, 4), ": []") << result;
@@ -377,7 +451,7 @@ void ValueTexts::checkCases(const std::vector<Case>& cases)
         const std::string row = xml.substr(at, xml.find("/>", at) - at);
         auto& record = fromXml.emplace_back();
         for (std::sregex_iterator it(row.begin(), row.end(), attribute), end; it != end; ++it)
-            record.emplace_back((*it)[1].str(), (*it)[2].str());
+            record.emplace_back((*it)[1].str(), decodeEntities((*it)[2].str()));
     }
     EXPECT_EQ(fromXml.size(), held.size()) << xml;
     setAsVariables("copyxml", fromXml);
@@ -390,7 +464,7 @@ void ValueTexts::checkCases(const std::vector<Case>& cases)
         const std::string row = html.substr(at, html.find("</tr>", at) - at);
         auto& record = fromHtml.emplace_back();
         for (std::sregex_iterator it(row.begin(), row.end(), cell), end; it != end; ++it) {
-            const std::string text = (*it)[2].str();
+            const std::string text = decodeEntities((*it)[2].str());
             record.emplace_back(
                 kColumns.at(std::stoul((*it)[1].str())), text == "&nbsp;" ? std::string() : text);
         }
@@ -485,7 +559,9 @@ TEST_P(ValueTexts, EachLocaleReadsItsOwnFormsAndWhatItShows)
             continue;
         ++ran;
         SCOPED_TRACE(name);
+        m_ownProcess = true;
         checkCases(cases);
+        m_ownProcess = false;
     }
     if (ran == 0)
         GTEST_SKIP() << "localedef or the locale sources are missing";
