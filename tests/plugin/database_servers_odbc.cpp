@@ -111,6 +111,8 @@ Echo "new record flag: [Db.inv.flag]"
 // numbers to every aggregate, over the table and over the rows of a query
 // (with its parameters, as a detail table's); nulls count as 0 and the
 // sums are exact.
+// Currency results show two places (the total is exact, then rounded
+// halves to even), as a Currency field shows its values.
 TEST_P(ServerScript, CurrencyAndWideDecimalsAreAggregated)
 {
     const std::string out = run(R"tqs(omxShowErrors "No"
@@ -146,11 +148,11 @@ omxAvg "Db" "pay" "rate" "[avg]"
 Echo "detail: [Db.pay.$RecCount] [sum] [avg] [[omxError]]"
 )tqs");
     EXPECT_EQ(out,
-        "other case: 1234567890.4234 []\n"
-        "price: 1234567890.4234 308641972.60585 1234567890.1234 0 []\n"
+        "other case: 1234567890.42 []\n"
+        "price: 1234567890.42 308641972.61 1234567890.12 0.00 []\n"
         "rate: 1.500125 0.37503125 2.5 -1 []\n"
-        "query: 2 0.2 -0.5 -1 []\n"
-        "detail: 2 1234567890.2234 1.2500625 []\n");
+        "query: 2 0.20 -0.5 -1 []\n"
+        "detail: 2 1234567890.22 1.2500625 []\n");
 }
 
 // MariaDB's unsigned 64-bit whole numbers are aggregated exactly past the
