@@ -26,15 +26,15 @@ struct ProcedureParameter {
     FieldType type = FieldType::String;
     ParameterDirection direction = ParameterDirection::Input;
     int size = 0; // for text and bytes: buffer size of output values (0: 8000)
-    // A whole number of an unsigned declared type: it takes the values from
-    // 0 to twice its signed kind's maximum and one.
-    bool isUnsigned = false;
     Value value; // in: the value for Input/InputOutput; out: the returned value
     // An array parameter (ProcedureParameterInfo::isArray): its returned
     // value also as elements, numbered from `lowBound` on.
     bool isArray = false;
     std::vector<Value> elements {};
     int lowBound = 1;
+    // A whole number of an unsigned declared type (MariaDB's INT UNSIGNED):
+    // it takes the values from 0 to its unsigned end.
+    bool isUnsigned = false;
 };
 
 // Rows streamed into one table on a session of their own, in the
@@ -163,8 +163,11 @@ public:
     std::vector<ProcedureParameterInfo> procedureParameters(std::string_view procedure);
     bool tableExists(std::string_view name); // table or view, compared without case
 
-    // Runs a stored procedure as "{? = call name(?,...)}" (the "? =" part only
-    // with a ReturnValue parameter), binding `params` in order; Output,
+    // Runs a stored procedure as its server runs it (PostgreSQL: CALL for a
+    // procedure, SELECT * FROM for a function; MariaDB: CALL with session
+    // variables for outputs, SELECT for a function; others
+    // "{? = call name(?,...)}", the "? =" part only with a ReturnValue
+    // parameter), binding `params` in order under their declared types; Output,
     // InputOutput and ReturnValue parameters get their values back (null when
     // the procedure left them unset). Rows the procedure returns are given as
     // a MemoryResult (no columns when it returned none). SQLite: DatabaseError
