@@ -1279,17 +1279,16 @@ TEST_P(BackendTest, StoredProceduresGiveBackOutputValuesAndRows)
 
     std::vector<ProcedureParameter> params;
     for (const ProcedureParameterInfo& d : declared)
-        params.push_back({ d.name, d.type, d.direction, d.size, false, Value() });
+        params.push_back({ d.name, d.type, d.direction, d.size, Value() });
     params[0].value = Value::integer(2);
     params[1].value = Value::integer(300);
     conn().executeProcedure("add_two", params);
     EXPECT_EQ(params[2].value.asInteger(), 302);
     EXPECT_EQ(params[3].value.asText(), "sum:302");
 
-    std::vector<ProcedureParameter> withReturn {
-        { "ret", FieldType::Integer, ParameterDirection::ReturnValue, 0, false, Value() },
-        { "x", FieldType::Integer, ParameterDirection::Input, 0, false, Value::integer(21) }
-    };
+    std::vector<ProcedureParameter> withReturn { { "ret", FieldType::Integer,
+                                                     ParameterDirection::ReturnValue, 0, Value() },
+        { "x", FieldType::Integer, ParameterDirection::Input, 0, Value::integer(21) } };
     conn().executeProcedure("twice", withReturn);
     EXPECT_EQ(withReturn[0].value.asInteger(), 42);
     withReturn[0].value = Value::integer(5);
@@ -1297,7 +1296,7 @@ TEST_P(BackendTest, StoredProceduresGiveBackOutputValuesAndRows)
     EXPECT_TRUE(withReturn[0].value.isNull());
 
     std::vector<ProcedureParameter> count { { "n", FieldType::Integer, ParameterDirection::Input, 0,
-        false, Value::integer(4) } };
+        Value::integer(4) } };
     Dataset ds(conn());
     ds.adopt(conn().executeProcedure("numbers", count));
     EXPECT_EQ(ds.recordCount(), 4);
