@@ -906,7 +906,8 @@ void runAll(std::vector<ScriptRun>& runs)
 }
 
 // The database is held under the name the engine opens: through a link, a
-// linked folder, an ODBC driver setting or a data source named in odbc.ini,
+// linked folder, an ODBC driver setting, a data source named in odbc.ini or
+// a "file:" name the driver's engine reads as a URI,
 // every writer refuses the file the engine opened and the journal and
 // write-ahead names beside it (not beside the link), naming both files;
 // nothing is written there. A named pipe in the place of a data source's
@@ -933,6 +934,10 @@ TEST_F(FileRule, TheDatabaseIsHeldUnderTheNameTheEngineOpens)
     if (odbcSqlite) {
         namings.push_back("DRIVER={SQLite3};Database=" + (folder / "link.sqlite").string());
         namings.push_back("DSN=omx_e");
+        // The engine's own URI names, through the link and the linked folder.
+        namings.push_back("DRIVER={SQLite3};Database=file:" + (folder / "link.sqlite").string());
+        namings.push_back(
+            "DRIVER={SQLite3};Database=file://" + (folder / "folder" / "e.sqlite").string());
     }
     const std::vector<std::string> writers = {
         R"(omxExportToCSV "D" "t" "{F}" "")",
