@@ -702,7 +702,7 @@ void TVelDBDateTimePicker::focusOutEvent(QFocusEvent* event)
             setFocus();
             return;
         }
-        if (m_dataset
+        if (m_dataset && PostOnExit
             && (m_dataset->state() == db::DatasetState::Edit
                 || m_dataset->state() == db::DatasetState::Insert)) {
             try {

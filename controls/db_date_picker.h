@@ -42,6 +42,9 @@ public:
     const std::string& DataField() const { return m_dataField; }
     bool ReadOnly = false;
     bool BeepOnError = true;
+    // Whether losing the focus posts the record (off while a grid that
+    // drops the picker's editing takes it away).
+    bool PostOnExit = true;
     // Without it the whole value of a date-time field is kept; with it
     // (and always for other types) only the part the kind shows.
     bool TrimValue = true;

@@ -660,9 +660,14 @@ bool TVelDBGrid::releaseExternal(bool focusGrid, bool keepEdits)
         else
             memo->DataChange();
     }
-    if (auto* picker = dynamic_cast<TVelDBDateTimePicker*>(m_external.data());
-        picker && (picker->typing() || !keepEdits))
+    auto* picker = dynamic_cast<TVelDBDateTimePicker*>(m_external.data());
+    if (picker && (picker->typing() || !keepEdits))
         picker->DataChange();
+    // Dropped, the picker leaves the record being edited: hiding it takes
+    // its focus, which would post the row.
+    const bool posts = picker && picker->PostOnExit;
+    if (picker && !keepEdits)
+        picker->PostOnExit = false;
     QWidget* control = m_external;
     m_external = nullptr;
     control->removeEventFilter(this);
@@ -671,6 +676,8 @@ bool TVelDBGrid::releaseExternal(bool focusGrid, bool keepEdits)
     control->hide();
     if (focusGrid)
         setFocus();
+    if (picker)
+        picker->PostOnExit = posts;
     return true;
 }
 
@@ -1027,10 +1034,25 @@ void TVelDBGrid::cancelEditor()
     }
 }
 
+namespace
+{
+
+// A date typed but refused holds its row: the editor keeps it, and whoever
+// would save or leave the record is refused, never going on with the row's
+// other cells without it.
+[[noreturn]] void refuseTypedDate(const QWidget* external)
+{
+    const auto* picker = dynamic_cast<const TVelDBDateTimePicker*>(external);
+    const std::string typed = picker ? picker->text().toStdString() : std::string();
+    throw std::runtime_error("'" + typed + "' is not a valid date");
+}
+
+} // namespace
+
 void TVelDBGrid::leaveEditorMode()
 {
     if (!commitEditor())
-        releaseExternal(true, false);
+        refuseTypedDate(m_external.data());
 }
 
 void TVelDBGrid::toggleBoolean(db::Field& field)
@@ -1068,7 +1090,10 @@ void TVelDBGrid::externalFocusLost(QEvent* event)
             QWidget* focus = QApplication::focusWidget();
             if (control && control == m_external && focus != control
                 && !control->isAncestorOf(focus))
-                guarded([&] { releaseExternal(false); });
+                guarded([&] {
+                    if (!commitEditor(false))
+                        refuseTypedDate(control.data());
+                });
         },
         Qt::QueuedConnection);
 }

@@ -114,8 +114,9 @@ public:
     // The thumb is being dragged or a scroll-bar action is in progress.
     bool scrolling() const { return m_scrolling; }
     bool editorActive() const;
-    // Writes the editor's text into the field and hides the editor (a
-    // typed date that cannot be taken is dropped).
+    // Writes the editor's text into the field and hides the editor; a
+    // text that cannot be taken stays in its editor and is thrown as the
+    // refusal of whatever would save or leave the record.
     void leaveEditorMode();
     // Hides the editor, dropping what it holds (the field gets back its
     // value from before the editor opened).

@@ -24,6 +24,9 @@
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 using namespace omx::controls;
 using namespace omx::plugin;
 
@@ -218,6 +221,123 @@ TEST_F(GridTextValues, ATextIsReadWholeAsOneValueOrRefusedWhole)
             }
         }
     }
+}
+
+// A row is saved whole or not at all: a cell refused after another cell of
+// the row was taken keeps its editor open, and no save or move made by the
+// person, the host, a script or the table's closing writes the taken cell
+// without it. Escape drops the refused text (the row keeps the taken cell,
+// as the person left it); a second Escape drops the row.
+TEST_F(GridTextValues, ARowWithARefusedCellIsSavedWholeOrNotAtAll)
+{
+    auto& db = openNew("K",
+        "CREATE TABLE V (id INTEGER PRIMARY KEY, s TEXT, n INTEGER, d DATE);"
+        "INSERT INTO V VALUES (1, 'old', 5, '1999-12-31'), (2, 'old', 5, '1999-12-31'),"
+        " (3, 'old', 5, '1999-12-31');");
+    auto& t = openTable(db, "V");
+    ShowGrid(t, "Rect1");
+    ASSERT_EQ(lastError(), "");
+    m_object->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_object.get()));
+    TVelDBGrid& grid = *GridWindowOf(t).grid();
+    const std::string unchanged = "old/5/1999-12-31";
+    const auto row = [&](int id) {
+        return db.connection()
+            .scalar("SELECT s || '/' || n || '/' || d FROM V WHERE id = " + std::to_string(id))
+            .asText();
+    };
+    const auto field
+        = [&](const char* name) { return t.dataset().fieldByName(name).value().asText(); };
+    const auto type = [](const char* text) {
+        for (const char* k = text; *k; ++k)
+            QTest::keyClick(focus(), *k);
+    };
+    // The refused cells: a fraction in a whole number, a day no month has.
+    const std::pair<int, const char*> refusedCells[] = { { 2, "1.5" }, { 3, "2/30/2024" } };
+    for (const auto& [column, text] : refusedCells) {
+        SCOPED_TRACE(text);
+        // On row 1: "new" typed into s and taken by Tab, then the refused
+        // text typed into its cell and refused by Tab.
+        const auto typeRow = [&, column = column, text = text] {
+            grid.setFocus();
+            t.dataset().setRecNo(1);
+            grid.selectColumn(1, false);
+            type("new");
+            QTest::keyClick(focus(), Qt::Key_Tab);
+            ASSERT_FALSE(grid.editorActive());
+            ASSERT_EQ(field("s"), "new");
+            grid.selectColumn(column, false);
+            setVar("omxError", "");
+            type(text);
+            QTest::keyClick(focus(), Qt::Key_Tab);
+            ASSERT_TRUE(grid.editorActive()) << "the refused text stays in its editor";
+            ASSERT_EQ(field("n"), "5");
+            ASSERT_EQ(field("d"), "1999-12-31");
+        };
+        typeRow();
+        if (HasFatalFailure())
+            return;
+
+        // Every way on from the refused row is refused again and writes
+        // nothing.
+        const std::pair<const char*, std::function<void()>> doors[] = {
+            { "Down in the grid", [&] { QTest::keyClick(focus(), Qt::Key_Down); } },
+            { "Enter in the grid", [&] { QTest::keyClick(focus(), Qt::Key_Return); } },
+            { "the host's save", [&] { GridWindowOf(t).hostObjectMessage(1, nullptr); } },
+            { "omxSaveEdits", [&] { EXPECT_FALSE(t.SaveEdits(true)); } },
+            { "a move by a script", [&] { t.Next(); } },
+            { "a move of the dataset", [&] { t.dataset().setRecNo(3); } },
+            { "the focus leaving the grid",
+                [&] {
+                    m_object->setFocus();
+                    QApplication::processEvents();
+                    EXPECT_FALSE(t.SaveEdits(false));
+                } },
+        };
+        for (const auto& [door, go] : doors) {
+            SCOPED_TRACE(door);
+            setVar("omxError", "");
+            try {
+                go();
+            } catch (const std::exception&) {
+                // A refusal thrown to the caller is a refusal too.
+            }
+            QApplication::processEvents();
+            EXPECT_EQ(row(1), unchanged);
+            EXPECT_EQ(t.dataset().recNo(), 1);
+            EXPECT_TRUE(grid.editorActive());
+            EXPECT_EQ(field("n"), "5");
+            EXPECT_EQ(field("d"), "1999-12-31");
+        }
+
+        // Escape drops the refused text only (a date picker, which posts as
+        // it loses the focus, posts nothing then); a second Escape drops the
+        // row.
+        grid.setFocus();
+        QTest::keyClick(focus(), Qt::Key_Escape);
+        EXPECT_FALSE(grid.editorActive());
+        EXPECT_EQ(field("s"), "new");
+        EXPECT_EQ(row(1), unchanged);
+        QApplication::processEvents();
+        ASSERT_EQ(focus(), &grid) << focus()->metaObject()->className();
+        setVar("omxError", "");
+        QTest::keyClick(focus(), Qt::Key_Escape);
+        EXPECT_EQ(field("s"), "old");
+        EXPECT_TRUE(t.SaveEdits(true));
+        EXPECT_EQ(row(1), unchanged);
+    }
+
+    // Closing the table with a refused text in its editor drops the row.
+    grid.setFocus();
+    t.dataset().setRecNo(1);
+    grid.selectColumn(1, false);
+    type("new");
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    type("1.5");
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    ASSERT_TRUE(grid.editorActive());
+    db.CloseTable("V");
+    EXPECT_EQ(row(1), unchanged);
 }
 
 // Down and Up in a value list's or pick list's cell go to the next or
