@@ -224,10 +224,10 @@ TEST_F(EngineFailureTest, APictureThatCannotBeLoadedIsNone)
     TfrPictureView view;
     view.Width = view.Height = 40;
     view.LoadFromFileName(dir.file("none.png"), nullptr);
-    EXPECT_TRUE(view.Picture->IsEmpty());
+    EXPECT_TRUE(view.Picture().IsEmpty());
     std::ofstream(dir.file("bad.png")) << "no picture at all";
     view.LoadFromFileName(dir.file("bad.png"), nullptr);
-    EXPECT_TRUE(view.Picture->IsEmpty());
+    EXPECT_TRUE(view.Picture().IsEmpty());
 }
 
 } // namespace

@@ -84,7 +84,7 @@ protected:
         std::vector<const TTQImageView*> pictures;
         for (const auto& v : readBack->Objects)
             if (auto* p = dynamic_cast<TfrPictureView*>(v.get()))
-                pictures.push_back(p->Picture.get());
+                pictures.push_back(&p->Picture());
         return pictures;
     }
 
@@ -127,8 +127,8 @@ TEST_F(PictureFitTest, APrintedPictureIsKeptAtItsFrameSizeAtPrintResolution)
             it = dynamic_cast<TfrPictureView*>(it->get()) ? page->Objects.erase(it) : it + 1;
         TfrPictureView& design = picture(c.line, c.flags, c.size);
         if (c.fromDesign) {
-            design.Picture->LoadFromFile(pngPath);
-            ASSERT_EQ(design.Picture->ImageWidth(), 1200);
+            design.NewPicture().LoadFromFile(pngPath);
+            ASSERT_EQ(design.Picture().ImageWidth(), 1200);
         }
         ASSERT_TRUE(report.Prepare()) << report.ProcessingErrorText;
         const auto pictures = printedPictures();
@@ -143,7 +143,7 @@ TEST_F(PictureFitTest, APrintedPictureIsKeptAtItsFrameSizeAtPrintResolution)
             EXPECT_EQ(p->Bitmap().pixel(c.width / 2, c.height / 2), bgrFromRgb(200, 0, 0));
         }
         if (c.fromDesign) {
-            EXPECT_EQ(design.Picture->ImageWidth(), 1200) << "the design keeps its picture";
+            EXPECT_EQ(design.Picture().ImageWidth(), 1200) << "the design keeps its picture";
         }
     }
 }
