@@ -12,7 +12,7 @@ using namespace omx::report;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    omx::imaging::pictureLimits().maxPixels = 4'000'000;
+    omx::imaging::pictureLimits().maxBytes = 12'000'000;
     omx::imaging::pictureLimits().maxDimension = 16384;
     // Keep the pass phrase setting out of the user's settings.
     ::setenv("OMBREXA_CONFIG_DIR", "/nonexistent/omx-fuzz", 1);

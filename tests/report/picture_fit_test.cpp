@@ -38,6 +38,66 @@ std::vector<std::uint8_t> redPng(int width, int height)
     return out.bytes();
 }
 
+// A picture of n x n pixels of 1 bit, black on its left half and white on
+// its right, as a PNG file's bytes and as a TIFF file's (rows packed in
+// runs, one strip).
+TTQBitmap halvesBitmap(int n)
+{
+    TTQBitmap bitmap;
+    bitmap.Allocate(n, n, TPixelFormat::pf1bit);
+    for (int y = 0; y < n; ++y)
+        for (int x = n / 2; x < n; ++x)
+            setBit(bitmap.scanLine(y), x);
+    return bitmap;
+}
+
+std::vector<std::uint8_t> halvesPng(int n)
+{
+    TTQImageView view;
+    view.Assign(halvesBitmap(n));
+    view.Params().BitsPerSample = 1; // written as 1 bit a pixel
+    view.Params().SamplesPerPixel = 1;
+    MemoryImageStream out;
+    view.SaveToStream(out, ptPNG);
+    return out.bytes();
+}
+
+std::vector<std::uint8_t> halvesTiff(int n)
+{
+    std::vector<std::uint8_t> out = { 'I', 'I', 42, 0, 0, 0, 0, 0 };
+    const auto put = [&out](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    const auto runs = [&out](std::uint8_t value, int count) {
+        for (; count > 0; count -= 128) {
+            out.push_back(std::uint8_t(257 - std::min(count, 128)));
+            out.push_back(value);
+        }
+    };
+    const int rowBytes = (n + 7) / 8;
+    for (int y = 0; y < n; ++y) {
+        runs(0x00, rowBytes / 2);
+        runs(0xFF, rowBytes - rowBytes / 2);
+    }
+    const std::uint32_t stripBytes = std::uint32_t(out.size() - 8);
+    const std::uint32_t ifd = std::uint32_t(out.size());
+    for (int i = 0; i < 4; ++i)
+        out[4 + i] = std::uint8_t(ifd >> (8 * i));
+    const std::uint32_t entries[][3] = { { 256, 4, std::uint32_t(n) }, { 257, 4, std::uint32_t(n) },
+        { 258, 3, 1 }, { 259, 3, 32773 }, { 262, 3, 1 }, { 273, 4, 8 }, { 277, 3, 1 },
+        { 278, 4, std::uint32_t(n) }, { 279, 4, stripBytes } };
+    put(std::size(entries), 2);
+    for (const auto& e : entries) {
+        put(e[0], 2);
+        put(e[1], 2);
+        put(1, 4);
+        put(e[2], 4);
+    }
+    put(0, 4);
+    return out;
+}
+
 int printPixels(int units)
 {
     return int(std::ceil(units * kPicturePrintDpi / 72.0));
@@ -144,6 +204,38 @@ TEST_F(PictureFitTest, APrintedPictureIsKeptAtItsFrameSizeAtPrintResolution)
         }
         if (c.fromDesign) {
             EXPECT_EQ(design.Picture().ImageWidth(), 1200) << "the design keeps its picture";
+        }
+    }
+}
+
+// 400 million pixels of 1 bit take 50 MB decoded: within the bound on a
+// picture's bytes (imaging/bitmap.h), so the file prints, reduced to its
+// frame and still of 1 bit, in PNG as in TIFF.
+TEST_F(PictureFitTest, ABilevelPictureOf400MillionPixelsPrintsReducedToItsFrame)
+{
+    constexpr int n = 20000;
+    const int frame = printPixels(40);
+    const std::pair<const char*, std::vector<std::uint8_t>> files[]
+        = { { "bilevel.png", halvesPng(n) }, { "bilevel.tif", halvesTiff(n) } };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        EXPECT_LT(bytes.size(), std::size_t(1) << 20) << "a small file of a large picture";
+        const std::string path = dir.file(name);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        for (auto it = page->Objects.begin(); it != page->Objects.end();)
+            it = dynamic_cast<TfrPictureView*>(it->get()) ? page->Objects.erase(it) : it + 1;
+        picture(path, flPictStretched);
+        ASSERT_TRUE(report.Prepare()) << report.ProcessingErrorText;
+        const auto pictures = printedPictures();
+        ASSERT_EQ(pictures.size(), 2u);
+        for (const TTQImageView* p : pictures) {
+            ASSERT_FALSE(p->BadImage());
+            ASSERT_EQ(p->ImageWidth(), frame);
+            ASSERT_EQ(p->ImageHeight(), frame);
+            EXPECT_EQ(p->Bitmap().pixelFormat(), TPixelFormat::pf1bit);
+            EXPECT_EQ(p->Bitmap().pixel(frame / 4, frame / 2), bgrFromRgb(0, 0, 0));
+            EXPECT_EQ(p->Bitmap().pixel(3 * frame / 4, frame / 2), bgrFromRgb(255, 255, 255));
         }
     }
 }
