@@ -2,6 +2,7 @@
 // resolution, whichever way it reaches the object (the design, a file
 // name, a blob field): the prepared page's record and the object drawn from
 // it hold that size, the design keeps the picture it was given.
+#include "base/byte_stream.h"
 #include "imaging/image_stream.h"
 #include "imaging/image_view.h"
 #include "imaging/picture_types.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -153,6 +155,10 @@ protected:
     std::unique_ptr<TfrPage> readBack;
 };
 
+// The picture as the design object got it: none, loaded from a file, or
+// read from the report's stream (kept as its bytes).
+enum class Design { None, File, Stream };
+
 TEST_F(PictureFitTest, APrintedPictureIsKeptAtItsFrameSizeAtPrintResolution)
 {
     const int frame = printPixels(40); // 334 pixels for 40 points
@@ -161,34 +167,47 @@ TEST_F(PictureFitTest, APrintedPictureIsKeptAtItsFrameSizeAtPrintResolution)
         const char* way;
         std::string line;
         std::uint16_t flags;
-        bool fromDesign;
+        Design fromDesign;
         int size;
         int width, height;
     };
     const Case cases[] = {
-        { "file name, ratio", pngPath, flPictStretched | flPictRatio, false, 40, frame,
+        { "file name, ratio", pngPath, flPictStretched | flPictRatio, Design::None, 40, frame,
             ratioHeight },
-        { "blob field, ratio", "[Orders.Pic]", flPictStretched | flPictRatio, false, 40, frame,
+        { "blob field, ratio", "[Orders.Pic]", flPictStretched | flPictRatio, Design::None, 40, frame,
             ratioHeight },
-        { "design, ratio", "", flPictStretched | flPictRatio, true, 40, frame, ratioHeight },
-        { "file name, stretched", pngPath, flPictStretched, false, 40, frame, frame },
-        { "blob field, stretched", "[Orders.Pic]", flPictStretched, false, 40, frame, frame },
-        { "design, stretched and centred", "", flPictStretched | flPictCenter, true, 40, frame,
+        { "design, ratio", "", flPictStretched | flPictRatio, Design::File, 40, frame,
+            ratioHeight },
+        { "design read from a stream, ratio", "", flPictStretched | flPictRatio, Design::Stream,
+            40, frame, ratioHeight },
+        { "file name, stretched", pngPath, flPictStretched, Design::None, 40, frame, frame },
+        { "blob field, stretched", "[Orders.Pic]", flPictStretched, Design::None, 40, frame, frame },
+        { "design, stretched and centred", "", flPictStretched | flPictCenter, Design::File, 40,
+            frame,
             frame },
         // Drawn at its own size: what shows grows with the resolution.
-        { "file name, own size", pngPath, 0, false, 40, 1200, 900 },
-        { "design, own size", "", flPictCenter, true, 40, 1200, 900 },
+        { "file name, own size", pngPath, 0, Design::None, 40, 1200, 900 },
+        { "design, own size", "", flPictCenter, Design::File, 40, 1200, 900 },
+        { "design read from a stream, own size", "", flPictCenter, Design::Stream, 40, 1200, 900 },
         // A frame larger than the picture at print resolution.
-        { "file name, large frame", pngPath, flPictStretched | flPictRatio, false, 200, 1200, 900 },
+        { "file name, large frame", pngPath, flPictStretched | flPictRatio, Design::None, 200, 1200,
+            900 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.way);
         for (auto it = page->Objects.begin(); it != page->Objects.end();)
             it = dynamic_cast<TfrPictureView*>(it->get()) ? page->Objects.erase(it) : it + 1;
         TfrPictureView& design = picture(c.line, c.flags, c.size);
-        if (c.fromDesign) {
+        if (c.fromDesign != Design::None) {
             design.NewPicture().LoadFromFile(pngPath);
             ASSERT_EQ(design.Picture().ImageWidth(), 1200);
+        }
+        if (c.fromDesign == Design::Stream) {
+            MemoryStream s;
+            design.SaveToStream(s);
+            s.setPosition(0);
+            design.LoadFromStream(s);
+            ASSERT_FALSE(design.PictureDecoded());
         }
         ASSERT_TRUE(report.Prepare()) << report.ProcessingErrorText;
         const auto pictures = printedPictures();
@@ -202,10 +221,74 @@ TEST_F(PictureFitTest, APrintedPictureIsKeptAtItsFrameSizeAtPrintResolution)
                 std::size_t(c.width + 3) * 3 * std::size_t(c.height));
             EXPECT_EQ(p->Bitmap().pixel(c.width / 2, c.height / 2), bgrFromRgb(200, 0, 0));
         }
-        if (c.fromDesign) {
+        if (c.fromDesign == Design::Stream) {
+            EXPECT_FALSE(design.PictureDecoded()) << "printing decodes the copies' picture only";
+            EXPECT_TRUE(design.KeepsPictureBytes());
+        }
+        if (c.fromDesign != Design::None) {
             EXPECT_EQ(design.Picture().ImageWidth(), 1200) << "the design keeps its picture";
         }
     }
+}
+
+// A picture read from a stream stays the bytes it was read as until it is
+// asked for, and is saved as them; the copies that print it share the one
+// picture decoded and reduced for their frame, and a copy changed has its
+// own.
+TEST_F(PictureFitTest, AStoredPictureIsDecodedOnceForTheCopiesThatPrintIt)
+{
+    TfrPictureView design;
+    design.Width = design.Height = 40;
+    design.Flags = flPictStretched;
+    design.NewPicture().LoadFromFile(pngPath);
+    MemoryStream saved;
+    design.SaveToStream(saved);
+    saved.setPosition(0);
+    TfrPictureView stored;
+    stored.LoadFromStream(saved);
+    EXPECT_FALSE(stored.PictureDecoded());
+    MemoryStream again;
+    stored.SaveToStream(again);
+    EXPECT_EQ(again.data(), saved.data()) << "saved as read";
+    EXPECT_FALSE(stored.PictureDecoded()) << "saving does not decode";
+
+    TfrPictureView first, second;
+    for (TfrPictureView* copy : { &first, &second }) {
+        copy->Assign(stored);
+        copy->PreparedMode = true;
+        copy->FitPictureToFrame();
+        EXPECT_EQ(copy->Picture().ImageWidth(), printPixels(40));
+        EXPECT_FALSE(copy->KeepsPictureBytes()) << "a reduced picture is saved as itself";
+    }
+    EXPECT_EQ(&first.Picture(), &second.Picture()) << "one decoding, one reduction";
+    EXPECT_FALSE(stored.PictureDecoded());
+    // A copy's record holds the reduced picture.
+    MemoryStream record;
+    first.SaveToStream(record);
+    EXPECT_LT(record.data().size(), saved.data().size());
+
+    first.EditPicture().FillWhite();
+    EXPECT_NE(&first.Picture(), &second.Picture());
+    EXPECT_EQ(second.Picture().Bitmap().pixel(0, 0), bgrFromRgb(200, 0, 0));
+    // The design's own picture, once asked for, is whole.
+    EXPECT_EQ(stored.Picture().ImageWidth(), 1200);
+    stored.EditPicture();
+    EXPECT_FALSE(stored.KeepsPictureBytes());
+
+    // Bytes no reader takes are kept and saved as they are; shown, they are
+    // a bad picture.
+    auto bytes = saved.data();
+    const std::string mark = "IDAT";
+    const auto idat = std::search(bytes.begin(), bytes.end(), mark.begin(), mark.end());
+    ASSERT_NE(idat, bytes.end());
+    std::fill(idat + 4, idat + 40, std::uint8_t(0x5A));
+    MemoryStream damagedStream(bytes);
+    TfrPictureView odd;
+    odd.LoadFromStream(damagedStream);
+    MemoryStream oddSaved;
+    odd.SaveToStream(oddSaved);
+    EXPECT_EQ(oddSaved.data(), bytes);
+    EXPECT_TRUE(odd.Picture().BadImage());
 }
 
 // 400 million pixels of 1 bit take 50 MB decoded: within the bound on a
