@@ -23,7 +23,16 @@
 // machine): before, the objects kept each picture decoded at full size and
 // wrote it so into the prepared page: peak 1,456 MB, 25.2 s; now each is
 // reduced to its frame at 600 dpi (1667 x 1667) once loaded: peak 340 MB
-// (one picture decoding), 7.2 s.
+// (one picture decoding), 7.2 s; again with embedded pictures kept as
+// their bytes: 336 MB, 6.6 s.
+// Six pictures in 80-point frames (load average 8 to 13; 8.7 MB of PNG
+// each): by file name peak 318 MB (11.8 to 17.5 s), embedded 364 to 365 MB
+// (12.5 to 44.5 s, the spread is the machine's): 46 to 47 MB more, the
+// 52.4 MB of stored pictures the report holds. Before, a design object
+// kept each embedded picture decoded whole (the issue measured 2.1 GB
+// against 331 MB by file name). One 20000 x 20000 picture of 1 bit
+// (0.14 MB as PNG, refused before as more than 100 million pixels): peak
+// 66 MB, 0.5 s.
 
 #include "base/byte_stream.h"
 #include "base/format_settings.h"
