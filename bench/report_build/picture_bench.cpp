@@ -105,8 +105,8 @@ int makeBilevelPng(const std::string& file, int n)
 // A report of `count` picture objects `size` points square, in rows on
 // one page, each showing folder/picture<i>.png: named by the report, or
 // stored in it (the bytes of one picture, written once).
-int saveReport(int argc, char** argv, const std::string& folder, const std::string& mode,
-    int count, int size, const std::string& file)
+int saveReport(int argc, char** argv, const std::string& folder, const std::string& mode, int count,
+    int size, const std::string& file)
 {
     QGuiApplication app(argc, argv);
     TfrReport report;

@@ -115,8 +115,7 @@ std::vector<Function> functionsOf(const std::string& code)
         if (std::regex_search(before, m, head) && !keywords.contains(m[1].str())) {
             const long at = long(from) + long(m.position(0));
             const auto line = std::size_t(std::count(code.begin(), code.begin() + at, '\n')) + 1;
-            functions.push_back(
-                { m[1].str(), line, m[0].str() + code.substr(k, end - k + 1) });
+            functions.push_back({ m[1].str(), line, m[0].str() + code.substr(k, end - k + 1) });
         }
         k = end;
         from = end + 1;
