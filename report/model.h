@@ -309,8 +309,8 @@ public:
     void FitPictureToFrame();
 
     // The picture. One read from a stream is kept as the bytes the stream
-    // held, decoded when it is first asked for, and saved as those bytes
-    // while nothing changes it.
+    // held, decoded when it is first asked for (by one thread at a time for
+    // one object), and saved as those bytes while nothing changes it.
     const imaging::TTQImageView& Picture() const;
     // The picture to change: the object's own (no copy shares it), saved
     // from then on as it is.
