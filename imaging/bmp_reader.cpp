@@ -580,8 +580,9 @@ void ReadIcoStream(ImageStream& s, TTQBitmap& bitmap, TIOParamsVals& params,
         refuse(abort, params.Refusal, ImageRefusal::BadHeader);
         return;
     }
-    // An icon of 1 bit a pixel comes with an alpha bitmap of 8.
-    if (!pictureSizeAllowed(w, h, bits == 1 ? 8 : 24)
+    // An icon of 1 bit a pixel may be read into 24 bits (a palette of other
+    // than two colours), and comes with an alpha bitmap of 8.
+    if (!pictureSizeAllowed(w, h, 24)
         || !pictureFitsData(w, h, s.remaining(), std::max(1, 8 / bits))) {
         refuse(abort, params.Refusal, ImageRefusal::TooLarge);
         return;
