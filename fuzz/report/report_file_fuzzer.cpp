@@ -24,6 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     omx::ByteViewStream stream({ data, size });
     omx::report::TfrReport report;
     report.LoadFromStream(stream);
+    // A stored picture is decoded when it is shown: as the designer shows
+    // each.
+    for (int i = 0; i < report.Pages->Count(); ++i)
+        for (const auto& view : report.Pages->GetPage(i).Objects)
+            if (const auto* picture = dynamic_cast<const TfrPictureView*>(view.get()))
+                picture->Picture();
     // What was loaded must save again or be refused cleanly.
     omx::MemoryStream out;
     try {
