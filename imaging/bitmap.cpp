@@ -19,12 +19,14 @@ PictureLimits& pictureLimits()
     return limits;
 }
 
-bool pictureSizeAllowed(int64_t w, int64_t h)
+bool pictureSizeAllowed(int64_t w, int64_t h, int bitsPerPixel)
 {
     const PictureLimits& l = pictureLimits();
-    if (w < 0 || h < 0 || w > l.maxDimension || h > l.maxDimension)
+    if (w < 0 || h < 0 || w > l.maxDimension || h > l.maxDimension || bitsPerPixel < 1
+        || bitsPerPixel > 32)
         return false;
-    return w * h <= l.maxPixels;
+    // At most 65535 x 65535 x 32 bits: no overflow in 64 bits.
+    return static_cast<int64_t>(dibRowSize(w, bitsPerPixel)) * h <= l.maxBytes;
 }
 
 bool pictureFitsData(int64_t w, int64_t h, int64_t available, int64_t pixelsPerByte)
@@ -146,12 +148,16 @@ void TTQBitmap::allocatePixels()
 
 void TTQBitmap::Allocate(int width, int height, TPixelFormat format)
 {
-    if (!pictureSizeAllowed(width, height))
+    TPixelFormat target = format != TPixelFormat::pfDevice ? format : m_format;
+    if (target == TPixelFormat::pfDevice)
+        target = TPixelFormat::pf24bit;
+    const int bits = target == TPixelFormat::pf1bit ? 1
+        : target == TPixelFormat::pf8bit            ? 8
+        : target == TPixelFormat::pf32bit           ? 32
+                                                    : 24;
+    if (!pictureSizeAllowed(width, height, bits))
         throw std::length_error("picture size out of range");
-    if (format != TPixelFormat::pfDevice)
-        m_format = format;
-    if (m_format == TPixelFormat::pfDevice)
-        m_format = TPixelFormat::pf24bit;
+    m_format = target;
     m_width = width;
     m_height = height;
     m_stride = dibRowSize(width, bitsPerPixel());

@@ -25,14 +25,18 @@ inline BgrColor bgrFromRgb(uint8_t r, uint8_t g, uint8_t b)
 enum class TPixelFormat { pfDevice, pf1bit, pf8bit, pf24bit, pf32bit };
 
 // Upper bounds that every reader checks before it allocates. Process-wide;
-// tools and fuzz targets may lower them.
+// tools and fuzz targets may lower them. A picture is bounded by the bytes
+// its pixels take, so that one of 1 bit a pixel may have 24 times the
+// pixels of a colour one (300 MB: 100 million colour pixels, 2,400 million
+// of 1 bit).
 struct PictureLimits {
     int64_t maxDimension = 65535;
-    int64_t maxPixels = 100'000'000;
+    int64_t maxBytes = 300'000'000;
 };
 PictureLimits& pictureLimits();
-// True when a picture of w x h pixels (both >= 0) is within the limits.
-bool pictureSizeAllowed(int64_t w, int64_t h);
+// True when a picture of w x h pixels (both >= 0) of `bitsPerPixel` is
+// within the limits: its rows as a bitmap stores them take at most maxBytes.
+bool pictureSizeAllowed(int64_t w, int64_t h, int bitsPerPixel);
 
 // For tests: the next allocation of a bitmap's pixels (every reader's
 // picture goes through it) throws `error` instead (null: none).
@@ -80,7 +84,8 @@ public:
 
     // Sets the pixel format (unless pfDevice) and the size, discarding the
     // pixels (all 0 afterwards). 8-bit bitmaps get the 256 grey levels as
-    // palette. Throws std::length_error beyond pictureLimits().
+    // palette. Throws std::length_error beyond pictureLimits() (for the
+    // pixel format set).
     void Allocate(int width, int height, TPixelFormat format = TPixelFormat::pfDevice);
     // Changes the pixel format keeping the picture (1-bit from colour by
     // nearest of black and white; 8-bit through the palette; 8-bit from

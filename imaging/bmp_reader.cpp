@@ -315,7 +315,7 @@ void ReadBmpStream(
     // Run-length data fills at most 255 pixels from two bytes.
     const bool runLength = h.compression == 1 || h.compression == 2;
     const int64_t pixelsPerByte = runLength ? 128 : std::max(1, 8 / h.bits);
-    if (!pictureSizeAllowed(h.width, height)
+    if (!pictureSizeAllowed(h.width, height, h.bits == 1 ? 1 : 24)
         || !pictureFitsData(h.width, height, s.remaining(), pixelsPerByte)) {
         refuse(abort, params.Refusal, ImageRefusal::TooLarge);
         return;
@@ -580,7 +580,10 @@ void ReadIcoStream(ImageStream& s, TTQBitmap& bitmap, TIOParamsVals& params,
         refuse(abort, params.Refusal, ImageRefusal::BadHeader);
         return;
     }
-    if (!pictureSizeAllowed(w, h) || !pictureFitsData(w, h, s.remaining(), std::max(1, 8 / bits))) {
+    // An icon of 1 bit a pixel may be read into 24 bits (a palette of other
+    // than two colours), and comes with an alpha bitmap of 8.
+    if (!pictureSizeAllowed(w, h, 24)
+        || !pictureFitsData(w, h, s.remaining(), std::max(1, 8 / bits))) {
         refuse(abort, params.Refusal, ImageRefusal::TooLarge);
         return;
     }

@@ -278,8 +278,10 @@ bool readSelectedImage(ImageStream& s, TTQBitmap& bitmap, TIOParamsVals& params,
         params.Refusal = ImageRefusal::BadHeader;
         return false;
     }
-    // One code of at least two bits makes at most 4096 pixels.
-    if (!pictureSizeAllowed(params.Width, params.Height)
+    // One code of at least two bits makes at most 4096 pixels. The codes
+    // are decoded a byte a pixel before the bitmap is made, which may be
+    // of 24 bits: bounded as a colour picture.
+    if (!pictureSizeAllowed(params.Width, params.Height, 24)
         || !pictureFitsData(params.Width, params.Height, s.remaining(), 16384)) {
         params.Refusal = ImageRefusal::TooLarge;
         return false;

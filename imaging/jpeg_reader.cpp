@@ -153,8 +153,6 @@ struct JpegJob {
     uint8_t* base = nullptr;
     size_t stride = 0;
     JSAMPLE* work = nullptr;
-    int64_t maxPixels = 0;
-    int64_t maxDimension = 0;
     bool tooLarge = false;
 };
 
@@ -200,8 +198,8 @@ bool jpegHeaderC(JpegJob* job)
     cinfo->scale_denom = static_cast<unsigned>(
         job->scaleDenom ? job->scaleDenom : automaticDenominator(cinfo, job->autoArea));
     jpeg_calc_output_dimensions(cinfo);
-    if (cinfo->output_width > job->maxDimension || cinfo->output_height > job->maxDimension
-        || int64_t(cinfo->output_width) * cinfo->output_height > job->maxPixels) {
+    // Decoded into a bitmap of 24 bits a pixel.
+    if (!pictureSizeAllowed(cinfo->output_width, cinfo->output_height, 24)) {
         job->tooLarge = true;
         return false;
     }
@@ -316,8 +314,6 @@ void ReadJpegStream(ImageStream& stream, TTQBitmap& bitmap, TIOParamsVals& param
                                                                            : 0];
     job->scaleDenom = scaleDenominator(params);
     job->autoArea = int64_t(params.Width) * params.Height;
-    job->maxPixels = pictureLimits().maxPixels;
-    job->maxDimension = pictureLimits().maxDimension;
 
     if (!jpegCreateC(job.get()))
         throw std::bad_alloc();

@@ -173,7 +173,8 @@ void ReadPcxStream(
             return;
         }
         // A run of 63 bytes from two bytes, eight pixels a byte at most.
-        if (!pictureSizeAllowed(h.width, h.height)
+        const Layout layout = layoutOf(h);
+        if (!pictureSizeAllowed(h.width, h.height, layout == Layout::Mono ? 1 : 24)
             || !pictureFitsData(h.width, h.height, s.remaining(), 256)) {
             refuse(abort, params.Refusal, ImageRefusal::TooLarge);
             return;
@@ -202,7 +203,6 @@ void ReadPcxStream(
         params.PcxVersion = h.version;
         setPalette(h, pal256, params);
 
-        const Layout layout = layoutOf(h);
         bitmap.Allocate(
             1, 1, layout == Layout::Mono ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
         bitmap.Allocate(params.Width, params.Height);

@@ -247,7 +247,7 @@ bool preparePicture(PngReadJob& job, TTQBitmap& bitmap, TIOParamsVals& params,
     copyPalette(job, params);
     params.PngInterlaced = job.interlace != PNG_INTERLACE_NONE;
     // Deflate makes at most 1032 bytes from one, eight pixels a byte at most.
-    if (!pictureSizeAllowed(job.width, job.height)
+    if (!pictureSizeAllowed(job.width, job.height, job.bitDepth == 1 ? 1 : 24)
         || !pictureFitsData(job.width, job.height, job.stream->size(), 8256)) {
         params.Refusal = ImageRefusal::TooLarge;
         return false;

@@ -746,7 +746,7 @@ void ReadTiffStream(
         refuse(abort, params.Refusal, ImageRefusal::Unsupported);
         return;
     }
-    if (!pictureSizeAllowed(v.width, v.height)
+    if (!pictureSizeAllowed(v.width, v.height, bitmap.bitsPerPixel())
         || !pictureFitsData(v.width, v.height, s.size(), tiffPixelsPerByte(v))) {
         refuse(abort, params.Refusal, ImageRefusal::TooLarge);
         return;

@@ -3,13 +3,16 @@
 #include "base/rounding.h"
 #include "base/string_table.h"
 #include "base/text.h"
+#include "imaging/image_stream.h"
 #include "imaging/image_view.h"
+#include "report/picture_source_p.h"
 #include "report/prepared_pages.h"
 #include "report/printer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 
 using namespace omx::gui;
@@ -213,7 +216,8 @@ void TfrMemoView::Assign(const TfrView& source)
 }
 
 TfrPictureView::TfrPictureView()
-    : Picture(std::make_unique<TTQImageView>())
+    : m_source(std::make_shared<Source>())
+    , m_picture(std::make_shared<TTQImageView>())
 {
     BaseName = "Picture";
     ObjectType = gtPicture;
@@ -226,8 +230,54 @@ TfrPictureView::~TfrPictureView() = default;
 void TfrPictureView::Assign(const TfrView& source)
 {
     TfrView::Assign(source);
-    if (const auto* p = dynamic_cast<const TfrPictureView*>(&source))
-        Picture->Assign(*p->Picture);
+    // The copy shares the picture and what it is saved from: neither is
+    // changed while shared (EditPicture, NewPicture and FitPictureToFrame
+    // put their own in place).
+    if (const auto* p = dynamic_cast<const TfrPictureView*>(&source); p && p != this) {
+        m_source = p->m_source;
+        m_picture = p->m_picture;
+    }
+}
+
+const TTQImageView& TfrPictureView::Picture() const
+{
+    if (!m_picture) {
+        // Decoded from the bytes read, once; a picture that does not decode
+        // is a bad picture, as when it was read.
+        auto picture = std::make_shared<TTQImageView>();
+        {
+            std::lock_guard lock(m_source->mutex);
+            MemoryImageStream bytes(m_source->bytes.data(), m_source->bytes.size());
+            picture->LoadFromStream(bytes);
+        }
+        m_picture = std::move(picture);
+    }
+    return *m_picture;
+}
+
+TTQImageView& TfrPictureView::EditPicture()
+{
+    Picture();
+    if (m_picture.use_count() > 1) {
+        auto own = std::make_shared<TTQImageView>();
+        own->Assign(*m_picture);
+        m_picture = std::move(own);
+    }
+    m_source = std::make_shared<Source>();
+    return *m_picture;
+}
+
+TTQImageView& TfrPictureView::NewPicture()
+{
+    m_picture = std::make_shared<TTQImageView>();
+    m_source = std::make_shared<Source>();
+    return *m_picture;
+}
+
+bool TfrPictureView::KeepsPictureBytes() const
+{
+    std::lock_guard lock(m_source->mutex);
+    return m_source->hasBytes;
 }
 
 TfrBandView::TfrBandView()

@@ -302,15 +302,38 @@ public:
     // An object that prints (PreparedMode: a run-time copy or an object of
     // a prepared page) keeps its picture no larger than the frame draws it
     // at kPicturePrintDpi (page_limits.h): a stretched picture is reduced to
-    // that size, one drawn at its own size is cut to the part the frame
-    // shows. A design object keeps its picture as loaded, to be saved.
+    // that size; one drawn at its own size is kept whole. The copies of one
+    // object (Assign) share what the first of them decoded and reduced for
+    // the same frame. A design object keeps its picture as loaded, to be
+    // saved.
     void FitPictureToFrame();
 
-    std::unique_ptr<imaging::TTQImageView> Picture; // never null
+    // The picture. One read from a stream is kept as the bytes the stream
+    // held, decoded when it is first asked for (by one thread at a time for
+    // one object), and saved as those bytes while nothing changes it.
+    const imaging::TTQImageView& Picture() const;
+    // The picture to change: the object's own (no copy shares it), saved
+    // from then on as it is.
+    imaging::TTQImageView& EditPicture();
+    // An empty picture in place of the one held, to load or assign.
+    imaging::TTQImageView& NewPicture();
+    // Whether the picture is held decoded, and whether it is kept as the
+    // bytes it is saved as (for tests and benchmarks).
+    bool PictureDecoded() const { return m_picture != nullptr; }
+    bool KeepsPictureBytes() const;
 
 protected:
     void LoadTail(Stream& stream) override;
     void SaveTail(Stream& stream) override;
+
+private:
+    struct Source;
+    // What the picture was read from or is saved as, shared by the copies
+    // of the object until one changes its picture; never null.
+    std::shared_ptr<Source> m_source;
+    // The picture decoded; null until it is asked for. Shared with copies
+    // and never changed while shared.
+    mutable std::shared_ptr<imaging::TTQImageView> m_picture;
 };
 
 // Band object of a design page (type 2); its band type is kept in the low

@@ -10,6 +10,7 @@
 #include "imaging/stream_adapter.h"
 #include "report/connection_cipher.h"
 #include "report/engine_failure.h"
+#include "report/picture_source_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -399,7 +400,16 @@ void TfrPictureView::LoadTail(Stream& s)
     const std::int32_t end = readI32(s);
     if (end < s.position())
         damaged(s, "picture end position " + std::to_string(end) + " before the picture");
-    loadPictureSlice(s, end - s.position(), *Picture);
+    const std::int64_t length = end - s.position();
+    RequireBytes(s, length, "picture");
+    // Kept as read: decoded when it is shown (Picture) or printed
+    // (FitPictureToFrame, which a prepared page's object does now), saved
+    // as these bytes.
+    auto source = std::make_shared<Source>();
+    source->bytes = s.readBytes(static_cast<std::size_t>(length));
+    source->hasBytes = true;
+    m_source = std::move(source);
+    m_picture.reset();
     FitPictureToFrame();
 }
 
@@ -408,7 +418,20 @@ void TfrPictureView::SaveTail(Stream& s)
     writeU8(s, 0);
     const std::int64_t field = s.position();
     writeI32(s, 0);
-    savePicture(s, *Picture);
+    {
+        // The bytes read, or those the picture was first written as: every
+        // copy sharing the picture saves the same bytes, encoded once.
+        std::lock_guard lock(m_source->mutex);
+        if (!m_source->hasBytes) {
+            // A source without bytes came with its picture decoded.
+            assert(m_picture);
+            MemoryStream encoded;
+            savePicture(encoded, *m_picture);
+            m_source->bytes.assign(encoded.data().begin(), encoded.data().end());
+            m_source->hasBytes = true;
+        }
+        s.write(m_source->bytes.data(), m_source->bytes.size());
+    }
     const std::int64_t end = s.position();
     if (end > std::numeric_limits<std::int32_t>::max())
         cannotStore("a picture ending past 2 GB into the stream");

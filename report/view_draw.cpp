@@ -14,6 +14,7 @@
 #include "report/engine_failure.h"
 #include "report/model.h"
 #include "report/page_limits.h"
+#include "report/picture_source_p.h"
 #include "report/read_blob_picture.h"
 
 #include <QPainter>
@@ -246,17 +247,18 @@ void TfrPictureView::Draw(Canvas& canvas, ViewContext& context)
     SetCanvas(&canvas);
     CalcDrawRect(context);
     DrawBackground(context);
-    const bool good = !Picture->BadImage() && !Picture->IsEmpty();
+    const TTQImageView& picture = Picture();
+    const bool good = !picture.BadImage() && !picture.IsEmpty();
     if (good) {
         TRect target = DrawRect;
         if (Flags & flPictStretched) {
             if (Flags & flPictRatio) {
-                const double kx = double(Width) / Picture->ImageWidth();
-                const double ky = double(Height) / Picture->ImageHeight();
+                const double kx = double(Width) / picture.ImageWidth();
+                const double ky = double(Height) / picture.ImageHeight();
                 if (kx >= ky)
-                    target.Right = target.Left + rnd(Picture->ImageWidth() * ky);
+                    target.Right = target.Left + rnd(picture.ImageWidth() * ky);
                 else
-                    target.Bottom = target.Top + rnd(Picture->ImageHeight() * kx);
+                    target.Bottom = target.Top + rnd(picture.ImageHeight() * kx);
                 if (Flags & flPictCenter) {
                     const int dx = (DrawRect.width() - target.width()) / 2;
                     const int dy = (DrawRect.height() - target.height()) / 2;
@@ -264,19 +266,19 @@ void TfrPictureView::Draw(Canvas& canvas, ViewContext& context)
                         target.Bottom + dy };
                 }
             }
-            if (!Printing && Picture->HasAlphaChannel())
+            if (!Printing && picture.HasAlphaChannel())
                 canvas.painter().fillRect(qrect(target), Qt::white);
-            StretchDraw(*Picture, canvas.painter(), qrect(target), 255, !Printing);
+            StretchDraw(picture, canvas.painter(), qrect(target), 255, !Printing);
         } else {
             int x = DrawRect.Left;
             int y = DrawRect.Top;
             if (Flags & flPictCenter) {
-                x += (DrawRect.width() - Picture->ImageWidth()) / 2;
-                y += (DrawRect.height() - Picture->ImageHeight()) / 2;
+                x += (DrawRect.width() - picture.ImageWidth()) / 2;
+                y += (DrawRect.height() - picture.ImageHeight()) / 2;
             }
             CanvasClipGuard guard(canvas);
             canvas.intersectClipRect(crect(DrawRect));
-            omx::imaging::Draw(*Picture, canvas.painter(), x, y, 255);
+            omx::imaging::Draw(picture, canvas.painter(), x, y, 255);
         }
     } else if (!context.building) {
         const int fw = rnd(FrameWidth);
@@ -304,50 +306,86 @@ int printPixels(int units)
     return std::max(1, int(std::ceil(std::max(units, 0) * (kPicturePrintDpi / 72.0))));
 }
 
-// The raster picture reduced to width x height, its alpha channel with it.
-void reducePicture(TTQImageView& picture, int width, int height)
+// The raster picture reduced to width x height, its alpha channel with it;
+// the rest of its description as it was.
+std::shared_ptr<TTQImageView> reducedPicture(const TTQImageView& picture, int width, int height)
 {
-    TTQBitmap alpha;
-    if (const TTQBitmap* a = picture.AlphaChannel())
-        alpha = omx::imaging::stretchBitmap(*a, width, height);
+    auto reduced = std::make_shared<TTQImageView>();
+    reduced->Params() = picture.Params();
     const TTQBitmap& source = picture.Bitmap();
-    TTQBitmap reduced = omx::imaging::stretchBitmap(source, width, height);
+    reduced->Bitmap() = omx::imaging::stretchBitmap(source, width, height);
     if (source.pixelFormat() == TPixelFormat::pf8bit)
-        reduced.setPalette(source.palette());
-    picture.Bitmap() = std::move(reduced);
-    if (!alpha.empty())
-        picture.AssignAlphaChannel(alpha);
-    picture.Params().Width = width;
-    picture.Params().Height = height;
+        reduced->Bitmap().setPalette(source.palette());
+    if (const TTQBitmap* a = picture.AlphaChannel())
+        reduced->AssignAlphaChannel(omx::imaging::stretchBitmap(*a, width, height));
+    reduced->Params().Width = width;
+    reduced->Params().Height = height;
+    return reduced;
+}
+
+// The size a stretched picture of pictureWidth x pictureHeight is kept at
+// in a frame of frameWidth x frameHeight device pixels; its own size when
+// it is not larger.
+std::pair<int, int> fittedSize(
+    int pictureWidth, int pictureHeight, int frameWidth, int frameHeight, bool keepRatio)
+{
+    if (keepRatio) {
+        // Drawn at one scale on both sides: the smaller of the two.
+        const double scale
+            = std::min(double(frameWidth) / pictureWidth, double(frameHeight) / pictureHeight);
+        if (scale >= 1)
+            return { pictureWidth, pictureHeight };
+        return { std::max(1, int(std::ceil(pictureWidth * scale))),
+            std::max(1, int(std::ceil(pictureHeight * scale))) };
+    }
+    return { std::min(pictureWidth, frameWidth), std::min(pictureHeight, frameHeight) };
 }
 
 } // namespace
 
 void TfrPictureView::FitPictureToFrame()
 {
-    // A picture drawn at its own size shows a part that grows with the
-    // printer's resolution: it is kept whole.
-    if (!PreparedMode || !(Flags & flPictStretched) || Picture->IsMeta() || Picture->BadImage())
+    if (!PreparedMode)
         return;
-    const int pictureWidth = Picture->Bitmap().width();
-    const int pictureHeight = Picture->Bitmap().height();
-    const int frameWidth = printPixels(Width), frameHeight = printPixels(Height);
-    if (pictureWidth <= 0 || pictureHeight <= 0)
-        return;
-    int width = std::min(pictureWidth, frameWidth);
-    int height = std::min(pictureHeight, frameHeight);
-    if (Flags & flPictRatio) {
-        // Drawn at one scale on both sides: the smaller of the two.
-        const double scale
-            = std::min(double(frameWidth) / pictureWidth, double(frameHeight) / pictureHeight);
-        if (scale >= 1)
+    // The copies of one object print its picture in frames of one size:
+    // what the first decoded (and reduced) the others take as it is.
+    const Source::FrameKey frame { Width, Height,
+        std::uint16_t(Flags & (flPictStretched | flPictRatio)) };
+    std::shared_ptr<Source> source = m_source;
+    {
+        std::lock_guard lock(source->mutex);
+        if (source->hasFitted && source->fittedFrame == frame) {
+            m_picture = source->fitted;
+            if (source->fittedSource)
+                m_source = source->fittedSource;
             return;
-        width = std::max(1, int(std::ceil(pictureWidth * scale)));
-        height = std::max(1, int(std::ceil(pictureHeight * scale)));
+        }
     }
-    if (width == pictureWidth && height == pictureHeight)
-        return;
-    reducePicture(*Picture, width, height);
+    // One decoding at a time: the whole picture lives only until it is
+    // reduced.
+    const TTQImageView& picture = Picture();
+    std::shared_ptr<TTQImageView> fitted = m_picture;
+    std::shared_ptr<Source> fittedSource;
+    // A picture drawn at its own size shows a part that grows with the
+    // printer's resolution: it is kept whole, as are metafiles.
+    const int pictureWidth = picture.Bitmap().width();
+    const int pictureHeight = picture.Bitmap().height();
+    if ((Flags & flPictStretched) && !picture.IsMeta() && !picture.BadImage() && pictureWidth > 0
+        && pictureHeight > 0) {
+        const auto [width, height] = fittedSize(pictureWidth, pictureHeight, printPixels(Width),
+            printPixels(Height), (Flags & flPictRatio) != 0);
+        if (width != pictureWidth || height != pictureHeight) {
+            fitted = reducedPicture(picture, width, height);
+            fittedSource = std::make_shared<Source>();
+            m_picture = fitted;
+            m_source = fittedSource;
+        }
+    }
+    std::lock_guard lock(source->mutex);
+    source->hasFitted = true;
+    source->fittedFrame = frame;
+    source->fitted = std::move(fitted);
+    source->fittedSource = std::move(fittedSource);
 }
 
 void TfrPictureView::LoadFromFileName(const std::string& name, ReportViewServices* services)
@@ -357,17 +395,18 @@ void TfrPictureView::LoadFromFileName(const std::string& name, ReportViewService
         if (services)
             services->ExpandBracketExpressions(fileName);
         CheckEngineStep(EngineStep::PictureFile);
-        Picture->LoadFromFile(fileName);
+        TTQImageView& picture = NewPicture();
+        picture.LoadFromFile(fileName);
         // A picture that cannot be read prints as none, not as the reader's
         // bad-picture mark.
-        if (Picture->BadImage())
-            Picture->Clear();
+        if (picture.BadImage())
+            picture.Clear();
         FitPictureToFrame();
     } catch (...) {
         // A picture that cannot be loaded prints as no picture; one the
         // engine has no memory for stops the build.
         RethrowEngineFailure();
-        Picture->Clear();
+        NewPicture();
     }
 }
 
@@ -375,20 +414,20 @@ void TfrPictureView::LoadFromBlob(const db::Field& field)
 {
     try {
         if (field.isNull()) {
-            Picture->Clear();
+            NewPicture();
             return;
         }
         std::unique_ptr<TTQImageView> view = std::make_unique<TTQImageView>();
         CheckEngineStep(EngineStep::PictureBlob);
         if (LoadBlobPicture(field.asBlob(), view) && view) {
-            *Picture = std::move(*view);
+            NewPicture() = std::move(*view);
             FitPictureToFrame();
         } else {
-            Picture->Clear();
+            NewPicture();
         }
     } catch (...) {
         RethrowEngineFailure();
-        Picture->Clear();
+        NewPicture();
     }
 }
 

@@ -193,9 +193,9 @@ void DesignerDocument::pasteBitmap(const imaging::TTQBitmap& bitmap)
 {
     auto view = m_report->CreateView(report::gtPicture);
     auto& picture = static_cast<report::TfrPictureView&>(*view);
-    picture.Picture->Assign(bitmap);
-    int width = picture.Picture->ImageWidth();
-    int height = picture.Picture->ImageHeight();
+    picture.NewPicture().Assign(bitmap);
+    int width = picture.Picture().ImageWidth();
+    int height = picture.Picture().ImageHeight();
     // The frame takes room from the drawing rectangle: the object grows by
     // what it would lose.
     picture.Left = 0;

@@ -109,7 +109,7 @@ bool EditPictureObject(report::TfrPictureView& view, bool isNew, QWidget* parent
             form.FieldBox->setText(QString::fromStdString(text));
         } else {
             form.FileOption->setChecked(true);
-            form.Picture->Assign(*view.Picture);
+            form.Picture->Assign(view.Picture());
             form.Preview->setPicture(form.Picture.get());
         }
         form.AspectBox->setChecked(view.Flags & report::flPictRatio);
@@ -130,10 +130,10 @@ bool EditPictureObject(report::TfrPictureView& view, bool isNew, QWidget* parent
             DialogServices().NoteObjectsChanging();
         if (isNew || sourceChanged) {
             if (form.FileOption->isChecked()) {
-                view.Picture->Assign(*form.Picture);
+                view.NewPicture().Assign(*form.Picture);
                 view.Lines.clear();
             } else {
-                view.Picture->Clear();
+                view.NewPicture();
                 view.Lines = report::TextToStringList(form.FieldBox->text().toStdString());
             }
         }

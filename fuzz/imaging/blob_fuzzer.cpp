@@ -8,7 +8,7 @@ using namespace omx::report;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    omx::imaging::pictureLimits().maxPixels = 4'000'000;
+    omx::imaging::pictureLimits().maxBytes = 12'000'000;
     omx::imaging::pictureLimits().maxDimension = 16384;
     return 0;
 }

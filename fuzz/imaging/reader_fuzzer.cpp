@@ -35,8 +35,9 @@ constexpr int kType = -1; // detect by content
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Pictures of at most 4 megapixels keep each run small.
-    omx::imaging::pictureLimits().maxPixels = 4'000'000;
+    // Pictures of at most 12 MB of pixels (4 megapixels in colour) keep
+    // each run small.
+    omx::imaging::pictureLimits().maxBytes = 12'000'000;
     omx::imaging::pictureLimits().maxDimension = 16384;
     return 0;
 }

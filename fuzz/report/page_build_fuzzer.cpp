@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Keep the pass phrase setting out of the user's settings.
     ::setenv("OMBREXA_CONFIG_DIR", "/nonexistent/omx-fuzz", 1);
-    omx::imaging::pictureLimits().maxPixels = 4'000'000;
+    omx::imaging::pictureLimits().maxBytes = 12'000'000;
     omx::imaging::pictureLimits().maxDimension = 16384;
     omx::gui::EnsureGuiApplication();
     std::string folder = (std::filesystem::temp_directory_path() / "omx-fuzz-XXXXXX").string();

@@ -4,6 +4,8 @@
 
 #include "designer/core/surface_controller.h"
 #include "designer/widgets/design_surface.h"
+#include "imaging/bitmap.h"
+#include "imaging/image_view.h"
 #include "report/model.h"
 #include "tests/designer/designer_test_support.h"
 
@@ -16,6 +18,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 #include <unistd.h>
 
@@ -45,6 +49,54 @@ void drawEveryPage(const fs::path& path)
         DesignSurface::drawPage(doc, controller, image);
         EXPECT_FALSE(image.isNull()) << "page " << i;
     }
+}
+
+// A picture stored in the report is shown on the design page (decoded when
+// drawn) and saved as the bytes the file held.
+TEST(DesignPageDraw, AStoredPictureIsShownAndSavedAsRead)
+{
+    const fs::path dir
+        = fs::temp_directory_path() / ("layvane_picture_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        DesignerDocument source;
+        auto& picture = static_cast<report::TfrPictureView&>(
+            test::addObject(source, report::gtPicture, "Picture1", 40, 40, 120, 80));
+        picture.Lines.clear();
+        imaging::TTQBitmap red;
+        red.Allocate(60, 40, imaging::TPixelFormat::pf24bit);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x)
+                red.setPixel(x, y, imaging::bgrFromRgb(220, 0, 0));
+        picture.NewPicture().Assign(red);
+        source.saveToFile((dir / "picture.omr").string());
+    }
+    DesignerDocument doc;
+    test::RecordingView view;
+    test::ScriptedPrompts prompts;
+    doc.setView(&view);
+    doc.setPrompts(&prompts);
+    ASSERT_EQ(doc.loadFromFile((dir / "picture.omr").string()), OpenResult::Opened);
+    auto* picture = dynamic_cast<report::TfrPictureView*>(doc.report().FindObject("Picture1"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(picture->PictureDecoded());
+    SurfaceController controller(doc);
+    QImage image;
+    DesignSurface::drawPage(doc, controller, image);
+    ASSERT_FALSE(image.isNull());
+    int reds = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            reds += image.pixel(x, y) == qRgb(220, 0, 0);
+    EXPECT_GT(reds, 1000) << "the picture is drawn";
+    EXPECT_TRUE(picture->KeepsPictureBytes());
+    doc.saveToFile((dir / "again.omr").string());
+    const auto bytes = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytes(dir / "again.omr"), bytes(dir / "picture.omr"));
+    fs::remove_all(dir);
 }
 
 TEST(DesignPageDraw, EverySeedReportIsDrawn)

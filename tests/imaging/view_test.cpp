@@ -222,7 +222,18 @@ TEST(Bitmap, FillInvertAndLimits)
     mono.Invert();
     EXPECT_EQ(mono.scanLine(0)[0], 0xFF);
     EXPECT_THROW(mono.Allocate(70000, 1), std::length_error);
-    EXPECT_THROW(mono.Allocate(20000, 20000), std::length_error);
+    // Bounded by the bytes of the pixels (300 MB), not by their count: 400
+    // million pixels of 1 bit (50 MB) are a picture, of 24 bits not; the
+    // format asked for is the one counted.
+    mono.Allocate(20000, 20000, TPixelFormat::pf1bit);
+    EXPECT_EQ(mono.stride() * std::size_t(mono.height()), std::size_t(2500) * 20000);
+    EXPECT_THROW(mono.Allocate(20000, 20000, TPixelFormat::pf24bit), std::length_error);
+    EXPECT_EQ(mono.pixelFormat(), TPixelFormat::pf1bit) << "a refused size changes nothing";
+    EXPECT_THROW(mono.Allocate(65535, 65535, TPixelFormat::pf1bit), std::length_error);
+    EXPECT_TRUE(pictureSizeAllowed(10000, 10000, 24));
+    EXPECT_FALSE(pictureSizeAllowed(10000, 10001, 24));
+    EXPECT_TRUE(pictureSizeAllowed(48000, 48000, 1));
+    EXPECT_FALSE(pictureSizeAllowed(49000, 49000, 1));
     EXPECT_EQ(ReverseBits32(0x00000001u), 0x80000000u);
     EXPECT_EQ(ReverseBits32(0x12345678u), 0x1E6A2C48u);
     EXPECT_EQ(lowestRunWidth(0x7E0), 6);

@@ -4,6 +4,7 @@
 // keep the fallbacks that are meant for bad input.
 #include "report/engine_failure.h"
 
+#include "base/byte_stream.h"
 #include "gui/print_paged.h"
 #include "gui/print_recording.h"
 #include "imaging/bitmap.h"
@@ -178,8 +179,9 @@ TEST_F(EngineFailureTest, TheEndOfAJobAndTheDrawingThreadFailAsMemoryDoes)
 }
 
 // Out of memory (or a size no container holds) while a picture is decoded
-// fails the print, by file name and from a blob field alike; it is no bad
-// picture printed as a success.
+// fails the print, by file name, from a blob field and stored in the report
+// (decoded as the report prints) alike; it is no bad picture printed as a
+// success.
 TEST_F(EngineFailureTest, APictureDecodedOutOfMemoryFailsThePrint)
 {
     const std::string png = std::string(OMBREXA_DATA_DIR) + "/images/png/basn2c08.png";
@@ -187,9 +189,18 @@ TEST_F(EngineFailureTest, APictureDecodedOutOfMemoryFailsThePrint)
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     connection.executeCommand("UPDATE Orders SET Pic = ?", { db::Value::blob(bytes) });
     const std::string earlier = fileBytes(kept());
-    for (const char* line : { "file", "[Orders.Pic]" }) {
+    for (const std::string line : { "file", "[Orders.Pic]", "stored" }) {
         removePictures();
-        picture(122, std::string(line) == "file" ? png : line);
+        picture(122, line == "file" ? png : line == "stored" ? "" : line);
+        if (line == "stored") {
+            auto& stored = dynamic_cast<TfrPictureView&>(*page->Objects.back());
+            stored.NewPicture().LoadFromFile(png);
+            MemoryStream s;
+            stored.SaveToStream(s);
+            s.setPosition(0);
+            stored.LoadFromStream(s);
+            ASSERT_FALSE(stored.PictureDecoded());
+        }
         for (const bool whileBuilding : { true, false })
             for (const std::exception_ptr& error : { std::make_exception_ptr(std::bad_alloc()),
                      std::make_exception_ptr(std::length_error("vector")) }) {
@@ -224,10 +235,10 @@ TEST_F(EngineFailureTest, APictureThatCannotBeLoadedIsNone)
     TfrPictureView view;
     view.Width = view.Height = 40;
     view.LoadFromFileName(dir.file("none.png"), nullptr);
-    EXPECT_TRUE(view.Picture->IsEmpty());
+    EXPECT_TRUE(view.Picture().IsEmpty());
     std::ofstream(dir.file("bad.png")) << "no picture at all";
     view.LoadFromFileName(dir.file("bad.png"), nullptr);
-    EXPECT_TRUE(view.Picture->IsEmpty());
+    EXPECT_TRUE(view.Picture().IsEmpty());
 }
 
 } // namespace

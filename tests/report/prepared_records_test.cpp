@@ -122,7 +122,7 @@ TEST(PreparedRecords, PagesReadBackByteForByteAndRepeatsAreKeptOnce)
     TfrPictureView logo;
     logo.Width = 50;
     logo.Height = 40;
-    logo.Picture->Assign(stripes(30, 20));
+    logo.NewPicture().Assign(stripes(30, 20));
     a.add(recordOf(logo));
     auto headline = memo(36, 42, { "Orders by customer" });
     b.add(recordOf(*headline));
@@ -230,7 +230,7 @@ TEST(PreparedRecords, WhatIsNotAnObjectRecordIsKeptAsWritten)
     std::vector<std::uint8_t> tooShort(record.begin(), record.begin() + 20);
 
     TfrPictureView picture;
-    picture.Picture->Assign(stripes(4, 4));
+    picture.NewPicture().Assign(stripes(4, 4));
     MemoryStream pictureStream;
     recordOf(picture)(pictureStream);
     std::vector<std::uint8_t> wrongEnd = pictureStream.data();

@@ -508,7 +508,7 @@ void buildSampleReport(TfrReport& report)
     picture->Name = "Picture1";
     picture->Width = 50;
     picture->Height = 40;
-    picture->Picture->Assign(checkerPicture(5, 2));
+    picture->NewPicture().Assign(checkerPicture(5, 2));
     p0.Objects.push_back(std::move(picture));
 
     auto sub = std::make_unique<TfrSubReportView>();
@@ -785,7 +785,7 @@ TEST_F(ReportFileTest, PictureWithoutABitCountIsABadPictureAndTheFileLoads)
     ASSERT_EQ(objects.size(), 2u);
     auto* picture = dynamic_cast<TfrPictureView*>(objects[0].get());
     ASSERT_NE(picture, nullptr);
-    EXPECT_TRUE(picture->Picture->BadImage());
+    EXPECT_TRUE(picture->Picture().BadImage());
     EXPECT_EQ(objects[1]->Lines, (StringList { "after the picture" }));
 }
 
@@ -871,8 +871,8 @@ TEST_F(ReportFileTest, FixtureFilesOfEveryVersionLoad)
         ASSERT_EQ(p1.Objects.size(), 2u);
         auto* picture = dynamic_cast<TfrPictureView*>(p0.Objects[3].get());
         ASSERT_NE(picture, nullptr);
-        EXPECT_FALSE(picture->Picture->BadImage());
-        EXPECT_EQ(picture->Picture->ImageHeight(), 32);
+        EXPECT_FALSE(picture->Picture().BadImage());
+        EXPECT_EQ(picture->Picture().ImageHeight(), 32);
         auto* sub = dynamic_cast<TfrSubReportView*>(p0.Objects[4].get());
         ASSERT_NE(sub, nullptr);
         EXPECT_EQ(sub->SubPage, 1);

@@ -168,7 +168,7 @@ public:
             same(w + ".HighlightFillColor", m->HighlightFillColor, n.HighlightFillColor);
             same(w + ".HighlightCondition", m->HighlightCondition, n.HighlightCondition);
         } else if (auto* p = dynamic_cast<const TfrPictureView*>(&a)) {
-            picture(w + ".Picture", *p->Picture, *dynamic_cast<const TfrPictureView&>(b).Picture);
+            picture(w + ".Picture", p->Picture(), dynamic_cast<const TfrPictureView&>(b).Picture());
         } else if (auto* s = dynamic_cast<const TfrSubReportView*>(&a)) {
             same(w + ".SubPage", s->SubPage, dynamic_cast<const TfrSubReportView&>(b).SubPage);
         } else if (auto* sh = dynamic_cast<const TfrShapeView*>(&a)) {

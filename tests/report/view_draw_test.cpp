@@ -224,7 +224,7 @@ TEST(ViewDraw, StretchedPictureKeepsAspectAndCentres)
     Page p(140, 140, "picture_aspect");
     auto v = make<TfrPictureView>(10, 10, 100, 100);
     v->Flags = flPictStretched | flPictRatio | flPictCenter;
-    TTQImageView& pic = *v->Picture;
+    TTQImageView& pic = v->NewPicture();
     pic.Bitmap().Allocate(200, 100, TPixelFormat::pf24bit);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 200; ++x)

@@ -152,7 +152,7 @@ std::unique_ptr<report::TfrReport> MakeSampleReport()
     picture->Width = 40;
     picture->Height = 30;
     picture->Flags = flPictStretched | flPictRatio;
-    picture->Picture->LoadFromFile(DataFile("images/png/basn2c08.png"));
+    picture->NewPicture().LoadFromFile(DataFile("images/png/basn2c08.png"));
     custom.Objects.push_back(std::move(picture));
 
     auto fieldPicture = std::make_unique<TfrPictureView>();

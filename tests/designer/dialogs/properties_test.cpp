@@ -341,7 +341,7 @@ TEST(PictureProperties, FileAndFieldSourcesAndAnUnreadableFile)
     } };
     EXPECT_TRUE(EditPictureObject(view, false));
     EXPECT_TRUE(view.Lines.empty());
-    EXPECT_TRUE(view.Picture->IsMeta());
+    EXPECT_TRUE(view.Picture().IsMeta());
     EXPECT_EQ(view.Flags, 3);
 
     // An unreadable file keeps the picture the object had.
@@ -353,7 +353,7 @@ TEST(PictureProperties, FileAndFieldSourcesAndAnUnreadableFile)
         return ok(d);
     } };
     EXPECT_TRUE(EditPictureObject(view, false));
-    EXPECT_TRUE(view.Picture->IsMeta());
+    EXPECT_TRUE(view.Picture().IsMeta());
     DialogServices().OpenFileName = nullptr;
 
     // Neither a file nor a field: an empty picture and an empty text.
@@ -361,7 +361,7 @@ TEST(PictureProperties, FileAndFieldSourcesAndAnUnreadableFile)
     empty.Flags = flPictStretched;
     DialogScript none { ok };
     EXPECT_TRUE(EditPictureObject(empty, true));
-    EXPECT_TRUE(empty.Picture->IsEmpty());
+    EXPECT_TRUE(empty.Picture().IsEmpty());
     EXPECT_TRUE(empty.Lines.empty());
     EXPECT_EQ(empty.Flags, 1);
 }
