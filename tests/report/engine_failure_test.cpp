@@ -159,8 +159,7 @@ TEST_F(EngineFailureTest, EveryCatchLetsEngineFailuresThrough)
             }
         };
     };
-    const auto printEnd
-        = [](const std::exception_ptr& error) { gui::PlantPrintEndFailure(error); };
+    const auto printEnd = [](const std::exception_ptr& error) { gui::PlantPrintEndFailure(error); };
     const struct {
         const char* door;
         std::function<void(const std::exception_ptr&)> plant;
@@ -204,7 +203,8 @@ TEST_F(EngineFailureTest, EveryCatchLetsEngineFailuresThrough)
     };
     const std::string earlier = "an earlier file";
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.door << (c.whileBuilding ? " while building" : " after"));
+        SCOPED_TRACE(
+            testing::Message() << c.door << (c.whileBuilding ? " while building" : " after"));
         // Out of memory, a size no container holds, a limit, and a limit of
         // a kind no catch names.
         for (const auto& [error, expected] :
