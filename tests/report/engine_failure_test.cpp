@@ -196,6 +196,8 @@ TEST_F(EngineFailureTest, EveryCatchLetsEngineFailuresThrough)
         { "TIFF CCITT G3", pictureOf("tiff/made/g3-2d.tif"), true, "" },
         { "TIFF CCITT G4", pictureOf("tiff/testfax4.tiff"), true, "" },
         { "PCX", pictureOf("pcx/24bit.pcx"), true, "" },
+        { "ICO", pictureOf("ico/bmp-24bpp-mask.ico"), true, "" },
+        { "ICO of a PNG", pictureOf("ico/png-32bpp-alpha.ico"), true, "" },
         // A metafile asks for pixels only as it is played onto the page,
         // where no fallback stands.
         { "WMF", pictureOf("metafile/shapes.wmf"), true, "damaged" },
