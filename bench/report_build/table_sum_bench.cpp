@@ -12,6 +12,14 @@
 // every band (before), this setup gave 0.016 / 0.076 for 2,000 / 8,000:
 // the quadratic times reported for the runner's table windows were not
 // reproduced by this driver.
+// Nor through the report runner (tqhost, omxPrintReport into a PdfFile, the
+// table opened by the script and then narrowed by omxQuery, so two prints a
+// run; SUM([T.v]) and SUM([U.w]) of a second table beside every record;
+// load average 12 to 17 on 8 cores), whole runs in seconds for 2,000 /
+// 8,000 / 32,000 records: SQLite 1.67 / 0.46-1.17 / 1.65-2.89 (two runs
+// each but the first), PostgreSQL over ODBC
+// 1.15 / 1.32 / 2.26, MariaDB over ODBC 0.70 / 1.09 / 1.69. The total is
+// worked out once per table state on every one of these paths.
 
 #include "base/format_settings.h"
 #include "db/connection.h"

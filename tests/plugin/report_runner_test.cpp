@@ -11,6 +11,8 @@
 #include "base/variant.h"
 #include "db/connection.h"
 #include "gui/guard.h"
+#include "imaging/bitmap.h"
+#include "imaging/image_view.h"
 #include "plugin/core/database/ado_form.h"
 #include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/database/database_list.h"
@@ -28,6 +30,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <new>
+#include <stdexcept>
 
 using namespace omx::gui;
 using namespace omx::plugin;
@@ -430,6 +434,40 @@ TEST_F(ReportRunner, AReportThatDoesNotLoadPrintsNothing)
             EXPECT_FALSE(music->reportRunning());
         }
     }
+}
+
+// Out of memory while the report file is read (a picture it holds is
+// decoded) is told with the print's text, and an earlier PDF stays.
+TEST_F(ReportRunner, AReportFileReadOutOfMemoryIsToldAsSuch)
+{
+    {
+        TfrReport withPicture;
+        ASSERT_EQ(withPicture.LoadFromFile(report()), TfrReport::LoadResult::Loaded);
+        auto picture = std::make_unique<TfrPictureView>();
+        picture->Width = picture->Height = 40;
+        picture->Picture->LoadFromFile(kDataDir + "/images/png/basn2c08.png");
+        ASSERT_FALSE(picture->Picture->BadImage());
+        (*withPicture.Pages)[0].Objects.push_back(std::move(picture));
+        withPicture.SaveToFile((m_dir / "picture.omr").string());
+    }
+    std::ofstream(m_dir / "keep.pdf", std::ios::binary) << "earlier file";
+    for (const std::exception_ptr& failure : { std::make_exception_ptr(std::bad_alloc()),
+             std::make_exception_ptr(std::length_error("vector")) }) {
+        clearError();
+        imaging::PlantPixelAllocationFailure(failure);
+        RunReport(*music, (m_dir / "picture.omr").string(), "PrintDialog=No;PdfFile=keep.pdf",
+            false, true);
+        imaging::PlantPixelAllocationFailure(nullptr);
+        EXPECT_EQ(error(), "Not enough memory to print the report.");
+        std::ifstream in(m_dir / "keep.pdf", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier file");
+        EXPECT_FALSE(music->reportRunning());
+    }
+    clearError();
+    RunReport(
+        *music, (m_dir / "picture.omr").string(), "PrintDialog=No;PdfFile=keep.pdf", false, true);
+    EXPECT_EQ(error(), "<unset>");
+    EXPECT_GE(pdfPages("keep.pdf"), 8);
 }
 
 TEST_F(ReportRunner, MissingReportFileIsReported)

@@ -19,10 +19,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 using namespace omx::report;
 
@@ -104,116 +107,168 @@ protected:
     }
 };
 
+// A limit of its own kind: a failure of the engine that no catch names.
+class TooManyPictures : public ReportLimitError
+{
+public:
+    using ReportLimitError::ReportLimitError;
+};
+
 TEST_F(EngineFailureTest, EveryCatchLetsEngineFailuresThrough)
 {
-    const std::exception_ptr outOfMemory = std::make_exception_ptr(std::bad_alloc());
-    const std::exception_ptr limit
-        = std::make_exception_ptr(ReportLimitError("A page holds too much."));
+    const std::string memory = "Not enough memory to print the report.";
     const std::exception_ptr damaged = std::make_exception_ptr(std::runtime_error("damaged"));
+    const std::string images = std::string(OMBREXA_DATA_DIR) + "/images/";
+    // A picture of one reader, by file name, in place of the fixture's: the
+    // failure is planted as the first record's name is worked out, so that
+    // the next pixels asked for are the reader's.
+    const auto pictureOf = [&](const std::string& name) {
+        return [this, images, name](const std::exception_ptr& error) {
+            removePictures();
+            picture(122, "[PictureFolder]" + name);
+            report.OnGetValue = [images, error, once = std::make_shared<bool>(true)](
+                                    const std::string& variable, Variant& value) {
+                if (variable != "PictureFolder")
+                    return;
+                value = Variant(images);
+                if (std::exchange(*once, false))
+                    imaging::PlantPixelAllocationFailure(error);
+            };
+        };
+    };
+    const auto atStep = [](EngineStep step) {
+        return [step](const std::exception_ptr& error) { PlantEngineFailure(step, error); };
+    };
+    // The data source fails to open: the host's open of the table a data
+    // band names, or the source's own.
+    const auto tableOpen = [this](const std::exception_ptr& error) {
+        report.OnCreateDataset = [this, error](const std::string& name, TfrDataset*& ds) {
+            if (error)
+                std::rethrow_exception(error);
+            if (name == "Orders")
+                ds = &source;
+        };
+    };
+    const auto sourceOpen = [this](const std::exception_ptr& error) {
+        source.OnOpen = nullptr;
+        if (error)
+            source.OnOpen = [error](TfrDataset&) { std::rethrow_exception(error); };
+        report.OnCreateDataset = [this](const std::string& name, TfrDataset*& ds) {
+            if (name == "Orders") {
+                source.OpenSource();
+                ds = &source;
+            }
+        };
+    };
+    // A picture stored in the report, decoded as the report prints.
+    const auto storedPicture = [this, images](const std::exception_ptr& error) {
+        removePictures();
+        picture(122, "");
+        auto& stored = dynamic_cast<TfrPictureView&>(*page->Objects.back());
+        stored.NewPicture().LoadFromFile(images + "png/basn2c08.png");
+        MemoryStream s;
+        stored.SaveToStream(s);
+        s.setPosition(0);
+        stored.LoadFromStream(s);
+        ASSERT_FALSE(stored.PictureDecoded());
+        imaging::PlantPixelAllocationFailure(error);
+    };
+    const auto printEnd = [](const std::exception_ptr& error) { gui::PlantPrintEndFailure(error); };
     const struct {
-        EngineStep step;
+        const char* door;
+        std::function<void(const std::exception_ptr&)> plant;
         bool whileBuilding;
         // What an error other than the engine's gives: the fallback's
         // print, or the error itself.
         const char* otherError;
     } cases[] = {
-        { EngineStep::HandPageToPrinter, true, "damaged" },
-        { EngineStep::ReadPreparedObjects, true, "damaged" },
-        { EngineStep::ReadPreparedObjects, false, "damaged" },
-        { EngineStep::RebuildPage, false, "damaged" },
-        { EngineStep::AddObject, true,
+        { "page to printer", atStep(EngineStep::HandPageToPrinter), true, "damaged" },
+        { "prepared objects", atStep(EngineStep::ReadPreparedObjects), true, "damaged" },
+        { "prepared objects", atStep(EngineStep::ReadPreparedObjects), false, "damaged" },
+        { "page rebuilt", atStep(EngineStep::RebuildPage), false, "damaged" },
+        { "object added", atStep(EngineStep::AddObject), true,
             "An error occured during processing.\rOrders by customer\rPartition: Report Title" },
-        { EngineStep::MemoFormula, true, "" }, // prints "Error"
-        { EngineStep::MemoFormula, false, "" },
-        { EngineStep::PictureFile, true, "" }, // prints no picture
-        { EngineStep::PictureBlob, true, "" },
-        { EngineStep::PictureBlob, false, "" },
+        { "formula", atStep(EngineStep::MemoFormula), true, "" }, // prints "Error"
+        { "formula", atStep(EngineStep::MemoFormula), false, "" },
+        { "picture file", atStep(EngineStep::PictureFile), true, "" }, // prints no picture
+        { "picture blob", atStep(EngineStep::PictureBlob), true, "" },
+        { "picture blob", atStep(EngineStep::PictureBlob), false, "" },
+        { "drawing thread", atStep(EngineStep::StartDrawingThread), true, "damaged" },
+        { "end of the job", printEnd, true, "damaged" },
+        { "end of the job", printEnd, false, "damaged" },
+        { "data source opened", sourceOpen, true, "damaged" },
+        { "data source opened", sourceOpen, false, "damaged" },
+        { "table opened by the host", tableOpen, true, "damaged" },
+        { "table opened by the host", tableOpen, false, "damaged" },
+        // Inside each picture reader (a bad picture prints as none).
+        { "PNG", pictureOf("png/basn2c08.png"), true, "" },
+        { "PNG", pictureOf("png/basn2c08.png"), false, "" },
+        { "JPEG", pictureOf("jpeg/baseline.jpg"), true, "" },
+        { "GIF", pictureOf("gif/chi.gif"), true, "" },
+        { "BMP", pictureOf("bmp/g/pal1.bmp"), true, "" },
+        { "TIFF LZW", pictureOf("tiff/lzw-single-strip.tiff"), true, "" },
+        { "TIFF CCITT G3", pictureOf("tiff/made/g3-2d.tif"), true, "" },
+        { "TIFF CCITT G4", pictureOf("tiff/testfax4.tiff"), true, "" },
+        { "PCX", pictureOf("pcx/24bit.pcx"), true, "" },
+        { "ICO", pictureOf("ico/bmp-24bpp-mask.ico"), true, "" },
+        { "ICO of a PNG", pictureOf("ico/png-32bpp-alpha.ico"), true, "" },
+        { "PNG stored in the report", storedPicture, true, "" },
+        { "PNG stored in the report", storedPicture, false, "" },
+        // A metafile asks for pixels only as it is played onto the page,
+        // where no fallback stands.
+        { "WMF", pictureOf("metafile/shapes.wmf"), true, "damaged" },
+        { "EMF", pictureOf("metafile/shapes.emf"), true, "damaged" },
     };
-    const std::string earlier = fileBytes(kept());
+    const std::string earlier = "an earlier file";
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message()
-            << "step " << int(c.step) << (c.whileBuilding ? " while building" : " after"));
+        SCOPED_TRACE(
+            testing::Message() << c.door << (c.whileBuilding ? " while building" : " after"));
+        // Out of memory, a size no container holds, a limit, and a limit of
+        // a kind no catch names.
         for (const auto& [error, expected] :
-            { std::pair { outOfMemory, std::string("Not enough memory to print the report.") },
-                std::pair { limit, std::string("A page holds too much.") } }) {
-            PlantEngineFailure(c.step, error);
+            { std::pair { std::make_exception_ptr(std::bad_alloc()), memory },
+                std::pair { std::make_exception_ptr(std::length_error("vector")), memory },
+                std::pair { std::make_exception_ptr(ReportLimitError("A page holds too much.")),
+                    std::string("A page holds too much.") },
+                std::pair { std::make_exception_ptr(TooManyPictures("Too many pictures.")),
+                    std::string("Too many pictures.") } }) {
+            std::ofstream(kept()) << earlier;
+            c.plant(error);
             EXPECT_EQ(printError(c.whileBuilding), expected);
             EXPECT_TRUE(fileBytes(kept()) == earlier) << "kept.pdf was replaced";
-            PlantEngineFailure(c.step, nullptr);
+            c.plant(nullptr);
         }
-        PlantEngineFailure(c.step, damaged);
+        std::ofstream(kept()) << earlier;
+        c.plant(damaged);
         EXPECT_EQ(printError(c.whileBuilding), c.otherError);
-        PlantEngineFailure(c.step, nullptr);
-        if (!*c.otherError) {
-            EXPECT_TRUE(fileBytes(kept()) != earlier) << "the fallback prints";
-            std::ofstream(kept()) << "an earlier file";
-        }
+        c.plant(nullptr);
+        // The fallback prints; an error keeps the earlier file.
+        EXPECT_EQ(fileBytes(kept()) == earlier, *c.otherError != 0);
     }
+    std::ofstream(kept()) << earlier;
+    // A data band over a table the host does not have stops the print too.
+    report.DataBandsNeedTables = true;
+    report.OnCreateDataset = [](const std::string&, TfrDataset*&) {};
+    EXPECT_EQ(printError(true),
+        "The table Orders could not be opened. Data Body names no table of the database.");
+    EXPECT_TRUE(fileBytes(kept()) == earlier) << "kept.pdf was replaced";
+    tableOpen(nullptr);
+    EXPECT_TRUE(fileBytes(kept()) == earlier) << "kept.pdf was replaced";
     // Nothing planted: the report prints.
     EXPECT_EQ(printError(true), "");
     EXPECT_EQ(printError(false), "");
 }
 
-// The end of a print job (the PDF's tail) and the drawing thread's start
-// fail as out of memory does: one error, the earlier file kept, never an
-// end of the process from a destructor.
-TEST_F(EngineFailureTest, TheEndOfAJobAndTheDrawingThreadFailAsMemoryDoes)
+// The drawing thread that cannot start (the system has no thread to give)
+// is out of memory.
+TEST_F(EngineFailureTest, NoThreadToDrawIsOutOfMemory)
 {
-    const std::string memory = "Not enough memory to print the report.";
     const std::string earlier = fileBytes(kept());
-    for (const bool whileBuilding : { true, false }) {
-        SCOPED_TRACE(whileBuilding ? "while building" : "after");
-        gui::PlantPrintEndFailure(std::make_exception_ptr(std::bad_alloc()));
-        EXPECT_EQ(printError(whileBuilding), memory);
-        EXPECT_TRUE(fileBytes(kept()) == earlier) << "kept.pdf was replaced";
-    }
-    for (const std::exception_ptr& error : { std::make_exception_ptr(std::bad_alloc()),
-             std::make_exception_ptr(std::system_error(
-                 std::make_error_code(std::errc::resource_unavailable_try_again))) }) {
-        PlantEngineFailure(EngineStep::StartDrawingThread, error);
-        EXPECT_EQ(printError(true), memory);
-        EXPECT_TRUE(fileBytes(kept()) == earlier) << "kept.pdf was replaced";
-    }
-    EXPECT_EQ(printError(true), "");
-    EXPECT_TRUE(fileBytes(kept()) != earlier);
-}
-
-// Out of memory (or a size no container holds) while a picture is decoded
-// fails the print, by file name, from a blob field and stored in the report
-// (decoded as the report prints) alike; it is no bad picture printed as a
-// success.
-TEST_F(EngineFailureTest, APictureDecodedOutOfMemoryFailsThePrint)
-{
-    const std::string png = std::string(OMBREXA_DATA_DIR) + "/images/png/basn2c08.png";
-    std::ifstream in(png, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    connection.executeCommand("UPDATE Orders SET Pic = ?", { db::Value::blob(bytes) });
-    const std::string earlier = fileBytes(kept());
-    for (const std::string line : { "file", "[Orders.Pic]", "stored" }) {
-        removePictures();
-        picture(122, line == "file" ? png : line == "stored" ? "" : line);
-        if (line == "stored") {
-            auto& stored = dynamic_cast<TfrPictureView&>(*page->Objects.back());
-            stored.NewPicture().LoadFromFile(png);
-            MemoryStream s;
-            stored.SaveToStream(s);
-            s.setPosition(0);
-            stored.LoadFromStream(s);
-            ASSERT_FALSE(stored.PictureDecoded());
-        }
-        for (const bool whileBuilding : { true, false })
-            for (const std::exception_ptr& error : { std::make_exception_ptr(std::bad_alloc()),
-                     std::make_exception_ptr(std::length_error("vector")) }) {
-                SCOPED_TRACE(
-                    testing::Message() << line << (whileBuilding ? " while building" : ""));
-                imaging::PlantPixelAllocationFailure(error);
-                EXPECT_EQ(printError(whileBuilding), "Not enough memory to print the report.");
-                EXPECT_TRUE(fileBytes(kept()) == earlier) << "kept.pdf was replaced";
-                imaging::PlantPixelAllocationFailure(nullptr);
-            }
-        EXPECT_EQ(printError(true), "");
-        std::ofstream(kept()) << "an earlier file";
-    }
+    PlantEngineFailure(EngineStep::StartDrawingThread,
+        std::make_exception_ptr(
+            std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again))));
+    EXPECT_EQ(printError(true), "Not enough memory to print the report.");
+    EXPECT_TRUE(fileBytes(kept()) == earlier) << "kept.pdf was replaced";
 }
 
 // A line longer than a prepared record holds (65,535 bytes) in a text

@@ -222,6 +222,68 @@ TEST(FailureDoors, NoDestructorOfThePrintingCodeWrites)
             ADD_FAILURE() << d.where << ": a destructor that ends a job or writes:\n" << d.body;
 }
 
+// The doors of the catch table (tests/report/engine_failure_test.cpp) that
+// its rows do not plant a failure at: every step a catch with a fallback
+// names (report/engine_failure.h) and every picture reader (the Read*Stream
+// functions of imaging/readers.h and the metafile loader of the image view,
+// each planted with a picture of its folder of testdata/images; the TIFF
+// reader's decoders of imaging/tiff_decoders.h, a row each).
+std::vector<std::string> doorsWithoutARow(
+    const std::string& steps, const std::string& readers, const std::string& table)
+{
+    std::vector<std::string> doors;
+    static const std::regex stepEnum(R"(enum\s+class\s+EngineStep\s*\{([^}]*)\})");
+    std::smatch m;
+    if (std::regex_search(steps, m, stepEnum)) {
+        const std::string body = m[1];
+        static const std::regex name(R"(\b([A-Z]\w*)\b)");
+        for (auto it = std::sregex_iterator(body.begin(), body.end(), name);
+             it != std::sregex_iterator(); ++it)
+            if ((*it)[1] != "Count"
+                && table.find("EngineStep::" + (*it)[1].str()) == std::string::npos)
+                doors.push_back("EngineStep::" + (*it)[1].str());
+    }
+    std::vector<std::string> folders { "metafile" };
+    static const std::regex reader(R"(\bRead(\w+)Stream\s*\()");
+    for (auto it = std::sregex_iterator(readers.begin(), readers.end(), reader);
+         it != std::sregex_iterator(); ++it) {
+        std::string folder = (*it)[1];
+        std::transform(folder.begin(), folder.end(), folder.begin(),
+            [](unsigned char c) { return char(std::tolower(c)); });
+        folders.push_back(folder);
+    }
+    // The TIFF reader's decoders, each a row of its own ("TIFF LZW").
+    static const std::regex decoder(R"(\bclass\s+(?:Tiff)?(\w+)Decoder\b)");
+    for (auto it = std::sregex_iterator(readers.begin(), readers.end(), decoder);
+         it != std::sregex_iterator(); ++it) {
+        std::string name = (*it)[1];
+        std::transform(name.begin(), name.end(), name.begin(),
+            [](unsigned char c) { return char(std::toupper(c)); });
+        if (table.find("\"TIFF " + name) == std::string::npos)
+            doors.push_back("TIFF decoder " + name);
+    }
+    for (const std::string& folder : folders)
+        if (table.find("pictureOf(\"" + folder + "/") == std::string::npos)
+            doors.push_back("reader " + folder);
+    return doors;
+}
+
+TEST(FailureDoors, TheCatchTablePlantsAFailureAtEveryStepAndReader)
+{
+    const fs::path root(OMBREXA_SOURCE_DIR);
+    const std::string steps = codeOf(readText(root / "report/engine_failure.h"));
+    const std::string readers = codeOf(readText(root / "imaging/readers.h"))
+        + codeOf(readText(root / "imaging/tiff_decoders.h"));
+    ASSERT_NE(readers.find("ReadPngStream"), std::string::npos);
+    ASSERT_NE(readers.find("CcittDecoder"), std::string::npos);
+    ASSERT_NE(readText(root / "imaging/image_view.cpp").find("loadMetafile"), std::string::npos);
+    const std::string table = readText(root / "tests/report/engine_failure_test.cpp");
+    for (const std::string& door : doorsWithoutARow(steps, readers, table))
+        ADD_FAILURE() << door
+                      << ": no row of EngineFailureTest.EveryCatchLetsEngineFailuresThrough "
+                      << "plants a failure there";
+}
+
 // The searches themselves: each finds the door it is for, and lets the
 // routed forms be.
 TEST(FailureDoors, TheSearchesFindAPlantedDoor)
@@ -278,6 +340,17 @@ Pdf::~Pdf() noexcept { m_painter->end(); }
     ASSERT_EQ(writers.size(), 2u);
     EXPECT_EQ(writers[0].where, "planted.cpp:7");
     EXPECT_EQ(writers[1].where, "planted.cpp:9");
+
+    // A step, a decoder and a reader the table has no row for.
+    const auto missing
+        = doorsWithoutARow("enum class EngineStep { HandPageToPrinter, MemoFormula, Count };",
+            "void ReadPngStream(ImageStream&);\nvoid ReadGifStream(ImageStream&);\n"
+            "class TiffLzwDecoder;\nclass CcittDecoder;",
+            R"({ atStep(EngineStep::MemoFormula) }, { pictureOf("png/a.png") },
+           { pictureOf("metafile/a.wmf") }, { "TIFF LZW", pictureOf("tiff/a.tif") })");
+    EXPECT_EQ(missing,
+        (std::vector<std::string> {
+            "EngineStep::HandPageToPrinter", "TIFF decoder CCITT", "reader gif" }));
 }
 
 } // namespace

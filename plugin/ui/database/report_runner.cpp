@@ -306,7 +306,13 @@ void RunReport(TADOForm& database, const std::string& reportFile, const std::str
         runLoadedReport(
             database, *report, reportFile, readOptions(options, preview), preview, withDatabase);
     } catch (const std::exception& e) {
-        ReportException(e);
+        // Out of memory where no build catches it (the report file read,
+        // a picture it holds decoded) is told as a print's is.
+        const std::exception_ptr error = std::current_exception();
+        if (IsEngineFailure(error))
+            ReportError(EngineFailureText(error));
+        else
+            ReportException(e);
     }
 }
 
