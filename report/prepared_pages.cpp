@@ -19,6 +19,7 @@
 #include <cassert>
 #include <cmath>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace omx::gui;
@@ -155,14 +156,15 @@ std::size_t TfrEMFPages::RecordBytes() const
     return bytes;
 }
 
-std::unique_ptr<TfrPage> ReadPreparedObjects(
-    const std::vector<std::uint8_t>& bytes, const std::array<int, 4>& margins)
+namespace
+{
+
+// Reads the objects of a page's stream one after the other, each handed to
+// `take` as it is read.
+void readPreparedObjects(std::span<const std::uint8_t> bytes,
+    const std::function<void(std::unique_ptr<TfrView>)>& take)
 {
     CheckEngineStep(EngineStep::ReadPreparedObjects);
-    // The page only holds the objects: its paper and metrics are the
-    // prepared page's.
-    auto page = std::make_unique<TfrPage>();
-    page->Margins = margins;
     // Read through a view, whose get area lets the readers of the many
     // small fields copy them without a call each.
     ByteViewStream stream(bytes);
@@ -180,8 +182,27 @@ std::unique_ptr<TfrPage> ReadPreparedObjects(
         view->PreparedMode = true;
         view->LoadFromStream(stream);
         view->PreparedMode = false;
-        page->Objects.push_back(std::move(view));
+        take(std::move(view));
     }
+}
+
+} // namespace
+
+void ForEachPreparedObject(
+    std::span<const std::uint8_t> stream, const std::function<void(TfrView&)>& each)
+{
+    readPreparedObjects(stream, [&each](std::unique_ptr<TfrView> view) { each(*view); });
+}
+
+std::unique_ptr<TfrPage> ReadPreparedObjects(
+    const std::vector<std::uint8_t>& bytes, const std::array<int, 4>& margins)
+{
+    // The page only holds the objects: its paper and metrics are the
+    // prepared page's.
+    auto page = std::make_unique<TfrPage>();
+    page->Margins = margins;
+    readPreparedObjects(bytes,
+        [&page](std::unique_ptr<TfrView> view) { page->Objects.push_back(std::move(view)); });
     return page;
 }
 
@@ -193,19 +214,21 @@ void TfrEMFPages::RebuildPage(int index)
     p.Page = ReadPreparedObjects(PageStream(index).data(), p.Margins);
 }
 
-void TfrEMFPages::Draw(int index, Canvas& canvas, const TRect& rect, bool printing)
+void TfrEMFPages::Draw(int index, Canvas& canvas, const TRect& rect, bool printing,
+    const PreparedObjectPainter& paint)
 {
     TfrPreparedPage& p = GetPage(index);
     if (!p.Visible) {
         p.Page.reset();
         return;
     }
-    if (!p.Page)
-        RebuildPage(index);
-    DrawPreparedPage(p, canvas, rect, printing);
+    CheckEngineStep(EngineStep::RebuildPage);
+    DrawPreparedPage(p, PageStream(index).data(), canvas, rect, printing, paint);
+    ++p.Draws;
 }
 
-void DrawPreparedPage(TfrPreparedPage& p, Canvas& canvas, const TRect& rect, bool printing)
+void DrawPreparedPage(TfrPreparedPage& p, std::span<const std::uint8_t> stream, Canvas& canvas,
+    const TRect& rect, bool printing, const PreparedObjectPainter& paint)
 {
     const double kx = p.PrnInfo.Pgw > 0 ? double(rect.width()) / p.PrnInfo.Pgw : 1.0;
     const double ky = p.PrnInfo.Pgh > 0 ? double(rect.height()) / p.PrnInfo.Pgh : 1.0;
@@ -222,13 +245,15 @@ void DrawPreparedPage(TfrPreparedPage& p, Canvas& canvas, const TRect& rect, boo
         StretchDraw(*p.Background, canvas.painter(),
             QRect(target.Left, target.Top, target.width(), target.height()), 255, false);
     }
-    // Prepared objects are drawn as the build laid them out.
+    // Prepared objects are drawn as the build laid them out, one at a
+    // time: each is rebuilt from the stream, drawn and let go of.
     ViewContext context;
     context.building = true;
-    for (auto& view : p.Page->Objects) {
-        view->PlaceForDrawing(kx, ky, rect.Left, rect.Top, printing);
-        view->Draw(canvas, context);
-    }
+    ForEachPreparedObject(stream, [&](TfrView& view) {
+        view.PlaceForDrawing(kx, ky, rect.Left, rect.Top, printing);
+        if (!paint || !paint(view, canvas, context))
+            view.Draw(canvas, context);
+    });
 }
 
 // The record of an evaluated object, appended to the page being written.
@@ -321,8 +346,8 @@ PrintPaper paperOf(const TfrPreparedPage& p)
 
 } // namespace
 
-void PrintPreparedPage(
-    PrintTarget& target, TfrPreparedPage& page, const std::string& title, bool& begun)
+void PrintPreparedPage(PrintTarget& target, TfrPreparedPage& page,
+    std::span<const std::uint8_t> stream, const std::string& title, bool& begun)
 {
     const PrintPaper paper = paperOf(page);
     // A change of paper continues the same job on the new paper, so the
@@ -335,12 +360,9 @@ void PrintPreparedPage(
     }
     const PrintDeviceMetrics m = target.currentMetrics();
     page.PrnInfo = PageInfoOf(m);
-    page.Visible = true;
-    DrawPreparedPage(page, target.canvas(),
+    DrawPreparedPage(page, stream, target.canvas(),
         { -m.offsetX, -m.offsetY, m.physicalWidth - m.offsetX, m.physicalHeight - m.offsetY },
         true);
-    page.Visible = false;
-    page.Page.reset();
 }
 
 void TfrReport::PrintPreparedTo(PrintTarget& target, const std::string& pageList, int copies)
@@ -380,11 +402,12 @@ void TfrReport::PrintPages(PrintTarget& target, const std::string& pageList, int
         for (int i = 0; i < EMFPages->Count(); ++i) {
             if (!pages.contains(i + 1))
                 continue;
+            // The page's stream as written; its objects are rebuilt one at
+            // a time as they are drawn.
+            CheckEngineStep(EngineStep::RebuildPage);
+            const std::vector<std::uint8_t> stream = EMFPages->PageStream(i).data();
             for (int copy = 0; copy < copies; ++copy) {
-                TfrPreparedPage& page = EMFPages->GetPage(i);
-                if (!page.Page)
-                    EMFPages->RebuildPage(i);
-                PrintPreparedPage(target, page, title, begun);
+                PrintPreparedPage(target, EMFPages->GetPage(i), stream, title, begun);
                 DoReportProgress(*this, i + 1, nullptr);
                 if (Terminated) {
                     target.AbortJob();

@@ -171,9 +171,7 @@ private:
             HandedPage handed;
             while (nextPage(handed)) {
                 for (int copy = 0; copy < m_copies; ++copy) {
-                    TfrPreparedPage& page = *handed.page;
-                    page.Page = ReadPreparedObjects(handed.stream, page.Margins);
-                    PrintPreparedPage(m_target, page, m_title, begun);
+                    PrintPreparedPage(m_target, *handed.page, handed.stream, m_title, begun);
                     if (++drawn == 2)
                         pageBuffers.emplace(kPageBufferRoom);
                 }

@@ -110,32 +110,15 @@ void DrawPreviewPage(
 {
     TfrPreparedPage& p = pages.GetPage(index);
     const double ky = p.PrnInfo.Pgh > 0 ? double(rect.height()) / p.PrnInfo.Pgh : 1.0;
-    if (!p.Visible) {
-        pages.Draw(index, canvas, rect);
-        return;
-    }
-    if (!p.Page)
-        pages.RebuildPage(index);
-    bool sketch = false;
-    for (const auto& view : p.Page->Objects)
-        if (auto* memo = dynamic_cast<TfrMemoView*>(view.get()))
-            sketch = sketch || SketchesText(memo->Font.size, ky);
-    if (!sketch) {
-        pages.Draw(index, canvas, rect);
-        return;
-    }
-    // Prepared objects are drawn as the build laid them out.
-    ViewContext context;
-    context.building = true;
-    const double kx = p.PrnInfo.Pgw > 0 ? double(rect.width()) / p.PrnInfo.Pgw : 1.0;
-    for (auto& view : p.Page->Objects) {
-        view->PlaceForDrawing(kx, ky, rect.Left, rect.Top, false);
-        auto* memo = dynamic_cast<TfrMemoView*>(view.get());
-        if (memo && SketchesText(memo->Font.size, ky))
-            SketchTextObject(*memo, canvas, painter, context);
-        else
-            view->Draw(canvas, context);
-    }
+    // The objects are drawn from the page's stream one at a time; a text
+    // too small to read is sketched in place of its glyphs.
+    pages.Draw(index, canvas, rect, false, [&](TfrView& view, Canvas& c, ViewContext& context) {
+        auto* memo = dynamic_cast<TfrMemoView*>(&view);
+        if (!memo || !SketchesText(memo->Font.size, ky))
+            return false;
+        SketchTextObject(*memo, c, painter, context);
+        return true;
+    });
 }
 
 } // namespace omx::preview
