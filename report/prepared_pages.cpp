@@ -161,8 +161,8 @@ namespace
 
 // Reads the objects of a page's stream one after the other, each handed to
 // `take` as it is read.
-void readPreparedObjects(std::span<const std::uint8_t> bytes,
-    const std::function<void(std::unique_ptr<TfrView>)>& take)
+void readPreparedObjects(
+    std::span<const std::uint8_t> bytes, const std::function<void(std::unique_ptr<TfrView>)>& take)
 {
     CheckEngineStep(EngineStep::ReadPreparedObjects);
     // Read through a view, whose get area lets the readers of the many
@@ -214,8 +214,8 @@ void TfrEMFPages::RebuildPage(int index)
     p.Page = ReadPreparedObjects(PageStream(index).data(), p.Margins);
 }
 
-void TfrEMFPages::Draw(int index, Canvas& canvas, const TRect& rect, bool printing,
-    const PreparedObjectPainter& paint)
+void TfrEMFPages::Draw(
+    int index, Canvas& canvas, const TRect& rect, bool printing, const PreparedObjectPainter& paint)
 {
     TfrPreparedPage& p = GetPage(index);
     if (!p.Visible) {

@@ -108,8 +108,7 @@ using PreparedObjectPainter = std::function<bool(TfrView&, gui::Canvas&, ViewCon
 // from the stream and drawn one at a time (ForEachPreparedObject).
 // `printing` draws the background too.
 void DrawPreparedPage(TfrPreparedPage& page, std::span<const std::uint8_t> stream,
-    gui::Canvas& canvas, const TRect& rect, bool printing,
-    const PreparedObjectPainter& paint = {});
+    gui::Canvas& canvas, const TRect& rect, bool printing, const PreparedObjectPainter& paint = {});
 
 // One copy of a prepared page in a print job: the job begins with it (when
 // `begun` is false) or a new page on its paper does, and its objects are
