@@ -65,8 +65,8 @@ long kilobytesOf(const char* field)
     return 0;
 }
 
-int drawPage(int argc, char** argv, const std::string& kind, double megabytes,
-    const std::string& file)
+int drawPage(
+    int argc, char** argv, const std::string& kind, double megabytes, const std::string& file)
 {
     QGuiApplication app(argc, argv);
     SetDefaultFormatSettings(FormatSettings::fixed());
