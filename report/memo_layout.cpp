@@ -103,21 +103,25 @@ bool isSign(char32_t c)
 class Wrapper
 {
 public:
-    Wrapper(TextMeasurer& m, const WrapOptions& o)
+    Wrapper(TextMeasurer& m, const WrapOptions& o, const WrappedLineSink& sink)
         : m_measurer(m)
         , m_options(o)
+        , m_sink(sink)
     {
     }
 
-    // `measured` is the text's width when it is known already.
+    // `measured` is the text's width when it is known already. Once the
+    // sink asked for no more lines, none is made.
     void addLine(std::string_view text, bool paragraphEnd, int measured = -1)
     {
-        m_out.push_back(EncodeWrappedLine(
+        if (m_stopped)
+            return;
+        m_stopped = !m_sink(EncodeWrappedLine(
             text, paragraphEnd, measured >= 0 ? measured : m_measurer.TextWidth(text)));
     }
 
     void wrapParagraph(std::string_view s);
-    StringList take() { return std::move(m_out); }
+    bool stopped() const { return m_stopped; }
 
 private:
     int width(std::string_view s) { return m_measurer.TextWidth(s); }
@@ -129,7 +133,8 @@ private:
 
     TextMeasurer& m_measurer;
     WrapOptions m_options;
-    StringList m_out;
+    const WrappedLineSink& m_sink;
+    bool m_stopped = false;
 };
 
 size_t Wrapper::hyphenBreak(std::string_view s, size_t lineStart, size_t wordStart, size_t overflow)
@@ -190,7 +195,7 @@ void Wrapper::wrapParagraph(std::string_view s)
     size_t lineStart = 0;
     size_t breakPos = npos; // byte offset of the last delimiter seen
     auto seenSinceLineStart = [&] { return breakPos != npos && breakPos >= lineStart; };
-    for (size_t k = 0; k < chars; ++k) {
+    for (size_t k = 0; k < chars && !m_stopped; ++k) {
         const size_t i = starts[k];
         const char c = s[i];
         if (isLineBreak(c)) {
@@ -361,10 +366,13 @@ bool IsWrapped(const StringList& lines)
         [](const std::string& l) { return l.find('\x01') != std::string::npos; });
 }
 
-StringList WrapLines(const StringList& lines, TextMeasurer& measurer, const WrapOptions& options)
+bool ForEachWrappedLine(const StringList& lines, TextMeasurer& measurer, const WrapOptions& options,
+    const WrappedLineSink& each)
 {
-    Wrapper w(measurer, options);
+    Wrapper w(measurer, options, each);
     for (const std::string& line : lines) {
+        if (w.stopped())
+            return false;
         if (options.wordWrap)
             w.wrapParagraph(line);
         else if (!options.measureLinesWithoutBlanks && line.find(' ') == std::string::npos)
@@ -372,7 +380,17 @@ StringList WrapLines(const StringList& lines, TextMeasurer& measurer, const Wrap
         else
             w.addLine(line, true, options.measureLines ? -1 : 0);
     }
-    return w.take();
+    return !w.stopped();
+}
+
+StringList WrapLines(const StringList& lines, TextMeasurer& measurer, const WrapOptions& options)
+{
+    StringList out;
+    ForEachWrappedLine(lines, measurer, options, [&out](std::string&& line) {
+        out.push_back(std::move(line));
+        return true;
+    });
+    return out;
 }
 
 std::vector<int> HyphenBreakPoints(std::string_view word)

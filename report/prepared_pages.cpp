@@ -76,6 +76,7 @@ void TfrEMFPages::Insert(int index, const TfrPage& page, const std::array<int, 4
 {
     auto p = std::make_unique<TfrPreparedPage>();
     m_records.append(p->Records, [](Stream& s) { WriteReportHeader(s); });
+    p->HeaderBytes = p->Records.streamSize;
     p->PaperSize = static_cast<std::int16_t>(page.PaperSize);
     p->PaperWidth = page.PaperWidth;
     p->PaperHeight = page.PaperHeight;
@@ -126,13 +127,23 @@ void TfrEMFPages::FinishPagesBefore(int end)
 void TfrEMFPages::AddObject(int index, TfrView& view, ViewContext& context)
 {
     CheckEngineStep(EngineStep::AddObject);
-    CompactRecords& records = GetPage(index).Records;
-    if (records.recordCount >= kMaxPageObjects)
-        throw ReportLimitError("A page holds more than " + std::to_string(kMaxPageObjects)
-            + " objects: page " + std::to_string(index + 1) + " is not printed.");
-    m_records.append(records, [&view, &context, index](Stream& s) {
+    TfrPreparedPage& page = GetPage(index);
+    CompactRecords& records = page.Records;
+    // What the page prints: the records of its objects after the stream's
+    // header, each object once. An object that writes no record (a hidden
+    // one) is not counted.
+    const std::size_t objects = records.recordCount > 0 ? records.recordCount - 1 : 0;
+    const std::int64_t start = records.streamSize;
+    const std::int64_t header = page.HeaderBytes;
+    m_records.append(records, [&](Stream& s) {
         view.PrintToStream(s, context);
-        if (s.size() > kMaxPageBytes)
+        const std::int64_t end = s.size();
+        if (end == start)
+            return;
+        if (objects >= kMaxPageObjects)
+            throw ReportLimitError("A page holds more than " + std::to_string(kMaxPageObjects)
+                + " objects: page " + std::to_string(index + 1) + " is not printed.");
+        if (end - header > kMaxPageBytes)
             throw ReportLimitError("A page holds more than " + std::to_string(kMaxPageBytes >> 20)
                 + " MB of objects: page " + std::to_string(index + 1) + " is not printed.");
     });

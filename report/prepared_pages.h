@@ -49,6 +49,8 @@ struct TfrPreparedPage {
     // The page's stream ("OMX" 3, then one prepared record per object), kept
     // compact; TfrEMFPages::PageStream gives it back as written.
     CompactRecords Records;
+    // Bytes of the stream's header: the objects' records follow it.
+    std::int64_t HeaderBytes = 0;
     // The page's objects read back whole (RebuildPage), for looking at
     // them; drawing reads them from the stream one at a time.
     std::unique_ptr<TfrPage> Page;
@@ -136,7 +138,10 @@ public:
     void Add(const TfrPage& page, const std::array<int, 4>& margins, int pageNo, bool counting);
     // Appends the prepared record of `view` (its PrintToStream in
     // `context`) to page `index`; when that throws, the page keeps none of
-    // it.
+    // it. A page prints at most kMaxPageObjects objects and kMaxPageBytes
+    // bytes of their records (page_limits.h; the stream's header is not
+    // counted): a record past either throws ReportLimitError. An object
+    // that writes no record is not counted.
     void AddObject(int index, TfrView& view, ViewContext& context);
     // The stream of page `index` as it was written.
     MemoryStream PageStream(int index);
