@@ -14,6 +14,9 @@
 //   shown  text objects of 1,200 characters in 280 x 200 point frames,
 //          word-wrapped, every line shown: what the PDF must hold grows
 //          with the records.
+// A third kind, "mixed" (not measured by default), draws texts of every
+// alignment, stretched or not, wrapped or not, in frames of several sizes:
+// for comparing what two builds draw (pdftoppm).
 // Usage: draw_memory_bench [MB...]                (12 48 240 by default)
 //        draw_memory_bench --page <small|shown> <MB> <file.pdf>
 
@@ -77,7 +80,8 @@ int drawPage(
     design.ChangePaper(9, 2100, 2970, poPortrait);
     report.EMFPages->Insert(0, design, design.Margins);
     const bool small = kind == "small";
-    const std::size_t length = small ? 60000 : 1200;
+    const bool mixed = kind == "mixed";
+    const std::size_t length = small ? 60000 : mixed ? 3000 : 1200;
     TfrMemoView text;
     text.PreparedMode = true; // as the run-time copies page building prints
     text.Flags = flWordWrap;
@@ -89,7 +93,19 @@ int drawPage(
     while (report.EMFPages->GetPage(0).Records.streamSize < target) {
         text.Left = 20 + int(objects % 37) * (small ? 14 : 7);
         text.Top = 20 + int(objects / 37 % 100) * (small ? 7 : 5);
-        text.Lines = { objectText(objects, length) };
+        if (mixed) {
+            static const std::uint16_t flags[] = { flWordWrap, flWordWrap | flStretched, 0,
+                flWordWrap | flWordBreak, flWordWrap | flAutoSize };
+            const int n = int(objects);
+            text.Flags = flags[n % 5];
+            text.Alignment = (n / 5 % 3) | (n / 15 % 3) * 8;
+            text.Left = 10 + n % 7 * 80;
+            text.Top = 10 + n / 7 % 12 * 66;
+            text.Width = 40 + n % 3 * 30;
+            text.Height = 20 + n % 4 * 25;
+            text.Font.size = 6 + n % 4 * 3;
+        }
+        text.Lines = { objectText(objects, mixed ? std::size_t(40 + objects % 9 * 400) : length) };
         report.EMFPages->AddObject(0, text, context);
         ++objects;
     }
