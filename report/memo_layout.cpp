@@ -184,7 +184,15 @@ void Wrapper::wrapParagraph(std::string_view s)
     const bool hasBreaks = s.find_first_of("\r\n") != std::string_view::npos;
     const std::vector<size_t> starts = codePointStarts(s);
     const size_t chars = starts.size() - 1;
-    if (!hasBreaks) {
+    // Whether the paragraph fits whole: a text of more characters than
+    // the line has pixels is first measured up to there, and is wider than
+    // the line when that part is (a long text in a narrow frame is not
+    // measured whole only to find it does not fit).
+    const auto prefixOverflows = [&] {
+        const std::size_t most = std::size_t(std::max(m_options.availableWidth, 0)) + 1;
+        return chars > most && width(s.substr(0, starts[most])) > m_options.availableWidth;
+    };
+    if (!hasBreaks && (chars == 1 || !prefixOverflows())) {
         const int whole = width(s);
         if (chars == 1 || whole <= m_options.availableWidth) {
             addLine(s, true, whole);
