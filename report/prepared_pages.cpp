@@ -154,6 +154,11 @@ MemoryStream TfrEMFPages::PageStream(int index)
     return MemoryStream(m_records.expand(GetPage(index).Records));
 }
 
+std::vector<std::uint8_t> TfrEMFPages::PageBytes(int index)
+{
+    return m_records.expand(GetPage(index).Records);
+}
+
 void TfrEMFPages::DropRecords(int index)
 {
     GetPage(index).Records = CompactRecords();
@@ -222,7 +227,7 @@ void TfrEMFPages::RebuildPage(int index)
     TfrPreparedPage& p = GetPage(index);
     p.Page.reset();
     CheckEngineStep(EngineStep::RebuildPage);
-    p.Page = ReadPreparedObjects(PageStream(index).data(), p.Margins);
+    p.Page = ReadPreparedObjects(PageBytes(index), p.Margins);
 }
 
 void TfrEMFPages::Draw(
@@ -234,7 +239,7 @@ void TfrEMFPages::Draw(
         return;
     }
     CheckEngineStep(EngineStep::RebuildPage);
-    DrawPreparedPage(p, PageStream(index).data(), canvas, rect, printing, paint);
+    DrawPreparedPage(p, PageBytes(index), canvas, rect, printing, paint);
     ++p.Draws;
 }
 
@@ -416,7 +421,7 @@ void TfrReport::PrintPages(PrintTarget& target, const std::string& pageList, int
             // The page's stream as written; its objects are rebuilt one at
             // a time as they are drawn.
             CheckEngineStep(EngineStep::RebuildPage);
-            const std::vector<std::uint8_t> stream = EMFPages->PageStream(i).data();
+            const std::vector<std::uint8_t> stream = EMFPages->PageBytes(i);
             for (int copy = 0; copy < copies; ++copy) {
                 PrintPreparedPage(target, EMFPages->GetPage(i), stream, title, begun);
                 DoReportProgress(*this, i + 1, nullptr);

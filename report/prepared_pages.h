@@ -145,6 +145,8 @@ public:
     void AddObject(int index, TfrView& view, ViewContext& context);
     // The stream of page `index` as it was written.
     MemoryStream PageStream(int index);
+    // Its bytes, for drawing the page (no copy kept besides).
+    std::vector<std::uint8_t> PageBytes(int index);
     // Bytes the pages' records take (pages and the styles they share).
     std::size_t RecordBytes() const;
     // Lets go of the records of page `index`: it keeps its paper and prints

@@ -130,7 +130,7 @@ public:
         }
         // A page that cannot be expanded ends the build with its error.
         CheckEngineStep(EngineStep::HandPageToPrinter);
-        handed.stream = m_report.EMFPages->PageStream(index).data();
+        handed.stream = m_report.EMFPages->PageBytes(index);
         if (m_dropPages)
             m_report.EMFPages->DropRecords(index);
         std::lock_guard lock(m_mutex);
