@@ -18,6 +18,22 @@
 // alignment, stretched or not, wrapped or not, in frames of several sizes:
 // for comparing what two builds draw (pdftoppm).
 // Usage: draw_memory_bench [MB...]                (12 48 240 by default)
+//
+// Measured here (a shared machine, load average 10 to 18), peak of the
+// print against the page's records:
+//   before (every object of the page rebuilt at once, every line of a text
+//   laid out and drawn however small its frame):
+//     small 12 MB 2,030 MB (88 s), 48 MB 8,060 MB (325 s);
+//     shown 12 MB 325 MB, 48 MB 1,176 MB (56 s);
+//   now (objects read and drawn one at a time, a text laid out and drawn
+//   only where its frame shows it):
+//     small 12 MB 47 MB (0.6 s), 48 MB 119 MB (2.0 s), 240 MB 507 MB
+//     (2.1 x, 14 s): the goal is met;
+//     shown 12 MB 209 MB, 48 MB 721 MB (15 x), 240 MB 3,444 MB (14 x,
+//     156 s): the goal is missed, by the PDF writer (Qt's), which keeps a
+//     page's drawing instructions in memory until the page ends, some 15
+//     to 20 bytes for each glyph shown; a page whose text all shows (its
+//     frames on each other) costs that, whatever the engine holds.
 //        draw_memory_bench --page <small|shown> <MB> <file.pdf>
 
 #include "base/format_settings.h"
