@@ -11,6 +11,8 @@
 #include "report/page_limits.h"
 #include "report/view_draw.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -130,6 +132,66 @@ int lineLeft(const TfrMemoView& v, int a)
     return v.Left + v.InsetX;
 }
 
+// Keeps of a line only the characters that can show in `clip` when many
+// lie wholly outside it (by more than `margin` pixels): a line far wider
+// than its frame draws what the frame shows, not every glyph. Characters
+// are cut on the right, and on the left too when `fromLeft` (where the
+// advances are whole pixels, so the first kept starts where it stood).
+// Lines that may hold right-to-left text (drawn in visual order) are kept
+// whole. Answers the x of the first character kept.
+template <typename Advance>
+int keepShownCharacters(int x, std::string_view& text, std::vector<Advance>& advances,
+    const CanvasRect& clip, int margin, bool fromLeft)
+{
+    constexpr std::size_t kFewestCut = 256;
+    const std::size_t n = advances.size();
+    if (n < kFewestCut || std::any_of(text.begin(), text.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0xD6;
+        }))
+        return x;
+    std::vector<std::size_t> starts;
+    starts.reserve(n + 1);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (startsCodePoint(text, i))
+            starts.push_back(i);
+    if (starts.size() != n)
+        return x;
+    starts.push_back(text.size());
+    std::size_t first = 0;
+    Advance before = 0;
+    if (fromLeft)
+        while (first < n && x + before + advances[first] < clip.left - margin)
+            before += advances[first++];
+    std::size_t end = first;
+    for (Advance at = before; end < n && x + at <= clip.right + margin; ++end)
+        at += advances[end];
+    if (first + (n - end) < kFewestCut)
+        return x;
+    text = text.substr(starts[first], starts[end] - starts[first]);
+    advances = std::vector<Advance>(
+        advances.begin() + std::ptrdiff_t(first), advances.begin() + std::ptrdiff_t(end));
+    return x + int(before);
+}
+
+// The pixels by which glyphs may reach past their advances.
+int glyphMargin(Canvas& canvas)
+{
+    return 2 * std::abs(canvas.font().height) + 4;
+}
+
+// What of `clip` can show: the part on the device (a printed line wider
+// than its frame runs past the frame, up to the paper's edge).
+CanvasRect shownArea(Canvas& canvas, CanvasRect clip)
+{
+    const QPainter& painter = canvas.painter();
+    if (const QPaintDevice* device = painter.device();
+        device && painter.worldTransform().isIdentity()) {
+        clip.left = std::max(clip.left, 0);
+        clip.right = std::min(clip.right, device->width());
+    }
+    return clip;
+}
+
 // One wrapped line on a screen (the preview, the designer): the characters
 // keep their fractional widths and the blanks share evenly what the line's
 // measured width leaves, so that words keep their spacing at every zoom.
@@ -160,7 +222,10 @@ void drawScreenLine(
         a += d * blanks;
     }
     const CanvasRect clip { v.DrawRect.Left, v.DrawRect.Top, v.DrawRect.Right, v.DrawRect.Bottom };
-    canvas.TextOutFractional(lineLeft(v, rnd(a)), y, line.text, advances, &clip);
+    std::string_view text = line.text;
+    const int x = keepShownCharacters(
+        lineLeft(v, rnd(a)), text, advances, shownArea(canvas, clip), glyphMargin(canvas), false);
+    canvas.TextOutFractional(x, y, text, advances, &clip);
 }
 
 // Draws one wrapped line of the text object at y.
@@ -208,7 +273,10 @@ void drawOneLine(
         clip.right = std::max(clip.right, x + a);
     if (advances.empty())
         advances = canvas.CharWidths(line.text);
-    canvas.TextOutAdvances(x, y, line.text, advances, &clip);
+    std::string_view text = line.text;
+    const int left = keepShownCharacters(
+        x, text, advances, shownArea(canvas, clip), glyphMargin(canvas), true);
+    canvas.TextOutAdvances(left, y, text, advances, &clip);
 }
 
 // The canvas's font and brush for the lines of `v`.
