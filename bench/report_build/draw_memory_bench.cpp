@@ -7,7 +7,7 @@
 // drawing, and the ratio of that peak (the records it holds included) to
 // the records.
 //   goal: the peak of drawing a page is at most about 4x its records plus
-//         a fixed amount (the program's own, some 60 MB here)
+//         a fixed amount (what the program holds before, some 20 to 30 MB here)
 // Two pages of each size:
 //   small  text objects of 60,000 characters (words) in 10 x 4 point
 //          frames, word-wrapped: a frame shows a line or two of them;
