@@ -981,6 +981,12 @@ int Canvas::TextWidth(std::string_view text)
         if (const int w = numericTextWidth(text); w >= 0)
             return w;
     FontCache& c = currentFont();
+    // The values a report repeats are short; a long text is measured each
+    // time rather than kept (4096 kept texts of 60,000 characters would
+    // hold 240 MB).
+    constexpr std::size_t kLongestKept = 256;
+    if (text.size() > kLongestKept)
+        return c.metrics.horizontalAdvance(qstr(text));
     const auto it = c.textWidths.find(text);
     if (it != c.textWidths.end())
         return it->second;

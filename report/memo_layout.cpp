@@ -103,21 +103,25 @@ bool isSign(char32_t c)
 class Wrapper
 {
 public:
-    Wrapper(TextMeasurer& m, const WrapOptions& o)
+    Wrapper(TextMeasurer& m, const WrapOptions& o, const WrappedLineSink& sink)
         : m_measurer(m)
         , m_options(o)
+        , m_sink(sink)
     {
     }
 
-    // `measured` is the text's width when it is known already.
+    // `measured` is the text's width when it is known already. Once the
+    // sink asked for no more lines, none is made.
     void addLine(std::string_view text, bool paragraphEnd, int measured = -1)
     {
-        m_out.push_back(EncodeWrappedLine(
+        if (m_stopped)
+            return;
+        m_stopped = !m_sink(EncodeWrappedLine(
             text, paragraphEnd, measured >= 0 ? measured : m_measurer.TextWidth(text)));
     }
 
     void wrapParagraph(std::string_view s);
-    StringList take() { return std::move(m_out); }
+    bool stopped() const { return m_stopped; }
 
 private:
     int width(std::string_view s) { return m_measurer.TextWidth(s); }
@@ -129,7 +133,8 @@ private:
 
     TextMeasurer& m_measurer;
     WrapOptions m_options;
-    StringList m_out;
+    const WrappedLineSink& m_sink;
+    bool m_stopped = false;
 };
 
 size_t Wrapper::hyphenBreak(std::string_view s, size_t lineStart, size_t wordStart, size_t overflow)
@@ -179,7 +184,15 @@ void Wrapper::wrapParagraph(std::string_view s)
     const bool hasBreaks = s.find_first_of("\r\n") != std::string_view::npos;
     const std::vector<size_t> starts = codePointStarts(s);
     const size_t chars = starts.size() - 1;
-    if (!hasBreaks) {
+    // Whether the paragraph fits whole: a text of more characters than
+    // the line has pixels is first measured up to there, and is wider than
+    // the line when that part is (a long text in a narrow frame is not
+    // measured whole only to find it does not fit).
+    const auto prefixOverflows = [&] {
+        const std::size_t most = std::size_t(std::max(m_options.availableWidth, 0)) + 1;
+        return chars > most && width(s.substr(0, starts[most])) > m_options.availableWidth;
+    };
+    if (!hasBreaks && (chars == 1 || !prefixOverflows())) {
         const int whole = width(s);
         if (chars == 1 || whole <= m_options.availableWidth) {
             addLine(s, true, whole);
@@ -190,7 +203,7 @@ void Wrapper::wrapParagraph(std::string_view s)
     size_t lineStart = 0;
     size_t breakPos = npos; // byte offset of the last delimiter seen
     auto seenSinceLineStart = [&] { return breakPos != npos && breakPos >= lineStart; };
-    for (size_t k = 0; k < chars; ++k) {
+    for (size_t k = 0; k < chars && !m_stopped; ++k) {
         const size_t i = starts[k];
         const char c = s[i];
         if (isLineBreak(c)) {
@@ -361,10 +374,13 @@ bool IsWrapped(const StringList& lines)
         [](const std::string& l) { return l.find('\x01') != std::string::npos; });
 }
 
-StringList WrapLines(const StringList& lines, TextMeasurer& measurer, const WrapOptions& options)
+bool ForEachWrappedLine(const StringList& lines, TextMeasurer& measurer, const WrapOptions& options,
+    const WrappedLineSink& each)
 {
-    Wrapper w(measurer, options);
+    Wrapper w(measurer, options, each);
     for (const std::string& line : lines) {
+        if (w.stopped())
+            return false;
         if (options.wordWrap)
             w.wrapParagraph(line);
         else if (!options.measureLinesWithoutBlanks && line.find(' ') == std::string::npos)
@@ -372,7 +388,17 @@ StringList WrapLines(const StringList& lines, TextMeasurer& measurer, const Wrap
         else
             w.addLine(line, true, options.measureLines ? -1 : 0);
     }
-    return w.take();
+    return !w.stopped();
+}
+
+StringList WrapLines(const StringList& lines, TextMeasurer& measurer, const WrapOptions& options)
+{
+    StringList out;
+    ForEachWrappedLine(lines, measurer, options, [&out](std::string&& line) {
+        out.push_back(std::move(line));
+        return true;
+    });
+    return out;
 }
 
 std::vector<int> HyphenBreakPoints(std::string_view word)

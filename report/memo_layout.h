@@ -12,6 +12,7 @@
 #include "base/font_spec.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -109,6 +110,17 @@ struct WrapOptions {
 // Lays the lines out with the measurer's current font: each line is
 // wrapped (word wrap) or kept as one paragraph line.
 StringList WrapLines(const StringList& lines, TextMeasurer& measurer, const WrapOptions& options);
+
+// Takes the wrapped lines one at a time, as they are made; answers false
+// to ask for no more.
+using WrappedLineSink = std::function<bool(std::string&& wrappedLine)>;
+// Lays the lines out as WrapLines does, handing each wrapped line to
+// `each` as soon as it is made, and stops there once `each` answers
+// false: the lines after it are neither measured nor made. Answers
+// whether every line was handed over. Drawing lays out only the lines its
+// frame can show this way, and counts lines without keeping them.
+bool ForEachWrappedLine(const StringList& lines, TextMeasurer& measurer, const WrapOptions& options,
+    const WrappedLineSink& each);
 
 // Break points of a word: positions (counted from 1) after which it may be
 // hyphenated, in increasing order; only Cyrillic vowels and signs take

@@ -11,8 +11,11 @@
 #include "report/page_limits.h"
 #include "report/view_draw.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -129,6 +132,66 @@ int lineLeft(const TfrMemoView& v, int a)
     return v.Left + v.InsetX;
 }
 
+// Keeps of a line only the characters that can show in `clip` when many
+// lie wholly outside it (by more than `margin` pixels): a line far wider
+// than its frame draws what the frame shows, not every glyph. Characters
+// are cut on the right, and on the left too when `fromLeft` (where the
+// advances are whole pixels, so the first kept starts where it stood).
+// Lines that may hold right-to-left text (drawn in visual order) are kept
+// whole. Answers the x of the first character kept.
+template <typename Advance>
+int keepShownCharacters(int x, std::string_view& text, std::vector<Advance>& advances,
+    const CanvasRect& clip, int margin, bool fromLeft)
+{
+    constexpr std::size_t kFewestCut = 256;
+    const std::size_t n = advances.size();
+    if (n < kFewestCut || std::any_of(text.begin(), text.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0xD6;
+        }))
+        return x;
+    std::vector<std::size_t> starts;
+    starts.reserve(n + 1);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (startsCodePoint(text, i))
+            starts.push_back(i);
+    if (starts.size() != n)
+        return x;
+    starts.push_back(text.size());
+    std::size_t first = 0;
+    Advance before = 0;
+    if (fromLeft)
+        while (first < n && x + before + advances[first] < clip.left - margin)
+            before += advances[first++];
+    std::size_t end = first;
+    for (Advance at = before; end < n && x + at <= clip.right + margin; ++end)
+        at += advances[end];
+    if (first + (n - end) < kFewestCut)
+        return x;
+    text = text.substr(starts[first], starts[end] - starts[first]);
+    advances = std::vector<Advance>(
+        advances.begin() + std::ptrdiff_t(first), advances.begin() + std::ptrdiff_t(end));
+    return x + int(before);
+}
+
+// The pixels by which glyphs may reach past their advances.
+int glyphMargin(Canvas& canvas)
+{
+    return 2 * std::abs(canvas.font().height) + 4;
+}
+
+// What of `clip` can show: the part on the device (a printed line wider
+// than its frame runs past the frame, up to the paper's edge).
+CanvasRect shownArea(Canvas& canvas, CanvasRect clip)
+{
+    const QPainter& painter = canvas.painter();
+    if (const QPaintDevice* device = painter.device();
+        device && painter.worldTransform().isIdentity()) {
+        clip.left = std::max(clip.left, 0);
+        clip.right = std::min(clip.right, device->width());
+    }
+    return clip;
+}
+
 // One wrapped line on a screen (the preview, the designer): the characters
 // keep their fractional widths and the blanks share evenly what the line's
 // measured width leaves, so that words keep their spacing at every zoom.
@@ -159,7 +222,10 @@ void drawScreenLine(
         a += d * blanks;
     }
     const CanvasRect clip { v.DrawRect.Left, v.DrawRect.Top, v.DrawRect.Right, v.DrawRect.Bottom };
-    canvas.TextOutFractional(lineLeft(v, rnd(a)), y, line.text, advances, &clip);
+    std::string_view text = line.text;
+    const int x = keepShownCharacters(
+        lineLeft(v, rnd(a)), text, advances, shownArea(canvas, clip), glyphMargin(canvas), false);
+    canvas.TextOutFractional(x, y, text, advances, &clip);
 }
 
 // Draws one wrapped line of the text object at y.
@@ -207,7 +273,104 @@ void drawOneLine(
         clip.right = std::max(clip.right, x + a);
     if (advances.empty())
         advances = canvas.CharWidths(line.text);
-    canvas.TextOutAdvances(x, y, line.text, advances, &clip);
+    std::string_view text = line.text;
+    const int left = keepShownCharacters(
+        x, text, advances, shownArea(canvas, clip), glyphMargin(canvas), true);
+    canvas.TextOutAdvances(left, y, text, advances, &clip);
+}
+
+// The canvas's font and brush for the lines of `v`.
+void setLineFont(TfrMemoView& v, Canvas* canvas)
+{
+    if (!canvas)
+        return;
+    const int drawHeight = rnd(v.Font.size * 96.0 / 72.0 * v.ScaleY);
+    canvas->font().spec = v.Font;
+    canvas->font().height = -std::max(1, drawHeight);
+    // A screen draws the glyphs at their exact size (see drawScreenLine).
+    canvas->font().emHeight = v.Printing ? 0.0 : v.Font.size * 96.0 / 72.0 * v.ScaleY;
+    canvas->brush().style = BrushStyle::Clear;
+}
+
+// Where the lines of a text object go, for `lineTotal` lines in its frame
+// (DrawRect): the top of the first line and the distance from a line to
+// the next, by the object's vertical alignment; a stretched object spreads
+// its lines over its height.
+struct LinePlacement {
+    double top = 0;
+    double step = 0;
+    int glyphHeight = 0; // the font's pixel height
+};
+
+LinePlacement placeLines(TfrMemoView& v, Canvas* canvas, bool buildingReport, int lineTotal)
+{
+    const int drawHeight = rnd(v.Font.size * 96.0 / 72.0 * v.ScaleY);
+    int n = lineTotal;
+    double s = drawHeight;
+    const bool stretched = (v.Flags & (flStretched | flAutoSize)) && buildingReport;
+    if (stretched) {
+        const int h = std::max(1, LayoutFontHeight(v.Font.size));
+        n = std::min(lineTotal, rnd(double(v.SavedHeight) / h));
+        s = (v.DrawRect.height() - 2 * v.InsetY) / (n + 0.35);
+    }
+    int top = v.Top;
+    const int vertical = v.Alignment & 0x18;
+    if (!stretched && vertical == 8) {
+        int descent = 0;
+        if (canvas)
+            descent = canvas->FontDescent();
+        else {
+            LayoutMeasurer().SetFont(v.Font, std::max(1, drawHeight));
+            descent = LayoutMeasurer().Descent();
+        }
+        top = v.DrawRect.Top + v.DrawRect.height() / 2 - rnd(n * s / 2)
+            - rnd(std::abs(descent) * 96.0 / 72.0 / 2);
+    } else if (!stretched && vertical == 16) {
+        top = v.DrawRect.Bottom - rnd(n * s + s * 0.35) - v.InsetY;
+    }
+    return { double(top + v.InsetY), s, drawHeight };
+}
+
+// The tops between which a line's glyphs can reach into the frame's clip
+// (DrawRect): a line whose top lies outside shows nothing.
+struct ShownTops {
+    double from = 0, to = 0;
+};
+
+ShownTops shownTops(const TfrMemoView& v, const LinePlacement& place)
+{
+    // Glyphs reach above their line (accents) and below it (descenders)
+    // by less than the font's height.
+    const double margin = 2.0 * std::max<double>(place.glyphHeight, std::abs(place.step)) + 4;
+    return { v.DrawRect.Top - margin, v.DrawRect.Bottom + margin };
+}
+
+// The lines of a layout of `lineTotal` lines (-1: not counted, the text is
+// placed from its top down) that can show in the frame: [first, last).
+struct LineWindow {
+    int first = 0;
+    int last = 0;
+};
+
+LineWindow visibleLines(TfrMemoView& v, Canvas& canvas, bool buildingReport, int lineTotal)
+{
+    constexpr int kAll = std::numeric_limits<int>::max();
+    setLineFont(v, &canvas);
+    const LinePlacement place = placeLines(v, &canvas, buildingReport, std::max(lineTotal, 0));
+    // Lines closer than a pixel (or on each other): all of them.
+    if (place.step < 1)
+        return { 0, lineTotal < 0 ? kAll : lineTotal };
+    const ShownTops shown = shownTops(v, place);
+    const auto lineAt = [&place](double y) {
+        return std::clamp((y - place.top) / place.step, -1.0, double(kAll / 2));
+    };
+    LineWindow window;
+    window.first = std::max(0, int(std::floor(lineAt(shown.from))));
+    window.last = shown.to < place.top ? 0 : int(std::floor(lineAt(shown.to))) + 1;
+    if (lineTotal >= 0)
+        window.last = std::min(window.last, lineTotal);
+    window.first = std::min(window.first, window.last);
+    return window;
 }
 
 } // namespace
@@ -406,16 +569,39 @@ void TfrMemoView::Draw(Canvas& canvas, ViewContext& context)
     ScaleY = sy;
     RestoreCoords();
 
+    // Lines still to be laid out: only those the frame can show are, once
+    // the frame's place is known (a text of many lines in a small frame
+    // is neither laid out nor drawn whole).
+    std::optional<WrapOptions> wrap;
+    int lineTotal = -1;
     if (hasText(PreparedLines)) {
         if (PreparedLines.back() == "\x01")
             PreparedLines.pop_back();
         if (!IsWrapped(PreparedLines)) {
+            const int step = LayoutFontHeight(Font.size);
+            LayoutMeasurer().SetFont(Font, step);
+            m_lineHeight = step;
+            wrap.emplace();
+            wrap->availableWidth = Width - 2 * InsetX;
+            wrap->wordWrap = Flags & flWordWrap;
+            wrap->hyphenate = Flags & flWordBreak;
             // Drawn outside a build, a line's width is never read; in a
             // build, only that of a line with blanks.
-            WrapText(context, buildingReport, false);
-            if ((Flags & (flStretched | flAutoSize)) && buildingReport)
-                Height = context.layoutHeight;
-            PreparedLines = context.wrapLines;
+            wrap->measureLines = buildingReport;
+            wrap->measureLinesWithoutBlanks = false;
+            const bool stretched = (Flags & (flStretched | flAutoSize)) && buildingReport;
+            if (stretched || (Alignment & 0x18) != 0) {
+                // The lines' place depends on how many there are: they are
+                // counted, not kept.
+                lineTotal = 0;
+                ForEachWrappedLine(
+                    PreparedLines, LayoutMeasurer(), *wrap, [&lineTotal](std::string&&) {
+                        ++lineTotal;
+                        return true;
+                    });
+            }
+            if (stretched)
+                Height = 3 * InsetY + step * lineTotal;
         }
     }
     CalcDrawRect(context);
@@ -423,65 +609,52 @@ void TfrMemoView::Draw(Canvas& canvas, ViewContext& context)
         DrawBackground(context);
         DrawFrame(context);
     }
+    int firstLine = 0;
+    if (wrap) {
+        const LineWindow window = visibleLines(*this, canvas, buildingReport, lineTotal);
+        StringList shown;
+        int k = 0;
+        if (window.last > 0)
+            ForEachWrappedLine(PreparedLines, LayoutMeasurer(), *wrap, [&](std::string&& line) {
+                if (k >= window.first)
+                    shown.push_back(std::move(line));
+                return ++k < window.last;
+            });
+        PreparedLines = std::move(shown);
+        firstLine = std::min(window.first, k);
+    }
     if (hasText(PreparedLines))
-        DrawLines(context);
+        DrawLines(context, lineTotal, firstLine);
     RestoreCoords();
 }
 
-void TfrMemoView::DrawLines(ViewContext& context)
+void TfrMemoView::DrawLines(ViewContext& context, int lineTotal, int firstLine)
 {
     Canvas* canvas = CountMode ? nullptr : CurrentCanvas;
     const bool buildingReport = context.building;
-    const int drawHeight = rnd(Font.size * 96.0 / 72.0 * ScaleY);
-    if (canvas) {
-        canvas->font().spec = Font;
-        canvas->font().height = -std::max(1, drawHeight);
-        // A screen draws the glyphs at their exact size (see drawScreenLine).
-        canvas->font().emHeight = Printing ? 0.0 : Font.size * 96.0 / 72.0 * ScaleY;
-        canvas->brush().style = BrushStyle::Clear;
-    }
+    setLineFont(*this, canvas);
     context.layoutHeight = rnd(context.layoutHeight * ScaleY);
 
-    const int lineTotal = int(PreparedLines.size());
-    int n = lineTotal;
-    double s = drawHeight;
-    const bool stretched = (Flags & (flStretched | flAutoSize)) && buildingReport;
-    if (stretched) {
-        const int h = std::max(1, LayoutFontHeight(Font.size));
-        n = std::min(lineTotal, rnd(double(SavedHeight) / h));
-        s = (DrawRect.height() - 2 * InsetY) / (n + 0.35);
-    }
-    const int savedLeft = Left;
-    const int savedTop = Top;
-    const int vertical = Alignment & 0x18;
-    if (!stretched && vertical == 8) {
-        int descent = 0;
-        if (canvas)
-            descent = canvas->FontDescent();
-        else {
-            LayoutMeasurer().SetFont(Font, std::max(1, drawHeight));
-            descent = LayoutMeasurer().Descent();
-        }
-        Top = DrawRect.Top + DrawRect.height() / 2 - rnd(n * s / 2)
-            - rnd(std::abs(descent) * 96.0 / 72.0 / 2);
-    } else if (!stretched && vertical == 16) {
-        Top = DrawRect.Bottom - rnd(n * s + s * 0.35) - InsetY;
-    }
-
-    double y = Top + InsetY;
-    LineCount = 0;
+    const LinePlacement place = placeLines(
+        *this, canvas, buildingReport, lineTotal >= 0 ? lineTotal : int(PreparedLines.size()));
+    const double s = place.step;
+    // Each line's top is added up line by line, from the layout's first.
+    double y = place.top;
+    for (int k = 0; k < firstLine; ++k)
+        y += s;
+    // Drawn, a line that cannot show in the frame's clip is skipped, and
+    // the lines after one past its bottom are not looked at.
+    const ShownTops shown = shownTops(*this, place);
+    LineCount = firstLine;
     for (const std::string& raw : PreparedLines) {
         if (CountMode && DrawRect.Bottom < y + s)
             break;
-        const WrappedLine line = DecodeWrappedLine(raw);
-        if (canvas)
-            drawOneLine(*this, *canvas, line, rnd(y), buildingReport);
+        if (canvas && s > 0 && y > shown.to)
+            break;
+        if (canvas && y >= shown.from && y <= shown.to)
+            drawOneLine(*this, *canvas, DecodeWrappedLine(raw), rnd(y), buildingReport);
         ++LineCount;
         y += s;
-    }
-    if (vertical != 0) {
-        Left = savedLeft;
-        Top = savedTop;
     }
 }
 

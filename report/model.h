@@ -264,7 +264,11 @@ public:
         ViewContext& context, bool measureLines = true, bool measureLinesWithoutBlanks = true);
     // Width the lines need on the object's canvas, frame included.
     int MeasureWidth(const StringList& lines);
-    void DrawLines(ViewContext& context);
+    // Draws (or, in CountMode, counts) the lines of PreparedLines. Drawing
+    // draws only the lines that can show in the frame. PreparedLines may be
+    // lines `firstLine` on of a layout of `lineTotal` lines (-1: of its
+    // own size), placed where that layout puts them.
+    void DrawLines(ViewContext& context, int lineTotal = -1, int firstLine = 0);
 
     FontSpec Font; // Arial 10 black at creation
     bool CountMode = false;

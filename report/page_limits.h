@@ -23,10 +23,12 @@ inline constexpr int kMaxSubReportDepth = 8;
 // side in each band multiply the work with every level too, within the
 // depth above. Past this the build stops with a processing error.
 inline constexpr long long kMaxSubReportBands = 1'000'000;
-// One prepared page: its objects are rebuilt all at once to be drawn, so a
-// page holds at most this many objects and bytes of records (as written,
-// pictures included). An object past either stops the build with a
-// processing error.
+// One prepared page: it holds at most this many objects and bytes of
+// their records (as written, pictures included; the page's stream header
+// aside), each object printed counted once. An object past either stops
+// the build with a processing error. Drawing a page reads its objects one
+// at a time from the records, so what drawing holds grows with the
+// records, not with the objects they make.
 inline constexpr std::size_t kMaxPageObjects = 200'000;
 inline constexpr long long kMaxPageBytes = 256LL << 20;
 // A picture an object prints is kept no larger than its frame at this

@@ -19,6 +19,7 @@
 #include <cassert>
 #include <cmath>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace omx::gui;
@@ -75,6 +76,7 @@ void TfrEMFPages::Insert(int index, const TfrPage& page, const std::array<int, 4
 {
     auto p = std::make_unique<TfrPreparedPage>();
     m_records.append(p->Records, [](Stream& s) { WriteReportHeader(s); });
+    p->HeaderBytes = p->Records.streamSize;
     p->PaperSize = static_cast<std::int16_t>(page.PaperSize);
     p->PaperWidth = page.PaperWidth;
     p->PaperHeight = page.PaperHeight;
@@ -125,13 +127,23 @@ void TfrEMFPages::FinishPagesBefore(int end)
 void TfrEMFPages::AddObject(int index, TfrView& view, ViewContext& context)
 {
     CheckEngineStep(EngineStep::AddObject);
-    CompactRecords& records = GetPage(index).Records;
-    if (records.recordCount >= kMaxPageObjects)
-        throw ReportLimitError("A page holds more than " + std::to_string(kMaxPageObjects)
-            + " objects: page " + std::to_string(index + 1) + " is not printed.");
-    m_records.append(records, [&view, &context, index](Stream& s) {
+    TfrPreparedPage& page = GetPage(index);
+    CompactRecords& records = page.Records;
+    // What the page prints: the records of its objects after the stream's
+    // header, each object once. An object that writes no record (a hidden
+    // one) is not counted.
+    const std::size_t objects = records.recordCount > 0 ? records.recordCount - 1 : 0;
+    const std::int64_t start = records.streamSize;
+    const std::int64_t header = page.HeaderBytes;
+    m_records.append(records, [&](Stream& s) {
         view.PrintToStream(s, context);
-        if (s.size() > kMaxPageBytes)
+        const std::int64_t end = s.size();
+        if (end == start)
+            return;
+        if (objects >= kMaxPageObjects)
+            throw ReportLimitError("A page holds more than " + std::to_string(kMaxPageObjects)
+                + " objects: page " + std::to_string(index + 1) + " is not printed.");
+        if (end - header > kMaxPageBytes)
             throw ReportLimitError("A page holds more than " + std::to_string(kMaxPageBytes >> 20)
                 + " MB of objects: page " + std::to_string(index + 1) + " is not printed.");
     });
@@ -140,6 +152,11 @@ void TfrEMFPages::AddObject(int index, TfrView& view, ViewContext& context)
 MemoryStream TfrEMFPages::PageStream(int index)
 {
     return MemoryStream(m_records.expand(GetPage(index).Records));
+}
+
+std::vector<std::uint8_t> TfrEMFPages::PageBytes(int index)
+{
+    return m_records.expand(GetPage(index).Records);
 }
 
 void TfrEMFPages::DropRecords(int index)
@@ -155,14 +172,15 @@ std::size_t TfrEMFPages::RecordBytes() const
     return bytes;
 }
 
-std::unique_ptr<TfrPage> ReadPreparedObjects(
-    const std::vector<std::uint8_t>& bytes, const std::array<int, 4>& margins)
+namespace
+{
+
+// Reads the objects of a page's stream one after the other, each handed to
+// `take` as it is read.
+void readPreparedObjects(
+    std::span<const std::uint8_t> bytes, const std::function<void(std::unique_ptr<TfrView>)>& take)
 {
     CheckEngineStep(EngineStep::ReadPreparedObjects);
-    // The page only holds the objects: its paper and metrics are the
-    // prepared page's.
-    auto page = std::make_unique<TfrPage>();
-    page->Margins = margins;
     // Read through a view, whose get area lets the readers of the many
     // small fields copy them without a call each.
     ByteViewStream stream(bytes);
@@ -180,8 +198,27 @@ std::unique_ptr<TfrPage> ReadPreparedObjects(
         view->PreparedMode = true;
         view->LoadFromStream(stream);
         view->PreparedMode = false;
-        page->Objects.push_back(std::move(view));
+        take(std::move(view));
     }
+}
+
+} // namespace
+
+void ForEachPreparedObject(
+    std::span<const std::uint8_t> stream, const std::function<void(TfrView&)>& each)
+{
+    readPreparedObjects(stream, [&each](std::unique_ptr<TfrView> view) { each(*view); });
+}
+
+std::unique_ptr<TfrPage> ReadPreparedObjects(
+    const std::vector<std::uint8_t>& bytes, const std::array<int, 4>& margins)
+{
+    // The page only holds the objects: its paper and metrics are the
+    // prepared page's.
+    auto page = std::make_unique<TfrPage>();
+    page->Margins = margins;
+    readPreparedObjects(bytes,
+        [&page](std::unique_ptr<TfrView> view) { page->Objects.push_back(std::move(view)); });
     return page;
 }
 
@@ -190,22 +227,24 @@ void TfrEMFPages::RebuildPage(int index)
     TfrPreparedPage& p = GetPage(index);
     p.Page.reset();
     CheckEngineStep(EngineStep::RebuildPage);
-    p.Page = ReadPreparedObjects(PageStream(index).data(), p.Margins);
+    p.Page = ReadPreparedObjects(PageBytes(index), p.Margins);
 }
 
-void TfrEMFPages::Draw(int index, Canvas& canvas, const TRect& rect, bool printing)
+void TfrEMFPages::Draw(
+    int index, Canvas& canvas, const TRect& rect, bool printing, const PreparedObjectPainter& paint)
 {
     TfrPreparedPage& p = GetPage(index);
     if (!p.Visible) {
         p.Page.reset();
         return;
     }
-    if (!p.Page)
-        RebuildPage(index);
-    DrawPreparedPage(p, canvas, rect, printing);
+    CheckEngineStep(EngineStep::RebuildPage);
+    DrawPreparedPage(p, PageBytes(index), canvas, rect, printing, paint);
+    ++p.Draws;
 }
 
-void DrawPreparedPage(TfrPreparedPage& p, Canvas& canvas, const TRect& rect, bool printing)
+void DrawPreparedPage(TfrPreparedPage& p, std::span<const std::uint8_t> stream, Canvas& canvas,
+    const TRect& rect, bool printing, const PreparedObjectPainter& paint)
 {
     const double kx = p.PrnInfo.Pgw > 0 ? double(rect.width()) / p.PrnInfo.Pgw : 1.0;
     const double ky = p.PrnInfo.Pgh > 0 ? double(rect.height()) / p.PrnInfo.Pgh : 1.0;
@@ -222,13 +261,15 @@ void DrawPreparedPage(TfrPreparedPage& p, Canvas& canvas, const TRect& rect, boo
         StretchDraw(*p.Background, canvas.painter(),
             QRect(target.Left, target.Top, target.width(), target.height()), 255, false);
     }
-    // Prepared objects are drawn as the build laid them out.
+    // Prepared objects are drawn as the build laid them out, one at a
+    // time: each is rebuilt from the stream, drawn and let go of.
     ViewContext context;
     context.building = true;
-    for (auto& view : p.Page->Objects) {
-        view->PlaceForDrawing(kx, ky, rect.Left, rect.Top, printing);
-        view->Draw(canvas, context);
-    }
+    ForEachPreparedObject(stream, [&](TfrView& view) {
+        view.PlaceForDrawing(kx, ky, rect.Left, rect.Top, printing);
+        if (!paint || !paint(view, canvas, context))
+            view.Draw(canvas, context);
+    });
 }
 
 // The record of an evaluated object, appended to the page being written.
@@ -321,8 +362,8 @@ PrintPaper paperOf(const TfrPreparedPage& p)
 
 } // namespace
 
-void PrintPreparedPage(
-    PrintTarget& target, TfrPreparedPage& page, const std::string& title, bool& begun)
+void PrintPreparedPage(PrintTarget& target, TfrPreparedPage& page,
+    std::span<const std::uint8_t> stream, const std::string& title, bool& begun)
 {
     const PrintPaper paper = paperOf(page);
     // A change of paper continues the same job on the new paper, so the
@@ -335,12 +376,9 @@ void PrintPreparedPage(
     }
     const PrintDeviceMetrics m = target.currentMetrics();
     page.PrnInfo = PageInfoOf(m);
-    page.Visible = true;
-    DrawPreparedPage(page, target.canvas(),
+    DrawPreparedPage(page, stream, target.canvas(),
         { -m.offsetX, -m.offsetY, m.physicalWidth - m.offsetX, m.physicalHeight - m.offsetY },
         true);
-    page.Visible = false;
-    page.Page.reset();
 }
 
 void TfrReport::PrintPreparedTo(PrintTarget& target, const std::string& pageList, int copies)
@@ -380,11 +418,12 @@ void TfrReport::PrintPages(PrintTarget& target, const std::string& pageList, int
         for (int i = 0; i < EMFPages->Count(); ++i) {
             if (!pages.contains(i + 1))
                 continue;
+            // The page's stream as written; its objects are rebuilt one at
+            // a time as they are drawn.
+            CheckEngineStep(EngineStep::RebuildPage);
+            const std::vector<std::uint8_t> stream = EMFPages->PageBytes(i);
             for (int copy = 0; copy < copies; ++copy) {
-                TfrPreparedPage& page = EMFPages->GetPage(i);
-                if (!page.Page)
-                    EMFPages->RebuildPage(i);
-                PrintPreparedPage(target, page, title, begun);
+                PrintPreparedPage(target, EMFPages->GetPage(i), stream, title, begun);
                 DoReportProgress(*this, i + 1, nullptr);
                 if (Terminated) {
                     target.AbortJob();

@@ -5,7 +5,9 @@
 #include "report/prepared_records.h"
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,7 +49,13 @@ struct TfrPreparedPage {
     // The page's stream ("OMX" 3, then one prepared record per object), kept
     // compact; TfrEMFPages::PageStream gives it back as written.
     CompactRecords Records;
-    std::unique_ptr<TfrPage> Page; // rebuilt objects while the page is drawn
+    // Bytes of the stream's header: the objects' records follow it.
+    std::int64_t HeaderBytes = 0;
+    // The page's objects read back whole (RebuildPage), for looking at
+    // them; drawing reads them from the stream one at a time.
+    std::unique_ptr<TfrPage> Page;
+    // Times TfrEMFPages::Draw drew the page (what a preview's paint drew).
+    int Draws = 0;
     std::array<int, 4> Margins {};
     // The design page's background, shared by every page built from it.
     std::shared_ptr<const imaging::TTQImageView> Background;
@@ -79,21 +87,36 @@ public:
     virtual void PageFinished(int index) = 0;
 };
 
-// Reads a page's stream (as PageStream gives it) back into objects, on a
-// page that holds nothing else; an unreadable stream gives the objects
-// read so far.
+// Reads a page's stream (as PageStream gives it) one object at a time:
+// each object is rebuilt, handed to `each` and let go of before the next
+// is read, so what a page holds while it is drawn is its stream and one
+// object. Throws ReportFileError for a stream that does not read back
+// whole (after handing over the objects before the fault).
+void ForEachPreparedObject(
+    std::span<const std::uint8_t> stream, const std::function<void(TfrView&)>& each);
+
+// Reads a page's stream back into objects, all of them, on a page that
+// holds nothing else: for looking at a page's objects (tests, the
+// designer), never for drawing it.
 std::unique_ptr<TfrPage> ReadPreparedObjects(
     const std::vector<std::uint8_t>& stream, const std::array<int, 4>& margins);
 
-// Draws `page`, whose objects are rebuilt (Page), scaled into `rect` as
-// TfrEMFPages::Draw does.
-void DrawPreparedPage(TfrPreparedPage& page, gui::Canvas& canvas, const TRect& rect, bool printing);
+// Draws an object of a page in place of its own Draw when it answers true
+// (the preview's sketch of small text).
+using PreparedObjectPainter = std::function<bool(TfrView&, gui::Canvas&, ViewContext&)>;
+
+// Draws the page whose stream is `stream` scaled into `rect` (device
+// pixels) of `canvas`, as TfrEMFPages::Draw does: the objects are read
+// from the stream and drawn one at a time (ForEachPreparedObject).
+// `printing` draws the background too.
+void DrawPreparedPage(TfrPreparedPage& page, std::span<const std::uint8_t> stream,
+    gui::Canvas& canvas, const TRect& rect, bool printing, const PreparedObjectPainter& paint = {});
 
 // One copy of a prepared page in a print job: the job begins with it (when
-// `begun` is false) or a new page on its paper does, and its rebuilt
-// objects are drawn and then dropped.
-void PrintPreparedPage(
-    gui::PrintTarget& target, TfrPreparedPage& page, const std::string& title, bool& begun);
+// `begun` is false) or a new page on its paper does, and its objects are
+// drawn from `stream`, the page's stream as written.
+void PrintPreparedPage(gui::PrintTarget& target, TfrPreparedPage& page,
+    std::span<const std::uint8_t> stream, const std::string& title, bool& begun);
 
 class TfrEMFPages
 {
@@ -115,17 +138,23 @@ public:
     void Add(const TfrPage& page, const std::array<int, 4>& margins, int pageNo, bool counting);
     // Appends the prepared record of `view` (its PrintToStream in
     // `context`) to page `index`; when that throws, the page keeps none of
-    // it.
+    // it. A page prints at most kMaxPageObjects objects and kMaxPageBytes
+    // bytes of their records (page_limits.h; the stream's header is not
+    // counted): a record past either throws ReportLimitError. An object
+    // that writes no record is not counted.
     void AddObject(int index, TfrView& view, ViewContext& context);
     // The stream of page `index` as it was written.
     MemoryStream PageStream(int index);
+    // Its bytes, for drawing the page (no copy kept besides).
+    std::vector<std::uint8_t> PageBytes(int index);
     // Bytes the pages' records take (pages and the styles they share).
     std::size_t RecordBytes() const;
     // Lets go of the records of page `index`: it keeps its paper and prints
     // empty. For a job that prints each page once and keeps none.
     void DropRecords(int index);
-    // Reads the page's records back into objects (Page); an unreadable
-    // stream leaves the page empty.
+    // Reads the page's records back into objects (Page), for looking at
+    // them (tests, the designer); a stream that does not read back whole
+    // throws ReportFileError. Drawing never needs it.
     void RebuildPage(int index);
     // From now on, and until it is set again, `sink` is told of each page
     // of a final pass once that pass writes nothing more to it (pages
@@ -136,9 +165,12 @@ public:
     // Tells the sink of the pages before `end` it was not told of yet.
     void FinishPagesBefore(int end);
     // Draws page `index` scaled into `rect` (device pixels) of `canvas`;
-    // `printing` draws the background too (the preview draws its own). A
-    // page that is not Visible drops its rebuilt objects instead.
-    void Draw(int index, gui::Canvas& canvas, const TRect& rect, bool printing = false);
+    // `printing` draws the background too (the preview draws its own). The
+    // objects are drawn from the page's stream one at a time
+    // (DrawPreparedPage); a page that is not Visible drops its rebuilt
+    // objects instead.
+    void Draw(int index, gui::Canvas& canvas, const TRect& rect, bool printing = false,
+        const PreparedObjectPainter& paint = {});
 
     TfrReport* Parent;
 

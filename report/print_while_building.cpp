@@ -31,6 +31,10 @@ namespace
 // Pages built and not drawn yet, at most: the build waits while there are
 // as many. Each holds its stream until it is drawn.
 constexpr std::size_t kMaxWaiting = 8;
+// Bytes of the streams of the pages waiting, at most, unless one page
+// alone is larger: large pages wait one at a time, so that what printing
+// while building holds of them is that of a page or two, not of eight.
+constexpr std::int64_t kMaxWaitingBytes = 32 << 20;
 
 // Room for the buffers a print job takes for each page it writes (Qt's PDF
 // writer compresses a page through blocks of 10 MB it allocates and frees
@@ -109,17 +113,32 @@ public:
         }
         HandedPage handed;
         handed.page = &m_report.EMFPages->GetPage(index);
+        const std::int64_t bytes = handed.page->Records.streamSize;
+        {
+            // Room for the page before its stream is expanded; only this
+            // thread adds pages, so the room stays.
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this, bytes] {
+                return (m_waiting.size() < kMaxWaiting
+                           && (m_waiting.empty() || m_waitingBytes + bytes <= kMaxWaitingBytes))
+                    || m_error;
+            });
+            if (m_error) {
+                m_report.Terminated = true;
+                return;
+            }
+        }
         // A page that cannot be expanded ends the build with its error.
         CheckEngineStep(EngineStep::HandPageToPrinter);
-        handed.stream = m_report.EMFPages->PageStream(index).data();
+        handed.stream = m_report.EMFPages->PageBytes(index);
         if (m_dropPages)
             m_report.EMFPages->DropRecords(index);
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_waiting.size() < kMaxWaiting || m_error; });
+        std::lock_guard lock(m_mutex);
         if (m_error) {
             m_report.Terminated = true;
             return;
         }
+        m_waitingBytes += std::int64_t(handed.stream.size());
         m_waiting.push_back(std::move(handed));
         m_changed.notify_all();
     }
@@ -157,6 +176,7 @@ private:
             return false;
         next = std::move(m_waiting.front());
         m_waiting.pop_front();
+        m_waitingBytes -= std::int64_t(next.stream.size());
         m_changed.notify_all();
         return true;
     }
@@ -171,18 +191,19 @@ private:
             HandedPage handed;
             while (nextPage(handed)) {
                 for (int copy = 0; copy < m_copies; ++copy) {
-                    TfrPreparedPage& page = *handed.page;
-                    page.Page = ReadPreparedObjects(handed.stream, page.Margins);
-                    PrintPreparedPage(m_target, page, m_title, begun);
+                    PrintPreparedPage(m_target, *handed.page, handed.stream, m_title, begun);
                     if (++drawn == 2)
                         pageBuffers.emplace(kPageBufferRoom);
                 }
+                // The page's stream is let go of before the next is waited for.
+                handed = HandedPage();
             }
             bool complete = false;
             {
                 std::lock_guard lock(m_mutex);
                 complete = m_complete;
                 m_waiting.clear();
+                m_waitingBytes = 0;
             }
             if (begun && complete)
                 m_target.EndJob();
@@ -200,6 +221,7 @@ private:
             std::lock_guard lock(m_mutex);
             m_error = std::move(error);
             m_waiting.clear();
+            m_waitingBytes = 0;
             m_changed.notify_all();
         }
     }
@@ -213,6 +235,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<HandedPage> m_waiting;
+    std::int64_t m_waitingBytes = 0; // of the waiting pages' streams
     bool m_closed = false;
     bool m_complete = false;
     std::exception_ptr m_error; // of the drawing thread

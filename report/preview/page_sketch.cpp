@@ -10,6 +10,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
 
 using namespace omx::gui;
 using namespace omx::report;
@@ -52,7 +55,12 @@ void SketchTextObject(TfrMemoView& v, Canvas& canvas, QPainter& painter, ViewCon
     v.PreparedLines = v.Lines;
     if (!v.PreparedLines.empty() && v.PreparedLines.back() == "\x01")
         v.PreparedLines.pop_back();
-    // Line widths as the text layout measures them, at scale 1.
+    // Line widths as the text layout measures them, at scale 1; only the
+    // lines that can show in the frame are laid out, once their place is
+    // known (counted first where it depends on how many there are).
+    const int vertical = v.Alignment & 0x18;
+    std::optional<WrapOptions> wrap;
+    int lineTotal = -1;
     if (hasText(v.PreparedLines) && !IsWrapped(v.PreparedLines)) {
         const double sx = v.ScaleX, sy = v.ScaleY;
         v.ScaleX = v.ScaleY = 1.0;
@@ -60,24 +68,64 @@ void SketchTextObject(TfrMemoView& v, Canvas& canvas, QPainter& painter, ViewCon
         v.ScaleX = sx;
         v.ScaleY = sy;
         v.RestoreCoords();
-        v.WrapText(context);
-        v.PreparedLines = context.wrapLines;
+        LayoutMeasurer().SetFont(v.Font, LayoutFontHeight(v.Font.size));
+        wrap.emplace();
+        wrap->availableWidth = v.Width - 2 * v.InsetX;
+        wrap->wordWrap = v.Flags & flWordWrap;
+        wrap->hyphenate = v.Flags & flWordBreak;
+        if (vertical != 0) {
+            lineTotal = 0;
+            ForEachWrappedLine(
+                v.PreparedLines, LayoutMeasurer(), *wrap, [&lineTotal](std::string&&) {
+                    ++lineTotal;
+                    return true;
+                });
+        }
     }
     v.CalcDrawRect(context);
     v.DrawBackground(context);
     v.DrawFrame(context);
-    const int lines = int(v.PreparedLines.size());
-    if (lines > 0 && hasText(v.PreparedLines)) {
-        const TRect& box = v.DrawRect;
-        const double step = v.Font.size * 96.0 / 72.0 * v.ScaleY;
+    const TRect& box = v.DrawRect;
+    const double step = v.Font.size * 96.0 / 72.0 * v.ScaleY;
+    // The top of the first line, for `lines` lines.
+    const auto firstTop = [&](int lines) {
+        if (vertical == 8)
+            return box.Top + box.height() / 2.0 - lines * step / 2;
+        if (vertical == 16)
+            return box.Bottom - lines * step - step * 0.35 - v.InsetY;
+        return double(v.Top + v.InsetY);
+    };
+    int firstLine = 0;
+    if (wrap) {
+        // Lines [first, last) reach into the frame.
+        const double top = firstTop(std::max(lineTotal, 0));
+        int first = 0, last = std::numeric_limits<int>::max();
+        if (step > 0) {
+            // A bar lies within the glyphs' height of its line's top.
+            const double margin = 2 * std::max(step, double(std::max(1, rnd(step)))) + 2;
+            const double most = std::numeric_limits<int>::max() / 2;
+            const auto lineAt = [&](double y) { return std::clamp((y - top) / step, -1.0, most); };
+            first = std::max(0, int(std::floor(lineAt(box.Top - margin))));
+            last = box.Bottom + margin < top ? 0 : int(std::floor(lineAt(box.Bottom + margin))) + 1;
+        }
+        StringList shown;
+        int k = 0;
+        if (last > 0)
+            ForEachWrappedLine(v.PreparedLines, LayoutMeasurer(), *wrap, [&](std::string&& line) {
+                if (k >= first)
+                    shown.push_back(std::move(line));
+                return ++k < last;
+            });
+        v.PreparedLines = std::move(shown);
+        firstLine = std::min(first, k);
+    }
+    const int lines = lineTotal >= 0 ? lineTotal : int(v.PreparedLines.size());
+    if (!v.PreparedLines.empty() && (wrap || hasText(v.PreparedLines))) {
         // The glyphs are drawn at a whole pixel size, at least one pixel.
         const double glyphHeight = std::max(1, rnd(step));
-        double y = v.Top + v.InsetY;
-        const int vertical = v.Alignment & 0x18;
-        if (vertical == 8)
-            y = box.Top + box.height() / 2.0 - lines * step / 2;
-        else if (vertical == 16)
-            y = box.Bottom - lines * step - step * 0.35 - v.InsetY;
+        double y = firstTop(lines);
+        for (int k = 0; k < firstLine; ++k)
+            y += step;
         const Color rgb = ColorToRGB(v.Font.color);
         const QColor ink(int(redOf(rgb)), int(greenOf(rgb)), int(blueOf(rgb)), kBarAlpha);
         const QRectF clip(box.Left, box.Top, box.width(), box.height());
@@ -110,32 +158,15 @@ void DrawPreviewPage(
 {
     TfrPreparedPage& p = pages.GetPage(index);
     const double ky = p.PrnInfo.Pgh > 0 ? double(rect.height()) / p.PrnInfo.Pgh : 1.0;
-    if (!p.Visible) {
-        pages.Draw(index, canvas, rect);
-        return;
-    }
-    if (!p.Page)
-        pages.RebuildPage(index);
-    bool sketch = false;
-    for (const auto& view : p.Page->Objects)
-        if (auto* memo = dynamic_cast<TfrMemoView*>(view.get()))
-            sketch = sketch || SketchesText(memo->Font.size, ky);
-    if (!sketch) {
-        pages.Draw(index, canvas, rect);
-        return;
-    }
-    // Prepared objects are drawn as the build laid them out.
-    ViewContext context;
-    context.building = true;
-    const double kx = p.PrnInfo.Pgw > 0 ? double(rect.width()) / p.PrnInfo.Pgw : 1.0;
-    for (auto& view : p.Page->Objects) {
-        view->PlaceForDrawing(kx, ky, rect.Left, rect.Top, false);
-        auto* memo = dynamic_cast<TfrMemoView*>(view.get());
-        if (memo && SketchesText(memo->Font.size, ky))
-            SketchTextObject(*memo, canvas, painter, context);
-        else
-            view->Draw(canvas, context);
-    }
+    // The objects are drawn from the page's stream one at a time; a text
+    // too small to read is sketched in place of its glyphs.
+    pages.Draw(index, canvas, rect, false, [&](TfrView& view, Canvas& c, ViewContext& context) {
+        auto* memo = dynamic_cast<TfrMemoView*>(&view);
+        if (!memo || !SketchesText(memo->Font.size, ky))
+            return false;
+        SketchTextObject(*memo, c, painter, context);
+        return true;
+    });
 }
 
 } // namespace omx::preview

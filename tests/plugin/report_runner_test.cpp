@@ -445,8 +445,8 @@ TEST_F(ReportRunner, AReportFileReadOutOfMemoryIsToldAsSuch)
         ASSERT_EQ(withPicture.LoadFromFile(report()), TfrReport::LoadResult::Loaded);
         auto picture = std::make_unique<TfrPictureView>();
         picture->Width = picture->Height = 40;
-        picture->Picture->LoadFromFile(kDataDir + "/images/png/basn2c08.png");
-        ASSERT_FALSE(picture->Picture->BadImage());
+        picture->NewPicture().LoadFromFile(kDataDir + "/images/png/basn2c08.png");
+        ASSERT_FALSE(picture->Picture().BadImage());
         (*withPicture.Pages)[0].Objects.push_back(std::move(picture));
         withPicture.SaveToFile((m_dir / "picture.omr").string());
     }

@@ -303,7 +303,7 @@ TEST_F(PreviewFormTest, WheelMovesBySmallStepsTimesTheFactor)
     EXPECT_EQ(form.VScrollBar->value(), 40);
 }
 
-TEST_F(PreviewFormTest, OnlyThePagesOnScreenKeepTheirObjects)
+TEST_F(PreviewFormTest, OnlyThePagesOnScreenAreDrawnAndNoPageKeepsItsObjects)
 {
     TestReport r(5);
     TPreviewForm form;
@@ -311,13 +311,16 @@ TEST_F(PreviewFormTest, OnlyThePagesOnScreenKeepTheirObjects)
     form.PBox->grab();
     TfrEMFPages& pages = *form.Pages();
     EXPECT_TRUE(pages.GetPage(0).Visible);
-    EXPECT_TRUE(pages.GetPage(0).Page);
+    EXPECT_GT(pages.GetPage(0).Draws, 0);
     for (int i = 2; i < 5; ++i)
-        EXPECT_FALSE(pages.GetPage(i).Page) << i;
+        EXPECT_EQ(pages.GetPage(i).Draws, 0) << i;
     form.GoToPage(4);
     form.PBox->grab();
-    EXPECT_FALSE(pages.GetPage(0).Page);
-    EXPECT_TRUE(pages.GetPage(3).Page);
+    EXPECT_GT(pages.GetPage(3).Draws, 0);
+    // Drawn from their streams one object at a time: no page holds its
+    // objects rebuilt.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(pages.GetPage(i).Page) << i;
 }
 
 TEST_F(PreviewFormTest, PrintGoesThroughTheDialogAndThePagesComeBack)
@@ -625,7 +628,7 @@ struct BuildWatch {
             TfrEMFPages* pages = form.Pages();
             moments.push_back({ report.EMFPages->Count(), form.isVisible(), form.PageCount(),
                 form.LastBtn->isEnabled(),
-                pages && pages->Count() > 0 && pages->GetPage(0).Page != nullptr });
+                pages && pages->Count() > 0 && pages->GetPage(0).Draws > 0 });
             if (during)
                 during(form, report.EMFPages->Count());
         };
@@ -726,7 +729,7 @@ TEST_F(PreviewFormTest, PaintingDuringTheBuildLeavesThePagesAsTheyWouldBe)
         f.SelectZoom(added % 2 ? 25 : 150);
         f.PBox->repaint();
         if (f.isVisible()) {
-            EXPECT_TRUE(f.Pages()->GetPage(f.CurPage - 1).Page) << "page " << f.CurPage;
+            EXPECT_GT(f.Pages()->GetPage(f.CurPage - 1).Draws, 0) << "page " << f.CurPage;
         }
     });
     ASSERT_TRUE(form.BuildAndShow(r.report));

@@ -322,7 +322,7 @@ TEST(PreviewPaint, SmallZoomsDrawEveryPageOnScreenWithinAFewPaints)
         onScreen += pages.GetPage(i).Visible ? 1 : 0;
     ASSERT_GT(onScreen, 10);
     // The first paint drew the current page and left the rest for later.
-    EXPECT_TRUE(pages.GetPage(form.CurPage - 1).Page);
+    EXPECT_GT(pages.GetPage(form.CurPage - 1).Draws, 0);
     EXPECT_TRUE(form.PaintPending());
     int paints = 0;
     while (form.PaintPending() && paints < 1000) {
@@ -331,31 +331,21 @@ TEST(PreviewPaint, SmallZoomsDrawEveryPageOnScreenWithinAFewPaints)
     }
     EXPECT_FALSE(form.PaintPending());
     // Every page on screen has been drawn once and is kept as a picture: a
-    // repaint draws no page again (no object is rebuilt).
-    // The objects of the pages that hold them are marked: a page rebuilt
-    // would read its objects again without the mark, and a page that held
-    // none would hold some.
-    std::vector<bool> held;
+    // repaint draws no page again.
+    std::vector<int> draws;
     for (int i = 0; i < form.PageCount(); ++i) {
-        const auto& page = pages.GetPage(i).Page;
-        held.push_back(page != nullptr);
-        if (page)
-            for (auto& view : page->Objects)
-                view->Name = "drawn before";
+        draws.push_back(pages.GetPage(i).Draws);
+        if (pages.GetPage(i).Visible) {
+            EXPECT_GT(draws.back(), 0) << i;
+        }
     }
     const QImage before = form.PBox->grab().toImage();
     EXPECT_EQ(form.PBox->grab().toImage(), before);
-    for (int i = 0; i < form.PageCount(); ++i) {
-        const auto& page = pages.GetPage(i).Page;
-        ASSERT_EQ(page != nullptr, held[std::size_t(i)]) << i;
-        if (!page)
-            continue;
-        for (auto& view : page->Objects) {
-            EXPECT_EQ(view->Name, "drawn before") << i;
-        }
-    }
+    for (int i = 0; i < form.PageCount(); ++i)
+        EXPECT_EQ(pages.GetPage(i).Draws, draws[std::size_t(i)]) << i;
     EXPECT_FALSE(form.PaintPending());
-    // Off-screen pages keep nothing.
+    // Off-screen pages are not drawn and keep nothing.
     EXPECT_FALSE(pages.GetPage(form.PageCount() - 1).Visible);
+    EXPECT_EQ(pages.GetPage(form.PageCount() - 1).Draws, 0);
     EXPECT_FALSE(pages.GetPage(form.PageCount() - 1).Page);
 }

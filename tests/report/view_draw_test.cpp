@@ -336,6 +336,70 @@ TEST_F(MemoTest, ContentHeightOfStretchedWrappedText)
     EXPECT_EQ(v->ContentHeight(context), 10); // not stretched: the design height
 }
 
+// A text of many lines in a small frame lays out and draws only the lines
+// the frame can show, and a line far wider than the paper only the
+// characters that can show: the picture is that of the text cut to what
+// shows.
+TEST_F(MemoTest, ALongTextDrawsOnlyWhatItsFrameShows)
+{
+    std::string words;
+    for (int i = 0; words.size() < 60000; ++i)
+        words += "word" + std::to_string(i) + " ";
+    const struct {
+        std::uint16_t flags;
+        bool printing;
+        int width, height;
+        std::size_t shownPart; // characters enough for every line shown
+    } cases[] = {
+        { flWordWrap, false, 14, 6, 400 }, // a 10 x 4 point frame, screen
+        { flWordWrap, true, 14, 6, 400 },
+        { flWordWrap, false, 200, 60, 2000 },
+        { 0, true, 40, 20, 2000 }, // one line, printed past its frame
+        { 0, false, 40, 20, 2000 },
+    };
+    // Counts the bytes the layout measures.
+    struct CountingMeasurer : FixedTextMeasurer {
+        CountingMeasurer()
+            : FixedTextMeasurer(7)
+        {
+        }
+        int TextWidth(std::string_view text) override
+        {
+            measured += text.size();
+            return FixedTextMeasurer::TextWidth(text);
+        }
+        std::size_t measured = 0;
+    } counting;
+    SetLayoutMeasurer(&counting);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flags << " " << c.printing << " " << c.width);
+        QImage pictures[2];
+        std::vector<RecordedLine> lines[2];
+        for (int k = 0; k < 2; ++k) {
+            counting.measured = 0;
+            Page p(600, 200, "memo_long_text");
+            auto v = make<TfrMemoView>(20, 20, c.width, c.height);
+            v->Flags = c.flags;
+            v->Printing = c.printing;
+            v->Lines = { k == 0 ? words : words.substr(0, c.shownPart) };
+            lines[k] = drawn(*v, p);
+            pictures[k] = p.image();
+            // Wrapped, only the lines that show are laid out.
+            if (k == 0 && (c.flags & flWordWrap)) {
+                EXPECT_LT(counting.measured, 20000u);
+            }
+        }
+        EXPECT_TRUE(pictures[0] == pictures[1]) << "the long text draws otherwise";
+        ASSERT_FALSE(lines[0].empty());
+        std::size_t characters = 0;
+        for (const RecordedLine& line : lines[0])
+            characters += line.text.size();
+        EXPECT_LE(lines[0].size(), 12u);
+        EXPECT_LT(characters, 2000u);
+    }
+    SetLayoutMeasurer(&measurer);
+}
+
 TEST_F(MemoTest, AlignmentPlacesTheLines)
 {
     Page p(300, 200, "memo_alignment");
