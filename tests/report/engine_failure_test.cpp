@@ -212,12 +212,14 @@ TEST_F(EngineFailureTest, EveryCatchLetsEngineFailuresThrough)
         { "PCX", pictureOf("pcx/24bit.pcx"), true, "" },
         { "ICO", pictureOf("ico/bmp-24bpp-mask.ico"), true, "" },
         { "ICO of a PNG", pictureOf("ico/png-32bpp-alpha.ico"), true, "" },
-        { "PNG stored in the report", storedPicture, true, "" },
-        { "PNG stored in the report", storedPicture, false, "" },
-        // A metafile asks for pixels only as it is played onto the page,
-        // where no fallback stands.
-        { "WMF", pictureOf("metafile/shapes.wmf"), true, "damaged" },
-        { "EMF", pictureOf("metafile/shapes.emf"), true, "damaged" },
+        // A metafile read back from the page's record is decoded there: a
+        // picture that cannot be decoded prints as none.
+        { "WMF", pictureOf("metafile/shapes.wmf"), true, "" },
+        { "EMF", pictureOf("metafile/shapes.emf"), true, "" },
+        // A picture stored in the report is decoded as its copy is made,
+        // where no fallback stands: any failure stops the print.
+        { "PNG stored in the report", storedPicture, true, "damaged" },
+        { "PNG stored in the report", storedPicture, false, "damaged" },
     };
     const std::string earlier = "an earlier file";
     for (const auto& c : cases) {
