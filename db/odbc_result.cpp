@@ -392,9 +392,14 @@ private:
     // no block.
     SQLULEN bindBlock()
     {
-        // Small blocks: a driver's fetch of a block can cost more per row
-        // as the block grows (psqlODBC's does), while sixteen rows already
-        // take most calls away.
+        // Small blocks: sixteen rows already take most calls away, and a
+        // driver's fetch of a block can cost more per row as it grows.
+        // Only through the narrow path (MariaDB's driver): psqlODBC's fetch
+        // of a block of UTF-16 texts took up to 60% more processor time than
+        // rows one at a time on a table of wide text columns (and less on a
+        // narrow one).
+        if (!m_stmt->utf8())
+            return 0;
         constexpr SQLLEN kBlockBytes = 64 * 1024;
         constexpr SQLULEN kMostRows = 16;
         const SQLHSTMT stmt = h();

@@ -90,9 +90,10 @@ TEST_F(Postgres, DatesOutsideTheYearsHeldAreAnErrorForThatValue)
 }
 
 // Columns without a declared length (varchar and numeric without bounds)
-// hold values longer than the driver says: read in blocks of rows, each
-// reads whole, in rows on either side of a block's end; a result with a
-// long text column is read a row at a time, as whole.
+// hold values longer than the driver says: each reads whole, in rows on
+// either side of where a block of rows would end (were the rows read in
+// blocks, a value longer than its buffer is read again from its row), and
+// so does a result with a long text column.
 TEST_F(Postgres, ValuesLongerThanTheirDeclaredSizeReadWhole)
 {
     conn().executeCommand(
