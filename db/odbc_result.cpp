@@ -292,6 +292,9 @@ public:
             return false;
         if (!m_blockTried) {
             m_blockTried = true;
+            // What the driver can do is asked under a wait, as every
+            // SQLGetInfo is; the binding runs inside it.
+            const ServerWait wait(m_stmt->watch);
             m_blockRows = bindBlock();
         }
         if (m_blockRows > 0)
@@ -392,14 +395,9 @@ private:
     // no block.
     SQLULEN bindBlock()
     {
-        // Small blocks: sixteen rows already take most calls away, and a
-        // driver's fetch of a block can cost more per row as it grows.
-        // Only through the narrow path (MariaDB's driver): psqlODBC's fetch
-        // of a block of UTF-16 texts took up to 60% more processor time than
-        // rows one at a time on a table of wide text columns (and less on a
-        // narrow one).
-        if (!m_stmt->utf8())
-            return 0;
+        // Small blocks: sixteen rows already take most calls away, and
+        // psqlODBC's fetch of a block costs more per row as it grows (256
+        // rows took more processor time than one row at a time).
         constexpr SQLLEN kBlockBytes = 64 * 1024;
         constexpr SQLULEN kMostRows = 16;
         const SQLHSTMT stmt = h();
