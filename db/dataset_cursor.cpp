@@ -272,10 +272,14 @@ void DatasetCursor::loadKeys(const std::string& sql, const std::vector<Value>& p
 // from its lowest to its highest key, has its keys known from those three
 // numbers, read by one statement (one snapshot): a million keys are not
 // read to be counted up one by one. Answers false when the keys have gaps.
+// The count stands alone, so that the server counts as it counts a table
+// (from its smallest index, in parallel), and the lowest and highest key
+// are looked up in the key's index, not carried through the count.
 bool DatasetCursor::loadKeyRun(const std::string& key)
 {
-    auto r = m_backend.execute(
-        "SELECT COUNT(*), MIN(" + key + "), MAX(" + key + ") FROM " + m_tableSql, {});
+    auto r = m_backend.execute("SELECT (SELECT COUNT(*) FROM " + m_tableSql + "), (SELECT MIN("
+            + key + ") FROM " + m_tableSql + "), (SELECT MAX(" + key + ") FROM " + m_tableSql + ")",
+        {});
     if (!r->next())
         return false;
     const std::optional<std::int64_t> count = r->value(0).toInteger();

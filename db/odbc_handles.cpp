@@ -94,6 +94,7 @@ SQLINTEGER CallText::length() const
 
 Statement::Statement(SQLHDBC dbc, TextPath path, std::shared_ptr<ServerWatch> watch)
     : watch(std::move(watch))
+    , m_dbc(dbc)
     , m_path(path)
 {
     check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_handle), SQL_HANDLE_DBC, dbc, "SQLAllocHandle");

@@ -101,6 +101,7 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     SQLHSTMT get() const { return m_handle; }
+    SQLHDBC connection() const { return m_dbc; }
     TextPath path() const { return m_path; }
     bool utf8() const { return m_path == TextPath::Utf8; }
     // Dates and times of the result are read as the database's text (MariaDB's
@@ -121,6 +122,7 @@ public:
     const std::shared_ptr<ServerWatch> watch;
 
 private:
+    SQLHDBC m_dbc;
     TextPath m_path;
     bool m_datesAsText = false;
     SQLHSTMT m_handle = SQL_NULL_HSTMT;

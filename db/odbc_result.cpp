@@ -3,6 +3,7 @@
 #include "db/odbc_watch_p.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace omx::db
 {
@@ -109,30 +110,40 @@ bool getChunks(SQLHSTMT stmt, SQLUSMALLINT col, SQLSMALLINT cType, std::basic_st
 // what lies below the millisecond) when it is one, else the text itself (a
 // zero date, a negative TIME or one past 24 hours), which reads back and
 // compares as the server holds it.
-Value readDateText(SQLHSTMT stmt, SQLUSMALLINT col)
+Value dateFromText(std::string text)
 {
-    std::string text;
-    if (!getChunks(stmt, col, SQL_C_CHAR, text))
-        return Value();
     if (auto d = parseIsoDateTimeExact(text))
         return Value::dateTime(d->days, d->nanoseconds);
     return Value::text(std::move(text));
 }
 
-// An exact number read as the server writes it: a decimal keeps every digit
-// (a double would hold some 16), an unsigned integer past the signed range
-// reads as a decimal; other text stays text.
-Value readNumberText(SQLHSTMT stmt, SQLUSMALLINT col, bool whole)
+Value readDateText(SQLHSTMT stmt, SQLUSMALLINT col)
 {
     std::string text;
     if (!getChunks(stmt, col, SQL_C_CHAR, text))
         return Value();
+    return dateFromText(std::move(text));
+}
+
+// An exact number read as the server writes it: a decimal keeps every digit
+// (a double would hold some 16), an unsigned integer past the signed range
+// reads as a decimal; other text stays text.
+Value numberFromText(std::string text, bool whole)
+{
     if (whole)
         if (const Value v = Value::text(text); v.toInteger())
             return Value::integer(*v.toInteger());
     if (auto d = Value::decimal(text))
         return *std::move(d);
     return Value::text(std::move(text));
+}
+
+Value readNumberText(SQLHSTMT stmt, SQLUSMALLINT col, bool whole)
+{
+    std::string text;
+    if (!getChunks(stmt, col, SQL_C_CHAR, text))
+        return Value();
+    return numberFromText(std::move(text), whole);
 }
 
 Value readColumn(const Statement& s, SQLUSMALLINT col, Fetch kind)
@@ -197,6 +208,60 @@ Value readColumn(const Statement& s, SQLUSMALLINT col, Fetch kind)
     return Value::text(toUtf8(text));
 }
 
+// Whether the driver reads a value with SQLGetData from any row of a
+// block, bound column or not (SQL_GD_BLOCK, SQL_GD_BOUND): what a value
+// longer than its bound buffer is read again with.
+bool readsValuesOfBlocks(SQLHDBC dbc)
+{
+    SQLUINTEGER extensions = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &extensions, 0, nullptr)))
+        return false;
+    const SQLUINTEGER wanted = SQL_GD_BLOCK | SQL_GD_BOUND | SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER;
+    return (extensions & wanted) == wanted;
+}
+
+// A column of a block of rows: one buffer of `width` bytes per row and
+// the rows' indicators (the length, or SQL_NULL_DATA).
+struct BoundColumn {
+    SQLSMALLINT cType = 0;
+    SQLLEN width = 0;
+    Fetch kind = Fetch::Text;
+    bool asDateText = false; // a date or time read as its text
+    std::vector<unsigned char> data;
+    std::vector<SQLLEN> indicators;
+};
+
+// The bytes a column's values take as text, when its declared size bounds
+// them (a longer value, which a driver may still give, is read again);
+// 0 for a long or unbounded column.
+SQLLEN textWidth(const FieldDescription& d, Fetch kind, bool wide)
+{
+    constexpr int kWidest = 2000; // characters
+    int chars = 0;
+    switch (kind) {
+    case Fetch::Decimal:
+        chars = d.precision > 0 ? d.precision + 2 : 0;
+        break;
+    case Fetch::Unsigned:
+        chars = 20;
+        break;
+    case Fetch::Date:
+    case Fetch::Time:
+    case Fetch::Timestamp:
+        chars = 40;
+        break;
+    default:
+        if (d.type == FieldType::Memo || d.type == FieldType::FmtMemo || d.type == FieldType::Blob)
+            return 0;
+        chars = d.size;
+        break;
+    }
+    if (chars <= 0 || chars > kWidest)
+        return 0;
+    // A character takes up to four bytes in UTF-8, two units in UTF-16.
+    return wide ? SQLLEN(2 * chars + 1) * SQLLEN(sizeof(SQLWCHAR)) : SQLLEN(4 * chars + 1);
+}
+
 class OdbcResult : public Result
 {
 public:
@@ -225,6 +290,15 @@ public:
     {
         if (m_columns.empty() || m_done)
             return false;
+        if (!m_blockTried) {
+            m_blockTried = true;
+            // What the driver can do is asked under a wait, as every
+            // SQLGetInfo is; the binding runs inside it.
+            const ServerWait wait(m_stmt->watch);
+            m_blockRows = bindBlock();
+        }
+        if (m_blockRows > 0)
+            return nextOfBlock();
         const ServerWait wait(m_stmt->watch);
         const SQLRETURN rc = SQLFetch(h());
         if (rc == SQL_NO_DATA) {
@@ -260,8 +334,9 @@ public:
     std::vector<std::int64_t> integerColumn(int column)
     {
         std::vector<std::int64_t> out;
-        if (m_done || column < 0 || std::size_t(column) >= m_columns.size())
+        if (m_done || m_blockTried || column < 0 || std::size_t(column) >= m_columns.size())
             return out;
+        m_blockTried = true; // the rows are read here, by this binding or row by row
         constexpr SQLULEN kBlock = 4096;
         std::vector<SQLBIGINT> values(kBlock);
         std::vector<SQLLEN> indicators(kBlock);
@@ -310,6 +385,182 @@ public:
 
 private:
     SQLHSTMT h() const { return m_stmt->get(); }
+
+    // Binds every column to arrays of a block of rows, so that one fetch
+    // (one call through the driver manager, one wait for the server) reads
+    // many rows rather than one, each value without a call of its own.
+    // Answers the rows of a block; 0, with nothing bound, where the rows are
+    // read one at a time: a long text or binary column (read in pieces), a
+    // driver that cannot read a value of a block again, or one that takes
+    // no block.
+    SQLULEN bindBlock()
+    {
+        // Small blocks: sixteen rows already take most calls away, and
+        // psqlODBC's fetch of a block costs more per row as it grows (256
+        // rows took more processor time than one row at a time).
+        constexpr SQLLEN kBlockBytes = 64 * 1024;
+        constexpr SQLULEN kMostRows = 16;
+        const SQLHSTMT stmt = h();
+        const bool wide = !m_stmt->utf8();
+        std::vector<BoundColumn> bound(m_columns.size());
+        SQLLEN rowBytes = 0;
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            BoundColumn& c = bound[i];
+            c.kind = m_fetch[i];
+            const bool dateText = c.kind == Fetch::Time
+                || (m_stmt->datesAsText() && (c.kind == Fetch::Date || c.kind == Fetch::Timestamp));
+            switch (dateText ? Fetch::Text : c.kind) {
+            case Fetch::Integer:
+                c.cType = SQL_C_SBIGINT;
+                c.width = sizeof(SQLBIGINT);
+                break;
+            case Fetch::Float:
+                c.cType = SQL_C_DOUBLE;
+                c.width = sizeof(double);
+                break;
+            case Fetch::Date:
+                c.cType = SQL_C_TYPE_DATE;
+                c.width = sizeof(SQL_DATE_STRUCT);
+                break;
+            case Fetch::Timestamp:
+                c.cType = SQL_C_TYPE_TIMESTAMP;
+                c.width = sizeof(SQL_TIMESTAMP_STRUCT);
+                break;
+            case Fetch::Binary:
+                return 0; // read in pieces, as long as it is
+            default:
+                c.asDateText = dateText;
+                // Numbers and dates as text cross as single bytes, texts by
+                // the connection's path.
+                c.cType = c.kind == Fetch::Text && !dateText && wide ? SQL_C_WCHAR : SQL_C_CHAR;
+                c.width = textWidth(
+                    m_columns[i], dateText ? Fetch::Time : c.kind, c.cType == SQL_C_WCHAR);
+                if (c.width == 0)
+                    return 0;
+                break;
+            }
+            rowBytes += c.width + SQLLEN(sizeof(SQLLEN));
+        }
+        if (!readsValuesOfBlocks(m_stmt->connection()))
+            return 0;
+        const SQLULEN rows = std::clamp<SQLULEN>(SQLULEN(kBlockBytes / rowBytes), 1, kMostRows);
+        if (rows < 2)
+            return 0;
+        m_status.assign(rows, 0);
+        bool ok = SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE,
+                      reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_BIND_BY_COLUMN)), 0))
+            && SQL_SUCCEEDED(SQLSetStmtAttr(
+                stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0))
+            && SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched, 0))
+            && SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, m_status.data(), 0));
+        for (std::size_t i = 0; ok && i < bound.size(); ++i) {
+            BoundColumn& c = bound[i];
+            c.data.resize(std::size_t(c.width) * rows);
+            c.indicators.resize(rows);
+            ok = SQL_SUCCEEDED(SQLBindCol(
+                stmt, SQLUSMALLINT(i + 1), c.cType, c.data.data(), c.width, c.indicators.data()));
+        }
+        if (!ok) {
+            SQLFreeStmt(stmt, SQL_UNBIND);
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+            m_status.clear();
+            return 0;
+        }
+        m_bound = std::move(bound);
+        return rows;
+    }
+
+    bool nextOfBlock()
+    {
+        const SQLHSTMT stmt = h();
+        for (;;) {
+            while (m_blockAt < m_fetched) {
+                const SQLULEN row = m_blockAt++;
+                if (m_status[row] == SQL_ROW_NOROW)
+                    continue;
+                if (m_status[row] == SQL_ROW_ERROR)
+                    throw DatabaseError("ODBC", "SQLFetch: a row could not be read");
+                m_row.resize(m_bound.size());
+                for (std::size_t i = 0; i < m_bound.size(); ++i)
+                    m_row[i] = boundValue(i, row);
+                return true;
+            }
+            SQLRETURN rc = 0;
+            {
+                const ServerWait wait(m_stmt->watch);
+                rc = SQLFetch(stmt);
+                if (rc == SQL_NO_DATA) {
+                    m_done = true;
+                    m_stmt->close();
+                    return false;
+                }
+                check(rc, SQL_HANDLE_STMT, stmt, "SQLFetch", m_stmt->path());
+            }
+            m_blockAt = 0;
+        }
+    }
+
+    // The value of column `i` in row `row` of the block fetched last.
+    Value boundValue(std::size_t i, SQLULEN row)
+    {
+        const BoundColumn& c = m_bound[i];
+        const SQLLEN indicator = c.indicators[row];
+        if (indicator == SQL_NULL_DATA)
+            return Value();
+        const unsigned char* at = c.data.data() + std::size_t(c.width) * row;
+        switch (c.cType) {
+        case SQL_C_SBIGINT: {
+            SQLBIGINT v = 0;
+            std::memcpy(&v, at, sizeof v);
+            return Value::integer(v);
+        }
+        case SQL_C_DOUBLE: {
+            double v = 0;
+            std::memcpy(&v, at, sizeof v);
+            return Value::real(v);
+        }
+        case SQL_C_TYPE_DATE: {
+            SQL_DATE_STRUCT d {};
+            std::memcpy(&d, at, sizeof d);
+            const auto v = encodeDateTime(d.year, d.month, d.day);
+            return v ? Value::dateTime(*v) : Value();
+        }
+        case SQL_C_TYPE_TIMESTAMP: {
+            SQL_TIMESTAMP_STRUCT t {};
+            std::memcpy(&t, at, sizeof t);
+            return fromTimestamp(t);
+        }
+        default:
+            break;
+        }
+        // A text: whole when it fits the buffer with its terminator, else
+        // read again from the row, whole, as a long value is.
+        const SQLLEN unit = c.cType == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR)) : 1;
+        if (indicator == SQL_NO_TOTAL || indicator < 0 || indicator > c.width - unit)
+            return valueReadAgain(i, row);
+        if (c.cType == SQL_C_WCHAR)
+            return Value::text(toUtf8(
+                reinterpret_cast<const SQLWCHAR*>(at), std::size_t(indicator) / sizeof(SQLWCHAR)));
+        std::string text(reinterpret_cast<const char*>(at), std::size_t(indicator));
+        if (c.asDateText)
+            return dateFromText(std::move(text));
+        if (c.kind == Fetch::Decimal || c.kind == Fetch::Unsigned)
+            return numberFromText(std::move(text), c.kind == Fetch::Unsigned);
+        return Value::text(std::move(text));
+    }
+
+    // A value longer than its buffer: the row is made the current one of
+    // the block and the value read as a long value is, in pieces.
+    Value valueReadAgain(std::size_t i, SQLULEN row)
+    {
+        const SQLHSTMT stmt = h();
+        const ServerWait wait(m_stmt->watch);
+        check(SQLSetPos(stmt, SQLSETPOSIROW(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE),
+            SQL_HANDLE_STMT, stmt, "SQLSetPos", m_stmt->path());
+        return readColumn(*m_stmt, SQLUSMALLINT(i + 1), m_bound[i].kind);
+    }
 
     std::string textAttribute(SQLUSMALLINT col, SQLUSMALLINT field) const
     {
@@ -380,6 +631,13 @@ private:
     std::vector<FieldDescription> m_columns;
     std::vector<Fetch> m_fetch;
     std::vector<Value> m_row;
+    // The block of rows read by one fetch (see bindBlock).
+    bool m_blockTried = false;
+    SQLULEN m_blockRows = 0;
+    std::vector<BoundColumn> m_bound;
+    std::vector<SQLUSMALLINT> m_status;
+    SQLULEN m_fetched = 0;
+    SQLULEN m_blockAt = 0;
     bool m_done = false;
     std::int64_t m_rowsAffected = -1;
 };

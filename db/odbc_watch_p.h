@@ -30,7 +30,7 @@
 // a ServerWait: connecting (SQLDriverConnect) and the driver's first
 // answers (SQLGetInfo); running statements (SQLExecDirect, SQLPrepare,
 // SQLExecute, SQLMoreResults, the catalog functions); reading rows
-// (SQLFetch, SQLGetData, SQLNumResultCols, SQLDescribeCol,
+// (SQLFetch, SQLSetPos, SQLGetData, SQLNumResultCols, SQLDescribeCol,
 // SQLColAttribute, SQLRowCount); transactions (SQLSetConnectAttr of the
 // autocommit mode, SQLEndTran); releasing a statement (SQLFreeHandle: a
 // driver may close the statement's cursor or prepared plan on the server

@@ -595,6 +595,80 @@ TEST_P(BackendTest, AWalkReadsEachRecordsOwnValues)
     EXPECT_EQ(t.asString(), "y");
 }
 
+// Rows are read in blocks through ODBC (arrays of rows bound to every
+// column): each value and each null of every kind reads as it does a row at
+// a time, whether the rows end inside a block, at its end or just past it,
+// and a text whose characters take four bytes each fills its column.
+TEST_P(BackendTest, RowsReadInBlocksGiveEveryValueAndNull)
+{
+    const bool mariaDb = backend().name == "MariaDbOdbc";
+    exec("CREATE TABLE k (id INTEGER NOT NULL PRIMARY KEY, i INTEGER, f FLOAT, d DECIMAL(12,3), "
+         "t VARCHAR(12), w "
+        + backend().dateTimeType + ", u " + (mariaDb ? "BIGINT UNSIGNED" : "BIGINT") + ")");
+    constexpr int kColumns = 6; // besides the key: row n has column n % 7 null (0: none)
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    const auto text = [&](int n) {
+        if (n == 3) {
+            std::string full;
+            for (int i = 0; i < 12; ++i)
+                full += emoji;
+            return full;
+        }
+        return "über " + std::to_string(n);
+    };
+    const auto when = [](int n) { return *encodeDateTime(2024, 1, n % 28 + 1, 10, 30, n % 60); };
+    const auto unsignedText = [&](int n) {
+        return mariaDb ? std::to_string(18446744073709551615ULL - std::uint64_t(n))
+                       : std::to_string(9223372036854775807LL - n);
+    };
+    for (const int rows : { 0, 1, 15, 16, 17, 33 }) {
+        SCOPED_TRACE(rows);
+        exec("DELETE FROM k");
+        for (int n = 1; n <= rows; ++n) {
+            const int nulled = n % (kColumns + 1);
+            const auto value = [&](int column, Value v) { return nulled == column ? Value() : v; };
+            conn().executeCommand("INSERT INTO k VALUES (?, ?, ?, ?, ?, ?, "
+                    + std::string(nulled == 6 ? "NULL" : unsignedText(n)) + ")",
+                { Value::integer(n), value(1, Value::integer(-1000LL * n)),
+                    value(2, Value::real(n + 0.25)),
+                    value(3, *Value::decimal(std::to_string(n) + ".125")),
+                    value(4, Value::text(text(n))), value(5, Value::dateTime(when(n))) });
+        }
+        auto r = conn().execute("SELECT id, i, f, d, t, w, u FROM k ORDER BY id");
+        int n = 0;
+        while (r->next()) {
+            ++n;
+            SCOPED_TRACE(n);
+            const int nulled = n % (kColumns + 1);
+            ASSERT_EQ(r->value(0).asInteger(), n);
+            for (int c = 1; c <= kColumns; ++c)
+                EXPECT_EQ(r->value(c).isNull(), c == nulled) << "column " << c;
+            if (nulled != 1) {
+                EXPECT_EQ(r->value(1).asInteger(), -1000LL * n);
+            }
+            if (nulled != 2) {
+                EXPECT_DOUBLE_EQ(r->value(2).asFloat(), n + 0.25);
+            }
+            if (nulled != 3) {
+                EXPECT_DOUBLE_EQ(r->value(3).asFloat(), n + 0.125);
+                if (backend().exactDecimals) {
+                    EXPECT_EQ(r->value(3).kind(), Value::Kind::Decimal);
+                }
+            }
+            if (nulled != 4) {
+                EXPECT_EQ(r->value(4).asText(), text(n));
+            }
+            if (nulled != 5) {
+                EXPECT_NEAR(r->value(5).toDateTime().value_or(0), when(n), 1e-6);
+            }
+            if (nulled != 6) {
+                EXPECT_EQ(r->value(6).asText(), unsignedText(n));
+            }
+        }
+        EXPECT_EQ(n, rows);
+    }
+}
+
 TEST_P(BackendTest, EditsAreWrittenBackByKey)
 {
     exec("CREATE TABLE person (id " + backend().autoIncKey

@@ -89,6 +89,40 @@ TEST_F(Postgres, DatesOutsideTheYearsHeldAreAnErrorForThatValue)
     }
 }
 
+// Columns without a declared length (varchar and numeric without bounds)
+// hold values longer than the driver says: each reads whole, in rows on
+// either side of where a block of rows would end (were the rows read in
+// blocks, a value longer than its buffer is read again from its row), and
+// so does a result with a long text column.
+TEST_F(Postgres, ValuesLongerThanTheirDeclaredSizeReadWhole)
+{
+    conn().executeCommand(
+        "CREATE TABLE wide (id INTEGER PRIMARY KEY, v VARCHAR, n NUMERIC, x TEXT)");
+    const auto longText = [](int n) { return std::string(1500 + n, 'a' + char(n % 26)) + "é"; };
+    const auto digits = [](int n) { return std::string(150, char('1' + n % 9)) + ".5"; };
+    for (int n = 1; n <= 20; ++n)
+        conn().executeCommand("INSERT INTO wide VALUES (?, ?, ?, ?)",
+            { Value::integer(n), n % 2 ? Value::text(longText(n)) : Value::text("short"),
+                *Value::decimal(n % 3 ? digits(n) : "1.5"), Value::text(longText(n + 1)) });
+    for (const bool withText : { false, true }) {
+        SCOPED_TRACE(withText);
+        auto r = conn().execute(
+            std::string("SELECT id, v, n") + (withText ? ", x" : "") + " FROM wide ORDER BY id");
+        int n = 0;
+        while (r->next()) {
+            ++n;
+            SCOPED_TRACE(n);
+            ASSERT_EQ(r->value(0).asInteger(), n);
+            EXPECT_EQ(r->value(1).asText(), n % 2 ? longText(n) : "short");
+            EXPECT_EQ(r->value(2).asText(), n % 3 ? digits(n) : "1.5");
+            if (withText) {
+                EXPECT_EQ(r->value(3).asText(), longText(n + 1));
+            }
+        }
+        EXPECT_EQ(n, 20);
+    }
+}
+
 } // namespace
 } // namespace omx::db::test
 
