@@ -56,7 +56,7 @@ PluginLibrary::PluginLibrary(const std::string& path, bool fresh)
     std::string loadPath = path;
     if (fresh && alreadyLoaded(path))
         loadPath = copyLibrary(path, m_copyDir);
-    m_handle = dlopen(loadPath.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    m_handle = dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {
         const char* why = dlerror();
         std::string message = why ? why : ("cannot load " + path);
