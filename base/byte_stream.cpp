@@ -1,4 +1,5 @@
 #include "base/byte_stream.h"
+#include "base/open_descriptors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -996,22 +997,10 @@ std::vector<HeldFile>& heldFiles()
 // goes with the engine's descriptor when it closes the file.
 void lockOpenDescriptors(const struct stat& st)
 {
-    DIR* fds = ::opendir("/proc/self/fd");
-    if (!fds)
-        return;
-    while (const dirent* e = ::readdir(fds)) {
-        const int fd = std::atoi(e->d_name);
-        struct stat open {
-        };
-        if (e->d_name[0] < '0' || e->d_name[0] > '9' || fd == ::dirfd(fds)
-            || ::fstat(fd, &open) != 0 || !S_ISREG(open.st_mode) || open.st_dev != st.st_dev
-            || open.st_ino != st.st_ino)
-            continue;
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags != -1 && (flags & O_PATH) == 0)
-            ::flock(fd, LOCK_SH | LOCK_NB);
-    }
-    ::closedir(fds);
+    for (const OpenDescriptor& d : openDescriptors())
+        if (S_ISREG(d.st.st_mode) && d.st.st_dev == st.st_dev && d.st.st_ino == st.st_ino
+            && (d.flags & O_PATH) == 0)
+            ::flock(d.fd, LOCK_SH | LOCK_NB);
 }
 
 } // namespace
@@ -1074,16 +1063,6 @@ namespace
 
 // As refuseFileInUse for `file`; the error names `named` (the path as the
 // caller gave it, before its links were followed).
-// Whether the descriptor named `fd` in /proc/self/fd was opened O_PATH.
-bool heldOpen(const char* fd)
-{
-    std::ifstream info(std::string("/proc/self/fdinfo/") + fd);
-    for (std::string line; std::getline(info, line);)
-        if (line.rfind("flags:", 0) == 0)
-            return (std::stoul(line.substr(6), nullptr, 8) & O_PATH) != 0;
-    return false;
-}
-
 void refuseHeld(const std::filesystem::path& file, const std::filesystem::path& named)
 {
     const std::filesystem::path& target = file;
@@ -1123,25 +1102,16 @@ void refuseHeld(const std::filesystem::path& file, const std::filesystem::path& 
     // opened.
     if (!exists)
         return;
-    DIR* fds = ::opendir("/proc/self/fd");
-    if (!fds)
-        return;
     std::string inUse;
-    while (const dirent* e = ::readdir(fds)) {
-        const int fd = std::atoi(e->d_name);
-        struct stat open {
-        };
-        if (e->d_name[0] < '0' || e->d_name[0] > '9' || fd == ::dirfd(fds)
-            || ::fstat(fd, &open) != 0 || !S_ISREG(open.st_mode) || open.st_dev != st.st_dev
-            || open.st_ino != st.st_ino || !heldOpen(e->d_name))
+    for (const OpenDescriptor& d : openDescriptors()) {
+        if (!S_ISREG(d.st.st_mode) || d.st.st_dev != st.st_dev || d.st.st_ino != st.st_ino
+            || (d.flags & O_PATH) == 0)
             continue;
-        std::error_code ec;
-        inUse = std::filesystem::read_symlink("/proc/self/fd/" + std::string(e->d_name), ec);
+        inUse = descriptorPath(d.fd).string();
         if (inUse.empty())
             inUse = target.string();
         break;
     }
-    ::closedir(fds);
     if (!inUse.empty())
         throw FileError(
             "cannot write file", named, "The file is in use by this program '" + inUse + "'");

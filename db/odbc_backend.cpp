@@ -1,4 +1,5 @@
 #include "base/number_format.h"
+#include "base/open_descriptors.h"
 #include "base/text.h"
 #include "db/connection_backend_p.h"
 #include "db/connection_string.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -52,24 +52,9 @@ struct OpenFile {
 std::vector<OpenFile> openRegularFiles()
 {
     std::vector<OpenFile> files;
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir)
-        return files;
-    const int own = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        char* end = nullptr;
-        const long fd = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end || fd == own)
-            continue;
-        struct stat st {
-        };
-        const int flags = ::fcntl(int(fd), F_GETFL);
-        if (::fstat(int(fd), &st) != 0 || !S_ISREG(st.st_mode) || flags == -1
-            || (flags & O_PATH) != 0)
-            continue;
-        files.push_back({ int(fd), st.st_dev, st.st_ino });
-    }
-    ::closedir(dir);
+    for (const OpenDescriptor& d : openDescriptors())
+        if (S_ISREG(d.st.st_mode) && (d.flags & O_PATH) == 0)
+            files.push_back({ d.fd, d.st.st_dev, d.st.st_ino });
     return files;
 }
 // The least room of an output parameter's buffer.
@@ -1459,10 +1444,8 @@ private:
             });
             if (old)
                 continue;
-            std::error_code ec;
-            const std::filesystem::path file
-                = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(f.fd), ec);
-            if (ec || !file.is_absolute())
+            const std::filesystem::path file = descriptorPath(f.fd);
+            if (!file.is_absolute())
                 continue;
             if (m_kind == DatabaseKind::Sqlite)
                 detail::refuseIrregularCompanions(file.string());

@@ -1,5 +1,7 @@
 #include "db/odbc_watch_p.h"
 
+#include "base/open_descriptors.h"
+
 #include <sqlext.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -253,26 +254,14 @@ bool connectionDead(SQLHDBC dbc)
 std::vector<ServerWatch::Socket> ServerWatch::openSockets()
 {
     std::vector<Socket> out;
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir)
-        return out;
-    const int own = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        char* end = nullptr;
-        const long fd = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end || fd == own)
-            continue;
-        struct stat st {
-        };
+    for (const OpenDescriptor& d : openDescriptors()) {
         int type = 0;
         socklen_t length = sizeof type;
-        if (::fstat(int(fd), &st) != 0 || !S_ISSOCK(st.st_mode)
-            || ::getsockopt(int(fd), SOL_SOCKET, SO_TYPE, &type, &length) != 0
+        if (!S_ISSOCK(d.st.st_mode) || ::getsockopt(d.fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0
             || type != SOCK_STREAM)
             continue;
-        out.push_back({ int(fd), static_cast<unsigned long>(st.st_ino) });
+        out.push_back({ d.fd, static_cast<unsigned long>(d.st.st_ino) });
     }
-    ::closedir(dir);
     return out;
 }
 
