@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sodium.h>
 #include <unistd.h>
@@ -20,10 +21,54 @@ constexpr int kBase64Variant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
 
 using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
 
-void initSodium()
+// libsodium is not linked: it is loaded when a text is first protected or
+// read back, so that the many runs that never do are spared it. Only its
+// header is used at build time; every call goes through this table.
+struct Sodium {
+    decltype(&::sodium_init) init;
+    decltype(&::randombytes_buf) randomBytes;
+    decltype(&::sodium_memzero) memzero;
+    decltype(&::sodium_base64_encoded_len) base64Length;
+    decltype(&::sodium_bin2base64) toBase64;
+    decltype(&::sodium_base642bin) fromBase64;
+    decltype(&::crypto_secretbox_easy) seal;
+    decltype(&::crypto_secretbox_open_easy) open;
+};
+
+// The library's functions, initialised; null when it cannot be loaded or
+// initialised.
+const Sodium* sodium()
 {
-    if (sodium_init() < 0)
-        throw DataProtectionError("the cryptographic library cannot be initialised");
+    static const Sodium* loaded = [] {
+        void* handle = dlopen("libsodium.so.23", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return static_cast<Sodium*>(nullptr);
+        static Sodium l;
+        bool complete = true;
+        const auto load = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                dlsym(handle, name));
+            complete = complete && function;
+        };
+        load(l.init, "sodium_init");
+        load(l.randomBytes, "randombytes_buf");
+        load(l.memzero, "sodium_memzero");
+        load(l.base64Length, "sodium_base64_encoded_len");
+        load(l.toBase64, "sodium_bin2base64");
+        load(l.fromBase64, "sodium_base642bin");
+        load(l.seal, "crypto_secretbox_easy");
+        load(l.open, "crypto_secretbox_open_easy");
+        return complete && l.init() >= 0 ? &l : nullptr;
+    }();
+    return loaded;
+}
+
+const Sodium& initSodium()
+{
+    const Sodium* s = sodium();
+    if (!s)
+        throw DataProtectionError("the cryptographic library cannot be loaded or initialised");
+    return *s;
 }
 
 bool readKey(const std::filesystem::path& file, Key& key)
@@ -39,7 +84,7 @@ bool readKey(const std::filesystem::path& file, Key& key)
 // Writes a new random key to a private temporary file and links it into
 // place, so that a concurrent process either sees no key or the whole key.
 // When another process won the race, its key is used.
-Key createKey(const std::filesystem::path& file)
+Key createKey(const Sodium& na, const std::filesystem::path& file)
 {
     Key key;
     std::error_code ec;
@@ -50,7 +95,7 @@ Key createKey(const std::filesystem::path& file)
     if (fd < 0)
         throw DataProtectionError(
             "cannot create key file '" + file.string() + "': " + std::strerror(errno));
-    randombytes_buf(key.data(), key.size());
+    na.randomBytes(key.data(), key.size());
     const bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size())
         && ::fsync(fd) == 0;
     ::close(fd);
@@ -65,22 +110,22 @@ Key createKey(const std::filesystem::path& file)
     return key;
 }
 
-std::string toBase64(const std::vector<unsigned char>& bytes)
+std::string toBase64(const Sodium& na, const std::vector<unsigned char>& bytes)
 {
-    std::string out(sodium_base64_encoded_len(bytes.size(), kBase64Variant), '\0');
-    sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), kBase64Variant);
+    std::string out(na.base64Length(bytes.size(), kBase64Variant), '\0');
+    na.toBase64(out.data(), out.size(), bytes.data(), bytes.size(), kBase64Variant);
     out.resize(std::strlen(out.c_str()));
     return out;
 }
 
-std::optional<std::vector<unsigned char>> fromBase64(std::string_view text)
+std::optional<std::vector<unsigned char>> fromBase64(const Sodium& na, std::string_view text)
 {
     if (text.empty())
         return std::vector<unsigned char> {};
     std::vector<unsigned char> bytes(text.size());
     std::size_t len = 0;
     const char* end = nullptr;
-    if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &len, &end,
+    if (na.fromBase64(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &len, &end,
             kBase64Variant)
             != 0
         || end != text.data() + text.size())
@@ -108,35 +153,36 @@ bool DataProtector::isProtected(std::string_view text)
 
 std::string DataProtector::protect(std::string_view plain) const
 {
-    initSodium();
+    const Sodium& na = initSodium();
     Key key;
     if (!readKey(m_keyFile, key))
-        key = createKey(m_keyFile);
+        key = createKey(na, m_keyFile);
     std::vector<unsigned char> box(
         crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size());
     unsigned char* nonce = box.data();
-    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(box.data() + crypto_secretbox_NONCEBYTES,
+    na.randomBytes(nonce, crypto_secretbox_NONCEBYTES);
+    na.seal(box.data() + crypto_secretbox_NONCEBYTES,
         reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), nonce, key.data());
-    sodium_memzero(key.data(), key.size());
-    return std::string(kMark) + toBase64(box);
+    na.memzero(key.data(), key.size());
+    return std::string(kMark) + toBase64(na, box);
 }
 
 std::optional<std::string> DataProtector::unprotect(std::string_view text) const
 {
-    if (!isProtected(text) || sodium_init() < 0)
+    const Sodium* na = isProtected(text) ? sodium() : nullptr;
+    if (!na)
         return std::nullopt;
-    const auto box = fromBase64(text.substr(kMark.size()));
+    const auto box = fromBase64(*na, text.substr(kMark.size()));
     if (!box || box->size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
         return std::nullopt;
     Key key;
     if (!readKey(m_keyFile, key))
         return std::nullopt;
     std::string plain(box->size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
-    const int rc = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
+    const int rc = na->open(reinterpret_cast<unsigned char*>(plain.data()),
         box->data() + crypto_secretbox_NONCEBYTES, box->size() - crypto_secretbox_NONCEBYTES,
         box->data(), key.data());
-    sodium_memzero(key.data(), key.size());
+    na->memzero(key.data(), key.size());
     if (rc != 0)
         return std::nullopt;
     return plain;

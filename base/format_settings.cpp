@@ -11,15 +11,18 @@ namespace
 {
 
 // Reads the locale named by the environment without making it the process
-// locale. Categories whose locale is not installed fall back to "C".
+// locale: only the categories the settings come from (numbers, dates and
+// times, the currency), so that no other category's files are loaded. When
+// one of them is not installed, all of them are "C".
 class EnvLocale
 {
 public:
     EnvLocale()
     {
-        m_loc = newlocale(LC_ALL_MASK, "", locale_t(nullptr));
+        constexpr int kCategories = LC_NUMERIC_MASK | LC_TIME_MASK | LC_MONETARY_MASK;
+        m_loc = newlocale(kCategories, "", locale_t(nullptr));
         if (!m_loc)
-            m_loc = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+            m_loc = newlocale(kCategories, "C", locale_t(nullptr));
     }
     ~EnvLocale()
     {

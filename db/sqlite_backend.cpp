@@ -560,7 +560,12 @@ public:
         m_cache = std::make_unique<StatementCache>(m_db);
         try {
             // Reading the schema here reports a file that is not a database at once.
-            executeScript("PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_schema;");
+            // The engine's cache keeps few clean pages (the system keeps the
+            // file's pages already; a scan that filled a cache of its own
+            // with them would only take memory), but as many changed pages
+            // as before until they are written out.
+            executeScript("PRAGMA foreign_keys = ON; PRAGMA cache_size = -256; "
+                          "PRAGMA cache_spill = -2000; SELECT count(*) FROM sqlite_schema;");
         } catch (...) {
             m_cache.reset();
             sqlite3_close(m_db);

@@ -4,10 +4,37 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <vector>
+
 namespace omx
 {
 namespace
 {
+
+bool sodiumLoaded()
+{
+    void* handle = dlopen("libsodium.so.23", RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle);
+    return handle != nullptr;
+}
+
+// Taken before main, before any test of this process (which links base).
+const bool sodiumAtStart = sodiumLoaded();
+
+std::string readSource(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 class DataProtectionTest : public ::testing::Test
 {
@@ -64,4 +91,44 @@ TEST_F(DataProtectionTest, UnusableKeyFolderThrows)
 }
 
 } // namespace
+// libsodium is loaded when a text is first sealed or opened, not at start.
+// The doors to it are found in the sources: only data_protection.cpp names
+// its header, every call of the library there goes through the table it
+// loaded, and no build file links it.
+TEST_F(DataProtectionTest, TheLibraryIsLoadedAtTheFirstSeal)
+{
+    EXPECT_FALSE(sodiumAtStart) << "libsodium is loaded at start";
+    const DataProtector p(m_key);
+    EXPECT_EQ(p.unprotect(p.protect("x")), "x");
+    EXPECT_TRUE(sodiumLoaded());
+
+    namespace fs = std::filesystem;
+    const fs::path source(OMBREXA_SOURCE_DIR);
+    const std::regex header(R"(#\s*include\s*[<"]sodium(/\w+)?\.h[>"])");
+    const std::regex linked(R"(PkgConfig::SODIUM|\bsodium\b\s*\)|-lsodium\b|\bSODIUM_LIBRARIES\b)");
+    std::vector<std::string> naming;
+    for (const auto& e : fs::recursive_directory_iterator(source)) {
+        const fs::path rel = fs::relative(e.path(), source);
+        const std::string top = rel.begin()->string();
+        if (top == "build" || top.rfind('.', 0) == 0 || !e.is_regular_file())
+            continue;
+        const auto ext = e.path().extension();
+        if (ext == ".cpp" || ext == ".h" || ext == ".c") {
+            if (std::regex_search(readSource(e.path()), header))
+                naming.push_back(rel.string());
+        } else if (e.path().filename() == "CMakeLists.txt" || ext == ".cmake") {
+            EXPECT_FALSE(std::regex_search(readSource(e.path()), linked))
+                << rel.string() << " links libsodium";
+        }
+    }
+    EXPECT_EQ(naming, std::vector<std::string> { "base/data_protection.cpp" });
+    // Outside the table's loader, the library's functions are called
+    // through the table alone (its constants and types stay).
+    const std::string code = readSource(source / "base/data_protection.cpp");
+    const std::string calls = code.substr(code.find("const Sodium& initSodium()"));
+    const std::regex direct(R"(\b(sodium_\w+|randombytes_\w+|crypto_\w+_(easy|keygen))\s*\()");
+    std::smatch m;
+    EXPECT_FALSE(std::regex_search(calls, m, direct)) << "called directly: " << m.str();
+}
+
 } // namespace omx

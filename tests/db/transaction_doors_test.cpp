@@ -110,6 +110,9 @@ TEST(TransactionDoors, EveryDoorInTheCodeGoesThroughTheContract)
         { "db/connection.cpp", "the connection's own transaction, handed to its back end" },
         { "db/sqlite_backend.cpp", "SQLite's own transaction, and the engine asked" },
         { "db/odbc_backend.cpp", "ODBC's own transaction, and the statements followed" },
+        { "db/odbc_library.cpp",
+            "the driver manager's functions forwarded to the library as it loads, called "
+            "by the back end alone" },
         { "db/postgres_copy.cpp",
             "the bulk copy's own session, never the script's: not opened inside a "
             "transaction" },

@@ -404,9 +404,13 @@ std::string_view PlainNumberText(
     const bool hasBlank = variable
         && std::any_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
     const bool hasBracket = !variable && text.find('(') != std::string_view::npos;
-    bool hasMark = false;
-    for (std::size_t i = 0; i < text.size() && !hasMark; ++i)
-        hasMark = groupingMarkAt(text, i, fs) > 0;
+    // Whether a grouping mark stands anywhere (groupingMarkAt finds one at
+    // some place), searched for once rather than tried at every place.
+    const std::string& mark = fs.ThousandSeparator;
+    const auto holds = [&](std::string_view s) { return text.find(s) != std::string_view::npos; };
+    const bool hasMark = (!mark.empty() && holds(mark))
+        || ((mark == " " || mark == "\xC2\xA0" || mark == "\xE2\x80\xAF")
+            && (holds(" ") || holds("\xC2\xA0") || holds("\xE2\x80\xAF")));
     if (!hasCurrency && !hasBlank && !hasBracket && !hasMark)
         return text;
     scratch.clear();
