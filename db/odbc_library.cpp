@@ -412,6 +412,13 @@ SQLRETURN SQL_API SQLSetEnvAttr(
     return f ? f(EnvironmentHandle, Attribute, Value, StringLength) : SQL_ERROR;
 }
 
+SQLRETURN SQL_API SQLSetPos(
+    SQLHSTMT hstmt, SQLSETPOSIROW irow, SQLUSMALLINT fOption, SQLUSMALLINT fLock)
+{
+    static const auto f = lazy<decltype(&::SQLSetPos)>(OdbcLibrary::DriverManager, "SQLSetPos");
+    return f ? f(hstmt, irow, fOption, fLock) : SQL_ERROR;
+}
+
 SQLRETURN SQL_API SQLSetStmtAttr(
     SQLHSTMT StatementHandle, SQLINTEGER Attribute, SQLPOINTER Value, SQLINTEGER StringLength)
 {
