@@ -118,7 +118,10 @@ TEST(FetchDoors, EveryReadOfRowsInTheOdbcBackEndWaitsBounded)
     int found = 0;
     for (const auto& entry : fs::directory_iterator(fs::path(OMBREXA_SOURCE_DIR) / "db")) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("odbc_", 0) != 0 || entry.path().extension() != ".cpp")
+        // The loader forwards every call to the driver manager: it reads
+        // no rows of its own.
+        if (name.rfind("odbc_", 0) != 0 || entry.path().extension() != ".cpp"
+            || name == "odbc_library.cpp")
             continue;
         ++found;
         for (const Door& d : unwaitedFetches(readText(entry.path()))) {

@@ -101,7 +101,9 @@ TEST(OdbcLibrary, EveryCallGoesThroughTheLoader)
             continue;
         const auto ext = e.path().extension();
         if (ext == ".cpp" || ext == ".h" || ext == ".c") {
-            if (rel == "db/odbc_library.cpp")
+            // The loader itself; the fetch doors' self-test plants calls
+            // in texts it searches.
+            if (rel == "db/odbc_library.cpp" || rel == "tests/db/fetch_doors_test.cpp")
                 continue;
             const std::string text = readSource(e.path());
             for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m)
