@@ -82,8 +82,8 @@ TEST(TableNameDoors, EveryStatementWritesTheStoredName)
     for (const Door& d : kDoors) {
         auto it = found.find({ d.file, d.callee });
         EXPECT_TRUE(it != found.end() && it->second == d.count)
-            << d.file << ": " << d.callee << " listed " << d.count << " times ("
-            << d.writes << "), found " << (it == found.end() ? 0 : it->second);
+            << d.file << ": " << d.callee << " listed " << d.count << " times (" << d.writes
+            << "), found " << (it == found.end() ? 0 : it->second);
         if (it != found.end())
             found.erase(it);
     }

@@ -45,14 +45,15 @@ TEST_P(TableNames, EveryActionFindsTheStoredName)
         const std::string id = c.id;
         const std::string script = R"tqs(omxOpenDatabase "Db" "[Conn]"
 omxExecSQL "Db" "DROP TABLE IF EXISTS items" ""
-omxExecSQL "Db" "DROP TABLE IF EXISTS )tqs" + q
-            + "Mixed" + q + R"tqs(" ""
+omxExecSQL "Db" "DROP TABLE IF EXISTS )tqs"
+            + q + "Mixed" + q + R"tqs(" ""
 omxExecSQL "Db" "CREATE TABLE items (id INTEGER PRIMARY KEY, name VARCHAR(20))" ""
-omxExecSQL "Db" "CREATE TABLE )tqs" + q
-            + "Mixed" + q + R"tqs( (id INTEGER PRIMARY KEY, name VARCHAR(20))" ""
-omxExecSQL "Db" "INSERT INTO )tqs" + made
-            + R"tqs( (id, name) VALUES (1, 'apple'), (2, 'banana'), (3, 'avocado')" ""
-omxExecSQL "Db" "INSERT INTO )tqs" + (std::string(c.made) == "items" ? q + "Mixed" + q : "items")
+omxExecSQL "Db" "CREATE TABLE )tqs"
+            + q + "Mixed" + q + R"tqs( (id INTEGER PRIMARY KEY, name VARCHAR(20))" ""
+omxExecSQL "Db" "INSERT INTO )tqs"
+            + made + R"tqs( (id, name) VALUES (1, 'apple'), (2, 'banana'), (3, 'avocado')" ""
+omxExecSQL "Db" "INSERT INTO )tqs"
+            + (std::string(c.made) == "items" ? q + "Mixed" + q : "items")
             + R"tqs( (id, name) VALUES (1, 'one')" ""
 SetVar "[omxError]" ""
 omxOpenTable "Db" "ID" ""
