@@ -111,9 +111,10 @@ void execSql(TADOForm& db, const ActionCall& c)
 
 void query(TADOForm& db, const ActionCall& c)
 {
-    if (!RouteTable(db, c))
+    TADOTableForm* t = RouteTable(db, c);
+    if (!t)
         return;
-    std::string sql = "SELECT * FROM " + db.QuoteName(c.param(1));
+    std::string sql = "SELECT * FROM " + t->QuotedTableName();
     if (!c.param(2).empty())
         sql += " WHERE " + c.param(2);
     db.ExecSQL(sql + ";", c.param(1));
@@ -121,8 +122,8 @@ void query(TADOForm& db, const ActionCall& c)
 
 void showAll(TADOForm& db, const ActionCall& c)
 {
-    if (RouteTable(db, c))
-        db.ExecSQL("SELECT * FROM " + db.QuoteName(c.param(1)), c.param(1));
+    if (auto* t = RouteTable(db, c))
+        db.ExecSQL("SELECT * FROM " + t->QuotedTableName(), c.param(1));
 }
 
 void execProc(TADOForm& db, const ActionCall& c)

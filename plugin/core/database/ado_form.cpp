@@ -6,6 +6,7 @@
 #include "base/string_table.h"
 #include "base/text.h"
 #include "db/connection.h"
+#include "db/database_error.h"
 #include "db/dataset.h"
 #include "plugin/core/database/ado_table_form.h"
 #include "plugin/core/database/database_list.h"
@@ -13,6 +14,7 @@
 #include "plugin/core/string_ids.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace omx::plugin
@@ -72,6 +74,32 @@ std::string TADOForm::QuoteName(const std::string& name) const
     if (bare.find(' ') != std::string_view::npos || m_databaseKind == db::DatabaseKind::Excel)
         return "[" + std::string(bare) + "]";
     return std::string(bare);
+}
+
+std::string TADOForm::StoredTableName(const std::string& name) const
+{
+    if (!m_connection->isOpen())
+        return name;
+    std::string_view bare = name;
+    if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']')
+        bare = bare.substr(1, bare.size() - 2);
+    try {
+        std::optional<std::string> caseless;
+        for (const db::TableInfo& t : m_connection->tables()) {
+            if (t.name == bare)
+                return t.name;
+            if (!caseless && sameText(t.name, bare))
+                caseless = t.name;
+        }
+        return caseless.value_or(name);
+    } catch (const db::DatabaseError&) {
+        return name;
+    }
+}
+
+std::string TADOForm::QuoteTableName(const std::string& name) const
+{
+    return QuoteName(StoredTableName(name));
 }
 
 // ---- table windows --------------------------------------------------------

@@ -62,6 +62,14 @@ public:
     // db::Connection::quoteIdentifier); before connecting, "[" name "]" when
     // the name holds a blank or the database is an Excel workbook.
     std::string QuoteName(const std::string& name) const;
+    // The name the database stores for a table named `name` (in brackets or
+    // not): the same name, else the first that differs only in case (as
+    // opening a table finds it); `name` itself when none does or the schema
+    // cannot be read.
+    std::string StoredTableName(const std::string& name) const;
+    // That name quoted: how every statement built over a table the script
+    // names writes the table.
+    std::string QuoteTableName(const std::string& name) const;
 
     // ---- table windows ------------------------------------------------------
     TADOTableForm* FindTable(const std::string& tableId) const;

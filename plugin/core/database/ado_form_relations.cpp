@@ -85,7 +85,7 @@ void TADOForm::EndRelationship(const std::string& masterTableId, const std::stri
     if (!detail)
         return;
     master->EndRelationship(*detail, true);
-    ExecSQL("SELECT * FROM " + QuoteName(detail->tableId()), detail->tableId());
+    ExecSQL("SELECT * FROM " + detail->QuotedTableName(), detail->tableId());
 }
 
 void TADOForm::DeleteRecord(const std::string& tableId)
@@ -107,7 +107,7 @@ void TADOForm::DeleteAll(const std::string& tableId)
         table->PublishPosition();
         return;
     }
-    ExecSQL("SELECT * FROM " + QuoteName(table->tableId()), table->tableId());
+    ExecSQL("SELECT * FROM " + table->QuotedTableName(), table->tableId());
 }
 
 void TADOForm::EmptyTable(const std::string& tableId)
@@ -115,7 +115,7 @@ void TADOForm::EmptyTable(const std::string& tableId)
     TADOTableForm* table = GetTable(tableId, true);
     if (!table)
         return;
-    ExecSQL("DELETE FROM " + QuoteName(table->tableId()), std::string());
+    ExecSQL("DELETE FROM " + table->QuotedTableName(), std::string());
     table->ClearFieldVariables();
     // The dataset drops the records it still holds, so that nothing is
     // read back into a record that is gone.
@@ -125,7 +125,7 @@ void TADOForm::EmptyTable(const std::string& tableId)
         ds.cancel();
         ds.requery();
     }
-    ExecSQL("SELECT * FROM " + QuoteName(table->tableId()), table->tableId());
+    ExecSQL("SELECT * FROM " + table->QuotedTableName(), table->tableId());
 }
 
 // ---- the table object's side -----------------------------------------------------------

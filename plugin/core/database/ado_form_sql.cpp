@@ -151,14 +151,14 @@ void TADOForm::CreateIndex(const std::string& table, const std::string& fields,
         }
         const SqlDialect d = dialectOf(*this);
         const std::string index = QuoteName(indexName);
-        const std::string on = " ON " + QuoteName(table) + " (" + columns + ")";
+        const std::string on = " ON " + QuoteTableName(table) + " (" + columns + ")";
         std::string sql;
         if (primary && d.isJet())
             sql = std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + index + on
                 + " WITH PRIMARY";
         else if (primary && d.kind != db::DatabaseKind::Sqlite) {
-            sql = "ALTER TABLE " + QuoteName(table) + " ADD CONSTRAINT " + index + " PRIMARY KEY ("
-                + columns + ")";
+            sql = "ALTER TABLE " + QuoteTableName(table) + " ADD CONSTRAINT " + index
+                + " PRIMARY KEY (" + columns + ")";
             // MariaDB calls every primary key PRIMARY: the comment keeps the
             // name it is listed and dropped by.
             if (d.server == SqlServer::MySql)
@@ -186,7 +186,7 @@ void TADOForm::DropIndex(const std::string& table, const std::string& indexName)
             // it was made with (MariaDB keeps that name as a comment).
             for (const db::IndexInfo& i : m_connection->indexes(table))
                 if (i.primary && i.name == indexName) {
-                    runBuiltStatement("ALTER TABLE " + QuoteName(table)
+                    runBuiltStatement("ALTER TABLE " + QuoteTableName(table)
                         + (d.server == SqlServer::MySql
                                 ? std::string(" DROP PRIMARY KEY;")
                                 : " DROP CONSTRAINT " + QuoteName(indexName) + ";"));
@@ -195,7 +195,7 @@ void TADOForm::DropIndex(const std::string& table, const std::string& indexName)
         }
         std::string sql = "DROP INDEX " + QuoteName(indexName);
         if (d.dropIndexNamesTable())
-            sql += " ON " + QuoteName(table);
+            sql += " ON " + QuoteTableName(table);
         runBuiltStatement(sql + ";");
     } catch (const std::exception& e) {
         ReportException(e);
@@ -208,7 +208,8 @@ void TADOForm::CreateView(const std::string& table, const std::string& view)
         ReportErrorFmt(LoadStr(sidTableExists), view);
         return;
     }
-    runBuiltStatement("CREATE VIEW " + QuoteName(view) + " AS SELECT * FROM " + QuoteName(table));
+    runBuiltStatement(
+        "CREATE VIEW " + QuoteName(view) + " AS SELECT * FROM " + QuoteTableName(table));
 }
 
 void TADOForm::CreateTable(const std::string& table, const std::string& definitions)
@@ -242,7 +243,7 @@ void TADOForm::DropTable(const std::string& table)
         CloseTable(table);
         return;
     }
-    runBuiltStatement("DROP TABLE " + QuoteName(table) + ";");
+    runBuiltStatement("DROP TABLE " + QuoteTableName(table) + ";");
 }
 
 void TADOForm::AddField(
@@ -256,7 +257,7 @@ void TADOForm::AddField(
             return;
         if (!saveEditsOf(table))
             return;
-        runBuiltStatement("ALTER TABLE " + QuoteName(table) + " ADD " + column + ";");
+        runBuiltStatement("ALTER TABLE " + QuoteTableName(table) + " ADD " + column + ";");
         reopenAllRecords(table);
     } catch (const std::exception& e) {
         ReportException(e);
@@ -268,7 +269,8 @@ void TADOForm::DropField(const std::string& table, const std::string& field)
     try {
         if (!saveEditsOf(table))
             return;
-        runBuiltStatement("ALTER TABLE " + QuoteName(table) + " DROP " + QuoteName(field) + ";");
+        runBuiltStatement(
+            "ALTER TABLE " + QuoteTableName(table) + " DROP " + QuoteName(field) + ";");
         reopenAllRecords(table);
     } catch (const std::exception& e) {
         ReportException(e);

@@ -493,6 +493,13 @@ void TADOTableForm::BindTable(const std::string& tableName, bool open)
         ds.openTable(tableName);
 }
 
+std::string TADOTableForm::QuotedTableName() const
+{
+    if (!d->storedName)
+        d->storedName = m_owner.StoredTableName(m_tableId);
+    return m_owner.QuoteName(*d->storedName);
+}
+
 bool TADOTableForm::notATable() const
 {
     return d->notATable;

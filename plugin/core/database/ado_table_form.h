@@ -75,6 +75,10 @@ public:
     db::DatabaseKind databaseKind() const { return m_databaseKind; }
     const std::string& tableId() const { return m_tableId; }
     void setTableId(const std::string& id) { m_tableId = id; }
+    // The table in this database's SQL: the name the database stores for the
+    // Table ID (as opening finds it: the same name, else one that differs
+    // only in case), quoted; every statement built over the table uses it.
+    std::string QuotedTableName() const;
     const std::string& databaseId() const { return m_databaseId; }
     void setDatabaseId(const std::string& id) { m_databaseId = id; }
     // The component name ("Table" + the database's table counter).

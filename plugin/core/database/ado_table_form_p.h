@@ -53,6 +53,8 @@ struct TADOTableForm::Private {
     bool getDefaultValues = true;
     bool notATable = false;
     bool suspended = false;
+    // The table's name as the database stores it, once looked up.
+    std::optional<std::string> storedName;
 
     // Blob columns and the private folder of their picture files.
     std::vector<TBlobRec> blobs;

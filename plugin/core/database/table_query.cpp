@@ -50,10 +50,10 @@ std::string listName(const std::string& item)
     return !t.empty() && t.front() == '"' ? UnquoteText(t, '"') : t;
 }
 
-void rebuildTemplate(const TADOTableForm& master, TMasterDetailRec& link)
+void rebuildTemplate(TMasterDetailRec& link)
 {
     std::string sql = "SELECT " + (link.fieldMask.empty() ? std::string("*") : link.fieldMask)
-        + " FROM " + master.owner().QuoteName(link.detail->tableId()) + " WHERE ";
+        + " FROM " + link.detail->QuotedTableName() + " WHERE ";
     for (std::size_t i = 0; i < link.fieldPairs.size(); ++i) {
         const std::string& pair = link.fieldPairs[i];
         if (i)
@@ -90,7 +90,7 @@ void refreshDetail(TADOTableForm& master, const TMasterDetailRec& link)
     db::Dataset& ms = master.dataset();
     TADOForm& owner = master.owner();
     std::string sql = "SELECT " + (link.fieldMask.empty() ? std::string("*") : link.fieldMask)
-        + " FROM " + owner.QuoteName(link.detail->tableId()) + " WHERE ";
+        + " FROM " + link.detail->QuotedTableName() + " WHERE ";
     std::vector<db::Value> params;
     for (std::size_t i = 0; i < link.fieldPairs.size(); ++i) {
         const std::string& pair = link.fieldPairs[i];
@@ -194,7 +194,7 @@ void TADOTableForm::OpenQuery(const std::string& sql)
 void TADOTableForm::Requery()
 {
     ClearFieldVariables();
-    OpenQuery("SELECT * FROM " + m_owner.QuoteName(m_tableId));
+    OpenQuery("SELECT * FROM " + QuotedTableName());
 }
 
 void TADOTableForm::AdoptResult(std::unique_ptr<db::Result> rows)
@@ -578,7 +578,7 @@ void TADOTableForm::DefineRelationship(TADOTableForm& detail, const std::string&
     }
     it->fieldPairs.push_back(pair);
     it->fieldMask = fieldMask;
-    rebuildTemplate(*this, *it);
+    rebuildTemplate(*it);
     refreshDetail(*this, *it);
 }
 
