@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
 
 using namespace omx::report;
 
@@ -71,6 +74,65 @@ TEST_F(PicturePoolTest, LargePicturesPrintWhileTheThreadPoolRunsNothing)
         blocker.release();
         EXPECT_EQ(omx::test::pdfPageCount(file), 1);
     }
+}
+
+} // namespace
+} // namespace omx
+
+namespace omx
+{
+namespace
+{
+
+// The door: every conversion or smooth scaling of an image in the code
+// that prints or previews goes through imaging's convertedHere (the one
+// call below is its own); the named files draw only the designers' and
+// editors' own widgets, never a report being printed.
+TEST(PicturePoolDoors, EveryImageConversionGoesThroughTheHelper)
+{
+    namespace fs = std::filesystem;
+    const std::regex call(R"(\.(convertToFormat|convertTo|convertedTo|convertToColorTable|scaled|)"
+                          R"(scaledToWidth|scaledToHeight|smoothScaled|transformed)\s*\(|)"
+                          R"(QPixmap::fromImage)");
+    const std::map<std::string, std::string> exceptions = {
+        { "imaging/image_draw.cpp", "convertedHere itself, strip by strip" },
+        { "gui/glyph_buttons.cpp", "button glyphs of the windows" },
+        { "gui/head_panel.cpp", "a panel's error glyph" },
+        { "action_editor/action_wizard_form.cpp", "the action wizard's pictures" },
+        { "action_editor/field_def_frame.cpp", "a button glyph of the action editor" },
+        { "designer/widgets/designer_cursors.cpp", "the designer's mouse cursors" },
+        { "action_editor/editor_frame.cpp", "the action editor's own frame" },
+        { "action_editor/object_pos_form.cpp", "the action editor's page picture" },
+        { "designer/widgets/designer_window.cpp", "the designer's window" },
+        { "designer/widgets/image_list.cpp", "the designer's image lists" },
+        { "designer/widgets/varnel_theme.cpp", "the designer's theme" },
+    };
+    std::map<std::string, int> found;
+    for (const char* folder : { "imaging", "report", "gui", "controls", "base", "runtime_patches",
+             "designer", "action_editor", "host", "plugin", "db" }) {
+        const fs::path root = fs::path(OMBREXA_SOURCE_DIR) / folder;
+        if (!fs::exists(root))
+            continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext != ".cpp" && ext != ".h")
+                continue;
+            std::ifstream in(entry.path());
+            const std::string name
+                = fs::relative(entry.path(), fs::path(OMBREXA_SOURCE_DIR)).generic_string();
+            for (std::string line; std::getline(in, line);) {
+                const std::size_t comment = line.find("//");
+                if (comment != std::string::npos)
+                    line.erase(comment);
+                if (std::regex_search(line, call))
+                    ++found[name];
+            }
+        }
+    }
+    for (const auto& [file, count] : found)
+        EXPECT_TRUE(exceptions.count(file))
+            << file << ": " << count << " image conversion(s) not through convertedHere";
+    EXPECT_EQ(found["imaging/image_draw.cpp"], 1) << "only convertedHere converts in image_draw";
 }
 
 } // namespace
