@@ -4,7 +4,14 @@
 #include "imaging/blend.h"
 #include "imaging/image_view.h"
 
+#include <QColorSpace>
+#include <QPaintEngine>
 #include <QPainter>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace omx::imaging
 {
@@ -33,6 +40,84 @@ QImage imageOf(const TTQBitmap& bitmap)
     default:
         return QImage(bits, w, h, stride, QImage::Format_BGR888);
     }
+}
+
+QImage convertedHere(const QImage& image, QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_Invalid:
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8:
+        throw std::invalid_argument("convertedHere: no indexed target");
+    default:
+        break;
+    }
+    if (image.isNull() || image.format() == format)
+        return image;
+    const int w = image.width(), h = image.height();
+    QImage out(w, h, format);
+    if (out.isNull())
+        throw std::bad_alloc();
+    // Qt splits a conversion of width x rows into (width * rows) >> 16
+    // parts: a strip under 64 K pixels (or one row) stays whole.
+    const int rows = std::max(1, 0xFFFF / std::max(w, 1));
+    const QList<QRgb> table = image.colorTable();
+    for (int y = 0; y < h; y += rows) {
+        const int n = std::min(rows, h - y);
+        QImage strip(image.constScanLine(y), w, n, image.bytesPerLine(), image.format());
+        strip.setColorTable(table);
+        const QImage part = strip.convertToFormat(format);
+        if (part.isNull())
+            throw std::bad_alloc();
+        const auto bytes = static_cast<size_t>(std::min(out.bytesPerLine(), part.bytesPerLine()));
+        for (int r = 0; r < n; ++r)
+            std::memcpy(out.scanLine(y + r), part.constScanLine(r), bytes);
+    }
+    out.setDotsPerMeterX(image.dotsPerMeterX());
+    out.setDotsPerMeterY(image.dotsPerMeterY());
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    out.setOffset(image.offset());
+    out.setColorSpace(image.colorSpace());
+    for (const QString& key : image.textKeys())
+        out.setText(key, image.text(key));
+    return out;
+}
+
+namespace
+{
+
+// `image` as the painter's device keeps it: PDF and printer devices (one
+// engine) convert every other format to 32 bits with alpha themselves.
+QImage readyForDevice(const QPainter& painter, const QImage& image)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Pdf)
+        return image;
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+        return image;
+    case QImage::Format_Mono:
+        if (image.colorTable() == QList<QRgb> { qRgb(0, 0, 0), qRgb(255, 255, 255) })
+            return image;
+        break;
+    default:
+        break;
+    }
+    return convertedHere(image, QImage::Format_ARGB32);
+}
+
+} // namespace
+
+void drawImageHere(QPainter& painter, const QPoint& at, const QImage& image)
+{
+    painter.drawImage(at, readyForDevice(painter, image));
+}
+
+void drawImageHere(QPainter& painter, const QRectF& rect, const QImage& image)
+{
+    painter.drawImage(rect, readyForDevice(painter, image));
 }
 
 TTQBitmap stretchBitmap(const TTQBitmap& bitmap, int width, int height)
@@ -100,7 +185,7 @@ TTQBitmap grabArea(const QImage& device, const QRect& area)
 void composeWithAlpha(const TTQImageView& view, QPainter& painter, int opacity, const QRect& rect)
 {
     const TTQBitmap& bmp = view.Bitmap();
-    QImage img = imageOf(bmp).convertToFormat(QImage::Format_ARGB32);
+    QImage img = convertedHere(imageOf(bmp), QImage::Format_ARGB32);
     const TTQBitmap* alpha = view.AlphaChannel();
     for (int y = 0; y < img.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
@@ -112,7 +197,7 @@ void composeWithAlpha(const TTQImageView& view, QPainter& painter, int opacity, 
             line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), w);
         }
     }
-    painter.drawImage(rect, img);
+    drawImageHere(painter, rect, img);
 }
 
 } // namespace
@@ -128,9 +213,9 @@ void DrawOpaque(const TTQImageView& view, QPainter& painter, const QRect& rect)
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (natural)
-        painter.drawImage(rect.topLeft(), img);
+        drawImageHere(painter, rect.topLeft(), img);
     else
-        painter.drawImage(rect, img);
+        drawImageHere(painter, rect, img);
     painter.restore();
 }
 
@@ -155,7 +240,7 @@ void DrawBlended(const TTQImageView& view, QPainter& painter, int opacity, const
             stretched.AssignAlphaChannel(*view.AlphaChannel());
         BlendOnto(stretched, temp, 0, 0, temp.width(), temp.height(), opacity);
     }
-    painter.drawImage(rect.topLeft(), imageOf(temp));
+    drawImageHere(painter, rect.topLeft(), imageOf(temp));
 }
 
 void Draw(const TTQImageView& view, QPainter& painter, int x, int y, int opacity)
@@ -186,7 +271,7 @@ void drawSmooth(const TTQImageView& view, QPainter& painter, const QRect& rect, 
     QImage img = imageOf(view.Bitmap());
     if (view.HasAlphaChannel() && opacity != 256) {
         const TTQBitmap& a = *view.AlphaChannel();
-        img = img.convertToFormat(QImage::Format_ARGB32);
+        img = convertedHere(img, QImage::Format_ARGB32);
         if (a.width() == img.width() && a.height() == img.height())
             for (int y = 0; y < img.height(); ++y) {
                 auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
@@ -199,7 +284,7 @@ void drawSmooth(const TTQImageView& view, QPainter& painter, const QRect& rect, 
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     if (opacity <= 254)
         painter.setOpacity(std::max(opacity, 0) / 255.0);
-    painter.drawImage(rect, img);
+    drawImageHere(painter, rect, img);
     painter.restore();
 }
 

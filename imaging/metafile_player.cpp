@@ -406,7 +406,7 @@ public:
         if (view.aborted())
             return;
         applyTransform();
-        m_p.drawImage(dest.normalized(), imageOf(view.Bitmap()));
+        drawImageHere(m_p, dest.normalized(), imageOf(view.Bitmap()));
     }
 
 private:

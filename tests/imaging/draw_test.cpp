@@ -9,9 +9,13 @@
 #include "imaging/image_view.h"
 #include "imaging/picture_types.h"
 
+#include "tests/imaging/pool_blocker.h"
+
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +182,69 @@ TEST(Draw, StretchedBlendAndOpaque)
     EXPECT_EQ(img.pixel(3, 3), qRgb(0, 63, 0));
     EXPECT_EQ(img.pixel(4, 4), qRgb(0, 255, 0));
     EXPECT_EQ(img.pixel(4, 0), qRgb(0, 0, 0));
+}
+
+// Conversions made here are Qt's own, pixel for pixel, whatever the
+// strips; indexed targets are refused.
+TEST(ConvertedHere, IsQtsConversion)
+{
+    QImage mono(1031, 187, QImage::Format_Mono);
+    mono.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
+    QImage grey(777, 301, QImage::Format_Indexed8);
+    QList<QRgb> table;
+    for (int i = 0; i < 256; ++i)
+        table.append(qRgb(i, 255 - i, i / 2));
+    grey.setColorTable(table);
+    QImage bgr(70000, 3, QImage::Format_BGR888);
+    QImage argb(513, 400, QImage::Format_ARGB32);
+    for (QImage* image : { &mono, &grey, &bgr, &argb })
+        for (int y = 0; y < image->height(); ++y)
+            for (int x = 0; x < image->bytesPerLine(); ++x)
+                image->scanLine(y)[x] = uchar((x * 7 + y * 13) ^ (x >> 3));
+    for (const QImage* image : { &mono, &grey, &bgr, &argb })
+        for (QImage::Format f : { QImage::Format_ARGB32, QImage::Format_RGB32,
+                 QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888 }) {
+            SCOPED_TRACE(std::to_string(image->format()) + " to " + std::to_string(f));
+            EXPECT_EQ(convertedHere(*image, f), image->convertToFormat(f));
+        }
+    EXPECT_THROW(convertedHere(argb, QImage::Format_Indexed8), std::invalid_argument);
+}
+
+// Qt converts large images in parts on its global thread pool; printing
+// never waits on it, for no thread may be had (memory short). Every way a
+// picture is drawn into a PDF ends while the pool runs nothing. (Qt's
+// raster painter fills tall areas on the pool too: the screen's drawing
+// is not covered here.)
+TEST(Draw, NeverWaitsOnTheThreadPool)
+{
+    const int n = 2000;
+    TTQImageView opaque = solid(n, n, bgrFromRgb(200, 40, 0));
+    TTQImageView withAlpha = solid(n, n, bgrFromRgb(0, 40, 200));
+    TTQBitmap alpha;
+    alpha.Allocate(n, n, TPixelFormat::pf8bit);
+    alpha.Fill(128);
+    withAlpha.AssignAlphaChannel(alpha);
+    TTQImageView grey;
+    grey.Bitmap().Allocate(n, n, TPixelFormat::pf8bit);
+    grey.Bitmap().Fill(90);
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    const auto ends = [](const std::function<void()>& draw) {
+        test::PoolBlocker blocker;
+        return blocker.runGuarded(draw, 10);
+    };
+    QPainter p(&writer);
+    for (const TTQImageView* view : { &opaque, &withAlpha, &grey })
+        for (int opacity : { 256, 255, 128 })
+            for (bool smooth : { false, true }) {
+                SCOPED_TRACE(std::to_string(opacity) + (smooth ? " smooth" : ""));
+                EXPECT_TRUE(
+                    ends([&] { StretchDraw(*view, p, QRect(0, 0, 400, 300), opacity, smooth); }));
+                EXPECT_TRUE(ends([&] { Draw(*view, p, 0, 0, opacity); }));
+            }
+    EXPECT_TRUE(p.end());
 }
 
 TEST(Draw, BadPictureIsDrawnUnscaledAtTheTopLeft)
