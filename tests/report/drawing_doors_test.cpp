@@ -8,6 +8,8 @@
 //    drawing is reached only from DrawLines, where a line that cannot show
 //    in the frame's clip is skipped, and the text object's Draw lays out
 //    only the lines that can show (no layout of the whole text).
+#include "source_scan.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,48 +28,9 @@ namespace omx
 namespace
 {
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-// The code without comments and with string and character literals
-// emptied (their length kept).
-std::string codeOf(const std::string& src)
-{
-    std::string out = src;
-    const std::size_t n = src.size();
-    const auto blank = [&](std::size_t from, std::size_t to) {
-        for (std::size_t k = from; k < to && k < n; ++k)
-            if (out[k] != '\n')
-                out[k] = ' ';
-    };
-    std::size_t i = 0;
-    while (i < n) {
-        if (src.compare(i, 2, "//") == 0) {
-            std::size_t e = src.find('\n', i);
-            e = e == std::string::npos ? n : e;
-            blank(i, e);
-            i = e;
-        } else if (src.compare(i, 2, "/*") == 0) {
-            std::size_t e = src.find("*/", i + 2);
-            e = e == std::string::npos ? n : e + 2;
-            blank(i, e);
-            i = e;
-        } else if (src[i] == '"' || (src[i] == '\'' && (i == 0 || !std::isxdigit(src[i - 1])))) {
-            const char q = src[i];
-            std::size_t e = i + 1;
-            while (e < n && src[e] != q && src[e] != '\n')
-                e += src[e] == '\\' ? 2 : 1;
-            blank(i + 1, e);
-            i = e + 1;
-        } else {
-            ++i;
-        }
-    }
-    return out;
-}
+using test::codeOf;
+using test::readText;
+using test::sourcePath;
 
 // The name of the function whose definition holds `pos`: definitions
 // begin at the start of a line, their bodies are indented.
@@ -96,11 +59,6 @@ struct Found {
     std::string function;
     std::size_t at = 0;
 };
-
-std::string sourcePath(const fs::path& p)
-{
-    return fs::relative(p, fs::path(OMBREXA_SOURCE_DIR)).generic_string();
-}
 
 // Every match of `pattern` in the C++ files under the source tree's
 // `folders`, with the function it is in.

@@ -4,6 +4,8 @@
 // picture's stored bytes) or gives a picture object a picture must reduce
 // it to the frame through TfrPictureView::FitPictureToFrame, unless it is
 // one of the few doors named below with the reason it needs none.
+#include "source_scan.h"
+
 #include <gtest/gtest.h>
 
 // GCC 12 warns inside libstdc++'s regex compiler when the sanitizers
@@ -30,47 +32,8 @@ namespace omx
 namespace
 {
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-// The code without comments, with string and character literals emptied.
-std::string codeOf(const std::string& src)
-{
-    std::string out = src;
-    const std::size_t n = src.size();
-    const auto blank = [&](std::size_t from, std::size_t to) {
-        for (std::size_t k = from; k < to && k < n; ++k)
-            if (out[k] != '\n')
-                out[k] = ' ';
-    };
-    std::size_t i = 0;
-    while (i < n) {
-        if (src.compare(i, 2, "//") == 0) {
-            std::size_t e = src.find('\n', i);
-            e = e == std::string::npos ? n : e;
-            blank(i, e);
-            i = e;
-        } else if (src.compare(i, 2, "/*") == 0) {
-            std::size_t e = src.find("*/", i + 2);
-            e = e == std::string::npos ? n : e + 2;
-            blank(i, e);
-            i = e;
-        } else if (src[i] == '"' || (src[i] == '\'' && (i == 0 || !std::isxdigit(src[i - 1])))) {
-            const char q = src[i];
-            std::size_t e = i + 1;
-            while (e < n && src[e] != q && src[e] != '\n')
-                e += src[e] == '\\' ? 2 : 1;
-            blank(i + 1, e);
-            i = e + 1;
-        } else {
-            ++i;
-        }
-    }
-    return out;
-}
+using test::codeOf;
+using test::readText;
 
 // A function defined at namespace level: its name as written (with its
 // class), and its text from its name (parameters and constructor
